@@ -1,0 +1,194 @@
+#include "run/card.h"
+
+#include <cctype>
+
+#include "boundary/boundary.h"
+#include "core/fortran_format.h"
+#include "core/tokenizer.h"
+#include "run/text_utils.h"
+#include "run/units.h"
+
+namespace kav {
+
+namespace {
+
+constexpr size_t kCardNameLength = 37;
+
+[[noreturn]] void invalid_card(Diag& d, const Card& c, const char* why) {
+  diag_error(d, {"Invalid Card Specification: ", c.line, why});
+}
+
+}  // namespace
+
+Card make_card(std::string_view line, std::string file, int line_no) {
+  Card c;
+  c.line = std::string(line);
+  if (!c.line.empty() && c.line.back() == '\r') c.line.pop_back();
+  c.values = split_values(c.line);
+  c.file = std::move(file);
+  c.line_no = line_no;
+  if (!c.values.empty()) c.name = c.values.front().substr(0, kCardNameLength);
+  return c;
+}
+
+ControlFile::ControlFile(Diag& d, const std::string& path) : in_(path), path_(path) {
+  if (!in_) diag_error(d, {"Could not open KAV-Flow Card File: ", path});
+}
+
+bool ControlFile::next_line(Card& c) {
+  std::string line;
+  if (!read_line(in_, line)) return false;
+  ++line_no_;
+  c = make_card(line, path_, line_no_);
+  return true;
+}
+
+bool ControlFile::next_card(Card& c) {
+  while (next_line(c)) {
+    if (!c.name.empty()) return true;
+  }
+  return false;
+}
+
+double card_read_real_units(Diag& d, const Card& c, std::string_view own_unit,
+                            std::string_view wanted_unit, int* status) {
+  if (c.nvalues() < 1) invalid_card(d, c, "  Missing Card Value");
+  double v = 0.0;
+  if (!parse_real(c.value(1), v)) invalid_card(d, c, "  Invalid Card Value");
+  std::string unit = c.value(2);
+  if (status) *status = unit.empty() ? -1 : 0;
+  if (unit.empty()) unit = std::string(own_unit);
+  unitconv_scal(d, unit, wanted_unit, v);
+  return v;
+}
+
+double card_read_real(Diag& d, const Card& c) {
+  if (c.nvalues() < 1) invalid_card(d, c, "  Missing Card Value");
+  double v = 0.0;
+  if (!parse_real(c.value(1), v)) invalid_card(d, c, "  Invalid Card Value");
+  return v;
+}
+
+int card_read_int(Diag& d, const Card& c) {
+  if (c.nvalues() < 1) invalid_card(d, c, "  Missing Card Value");
+  int v = 0;
+  if (!parse_int(c.value(1), v)) invalid_card(d, c, "  Invalid Card Value");
+  return v;
+}
+
+std::string card_read_text(Diag& d, const Card& c, int i) {
+  if (c.nvalues() < i) invalid_card(d, c, "  Missing Card Value");
+  return c.value(i);
+}
+
+int card_read_onoff(Diag& d, const Card& c, bool& value) {
+  int status = 0;
+  if (c.nvalues() < 1) {
+    status = -1;
+    diag_warning(d, {"Could not read KAV-Flow Control file card: ", c.name});
+  }
+  const std::string word = uppercase(c.value(1));
+  if (word.rfind("ON", 0) == 0) {
+    value = true;
+  } else if (word.rfind("OFF", 0) == 0) {
+    value = false;
+  } else {
+    status = -2;
+    diag_warning(d, {"Invalid value for card: ", c.name, "  Value must be either ON or OFF"});
+  }
+  return status;
+}
+
+DatasetRef card_read_dataset(Diag& d, const Card& c, const std::string& default_file,
+                             const std::string& directory, const DatasetRef& previous) {
+  if (c.nvalues() < 1) diag_error(d, {"Could not read dataset card: ", c.name});
+  DatasetRef r;
+  const std::string value = c.value(1);
+  const SplitPath sp = split_file_path(value);
+  if (sp.extension.empty()) {
+    r.file = default_file;
+    r.path = value;
+    return r;
+  }
+  r.file = value;
+  r.path = previous.path;
+  if (sp.extension.rfind("h5", 0) == 0) {
+    if (c.nvalues() >= 2) {
+      r.path = c.value(2);
+    } else if (c.name.substr(0, 20) != std::string("INITIAL_STARTUP_FILE").substr(0, 20)) {
+      diag_warning(d, {"Path not specified for dataset card: ", c.name});
+    }
+  }
+  if (file_exists(r.file)) return r;
+  const std::string prefixed = directory + r.file;
+  if (file_exists(prefixed)) {
+    r.file = prefixed;
+    return r;
+  }
+  diag_error(d, {"Could not find file: ", prefixed});
+}
+
+CardDate card_read_date(Diag& d, const Card& c) {
+  const std::string& line = c.line;
+  auto fail = [&]() { diag_error(d, {"Could not read date: ", line}); };
+  // Reads a field of digits (blanks inside a field are ignored, as a formatted read does).
+  auto field = [&](size_t pos, size_t width, int& out) {
+    if (pos + width > line.size()) fail();
+    std::string digits;
+    for (size_t k = pos; k < pos + width; ++k) {
+      const char ch = line[k];
+      if (ch == ' ') continue;
+      if (!std::isdigit(static_cast<unsigned char>(ch))) fail();
+      digits += ch;
+    }
+    if (digits.empty() || !parse_int(digits, out)) fail();
+  };
+  CardDate r;
+  // The date is found by its first '-' (after the card name), the time by its first ':'.
+  const size_t after_name = line.find(c.name) == std::string::npos
+                                ? 0
+                                : line.find(c.name) + c.name.size();
+  const size_t dash = line.find('-', after_name);
+  if (dash == std::string::npos || dash < 4) fail();
+  const size_t y0 = dash - 4;
+  field(y0, 4, r.year);
+  field(y0 + 5, 2, r.month);
+  field(y0 + 8, 2, r.day);
+  const size_t colon = line.find(':', after_name);
+  if (colon == std::string::npos || colon < 2) fail();
+  const size_t h0 = colon - 2;
+  field(h0, 2, r.hour);
+  field(h0 + 3, 2, r.minute);
+  field(h0 + 6, 2, r.second);
+  if (r.month < 1 || r.month > 12 || r.day < 1 || r.day > 31 || r.hour > 23 || r.minute > 59 ||
+      r.second > 60)
+    fail();
+  return r;
+}
+
+BoundaryIdRef card_read_bid(Diag& d, const Card& c, const std::string& directory) {
+  if (c.nvalues() < 2) invalid_card(d, c, "  Missing Card Value");
+  BoundaryIdRef r;
+  r.file = c.value(1);
+  r.name = c.value(2);
+  const SplitPath sp = split_file_path(r.file);
+  if (!file_exists(r.file)) {
+    if (!sp.directory.empty()) diag_error(d, {"Could not find Boundary ID file: ", r.file});
+    r.file = directory + r.file;
+    if (!file_exists(r.file)) diag_error(d, {"Could not find Boundary ID file: ", r.file});
+  }
+  const std::string ext = lowercase(sp.extension);
+  if (ext == "h5") {
+    r.id = bound_parse_id(r.name);
+  } else if (ext == "2dm" || ext == "bid") {
+    if (!parse_int(r.name, r.id))
+      diag_error(d, {"Invalid boundary ID on card " + c.name + ": " + r.name,
+                     "  The ID of a *.2dm or *.bid boundary must be an integer"});
+  } else {
+    diag_error(d, {"Unsupported Boundary ID File type: ", r.name,
+                   "  File must be *.h5, *.2dm, or *.bid"});
+  }
+  return r;
+}
+
+}  // namespace kav

@@ -1,0 +1,98 @@
+#pragma once
+// The flow control file and its cards.
+//
+// A card is one line of the control file: its first value is the card name (at most 37
+// characters; leading blanks skipped), the card's values follow on the same line. A line whose
+// first word begins with '!' or '#' is a comment. Card values are read from the card's own line
+// only: a missing value never consumes the next line. Block cards (*_BEGIN) are read by their
+// reader with `ControlFile::next_line` up to their end card.
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/diag.h"
+
+namespace kav {
+
+struct Card {
+  std::string name;                 // the card name, cut to 37 characters
+  std::string line;                 // the whole line as read, carriage return dropped
+  std::vector<std::string> values;  // list-directed values of the line; values[0] is the name
+  std::string file;                 // the control file, for messages
+  int line_no = 0;
+
+  // The i-th value after the card name (1-based); empty when the line has fewer.
+  std::string value(int i) const {
+    return i >= 1 && i < static_cast<int>(values.size()) ? values[static_cast<size_t>(i)]
+                                                          : std::string();
+  }
+  int nvalues() const { return values.empty() ? 0 : static_cast<int>(values.size()) - 1; }
+  bool is(std::string_view n) const { return name == n; }
+};
+
+// Builds a card from one line (comments and empty lines give an empty name).
+Card make_card(std::string_view line, std::string file = {}, int line_no = 0);
+
+// The control file read card by card. Block readers take the lines of their block with
+// next_line; a block that meets the end of the file is the reader's fatal error.
+class ControlFile {
+ public:
+  // Opens the file; a file that cannot be opened is a fatal error naming it.
+  ControlFile(Diag& d, const std::string& path);
+  // The next card, skipping comments and empty lines; false at the end of the file.
+  bool next_card(Card& c);
+  // The next line as a card, whatever it holds (comments and empty lines give an empty name);
+  // false at the end of the file.
+  bool next_line(Card& c);
+  const std::string& path() const { return path_; }
+  int line_no() const { return line_no_; }
+
+ private:
+  std::ifstream in_;
+  std::string path_;
+  int line_no_ = 0;
+};
+
+// Value readers. Each re-reads the values of the card's own line.
+
+// A real value with an optional unit word, converted from that word (or the card's own unit
+// when none is given) to the wanted one. A missing or unreadable value is a fatal
+// "Invalid Card Specification: ". The status is -1 when no unit word followed, else 0.
+double card_read_real_units(Diag& d, const Card& c, std::string_view own_unit,
+                            std::string_view wanted_unit, int* status = nullptr);
+// A real value without units; missing or unreadable is fatal as above.
+double card_read_real(Diag& d, const Card& c);
+// An integer value; missing or unreadable is fatal as above.
+int card_read_int(Diag& d, const Card& c);
+// ON or OFF (by the beginning of the upper-cased word). Status 0; -1 when the line has no
+// value (with the warning "Could not read KAV-Flow Control file card: "); -2 for any other word
+// (with the warning "Invalid value for card: "); the value is left unchanged unless status 0.
+int card_read_onoff(Diag& d, const Card& c, bool& value);
+// A text value (the i-th after the name); missing is fatal "Invalid Card Specification: ".
+std::string card_read_text(Diag& d, const Card& c, int i = 1);
+
+struct DatasetRef {
+  std::string file;
+  std::string path;
+};
+// A dataset given as a file and a path inside it (a value without extension is a path inside
+// `default_file`); a file that exists neither as written nor in `directory` is fatal.
+DatasetRef card_read_dataset(Diag& d, const Card& c, const std::string& default_file,
+                             const std::string& directory, const DatasetRef& previous = {});
+
+struct CardDate {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+// A date and time in the form YYYY-MM-DD hh:mm:ss; unreadable is fatal "Could not read date: ".
+CardDate card_read_date(Diag& d, const Card& c);
+
+struct BoundaryIdRef {
+  std::string file;
+  std::string name;
+  int id = 1;
+};
+// A boundary ID file and boundary name, resolved to an integer boundary ID.
+BoundaryIdRef card_read_bid(Diag& d, const Card& c, const std::string& directory);
+
+}  // namespace kav

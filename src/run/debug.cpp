@@ -1,0 +1,28 @@
+#include "run/debug.h"
+
+#include "core/tokenizer.h"
+
+namespace kav {
+
+void debug_default(Diag& d) { d.debug_mode = false; }
+
+bool debug_cards(Diag& d, const Card& c) {
+  if (c.is("DEBUG_MODE") || c.is("DIAGNOSTIC_MODE")) {
+    card_read_onoff(d, c, d.debug_mode);
+  } else if (c.is("DIAGNOSTIC_FILE")) {
+    // Every later message goes to the new file, appended to what it holds.
+    if (c.nvalues() >= 1) d.diag_file = c.value(1);
+  } else if (c.is("DIAGNOSTIC_LEVEL")) {
+    int level = 0;
+    if (parse_int(c.value(1), level)) d.diagnostic_level = level;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void debug_print(Diag& d) {
+  if (d.debug_mode) diag_print(d, {"", "Debug Mode:                     ON"});
+}
+
+}  // namespace kav

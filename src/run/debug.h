@@ -1,0 +1,12 @@
+#pragma once
+// Debug and diagnostic settings: their cards and their line of the run summary.
+#include "run/card.h"
+#include "run/diag.h"
+
+namespace kav {
+
+void debug_default(Diag& d);
+bool debug_cards(Diag& d, const Card& c);
+void debug_print(Diag& d);
+
+}  // namespace kav

@@ -1,0 +1,80 @@
+#include "run/diag.h"
+
+#include "core/fatal_error.h"
+#include "core/fortran_format.h"
+#include "core/tokenizer.h"
+
+namespace kav {
+
+namespace {
+
+void write_block(Diag& d, const Lines& block) {
+  for (const auto& l : block) *d.out << rtrim(l) << '\n';
+  d.out->flush();
+  if (d.held) {
+    for (const auto& l : block) *d.held << rtrim(l) << '\n';
+    d.held->flush();
+    return;
+  }
+  if (d.diag_file.empty()) return;
+  std::ofstream f(d.diag_file, std::ios::app);
+  if (!f) return;  // a diagnostic file that cannot be opened still leaves the screen copy
+  for (const auto& l : block) f << rtrim(l) << '\n';
+}
+
+Lines titled(const char* title, const Lines& lines) {
+  Lines block;
+  block.emplace_back();
+  for (size_t i = 0; i < lines.size(); ++i) block.push_back(i == 0 ? title + lines[i] : lines[i]);
+  if (lines.empty()) block.emplace_back(title);
+  return block;
+}
+
+[[noreturn]] void press_key_and_stop(Diag& d, const std::string& what) {
+  *d.out << "  Press any key to continue." << '\n';
+  d.out->flush();
+  console_read_line(d);
+  throw FatalError(what);
+}
+
+}  // namespace
+
+void diag_print(Diag& d, const Lines& lines) { write_block(d, lines); }
+
+void diag_warning(Diag& d, const Lines& lines) {
+  Lines block = titled("WARNING: ", lines);
+  block.emplace_back();
+  write_block(d, block);
+}
+
+void diag_error(Diag& d, const Lines& lines) {
+  write_block(d, titled("ERROR: ", lines));
+  d.held.reset();
+  press_key_and_stop(d, lines.empty() ? std::string("fatal error") : rtrim(lines.front()));
+}
+
+void console_error(Diag& d, const Lines& records) {
+  for (const auto& r : records) *d.out << list_record(rtrim(r)) << '\n';
+  press_key_and_stop(d, records.empty() ? std::string("fatal error") : trim(records.front()));
+}
+
+void diag_start_file(Diag& d, const Lines& lines) {
+  if (d.diag_file.empty()) return;
+  std::ofstream f(d.diag_file, std::ios::trunc);
+  for (const auto& l : lines) f << rtrim(l) << '\n';
+}
+
+void diag_hold(Diag& d) {
+  if (d.held || d.diag_file.empty()) return;
+  d.held = std::make_unique<std::ofstream>(d.diag_file, std::ios::app);
+}
+
+void diag_release(Diag& d) { d.held.reset(); }
+
+std::string console_read_line(Diag& d) {
+  std::string line;
+  if (!d.in || !read_line(*d.in, line)) return std::string();
+  return line;
+}
+
+}  // namespace kav

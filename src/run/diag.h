@@ -1,0 +1,46 @@
+#pragma once
+// Messages and the diagnostic file. Every message reaches the screen and is appended to the
+// diagnostic file, which is opened and closed around each write so that it is complete on disk
+// at any moment (unless a caller holds it open, as the wave model run does).
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kav {
+
+struct Diag {
+  int diag_unit = 9;
+  std::string diag_file;  // empty until the run set-up chooses it: messages reach the screen only
+  bool debug_mode = false;
+  int diagnostic_level = 0;  // stored only
+
+  // The console: prompts and messages go to `out`, answers come from `in`. Tests inject streams.
+  std::ostream* out = &std::cout;
+  std::istream* in = &std::cin;
+
+  // Held open for appending by diag_hold (the wave model run).
+  std::unique_ptr<std::ofstream> held;
+};
+
+using Lines = std::vector<std::string>;
+
+void diag_print(Diag& d, const Lines& lines);
+void diag_warning(Diag& d, const Lines& lines);
+// Writes "ERROR: " and the lines, closes the file, asks for a key, reads one line (end of input
+// is fine) and throws FatalError.
+[[noreturn]] void diag_error(Diag& d, const Lines& lines);
+// The same stop for errors found before the diagnostic file exists: screen only.
+[[noreturn]] void console_error(Diag& d, const Lines& records);
+
+// Starts the diagnostic file anew (the banner is its first writer).
+void diag_start_file(Diag& d, const Lines& lines);
+// Holds the diagnostic file open for appending, and releases it.
+void diag_hold(Diag& d);
+void diag_release(Diag& d);
+
+// Reads one console answer line; an empty answer at end of input.
+std::string console_read_line(Diag& d);
+
+}  // namespace kav

@@ -1,0 +1,46 @@
+#include "run/flow_driver.h"
+
+#include "core/fortran_format.h"
+#include "run/clock.h"
+
+namespace kav {
+
+namespace {
+
+std::string now_text(Diag& d) {
+  const DateTime t = local_date_time();
+  return time_cal2str(d, 100, t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+}  // namespace
+
+void start_message(FlowModel& m) {
+  RunClock& c = m.clock;
+  c.cpu_start = time_cpu();
+  c.clock_start = c.clock_last = time_elapsed_clock();
+  c.time_sec_last = c.time_sec;
+  diag_print(m.diag, {"", std::string(25, '*'), "  START OF SIMULATION ", "  " + now_text(m.diag),
+                      std::string(25, '*')});
+}
+
+void end_summary(FlowModel& m) {
+  RunClock& c = m.clock;
+  const double elapsed = time_elapsed_clock() - c.clock_start;
+  const double cpu = time_cpu() - c.cpu_start;
+  // A run that took no measurable clock time has no meaningful speed: show 0.
+  const double speed = elapsed > 0.0 ? c.end_time_sec / elapsed : 0.0;
+  Lines b = {"", std::string(33, '*'), "  END OF SIMULATION ", "  " + now_text(m.diag),
+             "  - Clock time: " + time_sec2str(m.diag, elapsed)};
+  if (m.run.flow_given) b.push_back("  - Computational Speed: " + fort_f(speed, 8, 2));
+  b.push_back("  - CPU time:   " + time_sec2str(m.diag, cpu));
+  b.push_back(std::string(33, '*'));
+  diag_print(m.diag, b);
+}
+
+void flow_driver(FlowModel& m) {
+  flow_init(m);
+  start_message(m);
+  end_summary(m);
+}
+
+}  // namespace kav

@@ -1,0 +1,30 @@
+#pragma once
+// The run clock: step counter, step size with its reductions, and simulation time.
+namespace kav {
+
+struct RunClock {
+  int nstep = 0;
+  int print_interval_steps = 20;
+  double dt_base = 0.0;  // s, card HYDRO_TIMESTEP
+  double dt_d = 0.0;     // s, the current step
+  double dt = 0.0;       // s (kept apart from dt_d where the step logic compares the two)
+  double dt_prev = 0.0;
+  int dt_reductions = 0;
+  int dt_recalc_count = 0;
+  double time_sec_d = 0.0;
+  double time_sec = 0.0;
+  double timehrs = 0.0;
+  double end_time_sec = 0.0;
+  double simulation_duration = 0.0;  // h
+  double ramp = 1.0;
+  double ramp_duration = 0.0;  // days on the card, hours here
+  int time_levels = 1;
+  int start_year = 0, start_month = 0, start_day = 0;
+  int start_hour = 0, start_minute = 0, start_second = 0;
+  double cpu_start = 0.0;
+  double clock_start = 0.0;
+  double clock_last = 0.0;
+  double time_sec_last = 0.0;
+};
+
+}  // namespace kav

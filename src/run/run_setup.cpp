@@ -1,0 +1,276 @@
+#include "run/run_setup.h"
+
+#include <algorithm>
+
+#include "core/fortran_format.h"
+#include "core/tokenizer.h"
+#include "run/flow_driver.h"
+#include "run/text_utils.h"
+#include "wave_model/wave_model.h"
+
+namespace kav {
+
+namespace {
+
+void prompt(Diag& d, const Lines& lines) {
+  for (const auto& l : lines) *d.out << list_record(l) << '\n';
+  d.out->flush();
+}
+
+// One console answer, read as one list-directed value.
+std::string answer(Diag& d) { return first_value(console_read_line(d)); }
+
+bool means_none(const std::string& a) {
+  return a.empty() || a[0] == '0' || a.rfind("none", 0) == 0;
+}
+
+[[noreturn]] void missing_file(Diag& d, const std::string& name) {
+  console_error(d, {"ERROR: " + name + " does not exist"});
+}
+
+// Offers the first word of every line of the control file to the steering card reader.
+void prescan_steering_cards(FlowModel& m, const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  int line_no = 0;
+  while (read_line(in, line)) {
+    ++line_no;
+    Card c = make_card(line, path, line_no);
+    if (!c.name.empty()) steer_cards(m.run, m.steer, m.diag, c);
+  }
+}
+
+void take_control_file(FlowModel& m, const std::string& typed) {
+  const SplitPath sp = split_file_path(typed);
+  m.run.control_file = sp.name + "." + sp.extension;
+  m.run.flow_path = sp.directory;
+  m.run.base_name = sp.name;
+  if (!file_exists(typed)) missing_file(m.diag, typed);
+  m.run.flow_given = true;
+  prescan_steering_cards(m, typed);
+}
+
+void take_wave_file(FlowModel& m, const std::string& typed) {
+  const SplitPath sp = split_file_path(typed);
+  m.run.wave_sim_file = sp.name + ".sim";
+  m.run.wave_path = sp.directory;
+  m.run.wave_name = sp.name;
+  if (!file_exists(typed)) missing_file(m.diag, typed);
+  m.run.steering_flag = true;
+  m.run.run_mode = 3;
+}
+
+void take_file(FlowModel& m, const std::string& typed) {
+  const SplitPath sp = split_file_path(typed);
+  if (sp.extension == "kvcards") {
+    take_control_file(m, typed);
+  } else if (sp.extension == "sim") {
+    take_wave_file(m, typed);
+  } else if (sp.extension == "flp") {
+    m.run.flow_path = sp.directory;
+    m.run.base_name = sp.name;
+    if (!file_exists(typed)) missing_file(m.diag, typed);
+    m.run.flow_given = true;
+    m.run.flp_given = true;
+    output_apply_flow_marker(m.output, m.hotstart);
+  } else {
+    console_error(m.diag, {"File not found: " + typed});
+  }
+}
+
+double number_argument(Diag& d, const std::vector<std::string>& args, size_t k) {
+  double v = 0.0;
+  if (!parse_real(args[k], v))
+    console_error(d, {"ERROR: command-line argument " + std::to_string(k + 1) +
+                      " is not a number: " + args[k]});
+  return v;
+}
+
+int integer_argument(Diag& d, const std::vector<std::string>& args, size_t k) {
+  int v = 0;
+  if (!parse_int(args[k], v))
+    console_error(d, {"ERROR: command-line argument " + std::to_string(k + 1) +
+                      " is not an integer: " + args[k]});
+  return v;
+}
+
+double number_answer(Diag& d, const char* what) {
+  const std::string a = answer(d);
+  double v = 0.0;
+  if (!parse_real(a, v)) console_error(d, {std::string("ERROR: invalid ") + what + ": " + a});
+  return v;
+}
+
+int method_answer(Diag& d, const Lines& lines, int hi) {
+  prompt(d, lines);
+  const std::string a = answer(d);
+  int v = 0;
+  if (!parse_int(a, v)) console_error(d, {"ERROR: invalid method: " + a});
+  return std::clamp(v, 0, hi);
+}
+
+}  // namespace
+
+void run_setup(FlowModel& m, const std::vector<std::string>& args) {
+  RunControl& run = m.run;
+  SteerSettings& st = m.steer;
+  Diag& d = m.diag;
+  const size_t n = args.size();
+
+  // Files.
+  if (n == 0) {
+    prompt(d, {"Type name of KAV-Flow Card File or ", "KAV-Wave Sim File and Press <RETURN>"});
+    take_file(m, answer(d));
+  } else {
+    for (size_t k = 0; k < std::min<size_t>(n, 2); ++k) take_file(m, args[k]);
+  }
+
+  // Second prompt.
+  if (n == 0) {
+    if (!run.flow_given && run.steering_flag) {
+      prompt(d, {"Type name of KAV-Flow Card File", "or type 0 for none and Press <RETURN>"});
+      const std::string a = answer(d);
+      if (!means_none(a)) take_control_file(m, a);
+    } else if (run.flow_given && !run.steering_flag) {
+      prompt(d, {"Type name of KAV-Wave Sim File", "or type 0 for none and Press <RETURN>"});
+      const std::string a = answer(d);
+      if (!means_none(a)) take_wave_file(m, a);
+    }
+  }
+
+  // A flow marker file stands for the control file of the same name beside it, when there is one.
+  if (run.flp_given && run.control_file.empty()) {
+    const std::string beside = run.flow_path + run.base_name + ".kvcards";
+    if (file_exists(beside)) take_control_file(m, beside);
+  }
+
+  // Run mode. Without a wave simulation file or a wave dataset card there is nothing to steer:
+  // the flow model runs alone whatever the number of arguments.
+  if (run.steering_flag && !run.flow_given) {
+    if (n <= 1) {
+      run.run_mode = 1;
+      run.base_name = run.wave_name;
+    }
+  } else if (run.steering_flag && run.flow_given) {
+    if (n >= 2) run.run_mode = 3;
+  } else if (run.flow_given) {
+    run.run_mode = 2;
+  }
+  if (run.run_mode >= 2 && run.control_file.empty()) {
+    console_error(d, {"ERROR: No flow control file given",
+                      "A flow run needs a KAV-Flow Card File (*.kvcards)"});
+  }
+
+  // Steering interval.
+  if (n >= 3) st.steering_interval = number_argument(d, args, 2) * 3600.0;
+  if (run.run_mode == 3 && st.steering_interval < 0.0) {
+    if (n == 0) {
+      prompt(d, {"Type the steering interval", "in hours and Press <RETURN>"});
+      st.steering_interval = number_answer(d, "steering interval") * 3600.0;
+    } else {
+      st.steering_interval = 10800.0;
+    }
+  }
+
+  // Flow-to-wave methods.
+  if (n >= 4) st.flow_to_wave_water_elevation = integer_argument(d, args, 3);
+  if (n >= 5) st.flow_to_wave_current_velocity = integer_argument(d, args, 4);
+  if (n >= 6) st.flow_to_wave_bed_elevation = integer_argument(d, args, 5);
+  if (run.run_mode == 3 && n == 0) {
+    st.flow_to_wave_water_elevation = method_answer(
+        d,
+        {"Select the method for estimating the wave ", "water levels from below and Press <RETURN>",
+         "  0 - wse(wave_time,wave_grid)=0.0", "  1 - wse(wave_time,wave_grid)=wse(flow_time,flow_grid)",
+         "  2 - wse(wave_time,wave_grid)=tide(wave_time,flow_grid)",
+         "  3 - wse(wave_time,wave_grid)=wse(flow_time,flow_grid) ",
+         "        +tide(wave_time)-tide(flow_time)"},
+        3);
+    st.flow_to_wave_current_velocity = method_answer(
+        d,
+        {"Select the method for estimating the wave ",
+         "current velocities from below and Press <RETURN>", "  0 - vel(wave_time,wave_grid)=0.0",
+         "  1 - vel(wave_time,wave_grid)=vel(flow_time,flow_grid)"},
+        1);
+    st.flow_to_wave_bed_elevation = method_answer(
+        d,
+        {"Select the method for estimating the wave ", "bed elevations from below and Press <RETURN>",
+         "  0 - zb(wave_grid)=zb(wave_grid)", "  1 - zb(wave_time,wave_grid)=zb(flow_time,flow_grid)"},
+        1);
+  }
+
+  // Diagnostic file.
+  if (run.wave_path.empty() && !run.flow_path.empty()) run.wave_path = run.flow_path;
+  d.diag_unit = 9;
+  if (run.flow_given && !run.flow_path.empty()) {
+    d.diag_file = run.flow_path + "KAV_DIAG.txt";
+  } else if (run.steering_flag && !run.wave_path.empty()) {
+    d.diag_file = run.wave_path + "KAV_DIAG.txt";
+  } else {
+    d.diag_file = "KAV_DIAG.txt";
+  }
+
+  // Default file names.
+  if (run.run_mode >= 2) {
+    run.control_file = run.flow_path + run.control_file;
+    run.grid_file = run.flow_path + run.base_name + "_grid.h5";
+    run.input_file_buf = run.flow_path + run.base_name + "_mp.h5";
+    run.telescoping_file = run.flow_path + run.base_name + ".tel";
+  }
+}
+
+std::vector<std::string> banner_lines(const RunControl& run) {
+  auto centred = [](const std::string& t) {
+    const size_t w = 56;
+    const size_t left = t.size() < w ? (w - t.size()) / 2 : 0;
+    return pad_right(std::string(left, ' ') + t, static_cast<int>(w));
+  };
+  const bool release = run.release_flag % 2 != 0;
+  const std::string stars = " " + std::string(58, '*');
+  std::vector<std::string> b;
+  b.emplace_back();
+  b.push_back(stars);
+  b.push_back(centred("KAV2D"));
+  b.push_back(centred("Two-Dimensional Coastal Flow Model"));
+  b.push_back(centred("with Spectral Wave Steering"));
+  b.push_back("           KAV2D, Version " + fort_f(run.version, 5, 2) + "." +
+              fort_i(run.revision, 2, 2) + " " + (release ? "RELEASE" : "BETA"));
+  if (!release) b.push_back("          This version is for testing purposes only!    ");
+  b.push_back("               Last updated - " + fort_a(run.build_date, 10));
+  b.push_back("       For the latest version of KAV please visit       ");
+  b.push_back("                 the project's home page                ");
+  b.emplace_back();
+  b.push_back("  This program is provided as is, without warranty of any");
+  b.push_back("  kind. Results must be checked by a qualified engineer   ");
+  b.push_back("  before they are used for design. Report problems with   ");
+  b.push_back("  the input files and KAV_DIAG.txt of the run.            ");
+  b.push_back(stars);
+  b.emplace_back();
+  return b;
+}
+
+void write_banner(FlowModel& m) {
+  const auto lines = banner_lines(m.run);
+  for (const auto& l : lines) *m.diag.out << rtrim(l) << '\n';
+  m.diag.out->flush();
+  diag_start_file(m.diag, lines);
+}
+
+void kav_run(FlowModel& m, const std::vector<std::string>& args) {
+  steer_default(m.run, m.steer);
+  run_setup(m, args);
+  write_banner(m);
+  if (m.run.run_mode == 1) {
+    start_message(m);
+    m.steer.steering_interval = 3.0;
+    m.clock.time_sec = 0.0;
+    m.hotstart.cold_start = true;
+    diag_hold(m.diag);
+    wave_model_run(m.run, m.diag);
+    diag_release(m.diag);
+    end_summary(m);
+  } else {
+    flow_driver(m);
+  }
+}
+
+}  // namespace kav

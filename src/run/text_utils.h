@@ -1,0 +1,26 @@
+#pragma once
+// File-name and letter-case helpers.
+#include <string>
+#include <string_view>
+
+namespace kav {
+
+struct SplitPath {
+  std::string directory;  // with its trailing separator; empty when the path has none
+  std::string name;       // file name without extension
+  std::string extension;  // without the dot; only the last dot counts
+};
+
+// Separators are '\' and '/'. A path ending in '\' is all directory.
+SplitPath split_file_path(std::string_view path);
+std::string file_directory(std::string_view path);
+std::string file_extension(std::string_view path);
+std::string underscores_to_blanks(std::string_view s);
+// ASCII letters only; every other byte is kept.
+std::string uppercase(std::string_view s);
+std::string lowercase(std::string_view s);
+// Deletes the file when it exists; errors are ignored.
+void delete_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+}  // namespace kav

@@ -1,0 +1,12 @@
+#pragma once
+// The spectral wave model.
+#include "run/diag.h"
+#include "run/run_control.h"
+
+namespace kav {
+
+// Runs the spectral wave model for the run as set up. The wave model is not part of this
+// version of the program: the call stops the run with a message that says so.
+void wave_model_run(const RunControl& run, Diag& d);
+
+}  // namespace kav
