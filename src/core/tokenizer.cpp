@@ -26,7 +26,7 @@ std::vector<std::string> split_values(std::string_view line) {
       i = j + 1;
       continue;
     }
-    if (c == '!' || c == '#' || c == '/') break;
+    if (c == '!' || c == '#') break;
     size_t j = i;
     while (j < n && !is_sep(line[j])) ++j;
     out.emplace_back(line.substr(i, j - i));

@@ -3,8 +3,9 @@
 //
 // Values are separated by blanks or a comma and end there; single or double quotes group a
 // value that holds blanks or commas. An unquoted value that begins with '!' or '#' (a comment)
-// or with '/' ends the list. A trailing carriage return is dropped, so files written on other
-// systems read the same. A slash inside a value (a path, "m/s", "Grid/Depth") is part of it.
+// ends the list. A trailing carriage return is dropped, so files written on other systems read
+// the same. A slash is part of a value, so paths ("/data/bay.2dm", "Grid/Depth") and unit words
+// ("m/s") read whole.
 #include <istream>
 #include <string>
 #include <string_view>

@@ -74,7 +74,7 @@ void take_file(FlowModel& m, const std::string& typed) {
     m.run.flp_given = true;
     output_apply_flow_marker(m.output, m.hotstart);
   } else {
-    console_error(m.diag, {"File not found: " + typed});
+    console_error(m.diag, {"File not found: " + (typed.empty() ? "(no file name given)" : typed)});
   }
 }
 

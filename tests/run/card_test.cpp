@@ -1,0 +1,177 @@
+#include "run/card.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace kav {
+namespace {
+
+using testing::CapturedDiag;
+using testing::TempDir;
+
+TEST(Cards, NamesCommentsAndLines) {
+  Card c = make_card("   HYDRO_TIMESTEP 600\r");
+  EXPECT_EQ(c.name, "HYDRO_TIMESTEP");
+  EXPECT_EQ(c.value(1), "600");
+  EXPECT_EQ(c.value(2), "");
+  EXPECT_TRUE(make_card("! HYDRO_TIMESTEP 600").name.empty());
+  EXPECT_TRUE(make_card("#HYDRO_TIMESTEP 600").name.empty());
+  EXPECT_EQ(make_card(std::string(50, 'A') + " 1").name.size(), 37u);
+
+  TempDir t;
+  CapturedDiag cd;
+  ControlFile cf(cd.diag, t.write("a.kvcards", "A 1\n\n! c\r\nB 2\n"));
+  Card k;
+  ASSERT_TRUE(cf.next_card(k));
+  EXPECT_EQ(k.name, "A");
+  ASSERT_TRUE(cf.next_card(k));
+  EXPECT_EQ(k.name, "B");
+  EXPECT_EQ(k.line_no, 4);
+  EXPECT_FALSE(cf.next_card(k));
+}
+
+TEST(Cards, RealValuesWithUnits) {
+  struct {
+    const char* line;
+    const char *own, *wanted;
+    double want;
+    int status;
+  } cases[] = {
+      {"HYDRO_TIMESTEP 600", "sec", "sec", 600, -1},
+      {"HYDRO_TIMESTEP 600 ! seconds", "sec", "sec", 600, -1},
+      {"HYDRO_TIMESTEP 10 min", "sec", "sec", 600, 0},
+      {"SIMULATION_DURATION 2,days", "hrs", "hrs", 48, 0},
+      {"MAX_VEL 2 m/s", "m/s", "m/s", 2, 0},
+      {"MAX_VEL 2 knots", "m/s", "m/s", 2 * 0.514444444, 0},
+      {"HYDRO_TIMESTEP 600\r", "sec", "sec", 600, -1},
+  };
+  for (const auto& c : cases) {
+    CapturedDiag cd;
+    int status = 99;
+    const double v = card_read_real_units(cd.diag, make_card(c.line), c.own, c.wanted, &status);
+    EXPECT_NEAR(v, c.want, 1e-6) << c.line;
+    EXPECT_EQ(status, c.status) << c.line;
+    EXPECT_TRUE(cd.screen().empty()) << cd.screen();
+  }
+}
+
+TEST(Cards, MissingOrUnreadableValuesAreFatal) {
+  for (const char* line : {"HYDRO_TIMESTEP", "HYDRO_TIMESTEP 1O0", "HYDRO_TIMESTEP ! none"}) {
+    CapturedDiag cd;
+    EXPECT_THROW(card_read_real_units(cd.diag, make_card(line), "sec", "sec"), FatalError);
+    EXPECT_NE(cd.screen().find("ERROR: Invalid Card Specification:"), std::string::npos);
+    EXPECT_NE(cd.screen().find(line), std::string::npos);
+  }
+  CapturedDiag cd;
+  EXPECT_THROW(card_read_real_units(cd.diag, make_card("HYDRO_TIMESTEP 5 m"), "sec", "sec"),
+               FatalError);
+  EXPECT_NE(cd.screen().find("Unit conversion error"), std::string::npos);
+}
+
+TEST(Cards, OnOff) {
+  struct {
+    const char* line;
+    bool start, want;
+    int status;
+    const char* warning;
+  } cases[] = {
+      {"DEBUG_MODE on", false, true, 0, nullptr},
+      {"DEBUG_MODE OFF", true, false, 0, nullptr},
+      {"DEBUG_MODE OFFSHORE", true, false, 0, nullptr},
+      {"DEBUG_MODE YES", true, true, -2, "Invalid value for card:"},
+      {"DEBUG_MODE", false, false, -2, "Could not read KAV-Flow Control file card:"},
+  };
+  for (const auto& c : cases) {
+    CapturedDiag cd;
+    bool v = c.start;
+    EXPECT_EQ(card_read_onoff(cd.diag, make_card(c.line), v), c.status) << c.line;
+    EXPECT_EQ(v, c.want) << c.line;
+    if (c.warning)
+      EXPECT_NE(cd.screen().find(c.warning), std::string::npos) << c.line;
+    else
+      EXPECT_TRUE(cd.screen().empty());
+  }
+}
+
+// A card whose value is missing never takes the following line as its value.
+TEST(Cards, MissingValueDoesNotSwallowTheNextCard) {
+  TempDir t;
+  CapturedDiag cd;
+  ControlFile cf(cd.diag, t.write("a.kvcards", "DEBUG_MODE\nHYDRO_TIMESTEP 600\n"));
+  Card c;
+  ASSERT_TRUE(cf.next_card(c));
+  bool v = false;
+  card_read_onoff(cd.diag, c, v);
+  ASSERT_TRUE(cf.next_card(c));
+  EXPECT_EQ(c.name, "HYDRO_TIMESTEP");
+}
+
+TEST(Cards, Datasets) {
+  TempDir t;
+  t.write("depth.h5", "x");
+  CapturedDiag cd;
+  DatasetRef r = card_read_dataset(cd.diag, make_card("BATHYMETRY_DATASET Grid/Depth"),
+                                   "model_mp.h5", t.dir());
+  EXPECT_EQ(r.file, "model_mp.h5");
+  EXPECT_EQ(r.path, "Grid/Depth");
+
+  // A file found only in the control file's folder gets that folder in front.
+  r = card_read_dataset(cd.diag, make_card("BATHYMETRY_DATASET depth.h5 Grid/Depth"), "x.h5",
+                        t.dir());
+  EXPECT_EQ(r.file, t.dir() + "depth.h5");
+  EXPECT_EQ(r.path, "Grid/Depth");
+
+  r = card_read_dataset(cd.diag, make_card("BATHYMETRY_DATASET " + t.dir() + "depth.h5"), "x.h5",
+                        "", DatasetRef{"", "Old/Path"});
+  EXPECT_EQ(r.path, "Old/Path");
+  EXPECT_NE(cd.screen().find("Path not specified for dataset card:"), std::string::npos);
+
+  CapturedDiag e;
+  EXPECT_THROW(card_read_dataset(e.diag, make_card("X_DATASET none.h5 A"), "x.h5", t.dir()),
+               FatalError);
+  EXPECT_NE(e.screen().find("Could not find file:"), std::string::npos);
+}
+
+TEST(Cards, Dates) {
+  CapturedDiag cd;
+  CardDate d = card_read_date(cd.diag, make_card("STARTING_DATE_TIME 2014-11-14 05:07:09"));
+  EXPECT_EQ(std::tie(d.year, d.month, d.day, d.hour, d.minute, d.second),
+            std::make_tuple(2014, 11, 14, 5, 7, 9));
+  for (const char* bad : {"STARTING_DATE_TIME 14-11-14 05:07:09", "STARTING_DATE_TIME -1 :",
+                          "STARTING_DATE_TIME 2014-11-14", "STARTING_DATE_TIME 2014-AB-14 05:07:09",
+                          "STARTING_DATE_TIME 2014-13-14 05:07:09"}) {
+    CapturedDiag e;
+    EXPECT_THROW(card_read_date(e.diag, make_card(bad)), FatalError) << bad;
+    EXPECT_NE(e.screen().find("Could not read date:"), std::string::npos);
+  }
+}
+
+TEST(Cards, BoundaryIds) {
+  TempDir t;
+  t.write("b.BID", "");
+  t.write("b.h5", "");
+  t.write("b.txt", "");
+  CapturedDiag cd;
+  BoundaryIdRef r = card_read_bid(cd.diag, make_card("BOUNDARY_ID b.BID 3"), t.dir());
+  EXPECT_EQ(r.id, 3);
+  EXPECT_EQ(r.file, t.dir() + "b.BID");
+  r = card_read_bid(cd.diag, make_card("BOUNDARY_ID b.h5 'Boundary #7'"), t.dir());
+  EXPECT_EQ(r.id, 7);
+
+  struct {
+    std::string line;
+    const char* msg;
+  } bad[] = {{"BOUNDARY_ID b.txt 1", "Unsupported Boundary ID File type:"},
+             {"BOUNDARY_ID none.bid 1", "Could not find Boundary ID file:"},
+             {"BOUNDARY_ID b.bid one", "must be an integer"}};
+  t.write("b.bid", "");
+  for (const auto& b : bad) {
+    CapturedDiag e;
+    EXPECT_THROW(card_read_bid(e.diag, make_card(b.line), t.dir()), FatalError) << b.line;
+    EXPECT_NE(e.screen().find(b.msg), std::string::npos) << e.screen();
+  }
+}
+
+}  // namespace
+}  // namespace kav

@@ -1,0 +1,65 @@
+#include "run/diag.h"
+
+#include <gtest/gtest.h>
+
+#include "run/card.h"
+#include "run/debug.h"
+#include "support/temp_dir.h"
+
+namespace kav {
+namespace {
+
+using testing::CapturedDiag;
+using testing::read_file;
+using testing::TempDir;
+
+TEST(Diag, PrintWarningAndErrorBlocks) {
+  TempDir t;
+  CapturedDiag cd("", t.file("KAV_DIAG.txt"));
+  diag_start_file(cd.diag, {"banner"});
+  diag_print(cd.diag, {"  ", "text   "});
+  diag_warning(cd.diag, {"one", "two", "three"});
+  EXPECT_THROW(diag_error(cd.diag, {"bad", "worse"}), FatalError);
+  const std::string file_text =
+      "banner\n\ntext\n\nWARNING: one\ntwo\nthree\n\n\nERROR: bad\nworse\n";
+  EXPECT_EQ(read_file(t.file("KAV_DIAG.txt")), file_text);
+  EXPECT_EQ(cd.screen(), file_text.substr(7) + "  Press any key to continue.\n");
+}
+
+TEST(Diag, ErrorWhileHeldOpenClosesTheFileAndStops) {
+  TempDir t;
+  CapturedDiag cd("any key\n", t.file("KAV_DIAG.txt"));
+  diag_hold(cd.diag);
+  diag_print(cd.diag, {"held"});
+  EXPECT_THROW(diag_error(cd.diag, {"stop"}), FatalError);
+  EXPECT_FALSE(cd.diag.held);
+  diag_print(cd.diag, {"after"});
+  EXPECT_EQ(read_file(t.file("KAV_DIAG.txt")), "held\n\nERROR: stop\nafter\n");
+}
+
+TEST(Diag, DiagnosticFileCardAppendsToTheNewFile) {
+  TempDir t;
+  t.write("other.txt", "old\n");
+  CapturedDiag cd("", t.file("KAV_DIAG.txt"));
+  diag_start_file(cd.diag, {"banner"});
+  ASSERT_TRUE(debug_cards(cd.diag, make_card("DIAGNOSTIC_FILE " + t.file("other.txt"))));
+  diag_print(cd.diag, {"new"});
+  EXPECT_EQ(read_file(t.file("KAV_DIAG.txt")), "banner\n");
+  EXPECT_EQ(read_file(t.file("other.txt")), "old\nnew\n");
+}
+
+TEST(Diag, DebugCards) {
+  TempDir t;
+  CapturedDiag cd("", t.file("KAV_DIAG.txt"));
+  debug_print(cd.diag);
+  EXPECT_FALSE(testing::read_file(t.file("KAV_DIAG.txt")).size());
+  EXPECT_TRUE(debug_cards(cd.diag, make_card("DIAGNOSTIC_MODE ON")));
+  EXPECT_TRUE(debug_cards(cd.diag, make_card("DIAGNOSTIC_LEVEL 3")));
+  EXPECT_FALSE(debug_cards(cd.diag, make_card("debug_mode ON")));
+  EXPECT_EQ(cd.diag.diagnostic_level, 3);
+  debug_print(cd.diag);
+  EXPECT_EQ(read_file(t.file("KAV_DIAG.txt")), "\nDebug Mode:                     ON\n");
+}
+
+}  // namespace
+}  // namespace kav

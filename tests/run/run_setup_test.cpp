@@ -1,0 +1,198 @@
+#include "run/run_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "support/temp_dir.h"
+
+namespace kav {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+
+struct SetupRun {
+  FlowModel m;
+  std::ostringstream out;
+  std::istringstream in;
+  bool fatal = false;
+  SetupRun(const std::vector<std::string>& args, const std::string& answers) : in(answers) {
+    m.diag.out = &out;
+    m.diag.in = &in;
+    steer_default(m.run, m.steer);
+    try {
+      run_setup(m, args);
+    } catch (const FatalError&) {
+      fatal = true;
+    }
+  }
+};
+
+// Runs in a temporary folder as the current directory, as a user at a console would.
+class RunSetupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(t_.path());
+    t_.write("run.kvcards", "HYDRO_TIMESTEP 600\n");
+    t_.write("a.kvcards", "WAVE_SIM_FILE waves/x.sim\n");
+    t_.write("d.kvcards", "WAVE_HEIGHT_DATASET g.h5 Wave/Height\n");
+    t_.write("x.sim", "");
+    t_.write("b.sim", "");
+    t_.write("m.flp", "");
+  }
+  void TearDown() override { std::filesystem::current_path(old_); }
+  TempDir t_;
+  std::filesystem::path old_;
+};
+
+TEST_F(RunSetupTest, RunModes) {
+  struct {
+    std::vector<std::string> args;
+    std::string answers;
+    int mode;
+    double interval;
+    const char* diag_file;
+  } cases[] = {
+      {{}, "run.kvcards\n0\n", 2, -1.0, "KAV_DIAG.txt"},
+      {{}, "run.kvcards\nnone\n", 2, -1.0, "KAV_DIAG.txt"},
+      {{"x.sim"}, "", 1, -1.0, "KAV_DIAG.txt"},
+      {{"a.kvcards"}, "", 3, 10800.0, "waves/KAV_DIAG.txt"},
+      {{"a.kvcards", "b.sim", "2"}, "", 3, 7200.0, "KAV_DIAG.txt"},
+      {{"run.kvcards"}, "", 2, -1.0, "KAV_DIAG.txt"},
+      {{"d.kvcards"}, "", 4, -1.0, "KAV_DIAG.txt"},
+      {{"run.kvcards", "b.sim"}, "", 3, 10800.0, "KAV_DIAG.txt"},
+      {{"run.kvcards", "m.flp"}, "", 2, -1.0, "KAV_DIAG.txt"},
+      {{}, "x.sim\nrun.kvcards\n4\n3\n1\n1\n", 3, 14400.0, "KAV_DIAG.txt"},
+      {{}, "run.kvcards\nx.sim\n0.5\n9\n-2\n1\n", 3, 1800.0, "KAV_DIAG.txt"},
+  };
+  for (const auto& c : cases) {
+    SetupRun r(c.args, c.answers);
+    ASSERT_FALSE(r.fatal) << r.out.str();
+    EXPECT_EQ(r.m.run.run_mode, c.mode) << c.answers << (c.args.empty() ? "" : c.args[0]);
+    EXPECT_DOUBLE_EQ(r.m.steer.steering_interval, c.interval);
+    EXPECT_EQ(r.m.diag.diag_file, c.diag_file);
+  }
+  // Answers to the method prompts are clamped to their ranges.
+  SetupRun r({}, "run.kvcards\nx.sim\n0.5\n9\n-2\n1\n");
+  EXPECT_EQ(r.m.steer.flow_to_wave_water_elevation, 3);
+  EXPECT_EQ(r.m.steer.flow_to_wave_current_velocity, 0);
+  EXPECT_EQ(r.m.steer.flow_to_wave_bed_elevation, 1);
+  EXPECT_NE(r.out.str().find(" Type name of KAV-Flow Card File or \n"), std::string::npos);
+}
+
+TEST_F(RunSetupTest, FileNamesFollowTheControlFile) {
+  std::filesystem::create_directory("sub");
+  t_.write("sub/bay.kvcards", "");
+  SetupRun r({"sub/bay.kvcards"}, "");
+  ASSERT_FALSE(r.fatal);
+  EXPECT_EQ(r.m.run.flow_path, "sub/");
+  EXPECT_EQ(r.m.run.base_name, "bay");
+  EXPECT_EQ(r.m.run.control_file, "sub/bay.kvcards");
+  EXPECT_EQ(r.m.run.grid_file, "sub/bay_grid.h5");
+  EXPECT_EQ(r.m.run.input_file_buf, "sub/bay_mp.h5");
+  EXPECT_EQ(r.m.run.telescoping_file, "sub/bay.tel");
+  EXPECT_EQ(r.m.diag.diag_file, "sub/KAV_DIAG.txt");
+
+  // The wave simulation file's folder holds the diagnostic file of a wave-only run.
+  std::filesystem::create_directory("w");
+  t_.write("w/y.sim", "");
+  SetupRun w({"w/y.sim"}, "");
+  EXPECT_EQ(w.m.run.run_mode, 1);
+  EXPECT_EQ(w.m.run.base_name, "y");
+  EXPECT_EQ(w.m.diag.diag_file, "w/KAV_DIAG.txt");
+}
+
+TEST_F(RunSetupTest, Failures) {
+  struct {
+    std::vector<std::string> args;
+    std::string answers;
+    const char* message;
+  } cases[] = {
+      {{"missing.kvcards"}, "", " ERROR: missing.kvcards does not exist\n"},
+      {{"run.KVCARDS"}, "", " File not found: run.KVCARDS\n"},
+      {{}, "", " File not found: (no file name given)\n"},
+      {{"m.flp"}, "", "No flow control file given"},
+      {{"run.kvcards", "b.sim", "two"}, "", "argument 3 is not a number: two"},
+      {{"run.kvcards", "b.sim", "2", "x"}, "", "argument 4 is not an integer: x"},
+      {{}, "run.kvcards\nnothere.sim\n", " ERROR: nothere.sim does not exist\n"},
+      {{}, "x.sim\nrun.kvcards\n\n", "invalid steering interval"},
+  };
+  for (const auto& c : cases) {
+    SetupRun r(c.args, c.answers);
+    EXPECT_TRUE(r.fatal) << c.message;
+    EXPECT_NE(r.out.str().find(c.message), std::string::npos) << r.out.str();
+    EXPECT_NE(r.out.str().find("  Press any key to continue.\n"), std::string::npos);
+  }
+}
+
+TEST_F(RunSetupTest, FlowMarkerUsesTheControlFileBesideIt) {
+  t_.write("m.kvcards", "");
+  SetupRun r({"m.flp"}, "");
+  ASSERT_FALSE(r.fatal) << r.out.str();
+  EXPECT_EQ(r.m.run.run_mode, 2);
+  EXPECT_EQ(r.m.run.control_file, "m.kvcards");
+  EXPECT_TRUE(r.m.output.global_super_ascii);
+  EXPECT_TRUE(r.m.output.global_tecplot_files);
+}
+
+TEST(Banner, VersionLine) {
+  RunControl run;
+  const auto lines = banner_lines(run);
+  EXPECT_EQ(lines[1], " " + std::string(58, '*'));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "           KAV2D, Version  4.10.49 RELEASE"),
+            lines.end());
+  run.release_flag = 2;
+  const auto beta = banner_lines(run);
+  EXPECT_NE(std::find(beta.begin(), beta.end(),
+                      "          This version is for testing purposes only!    "),
+            beta.end());
+}
+
+// The program itself: exit status and what a user sees, with standard input closed.
+std::string run_program(const std::string& args, int& status) {
+  const std::string cmd = std::string(KAV2D_PATH) + " " + args + " < /dev/null 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int rc = pclose(p);
+  status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+TEST(Program, MissingControlFileExitsWithStatusOne) {
+  int status = 0;
+  const std::string out = run_program("missing.kvcards", status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("ERROR: missing.kvcards does not exist"), std::string::npos);
+  EXPECT_NE(out.find("  Press any key to continue."), std::string::npos);
+}
+
+TEST(Program, FlowRunWritesBannerAndDiagnosticFile) {
+  TempDir t;
+  const std::string cards = t.write("c.kvcards", "KAV_VERSION 4.1\nUNKNOWN_CARD 1\n");
+  int status = 1;
+  const std::string out = run_program(cards, status);
+  EXPECT_EQ(status, 0) << out;
+  const std::string diag = read_file(t.file("KAV_DIAG.txt"));
+  EXPECT_NE(diag.find("KAV2D, Version  4.10.49 RELEASE"), std::string::npos);
+  EXPECT_NE(diag.find(" UNKNOWN_CARD not found"), std::string::npos);
+  EXPECT_NE(diag.find("END OF SIMULATION"), std::string::npos);
+}
+
+TEST(Program, WaveModelAloneSaysItIsNotAvailable) {
+  TempDir t;
+  const std::string sim = t.write("w.sim", "");
+  int status = 0;
+  const std::string out = run_program(sim, status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("START OF SIMULATION"), std::string::npos);
+  EXPECT_NE(read_file(t.file("KAV_DIAG.txt")).find("not available"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kav

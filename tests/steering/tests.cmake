@@ -1,0 +1,3 @@
+kav_add_test(test_steering
+  ${CMAKE_CURRENT_LIST_DIR}/steering_cards_test.cpp
+)

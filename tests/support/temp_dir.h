@@ -1,0 +1,65 @@
+#pragma once
+// A temporary folder for a test, removed with everything in it when the test ends.
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "core/fatal_error.h"
+#include "run/diag.h"
+
+namespace kav::testing {
+
+class TempDir {
+ public:
+  TempDir() {
+    static std::atomic<int> counter{0};
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() /
+            ("kav_test_" + std::to_string(rd()) + "_" + std::to_string(counter++));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  // The folder with a trailing separator, as the program keeps directories.
+  std::string dir() const { return path_.string() + "/"; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  std::string write(const std::string& name, const std::string& text) const {
+    std::ofstream(file(name)) << text;
+    return file(name);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A Diag that writes to a string and reads the console from given text (end of input after it).
+struct CapturedDiag {
+  std::ostringstream out;
+  std::istringstream in;
+  Diag diag;
+  explicit CapturedDiag(const std::string& console_input = {}, const std::string& diag_file = {})
+      : in(console_input) {
+    diag.out = &out;
+    diag.in = &in;
+    diag.diag_file = diag_file;
+  }
+  std::string screen() const { return out.str(); }
+};
+
+}  // namespace kav::testing
