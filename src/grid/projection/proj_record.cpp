@@ -1,6 +1,7 @@
 // The projection record, its name tables and the projection blocks of the control file.
 #include <fmt/format.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,15 @@ std::string_view name_of(const std::array<std::string_view, N>& table, int index
 // with the names over a fixed width, blank-padded.
 std::string head(std::string_view v, size_t n) {
   return rtrim(v.substr(0, std::min(n, v.size())));
+}
+
+// The code of a card value in a name table: the index of the first name equal to the value's
+// first `width` characters, or -1.
+int code_of(std::string_view value, size_t width, std::span<const std::string_view> names) {
+  const std::string h = head(value, width);
+  for (size_t k = 0; k < names.size(); ++k)
+    if (h == names[k]) return static_cast<int>(k);
+  return -1;
 }
 
 std::string where(const Card& c) {
@@ -93,12 +103,7 @@ void proj_horiz_block(ProjRecord& p, Diag& d, const Card& begin, ControlFile& cf
     if (c.is("COORDINATE_DATUM") || c.is("HORIZONTAL_DATUM") || c.is("DATUM")) {
       const std::string v = card_read_text(d, c);
       // The first five characters decide, so NAD83_HARN is NAD83.
-      int code = -1;
-      for (int k = 0; k < static_cast<int>(horiz_datum_names.size()); ++k)
-        if (v.size() >= 5 && std::string_view(v).substr(0, 5) == horiz_datum_names[k]) {
-          code = k;
-          break;
-        }
+      const int code = code_of(v, 5, horiz_datum_names);
       if (code >= 0)
         p.horiz_datum = code;
       else
@@ -107,13 +112,7 @@ void proj_horiz_block(ProjRecord& p, Diag& d, const Card& begin, ControlFile& cf
     } else if (c.is("COORDINATE_SYSTEM") || c.is("COORD_SYSTEM") || c.is("SYSTEM") ||
                c.is("HORIZONTAL_COORDINATE_SYSTEM")) {
       const std::string v = card_read_text(d, c);
-      const std::string h = head(v, 40);
-      int code = -1;
-      for (int k = 0; k < static_cast<int>(horiz_system_names.size()); ++k)
-        if (h == horiz_system_names[k]) {
-          code = k;
-          break;
-        }
+      const int code = code_of(v, 40, horiz_system_names);
       if (code >= 0)
         p.horiz_system = code;
       else
@@ -122,14 +121,9 @@ void proj_horiz_block(ProjRecord& p, Diag& d, const Card& begin, ControlFile& cf
       p.zone = card_read_int(d, c);
     } else if (c.is("COORDINATE_UNITS") || c.is("HORIZONTAL_UNITS") || c.is("UNITS")) {
       const std::string v = card_read_text(d, c);
-      const std::string h = head(v, 15);
       // Only the units that the cartographic package knows (codes 0 to 4) are taken here.
-      int code = -1;
-      for (int k = 0; k <= kUnitsDegrees; ++k)
-        if (h == horiz_unit_names[static_cast<size_t>(k)]) {
-          code = k;
-          break;
-        }
+      const int code =
+          code_of(v, 15, std::span(horiz_unit_names).first(static_cast<size_t>(kUnitsDegrees) + 1));
       if (code >= 0)
         p.horiz_units = code;
       else
@@ -161,25 +155,13 @@ void proj_vert_block(ProjRecord& p, Diag& d, const Card& begin, ControlFile& cf)
 
     if (c.is("DATUM") || c.is("VERTICAL_DATUM")) {
       const std::string v = card_read_text(d, c);
-      const std::string h = head(v, 6);
-      int code = -1;
-      for (int k = 0; k < static_cast<int>(vert_datum_names.size()); ++k)
-        if (h == vert_datum_names[k]) {
-          code = k;
-          break;
-        }
+      const int code = code_of(v, 6, vert_datum_names);
       if (code < 0) diag_error(d, {"Invalid Input Vertical Coordinate Datum: ", v, where(c)});
       p.vert_datum = code;
     } else if (c.is("UNITS") || c.is("VERTICAL_UNITS")) {
       const std::string v = card_read_text(d, c);
       // Six characters decide, so US_FEET and INTL_FEET are recognised.
-      const std::string h = head(v, 6);
-      int code = 0;
-      for (int k = 1; k <= static_cast<int>(vert_unit_names.size()); ++k)
-        if (h == vert_unit_names[static_cast<size_t>(k - 1)]) {
-          code = k;
-          break;
-        }
+      const int code = code_of(v, 6, vert_unit_names) + 1;
       if (code == 0) diag_error(d, {"Invalid Input Vertical Coordinate Units: ", v, where(c)});
       p.vert_units = code;
     } else if (c.is("OFFSET") || c.is("VERTICAL_OFFSET")) {

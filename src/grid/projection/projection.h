@@ -141,12 +141,16 @@ inline constexpr int kEllipsoidClarke1866 = 1;
 inline constexpr int kEllipsoidGrs80 = 2;
 inline constexpr int kEllipsoidWgs84 = 3;
 
-// A UTM zone number (1 to 60; 61 is accepted), a latitude band index (band b covers the
-// latitudes 8b - 80 to 8b - 72) and the central meridian in radians.
+// A UTM zone record: the zone number (1 to 60; 61 is accepted), the latitude band index (band b
+// covers the latitudes 8b - 80 to 8b - 72), the central meridian in radians, and the grid:
+// +1 UPS north (beyond 84 degrees N), -1 UPS south (beyond 80 degrees S), 0 UTM. The record of
+// a reference point decides the grid, the hemisphere (the band's southern latitude below 0 is
+// southern) and the meridian for both directions, so that the two directions always agree.
 struct UtmZone {
   int zone = 0;
   int band = 0;
   double lambda0 = 0.0;
+  int pole = 0;
 };
 
 // A pair of coordinates: (easting, northing), or (longitude, latitude).
@@ -155,18 +159,14 @@ struct ProjPoint {
   double y = 0.0;
 };
 
-// The zone, band and central meridian of a point (degrees), with the UPS, Svalbard and Norway
-// meridian rules.
+// The zone record of a reference point (degrees): zone, band floor((80 + lat) / 8), and the
+// central meridian with the UPS, Svalbard and Norway rules.
 UtmZone proj_utm_zone(double lon, double lat);
-// The central meridian (radians) of a zone record alone: the meridian rules applied to the
-// band's southern latitude and the zone's western edge. A zone outside 1 to 61 is fatal.
-double proj_utm_zone_meridian(Diag& d, int zone, int band);
-// Geographic (degrees) to UTM or, beyond -80 and 84 degrees, UPS (metres) about the central
-// meridian `z.lambda0`. An unknown ellipsoid code is fatal.
+// Geographic (degrees) to UTM or UPS (metres) in the grid of the zone record. An unknown
+// ellipsoid code is fatal.
 ProjPoint proj_ll_to_utm(Diag& d, double lon, double lat, const UtmZone& z, int ellipsoid);
-// UTM or UPS (metres) to geographic (degrees, east and north positive); the band decides the
-// hemisphere, the polar grids and the central meridian. An unknown ellipsoid code or a zone
-// outside 1 to 61 is fatal.
+// UTM or UPS (metres) to geographic (degrees, east and north positive) in the grid of the zone
+// record. An unknown ellipsoid code or a zone outside 1 to 61 is fatal.
 ProjPoint proj_utm_to_ll(Diag& d, double easting, double northing, const UtmZone& z, int ellipsoid);
 
 // ---------------------------------------------------------------------------------------------

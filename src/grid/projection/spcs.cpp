@@ -1,0 +1,292 @@
+// State Plane Coordinate System of 1983: transverse Mercator, Lambert conformal conic and
+// oblique Mercator zones on the GRS 80 ellipsoid, in the forms of the NGS manual for SPCS 83.
+// Longitudes are positive WEST throughout, as the zone constants give them.
+#include <fmt/format.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "core/fortran_format.h"
+#include "grid/projection/projection.h"
+
+namespace kav {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kRad = 180.0 / kPi;  // degrees per radian
+constexpr double kA = 6378137.0;
+constexpr double kInvF = 298.257222101;
+constexpr double kF = 1.0 / kInvF;
+constexpr double kE2 = 2.0 * kF - kF * kF;
+
+const double kE = std::sqrt(kE2);
+const double kEp2 = kE2 / (1.0 - kE2);
+
+// Isometric latitude and the radius-of-curvature factor.
+double iso_lat(double phi) {
+  const double s = std::sin(phi);
+  return 0.5 * (std::log((1.0 + s) / (1.0 - s)) - kE * std::log((1.0 + kE * s) / (1.0 - kE * s)));
+}
+double w_of(double phi) {
+  const double s = std::sin(phi);
+  return std::sqrt(1.0 - kE2 * s * s);
+}
+
+// --- Transverse Mercator -----------------------------------------------------------------------
+
+struct TmConstants {
+  double k0, r, omega0, lambda0;
+  double u2, u4, u6, u8;
+};
+
+TmConstants tm_constants(const SpcsZone& z) {
+  const double n = kF / (2.0 - kF);  // (a - b) / (a + b)
+  const double n2 = n * n, n3 = n2 * n, n4 = n2 * n2;
+  TmConstants t;
+  // A denominator of 1 marks a zone on true scale.
+  t.k0 = z.c4 == 1.0 ? 1.0 : 1.0 - 1.0 / z.c4;
+  t.r = kA * (1.0 - n) * (1.0 - n2) * (1.0 + 9.0 * n2 / 4.0 + 225.0 * n4 / 64.0);
+  t.u2 = -3.0 * n / 2.0 + 9.0 * n3 / 16.0;
+  t.u4 = 15.0 * n2 / 16.0 - 15.0 * n4 / 32.0;
+  t.u6 = -35.0 * n3 / 48.0;
+  t.u8 = 315.0 * n4 / 512.0;
+  const double phi0 = z.c3 / kRad;
+  t.omega0 = phi0 + t.u2 * std::sin(2 * phi0) + t.u4 * std::sin(4 * phi0) +
+             t.u6 * std::sin(6 * phi0) + t.u8 * std::sin(8 * phi0);
+  t.lambda0 = z.c1 / kRad;
+  return t;
+}
+
+ProjPoint tm_forward(const SpcsZone& z, double phi, double lambda) {
+  const TmConstants k = tm_constants(z);
+  const double omega = phi + k.u2 * std::sin(2 * phi) + k.u4 * std::sin(4 * phi) +
+                       k.u6 * std::sin(6 * phi) + k.u8 * std::sin(8 * phi);
+  const double s = k.k0 * k.r * (omega - k.omega0);
+  const double c = std::cos(phi);
+  const double t = std::tan(phi), t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
+  const double eta2 = kEp2 * c * c, eta4 = eta2 * eta2;
+  const double nu = kA / w_of(phi);
+  const double l = (lambda - k.lambda0) * c;
+  const double l2 = l * l, l4 = l2 * l2, l6 = l4 * l2;
+  const double northing =
+      z.c5 + s +
+      k.k0 * nu * (t / 2.0) * l2 *
+          (1.0 + (5.0 - t2 + 9.0 * eta2 + 4.0 * eta4) * l2 / 12.0 +
+           (61.0 - 58.0 * t2 + t4 + 270.0 * eta2 - 330.0 * t2 * eta2) * l4 / 360.0);
+  const double easting =
+      z.c2 - k.k0 * nu * l *
+                 (1.0 + (1.0 - t2 + eta2) * l2 / 6.0 +
+                  (5.0 - 18.0 * t2 + t4 + 14.0 * eta2 - 58.0 * t2 * eta2) * l4 / 120.0 +
+                  (61.0 - 479.0 * t2 + 179.0 * t4 - t6) * l6 / 5040.0);
+  return {easting, northing};
+}
+
+// Returns (longitude west, latitude), radians.
+ProjPoint tm_inverse(const SpcsZone& z, double northing, double easting) {
+  const TmConstants k = tm_constants(z);
+  const double n = kF / (2.0 - kF);
+  const double n2 = n * n, n3 = n2 * n, n4 = n2 * n2;
+  const double f2 = 3.0 * n / 2.0 - 27.0 * n3 / 32.0;
+  const double f4 = 21.0 * n2 / 16.0 - 55.0 * n4 / 32.0;
+  const double f6 = 151.0 * n3 / 96.0;
+  const double f8 = 1097.0 * n4 / 512.0;
+  const double omega = (northing - z.c5) / (k.k0 * k.r) + k.omega0;
+  const double phif = omega + f2 * std::sin(2 * omega) + f4 * std::sin(4 * omega) +
+                      f6 * std::sin(6 * omega) + f8 * std::sin(8 * omega);
+  const double c = std::cos(phif);
+  const double t = std::tan(phif), t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
+  const double eta2 = kEp2 * c * c, eta4 = eta2 * eta2;
+  const double nu = kA / w_of(phif);
+  const double dd = (easting - z.c2) / (k.k0 * nu);
+  const double d2 = dd * dd, d4 = d2 * d2, d6 = d4 * d2;
+  const double phi =
+      phif -
+      (t / 2.0) * (1.0 + eta2) * d2 *
+          (1.0 - (5.0 + 3.0 * t2 + eta2 - 9.0 * t2 * eta2 - 4.0 * eta4) * d2 / 12.0 +
+           (61.0 + 90.0 * t2 + 45.0 * t4 + 46.0 * eta2 - 252.0 * t2 * eta2 - 60.0 * t4 * eta2) *
+               d4 / 360.0);
+  const double lambda =
+      k.lambda0 - dd *
+                      (1.0 - (1.0 + 2.0 * t2 + eta2) * d2 / 6.0 +
+                       (5.0 + 28.0 * t2 + 24.0 * t4 + 6.0 * eta2 + 8.0 * t2 * eta2) * d4 / 120.0 -
+                       (61.0 + 662.0 * t2 + 1320.0 * t4 + 720.0 * t6) * d6 / 5040.0) /
+                      c;
+  return {lambda, phi};
+}
+
+// --- Lambert conformal conic -------------------------------------------------------------------
+
+struct LambertConstants {
+  double sin_phi0, k, rb, lambda0;
+};
+
+LambertConstants spcs_lambert_constants(const SpcsZone& z) {
+  const double phi1 = z.c4 / kRad, phi2 = z.c5 / kRad, phib = z.c6 / kRad;
+  const double q1 = iso_lat(phi1), q2 = iso_lat(phi2);
+  const double w1 = w_of(phi1), w2 = w_of(phi2);
+  LambertConstants l;
+  l.sin_phi0 = std::log(w2 * std::cos(phi1) / (w1 * std::cos(phi2))) / (q2 - q1);
+  l.k = kA * std::cos(phi1) * std::exp(q1 * l.sin_phi0) / (w1 * l.sin_phi0);
+  l.rb = l.k / std::exp(iso_lat(phib) * l.sin_phi0);
+  l.lambda0 = z.c1 / kRad;
+  return l;
+}
+
+ProjPoint lambert_forward(const SpcsZone& z, double phi, double lambda) {
+  const LambertConstants l = spcs_lambert_constants(z);
+  const double r = l.k / std::exp(iso_lat(phi) * l.sin_phi0);
+  const double theta = (l.lambda0 - lambda) * l.sin_phi0;
+  return {z.c2 + r * std::sin(theta), z.c3 + l.rb - r * std::cos(theta)};
+}
+
+ProjPoint lambert_inverse(const SpcsZone& z, double northing, double easting) {
+  const LambertConstants l = spcs_lambert_constants(z);
+  const double w = l.rb + z.c3 - northing;
+  const double de = easting - z.c2;
+  const double theta = std::atan(de / w);
+  const double lambda = l.lambda0 - theta / l.sin_phi0;
+  const double r = std::sqrt(w * w + de * de);
+  const double q = std::log(l.k / r) / l.sin_phi0;
+  // Newton steps on sin(phi) from the spherical value; three settle it to round-off.
+  const double e2q = std::exp(2.0 * q);
+  double s = (e2q - 1.0) / (e2q + 1.0);
+  for (int it = 0; it < 3; ++it) {
+    const double f =
+        0.5 * (std::log((1.0 + s) / (1.0 - s)) - kE * std::log((1.0 + kE * s) / (1.0 - kE * s))) -
+        q;
+    s -= f / (1.0 / (1.0 - s * s) - kE2 / (1.0 - kE2 * s * s));
+  }
+  return {lambda, std::asin(s)};
+}
+
+// --- Oblique Mercator (Alaska zone 1) ----------------------------------------------------------
+
+struct ObliqueConstants {
+  double b, a, g, sin_g0, cos_g0, lambda0, k0, sin_ac, cos_ac;
+};
+
+ObliqueConstants spcs_oblique_constants(const SpcsZone& z) {
+  const double phic = z.c5 / kRad, lambdac = z.c1 / kRad, alphac = z.c4;
+  const double sc = std::sin(phic), cc = std::cos(phic);
+  ObliqueConstants o;
+  o.k0 = 1.0 - 1.0 / z.c6;
+  o.b = std::sqrt(1.0 + kE2 * std::pow(cc, 4) / (1.0 - kE2));
+  const double ws = std::sqrt(1.0 - kE2 * sc * sc);
+  o.a = kA * o.b * std::sqrt(1.0 - kE2) / (1.0 - kE2 * sc * sc);
+  const double dd = o.b * std::sqrt(1.0 - kE2) / (cc * ws);
+  const double qc = iso_lat(phic);
+  o.g = std::log(dd + std::sqrt(std::max(dd * dd - 1.0, 0.0))) - o.b * qc;
+  o.sin_g0 = kA * cc * std::sin(alphac) / (o.a * ws);
+  o.cos_g0 = std::sqrt(1.0 - o.sin_g0 * o.sin_g0);
+  o.lambda0 = lambdac + std::asin(o.sin_g0 * std::sinh(o.b * qc + o.g) / o.cos_g0) / o.b;
+  o.sin_ac = std::sin(alphac);
+  o.cos_ac = std::cos(alphac);
+  return o;
+}
+
+ProjPoint oblique_forward(const SpcsZone& z, double phi, double lambda) {
+  const ObliqueConstants o = spcs_oblique_constants(z);
+  const double q = o.b * iso_lat(phi) + o.g;
+  const double s = std::sinh(q), c = std::cosh(q);
+  const double bl = o.b * (lambda - o.lambda0);
+  const double v0 = std::sin(bl);
+  const double scale = o.k0 * o.a / o.b;
+  const double u = scale * std::atan((s * o.cos_g0 - v0 * o.sin_g0) / std::cos(bl));
+  const double v =
+      0.5 * scale *
+      std::log((c - v0 * o.cos_g0 - s * o.sin_g0) / (c + v0 * o.cos_g0 + s * o.sin_g0));
+  return {z.c2 + v * o.cos_ac + u * o.sin_ac, z.c3 + u * o.cos_ac - v * o.sin_ac};
+}
+
+ProjPoint oblique_inverse(const SpcsZone& z, double northing, double easting) {
+  const ObliqueConstants o = spcs_oblique_constants(z);
+  const double scale = o.k0 * o.a / o.b;
+  const double de = easting - z.c2, dn = northing - z.c3;
+  const double v = (o.cos_ac * de - o.sin_ac * dn) / scale;
+  const double u = (dn * o.cos_ac + de * o.sin_ac) / scale;
+  const double s = std::sinh(v), c = std::cosh(v);
+  const double qp = std::log((c - s * o.sin_g0 + o.cos_g0 * std::sin(u)) /
+                             (c + s * o.sin_g0 - o.cos_g0 * std::sin(u)));
+  const double t = std::exp((qp / 2.0 - o.g) / o.b);
+  const double chi = 2.0 * std::atan((t - 1.0) / (t + 1.0));
+  const double e2 = kE2, e4 = e2 * e2, e6 = e4 * e2, e8 = e4 * e4;
+  const double p = 7.0 * e4 / 48.0 + 29.0 * e6 / 240.0 + 811.0 * e8 / 11520.0;
+  const double qq = 7.0 * e6 / 120.0 + 81.0 * e8 / 1120.0;
+  const double rr = 4279.0 * e8 / 161280.0;
+  const double g = 2.0 * (e2 / 2.0 + 5.0 * e4 / 24.0 + e6 / 12.0 + 13.0 * e8 / 360.0) - 4.0 * p +
+                   6.0 * qq - 8.0 * rr;
+  const double h = 8.0 * p - 32.0 * qq + 80.0 * rr;
+  const double l = 32.0 * qq - 192.0 * rr;
+  const double m = 128.0 * rr;
+  const double c2 = std::cos(chi) * std::cos(chi);
+  const double phi = chi + std::sin(chi) * std::cos(chi) * (g + c2 * (h + c2 * (l + m * c2)));
+  const double lambda =
+      o.lambda0 - std::atan((o.sin_g0 * std::sin(u) + s * o.cos_g0) / std::cos(u)) / o.b;
+  return {lambda, phi};
+}
+
+// --- Zone look-up ------------------------------------------------------------------------------
+
+const SpcsZone& zone_row(Diag& d, int number, double x, double y) {
+  const SpcsZone* z = spcs_find_zone(number);
+  const std::string point = fmt::format("  Point: {}, {}", x, y);
+  if (!z) diag_error(d, {"IMPROPER STATE ZONE CODE-" + fort_i(number, 4), point});
+  if (z->type == 'N')
+    diag_error(d, {"THE ZONE CONSTANTS ARE NOT YET AVAILABLE FOR -" + fort_i(number, 4), point});
+  return *z;
+}
+
+// A point far outside its zone can drive the series or the cone beyond their range.
+ProjPoint checked(Diag& d, ProjPoint p, int zone, double x, double y) {
+  if (!std::isfinite(p.x) || !std::isfinite(p.y))
+    diag_error(
+        d, {fmt::format("Cannot convert the point ({}, {}) in state plane zone {}", x, y, zone)});
+  return p;
+}
+
+}  // namespace
+
+const SpcsZone* spcs_find_zone(int number) {
+  if (number == 0) return nullptr;
+  for (const SpcsZone& z : spcs_zone_table())
+    if (z.number == number) return &z;
+  return nullptr;
+}
+
+ProjPoint geo_to_spcs(Diag& d, double lon_west, double lat, int zone) {
+  const SpcsZone& z = zone_row(d, zone, lon_west, lat);
+  const double phi = lat / kRad, lambda = lon_west / kRad;
+  ProjPoint p;
+  switch (z.type) {
+    case 'T':
+      p = tm_forward(z, phi, lambda);
+      break;
+    case 'L':
+      p = lambert_forward(z, phi, lambda);
+      break;
+    default:
+      p = oblique_forward(z, phi, lambda);
+      break;
+  }
+  return checked(d, p, zone, lon_west, lat);
+}
+
+ProjPoint spcs_to_geo(Diag& d, double northing, double easting, int zone) {
+  const SpcsZone& z = zone_row(d, zone, easting, northing);
+  ProjPoint p;
+  switch (z.type) {
+    case 'T':
+      p = tm_inverse(z, northing, easting);
+      break;
+    case 'L':
+      p = lambert_inverse(z, northing, easting);
+      break;
+    default:
+      p = oblique_inverse(z, northing, easting);
+      break;
+  }
+  return checked(d, p, zone, easting, northing);
+}
+
+}  // namespace kav

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "grid/projection/projection.h"
+#include "support/temp_dir.h"
+
+namespace kav {
+namespace {
+
+using testing::CapturedDiag;
+using testing::TempDir;
+
+constexpr double kRad = 180.0 / std::numbers::pi;
+
+std::vector<const SpcsZone*> selectable_zones() {
+  std::vector<const SpcsZone*> zones;
+  for (const SpcsZone& z : spcs_zone_table())
+    if (z.number != 0 && z.type != 'N') zones.push_back(&z);
+  return zones;
+}
+
+// A few points inside a zone (longitude WEST, latitude), around the middle of its area.
+std::vector<ProjPoint> interior_points(const SpcsZone& z) {
+  double lat = z.type == 'T' ? z.c3 + 1.5 : z.type == 'L' ? 0.5 * (z.c4 + z.c5) : z.c5;
+  double lon = z.c1;
+  std::vector<ProjPoint> pts;
+  for (double dlat : {-0.7, 0.0, 0.7})
+    for (double dlon : {-0.9, 0.0, 0.9}) pts.push_back({lon + dlon, lat + dlat});
+  return pts;
+}
+
+TEST(Spcs, TableHoldsEveryZoneOnce) {
+  const auto zones = selectable_zones();
+  EXPECT_EQ(spcs_zone_table().size(), 135u);
+  EXPECT_EQ(zones.size(), 124u);
+  for (const SpcsZone* z : zones) {
+    EXPECT_EQ(spcs_find_zone(z->number), z) << z->code;
+    EXPECT_TRUE(z->type == 'T' || z->type == 'L' || z->type == 'O') << z->code;
+  }
+  // The old Michigan, Montana and Nebraska rows are never selected; the new zones are.
+  EXPECT_EQ(spcs_find_zone(2111)->type, 'L');
+  EXPECT_EQ(spcs_find_zone(2500)->code, "MT");
+  EXPECT_EQ(spcs_find_zone(1600)->code, "KY1Z");
+  EXPECT_EQ(spcs_find_zone(0), nullptr);
+  EXPECT_EQ(spcs_find_zone(5400), nullptr);
+}
+
+// The defining constants that the table must carry, as the SPCS 83 definitions publish them.
+TEST(Spcs, PublishedConstants) {
+  struct {
+    int number;
+    char type;
+    double c1, c2, c3, c4, c5, c6;
+  } cases[] = {
+      {101, 'T', 85 + 50 / 60.0, 200000, 30.5, 25000, 0, 0},
+      {5001, 'O', 133 + 40 / 60.0, 5000000, -5000000, std::atan(-0.75), 57, 10000},
+      {5010, 'L', 176, 1000000, 0, 51 + 50 / 60.0, 53 + 50 / 60.0, 51},
+      {201, 'T', 110 + 10 / 60.0, 213360, 31, 10000, 0, 0},
+      {501, 'L', 105.5, 914401.8289, 304800.6096, 39 + 43 / 60.0, 40 + 47 / 60.0, 39 + 20 / 60.0},
+      {5105, 'T', 160 + 10 / 60.0, 500000, 21 + 40 / 60.0, 1, 0, 0},
+      {1301, 'T', 85 + 40 / 60.0, 100000, 37.5, 30000, 250000, 0},
+      {2111, 'L', 87, 8000000, 0, 45 + 29 / 60.0, 47 + 5 / 60.0, 44 + 47 / 60.0},
+      {2701, 'T', 115 + 35 / 60.0, 200000, 34.75, 10000, 8000000, 0},
+      {3200, 'L', 79, 609601.22, 0, 34 + 20 / 60.0, 36 + 10 / 60.0, 33.75},
+      {1600, 'L', 85.75, 1500000, 1000000, 37 + 5 / 60.0, 38 + 40 / 60.0, 36 + 20 / 60.0},
+  };
+  for (const auto& c : cases) {
+    const SpcsZone* z = spcs_find_zone(c.number);
+    ASSERT_NE(z, nullptr) << c.number;
+    EXPECT_EQ(z->type, c.type) << c.number;
+    EXPECT_NEAR(z->c1, c.c1, 1e-12) << c.number;
+    EXPECT_NEAR(z->c2, c.c2, 1e-9) << c.number;
+    EXPECT_NEAR(z->c3, c.c3, 1e-9) << c.number;
+    // The published azimuth of Alaska zone 1 is arctan(-3/4) to 0.0001 of a second of arc.
+    EXPECT_NEAR(z->c4, c.c4, 1e-9) << c.number;
+    EXPECT_NEAR(z->c5, c.c5, 1e-9) << c.number;
+    EXPECT_NEAR(z->c6, c.c6, 1e-9) << c.number;
+  }
+}
+
+// The origin of every transverse Mercator and Lambert zone maps to its false easting and northing.
+TEST(Spcs, ZoneOriginsMapToFalseEastingAndNorthing) {
+  for (const SpcsZone* z : selectable_zones()) {
+    if (z->type == 'O') continue;
+    CapturedDiag cd;
+    const double lat = z->type == 'T' ? z->c3 : z->c6;
+    const ProjPoint p = geo_to_spcs(cd.diag, z->c1, lat, z->number);
+    EXPECT_NEAR(p.x, z->c2, 1e-6) << z->code;
+    EXPECT_NEAR(p.y, z->type == 'T' ? z->c5 : z->c3, 1e-6) << z->code;
+  }
+  CapturedDiag cd;
+  const ProjPoint p = geo_to_spcs(cd.diag, 85 + 50 / 60.0, 30.5, 101);
+  EXPECT_NEAR(p.x, 200000.0, 1e-6);
+  EXPECT_NEAR(p.y, 0.0, 1e-6);
+}
+
+TEST(Spcs, ForwardThenInverseInEveryZone) {
+  for (const SpcsZone* z : selectable_zones()) {
+    for (const ProjPoint& g : interior_points(*z)) {
+      CapturedDiag cd;
+      const ProjPoint p = geo_to_spcs(cd.diag, g.x, g.y, z->number);
+      const ProjPoint b = spcs_to_geo(cd.diag, p.y, p.x, z->number);
+      const ProjPoint q = geo_to_spcs(cd.diag, b.x * kRad, b.y * kRad, z->number);
+      EXPECT_NEAR(q.x, p.x, 1e-3) << z->code << " " << g.x << " " << g.y;
+      EXPECT_NEAR(q.y, p.y, 1e-3) << z->code << " " << g.x << " " << g.y;
+      EXPECT_NEAR(b.x * kRad, g.x, 1e-8) << z->code;
+      EXPECT_NEAR(b.y * kRad, g.y, 1e-8) << z->code;
+    }
+  }
+}
+
+// The point scale along the central meridian at the origin is k0: 1 exactly in Hawaii zone 5,
+// 1 - 1/30000 in Hawaii zone 1.
+TEST(Spcs, ScaleOnTheCentralMeridian) {
+  const double a = 6378137.0, f = 1 / 298.257222101, e2 = 2 * f - f * f;
+  for (auto [zone, k0] : {std::pair{5105, 1.0}, std::pair{5101, 1.0 - 1.0 / 30000.0}}) {
+    const SpcsZone* z = spcs_find_zone(zone);
+    CapturedDiag cd;
+    const double h = 1e-5, phi = z->c3 / kRad, s = std::sin(phi);
+    const double rho = a * (1 - e2) / std::pow(1 - e2 * s * s, 1.5);
+    const ProjPoint n = geo_to_spcs(cd.diag, z->c1, z->c3 + h, zone);
+    const ProjPoint m = geo_to_spcs(cd.diag, z->c1, z->c3 - h, zone);
+    EXPECT_NEAR((n.y - m.y) / (rho * 2 * h / kRad), k0, 1e-9) << zone;
+  }
+}
+
+// PROJ, the standard tool, converts the same points with its own formulas from the zone
+// definitions in its database (EPSG conversion 10000 + 100*SS + 30 + ZZ of zone SSZZ; Kentucky
+// North's conversion under that code was deprecated for 15303).
+class SpcsAgainstProj : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v cct >/dev/null 2>&1 && command -v projinfo >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "PROJ (proj-bin) is not installed";
+  }
+  static std::string run(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[512];
+      while (fgets(buf, sizeof buf, p)) out += buf;
+      pclose(p);
+    }
+    return out;
+  }
+};
+
+TEST_F(SpcsAgainstProj, EveryZoneAgreesWithin1Cm) {
+  TempDir t;
+  for (const SpcsZone* z : selectable_zones()) {
+    const int epsg =
+        z->number == 1601 ? 15303 : 10000 + 100 * (z->number / 100) + 30 + z->number % 100;
+    std::string def = run("projinfo -k operation -o PROJ -q EPSG:" + std::to_string(epsg));
+    for (char& ch : def)
+      if (ch == '\n') ch = ' ';
+    ASSERT_NE(def.find("+proj="), std::string::npos) << z->code << ": " << def;
+    const auto pts = interior_points(*z);
+    {
+      std::ofstream in(t.file("in.txt"));
+      in.precision(15);
+      for (const ProjPoint& g : pts) in << -g.x << " " << g.y << " 0 0\n";
+    }
+    std::istringstream out(
+        run("cct -d 6 " + def + " +ellps=GRS80 < " + t.file("in.txt") + " 2>&1"));
+    for (const ProjPoint& g : pts) {
+      double e = 0, n = 0, h = 0, tt = 0;
+      ASSERT_TRUE(out >> e >> n >> h >> tt) << z->code << ": " << out.str();
+      CapturedDiag cd;
+      const ProjPoint p = geo_to_spcs(cd.diag, g.x, g.y, z->number);
+      EXPECT_NEAR(p.x, e, 0.01) << z->code << " at " << g.x << " W " << g.y;
+      EXPECT_NEAR(p.y, n, 0.01) << z->code << " at " << g.x << " W " << g.y;
+    }
+  }
+}
+
+TEST(Spcs, UnknownZonesAndZonesWithoutConstantsAreFatal) {
+  struct {
+    int zone;
+    const char* message;
+  } cases[] = {
+      {5300, "ERROR: THE ZONE CONSTANTS ARE NOT YET AVAILABLE FOR -5300"},
+      {5400, "ERROR: IMPROPER STATE ZONE CODE-5400"},
+      {0, "ERROR: IMPROPER STATE ZONE CODE-   0"},
+      {407, "ERROR: IMPROPER STATE ZONE CODE- 407"},  // California zone VII was merged away
+  };
+  for (const auto& c : cases) {
+    CapturedDiag cd;
+    EXPECT_THROW(geo_to_spcs(cd.diag, 90.0, 30.0, c.zone), FatalError);
+    EXPECT_NE(cd.screen().find(c.message), std::string::npos) << cd.screen();
+    CapturedDiag ci;
+    EXPECT_THROW(spcs_to_geo(ci.diag, 100.0, 100.0, c.zone), FatalError);
+    EXPECT_NE(ci.screen().find(c.message), std::string::npos) << ci.screen();
+  }
+}
+
+TEST(Spcs, ZoneNamesToCodes) {
+  struct {
+    const char* name;
+    const char* code;
+  } cases[] = {
+      {"Alabama_East_Zone", "0101"},
+      {"ALABAMA EAST ZONE   ", "0101"},
+      {"ALABAMA  EAST ZONE", ""},  // inner blanks must agree
+      {"SOUTH_CAROLINA_NORTH_ZONE_(NAD27)", "3901"},
+      {"alaska zone 10", "5010"},
+      {"wyoming_west_zone", "4904"},
+      {"TEXAS SOUTH ZONE", ""},
+      {"NORTH CAROLINA", ""},
+      {" ALABAMA EAST ZONE", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(spcs_zone_code_of_name(c.name), c.code) << c.name;
+}
+
+}  // namespace
+}  // namespace kav

@@ -1,0 +1,6 @@
+kav_add_test(test_projection
+  ${CMAKE_CURRENT_LIST_DIR}/proj_convert_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/proj_record_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/spcs_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/utm_test.cpp
+)
