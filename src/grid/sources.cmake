@@ -1,0 +1,9 @@
+target_sources(kav PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/grid_active.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/grid_cards.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/grid_cart.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/grid_geometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/grid_maps.cpp
+)
+# The polygon geometry of mesh cells lists its own files.
+include(${CMAKE_CURRENT_LIST_DIR}/polygon.cmake OPTIONAL)
