@@ -9,3 +9,19 @@ namespace kav {
 int bound_parse_id(std::string_view name);
 
 }  // namespace kav
+
+#include "run/card.h"
+#include "run/diag.h"
+
+namespace kav {
+
+// The boundary conditions of the flow model. Boundary cards, strings and forcing are not part of
+// this version yet: a closed basin.
+struct Boundaries {};
+
+inline void bound_default(Boundaries& b) { b = Boundaries{}; }
+inline bool bound_cards(Boundaries&, Diag&, const Card&, ControlFile&) { return false; }
+inline void bound_init(Boundaries&, Diag&) {}
+inline void bound_print(const Boundaries&, Diag&) {}
+
+}  // namespace kav

@@ -14,8 +14,15 @@ namespace {
 
 constexpr size_t kCardNameLength = 37;
 
+// A card error's lines, followed by where the card stands ("  Line 12 of bay.kvcards") when it
+// was read from a file.
+[[noreturn]] void card_error(Diag& d, const Card& c, Lines lines) {
+  if (!c.file.empty()) lines.push_back("  Line " + std::to_string(c.line_no) + " of " + c.file);
+  diag_error(d, lines);
+}
+
 [[noreturn]] void invalid_card(Diag& d, const Card& c, const char* why) {
-  diag_error(d, {"Invalid Card Specification: ", c.line, why});
+  card_error(d, c, {"Invalid Card Specification: ", c.line, why});
 }
 
 }  // namespace
@@ -101,7 +108,7 @@ int card_read_onoff(Diag& d, const Card& c, bool& value) {
 
 DatasetRef card_read_dataset(Diag& d, const Card& c, const std::string& default_file,
                              const std::string& directory, const DatasetRef& previous) {
-  if (c.nvalues() < 1) diag_error(d, {"Could not read dataset card: ", c.name});
+  if (c.nvalues() < 1) card_error(d, c, {"Could not read dataset card: ", c.name});
   DatasetRef r;
   const std::string value = c.value(1);
   const SplitPath sp = split_file_path(value);
@@ -125,12 +132,12 @@ DatasetRef card_read_dataset(Diag& d, const Card& c, const std::string& default_
     r.file = prefixed;
     return r;
   }
-  diag_error(d, {"Could not find file: ", prefixed});
+  card_error(d, c, {"Could not find file: ", prefixed});
 }
 
 CardDate card_read_date(Diag& d, const Card& c) {
   const std::string& line = c.line;
-  auto fail = [&]() { diag_error(d, {"Could not read date: ", line}); };
+  auto fail = [&]() { card_error(d, c, {"Could not read date: ", line}); };
   // Reads a field of digits (blanks inside a field are ignored, as a formatted read does).
   auto field = [&](size_t pos, size_t width, int& out) {
     if (pos + width > line.size()) fail();
@@ -173,9 +180,9 @@ BoundaryIdRef card_read_bid(Diag& d, const Card& c, const std::string& directory
   r.name = c.value(2);
   const SplitPath sp = split_file_path(r.file);
   if (!file_exists(r.file)) {
-    if (!sp.directory.empty()) diag_error(d, {"Could not find Boundary ID file: ", r.file});
+    if (!sp.directory.empty()) card_error(d, c, {"Could not find Boundary ID file: ", r.file});
     r.file = directory + r.file;
-    if (!file_exists(r.file)) diag_error(d, {"Could not find Boundary ID file: ", r.file});
+    if (!file_exists(r.file)) card_error(d, c, {"Could not find Boundary ID file: ", r.file});
   }
   const std::string ext = lowercase(sp.extension);
   if (ext == "h5") {

@@ -31,16 +31,33 @@ void version_pass(FlowModel& m) {
 
 void set_defaults(FlowModel& m) {
   screen(m.diag, "Setting Module Defaults");
+  grid_default(m.grid_settings, m.grid, m.run.flow_path, m.run.base_name);
+  solver_default(m.solvers);
+  fric_default(m.fric);
+  bound_default(m.bound);
+  struct_default(m.structs);
   hotstart_default(m.hotstart);
+  sed_default(m.sed);
+  sal_default(m.sal);
+  met_default(m.met);
+  rol_default(m.rol);
   output_default(m.output);
+  stat_default(m.stat);
   debug_default(m.diag);
+  wave_default(m.wave);
   if (m.run.flp_given) output_apply_flow_marker(m.output, m.hotstart);
 }
 
-bool offer_card(FlowModel& m, const Card& c, ControlFile& /*cf*/) {
-  if (steer_cards_check(c)) return true;
-  if (debug_cards(m.diag, c)) return true;
-  return false;
+// Offers a card to the component readers in their fixed order; the first that takes it wins.
+bool offer_card(FlowModel& m, const Card& c, ControlFile& cf) {
+  Diag& d = m.diag;
+  return steer_cards_check(c) ||
+         grid_cards(m.grid_settings, d, c, cf, m.run.flow_path, m.run.input_file_buf) ||
+         bound_cards(m.bound, d, c, cf) || struct_cards(m.structs, d, c, cf) ||
+         fric_cards(m.fric, d, c, cf) || sed_cards(m.sed, d, c, cf) ||
+         sal_cards(m.sal, d, c, cf) || met_cards(m.met, d, c, cf) ||
+         rol_cards(m.rol, d, c, cf) || output_cards(m.output, d, c, cf) ||
+         debug_cards(d, c) || wave_cards(m.wave, d, c, cf) || stat_cards(m.stat, d, c, cf);
 }
 
 void card_pass(FlowModel& m) {
@@ -54,6 +71,72 @@ void card_pass(FlowModel& m) {
   }
 }
 
+[[noreturn]] void grid_form_unavailable(Diag& d, const std::string& what, const std::string& file) {
+  diag_error(d, {what + " are not supported in this version of KAV2D", "  Grid file: " + file});
+}
+
+void read_grid(FlowModel& m) {
+  screen(m.diag, "Reading Grid");
+  GridSettings& s = m.grid_settings;
+  if (file_exists(s.telescoping_file)) {
+    s.grid_type = 1;
+    grid_form_unavailable(m.diag, "Telescoping grids", s.telescoping_file);
+  }
+  switch (s.grid_type) {
+    case 0: {
+      const std::string ext = file_extension(s.grid_file);
+      if (ext.rfind("cart", 0) == 0) {
+        grid_read_cart(s, m.grid, m.diag);
+      } else if (ext.rfind("h5", 0) == 0) {
+        grid_form_unavailable(m.diag, "Cartesian grids in model data files", s.grid_file);
+      } else {
+        diag_error(m.diag, {"Unsupported Cartesian grid file: " + s.grid_file,
+                            "  The file must be *.cart or *.h5"});
+      }
+      break;
+    }
+    case 1: grid_form_unavailable(m.diag, "Telescoping grids", s.telescoping_file);
+    case 2: grid_form_unavailable(m.diag, "Unstructured meshes", s.grid_file);
+    default: diag_error(m.diag, {"Unsupported Input Grid Type"});
+  }
+  grid_geometry_cartesian(m.grid, s, m.diag);
+}
+
+SolverMesh solver_mesh(const GridGeometry& g) {
+  SolverMesh sm;
+  sm.grid_type = g.grid_type;
+  sm.ncells = g.ncells;
+  sm.ncellsD = g.ncellsD;
+  sm.nmaxfaces = g.nmaxfaces;
+  sm.ncface = &g.ncface;
+  sm.cell2cell = &g.cell2cell;
+  return sm;
+}
+
+void init_modules(FlowModel& m) {
+  screen(m.diag, "Initializing Modules");
+  bound_init(m.bound, m.diag);
+  struct_init(m.structs, m.diag);
+  solver_init(m.solvers, solver_mesh(m.grid), m.diag);
+  met_init(m.met, m.diag);
+}
+
+void run_summary(FlowModel& m) {
+  steer_print(m.run, m.steer, m.diag);
+  debug_print(m.diag);
+  grid_print(m.grid_settings, m.grid, m.diag);
+  bound_print(m.bound, m.diag);
+  struct_print(m.structs, m.diag);
+  fric_print(m.fric, m.diag);
+  met_print(m.met, m.diag);
+  sed_print(m.sed, m.diag);
+  sal_print(m.sal, m.diag);
+  output_print(m.output, m.diag);
+  stat_print(m.stat, m.diag);
+  rol_print(m.rol, m.diag);
+  hotstart_print(m.hotstart, m.diag);
+}
+
 }  // namespace
 
 void flow_init(FlowModel& m) {
@@ -61,10 +144,9 @@ void flow_init(FlowModel& m) {
   set_defaults(m);
   card_pass(m);
   if (m.hotstart.cold_start && m.hotstart.hot_start_out) delete_file(m.hotstart.hot_start_file);
-
-  // Run summary.
-  steer_print(m.run, m.steer, m.diag);
-  debug_print(m.diag);
+  read_grid(m);
+  init_modules(m);
+  run_summary(m);
 }
 
 }  // namespace kav

@@ -1,11 +1,20 @@
 #pragma once
 // The whole flow model: one of each component's structs, the run control, the clock and the
 // diagnostics. The driver creates it and passes it down; nothing else holds model state.
+#include "boundary/boundary.h"
+#include "flow/friction.h"
+#include "grid/grid.h"
+#include "met/met.h"
 #include "output/output.h"
 #include "run/diag.h"
 #include "run/run_clock.h"
 #include "run/run_control.h"
+#include "salinity/salinity.h"
+#include "sediment/sediment.h"
+#include "solvers/solve.h"
 #include "steering/steering.h"
+#include "structures/structures.h"
+#include "waves/waves.h"
 
 namespace kav {
 
@@ -14,8 +23,20 @@ struct FlowModel {
   Diag diag;
   RunClock clock;
   SteerSettings steer;
-  OutputSettings output;
+  GridSettings grid_settings;
+  GridGeometry grid;
+  Solvers solvers;
+  FricSettings fric;
+  Boundaries bound;
+  Structures structs;
   HotstartSettings hotstart;
+  SedSettings sed;
+  SalSettings sal;
+  MetSettings met;
+  RollerSettings rol;
+  OutputSettings output;
+  StatSettings stat;
+  WaveSettings wave;
 };
 
 }  // namespace kav

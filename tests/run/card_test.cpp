@@ -175,3 +175,19 @@ TEST(Cards, BoundaryIds) {
 
 }  // namespace
 }  // namespace kav
+
+namespace kav {
+namespace {
+
+TEST(Cards, ErrorsNameTheFileAndLine) {
+  testing::TempDir t;
+  testing::CapturedDiag cd;
+  ControlFile cf(cd.diag, t.write("bay.kvcards", "! first\nHYDRO_TIMESTEP abc\n"));
+  Card c;
+  ASSERT_TRUE(cf.next_card(c));
+  EXPECT_THROW(card_read_real(cd.diag, c), FatalError);
+  EXPECT_NE(cd.screen().find("  Line 2 of " + t.file("bay.kvcards")), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kav

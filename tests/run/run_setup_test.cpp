@@ -174,7 +174,13 @@ TEST(Program, MissingControlFileExitsWithStatusOne) {
 
 TEST(Program, FlowRunWritesBannerAndDiagnosticFile) {
   TempDir t;
-  const std::string cards = t.write("c.kvcards", "KAV_VERSION 4.1\nUNKNOWN_CARD 1\n");
+  t.write("g.cart",
+          "GRID_NUMBER_CELLS_X 2\nGRID_NUMBER_CELLS_Y 1\nGRID_RESOLUTION_X_BEGIN\n10\n10\n"
+          "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n10\nGRID_RESOLUTION_Y_END\n"
+          "GRID_DEPTHS_BEGIN\n2\n2\nGRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n1\n1\n"
+          "GRID_ACTIVITY_END\n");
+  const std::string cards =
+      t.write("c.kvcards", "KAV_VERSION 4.1\nGRID_FILE g.cart\nUNKNOWN_CARD 1\n");
   int status = 1;
   const std::string out = run_program(cards, status);
   EXPECT_EQ(status, 0) << out;

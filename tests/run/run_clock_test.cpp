@@ -1,0 +1,124 @@
+#include "run/run_clock.h"
+
+#include <gtest/gtest.h>
+
+#include "run/flow_driver.h"
+#include "support/temp_dir.h"
+
+namespace kav {
+namespace {
+
+using testing::CapturedDiag;
+
+RunClock clock_with_step(double dt) {
+  RunClock c;
+  c.dt_base = c.dt_d = c.dt = dt;
+  c.end_time_sec = 1e9;
+  c.print_interval_steps = 20;
+  return c;
+}
+
+TEST(RunClock, ReductionHalvesDownToOneSixteenth) {
+  CapturedDiag cd;
+  RunClock c = clock_with_step(60.0);
+  flow_timestep(c, cd.diag, 1, 1.0, 1e-4, -1.0);
+  EXPECT_EQ(c.dt_d, 60.0);
+  const double want[] = {30.0, 15.0, 7.5, 3.75, 3.75, 3.75};
+  for (double w : want) {
+    flow_timestep(c, cd.diag, 3, 1.0, 1e-4, -1.0);
+    EXPECT_EQ(c.dt_d, w);
+  }
+  EXPECT_EQ(c.dt_reductions, 4);
+  EXPECT_NE(cd.screen().find(" Time Step Reduced\n"), std::string::npos);
+}
+
+TEST(RunClock, RecoveryOnlyOnWholeMultiples) {
+  CapturedDiag cd;
+  RunClock c = clock_with_step(60.0);
+  c.dt_reductions = 2;
+  c.dt_d = c.dt = 15.0;
+  c.dt_recalc_count = 2;
+  c.time_sec_d = 3585.0;
+  // 3585 + 30 is not a multiple of 30: the step stays 15 s.
+  flow_timestep(c, cd.diag, 2, 1e-7, 1e-4, -1.0);
+  EXPECT_EQ(c.dt_d, 15.0);
+  EXPECT_EQ(c.time_sec_d, 3600.0);
+  // 3600 + 30 is: the step becomes 30 s.
+  flow_timestep(c, cd.diag, 2, 1e-7, 1e-4, -1.0);
+  EXPECT_EQ(c.dt_d, 30.0);
+  EXPECT_EQ(c.dt_reductions, 1);
+  EXPECT_EQ(c.dt_recalc_count, 1);
+  EXPECT_EQ(c.time_sec_d, 3630.0);
+
+  // A residual that is small but not small enough waits for the fourth step at a size.
+  RunClock r = clock_with_step(60.0);
+  r.dt_reductions = 1;
+  r.dt_d = r.dt = 30.0;
+  r.dt_recalc_count = 2;
+  r.time_sec_d = 3540.0;
+  for (int s = 0; s < 2; ++s) {
+    flow_timestep(r, cd.diag, 2, 5e-6, 1e-4, -1.0);
+    EXPECT_EQ(r.dt_d, 30.0);
+  }
+  EXPECT_EQ(r.time_sec_d, 3600.0);
+  flow_timestep(r, cd.diag, 2, 5e-6, 1e-4, -1.0);
+  EXPECT_EQ(r.dt_d, 60.0);
+}
+
+TEST(RunClock, TimeLevelsRampAndProgressBlocks) {
+  CapturedDiag cd;
+  RunClock c = clock_with_step(600.0);
+  c.ramp_duration = 2.0;  // hours
+  std::vector<int> levels;
+  for (int s = 1; s <= 41; ++s) {
+    flow_timestep(c, cd.diag, s == 15 ? 3 : 2, 1.0, 1e-4, 1.0);
+    levels.push_back(c.time_levels);
+    c.dt_prev = c.dt;
+  }
+  EXPECT_EQ(levels[0], 1);
+  EXPECT_EQ(levels[1], 2);
+  EXPECT_EQ(levels[13], 2);
+  EXPECT_EQ(levels[14], 1);  // the step whose size the reduction changed
+  EXPECT_EQ(levels[15], 2);
+  EXPECT_EQ(c.ramp, 1.0);
+  // Blocks at steps 11, 20 and 40.
+  size_t n = 0, pos = 0;
+  while ((pos = cd.screen().find("Elapsed Simulation Time:", pos)) != std::string::npos) ++n, ++pos;
+  EXPECT_EQ(n, 3u);
+  EXPECT_NE(cd.screen().find("Elapsed Simulation Time:   1 hrs, 40 min,   0.000 s"),
+            std::string::npos);
+}
+
+TEST(TimeLoop, ColdStartWritesOutputAtTimeZeroThenEveryStep) {
+  FlowModel m;
+  std::ostringstream out;
+  m.diag.out = &out;
+  m.clock = clock_with_step(600.0);
+  m.clock.end_time_sec = 1800.0;
+  std::vector<double> output_times;
+  int steps = 0;
+  StepHooks hooks;
+  hooks.flow_step = [&](FlowModel& fm) {
+    ++steps;
+    fm.solvers.solver_status = 2;
+  };
+  hooks.output = [&](FlowModel& fm) { output_times.push_back(fm.clock.time_sec); };
+  flow_time_loop(m, hooks);
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(output_times, (std::vector<double>{0.0, 600.0, 1200.0, 1800.0}));
+
+  // After a hot start at 1 hour nothing is written until the time passes it.
+  FlowModel h;
+  h.diag.out = &out;
+  h.clock = clock_with_step(1800.0);
+  h.clock.end_time_sec = 7200.0;
+  h.clock.time_sec_d = h.clock.time_sec = 1800.0;
+  h.clock.timehrs = 0.5;
+  h.hotstart.hot_start_time = 1.0;
+  output_times.clear();
+  flow_time_loop(h, hooks);
+  EXPECT_EQ(output_times, (std::vector<double>{5400.0, 7200.0}));
+}
+
+}  // namespace
+}  // namespace kav
