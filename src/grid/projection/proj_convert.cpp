@@ -29,6 +29,22 @@ std::string describe(const ProjRecord& p) {
                  std::string(horiz_system_name(to.horiz_system))});
 }
 
+// Stores a converted point; a point that the formulas could not take never passes on as
+// coordinates.
+void store(Diag& d, double& x, double& y, ProjPoint p) {
+  if (!std::isfinite(p.x) || !std::isfinite(p.y))
+    diag_error(d, {fmt::format("Cannot convert the point ({}, {})", x, y)});
+  x = p.x;
+  y = p.y;
+}
+
+void check_latitudes(Diag& d, std::span<const double> x, std::span<const double> y) {
+  for (size_t i = 0; i < y.size(); ++i)
+    if (!(std::abs(y[i]) <= 90.0))
+      diag_error(d, {fmt::format("Cannot convert the point ({}, {})", x[i], y[i]),
+                     "  A latitude lies between -90 and 90 degrees"});
+}
+
 // The zone record of a UTM zone about a reference latitude: the zone's central meridian with the
 // polar, Norway and Svalbard rules.
 UtmZone utm_setup(Diag& d, const ProjRecord& p, double latitude) {
@@ -42,6 +58,7 @@ void geo_to_utm(Diag& d, const ProjRecord& to, std::span<double> x, std::span<do
                 std::optional<double> latitude_average) {
   // Without the grid's average latitude the points' own mean latitude places them in their
   // hemisphere and band.
+  check_latitudes(d, x, y);
   double ref = 0.0;
   if (latitude_average) {
     ref = *latitude_average;
@@ -50,11 +67,8 @@ void geo_to_utm(Diag& d, const ProjRecord& to, std::span<double> x, std::span<do
     ref /= static_cast<double>(y.size());
   }
   const UtmZone z = utm_setup(d, to, ref);
-  for (size_t i = 0; i < x.size(); ++i) {
-    const ProjPoint p = proj_ll_to_utm(d, x[i], y[i], z, kEllipsoidWgs84);
-    x[i] = p.x;
-    y[i] = p.y;
-  }
+  for (size_t i = 0; i < x.size(); ++i)
+    store(d, x[i], y[i], proj_ll_to_utm(d, x[i], y[i], z, kEllipsoidWgs84));
 }
 
 void utm_to_geo(Diag& d, const ProjRecord& from, std::span<double> x, std::span<double> y,
@@ -65,19 +79,14 @@ void utm_to_geo(Diag& d, const ProjRecord& from, std::span<double> x, std::span<
                      fmt::format("  UTM zone {} is taken as northern (latitude 0)", from.zone),
                      "  Give AVERAGE_LATITUDE for a grid in the southern hemisphere"});
   const UtmZone z = utm_setup(d, from, latitude_average.value_or(0.0));
-  for (size_t i = 0; i < x.size(); ++i) {
-    const ProjPoint p = proj_utm_to_ll(d, x[i], y[i], z, kEllipsoidWgs84);
-    x[i] = p.x;
-    y[i] = p.y;
-  }
+  for (size_t i = 0; i < x.size(); ++i)
+    store(d, x[i], y[i], proj_utm_to_ll(d, x[i], y[i], z, kEllipsoidWgs84));
 }
 
 void geo_to_sp(Diag& d, const ProjRecord& to, std::span<double> x, std::span<double> y) {
-  for (size_t i = 0; i < x.size(); ++i) {
-    const ProjPoint p = geo_to_spcs(d, std::abs(x[i]), y[i], to.zone);
-    x[i] = p.x;
-    y[i] = p.y;
-  }
+  check_latitudes(d, x, y);
+  for (size_t i = 0; i < x.size(); ++i)
+    store(d, x[i], y[i], geo_to_spcs(d, std::abs(x[i]), y[i], to.zone));
 }
 
 void sp_to_geo(Diag& d, const ProjRecord& from, std::span<double> x, std::span<double> y) {

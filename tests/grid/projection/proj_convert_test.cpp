@@ -76,6 +76,11 @@ TEST(ProjConvert, Nad83GeographicAndUtm) {
   EXPECT_NEAR(x[1], -73.5, 1e-9);
   EXPECT_NEAR(y[1], 40.5, 1e-9);
   EXPECT_TRUE(cd.screen().empty()) << cd.screen();
+  // A latitude that is no latitude is not turned into coordinates.
+  CapturedDiag bad;
+  std::vector<double> bx = {-75.0}, by = {95.0};
+  EXPECT_THROW(proj_convert(bad.diag, kGeo83, utm18, bx, by, 40.0), FatalError);
+  EXPECT_TRUE(has(bad, "ERROR: Cannot convert the point (-75, 95)")) << bad.screen();
 }
 
 // In Norway the zone's meridian moves (zone 32 at 60 degrees north: 7.5, not 9), the same way in
@@ -128,6 +133,11 @@ TEST(ProjConvert, Nad83StatePlane) {
   proj_convert(cd.diag, la_south, kGeo83, x, y);
   EXPECT_NEAR(x[0], -90.0, 1e-9);
   EXPECT_NEAR(y[0], 30.0, 1e-9);
+  // The model's own arrays convert the same way.
+  Array1<double> ax(1, -90.0), ay(1, 30.0);
+  proj_convert(cd.diag, kGeo83, la_south, ax, ay);
+  EXPECT_EQ(ax(1), e);
+  EXPECT_EQ(ay(1), n);
   // A longitude given as degrees west reads the same.
   std::vector<double> wx = {90.0}, wy = {30.0};
   proj_convert(cd.diag, kGeo83, la_south, wx, wy);
@@ -182,6 +192,7 @@ TEST(ProjConvert, FatalPairs) {
       // Other systems would be left unconverted: they stop the run instead.
       {rec(kDatumNad83, 5), kGeo83, {"ERROR: Cannot convert from\nMERCATOR\n to\nGEOGRAPHIC"}},
       {kGeo83, rec(kDatumNad83, kSystemUtm, 0), {"ERROR: Invalid UTM zone 0"}},
+      {rec(kDatumNad83, kSystemUtm, 0), kGeo83, {"ERROR: Invalid UTM zone 0"}},
       {kGeo83,
        rec(kDatumNad83, kSystemStatePlane, 5400),
        {"ERROR: IMPROPER STATE ZONE CODE-5400", "Point: 90, 30"}},
