@@ -1,0 +1,270 @@
+// The library frame, files, groups and property arrays.
+#include <algorithm>
+
+#include "kora/kora_private.h"
+
+namespace kav {
+
+const kora_id kr_all_files = H5F_OBJ_ALL;
+
+namespace {
+
+constexpr const char* file_type_name = "File Type";
+constexpr const char* file_version_name = "File Version";
+constexpr const char* file_type_text = "Kora";
+constexpr float file_version = 2.0F;
+
+void initialise_for_file_access() {
+  if (!krpIsInitialized()) krpInitialize();
+  krpInstallErrorHandler();
+}
+
+// A file-access list that closes every object of the file with the file.
+hid_t strong_close_access_list() {
+  PlistHandle p(H5Pcreate(H5P_FILE_ACCESS));
+  if (!p.ok()) return p.get();
+  if (H5Pset_fclose_degree(p.get(), H5F_CLOSE_STRONG) < 0) return kr_failed;
+  // Aborts the process on a library of another version than the headers: never the case
+  // with the distribution's packages, but the check costs nothing.
+  H5check_version(H5_VERS_MAJOR, H5_VERS_MINOR, H5_VERS_RELEASE);
+  return p.release();
+}
+
+// Storage of a numeric property array of n values at compression level k.
+kr_status write_property(hid_t loc, const char* name, int n, int k, hid_t file_type, hid_t mem_type,
+                         const void* values) {
+  if (n < 0) return kr_bad_selection;
+  const bool chunked = k > 0 && n >= 50;
+  const int level = (k > 0 && n < 50) ? -1 : k;
+  krpDsetCreateSettings s;
+  krpInitCreateSettings(s, 1, chunked, level);
+  const auto size = static_cast<hsize_t>(n);
+  const hsize_t chunk = std::min<hsize_t>({std::max<hsize_t>(size / 100, 10), 1000, size});
+  krpSetCreateDim(s, 0, size, size, chunk);
+  return krpCreateAndWriteDset(loc, name, s, file_type, mem_type, values);
+}
+
+kora_id open_member_group(hid_t loc, const char* name, kora_id& group_id) {
+  group_id = H5Gopen2(loc, name, H5P_DEFAULT);
+  return group_id;
+}
+
+kora_id create_typed(hid_t loc, const char* path, const char* kind, kora_id& group_id) {
+  group_id = krpCreateTypedGroup(loc, path, kind);
+  return group_id;
+}
+
+}  // namespace
+
+// ---- Frame ----
+
+kr_status kr_initialize() {
+  krpInitialize();
+  return 0;
+}
+
+kr_status kr_close_library() {
+  H5close();
+  // HDF5 starts again on its next call; the stored-real types are set afresh then.
+  krpMarkClosed();
+  return 0;
+}
+
+kr_status kr_get_num_error_messages(int& count) {
+  count = krpGetNumErrorMessages();
+  return count;
+}
+
+kr_status kr_get_error_messages(int count, std::vector<std::string>& messages) {
+  const auto& held = krpErrorMessages();
+  if (held.empty() || count != static_cast<int>(held.size())) return kr_failed;
+  messages = held;
+  return 1;
+}
+
+// ---- Files ----
+
+kora_id kr_create_file(const char* name, bool overwrite, kora_id& file_id) {
+  file_id = kr_failed;
+  initialise_for_file_access();
+  PlistHandle access(strong_close_access_list());
+  if (!access.ok()) return access.get();
+  file_id = H5Fcreate(name, overwrite ? H5F_ACC_TRUNC : H5F_ACC_EXCL, H5P_DEFAULT, access.get());
+  if (file_id < 0) return file_id;
+  kr_status st = krpWriteDsetString(file_id, file_type_name, file_type_text);
+  if (st >= 0) st = kr_write_property_float(file_id, file_version_name, 1, &file_version, -1);
+  if (st < 0) {
+    H5Fclose(file_id);
+    file_id = st;
+    return st;
+  }
+  return file_id;
+}
+
+kora_id kr_open_file(const char* name, bool read_only, kora_id& file_id) {
+  file_id = kr_failed;
+  initialise_for_file_access();
+  {
+    // A missing file is an ordinary answer here, not an HDF5 failure worth reporting.
+    QuietErrors quiet;
+    if (H5Fis_hdf5(name) <= 0) return kr_not_hdf5;
+  }
+  PlistHandle access(strong_close_access_list());
+  if (!access.ok()) return kr_not_kora;
+  FileHandle file(H5Fopen(name, read_only ? H5F_ACC_RDONLY : H5F_ACC_RDWR, access.get()));
+  if (!file.ok()) return kr_not_kora;
+  std::string type;
+  if (krpReadDsetString(file.get(), file_type_name, type) < 0 || type != file_type_text)
+    return kr_not_kora;
+  file_id = file.release();
+  return file_id;
+}
+
+kr_status kr_close_file(kora_id file_id) {
+  return H5Fclose(file_id);
+}
+
+kr_status kr_get_library_version(double& version) {
+  version = file_version;
+  return 1;
+}
+
+kr_status kr_get_file_version(kora_id file_id, double& version) {
+  return kr_read_property_double(file_id, file_version_name, 1, &version);
+}
+
+void kr_set_file_float_types(bool big_endian) {
+  krpInitializeByteOrder(big_endian);
+}
+
+kr_status kr_get_num_open_objects(kora_id file_id, int& count) {
+  count = 0;
+  const ssize_t n = H5Fget_obj_count(file_id, H5F_OBJ_ALL);
+  if (n < 0) return static_cast<kr_status>(n);
+  count = static_cast<int>(n);
+  return count;
+}
+
+// ---- Groups ----
+
+kr_status kr_create_coordinate_group(kora_id file_id, kora_id& group_id) {
+  GroupHandle g(krpCreateTypedGroup(file_id, "Coordinates", "Coordinates"));
+  group_id = g.get();
+  if (!g.ok()) return g.status();
+  const int version = 2;
+  const kr_status st = krpWriteAttInt(g.get(), "Version", 1, &version);
+  if (st < 0) {
+    group_id = st;
+    return st;
+  }
+  g.release();
+  return 1;
+}
+
+kora_id kr_open_coordinate_group(kora_id file_id, kora_id& group_id) {
+  return open_member_group(file_id, "Coordinates", group_id);
+}
+
+kora_id kr_create_property_group(kora_id loc, kora_id& group_id) {
+  return create_typed(loc, "PROPERTIES", "PROPERTIES", group_id);
+}
+
+kora_id kr_open_property_group(kora_id loc, kora_id& group_id) {
+  return open_member_group(loc, "PROPERTIES", group_id);
+}
+
+kora_id kr_create_generic_group(kora_id loc, const char* path, kora_id& group_id) {
+  return create_typed(loc, path, "Generic", group_id);
+}
+
+kora_id kr_open_group(kora_id loc, const char* path, kora_id& group_id) {
+  return open_member_group(loc, path, group_id);
+}
+
+kr_status kr_close_group(kora_id group_id) {
+  return H5Gclose(group_id);
+}
+
+// ---- Property arrays ----
+
+kr_status kr_write_property_int(kora_id loc, const char* name, int n, const int* values,
+                                int compression) {
+  return write_property(loc, name, n, compression, H5T_NATIVE_INT, H5T_NATIVE_INT, values);
+}
+
+kr_status kr_write_property_uint(kora_id loc, const char* name, int n, const unsigned* values,
+                                 int compression) {
+  return write_property(loc, name, n, compression, H5T_NATIVE_UINT, H5T_NATIVE_UINT, values);
+}
+
+kr_status kr_write_property_float(kora_id loc, const char* name, int n, const float* values,
+                                  int compression) {
+  return write_property(loc, name, n, compression, H5T_NATIVE_FLOAT, H5T_NATIVE_FLOAT, values);
+}
+
+kr_status kr_write_property_double(kora_id loc, const char* name, int n, const double* values,
+                                   int compression) {
+  return write_property(loc, name, n, compression, krpGetFileDoubleType(), H5T_NATIVE_DOUBLE,
+                        values);
+}
+
+kr_status kr_does_property_exist(kora_id loc, const char* name, bool& exists) {
+  exists = krpDsetExists(loc, name);
+  return 1;
+}
+
+kr_status kr_get_property_number(kora_id loc, const char* name, int& n) {
+  DatasetHandle d(H5Dopen2(loc, name, H5P_DEFAULT));
+  if (!d.ok()) return d.status();
+  SpaceHandle sp(H5Dget_space(d.get()));
+  if (!sp.ok()) return sp.status();
+  if (H5Sis_simple(sp.get()) <= 0) return kr_bad_dataspace;
+  Extent e;
+  const int rank = krpGetSpaceExtent(sp.get(), e);
+  if (rank < 0) return kr_bad_dataspace;
+  // A scalar dataspace holds one value.
+  n = rank == 0 ? 1 : static_cast<int>(e.dims[0]);
+  return 1;
+}
+
+kr_status kr_get_property_type(kora_id loc, const char* name, int& type) {
+  DatasetHandle d(H5Dopen2(loc, name, H5P_DEFAULT));
+  if (!d.ok()) return d.status();
+  TypeHandle t(H5Dget_type(d.get()));
+  if (!t.ok()) return t.status();
+  const std::size_t size = H5Tget_size(t.get());
+  switch (H5Tget_class(t.get())) {
+    case H5T_INTEGER: {
+      const H5T_sign_t sign = H5Tget_sign(t.get());
+      type = sign == H5T_SGN_2 ? 1 : sign == H5T_SGN_NONE ? 5 : 11;
+      break;
+    }
+    case H5T_FLOAT:
+      type = size == 4 ? 2 : size == 8 ? 3 : 11;
+      break;
+    case H5T_STRING:
+      type = 4;
+      break;
+    default:
+      type = 11;
+  }
+  return 1;
+}
+
+kr_status kr_read_property_int(kora_id loc, const char* name, int n, int* values) {
+  return krpReadDset1D(loc, name, n, H5T_INTEGER, H5T_NATIVE_INT, values);
+}
+
+kr_status kr_read_property_uint(kora_id loc, const char* name, int n, unsigned* values) {
+  return krpReadDset1D(loc, name, n, H5T_INTEGER, H5T_NATIVE_UINT, values);
+}
+
+kr_status kr_read_property_float(kora_id loc, const char* name, int n, float* values) {
+  return krpReadDset1D(loc, name, n, H5T_FLOAT, H5T_NATIVE_FLOAT, values);
+}
+
+kr_status kr_read_property_double(kora_id loc, const char* name, int n, double* values) {
+  return krpReadDset1D(loc, name, n, H5T_FLOAT, H5T_NATIVE_DOUBLE, values);
+}
+
+}  // namespace kav

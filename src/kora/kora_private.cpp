@@ -1,0 +1,472 @@
+// The library's HDF5 access layer: state, error list, checked reads and writes, dataset
+// creation, strings and attributes.
+#include "kora/kora_private.h"
+
+#include <fmt/format.h>
+
+#include <array>
+
+namespace kav {
+
+namespace {
+
+// HDF5 keeps process-wide state of its own (open files, the error report); the library's few
+// settings live beside it in the same way.
+struct LibraryState {
+  bool initialised = false;
+  bool big_endian = false;
+  std::vector<std::string> errors;
+  std::int64_t read_block_size = 2000000;
+};
+
+LibraryState& state() {
+  static LibraryState s;
+  return s;
+}
+
+constexpr std::size_t max_messages = 256;
+constexpr std::size_t max_message_length = 255;
+
+// HDF5's own texts (file names, descriptions) have no bound; a message is cut at 255 characters.
+std::string hdf5_message(hid_t msg_id) {
+  std::array<char, 256> buf{};
+  if (msg_id < 0 || H5Eget_msg(msg_id, nullptr, buf.data(), buf.size()) < 0) return {};
+  return std::string(buf.data());
+}
+
+herr_t error_walk(unsigned n, const H5E_error2_t* err, void*) {
+  const char* file = err->file_name ? err->file_name : "";
+  const char* func = err->func_name ? err->func_name : "";
+  const char* desc = err->desc ? err->desc : "";
+  krpAppendErrorMessage(
+      fmt::format("  #{:03d}: {} line {} in {}(): {}\n", n, file, err->line, func, desc));
+  krpAppendErrorMessage(fmt::format("    major({:02d}): {}\n", static_cast<long long>(err->maj_num),
+                                    hdf5_message(err->maj_num)));
+  krpAppendErrorMessage(fmt::format("    minor({:02d}): {}\n", static_cast<long long>(err->min_num),
+                                    hdf5_message(err->min_num)));
+  return 0;
+}
+
+herr_t error_handler(hid_t estack, void*) {
+  H5Ewalk2(estack, H5E_WALK_UPWARD, error_walk, nullptr);
+  return 0;
+}
+
+// Reads one string from a dataset or attribute whose stored type is `file_type`, by `read`
+// (called with a memory type and a buffer). Fixed-length and variable-length strings both read.
+template <class Read>
+kr_status read_one_string(hid_t file_type, Read read, std::string& text) {
+  TypeHandle mem(H5Tcopy(H5T_C_S1));
+  if (!mem.ok()) return mem.status();
+  H5T_cset_t cset = H5Tget_cset(file_type);
+  if (cset >= 0) H5Tset_cset(mem.get(), cset);
+  const htri_t variable = H5Tis_variable_str(file_type);
+  if (variable < 0) return static_cast<kr_status>(variable);
+  if (variable > 0) {
+    if (H5Tset_size(mem.get(), H5T_VARIABLE) < 0) return kr_failed;
+    char* p = nullptr;
+    const herr_t st = read(mem.get(), static_cast<void*>(&p));
+    if (st < 0) return st;
+    text = p ? p : "";
+    H5free_memory(p);
+    return st;
+  }
+  const std::size_t size = H5Tget_size(file_type);
+  if (size == 0) return kr_failed;
+  // One byte more than stored, so that a text that fills its field keeps its last character.
+  if (H5Tset_strpad(mem.get(), H5T_STR_NULLTERM) < 0 || H5Tset_size(mem.get(), size + 1) < 0)
+    return kr_failed;
+  std::vector<char> buf(size + 1, '\0');
+  const herr_t st = read(mem.get(), static_cast<void*>(buf.data()));
+  if (st < 0) return st;
+  text.assign(buf.data());
+  return st;
+}
+
+hid_t make_string_type(std::size_t size) {
+  TypeHandle t(H5Tcopy(H5T_C_S1));
+  if (!t.ok()) return t.get();
+  if (H5Tset_strpad(t.get(), H5T_STR_NULLTERM) < 0 || H5Tset_size(t.get(), size) < 0)
+    return kr_failed;
+  return t.release();
+}
+
+// Checks that an attribute holds n values: a one-dimensional space of n, or a scalar for n = 1.
+kr_status check_attribute_shape(hid_t attr, int n) {
+  SpaceHandle sp(H5Aget_space(attr));
+  if (!sp.ok() || H5Sis_simple(sp.get()) <= 0) return kr_bad_dataspace;
+  Extent e;
+  const int rank = krpGetSpaceExtent(sp.get(), e);
+  if (rank < 0) return kr_bad_dataspace;
+  if (rank == 0) return n == 1 ? 0 : kr_bad_selection;
+  if (rank != 1) return kr_bad_dataspace;
+  if (e.dims[0] != static_cast<hsize_t>(n)) return kr_bad_selection;
+  return 0;
+}
+
+kr_status read_attribute(hid_t loc, const char* name, int n, H5T_class_t required, hid_t mem_type,
+                         void* values) {
+  if (n < 1) return kr_bad_selection;
+  AttrHandle a(H5Aopen(loc, name, H5P_DEFAULT));
+  if (!a.ok()) return a.status();
+  TypeHandle t(H5Aget_type(a.get()));
+  if (!t.ok()) return t.status();
+  if (H5Tget_class(t.get()) != required) return kr_bad_class;
+  const kr_status shape = check_attribute_shape(a.get(), n);
+  if (shape < 0) return shape;
+  return H5Aread(a.get(), mem_type, values);
+}
+
+kr_status create_attribute(hid_t loc, const char* name, hid_t file_type, int n, hid_t mem_type,
+                           const void* values) {
+  if (n < 1) return kr_bad_selection;
+  const hsize_t dims[1] = {static_cast<hsize_t>(n)};
+  SpaceHandle sp(H5Screate_simple(1, dims, dims));
+  if (!sp.ok()) return sp.status();
+  AttrHandle a(H5Acreate2(loc, name, file_type, sp.get(), H5P_DEFAULT, H5P_DEFAULT));
+  if (!a.ok()) return a.status();
+  return H5Awrite(a.get(), mem_type, values);
+}
+
+}  // namespace
+
+// ---- Quiet probes ----
+
+QuietErrors::QuietErrors() {
+  H5Eget_auto2(H5E_DEFAULT, &func_, &data_);
+  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+}
+
+QuietErrors::~QuietErrors() {
+  H5Eset_auto2(H5E_DEFAULT, func_, data_);
+}
+
+// ---- State ----
+
+void krpAppendErrorMessage(std::string_view text) {
+  auto& errors = state().errors;
+  if (errors.size() >= max_messages) return;
+  errors.emplace_back(text.substr(0, max_message_length));
+}
+
+int krpGetNumErrorMessages() {
+  return static_cast<int>(state().errors.size());
+}
+
+const std::vector<std::string>& krpErrorMessages() {
+  return state().errors;
+}
+
+void krpClearErrorList() {
+  state().errors.clear();
+}
+
+void krpInstallErrorHandler() {
+  krpClearErrorList();
+  H5Eset_auto2(H5E_DEFAULT, error_handler, nullptr);
+}
+
+void krpInitialize() {
+  krpInitializeByteOrder(false);
+}
+
+void krpInitializeByteOrder(bool big_endian) {
+  H5open();
+  state().big_endian = big_endian;
+  state().initialised = true;
+}
+
+bool krpIsInitialized() {
+  return state().initialised;
+}
+
+void krpMarkClosed() {
+  state().initialised = false;
+}
+
+// Resolved at each use: HDF5's predefined type identifiers change when the library is closed
+// and opened again.
+hid_t krpGetFileFloatType() {
+  return state().big_endian ? H5T_IEEE_F32BE : H5T_IEEE_F32LE;
+}
+
+hid_t krpGetFileDoubleType() {
+  return state().big_endian ? H5T_IEEE_F64BE : H5T_IEEE_F64LE;
+}
+
+std::int64_t krpGetReadBlockSize() {
+  return state().read_block_size;
+}
+
+void krpSetReadBlockSize(std::int64_t size) {
+  state().read_block_size = size;
+}
+
+bool krpSzipEncoderAvailable() {
+  if (H5Zfilter_avail(H5Z_FILTER_SZIP) <= 0) return false;
+  unsigned config = 0;
+  if (H5Zget_filter_info(H5Z_FILTER_SZIP, &config) < 0) return false;
+  return (config & H5Z_FILTER_CONFIG_ENCODE_ENABLED) != 0;
+}
+
+// ---- Extents ----
+
+int krpGetSpaceExtent(hid_t space, Extent& e) {
+  const int rank = H5Sget_simple_extent_ndims(space);
+  if (rank < 0) return rank;
+  e.rank = rank;
+  e.dims.assign(static_cast<std::size_t>(rank), 0);
+  e.maxdims.assign(static_cast<std::size_t>(rank), 0);
+  if (rank > 0) {
+    const int st = H5Sget_simple_extent_dims(space, e.dims.data(), e.maxdims.data());
+    if (st < 0) return st;
+  }
+  return rank;
+}
+
+H5T_class_t krpGetDsetClass(hid_t dset) {
+  TypeHandle t(H5Dget_type(dset));
+  if (!t.ok()) return H5T_NO_CLASS;
+  return H5Tget_class(t.get());
+}
+
+bool krpDsetExists(hid_t loc, const char* name) {
+  QuietErrors quiet;
+  DatasetHandle d(H5Dopen2(loc, name, H5P_DEFAULT));
+  return d.ok();
+}
+
+// ---- Dataset creation settings ----
+
+void krpInitCreateSettings(krpDsetCreateSettings& s, int rank, bool chunked, int deflate_level) {
+  s = krpDsetCreateSettings{};
+  s.rank = rank;
+  s.chunked = chunked;
+  s.deflate_level = deflate_level;
+  const auto r = static_cast<std::size_t>(rank);
+  s.dims.assign(r, H5S_UNLIMITED);
+  s.maxdims.assign(r, H5S_UNLIMITED);
+  if (chunked) s.chunk_dims.assign(r, H5S_UNLIMITED);
+}
+
+kr_status krpSetCreateDim(krpDsetCreateSettings& s, int index, hsize_t size, hsize_t maxsize,
+                          hsize_t chunk) {
+  if (index < 0 || index >= s.rank) return kr_bad_selection;
+  const auto i = static_cast<std::size_t>(index);
+  s.dims[i] = size;
+  s.maxdims[i] = maxsize;
+  if (s.chunked) s.chunk_dims[i] = chunk;
+  return 1;
+}
+
+void krpSetCreateFillValue(krpDsetCreateSettings& s, hid_t type, const void* value) {
+  s.has_fill = true;
+  s.fill_type = type;
+  s.fill_value = value;
+}
+
+void krpSetCreateSzip(krpDsetCreateSettings& s, bool on) {
+  s.filter_flags = on ? (s.filter_flags | krp_filter_szip) : (s.filter_flags & ~krp_filter_szip);
+}
+
+void krpSetCreateShuffle(krpDsetCreateSettings& s, bool on) {
+  s.filter_flags =
+      on ? (s.filter_flags | krp_filter_shuffle) : (s.filter_flags & ~krp_filter_shuffle);
+}
+
+hid_t krpCreatePlistFromSettings(const krpDsetCreateSettings& s) {
+  PlistHandle p(H5Pcreate(H5P_DATASET_CREATE));
+  if (!p.ok()) return p.get();
+  if (s.chunked) {
+    const herr_t st = H5Pset_chunk(p.get(), s.rank, s.chunk_dims.data());
+    if (st < 0) return st;
+  }
+  // szip only where this HDF5 can encode it; the data then stay deflated (or plain) alone.
+  const bool szip = (s.filter_flags & krp_filter_szip) != 0 && krpSzipEncoderAvailable();
+  if ((s.deflate_level != -1 || szip) && (s.filter_flags & krp_filter_shuffle) != 0)
+    H5Pset_shuffle(p.get());
+  // HDF5 accepts levels 0 to 9; any other request has no effect.
+  if (s.deflate_level >= 0 && s.deflate_level <= 9)
+    H5Pset_deflate(p.get(), static_cast<unsigned>(s.deflate_level));
+  if (s.has_fill) {
+    const herr_t st = H5Pset_fill_value(p.get(), s.fill_type, s.fill_value);
+    if (st < 0) return st;
+  }
+  if (szip) {
+    const herr_t st =
+        H5Pset_szip(p.get(), H5_SZIP_NN_OPTION_MASK | H5_SZIP_ALLOW_K13_OPTION_MASK, 16);
+    if (st < 0) return st;
+  }
+  return p.release();
+}
+
+hid_t krpCreateDset(hid_t loc, const char* name, const krpDsetCreateSettings& s, hid_t file_type) {
+  SpaceHandle sp(H5Screate_simple(s.rank, s.dims.data(), s.maxdims.data()));
+  if (!sp.ok()) return sp.get();
+  PlistHandle p(krpCreatePlistFromSettings(s));
+  if (!p.ok()) return p.get();
+  return H5Dcreate2(loc, name, file_type, sp.get(), H5P_DEFAULT, p.get(), H5P_DEFAULT);
+}
+
+kr_status krpCreateAndWriteDset(hid_t loc, const char* name, const krpDsetCreateSettings& s,
+                                hid_t file_type, hid_t mem_type, const void* values) {
+  DatasetHandle d(krpCreateDset(loc, name, s, file_type));
+  if (!d.ok()) return d.status();
+  return H5Dwrite(d.get(), mem_type, H5S_ALL, H5S_ALL, H5P_DEFAULT, values);
+}
+
+// ---- Reads and writes ----
+
+kr_status krpReadDset1D(hid_t loc, const char* name, int n, H5T_class_t required, hid_t mem_type,
+                        void* values) {
+  DatasetHandle d(H5Dopen2(loc, name, H5P_DEFAULT));
+  if (!d.ok()) return d.status();
+  if (required != H5T_NO_CLASS && krpGetDsetClass(d.get()) != required) return kr_bad_class;
+  SpaceHandle sp(H5Dget_space(d.get()));
+  if (!sp.ok() || H5Sis_simple(sp.get()) <= 0) return kr_bad_dataset;
+  Extent e;
+  if (n < 0 || krpGetSpaceExtent(sp.get(), e) != 1 || e.dims[0] != static_cast<hsize_t>(n))
+    return kr_bad_dataset;
+  return H5Dread(d.get(), mem_type, H5S_ALL, H5S_ALL, H5P_DEFAULT, values);
+}
+
+kr_status krpWriteDsetPortion(hid_t loc, const char* name, int rank, int growable, bool check_class,
+                              hid_t mem_type, const hsize_t* start, const hsize_t* count,
+                              const void* values) {
+  DatasetHandle d(H5Dopen2(loc, name, H5P_DEFAULT));
+  if (!d.ok()) return kr_bad_dataset;
+  SpaceHandle sp(H5Dget_space(d.get()));
+  if (!sp.ok() || H5Sis_simple(sp.get()) <= 0) return kr_bad_dataset;
+  Extent e;
+  if (krpGetSpaceExtent(sp.get(), e) != rank) return kr_bad_dataset;
+  std::vector<hsize_t> extent = e.dims;
+  bool grow = false;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(rank); ++i) {
+    const hsize_t end = start[i] + count[i];
+    if (static_cast<int>(i) < growable) {
+      if (extent[i] < end) {
+        extent[i] = end;
+        grow = true;
+      }
+      if (e.maxdims[i] < extent[i]) return kr_bad_dataset;
+    } else if (end > e.dims[i]) {
+      return kr_bad_dataset;
+    }
+  }
+  if (check_class && H5Tget_class(mem_type) != krpGetDsetClass(d.get())) return kr_bad_dataset;
+  if (grow && H5Dset_extent(d.get(), extent.data()) < 0) return kr_bad_dataset;
+  sp.reset(H5Dget_space(d.get()));
+  if (!sp.ok()) return kr_bad_dataset;
+  if (H5Sselect_hyperslab(sp.get(), H5S_SELECT_SET, start, nullptr, count, nullptr) < 0)
+    return kr_bad_dataset;
+  SpaceHandle mem(H5Screate_simple(rank, count, nullptr));
+  if (!mem.ok()) return kr_bad_dataset;
+  const herr_t st = H5Dwrite(d.get(), mem_type, mem.get(), sp.get(), H5P_DEFAULT, values);
+  return st < 0 ? kr_bad_dataset : st;
+}
+
+// ---- Strings ----
+
+kr_status krpWriteDsetString(hid_t loc, const char* name, std::string_view text) {
+  TypeHandle t(make_string_type(text.size() + 1));
+  if (!t.ok()) return t.status();
+  const hsize_t dims[1] = {1};
+  SpaceHandle sp(H5Screate_simple(1, dims, dims));
+  if (!sp.ok()) return sp.status();
+  DatasetHandle d(H5Dcreate2(loc, name, t.get(), sp.get(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
+  if (!d.ok()) return d.status();
+  const std::string copy(text);
+  return H5Dwrite(d.get(), t.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, copy.c_str());
+}
+
+kr_status krpReadDsetString(hid_t loc, const char* name, std::string& text) {
+  DatasetHandle d(H5Dopen2(loc, name, H5P_DEFAULT));
+  if (!d.ok()) return d.status();
+  SpaceHandle sp(H5Dget_space(d.get()));
+  if (!sp.ok() || H5Sis_simple(sp.get()) <= 0) return kr_bad_dataspace;
+  Extent e;
+  if (krpGetSpaceExtent(sp.get(), e) != 1) return kr_bad_dataspace;
+  if (e.dims[0] != 1) return kr_bad_selection;
+  TypeHandle t(H5Dget_type(d.get()));
+  if (!t.ok()) return t.status();
+  if (H5Tget_class(t.get()) != H5T_STRING) return kr_bad_class;
+  return read_one_string(
+      t.get(),
+      [&](hid_t mem, void* buf) {
+        return H5Dread(d.get(), mem, H5S_ALL, H5S_ALL, H5P_DEFAULT, buf);
+      },
+      text);
+}
+
+// ---- Attributes ----
+
+kr_status krpDoesAttributeExist(hid_t loc, const char* name, bool& exists) {
+  QuietErrors quiet;
+  exists = H5Aexists(loc, name) > 0;
+  return 1;
+}
+
+kr_status krpReadAttString(hid_t loc, const char* name, std::string& text) {
+  AttrHandle a;
+  {
+    QuietErrors quiet;
+    a.reset(H5Aopen(loc, name, H5P_DEFAULT));
+  }
+  if (!a.ok()) return a.status();
+  TypeHandle t(H5Aget_type(a.get()));
+  if (!t.ok()) return t.status();
+  if (H5Tget_class(t.get()) != H5T_STRING) return kr_bad_class;
+  const kr_status shape = check_attribute_shape(a.get(), 1);
+  if (shape < 0) return shape;
+  return read_one_string(
+      t.get(), [&](hid_t mem, void* buf) { return H5Aread(a.get(), mem, buf); }, text);
+}
+
+kr_status krpReadAttInt(hid_t loc, const char* name, int n, int* values) {
+  return read_attribute(loc, name, n, H5T_INTEGER, H5T_NATIVE_INT, values);
+}
+
+kr_status krpReadAttFloat(hid_t loc, const char* name, int n, float* values) {
+  bool exists = false;
+  krpDoesAttributeExist(loc, name, exists);
+  if (!exists) return kr_failed;
+  return read_attribute(loc, name, n, H5T_FLOAT, H5T_NATIVE_FLOAT, values);
+}
+
+kr_status krpReadAttDouble(hid_t loc, const char* name, int n, double* values) {
+  return read_attribute(loc, name, n, H5T_FLOAT, H5T_NATIVE_DOUBLE, values);
+}
+
+kr_status krpWriteAttString(hid_t loc, const char* name, std::string_view text) {
+  TypeHandle t(make_string_type(text.size() + 1));
+  if (!t.ok()) return t.status();
+  const std::string copy(text);
+  return create_attribute(loc, name, t.get(), 1, t.get(), copy.c_str());
+}
+
+kr_status krpWriteAttInt(hid_t loc, const char* name, int n, const int* values) {
+  bool exists = false;
+  krpDoesAttributeExist(loc, name, exists);
+  if (exists) {
+    AttrHandle a(H5Aopen(loc, name, H5P_DEFAULT));
+    if (!a.ok()) return a.status();
+    TypeHandle t(H5Aget_type(a.get()));
+    // An attribute of another class or length is replaced, never written past its end.
+    if (t.ok() && H5Tget_class(t.get()) == H5T_INTEGER && check_attribute_shape(a.get(), n) >= 0)
+      return H5Awrite(a.get(), H5T_NATIVE_INT, values);
+    a.reset();
+    const herr_t st = H5Adelete(loc, name);
+    if (st < 0) return st;
+  }
+  return create_attribute(loc, name, H5T_NATIVE_INT, n, H5T_NATIVE_INT, values);
+}
+
+kr_status krpWriteAttFloat(hid_t loc, const char* name, int n, const float* values) {
+  return create_attribute(loc, name, krpGetFileFloatType(), n, H5T_NATIVE_FLOAT, values);
+}
+
+kr_status krpWriteAttDouble(hid_t loc, const char* name, int n, const double* values) {
+  return create_attribute(loc, name, krpGetFileDoubleType(), n, H5T_NATIVE_DOUBLE, values);
+}
+
+}  // namespace kav

@@ -1,0 +1,190 @@
+#pragma once
+// The library's HDF5 access layer: the process-wide state (error-message list, byte order of
+// stored reals, read block size), handles that close what they hold, typed reads and writes
+// with their checks, dataset creation from a settings record, string datasets, attributes,
+// typed groups and the search for groups of a kind.
+//
+// Only the model data file library includes this header (and with it hdf5.h).
+#include <hdf5.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "kora/kora.h"
+
+namespace kav {
+
+static_assert(std::is_same_v<hid_t, kora_id>, "kora_id must be HDF5's identifier type");
+
+// ---- Handles ----
+// Holds one HDF5 identifier and closes it when it goes; a negative identifier is nothing.
+template <herr_t (*Close)(hid_t)>
+class H5Handle {
+ public:
+  H5Handle() = default;
+  explicit H5Handle(hid_t id) : id_(id) {}
+  H5Handle(const H5Handle&) = delete;
+  H5Handle& operator=(const H5Handle&) = delete;
+  H5Handle(H5Handle&& o) noexcept : id_(std::exchange(o.id_, H5I_INVALID_HID)) {}
+  H5Handle& operator=(H5Handle&& o) noexcept {
+    if (this != &o) {
+      reset();
+      id_ = std::exchange(o.id_, H5I_INVALID_HID);
+    }
+    return *this;
+  }
+  ~H5Handle() { reset(); }
+
+  void reset(hid_t id = H5I_INVALID_HID) {
+    if (id_ >= 0) Close(id_);
+    id_ = id;
+  }
+  hid_t release() { return std::exchange(id_, H5I_INVALID_HID); }
+  hid_t get() const { return id_; }
+  bool ok() const { return id_ >= 0; }
+  // The failure status of the call that should have given the identifier.
+  kr_status status() const { return id_ < 0 ? static_cast<kr_status>(id_) : 0; }
+
+ private:
+  hid_t id_ = H5I_INVALID_HID;
+};
+
+using FileHandle = H5Handle<H5Fclose>;
+using GroupHandle = H5Handle<H5Gclose>;
+using DatasetHandle = H5Handle<H5Dclose>;
+using SpaceHandle = H5Handle<H5Sclose>;
+using TypeHandle = H5Handle<H5Tclose>;
+using AttrHandle = H5Handle<H5Aclose>;
+using PlistHandle = H5Handle<H5Pclose>;
+
+// Switches HDF5's automatic error report off for a probe whose failure is expected, and
+// restores the report that was installed.
+class QuietErrors {
+ public:
+  QuietErrors();
+  ~QuietErrors();
+  QuietErrors(const QuietErrors&) = delete;
+  QuietErrors& operator=(const QuietErrors&) = delete;
+
+ private:
+  H5E_auto2_t func_ = nullptr;
+  void* data_ = nullptr;
+};
+
+// ---- Process-wide state ----
+// The error-message list holds at most 256 messages of at most 255 characters.
+void krpAppendErrorMessage(std::string_view text);
+int krpGetNumErrorMessages();
+const std::vector<std::string>& krpErrorMessages();
+void krpClearErrorList();
+// Clears the list and makes HDF5's failures fill it (in place of HDF5's printing).
+void krpInstallErrorHandler();
+
+void krpInitialize();
+void krpInitializeByteOrder(bool big_endian);
+bool krpIsInitialized();
+void krpMarkClosed();
+hid_t krpGetFileFloatType();
+hid_t krpGetFileDoubleType();
+std::int64_t krpGetReadBlockSize();
+void krpSetReadBlockSize(std::int64_t size);
+
+// Whether this HDF5 can write szip-compressed data.
+bool krpSzipEncoderAvailable();
+
+// ---- Extents ----
+struct Extent {
+  int rank = 0;
+  std::vector<hsize_t> dims;
+  std::vector<hsize_t> maxdims;
+};
+// The rank (0 for a scalar dataspace), or a negative status.
+int krpGetSpaceExtent(hid_t space, Extent& e);
+// Opens the dataset; the type class of an open dataset; H5T_NO_CLASS when it cannot be had.
+H5T_class_t krpGetDsetClass(hid_t dset);
+// Whether a dataset of the name opens (probed quietly).
+bool krpDsetExists(hid_t loc, const char* name);
+
+// ---- Dataset creation settings ----
+struct krpDsetCreateSettings {
+  int rank = 0;
+  std::vector<hsize_t> dims;
+  std::vector<hsize_t> maxdims;  // H5S_UNLIMITED for unlimited
+  bool chunked = false;
+  std::vector<hsize_t> chunk_dims;
+  int deflate_level = -1;  // -1 no deflate filter
+  unsigned filter_flags = 0;
+  bool has_fill = false;
+  hid_t fill_type = H5I_INVALID_HID;
+  const void* fill_value = nullptr;  // the caller's, alive until the dataset is made
+};
+inline constexpr unsigned krp_filter_szip = 1U;
+inline constexpr unsigned krp_filter_shuffle = 2U;
+
+void krpInitCreateSettings(krpDsetCreateSettings& s, int rank, bool chunked, int deflate_level);
+kr_status krpSetCreateDim(krpDsetCreateSettings& s, int index, hsize_t size, hsize_t maxsize,
+                          hsize_t chunk);
+void krpSetCreateFillValue(krpDsetCreateSettings& s, hid_t type, const void* value);
+void krpSetCreateSzip(krpDsetCreateSettings& s, bool on);
+void krpSetCreateShuffle(krpDsetCreateSettings& s, bool on);
+hid_t krpCreatePlistFromSettings(const krpDsetCreateSettings& s);
+// Creates the dataset (the caller closes it); its identifier or a negative status.
+hid_t krpCreateDset(hid_t loc, const char* name, const krpDsetCreateSettings& s, hid_t file_type);
+// Creates the dataset and writes it whole from memory of mem_type.
+kr_status krpCreateAndWriteDset(hid_t loc, const char* name, const krpDsetCreateSettings& s,
+                                hid_t file_type, hid_t mem_type, const void* values);
+
+// ---- Whole and partial reads and writes ----
+// A whole one-dimensional dataset of n values of the required class (H5T_NO_CLASS: any).
+kr_status krpReadDset1D(hid_t loc, const char* name, int n, H5T_class_t required, hid_t mem_type,
+                        void* values);
+// Writes the box start/count of a dataset of the given rank, first growing the dimensions
+// below `growable` (the first one, or the first two) to hold it within their maxima. With
+// check_class the memory type's class must be the dataset's. Every failure is kr_bad_dataset.
+kr_status krpWriteDsetPortion(hid_t loc, const char* name, int rank, int growable, bool check_class,
+                              hid_t mem_type, const hsize_t* start, const hsize_t* count,
+                              const void* values);
+
+// ---- Strings ----
+kr_status krpWriteDsetString(hid_t loc, const char* name, std::string_view text);
+kr_status krpReadDsetString(hid_t loc, const char* name, std::string& text);
+
+// ---- Attributes (one-dimensional of n values) ----
+kr_status krpDoesAttributeExist(hid_t loc, const char* name, bool& exists);
+kr_status krpReadAttString(hid_t loc, const char* name, std::string& text);
+kr_status krpReadAttInt(hid_t loc, const char* name, int n, int* values);
+// -1, with nothing in the error list, when the attribute is absent.
+kr_status krpReadAttFloat(hid_t loc, const char* name, int n, float* values);
+kr_status krpReadAttDouble(hid_t loc, const char* name, int n, double* values);
+// The string, float and double writers create the attribute and fail when it exists; the int
+// writer replaces an existing value.
+kr_status krpWriteAttString(hid_t loc, const char* name, std::string_view text);
+kr_status krpWriteAttInt(hid_t loc, const char* name, int n, const int* values);
+kr_status krpWriteAttFloat(hid_t loc, const char* name, int n, const float* values);
+kr_status krpWriteAttDouble(hid_t loc, const char* name, int n, const double* values);
+
+// ---- Typed groups and group search ----
+// The group at the end of the path (created with the missing groups before it and then typed
+// `kind`); an existing last group must be of that kind (else kr_bad_dataset). Empty path
+// components are skipped, so a leading "/" still means "below loc".
+hid_t krpCreateTypedGroup(hid_t loc, const char* path, const char* kind);
+kr_status krpReadGroupType(hid_t group, std::string& kind);
+bool krpIsGroupOfType(hid_t group, const char* kind);
+// The object's path without its leading "/"; -1 for the root or a nameless object.
+kr_status krpGetObjectPath(hid_t obj, std::string& path);
+// Counts the groups of the kind below start (not descending into other typed groups except
+// "Generic", nor into matches unless `descend`): their number and the longest path + 1.
+kr_status krpCountGroupsOfType(hid_t start, const char* kind, int& count, int& width, bool descend);
+// Lists their paths, relative to start, into count slots of width bytes; kr_no_memory when a
+// path does not fit its slot or there are more groups than slots.
+kr_status krpGetGroupPathsOfType(hid_t start, const char* kind, int count, int width, char* buffer,
+                                 bool descend);
+
+// A path with its empty components dropped ("/a//b/" gives "a/b").
+std::string krpCleanPath(std::string_view path);
+
+}  // namespace kav

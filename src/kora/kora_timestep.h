@@ -1,0 +1,43 @@
+#pragma once
+// Time-step forms of the dataset reads, appends and extensions: the first dimension of the
+// members of a dataset group counts time steps, cut to the group's "NumTimes" when it has one.
+#include "kora/kora_private.h"
+
+namespace kav {
+
+// "NumTimes" of the group, or -1 when it has none (probed quietly). Returns 1.
+kr_status krtGetNumTimes(hid_t group, int& n);
+// Adds one to "NumTimes" when the group has it. Returns 1.
+kr_status krtIncrementNumTimes(hid_t group);
+// Cuts e.dims[0] to the counted time steps: "NumTimes" for reading, "NumTimes" - 1 for writing
+// (the writers raise "NumTimes" before they write a step), when that lies within the extent.
+// A "NumTimes" of 0 counts as an empty dataset.
+void krtApplyCountedExtent(hid_t group, Extent& e, bool for_writing);
+// The counted extent of the named member. 0 or the failure of opening it.
+kr_status krtGetSimpleDataspaceInfoFromName(hid_t loc, const char* name, bool for_writing,
+                                            Extent& e);
+
+// Reads the first n counted values of a one-dimensional member (n must be its counted length).
+kr_status krtReadDset1D(hid_t loc, const char* name, int n, hid_t mem_type, void* values);
+// Reads the box start/count of a member of the given rank and class (H5T_NO_CLASS: any).
+// kr_bad_dataset for a missing member or another rank or class, kr_bad_selection for a box
+// outside the member.
+kr_status krtReadDsetPortion(hid_t loc, const char* name, int rank, H5T_class_t required,
+                             hid_t mem_type, const hsize_t* start, const hsize_t* count,
+                             void* values);
+// Reads or writes floats at a list of points (npoints tuples of rank 0-based coordinates).
+kr_status krtAccessDsetFloatPoints(hid_t loc, bool write, const char* name, std::size_t npoints,
+                                   const hsize_t* coords, int rank, float* values);
+
+// Adding rows after the counted ones: a dataset of `rank` whose other dimensions have `sizes`
+// and whose class is `cls` gets `count` more rows. The check changes nothing and uses the
+// counted extent as it stands before "NumTimes" is raised; the others run after it.
+kr_status krtCheckAddRows(hid_t loc, const char* name, int rank, hsize_t count,
+                          const hsize_t* sizes, H5T_class_t cls);
+// Writes n values at the row after the counted ones, growing the dataset to hold them.
+kr_status krtAppendDset1D(hid_t loc, const char* name, int n, hid_t mem_type, const void* values);
+// Grows the dataset to the counted rows + count, writing nothing.
+kr_status krtExtendDset(hid_t loc, const char* name, int rank, hsize_t count, const hsize_t* sizes,
+                        hid_t mem_type);
+
+}  // namespace kav
