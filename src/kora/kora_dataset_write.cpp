@@ -155,7 +155,8 @@ kr_status init_timestep(hid_t g, double time, int n, int c, bool dbl, double vmi
     }
   }
 
-  krtIncrementNumTimes(g);
+  st = krtIncrementNumTimes(g);
+  if (st < 0) return st;
   int num_times = -1;
   krtGetNumTimes(g, num_times);
   index = num_times >= 0 ? num_times : 0;

@@ -64,10 +64,10 @@ kr_status kr_initialize() {
 }
 
 kr_status kr_close_library() {
-  H5close();
+  const herr_t st = H5close();
   // HDF5 starts again on its next call; the stored-real types are set afresh then.
   krpMarkClosed();
-  return 0;
+  return st < 0 ? st : 0;
 }
 
 kr_status kr_get_num_error_messages(int& count) {

@@ -52,11 +52,10 @@ kr_status krtGetNumTimes(hid_t group, int& n) {
 kr_status krtIncrementNumTimes(hid_t group) {
   int n = -1;
   krtGetNumTimes(group, n);
-  if (n >= 0) {
-    const int next = n + 1;
-    krpWriteAttInt(group, num_times_name, 1, &next);
-  }
-  return 1;
+  if (n < 0) return 1;
+  const int next = n + 1;
+  const kr_status st = krpWriteAttInt(group, num_times_name, 1, &next);
+  return st < 0 ? st : 1;
 }
 
 void krtApplyCountedExtent(hid_t group, Extent& e, bool for_writing) {

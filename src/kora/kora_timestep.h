@@ -7,7 +7,7 @@ namespace kav {
 
 // "NumTimes" of the group, or -1 when it has none (probed quietly). Returns 1.
 kr_status krtGetNumTimes(hid_t group, int& n);
-// Adds one to "NumTimes" when the group has it. Returns 1.
+// Adds one to "NumTimes" when the group has it. 1, or the failure of writing it.
 kr_status krtIncrementNumTimes(hid_t group);
 // Cuts e.dims[0] to the counted time steps: "NumTimes" for reading, "NumTimes" - 1 for writing
 // (the writers raise "NumTimes" before they write a step), when that lies within the extent.

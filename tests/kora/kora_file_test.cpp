@@ -107,6 +107,23 @@ TEST_F(KoraFile, ClosingAFileClosesItsGroups) {
   EXPECT_LT(kr_close_group(g), 0);
 }
 
+TEST_F(KoraFile, TheLibraryWorksAgainAfterItWasClosed) {
+  kora_id fid = new_file("a.h5");
+  kr_set_file_float_types(true);
+  EXPECT_EQ(kr_close_library(), 0);
+  EXPECT_EQ(open_objects(), 0);
+  // Started afresh: stored reals little-endian again.
+  fid = new_file("b.h5");
+  const double v = 0.125;
+  ASSERT_GE(kr_write_property_double(fid, "D", 1, &v, -1), 0);
+  double r = 0.0;
+  EXPECT_GE(kr_read_property_double(fid, "D", 1, &r), 0);
+  EXPECT_EQ(r, v);
+  kr_close_file(fid);
+  KORA_REQUIRE_H5PY();
+  EXPECT_H5PY(path("b.h5"), "assert f['D'].dtype == np.dtype('<f8')");
+}
+
 TEST_F(KoraFile, PropertyArraysRoundTripAndConvertBetweenSizes) {
   kora_id fid = new_file("a.h5");
   kora_id g = -1;
