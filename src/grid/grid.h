@@ -139,6 +139,12 @@ void grid_print(const GridSettings& s, const GridGeometry& g, Diag& d);
 // into s) and numbers its cells with grid_active_cells.
 void grid_read_cart(GridSettings& s, GridGeometry& g, Diag& d);
 
+// Reads the telescoping grid file named by s.telescoping_file: numbers the active cells in file
+// order, adds the dummy cells (covering a whole side, or half a side beside a half-size
+// neighbour) and fills the topology, centres, sizes and beds; the grid's angle and origin place
+// a cell in messages.
+void grid_read_telescoping(const GridSettings& s, GridGeometry& g, Diag& d);
+
 // Turns a full Cartesian rectangle into active and dummy cells. Needs ncellx, ncelly,
 // ncellsfull, coordsi and coordsj of g, and the cell types (greater than 0: active) and depths
 // (positive down) of the ncellsfull input cells in full-grid order. grid_file names the grid in

@@ -78,10 +78,7 @@ void card_pass(FlowModel& m) {
 void read_grid(FlowModel& m) {
   screen(m.diag, "Reading Grid");
   GridSettings& s = m.grid_settings;
-  if (file_exists(s.telescoping_file)) {
-    s.grid_type = 1;
-    grid_form_unavailable(m.diag, "Telescoping grids", s.telescoping_file);
-  }
+  if (file_exists(s.telescoping_file)) s.grid_type = 1;
   switch (s.grid_type) {
     case 0: {
       const std::string ext = file_extension(s.grid_file);
@@ -95,7 +92,7 @@ void read_grid(FlowModel& m) {
       }
       break;
     }
-    case 1: grid_form_unavailable(m.diag, "Telescoping grids", s.telescoping_file);
+    case 1: grid_read_telescoping(s, m.grid, m.diag); break;
     case 2: grid_form_unavailable(m.diag, "Unstructured meshes", s.grid_file);
     default: diag_error(m.diag, {"Unsupported Input Grid Type"});
   }

@@ -1,0 +1,127 @@
+#include "grid/adcirc_grid.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <vector>
+
+#include "grid/list_reader.h"
+#include "run/text_utils.h"
+
+namespace kav {
+
+namespace {
+
+// Copies values gathered while reading: a count larger than the file then costs nothing.
+template <class T>
+Array1<T> to_array(const std::vector<T>& v) {
+  Array1<T> a(static_cast<int>(v.size()));
+  for (int i = 1; i <= a.size(); ++i) a(i) = v[static_cast<size_t>(i - 1)];
+  return a;
+}
+
+[[noreturn]] void connectivity_error(Diag& d, const ListReader& r, int i, int k,
+                                     const std::string& what) {
+  diag_error(d, {"Problem reading ADCIRC grid connectivity at ", "  Element: " + std::to_string(i),
+                 "  File: " + r.file_name(), "  Line: " + std::to_string(r.line_of(k)),
+                 "  " + what + r.text(k)});
+}
+
+}  // namespace
+
+AdcircGrid read_adcirc_grid(const std::string& file, Diag& d) {
+  if (!file_exists(file)) diag_error(d, {"Could not find ADCIRC grid file: ", file});
+  std::ifstream in(file);
+  if (!in) diag_error(d, {"Could not open ADCIRC grid file: ", file});
+  ListReader r(in, file, "Problem reading ADCIRC grid file", d);
+
+  AdcircGrid g;
+  r.skip_line();
+  r.read(2, "the numbers of elements and nodes");
+  g.ne = r.integer(1);
+  g.nn = r.integer(2);
+  if (g.ne < 0) r.fail(1, "Invalid number of elements: ");
+  if (g.nn < 0) r.fail(2, "Invalid number of nodes: ");
+
+  // Node numbers are not used: nodes are known by their position, in whatever order numbered.
+  std::vector<double> x, y, depth;
+  for (int i = 1; i <= g.nn; ++i) {
+    r.read(4, fmt::format("node {}", i));
+    r.integer(1);
+    x.push_back(r.real(2));
+    y.push_back(r.real(3));
+    depth.push_back(r.real(4));
+  }
+  g.x = to_array(x);
+  g.y = to_array(y);
+  g.depth = to_array(depth);
+
+  std::vector<int> nodes;
+  for (int i = 1; i <= g.ne; ++i) {
+    r.read(5, fmt::format("element {}", i));
+    if (r.integer(1) != i) connectivity_error(d, r, i, 1, "Element number found: ");
+    r.integer(2);  // the number of nodes of the element; always three
+    for (int k = 3; k <= 5; ++k) {
+      const int node = r.integer(k);
+      if (node < 1 || node > g.nn) {
+        connectivity_error(d, r, i, k, fmt::format("Node number outside 1 to {}: ", g.nn));
+      }
+      nodes.push_back(node);
+    }
+  }
+  g.connectivity.resize(3, g.ne, 0);
+  for (int i = 1; i <= g.ne; ++i) {
+    for (int k = 1; k <= 3; ++k)
+      g.connectivity(k, i) = nodes[static_cast<size_t>(3 * (i - 1) + k - 1)];
+  }
+  return g;
+}
+
+AdcircSubgrid adcirc_subgrid(const AdcircGrid& g, double xmin, double xmax, double ymin,
+                             double ymax) {
+  Array1<int> keep_element(g.ne, 0);
+  Array1<int> keep_node(g.nn, 0);
+  auto inside = [&](int node) {
+    return xmin <= g.x(node) && g.x(node) <= xmax && ymin <= g.y(node) && g.y(node) <= ymax;
+  };
+  for (int e = 1; e <= g.ne; ++e) {
+    bool any = false;
+    for (int k = 1; k <= 3; ++k) any = any || inside(g.connectivity(k, e));
+    if (!any) continue;
+    keep_element(e) = 1;
+    for (int k = 1; k <= 3; ++k) keep_node(g.connectivity(k, e)) = 1;
+  }
+
+  AdcircSubgrid s;
+  Array1<int> sub_number(g.nn, 0);
+  std::vector<int> node_map;
+  for (int node = 1; node <= g.nn; ++node) {
+    if (!keep_node(node)) continue;
+    node_map.push_back(node);
+    sub_number(node) = static_cast<int>(node_map.size());
+  }
+  s.node_map = to_array(node_map);
+  AdcircGrid& sg = s.grid;
+  sg.nn = s.node_map.size();
+  sg.x.resize(sg.nn);
+  sg.y.resize(sg.nn);
+  sg.depth.resize(sg.nn);
+  for (int k = 1; k <= sg.nn; ++k) {
+    sg.x(k) = g.x(s.node_map(k));
+    sg.y(k) = g.y(s.node_map(k));
+    sg.depth(k) = g.depth(s.node_map(k));
+  }
+
+  sg.ne = 0;
+  for (int e = 1; e <= g.ne; ++e) sg.ne += keep_element(e);
+  sg.connectivity.resize(3, sg.ne, 0);
+  int j = 0;
+  for (int e = 1; e <= g.ne; ++e) {
+    if (!keep_element(e)) continue;
+    ++j;
+    for (int k = 1; k <= 3; ++k) sg.connectivity(k, j) = sub_number(g.connectivity(k, e));
+  }
+  return s;
+}
+
+}  // namespace kav

@@ -1,0 +1,36 @@
+#pragma once
+// Triangular meshes in the ADCIRC grid format (fort.14 and the .grd grids of tidal databases),
+// and the part of such a mesh around a rectangle.
+#include <string>
+
+#include "core/array.h"
+#include "run/diag.h"
+
+namespace kav {
+
+// A mesh as read: coordinates as in the file (no unit or projection conversion), depths as
+// read, and the three nodes of each element (numbers counting from 1).
+struct AdcircGrid {
+  int ne = 0;  // elements
+  int nn = 0;  // nodes
+  Array1<double> x, y, depth;
+  Array2<int> connectivity;  // (3, ne)
+};
+
+// The part of a mesh around a rectangle, its nodes renumbered from 1.
+struct AdcircSubgrid {
+  AdcircGrid grid;
+  Array1<int> node_map;  // the full mesh's number of each subgrid node
+};
+
+// Reads the title, the counts, the node lines and the element lines; what follows (the
+// boundary sections) is not read. Every failure is fatal and names the file and the line.
+AdcircGrid read_adcirc_grid(const std::string& file, Diag& d);
+
+// Every element with at least one node in the rectangle (bounds included), with all its nodes;
+// elements and nodes keep their order. An element that covers part of the rectangle without a
+// node in it is left out.
+AdcircSubgrid adcirc_subgrid(const AdcircGrid& g, double xmin, double xmax, double ymin,
+                             double ymax);
+
+}  // namespace kav
