@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/array.h"
 #include "grid/projection/projection.h"
@@ -42,6 +43,22 @@ struct GridSettings {
   double latitude_average = 0.0;  // degrees
   int grid_modification_number = 0;
   ProjRecord grid_proj;
+};
+
+// A node string of a mesh: its node ids in file order (segment l joins node l to node l + 1).
+struct NodeString {
+  std::vector<int> nodes;
+  int segments() const { return static_cast<int>(nodes.size()) - 1; }
+};
+
+// The text dumps of a mesh's connectivity and geometry that the output cards switch on. Each
+// file is the prefix (control file's directory and base name) followed by its suffix.
+struct MeshDumps {
+  std::string prefix;
+  bool cell_to_cell = false;  // "_cell2cell.txt"
+  bool cell_to_node = false;  // "_cell2node.txt"
+  bool node_to_cell = false;  // "_node2cell.txt"
+  bool geo_cells = false;     // "_geo.txt"
 };
 
 // The grid as every component reads it. Built once by one reader and the geometry routine of
@@ -115,6 +132,8 @@ struct GridGeometry {
   Array2<int> node2cell;  // (nmaxcellnode, nnodes), ascending
   Array1<int> nncell;
   Array2<double> interp_out_coef;  // cell-to-node weights (nmaxcellnode, nnodes)
+  // Node strings of a mesh in file order; boundary definitions name a string by its position.
+  std::vector<NodeString> nodestr;
 
   // Projection descriptions written after the save points' header words.
   std::string horiz_projection_name;
@@ -170,6 +189,39 @@ void grid_active2full_vec(const GridGeometry& g, const Array1<double>& u, const 
 // Active-cell values from a dataset on the input grid; dummy cells keep their values.
 void grid_full2active_scal(const GridGeometry& g, const Array1<double>& src, Array1<double>& dst);
 void grid_full2active_vec(const GridGeometry& g, const Array2<double>& src, Array1<double>& u,
+                          Array1<double>& v);
+
+// Reads the mesh file s.grid_file (".2dm": triangles E3T, quadrilaterals E4Q, nodes ND, node
+// strings NS) and builds its connectivity: a dummy cell for every node-string segment and for
+// every other open face, the cells around each node and the back-pointing faces. Any id out of
+// range or repeated, any unsupported element and any unreadable record is fatal, naming the
+// file, the line and the value.
+void grid_read_2dm(const GridSettings& s, GridGeometry& g, const MeshDumps& dumps, Diag& d);
+
+// Metrics of a mesh whose reader has run: centres, areas, face vectors, mirrored dummy cells,
+// centre distances, owned faces and the extended stencil. A degenerate cell is fatal.
+void grid_geometry_unstructured(GridGeometry& g, const MeshDumps& dumps, Diag& d);
+
+// Cell-to-node weights of a mesh (interp_out_coef): each node's active cells weighted by the
+// inverse of their areas, normalised to sum 1. Nothing on other grids.
+void grid_node_weights(GridGeometry& g);
+
+// Weights of each target's sources: 1 / v(s) for a source s not above `highest`, 0 for the
+// others, normalised to sum 1. A target without a counting source keeps zero weights.
+void interp_coef_idw(const Array1<int>& nsrc, const Array2<int>& src, int highest,
+                     const Array1<double>& v, Array2<double>& w);
+
+// Node values of a mesh from cell values. wetmode 1: every surrounding cell with its weight;
+// otherwise only the wet active cells, renormalised, and -999 at a node without one.
+void interp_out_scal(const GridGeometry& g, const Array1<double>& phi, Array1<double>& node,
+                     int wetmode, const Array1<int>& iwet);
+// The same for a vector; node(1, n) and node(2, n) are the two components at node n.
+void interp_out_vec(const GridGeometry& g, const Array1<double>& u, const Array1<double>& v,
+                    Array2<double>& node, int wetmode, const Array1<int>& iwet);
+
+// Cell values of a mesh from node values: the mean of each active cell's nodes.
+void interp_node2cell_scal(const GridGeometry& g, const Array1<double>& node, Array1<double>& phi);
+void interp_node2cell_vec(const GridGeometry& g, const Array2<double>& node, Array1<double>& u,
                           Array1<double>& v);
 
 }  // namespace kav

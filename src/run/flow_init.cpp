@@ -93,7 +93,18 @@ void read_grid(FlowModel& m) {
       break;
     }
     case 1: grid_read_telescoping(s, m.grid, m.diag); break;
-    case 2: grid_form_unavailable(m.diag, "Unstructured meshes", s.grid_file);
+    case 2: {
+      MeshDumps dumps;
+      dumps.prefix = rtrim(m.run.flow_path) + rtrim(m.run.base_name);
+      dumps.cell_to_cell = m.output.output_cell_to_cell;
+      dumps.cell_to_node = m.output.output_cell_to_node;
+      dumps.node_to_cell = m.output.output_node_to_cell;
+      dumps.geo_cells = m.output.output_geo_cells;
+      grid_read_2dm(s, m.grid, dumps, m.diag);
+      grid_geometry_unstructured(m.grid, dumps, m.diag);
+      grid_node_weights(m.grid);
+      return;
+    }
     default: diag_error(m.diag, {"Unsupported Input Grid Type"});
   }
   grid_geometry_cartesian(m.grid, s, m.diag);
