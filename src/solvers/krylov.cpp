@@ -1,0 +1,216 @@
+// Krylov solvers: BiCGSTAB with the incomplete Cholesky preconditioner of the five-point
+// equation or with the incomplete LU factors of any grid, and restarted GMRES with the incomplete
+// LU factors. Residuals and matrix products read the equation in its per-face form (dummy
+// neighbours included in the residual); the compressed-row matrix only builds the incomplete LU
+// preconditioner, refilled and refactorised at every call.
+#include <cmath>
+#include <limits>
+
+#include "solvers/solvers_internal.h"
+
+namespace kav {
+
+namespace {
+
+void ilu_factorise(Solvers& s, const CellSystem& e) {
+  KAV_CHECK(s.csr.n == e.ncells);
+  coef2csr(s.csr, e);
+  ilutp(s.csr, s.settings, s.ilu);
+}
+
+// The small constants that keep the BiCGSTAB recurrences finite; the two forms use their own.
+struct BicgstabGuards {
+  double offset;       // added to every cell's initial residual
+  double beta_add;     // added to the denominator of beta
+  double omega_floor;  // floor of t.t in omega
+  double omega_add;    // added to t.t in omega
+  double res0_floor;   // floor of the initial residual in the stopping ratio
+};
+
+// BiCGSTAB, residuals as sums of absolute values; stops when the residual has fallen by a
+// factor 1000 or after maxit iterations. factorise() builds the preconditioner, apply(x, y)
+// applies it (y zero in the dummy cells).
+template <bool Four, class Factorise, class Apply>
+SolverOutcome bicgstab(Solvers& s, const CellSystem& e, int maxit, double* phi,
+                       const BicgstabGuards& g, Factorise factorise, Apply apply) {
+  const int n = e.ncells, nd = e.ncellsD;
+  double* r = scratch(s, 0, n);
+  double* rh = scratch(s, 1, n);  // the shadow residual: the initial one, kept
+  double* p = scratch(s, 2, n);
+  double* v = scratch(s, 3, n);
+  double* t = scratch(s, 4, n);
+  double* y = scratch(s, 5, nd);
+
+  double res0 = 0.0;
+#pragma omp parallel for schedule(static) reduction(+ : res0) if (n > par_min)
+  for (int i = 1; i <= n; ++i) {
+    const double ri = (e.su[i - 1] + g.offset - e.ap[i - 1] * phi[i - 1]) + nbsum<Four>(e, i, phi);
+    r[i - 1] = rh[i - 1] = ri;
+    p[i - 1] = v[i - 1] = t[i - 1] = 0.0;
+    res0 += std::abs(ri);
+  }
+  factorise();
+  zero_range(y, 0, nd);
+  if (maxit < 1) return make_outcome(0, res0, res0, SolverStop::max_iterations);
+  // An exact field: nothing to do (and the first step would divide zero by zero).
+  if (res0 == 0.0) return make_outcome(0, 0.0, 0.0, SolverStop::converged);
+
+  double rho_old = 1.0, alpha = 1.0, omega = 1.0, res = res0;
+  for (int it = 1; it <= maxit; ++it) {
+    const double rho = adbk(n, r, rh);
+    const double beta = (rho * alpha) / (omega * rho_old + g.beta_add);
+    rho_old = rho;
+#pragma omp parallel for schedule(static) if (n > par_min)
+    for (int i = 0; i < n; ++i) p[i] = r[i] + beta * (p[i] - omega * v[i]);
+    apply(p, y);
+    double rv = 0.0;
+#pragma omp parallel for schedule(static) reduction(+ : rv) if (n > par_min)
+    for (int i = 1; i <= n; ++i) {
+      v[i - 1] = av<Four>(e, i, y);
+      rv += rh[i - 1] * v[i - 1];
+    }
+    // Breakdown (the shadow residual is orthogonal to the new direction): keep the iterate.
+    if (rv == 0.0 || !std::isfinite(rv)) return make_outcome(it, res0, res, SolverStop::breakdown);
+    alpha = rho / rv;
+#pragma omp parallel for schedule(static) if (n > par_min)
+    for (int i = 0; i < n; ++i) {
+      phi[i] += alpha * y[i];
+      r[i] -= alpha * v[i];  // r now holds s
+    }
+    apply(r, y);  // y now holds z
+    double tt = 0.0, ts = 0.0;
+#pragma omp parallel for schedule(static) reduction(+ : tt, ts) if (n > par_min)
+    for (int i = 1; i <= n; ++i) {
+      const double ti = av<Four>(e, i, y);
+      t[i - 1] = ti;
+      tt += ti * ti;
+      ts += r[i - 1] * ti;
+    }
+    omega = ts / ((tt > g.omega_floor ? tt : g.omega_floor) + g.omega_add);
+    res = 0.0;
+#pragma omp parallel for schedule(static) reduction(+ : res) if (n > par_min)
+    for (int i = 0; i < n; ++i) {
+      phi[i] += omega * y[i];
+      r[i] -= omega * t[i];
+      res += std::abs(r[i]);
+    }
+    if (res / (res0 > g.res0_floor ? res0 : g.res0_floor) < 1e-3)
+      return make_outcome(it, res0, res, SolverStop::converged);
+  }
+  return make_outcome(maxit, res0, res, SolverStop::max_iterations);
+}
+
+// Restarted GMRES(3), right-preconditioned, modified Gram-Schmidt and Givens rotations. A call
+// stops when the rotated residual estimate falls to 0.001 times the first cycle's residual
+// norm, or after maxit cycles.
+template <bool Four>
+SolverOutcome pgmres_t(Solvers& s, const CellSystem& e, int maxit, double* phi) {
+  constexpr int m = 3;
+  constexpr double guard = 1.0e-15;
+  const int n = e.ncells, nd = e.ncellsD;
+  double* vbase = scratch(s, 0, (m + 1) * n);
+  auto V = [&](int j) { return vbase + static_cast<size_t>(j - 1) * static_cast<size_t>(n); };
+  double* z = scratch(s, 1, nd);
+  zero_range(z, 0, nd);  // only entries 1..ncells are written from here on: zero in the dummy cells
+  ilu_factorise(s, e);
+  if (maxit <= 0) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return make_outcome(0, nan, nan, SolverStop::max_iterations);
+  }
+
+  double H[m + 2][m + 1] = {};  // 1-based: H[l][j]
+  double c[m + 1] = {}, sn[m + 1] = {}, g[m + 2] = {};
+  double eps1 = 0.0, beta1 = 0.0, rho = 0.0;
+  for (int k = 1; k <= maxit; ++k) {
+    double* v1 = V(1);
+    double ss = 0.0;
+#pragma omp parallel for schedule(static) reduction(+ : ss) if (n > par_min)
+    for (int i = 1; i <= n; ++i) {
+      const double ri = cell_residual<Four>(e, i, phi);
+      v1[i - 1] = ri;
+      ss += ri * ri;
+    }
+    // phi satisfies the equation exactly: later cycles would change nothing.
+    if (ss == 0.0) return make_outcome(k - 1, k == 1 ? 0.0 : beta1, 0.0, SolverStop::converged);
+    const double beta = std::sqrt(ss + guard);
+    if (k == 1) {
+      eps1 = 1e-3 * beta;
+      beta1 = beta;
+    }
+    aesmak(n, 1.0 / (beta + guard), v1);
+    g[1] = beta;
+
+    int j = 0;
+    do {
+      ++j;
+      ilu_solve(s.ilu, V(j), z);
+      double* w = V(j + 1);
+#pragma omp parallel for schedule(static) if (n > par_min)
+      for (int i = 1; i <= n; ++i) w[i - 1] = av<Four>(e, i, z);
+      for (int l = 1; l <= j; ++l) {
+        H[l][j] = adbk(n, V(l), w);
+        aesmbpak(n, -H[l][j], V(l), w);
+      }
+      const double t = std::sqrt(adak(n, w) + guard);
+      H[j + 1][j] = t;
+      aesmak(n, 1.0 / t, w);
+      for (int l = 1; l < j; ++l) {
+        const double h1 = H[l][j], h2 = H[l + 1][j];
+        H[l][j] = c[l] * h1 + sn[l] * h2;
+        H[l + 1][j] = -sn[l] * h1 + c[l] * h2;
+      }
+      const double r = std::sqrt(H[j][j] * H[j][j] + H[j + 1][j] * H[j + 1][j]);
+      c[j] = H[j][j] / r;
+      sn[j] = H[j + 1][j] / r;
+      g[j + 1] = -sn[j] * g[j];
+      g[j] = c[j] * g[j];
+      H[j][j] = c[j] * H[j][j] + sn[j] * H[j + 1][j];
+      rho = std::abs(g[j + 1]);
+    } while (j < m && rho > eps1);
+
+    // y overwrites g.
+    g[j] = g[j] / H[j][j];
+    for (int l = j - 1; l >= 1; --l) {
+      double sum = g[l];
+      for (int q = l + 1; q <= j; ++q) sum -= H[l][q] * g[q];
+      g[l] = sum / H[l][l];
+    }
+#pragma omp parallel for schedule(static) if (n > par_min)
+    for (int i = 0; i < n; ++i) {
+      double zi = 0.0;
+      for (int q = 1; q <= j; ++q) zi += g[q] * V(q)[i];
+      z[i] = zi;
+    }
+    ilu_solve(s.ilu, z, z);
+    aeapbk(n, phi, z);
+    if (rho <= eps1) return make_outcome(k, beta1, rho, SolverStop::converged);
+  }
+  return make_outcome(maxit, beta1, rho, SolverStop::max_iterations);
+}
+
+}  // namespace
+
+// Five-point BiCGSTAB with the incomplete Cholesky preconditioner (guards added to the
+// denominators).
+SolverOutcome iccgstab5(Solvers& s, const CellSystem& e, int maxit, double* phi) {
+  double* d = scratch(s, 6, e.ncellsD);
+  const BicgstabGuards g{0.0, 1e-20, 0.0, 1e-20, 1e-10};
+  return bicgstab<true>(
+      s, e, maxit, phi, g, [&] { ic_factor(e, d, false); },
+      [&](const double* x, double* y) { ic_apply(e, d, x, y); });
+}
+
+// BiCGSTAB on any grid with the incomplete LU preconditioner.
+SolverOutcome pbicgstab(Solvers& s, const CellSystem& e, int maxit, double* phi) {
+  const BicgstabGuards g{1e-15, 1e-15, 1e-15, 0.0, 0.0};
+  auto factorise = [&] { ilu_factorise(s, e); };
+  auto apply = [&](const double* x, double* y) { ilu_solve(s.ilu, x, y); };
+  return e.four ? bicgstab<true>(s, e, maxit, phi, g, factorise, apply)
+                : bicgstab<false>(s, e, maxit, phi, g, factorise, apply);
+}
+
+SolverOutcome pgmres(Solvers& s, const CellSystem& e, int maxit, double* phi) {
+  return e.four ? pgmres_t<true>(s, e, maxit, phi) : pgmres_t<false>(s, e, maxit, phi);
+}
+
+}  // namespace kav

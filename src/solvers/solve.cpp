@@ -1,0 +1,218 @@
+// The solver dispatcher: under-relaxation, residuals, the choice of solver, the NaN check and
+// the report of each solve.
+#include <fmt/format.h>
+
+#include <climits>
+#include <cmath>
+
+#include "solvers/solvers_internal.h"
+
+namespace kav {
+
+namespace {
+constexpr int ap_slot = 15;  // scratch slot of the diagonal; the solvers use lower slots
+constexpr int n_slots = 16;
+}  // namespace
+
+double* scratch(Solvers& s, int slot, int n) {
+  if (s.work.size() < n_slots) s.work.resize(n_slots);
+  auto& v = s.work[static_cast<size_t>(slot)];
+  if (v.size() < static_cast<size_t>(n)) v.resize(static_cast<size_t>(n));
+  return v.data();
+}
+
+CellSystem cell_system(const SolverMesh& m, bool four_faces, const Array2<double>& acoef,
+                       const double* ap, const double* su) {
+  CellSystem e;
+  e.ncells = m.ncells;
+  e.ncellsD = m.ncellsD;
+  e.nmf = m.nmaxfaces;
+  e.four = four_faces;
+  e.ncface = m.ncface->data();
+  e.nb = m.cell2cell->data();
+  e.a = acoef.data();
+  e.ap = ap;
+  e.su = su;
+  return e;
+}
+
+std::string_view equation_name(int ieq) {
+  static constexpr std::string_view names[] = {"pressure", "U-momentum", "V-momentum",
+                                               "sediment transport", "salinity transport"};
+  return ieq >= 1 && ieq <= n_equations ? names[ieq - 1] : "unknown";
+}
+
+std::string_view solver_stop_name(SolverStop s) {
+  switch (s) {
+    case SolverStop::not_run:
+      return "not run";
+    case SolverStop::converged:
+      return "converged";
+    case SolverStop::max_iterations:
+      return "iterations spent";
+    case SolverStop::stalled:
+      return "stalled";
+    case SolverStop::diverged:
+      return "diverged";
+    case SolverStop::breakdown:
+      return "broke down";
+    case SolverStop::sweeps:
+      return "sweeps done";
+    case SolverStop::not_a_number:
+      return "NaN in the solution";
+  }
+  return "";
+}
+
+namespace {
+
+// Runs the routine that the solver code gives equation ieq; res is the equation's residual
+// before the solve.
+SolverOutcome dispatch(Solvers& s, const CellSystem& e, int ieq, double res, double* phi) {
+  SolverSettings& st = s.settings;
+  const int maxit = st.iter[static_cast<size_t>(ieq - 1)];
+  const double omega = st.sor_constant;
+  auto run = [](std::string_view name, SolverOutcome o) {
+    o.routine = name;
+    return o;
+  };
+  switch (st.solver_type) {
+    case solver_gauss_seidel:
+      return run("gauss_seidel", gauss_seidel(e, maxit, phi));
+    case solver_gauss_seidel_sor:
+      if (ieq == eq_pressure && res < 1e-3)
+        return run("solv_ssor", solv_ssor(e, maxit, omega, phi));
+      return run("solv_sgs", solv_sgs(e, maxit, phi));
+    case solver_bicgstab:
+      return run("pbicgstab", pbicgstab(s, e, maxit, phi));
+    case solver_gmres:
+      return run("pgmres", pgmres(s, e, maxit, phi));
+    case solver_hybrid: {
+      // BiCGSTAB while the pressure residual is large; otherwise point sweeps with counts
+      // scaled from the base counts (sediment from the U count, salinity from the V count).
+      if (ieq == eq_pressure && res > 1e-4) return run("pbicgstab", pbicgstab(s, e, maxit, phi));
+      auto& it = st.iter;
+      const auto& base = st.iter_in;
+      it[0] = 4 * base[0];
+      it[1] = 4 * base[1];
+      it[2] = 4 * base[2];
+      it[3] = 3 * base[1];
+      it[4] = 3 * base[2];
+      SolverOutcome o;
+      if (ieq == eq_pressure && res < 1e-3)
+        o = run("gauss_seidel_sor", gauss_seidel_sor(e, it[0], omega, phi));
+      else
+        o = run("gauss_seidel", gauss_seidel(e, it[static_cast<size_t>(ieq - 1)], phi));
+      it[0] = base[0];
+      it[1] = base[1];
+      it[2] = base[2];
+      return o;
+    }
+    case solver_sip:
+      return run("sip5", sip5(s, e, maxit, phi));
+    case solver_iccg:
+      if (ieq == eq_pressure) return run("iccg5", iccg5(s, e, maxit, phi));
+      return run("sip5", sip5(s, e, maxit, phi));
+    case solver_iccgstab:
+      if (ieq == eq_pressure) return run("iccg5", iccg5(s, e, maxit, phi));
+      return run("iccgstab5", iccgstab5(s, e, maxit, phi));
+    default:
+      return SolverOutcome{};
+  }
+}
+
+void report(const SolverOutcome& o, int ieq, Diag& d) {
+  const std::string numbers =
+      fmt::format("  {} iterations, residual {:.4e} at the start, {:.4e} at the end", o.iterations,
+                  o.res_initial, o.res_final);
+  const std::string what = fmt::format("{} equation, solver {}", equation_name(ieq), o.routine);
+  switch (o.stop) {
+    case SolverStop::diverged:
+      diag_warning(d, {"Linear solver diverged: " + what, numbers});
+      break;
+    case SolverStop::breakdown:
+      diag_warning(d, {"Linear solver broke down: " + what, numbers});
+      break;
+    case SolverStop::stalled:
+      diag_warning(d, {"Linear solver made no progress: " + what, numbers});
+      break;
+    default:
+      if (d.debug_mode && !o.routine.empty())
+        diag_print(d, {fmt::format(" {}: {}, {}", what, solver_stop_name(o.stop), numbers)});
+      break;
+  }
+}
+
+}  // namespace
+
+void solve(Solvers& s, const SolverMesh& m, const Array1<int>& iwet, const Array2<double>& acoef,
+           Array1<double>& su, const Array1<double>& sp, Array1<double>& rs, Array1<double>& phi,
+           int ieq, Diag& d) {
+  KAV_CHECK(ieq >= 1 && ieq <= n_equations);
+  const int n = m.ncells;
+  KAV_CHECK(acoef.dim1() == m.nmaxfaces && acoef.dim2() >= m.ncellsD);
+  KAV_CHECK(su.size() >= m.ncellsD && sp.size() >= m.ncellsD && rs.size() >= m.ncellsD &&
+            phi.size() >= m.ncellsD && iwet.size() >= n);
+  if (!s.ready) solver_init(s, m, d);
+  if (s.settled_type != s.settings.solver_type) solver_settle(s, m, d);
+
+  // Diagonal, under-relaxation and the residual of each cell divided by its diagonal, in one
+  // pass; dry cells have no residual (and may have no diagonal).
+  const double r = s.settings.relax[static_cast<size_t>(ieq - 1)];
+  const double rinv = 1.0 / r;
+  double* ap = scratch(s, ap_slot, n);
+  const int nmf = m.nmaxfaces;
+  const int* ncface = m.ncface->data();
+  const int* nb = m.cell2cell->data();
+  const double* a = acoef.data();
+  double* sup = su.data();
+  double* rsp = rs.data();
+  double* phip = phi.data();
+  const double* spp = sp.data();
+  const int* wet = iwet.data();
+#pragma omp parallel for schedule(static) if (n > par_min)
+  for (int i = 1; i <= n; ++i) {
+    const size_t o = static_cast<size_t>(i - 1) * static_cast<size_t>(nmf);
+    double sa = 0.0, snb = 0.0;
+    for (int k = 0; k < ncface[i - 1]; ++k) {
+      sa += a[o + k];
+      snb += a[o + k] * phip[nb[o + k] - 1];
+    }
+    const double api = (sa - spp[i - 1]) * rinv;
+    ap[i - 1] = api;
+    sup[i - 1] += (1.0 - r) * api * phip[i - 1];
+    rsp[i - 1] = wet[i - 1] != 0 ? wet[i - 1] * (sup[i - 1] - api * phip[i - 1] + snb) / api : 0.0;
+  }
+  const double res = n > 0 ? std::sqrt(adak(n, rsp) / n) : 0.0;
+  s.residual[static_cast<size_t>(ieq - 1)] = res;
+
+  const CellSystem e = cell_system(m, s.four_faces, acoef, ap, sup);
+  SolverOutcome o = dispatch(s, e, ieq, res, phip);
+  if (o.stop == SolverStop::max_iterations && o.iterations > 0 && !(o.res_final < o.res_initial))
+    o.stop = SolverStop::stalled;
+  s.solver_status = status_continue;
+
+  // A NaN (or infinite) value anywhere in the solution: the first such cell is reported.
+  int bad = INT_MAX;
+#pragma omp parallel for schedule(static) reduction(min : bad) if (n > par_min)
+  for (int i = 1; i <= n; ++i)
+    if (!std::isfinite(phip[i - 1]) && i < bad) bad = i;
+  if (bad != INT_MAX) {
+    o.stop = SolverStop::not_a_number;
+    s.solver_status = status_diverged;
+    s.outcome[static_cast<size_t>(ieq - 1)] = o;
+    diag_warning(d, {fmt::format("NaN in the solution of the {} equation at cell {}",
+                                 equation_name(ieq), bad),
+                     fmt::format("  Solver {}: {} iterations; the iteration is diverged",
+                                 o.routine.empty() ? "none" : o.routine, o.iterations)});
+    if (d.debug_mode) {
+      *d.out << " isnan(phi(i))\n";
+      if (s.on_failure) s.on_failure(bad, ieq);
+    }
+    return;
+  }
+  s.outcome[static_cast<size_t>(ieq - 1)] = o;
+  report(o, ieq, d);
+}
+
+}  // namespace kav

@@ -1,0 +1,227 @@
+#pragma once
+// The linear solvers of the implicit cell equations.
+//
+// Every implicit equation (pressure correction, U and V momentum, sediment, salinity) comes as
+// one equation per active cell i,
+//
+//   ap(i)*phi(i) = sum_k acoef(k,i)*phi(cell2cell(k,i)) + su(i),   ap(i) = sum_k acoef(k,i) -
+//   sp(i),
+//
+// with k over the faces 1..ncface(i). Neighbours above ncells are dummy cells whose phi values
+// are known boundary values: no solver writes them. `solve` under-relaxes the equation, measures
+// its residual, runs the solver chosen by the solver code and the equation number, checks the
+// solution for NaN and sets the solver status.
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/array.h"
+#include "run/card.h"
+#include "run/diag.h"
+
+namespace kav {
+
+// Solver codes, as the card MATRIX_SOLVER names them (solver_name below).
+enum SolverCode : int {
+  solver_adi = 0,
+  solver_gauss_seidel = 1,
+  solver_gauss_seidel_sor = 2,
+  solver_bicgstab = 3,
+  solver_gmres = 4,
+  solver_hybrid = 5,
+  solver_sip = 6,
+  solver_iccg = 7,
+  solver_iccgstab = 8,
+};
+inline constexpr std::array<std::string_view, 9> solver_name = {
+    "ADI", "GAUSS-SEIDEL", "GAUSS-SEIDEL-SOR", "BICGSTAB", "GMRES", "HYBRID",
+    "SIP", "ICCG",         "ICCGSTAB"};
+
+// Equation numbers (`ieq`).
+enum Equation : int {
+  eq_pressure = 1,
+  eq_u = 2,
+  eq_v = 3,
+  eq_sediment = 4,
+  eq_salinity = 5,
+};
+inline constexpr int n_equations = 5;
+
+// The status of the flow iteration: `solve` sets continue after a good solve and diverged when
+// the solution holds a NaN; the flow step's convergence test sets the others.
+enum SolverStatus : int {
+  status_diverged = 0,
+  status_continue = 1,
+  status_converged = 2,
+  status_reduce_dt = 3,
+};
+
+// Grid types, as the grid names them.
+enum GridType : int { grid_cartesian = 0, grid_telescoping = 1, grid_unstructured = 2 };
+
+// What the solvers read of the grid. The flow model fills it from its grid geometry:
+//   SolverMesh m{g.grid_type, g.ncells, g.ncellsD, g.nmaxfaces, &g.ncface, &g.cell2cell};
+// ncface has ncellsD entries; cell2cell is (nmaxfaces, ncellsD), face index fastest. On a
+// Cartesian grid faces 1..4 are north, east, south, west and the cells are numbered row by row
+// from the south-west, so south and west neighbours carry lower numbers.
+struct SolverMesh {
+  int grid_type = grid_cartesian;
+  int ncells = 0;
+  int ncellsD = 0;
+  int nmaxfaces = 0;
+  const Array1<int>* ncface = nullptr;
+  const Array2<int>* cell2cell = nullptr;
+};
+
+// Solver settings. The hydrodynamic card reader fills them after solver_default; the
+// iteration counts are completed at initialisation (solver_fill_counts).
+struct SolverSettings {
+  int solver_type = solver_gmres;
+  // Iteration counts by equation (entry ieq-1): press_iter, vel_iter, vel_iter_v,
+  // sediment_transport_iterations, sal_iter.
+  std::array<int, n_equations> iter{};
+  // The same counts as the cards give them (0: not given); after initialisation the base
+  // counts that the hybrid solver scales.
+  std::array<int, n_equations> iter_in{};
+  // Under-relaxation factors; entry ieq-1 relaxes equation ieq, entry 8 is the pressure
+  // relaxation of the flow step.
+  std::array<double, 10> relax{1.0, 0.8, 0.8, 0.8, 0.8, 0.6, 0.6, 1.0, 0.6, 0.6};
+  double sor_constant = 1.8;
+  // Incomplete LU with threshold and pivoting: at most ilu_fill entries of L and ilu_fill-1 of
+  // U per row; multipliers at or below ilu_droptol are dropped; a column is exchanged with the
+  // diagonal when its entry exceeds the pivot by more than 1/ilu_permtol.
+  int ilu_fill = 8;
+  double ilu_droptol = 0.001;
+  double ilu_permtol = 0.5;
+};
+
+// Why a solver stopped.
+enum class SolverStop {
+  not_run,         // no solve yet
+  converged,       // the residual fell below the solver's tolerance (or was zero at the start)
+  max_iterations,  // the iteration budget was spent with the residual reduced
+  stalled,         // the budget was spent without any reduction of the residual
+  diverged,        // the solver's divergence test stopped it
+  breakdown,       // a Krylov recurrence broke down; the iterate so far is kept
+  sweeps,          // fixed point sweeps, no residual measured
+  not_a_number,    // the solution holds a NaN
+};
+std::string_view solver_stop_name(SolverStop s);
+
+// What one solve did. Residuals are in the solver's own measure (root mean square, sum of
+// absolute values or Euclidean norm); NaN where the solver measures none.
+struct SolverOutcome {
+  std::string_view routine;  // the solver routine that ran ("pgmres", "sip5", ...); empty: none
+  int iterations = 0;
+  double res_initial = 0;
+  double res_final = 0;
+  SolverStop stop = SolverStop::not_run;
+};
+
+// Compressed-row copy of the equation's matrix over the active cells, from which the
+// incomplete LU preconditioner is built. Row i: lower neighbours in ascending order, the
+// diagonal, upper neighbours in ascending order (on a Cartesian grid: S, W, P, E, N). Faces to
+// dummy cells have no entry. Positions are 0-based; rows and columns are cell numbers.
+struct CsrMatrix {
+  int n = 0;                 // rows (ncells)
+  int nmf = 0;               // faces per cell slot
+  std::vector<int> rowptr;   // n+2 entries, rowptr[i] the first position of row i (i >= 1)
+  std::vector<int> col;      // column of each position
+  std::vector<double> val;   // value of each position
+  std::vector<int> diagpos;  // position of the diagonal of row i, entry i-1
+  std::vector<int> facepos;  // position of face f of row i, entry (i-1)*nmf + f-1; -1: dummy
+};
+
+// Incomplete LU factors: L unit lower and U upper triangular, row by row; the inverse pivots
+// apart. When the factorisation exchanged columns, perm holds the column order of the factors
+// and ilu_solve maps its result back to cell order.
+struct IluFactors {
+  int n = 0;
+  std::vector<double> dinv;  // 1/U(i,i), entry i-1
+  std::vector<int> rowptr;   // n+2 entries: L of row i at rowptr[i]..upos[i-1]-1,
+  std::vector<int> upos;     //   U of row i at upos[i-1]..rowptr[i+1]-1
+  std::vector<int> col;
+  std::vector<double> val;
+  bool permuted = false;
+  std::vector<int> perm;  // perm[c] = cell of factor column c (1-based, entry 0 unused)
+  // Work arrays of the factorisation and of the permuted solve, kept between calls.
+  std::vector<double> w;
+  std::vector<int> jw, wperm;
+  std::vector<double> tmp;
+};
+
+// The solver component: settings, the state that `solve` reports, and the storage of the
+// Krylov solvers. `solver_default`, then the cards, then `solver_init` with the grid.
+struct Solvers {
+  SolverSettings settings;
+  // Residual of each equation (entry ieq-1) as `solve` measured it before solving: the root
+  // mean square of the per-cell residuals divided by ap (p_res, U_res, V_res, sediment,
+  // salinity).
+  std::array<double, n_equations> residual{};
+  int solver_status = status_continue;
+  // The last solve of each equation.
+  std::array<SolverOutcome, n_equations> outcome{};
+  // Called with the cell and the equation when a solution holds a NaN in debug mode (the flow
+  // model's cell dump).
+  std::function<void(int cell, int ieq)> on_failure;
+
+  // Set by solver_init.
+  bool ready = false;
+  int settled_type = -1;    // the solver code for which the storage below was made
+  bool five_point = false;  // the grid suits SIP, ICCG and ICCGSTAB
+  bool four_faces = false;  // every active cell has exactly four faces
+  CsrMatrix csr;
+  IluFactors ilu;
+  std::vector<std::vector<double>> work;  // scratch vectors, reused between calls
+};
+
+// Defaults of the settings and state (GMRES, status continue, zero residuals).
+void solver_default(Solvers& s);
+
+// The code of the solver named on a MATRIX_SOLVER or SOLVER_TYPE card (its first value, trailing
+// blanks ignored, case as written). "ADI" is not available: a warning, and GMRES. A name that is
+// in no table entry: a warning, and the current code stays.
+int solver_code_from_card(Diag& d, const Card& c, int current);
+
+// Completes the iteration counts that no card gave (iter_in 0) from the table by solver code,
+// then copies the final counts to the base counts.
+void solver_fill_counts(SolverSettings& st);
+
+// Settles the solver code for the grid and creates the storage. SIP, ICCG and ICCGSTAB need a
+// plain Cartesian grid of four-sided cells numbered row by row; on any other grid (and for a
+// code with no solver, such as ADI) the code becomes GMRES with a warning, before any storage
+// is made. BiCGSTAB, GMRES and HYBRID get the compressed-row matrix and the factor storage.
+void solver_init(Solvers& s, const SolverMesh& m, Diag& d);
+
+// Solves equation ieq (1..5) for phi. su is under-relaxed in place (and left so); rs receives
+// the per-cell residual divided by ap before the solve (0 in dry cells). Sets the residual of
+// the equation, the outcome and the solver status; writes a warning when the solver diverged,
+// broke down or stalled, and when the solution holds a NaN (then the status is diverged; in
+// debug mode also the console line " isnan(phi(i))" and the on_failure dump).
+void solve(Solvers& s, const SolverMesh& m, const Array1<int>& iwet, const Array2<double>& acoef,
+           Array1<double>& su, const Array1<double>& sp, Array1<double>& rs, Array1<double>& phi,
+           int ieq, Diag& d);
+
+// The name of equation ieq in messages ("pressure", "U-momentum", ...).
+std::string_view equation_name(int ieq);
+
+// ---- Vector and series utilities for the forcing and coupling code ----
+
+// Rotates elements 1..n of (u, v) into axes turned counter-clockwise by angle (degrees):
+// u' = cos*u + sin*v, v' = cos*v - sin*u. Angles below 1e-4 degrees leave them unchanged.
+void rotate_vector(int n, double angle, Array1<double>& u, Array1<double>& v);
+// npass passes of a centred moving average of odd width over x(1..n) (an even width is raised
+// by one and written back); the window narrows symmetrically at both ends, so the end values
+// stay. A width below 1 smooths nothing.
+void smooth_moving_window(int npass, int& width, int n, Array1<double>& x);
+// Smooths n (amplitude, phase) pairs (phases in radians) through their vector components with
+// smooth_moving_window; phases come back in -pi..pi.
+void harmonic_sum(int npass, int& width, int n, Array1<double>& amp, Array1<double>& phase);
+// Magnitude and direction (radians, 0..2pi, measured from the y axis) of the mean vector of n
+// pairs (amp, dir); no pairs give 0 and 0.
+void vec_mag_dir(int n, const Array1<double>& amp, const Array1<double>& dir, double& mag,
+                 double& angle);
+
+}  // namespace kav

@@ -1,0 +1,118 @@
+// Solver settings: defaults, the solver named on a card, the iteration counts by solver, and the
+// set-up that fits the solver to the grid.
+#include <fmt/format.h>
+
+#include "core/fortran_format.h"
+#include "solvers/solvers_internal.h"
+
+namespace kav {
+
+namespace {
+
+std::string code_name(int code) {
+  return code >= 0 && code < static_cast<int>(solver_name.size())
+             ? std::string(solver_name[static_cast<size_t>(code)])
+             : fmt::format("code {}", code);
+}
+
+bool five_point_code(int code) {
+  return code == solver_sip || code == solver_iccg || code == solver_iccgstab;
+}
+bool krylov_code(int code) {
+  return code == solver_bicgstab || code == solver_gmres || code == solver_hybrid;
+}
+
+}  // namespace
+
+void solver_default(Solvers& s) {
+  auto on_failure = std::move(s.on_failure);
+  s = Solvers{};
+  s.on_failure = std::move(on_failure);
+}
+
+int solver_code_from_card(Diag& d, const Card& c, int current) {
+  if (c.nvalues() < 1)
+    diag_error(d, {"Invalid Card Specification: " + c.line, "  Missing Card Value"});
+  const std::string v = rtrim(c.value(1));
+  for (size_t k = 0; k < solver_name.size(); ++k) {
+    if (v != solver_name[k]) continue;
+    if (k == solver_adi) {
+      diag_warning(d, {"Matrix solver ADI on card " + c.name + " is not available",
+                       "  Solver used instead: GMRES"});
+      return solver_gmres;
+    }
+    return static_cast<int>(k);
+  }
+  diag_warning(d, {"Unknown matrix solver on card " + c.name + ": " + v,
+                   "  Solver used instead: " + code_name(current)});
+  return current;
+}
+
+void solver_fill_counts(SolverSettings& st) {
+  // Pressure, velocity (U and V), sediment, salinity, by solver code.
+  static constexpr int table[9][4] = {{40, 10, 10, 10}, {100, 30, 15, 15}, {80, 20, 15, 15},
+                                      {15, 5, 5, 5},    {20, 5, 3, 3},     {20, 5, 3, 3},
+                                      {30, 7, 5, 5},    {30, 7, 5, 5},     {30, 7, 5, 5}};
+  const int code = st.solver_type;
+  if (code >= 0 && code < 9) {
+    const int* t = table[code];
+    const int by_eq[n_equations] = {t[0], t[1], t[1], t[2], t[3]};
+    for (size_t e = 0; e < n_equations; ++e)
+      if (st.iter_in[e] == 0) st.iter[e] = by_eq[e];
+  }
+  st.iter_in = st.iter;
+}
+
+bool mesh_is_five_point(const SolverMesh& m) {
+  if (m.nmaxfaces < 4) return false;
+  for (int i = 1; i <= m.ncells; ++i) {
+    if ((*m.ncface)(i) != 4) return false;
+    for (int k = 1; k <= 4; ++k) {
+      const int j = (*m.cell2cell)(k, i);
+      if (j < 1 || j > m.ncellsD) return false;
+      // North and east neighbours come later, south and west ones earlier.
+      if (j <= m.ncells && (k <= 2 ? j <= i : j >= i)) return false;
+    }
+  }
+  return true;
+}
+
+void solver_settle(Solvers& s, const SolverMesh& m, Diag& d) {
+  int& code = s.settings.solver_type;
+  if (code < solver_gauss_seidel || code > solver_iccgstab) {
+    diag_warning(d, {"Matrix solver " + code_name(code) + " is not available",
+                     "  Solver used instead: GMRES"});
+    code = solver_gmres;
+  }
+  if (five_point_code(code) && !s.five_point) {
+    diag_warning(d, {"Matrix solver " + code_name(code) +
+                         " needs a Cartesian grid of four-sided cells numbered row by row",
+                     "  Solver used instead: GMRES"});
+    code = solver_gmres;
+  }
+  if (krylov_code(code)) {
+    s.settings.ilu_fill = code == solver_gmres ? 8 : 35;
+    if (s.csr.n != m.ncells || s.csr.nmf != m.nmaxfaces || s.csr.rowptr.empty()) {
+      csr_pattern(s.csr, m);
+      // Room for the factors of a typical row; the storage grows when a row needs more.
+      const size_t room = static_cast<size_t>(m.ncells) * 16;
+      s.ilu.col.reserve(room);
+      s.ilu.val.reserve(room);
+    }
+  }
+  s.settled_type = code;
+}
+
+void solver_init(Solvers& s, const SolverMesh& m, Diag& d) {
+  KAV_CHECK(m.ncface != nullptr && m.cell2cell != nullptr);
+  KAV_CHECK(m.ncells >= 0 && m.ncellsD >= m.ncells && m.nmaxfaces >= 1);
+  KAV_CHECK(m.ncface->size() >= m.ncellsD && m.cell2cell->dim1() == m.nmaxfaces &&
+            m.cell2cell->dim2() >= m.ncellsD);
+  s.five_point = m.grid_type == grid_cartesian && mesh_is_five_point(m);
+  s.four_faces = m.nmaxfaces == 4;
+  for (int i = 1; i <= m.ncells && s.four_faces; ++i) s.four_faces = (*m.ncface)(i) == 4;
+  s.ready = true;
+  solver_settle(s, m, d);
+}
+
+}  // namespace kav

@@ -1,0 +1,129 @@
+#pragma once
+// The solver kernels, shared by the dispatcher, the tests and the benchmark.
+//
+// Kernels work on raw, cell-major views (one cell's faces together) and on vectors indexed by
+// cell number minus one, so that their loops stay tight. Each returns its outcome.
+#include <cstddef>
+#include <vector>
+
+#include "solvers/solve.h"
+
+namespace kav {
+
+// Loops over fewer entries than this run on one thread: forking would cost more than the loop.
+inline constexpr int par_min = 8192;
+
+// The cell equation as the kernels see it: ap(i)*phi(i) - sum_k a(k,i)*phi(nb(k,i)) = su(i).
+struct CellSystem {
+  int ncells = 0;
+  int ncellsD = 0;
+  int nmf = 0;                  // face slots per cell
+  bool four = false;            // every active cell has exactly four faces
+  const int* ncface = nullptr;  // ncface[i-1]
+  const int* nb = nullptr;      // nb[(i-1)*nmf + k-1]
+  const double* a = nullptr;    // acoef, laid out as nb
+  const double* ap = nullptr;   // ap[i-1], the diagonal formed by solve
+  const double* su = nullptr;   // su[i-1]
+
+  int nfaces(int i) const { return four ? 4 : ncface[i - 1]; }
+  size_t off(int i) const { return static_cast<size_t>(i - 1) * static_cast<size_t>(nmf); }
+};
+
+// sum_k a(k,i)*x(nb(k,i)) over the faces of cell i (Four: exactly four faces).
+template <bool Four>
+inline double nbsum(const CellSystem& e, int i, const double* x) {
+  const size_t o = e.off(i);
+  const double* a = e.a + o;
+  const int* nb = e.nb + o;
+  const int nf = Four ? 4 : e.ncface[i - 1];
+  double s = 0.0;
+  for (int k = 0; k < nf; ++k) s += a[k] * x[nb[k] - 1];
+  return s;
+}
+
+// (A x)(i) = ap(i)*x(i) - sum_k a(k,i)*x(nb(k,i)); x must be zero in the dummy cells.
+template <bool Four>
+inline double av(const CellSystem& e, int i, const double* x) {
+  return e.ap[i - 1] * x[i - 1] - nbsum<Four>(e, i, x);
+}
+
+// The residual of cell i: su(i) - ap(i)*phi(i) + sum_k a(k,i)*phi(nb(k,i)), dummy values
+// included.
+template <bool Four>
+inline double cell_residual(const CellSystem& e, int i, const double* phi) {
+  return e.su[i - 1] - e.ap[i - 1] * phi[i - 1] + nbsum<Four>(e, i, phi);
+}
+
+inline SolverOutcome make_outcome(int iterations, double res0, double res, SolverStop stop) {
+  SolverOutcome o;
+  o.iterations = iterations;
+  o.res_initial = res0;
+  o.res_final = res;
+  o.stop = stop;
+  return o;
+}
+
+// x[from..to-1] = 0.
+void zero_range(double* x, int from, int to);
+
+// The view of an equation held in the grid's arrays.
+CellSystem cell_system(const SolverMesh& m, bool four_faces, const Array2<double>& acoef,
+                       const double* ap, const double* su);
+
+// Scratch vectors kept by the component: vector `slot` with at least n entries (contents kept
+// from earlier use; callers set what they read).
+double* scratch(Solvers& s, int slot, int n);
+
+// ---- Vector kernels (n entries from the pointer on) ----
+double adbk(int n, const double* a, const double* b);        // sum a*b
+double adak(int n, const double* a);                         // sum a*a
+void aesmbpak(int n, double s, const double* b, double* a);  // a += s*b; nothing when s == 0
+void aesmak(int n, double s, double* a);                     // a = s*a; zeros when s == 0
+void aeapbk(int n, double* a, const double* b);              // a += b
+
+// ---- Point iterations: phi improved in place, a fixed number of sweeps ----
+SolverOutcome gauss_seidel(const CellSystem& e, int maxit, double* phi);
+SolverOutcome gauss_seidel_sor(const CellSystem& e, int maxit, double omega, double* phi);
+SolverOutcome solv_sgs(const CellSystem& e, int maxit, double* phi);
+SolverOutcome solv_ssor(const CellSystem& e, int maxit, double omega, double* phi);
+
+// ---- Five-point solvers (faces 1..4 = N, E, S, W; S and W numbered earlier) ----
+SolverOutcome sip5(Solvers& s, const CellSystem& e, int maxit, double* phi);
+SolverOutcome iccg5(Solvers& s, const CellSystem& e, int maxit, double* phi);
+SolverOutcome iccgstab5(Solvers& s, const CellSystem& e, int maxit, double* phi);
+// The diagonal incomplete Cholesky factorisation of the five-point matrix: inverse pivots d
+// (ncellsD entries, zero in the dummy cells). The floor keeps every pivot at least 0.001 (the
+// conjugate gradient form); without it a pivot is 1/P + 1e-20, and only a zero or non-finite P
+// takes the floor.
+void ic_factor(const CellSystem& e, double* d, bool floor_pivots);
+// y = M^-1 x for M = (D - L) D^-1 (D - U); y must be zero in the dummy cells.
+void ic_apply(const CellSystem& e, const double* d, const double* x, double* y);
+
+// ---- Compressed-row matrix and incomplete LU ----
+// Builds the structure from the grid (once).
+void csr_pattern(CsrMatrix& c, const SolverMesh& m);
+// Fills the values: the diagonal ap and -acoef for every face to an active cell.
+void coef2csr(CsrMatrix& c, const CellSystem& e);
+// Partial sort: on return |a[k]| >= |a[ncut-1]| for k < ncut-1 and <= for k > ncut-1 (0-based
+// positions, ncut counted from 1); ind follows a. Nothing happens for ncut < 1 or ncut > n.
+void split_by_magnitude(double* a, int* ind, int n, int ncut);
+// Incomplete LU with threshold and pivoting of c into f. Storage grows as needed; a column
+// exchange is kept in f and never written into c.
+void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f);
+// z = (LU)^-1 r for rows 1..n (z and r may be the same array).
+void ilu_solve(IluFactors& f, const double* r, double* z);
+
+// ---- Krylov solvers, any grid; they refill and refactorise the matrix at every call ----
+SolverOutcome pbicgstab(Solvers& s, const CellSystem& e, int maxit, double* phi);
+SolverOutcome pgmres(Solvers& s, const CellSystem& e, int maxit, double* phi);
+
+// Makes the solver code fit the grid (with the warnings of solver_init) and creates the storage
+// it needs.
+void solver_settle(Solvers& s, const SolverMesh& m, Diag& d);
+
+// True when the grid suits the five-point solvers: every active cell has the four faces N, E,
+// S, W with neighbours, active south and west neighbours numbered lower and active north and
+// east ones higher.
+bool mesh_is_five_point(const SolverMesh& m);
+
+}  // namespace kav

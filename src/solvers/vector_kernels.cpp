@@ -1,0 +1,73 @@
+// Vector kernels of the Krylov solvers and of the residual of `solve`.
+//
+// The sums take the first n mod L entries in order, then blocks of L entries in parallel, each
+// block summed on its own and added to its thread's running sum; the thread sums are combined
+// in no fixed order, so with several threads the last bits may vary. Short vectors stay on one
+// thread: the fork would cost more than the loop.
+#include "solvers/solvers_internal.h"
+
+namespace kav {
+
+double adbk(int n, const double* a, const double* b) {
+  constexpr int L = 5;
+  if (n <= 0) return 0.0;
+  const int r = n % L;
+  double s = 0.0;
+  for (int i = 0; i < r; ++i) s += a[i] * b[i];
+  const int nblk = (n - r) / L;
+#pragma omp parallel for schedule(static) reduction(+ : s) if (n > par_min)
+  for (int k = 0; k < nblk; ++k) {
+    const int i = r + k * L;
+    s += a[i] * b[i] + a[i + 1] * b[i + 1] + a[i + 2] * b[i + 2] + a[i + 3] * b[i + 3] +
+         a[i + 4] * b[i + 4];
+  }
+  return s;
+}
+
+double adak(int n, const double* a) {
+  constexpr int L = 7;
+  if (n <= 0) return 0.0;
+  const int r = n % L;
+  double s = 0.0;
+  for (int i = 0; i < r; ++i) s += a[i] * a[i];
+  const int nblk = (n - r) / L;
+#pragma omp parallel for schedule(static) reduction(+ : s) if (n > par_min)
+  for (int k = 0; k < nblk; ++k) {
+    const int i = r + k * L;
+    s += a[i] * a[i] + a[i + 1] * a[i + 1] + a[i + 2] * a[i + 2] + a[i + 3] * a[i + 3] +
+         a[i + 4] * a[i + 4] + a[i + 5] * a[i + 5] + a[i + 6] * a[i + 6];
+  }
+  return s;
+}
+
+// The element-wise kernels write each entry once, so their blocking does not change results.
+void aesmbpak(int n, double s, const double* b, double* a) {
+  if (n <= 0 || s == 0.0) return;
+#pragma omp parallel for schedule(static) if (n > par_min)
+  for (int i = 0; i < n; ++i) a[i] += s * b[i];
+}
+
+void aesmak(int n, double s, double* a) {
+  if (n <= 0) return;
+  if (s == 0.0) {  // zeros also where a held a NaN or an infinity
+#pragma omp parallel for schedule(static) if (n > par_min)
+    for (int i = 0; i < n; ++i) a[i] = 0.0;
+    return;
+  }
+#pragma omp parallel for schedule(static) if (n > par_min)
+  for (int i = 0; i < n; ++i) a[i] *= s;
+}
+
+void zero_range(double* x, int from, int to) {
+  const int n = to - from;
+#pragma omp parallel for schedule(static) if (n > par_min)
+  for (int i = from; i < to; ++i) x[i] = 0.0;
+}
+
+void aeapbk(int n, double* a, const double* b) {
+  if (n <= 0) return;
+#pragma omp parallel for schedule(static) if (n > par_min)
+  for (int i = 0; i < n; ++i) a[i] += b[i];
+}
+
+}  // namespace kav

@@ -1,0 +1,307 @@
+// The dispatcher and the settings: solver names, counts, the grid check, under-relaxation and
+// residuals, the choice of routine, and the reports of failed solves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "core/fatal_error.h"
+#include "solvers/solvers_internal.h"
+#include "solvers/test_systems.h"
+
+namespace kav {
+namespace {
+
+using test::TestSystem;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+Card solver_card(const std::string& value) {
+  Card c;
+  c.name = "MATRIX_SOLVER";
+  c.line = "MATRIX_SOLVER " + value;
+  c.values = {"MATRIX_SOLVER"};
+  if (!value.empty()) c.values.push_back(value);
+  return c;
+}
+
+TEST(SolverCard, NamesMapToCodes) {
+  struct Row {
+    const char* value;
+    int current, expected;
+    const char* warning;  // empty: none
+  };
+  const Row rows[] = {
+      {"GMRES", solver_sip, solver_gmres, ""},
+      {"GAUSS-SEIDEL-SOR", solver_gmres, solver_gauss_seidel_sor, ""},
+      {"ICCGSTAB", solver_gmres, solver_iccgstab, ""},
+      {"SIP   ", solver_gmres, solver_sip, ""},
+      // An underscore where the name has a hyphen: the solver stays, with a warning.
+      {"GAUSS_SEIDEL", solver_bicgstab, solver_bicgstab,
+       "Unknown matrix solver on card MATRIX_SOLVER: GAUSS_SEIDEL"},
+      {"gmres", solver_sip, solver_sip, "Solver used instead: SIP"},
+      // ADI solves nothing: the run would never advance.
+      {"ADI", solver_sip, solver_gmres, "ADI on card MATRIX_SOLVER is not available"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.value);
+    test::QuietDiag q;
+    EXPECT_EQ(solver_code_from_card(q.d, solver_card(r.value), r.current), r.expected);
+    if (*r.warning) {
+      EXPECT_TRUE(contains(q.out.str(), "WARNING: ") && contains(q.out.str(), r.warning))
+          << q.out.str();
+    } else {
+      EXPECT_EQ(q.out.str(), "");
+    }
+  }
+}
+
+TEST(SolverCard, MissingValueIsFatal) {
+  test::QuietDiag q;
+  EXPECT_THROW(solver_code_from_card(q.d, solver_card(""), solver_gmres), FatalError);
+  EXPECT_TRUE(contains(q.out.str(), "Invalid Card Specification: MATRIX_SOLVER"));
+}
+
+TEST(SolverSettings, DefaultsAndCounts) {
+  Solvers s;
+  s.solver_status = status_diverged;
+  solver_default(s);
+  EXPECT_EQ(s.settings.solver_type, solver_gmres);
+  EXPECT_EQ(s.solver_status, status_continue);
+  EXPECT_EQ(s.settings.ilu_fill, 8);
+  EXPECT_DOUBLE_EQ(s.settings.sor_constant, 1.8);
+  EXPECT_DOUBLE_EQ(s.settings.relax[1], 0.8);
+  solver_fill_counts(s.settings);
+  EXPECT_EQ(s.settings.iter, (std::array<int, 5>{20, 5, 5, 3, 3}));
+  EXPECT_EQ(s.settings.iter_in, s.settings.iter);
+
+  // A count from a card stays; the others come from the solver's row.
+  SolverSettings st;
+  st.solver_type = solver_gauss_seidel;
+  st.iter[0] = st.iter_in[0] = 7;
+  solver_fill_counts(st);
+  EXPECT_EQ(st.iter, (std::array<int, 5>{7, 30, 30, 15, 15}));
+}
+
+// SIP, ICCG and ICCGSTAB need the five-point structure of a Cartesian grid; any other grid runs
+// GMRES, with a warning, and gets the GMRES storage.
+TEST(SolverInit, FivePointSolversFallBackToGmres) {
+  TestSystem cart = test::cartesian(4, 3);
+  TestSystem tele = test::telescoping(4, 4);
+  TestSystem tri = test::triangles(3, 3);
+  // A Cartesian grid numbered column by column: west neighbours come later.
+  TestSystem bad = cart;
+  for (int i = 1; i <= bad.ncells; ++i) std::swap(bad.cell2cell(2, i), bad.cell2cell(4, i));
+  struct Row {
+    TestSystem* t;
+    bool keeps;
+  };
+  for (int code : {solver_sip, solver_iccg, solver_iccgstab}) {
+    for (Row r : {Row{&cart, true}, Row{&tele, false}, Row{&tri, false}, Row{&bad, false}}) {
+      test::QuietDiag q;
+      Solvers s = test::make_solvers(code, *r.t, q.d, false);
+      EXPECT_EQ(s.settings.solver_type, r.keeps ? code : solver_gmres);
+      EXPECT_EQ(contains(q.out.str(), "Solver used instead: GMRES"), !r.keeps);
+      EXPECT_EQ(s.csr.n, r.keeps ? 0 : r.t->ncells);  // storage only for the Krylov solvers
+    }
+  }
+  // A code with no solver (ADI, or out of range) is replaced too.
+  for (int code : {static_cast<int>(solver_adi), 12}) {
+    test::QuietDiag q;
+    Solvers s = test::make_solvers(code, cart, q.d, false);
+    EXPECT_EQ(s.settings.solver_type, solver_gmres);
+    EXPECT_TRUE(contains(q.out.str(), "is not available"));
+    EXPECT_EQ(s.csr.n, cart.ncells);
+  }
+}
+
+// solve forms ap = (sum a - sp)/r, under-relaxes su by (1-r)*ap*phi and measures
+// rs = (su - ap*phi + sum a*phi(nb))/ap in wet cells; the equation's residual is the root mean
+// square over all active cells, dry ones included.
+TEST(Solve, UnderRelaxesAndMeasuresTheResidual) {
+  TestSystem t = test::cartesian(5, 4, 0.4, 0.1);
+  for (int i = 1; i <= t.ncells; ++i) t.phi(i) = 0.3 * i - 2.0;
+  t.iwet(7) = 0;
+  // A dry cell with no equation at all (a zero diagonal) must not spoil the residual.
+  for (int k = 1; k <= 4; ++k) t.acoef(k, 7) = 0.0;
+  t.sp(7) = 0.0;
+  test::QuietDiag q;
+  Solvers s = test::make_solvers(solver_gauss_seidel, t, q.d, false);
+  s.settings.iter.fill(0);  // no sweep: phi stays and the residual can be checked afterwards
+  const double r = s.settings.relax[eq_v - 1];
+  ASSERT_DOUBLE_EQ(r, 0.8);
+  Array1<double> su = t.su, rs(t.ncellsD, -1.0);
+  const Array1<double> phi0 = t.phi;
+  solve(s, t.mesh(), t.iwet, t.acoef, su, t.sp, rs, t.phi, eq_v, q.d);
+  double sum = 0.0;
+  for (int i = 1; i <= t.ncells; ++i) {
+    double sa = 0.0, snb = 0.0;
+    for (int k = 1; k <= t.ncface(i); ++k) {
+      sa += t.acoef(k, i);
+      snb += t.acoef(k, i) * phi0(t.cell2cell(k, i));
+    }
+    const double ap = (sa - t.sp(i)) / r;
+    EXPECT_NEAR(su(i), t.su(i) + (1 - r) * ap * phi0(i), 1e-12);
+    const double expect = t.iwet(i) ? (su(i) - ap * phi0(i) + snb) / ap : 0.0;
+    EXPECT_NEAR(rs(i), expect, 1e-12);
+    sum += expect * expect;
+  }
+  EXPECT_EQ(rs(7), 0.0);
+  EXPECT_NEAR(s.residual[eq_v - 1], std::sqrt(sum / t.ncells), 1e-12);
+  EXPECT_EQ(t.phi, phi0);
+  EXPECT_EQ(s.solver_status, status_continue);
+}
+
+// The routine that runs for each code and equation, including the residual thresholds of the
+// SSOR and hybrid choices and the scaled counts of the hybrid.
+TEST(Solve, ChoosesTheRoutine) {
+  // With phi = 0 and a = 1, sp = 0 everywhere the residual of every cell is su/ap = su/4.
+  auto system = [](double residual) {
+    TestSystem t = test::cartesian(6, 5);
+    t.acoef.fill(1.0);
+    for (int i = 1; i <= t.ncellsD; ++i) t.phi(i) = 0.0;
+    for (int i = 1; i <= t.ncells; ++i) {
+      t.sp(i) = 0.0;
+      t.su(i) = 4.0 * residual;
+    }
+    return t;
+  };
+  struct Row {
+    int code, ieq;
+    double residual;
+    const char* routine;
+    int iterations;  // -1: not checked
+  };
+  const Row rows[] = {
+      {solver_gauss_seidel, eq_pressure, 1.0, "gauss_seidel", 6},
+      {solver_gauss_seidel_sor, eq_pressure, 5e-4, "solv_ssor", 6},
+      {solver_gauss_seidel_sor, eq_pressure, 2e-3, "solv_sgs", 6},
+      {solver_gauss_seidel_sor, eq_u, 5e-4, "solv_sgs", 4},
+      {solver_hybrid, eq_pressure, 2e-4, "pbicgstab", -1},
+      {solver_hybrid, eq_pressure, 5e-5, "gauss_seidel_sor", 24},
+      {solver_hybrid, eq_u, 1.0, "gauss_seidel", 20},
+      {solver_hybrid, eq_sediment, 1.0, "gauss_seidel", 15},  // 3 times the U base count
+      {solver_hybrid, eq_salinity, 1.0, "gauss_seidel", 21},  // 3 times the V base count
+      {solver_iccg, eq_pressure, 1.0, "iccg5", -1},
+      {solver_iccg, eq_v, 1.0, "sip5", -1},
+      {solver_iccgstab, eq_pressure, 1.0, "iccg5", -1},
+      {solver_iccgstab, eq_sediment, 1.0, "iccgstab5", -1},
+      {solver_sip, eq_pressure, 1.0, "sip5", -1},
+      {solver_bicgstab, eq_salinity, 1.0, "pbicgstab", -1},
+      {solver_gmres, eq_pressure, 1.0, "pgmres", -1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(solver_name[static_cast<size_t>(r.code)]) + " eq " +
+                 std::to_string(r.ieq));
+    TestSystem t = system(r.residual);
+    test::QuietDiag q;
+    Solvers s = test::make_solvers(r.code, t, q.d);
+    s.settings.iter = s.settings.iter_in = {6, 5, 7, 4, 4};
+    if (r.code == solver_gauss_seidel_sor) s.settings.iter[eq_u - 1] = 5;  // odd: 2 double sweeps
+    Array1<double> rs(t.ncellsD);
+    solve(s, t.mesh(), t.iwet, t.acoef, t.su, t.sp, rs, t.phi, r.ieq, q.d);
+    ASSERT_NEAR(s.residual[static_cast<size_t>(r.ieq - 1)], r.residual, 1e-12 * r.residual);
+    const SolverOutcome& o = s.outcome[static_cast<size_t>(r.ieq - 1)];
+    EXPECT_EQ(o.routine, r.routine);
+    if (r.iterations >= 0) {
+      EXPECT_EQ(o.iterations, r.iterations);
+    }
+    if (r.code == solver_hybrid) {
+      // Pressure and velocity counts go back to their base; sediment and salinity keep the
+      // scaled ones.
+      EXPECT_EQ(s.settings.iter[0], 6);
+      EXPECT_EQ(s.settings.iter[1], 5);
+      EXPECT_EQ(s.settings.iter[2], 7);
+      if (r.ieq != eq_pressure || r.residual < 1e-4) {
+        EXPECT_EQ(s.settings.iter[3], 15);
+      }
+    }
+  }
+}
+
+// A NaN in the solution is found in every mode: status diverged and a warning naming the
+// equation and the first cell; debug mode adds the console line and the cell dump.
+TEST(Solve, DetectsNanInTheSolution) {
+  for (bool debug : {false, true}) {
+    SCOPED_TRACE(debug ? "debug" : "normal");
+    TestSystem t = test::cartesian(5, 4);
+    t.su(7) = std::numeric_limits<double>::quiet_NaN();
+    t.su(3) = std::numeric_limits<double>::quiet_NaN();
+    test::QuietDiag q;
+    q.d.debug_mode = debug;
+    Solvers s = test::make_solvers(solver_gauss_seidel, t, q.d, false);
+    s.settings.iter.fill(1);
+    std::vector<std::pair<int, int>> dumps;
+    s.on_failure = [&](int cell, int ieq) { dumps.emplace_back(cell, ieq); };
+    Array1<double> rs(t.ncellsD);
+    solve(s, t.mesh(), t.iwet, t.acoef, t.su, t.sp, rs, t.phi, eq_u, q.d);
+    EXPECT_EQ(s.solver_status, status_diverged);
+    EXPECT_EQ(s.outcome[eq_u - 1].stop, SolverStop::not_a_number);
+    const std::string out = q.out.str();
+    EXPECT_TRUE(contains(out, "NaN in the solution of the U-momentum equation at cell 3")) << out;
+    EXPECT_EQ(contains(out, " isnan(phi(i))\n"), debug);
+    using Dumps = std::vector<std::pair<int, int>>;
+    const Dumps expected = debug ? Dumps{{3, eq_u}} : Dumps{};
+    EXPECT_EQ(dumps, expected);
+    // The next good solve sets the status back to continue.
+    TestSystem good = test::cartesian(5, 4);
+    solve(s, good.mesh(), good.iwet, good.acoef, good.su, good.sp, rs, good.phi, eq_u, q.d);
+    EXPECT_EQ(s.solver_status, status_continue);
+  }
+}
+
+// A matrix of zeros: the preconditioner stays finite (pivot 1 for a zero row), GMRES makes no
+// progress, and the stall is reported rather than passed over.
+TEST(Solve, ReportsAStall) {
+  TestSystem t = test::cartesian(4, 4);
+  t.acoef.fill(0.0);
+  for (int i = 1; i <= t.ncells; ++i) {
+    t.sp(i) = 0.0;
+    t.iwet(i) = 0;  // dry: no residual from a zero diagonal
+  }
+  test::QuietDiag q;
+  Solvers s = test::make_solvers(solver_gmres, t, q.d, false);
+  s.settings.iter.fill(3);
+  Array1<double> rs(t.ncellsD);
+  const Array1<double> phi0 = t.phi;
+  solve(s, t.mesh(), t.iwet, t.acoef, t.su, t.sp, rs, t.phi, eq_pressure, q.d);
+  EXPECT_EQ(s.outcome[0].stop, SolverStop::stalled);
+  EXPECT_EQ(s.solver_status, status_continue);
+  EXPECT_EQ(t.phi, phi0);
+  EXPECT_TRUE(
+      contains(q.out.str(), "Linear solver made no progress: pressure equation, solver pgmres"))
+      << q.out.str();
+}
+
+// ICCG on a matrix that is not positive definite diverges; its divergence test stops it and
+// the divergence is reported.
+TEST(Solve, ReportsDivergence) {
+  TestSystem t = test::cartesian(8, 8, 0.0, 0.0, -6.0);  // ap = 4 - 6 < 0
+  test::QuietDiag q;
+  Solvers s = test::make_solvers(solver_iccg, t, q.d);
+  s.settings.iter.fill(30);
+  Array1<double> rs(t.ncellsD);
+  solve(s, t.mesh(), t.iwet, t.acoef, t.su, t.sp, rs, t.phi, eq_pressure, q.d);
+  EXPECT_EQ(s.outcome[0].stop, SolverStop::diverged);
+  EXPECT_TRUE(contains(q.out.str(), "Linear solver diverged: pressure equation, solver iccg5"))
+      << q.out.str();
+}
+
+// Debug mode writes one line per solve with its outcome.
+TEST(Solve, DebugModeLogsEverySolve) {
+  TestSystem t = test::cartesian(5, 5);
+  test::QuietDiag q;
+  q.d.debug_mode = true;
+  Solvers s = test::make_solvers(solver_gmres, t, q.d, false);
+  solver_fill_counts(s.settings);
+  Array1<double> rs(t.ncellsD);
+  solve(s, t.mesh(), t.iwet, t.acoef, t.su, t.sp, rs, t.phi, eq_v, q.d);
+  EXPECT_TRUE(contains(q.out.str(), " V-momentum equation, solver pgmres: converged"))
+      << q.out.str();
+}
+
+}  // namespace
+}  // namespace kav

@@ -1,0 +1,179 @@
+// The compressed-row matrix and the incomplete LU preconditioner.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "solvers/solvers_internal.h"
+#include "solvers/test_systems.h"
+
+namespace kav {
+namespace {
+
+using test::TestSystem;
+
+std::vector<double> diagonal(const TestSystem& t) {
+  std::vector<double> ap(static_cast<size_t>(t.ncells), 0.0);
+  for (int i = 1; i <= t.ncells; ++i) {
+    for (int k = 1; k <= t.ncface(i); ++k) ap[static_cast<size_t>(i - 1)] += t.acoef(k, i);
+    ap[static_cast<size_t>(i - 1)] -= t.sp(i);
+  }
+  return ap;
+}
+
+// Rows of a Cartesian grid read south, west, diagonal, east, north; faces to dummy cells have no
+// entry; values are the diagonal and the negated coefficients.
+TEST(CsrMatrix, RowLayoutAndValues) {
+  TestSystem t = test::cartesian(4, 3, 0.5, 0.0);
+  CsrMatrix c;
+  csr_pattern(c, t.mesh());
+  ASSERT_EQ(c.n, 12);
+  auto row = [&](int i) {
+    return std::vector<int>(c.col.begin() + c.rowptr[i], c.col.begin() + c.rowptr[i + 1]);
+  };
+  EXPECT_EQ(row(6), (std::vector<int>{2, 5, 6, 7, 10}));  // interior: S, W, P, E, N
+  EXPECT_EQ(row(1), (std::vector<int>{1, 2, 5}));         // south-west corner
+  EXPECT_EQ(row(12), (std::vector<int>{8, 11, 12}));      // north-east corner
+  const std::vector<double> ap = diagonal(t);
+  coef2csr(c, cell_system(t.mesh(), true, t.acoef, ap.data(), t.su.data()));
+  const int p = c.rowptr[6];
+  EXPECT_EQ(c.val[static_cast<size_t>(p)], -t.acoef(3, 6));      // south
+  EXPECT_EQ(c.val[static_cast<size_t>(p + 1)], -t.acoef(4, 6));  // west
+  EXPECT_EQ(c.val[static_cast<size_t>(p + 2)], ap[5]);
+  EXPECT_EQ(c.val[static_cast<size_t>(p + 3)], -t.acoef(2, 6));  // east
+  EXPECT_EQ(c.val[static_cast<size_t>(p + 4)], -t.acoef(1, 6));  // north
+
+  // A cell whose faces all lead to dummy cells has the diagonal only.
+  TestSystem one = test::cartesian(1, 1);
+  CsrMatrix c1;
+  csr_pattern(c1, one.mesh());
+  EXPECT_EQ(c1.col, std::vector<int>{1});
+}
+
+TEST(SplitByMagnitude, PartialOrder) {
+  std::vector<double> a = {0.5, -3.0, 2.0, 0.1, -7.0, 4.0, 1.0};
+  std::vector<int> ind = {1, 2, 3, 4, 5, 6, 7};
+  const auto a0 = a;
+  const auto i0 = ind;
+  split_by_magnitude(a.data(), ind.data(), 7, 0);
+  split_by_magnitude(a.data(), ind.data(), 7, 8);
+  EXPECT_EQ(a, a0);
+  EXPECT_EQ(ind, i0);
+  split_by_magnitude(a.data(), ind.data(), 7, 3);
+  for (int k = 0; k < 7; ++k) {
+    EXPECT_EQ(a[static_cast<size_t>(k)], a0[static_cast<size_t>(ind[static_cast<size_t>(k)] - 1)]);
+    if (k < 2) {
+      EXPECT_GE(std::abs(a[static_cast<size_t>(k)]), std::abs(a[2]));
+    }
+    if (k > 2) {
+      EXPECT_LE(std::abs(a[static_cast<size_t>(k)]), std::abs(a[2]));
+    }
+  }
+  EXPECT_EQ(std::abs(a[2]), 3.0);
+}
+
+// Factorises the equation of t with the given settings.
+void factor(const TestSystem& t, const SolverSettings& st, CsrMatrix& c, IluFactors& f,
+            std::vector<double>& ap) {
+  ap = diagonal(t);
+  csr_pattern(c, t.mesh());
+  coef2csr(c, cell_system(t.mesh(), false, t.acoef, ap.data(), t.su.data()));
+  ilutp(c, st, f);
+}
+
+// Without dropping and with room for every entry ILUTP is the exact LU factorisation, so the
+// preconditioned solve is the direct one, in place or not.
+TEST(Ilutp, NoDroppingIsExact) {
+  TestSystem t = test::triangles(5, 4, 0.6, -0.3);
+  SolverSettings st;
+  st.ilu_droptol = 0.0;
+  st.ilu_fill = t.ncells;
+  CsrMatrix c;
+  IluFactors f;
+  std::vector<double> ap;
+  factor(t, st, c, f, ap);
+  // r = A x for a known x; (LU)^-1 r must give x back.
+  std::vector<double> x(static_cast<size_t>(t.ncells)), r(x.size()), z(x.size());
+  for (int i = 1; i <= t.ncells; ++i) x[static_cast<size_t>(i - 1)] = std::cos(0.7 * i);
+  for (int i = 1; i <= t.ncells; ++i) {
+    double s = 0.0;
+    for (int p = c.rowptr[i]; p < c.rowptr[i + 1]; ++p)
+      s +=
+          c.val[static_cast<size_t>(p)] * x[static_cast<size_t>(c.col[static_cast<size_t>(p)] - 1)];
+    r[static_cast<size_t>(i - 1)] = s;
+  }
+  ilu_solve(f, r.data(), z.data());
+  for (size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(z[i], x[i], 1e-12);
+  ilu_solve(f, r.data(), r.data());
+  EXPECT_EQ(r, z);
+}
+
+// At most ilu_fill entries of L and ilu_fill-1 of U per row.
+TEST(Ilutp, FillLimit) {
+  TestSystem t = test::cartesian(9, 9, 0.3, 0.3);
+  SolverSettings st;
+  st.ilu_droptol = 0.0;
+  st.ilu_fill = 3;
+  CsrMatrix c;
+  IluFactors f;
+  std::vector<double> ap;
+  factor(t, st, c, f, ap);
+  int widest_l = 0, widest_u = 0;
+  for (int i = 1; i <= t.ncells; ++i) {
+    widest_l = std::max(widest_l, f.upos[static_cast<size_t>(i - 1)] - f.rowptr[i]);
+    widest_u = std::max(widest_u, f.rowptr[i + 1] - f.upos[static_cast<size_t>(i - 1)]);
+  }
+  EXPECT_EQ(widest_l, 3);
+  EXPECT_EQ(widest_u, 2);
+}
+
+// Solvers with an exact preconditioner: GMRES needs one Arnoldi step of one cycle and BiCGSTAB
+// one iteration. With a weak diagonal the factorisation exchanges columns; the exchange must
+// stay within the factorisation, so that every later call is exact again.
+TEST(Ilutp, ExactPreconditionerSolvesInOneIteration) {
+  struct Row {
+    const char* name;
+    double sp_extra;  // a large negative value weakens the diagonal
+    bool exchanges;
+  };
+  for (Row r : {Row{"dominant", 0.01, false}, Row{"weak diagonal", -3.5, true}}) {
+    for (int code : {solver_gmres, solver_bicgstab}) {
+      SCOPED_TRACE(std::string(r.name) + " " + std::string(solver_name[static_cast<size_t>(code)]));
+      TestSystem t = test::cartesian(7, 6, 0.9, 0.4, r.sp_extra);
+      const std::vector<double> exact = test::direct_solution(t);
+      test::QuietDiag q;
+      Solvers s = test::make_solvers(code, t, q.d);
+      s.settings.ilu_droptol = 0.0;
+      s.settings.ilu_fill = t.ncells;
+      s.settings.iter.fill(5);
+      Array1<double> rs(t.ncellsD);
+      for (int call = 1; call <= 3; ++call) {
+        SCOPED_TRACE(call);
+        for (int i = 1; i <= t.ncells; ++i) t.phi(i) = 0.1 * call;
+        solve(s, t.mesh(), t.iwet, t.acoef, t.su, t.sp, rs, t.phi, eq_u, q.d);
+        EXPECT_EQ(s.ilu.permuted, r.exchanges);
+        EXPECT_EQ(s.outcome[eq_u - 1].iterations, 1);
+        EXPECT_EQ(s.outcome[eq_u - 1].stop, SolverStop::converged);
+        EXPECT_LT(test::max_error(t, exact), 1e-9);
+      }
+    }
+  }
+}
+
+// The factor storage grows when rows need more room than a fixed allotment of 40 positions per
+// cell would give.
+TEST(Ilutp, StorageGrows) {
+  TestSystem t = test::cartesian(45, 45, 0.2, 0.1);
+  SolverSettings st;
+  st.ilu_droptol = 0.0;
+  st.ilu_fill = 35;
+  CsrMatrix c;
+  IluFactors f;
+  std::vector<double> ap;
+  factor(t, st, c, f, ap);
+  EXPECT_GT(f.col.size(), static_cast<size_t>(40 * t.ncellsD));
+  EXPECT_EQ(f.rowptr[t.ncells + 1], static_cast<int>(f.col.size()));
+}
+
+}  // namespace
+}  // namespace kav

@@ -1,0 +1,147 @@
+// Vector kernels and the edge cases of the point and five-point solvers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "solvers/solvers_internal.h"
+#include "solvers/test_systems.h"
+
+namespace kav {
+namespace {
+
+using test::TestSystem;
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+TEST(VectorKernels, SumsAndUpdates) {
+  // Small integers: every summation order gives the exact sum.
+  std::vector<double> a(40), b(40);
+  for (int i = 0; i < 40; ++i) {
+    a[static_cast<size_t>(i)] = i + 1;
+    b[static_cast<size_t>(i)] = 2 - i % 3;
+  }
+  for (int n : {-3, 0, 4, 5, 12, 40}) {
+    double dot = 0.0, sq = 0.0;
+    for (int i = 0; i < n; ++i) {
+      dot += a[static_cast<size_t>(i)] * b[static_cast<size_t>(i)];
+      sq += a[static_cast<size_t>(i)] * a[static_cast<size_t>(i)];
+    }
+    EXPECT_EQ(adbk(n, a.data(), b.data()), dot) << n;
+    EXPECT_EQ(adak(n, a.data()), sq) << n;
+  }
+  // A zero factor: aesmbpak leaves a as it is, aesmak zeroes it, whatever they hold.
+  std::vector<double> x = {1.0, nan, 3.0}, y = {nan, nan, nan};
+  aesmbpak(3, 0.0, y.data(), x.data());
+  EXPECT_EQ(x[0], 1.0);
+  EXPECT_TRUE(std::isnan(x[1]));
+  aesmak(3, 0.0, x.data());
+  EXPECT_EQ(x, (std::vector<double>{0.0, 0.0, 0.0}));
+  x = {1.0, 2.0, 3.0};
+  aesmak(3, nan, x.data());
+  EXPECT_TRUE(std::isnan(x[2]));
+  x = {1.0, 2.0, 3.0};
+  aesmbpak(3, 2.0, std::vector<double>{1.0, 1.0, 1.0}.data(), x.data());
+  aeapbk(3, x.data(), std::vector<double>{0.5, 0.5, 0.5}.data());
+  EXPECT_EQ(x, (std::vector<double>{3.5, 4.5, 5.5}));
+}
+
+CellSystem view(TestSystem& t, std::vector<double>& ap) {
+  ap.assign(static_cast<size_t>(t.ncells), 0.0);
+  for (int i = 1; i <= t.ncells; ++i) {
+    for (int k = 1; k <= t.ncface(i); ++k) ap[static_cast<size_t>(i - 1)] += t.acoef(k, i);
+    ap[static_cast<size_t>(i - 1)] -= t.sp(i);
+  }
+  bool four = t.nmaxfaces == 4;
+  for (int i = 1; i <= t.ncells; ++i) four = four && t.ncface(i) == 4;
+  return cell_system(t.mesh(), four, t.acoef, ap.data(), t.su.data());
+}
+
+// One Gauss-Seidel sweep written out: the reference for the sweep counts.
+void reference_sweep(TestSystem& t, const std::vector<double>& ap, bool forward, double omega) {
+  for (int s = 1; s <= t.ncells; ++s) {
+    const int i = forward ? s : t.ncells + 1 - s;
+    double sum = 0.0;
+    for (int k = 1; k <= t.ncface(i); ++k) sum += t.acoef(k, i) * t.phi(t.cell2cell(k, i));
+    t.phi(i) = (1 - omega) * t.phi(i) + omega * (sum + t.su(i)) / ap[static_cast<size_t>(i - 1)];
+  }
+}
+
+TEST(PointSolvers, SweepCounts) {
+  TestSystem base = test::triangles(4, 3, 0.5, 0.2);
+  struct Row {
+    const char* name;
+    int maxit;
+    int double_sweeps;  // symmetric forms: maxit/2 pairs
+  };
+  for (Row r : {Row{"sgs", 0, 0}, Row{"sgs", 1, 0}, Row{"sgs", 7, 3}, Row{"ssor", 1, 0},
+                Row{"ssor", 4, 2}}) {
+    SCOPED_TRACE(std::string(r.name) + " " + std::to_string(r.maxit));
+    const double omega = std::string(r.name) == "ssor" ? 1.4 : 1.0;
+    TestSystem t = base, ref = base;
+    std::vector<double> ap;
+    CellSystem e = view(t, ap);
+    if (omega == 1.0)
+      solv_sgs(e, r.maxit, t.phi.data());
+    else
+      solv_ssor(e, r.maxit, omega, t.phi.data());
+    for (int p = 0; p < r.double_sweeps; ++p) {
+      reference_sweep(ref, ap, true, omega);
+      reference_sweep(ref, ap, false, omega);
+    }
+    for (int i = 1; i <= t.ncellsD; ++i) EXPECT_NEAR(t.phi(i), ref.phi(i), 1e-14);
+  }
+  // With omega = 1 the over-relaxed sweeps are the plain ones, to the bit.
+  TestSystem t1 = base, t2 = base;
+  std::vector<double> ap;
+  CellSystem e1 = view(t1, ap);
+  gauss_seidel_sor(e1, 5, 1.0, t1.phi.data());
+  CellSystem e2 = view(t2, ap);
+  gauss_seidel(e2, 5, t2.phi.data());
+  EXPECT_EQ(t1.phi, t2.phi);
+}
+
+// maxit 0 leaves phi as it is; an exact initial guess is left exact.
+TEST(FivePointSolvers, EdgeCases) {
+  using Kernel = SolverOutcome (*)(Solvers&, const CellSystem&, int, double*);
+  const std::pair<const char*, Kernel> kernels[] = {{"sip5", sip5},
+                                                    {"iccg5", iccg5},
+                                                    {"iccgstab5", iccgstab5},
+                                                    {"pbicgstab", pbicgstab},
+                                                    {"pgmres", pgmres}};
+  for (const auto& [name, kernel] : kernels) {
+    SCOPED_TRACE(name);
+    TestSystem t = test::cartesian(6, 5);
+    test::QuietDiag q;
+    Solvers s = test::make_solvers(solver_gmres, t, q.d, false);
+    std::vector<double> ap;
+    CellSystem e = view(t, ap);
+    const Array1<double> phi0 = t.phi;
+    kernel(s, e, 0, t.phi.data());
+    EXPECT_EQ(t.phi, phi0);
+
+    const std::vector<double> exact = test::direct_solution(t);
+    for (int i = 1; i <= t.ncells; ++i) t.phi(i) = exact[static_cast<size_t>(i - 1)];
+    // The residual of the exact solution is round-off, not zero: the solver must not spoil it.
+    kernel(s, e, 30, t.phi.data());
+    EXPECT_LT(test::max_error(t, exact), 1e-12);
+  }
+}
+
+// A zero pivot in the BiCGSTAB incomplete Cholesky factorisation takes a floor instead of an
+// infinite inverse.
+TEST(FivePointSolvers, ZeroPivotStaysFinite) {
+  TestSystem t = test::cartesian(4, 4);
+  t.acoef.fill(1.0);
+  for (int i = 1; i <= t.ncells; ++i) t.sp(i) = 0.0;
+  t.sp(1) = 4.0;  // ap(1) = 0: the first pivot is zero
+  test::QuietDiag q;
+  Solvers s = test::make_solvers(solver_gmres, t, q.d, false);
+  std::vector<double> ap;
+  CellSystem e = view(t, ap);
+  iccgstab5(s, e, 5, t.phi.data());
+  for (int i = 1; i <= t.ncells; ++i) EXPECT_TRUE(std::isfinite(t.phi(i)));
+}
+
+}  // namespace
+}  // namespace kav

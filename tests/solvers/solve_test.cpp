@@ -1,0 +1,142 @@
+// Every solver code reaches the direct solution of known systems, on every grid it accepts.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <functional>
+#include <string>
+
+#include "solvers/solvers_internal.h"
+#include "solvers/test_systems.h"
+
+namespace kav {
+namespace {
+
+using test::TestSystem;
+
+// Solvers with no under-relaxation (so the solution is that of the equation as given) and
+// generous iteration counts.
+Solvers make_solvers(int code, const TestSystem& t, Diag& d, int iterations) {
+  Solvers s = test::make_solvers(code, t, d);
+  s.settings.iter.fill(iterations);
+  s.settings.iter_in.fill(iterations);
+  return s;
+}
+
+// Calls solve as the outer iteration does, until the equation's residual is at round-off.
+int iterate(Solvers& s, TestSystem& t, int ieq, Diag& d, int max_calls) {
+  Array1<double> rs(t.ncellsD);
+  int calls = 0;
+  while (calls < max_calls) {
+    Array1<double> su = t.su;
+    solve(s, t.mesh(), t.iwet, t.acoef, su, t.sp, rs, t.phi, ieq, d);
+    ++calls;
+    EXPECT_EQ(s.solver_status, status_continue);
+    if (s.residual[static_cast<size_t>(ieq - 1)] < 1e-12) break;
+  }
+  return calls;
+}
+
+struct Case {
+  std::string name;
+  std::function<TestSystem()> build;
+  int ieq;
+  bool five_point_grid;
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> c = {
+      {"poisson", [] { return test::cartesian(12, 9); }, eq_pressure, true},
+      {"poisson_as_u", [] { return test::cartesian(12, 9); }, eq_u, true},
+      {"convection", [] { return test::cartesian(11, 10, 0.8, -0.5); }, eq_v, true},
+      {"telescoping", [] { return test::telescoping(6, 6); }, eq_pressure, false},
+      {"telescoping_convection", [] { return test::telescoping(6, 6, -0.6, 0.4); }, eq_u, false},
+      {"triangles", [] { return test::triangles(6, 5); }, eq_pressure, false},
+      {"triangles_convection", [] { return test::triangles(6, 5, 0.7, 0.3); }, eq_salinity, false},
+  };
+  return c;
+}
+
+class EverySolver : public ::testing::TestWithParam<int> {};
+
+TEST_P(EverySolver, ReachesTheDirectSolution) {
+  const int code = GetParam();
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    TestSystem t = c.build();
+    const std::vector<double> exact = test::direct_solution(t);
+    test::QuietDiag q;
+    Solvers s = make_solvers(code, t, q.d, 40);
+    const bool falls_back = code >= solver_sip && !c.five_point_grid;
+    EXPECT_EQ(s.settings.solver_type, falls_back ? solver_gmres : code);
+    EXPECT_EQ(q.out.str().find("Solver used instead: GMRES") != std::string::npos, falls_back);
+    iterate(s, t, c.ieq, q.d, 400);
+    EXPECT_LT(test::max_error(t, exact), 1e-9);
+    // Dummy (boundary) values are never written.
+    for (int j = t.ncells + 1; j <= t.ncellsD; ++j) EXPECT_EQ(t.phi(j), 1.0 + 0.05 * (j % 7));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, EverySolver, ::testing::Range(1, 9), [](const auto& info) {
+  std::string n(solver_name[static_cast<size_t>(info.param)]);
+  for (char& ch : n)
+    if (ch == '-') ch = '_';
+  return n;
+});
+
+// One call of each iterative solver meets its own stopping test: the residual falls by a
+// factor 1000 (or the budget is spent), and the outcome says so.
+TEST(SolverOutcome, OneCallReducesTheResidualAsReported) {
+  struct Expect {
+    int code, ieq;
+    const char* routine;
+  };
+  for (Expect x : {Expect{solver_gmres, eq_u, "pgmres"}, Expect{solver_bicgstab, eq_u, "pbicgstab"},
+                   Expect{solver_sip, eq_u, "sip5"}, Expect{solver_iccg, eq_pressure, "iccg5"},
+                   Expect{solver_iccgstab, eq_v, "iccgstab5"}}) {
+    SCOPED_TRACE(x.routine);
+    TestSystem t = test::cartesian(20, 16);
+    test::QuietDiag q;
+    Solvers s = make_solvers(x.code, t, q.d, 60);
+    Array1<double> rs(t.ncellsD);
+    solve(s, t.mesh(), t.iwet, t.acoef, t.su, t.sp, rs, t.phi, x.ieq, q.d);
+    const SolverOutcome& o = s.outcome[static_cast<size_t>(x.ieq - 1)];
+    EXPECT_EQ(o.routine, x.routine);
+    EXPECT_EQ(o.stop, SolverStop::converged);
+    EXPECT_GT(o.iterations, 0);
+    EXPECT_LE(o.res_final, 1e-3 * o.res_initial);
+    EXPECT_EQ(s.solver_status, status_continue);
+    EXPECT_EQ(q.out.str(), "");  // a normal solve writes nothing outside debug mode
+  }
+}
+
+// Results with one and with four threads agree to round-off.
+TEST(SolverThreads, OneAndFourThreadsAgree) {
+  const int saved = omp_get_max_threads();
+  for (int code : {solver_gauss_seidel, solver_gauss_seidel_sor, solver_bicgstab, solver_gmres,
+                   solver_sip, solver_iccg, solver_iccgstab}) {
+    SCOPED_TRACE(solver_name[static_cast<size_t>(code)]);
+    std::vector<double> result[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      omp_set_num_threads(pass == 0 ? 1 : 4);
+      TestSystem t = test::cartesian(150, 130, 0.3, 0.2);  // large enough for every kernel to fork
+      test::QuietDiag q;
+      Solvers s = make_solvers(code, t, q.d, 10);
+      Array1<double> rs(t.ncellsD);
+      for (int ieq : {eq_pressure, eq_u}) {
+        Array1<double> su = t.su;
+        solve(s, t.mesh(), t.iwet, t.acoef, su, t.sp, rs, t.phi, ieq, q.d);
+      }
+      result[pass].assign(t.phi.begin(), t.phi.end());
+    }
+    double diff = 0.0, scale = 0.0;
+    for (size_t i = 0; i < result[0].size(); ++i) {
+      diff = std::max(diff, std::abs(result[0][i] - result[1][i]));
+      scale = std::max(scale, std::abs(result[0][i]));
+    }
+    EXPECT_LE(diff, 1e-9 * scale);
+  }
+  omp_set_num_threads(saved);
+}
+
+}  // namespace
+}  // namespace kav
