@@ -3,6 +3,10 @@ kav_add_test(test_grid
   ${CMAKE_CURRENT_LIST_DIR}/grid_cart_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid_geometry_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid_maps_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mesh_2dm_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mesh_geometry_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/grid_tel_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/adcirc_grid_test.cpp
 )
 # The polygon geometry of mesh cells has its own test program.
 include(${CMAKE_CURRENT_LIST_DIR}/polygon_tests.cmake OPTIONAL)
