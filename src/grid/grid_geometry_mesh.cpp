@@ -175,6 +175,11 @@ void extended_stencil(GridGeometry& g, Diag& d) {
   }
 }
 
+// A zero is written without a sign, whichever side of zero a product came from.
+double unsigned_zero(double v) {
+  return v == 0.0 ? 0.0 : v;
+}
+
 void write_geo(const GridGeometry& g, const std::string& path, Diag& d) {
   std::string t = fmt::format(" {} {}\n", g.ncellsD, g.nmaxfaces);
   for (int i = 1; i <= g.ncellsD; ++i) {
@@ -186,10 +191,10 @@ void write_geo(const GridGeometry& g, const std::string& path, Diag& d) {
          "       dn\n";
     for (int k = 1; k <= g.ncface(i); ++k) {
       t += std::string(8, ' ') + fort_i(k, 2) + fort_i(g.cell2cell(k, i), 8) + "  " +
-           fort_f(g.fnx(k, i), 10, 5) + fort_f(g.fny(k, i), 10, 5);
+           fort_f(unsigned_zero(g.fnx(k, i)), 10, 5) + fort_f(unsigned_zero(g.fny(k, i)), 10, 5);
       for (const Array2<double>* a :
            {&g.ds, &g.dsx, &g.dsy, &g.rx, &g.ry, &g.rnx, &g.rny, &g.rpx, &g.rpy, &g.dsxy, &g.dn}) {
-        t += fort_1pe((*a)(k, i), 12, 4);
+        t += fort_1pe(unsigned_zero((*a)(k, i)), 12, 4);
       }
       t += '\n';
     }

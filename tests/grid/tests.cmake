@@ -3,6 +3,8 @@ kav_add_test(test_grid
   ${CMAKE_CURRENT_LIST_DIR}/grid_cart_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid_geometry_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid_maps_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mesh_2dm_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mesh_geometry_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid_tel_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/adcirc_grid_test.cpp
 )
