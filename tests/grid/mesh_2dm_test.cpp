@@ -1,7 +1,9 @@
 // The mesh file reader, the connectivity it builds and the connectivity dumps.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <numbers>
 #include <sstream>
@@ -30,23 +32,27 @@ MeshBuilder strip(int n, std::vector<int>& bottom) {
   return b;
 }
 
+// The connectivity dumps of the two-triangle mesh: the shared diagonal joins the two cells; the
+// four outer faces get dummy cells 3 to 6 by cell and face.
+const char* const kCell2Cell =
+    "i,(cell2cell(j,i),j=1,ncface(i))\n"
+    " 1 3 4 2\n 2 1 5 6\n 3 1\n 4 1\n 5 2\n 6 2\n";
+const char* const kCell2Node =
+    "i,(cell2node(j,i),j=1,ncface(i))\n"
+    " 1 1 2 3\n 2 1 3 4\n 3 1 2\n 4 2 3\n 5 3 4\n 6 4 1\n";
+const char* const kNode2Cell =
+    "j,(node2cell(i,j),i=1,nncell(j))\n"
+    "     1       1       2       3       6\n"
+    "     2       1       3       4\n"
+    "     3       1       2       4       5\n"
+    "     4       2       5       6\n";
+
 TEST_F(MeshTest, TwoTrianglesDumpsHoldTheConnectivity) {
   dumps.cell_to_cell = dumps.cell_to_node = dumps.node_to_cell = true;
   read(kTwoTriangles, false);
-  // The shared diagonal joins the two cells; the four outer faces get dummy cells 3 to 6 by
-  // cell and face.
-  EXPECT_EQ(read_text(dir() + "case_cell2cell.txt"),
-            "i,(cell2cell(j,i),j=1,ncface(i))\n"
-            " 1 3 4 2\n 2 1 5 6\n 3 1\n 4 1\n 5 2\n 6 2\n");
-  EXPECT_EQ(read_text(dir() + "case_cell2node.txt"),
-            "i,(cell2node(j,i),j=1,ncface(i))\n"
-            " 1 1 2 3\n 2 1 3 4\n 3 1 2\n 4 2 3\n 5 3 4\n 6 4 1\n");
-  EXPECT_EQ(read_text(dir() + "case_node2cell.txt"),
-            "j,(node2cell(i,j),i=1,nncell(j))\n"
-            "     1       1       2       3       6\n"
-            "     2       1       3       4\n"
-            "     3       1       2       4       5\n"
-            "     4       2       5       6\n");
+  EXPECT_EQ(read_text(dir() + "case_cell2cell.txt"), kCell2Cell);
+  EXPECT_EQ(read_text(dir() + "case_cell2node.txt"), kCell2Node);
+  EXPECT_EQ(read_text(dir() + "case_node2cell.txt"), kNode2Cell);
   EXPECT_EQ(g.ncells, 2);
   EXPECT_EQ(g.ncellsD, 6);
   EXPECT_EQ(g.ncellsfull, 4);
@@ -212,6 +218,36 @@ TEST_F(MeshTest, InvalidRecordsAreFatalNamingFileLineAndValue) {
   s.grid_file = dir() + "missing.2dm";
   EXPECT_NE(fatal([&] { grid_read_2dm(s, g, dumps, d); }).find("Could not open 2dm file:\n"),
             std::string::npos);
+}
+
+// The set-up reads a mesh named by GRID_FILE and writes the dumps beside the control file, named
+// after it; a bad mesh stops the run with status 1.
+TEST_F(MeshTest, ProgramReadsTheMeshAndWritesTheDumps) {
+  write("bay.2dm", kTwoTriangles);
+  const std::string cards = write("bay.kvcards",
+                                  "KAV_VERSION 4.1\nGRID_FILE bay.2dm\nOUTPUT_CELL_TO_CELL ON\n"
+                                  "OUTPUT_CELL_TO_NODE ON\nOUTPUT_NODE_TO_CELL ON\n"
+                                  "OUTPUT_GEO_CELLS ON\nEND_PARAMETERS\n");
+  auto run = [&] {
+    const std::string cmd =
+        std::string(KAV2D_PATH) + " " + cards + " < /dev/null > " + dir() + "screen.txt 2>&1";
+    const int rc = std::system(cmd.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  };
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(read_text(dir() + "bay_cell2cell.txt"), kCell2Cell);
+  EXPECT_EQ(read_text(dir() + "bay_cell2node.txt"), kCell2Node);
+  EXPECT_EQ(read_text(dir() + "bay_node2cell.txt"), kNode2Cell);
+  EXPECT_EQ(read_text(dir() + "bay_geo.txt").substr(0, 5), " 6 3\n");
+  EXPECT_NE(read_text(dir() + "KAV_DIAG.txt").find("  Active cells:                      2\n"),
+            std::string::npos);
+
+  write("bay.2dm", std::string(kTwoTriangles) + "E4R 3 1 2 3 4\n");
+  EXPECT_EQ(run(), 1);
+  const std::string diag = read_text(dir() + "KAV_DIAG.txt");
+  EXPECT_NE(diag.find("  Line 8: E4R 3 1 2 3 4\n  Element type not supported: E4R"),
+            std::string::npos)
+      << diag;
 }
 
 }  // namespace
