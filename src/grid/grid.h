@@ -158,6 +158,21 @@ void grid_print(const GridSettings& s, const GridGeometry& g, Diag& d);
 // into s) and numbers its cells with grid_active_cells.
 void grid_read_cart(GridSettings& s, GridGeometry& g, Diag& d);
 
+// Reads a Cartesian grid from the model data file s.grid_file ("CellTypes" in the group of the
+// GRID_CELL_TYPES path, "CoordsI" and "CoordsJ" in the group of the first component of the
+// bathymetry path, the depths from time step 1 of BATHYMETRY_DATASET) and numbers its cells
+// with grid_active_cells. A missing file, group or dataset, or sizes that disagree, are fatal.
+void grid_read_h5(const GridSettings& s, GridGeometry& g, Diag& d);
+
+// Cell latitudes (g.lat, extent ncellsD) from "Lats" in the group of the CELL_LATITUDES path,
+// when the card gave one other than NONE. Latitudes that cannot be read give a warning and
+// zeros; on a mesh, which has no full-grid numbering, the card is ignored with a warning.
+void grid_read_latitudes(const GridSettings& s, GridGeometry& g, Diag& d);
+
+// The grid's projection (s.grid_proj) and its two descriptions from the "Coordinates" group
+// of the grid file, in the group two levels above the GRID_CELL_TYPES path.
+void proj_from_grid_file(GridSettings& s, GridGeometry& g, Diag& d);
+
 // Reads the telescoping grid file named by s.telescoping_file: numbers the active cells in file
 // order, adds the dummy cells (covering a whole side, or half a side beside a half-size
 // neighbour) and fills the topology, centres, sizes and beds; the grid's angle and origin place

@@ -71,10 +71,6 @@ void card_pass(FlowModel& m) {
   }
 }
 
-[[noreturn]] void grid_form_unavailable(Diag& d, const std::string& what, const std::string& file) {
-  diag_error(d, {what + " are not supported in this version of KAV2D", "  Grid file: " + file});
-}
-
 void read_grid(FlowModel& m) {
   screen(m.diag, "Reading Grid");
   GridSettings& s = m.grid_settings;
@@ -85,7 +81,7 @@ void read_grid(FlowModel& m) {
       if (ext.rfind("cart", 0) == 0) {
         grid_read_cart(s, m.grid, m.diag);
       } else if (ext.rfind("h5", 0) == 0) {
-        grid_form_unavailable(m.diag, "Cartesian grids in model data files", s.grid_file);
+        grid_read_h5(s, m.grid, m.diag);
       } else {
         diag_error(m.diag, {"Unsupported Cartesian grid file: " + s.grid_file,
                             "  The file must be *.cart or *.h5"});
