@@ -12,44 +12,6 @@
 namespace kav::test {
 namespace {
 
-// A jittered nx by ny lattice on [0, nx] x [0, ny]: squares, every third one cut into two
-// triangles. Only interior nodes move, so the cells tile the rectangle. `reverse` lists every
-// element's nodes clockwise; (x0, y0) shifts the whole mesh.
-std::string jittered_mesh(int nx, int ny, bool reverse = false, double x0 = 0.0, double y0 = 0.0) {
-  std::mt19937 rng(20141114);
-  std::uniform_real_distribution<double> jitter(-0.2, 0.2);
-  std::vector<double> px, py;
-  for (int j = 0; j <= ny; ++j) {
-    for (int i = 0; i <= nx; ++i) {
-      const bool inner = i > 0 && i < nx && j > 0 && j < ny;
-      const double dx = jitter(rng), dy = jitter(rng);
-      px.push_back(i + (inner ? dx : 0.0));
-      py.push_back(j + (inner ? dy : 0.0));
-    }
-  }
-  MeshBuilder b;
-  auto id = [&](int i, int j) {
-    const size_t k = static_cast<size_t>(j * (nx + 1) + i);
-    return b.node(x0 + px[k], y0 + py[k], 2.0 + px[k]);
-  };
-  auto add = [&](std::vector<int> n) {
-    if (reverse) std::reverse(n.begin(), n.end());
-    b.element(n);
-  };
-  int k = 0;
-  for (int j = 0; j < ny; ++j) {
-    for (int i = 0; i < nx; ++i) {
-      if (++k % 3 == 0) {
-        add({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
-        add({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
-      } else {
-        add({id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
-      }
-    }
-  }
-  return b.text();
-}
-
 TEST_F(MeshTest, AnalyticCells) {
   struct Case {
     const char* mesh;
