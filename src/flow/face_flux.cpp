@@ -1,0 +1,192 @@
+// Volume fluxes through the faces: momentum interpolation in the pressure-correction step, and
+// the fluxes of the initial velocities.
+//
+// Each face is listed by exactly one of its two cells, which writes both of its sides, so the
+// parallel face loops never write an entry twice.
+#include <cmath>
+
+#include "flow/hydro.h"
+
+namespace kav {
+
+namespace {
+
+constexpr double kOffsetMin = 1e-6;
+
+// The face value of q at face k of cell i with the neighbour's weight w.
+inline double face_value(const Array1<double>& q, double w, int i, int nb) {
+  return w * q(nb) + (1.0 - w) * q(i);
+}
+
+// Writes F to face k of cell i and -F to the same face seen from the neighbour.
+inline void set_flux(FlowState& f, const GridGeometry& g, int k, int i, double F) {
+  const int nb = g.cell2cell(k, i);
+  f.flux(k, i) = F;
+  f.flux(g.kface_nb(k, i), nb) = -F;
+}
+
+inline bool face_wet(const FlowState& f, int i, int nb) {
+  return f.iwet(i) * f.iwet(nb) != 0;
+}
+
+// The momentum-interpolated flux: the pseudo-velocity at the face along the normal (vn), minus
+// dap at the face times the depth times the pressure difference across it.
+inline double mi_flux(const GridGeometry& g, const FlowState& f, int k, int i, double vn,
+                      double dapf, double dp) {
+  const double hk = f.hk(k, i);
+  return g.ds(k, i) * hk * (vn - hk * dapf * dp / g.dn(k, i));
+}
+
+// A face of a simple (non-skewed) cell, by the axis of its normal: x uses only the x terms.
+void simple_face(FlowState& f, const GridGeometry& g, const Array2<double>& c2f, int k, int i,
+                 bool normal_x) {
+  const int nb = g.cell2cell(k, i);
+  if (!face_wet(f, i, nb)) {
+    set_flux(f, g, k, i, 0.0);
+    return;
+  }
+  const Array1<double>& q = normal_x ? f.uhat : f.vhat;
+  const double fn = normal_x ? g.fnx(k, i) : g.fny(k, i);
+  const double dp = f.p(nb) - f.p(i);
+  if (nb > g.ncells) {
+    set_flux(f, g, k, i, mi_flux(g, f, k, i, q(i) * fn, f.dap(i), dp));
+    return;
+  }
+  const double w = c2f(k, i);
+  set_flux(f, g, k, i,
+           mi_flux(g, f, k, i, face_value(q, w, i, nb) * fn, face_value(f.dap, w, i, nb), dp));
+}
+
+// A face of a joint cell: the side whose face centre lies off the line of the two centres is
+// carried along the face by its tangential gradients (the cell's own side first).
+void joint_face(FlowState& f, const GridGeometry& g, const Array2<double>& c2f, int k, int i,
+                bool normal_x) {
+  const int nb = g.cell2cell(k, i);
+  if (!face_wet(f, i, nb) || nb > g.ncells) {
+    simple_face(f, g, c2f, k, i, normal_x);
+    return;
+  }
+  const int kb = g.kface_nb(k, i);
+  // Along a face normal to x the tangent is y, and the reverse.
+  const Array1<double>& q = normal_x ? f.uhat : f.vhat;
+  const Array1<double>& dq = normal_x ? f.duhaty : f.dvhatx;
+  const Array1<double>& ddap = normal_x ? f.ddapy : f.ddapx;
+  const Array1<double>& dpt = normal_x ? f.dpy : f.dpx;
+  const double r = normal_x ? g.rpy(k, i) : g.rpx(k, i);
+  const double rb = normal_x ? g.rpy(kb, nb) : g.rpx(kb, nb);
+  const double fn = normal_x ? g.fnx(k, i) : g.fny(k, i);
+  const double w = c2f(k, i);
+  double qf = face_value(q, w, i, nb);
+  double dapf = face_value(f.dap, w, i, nb);
+  double dp = f.p(nb) - f.p(i);
+  if (std::fabs(r) > kOffsetMin) {
+    qf = w * q(nb) + (1.0 - w) * (q(i) + dq(i) * r);
+    dapf = w * f.dap(nb) + (1.0 - w) * (f.dap(i) + ddap(i) * r);
+    dp = f.p(nb) - (f.p(i) + dpt(i) * r);
+  } else if (std::fabs(rb) > kOffsetMin) {
+    qf = w * (q(nb) + dq(nb) * rb) + (1.0 - w) * q(i);
+    dapf = w * (f.dap(nb) + ddap(nb) * rb) + (1.0 - w) * f.dap(i);
+    dp = f.p(nb) + dpt(nb) * rb - f.p(i);
+  }
+  set_flux(f, g, k, i, mi_flux(g, f, k, i, qf * fn, dapf, dp));
+}
+
+// A face of a mesh cell: both sides carried to the face along both offset components.
+void mesh_face(FlowState& f, const GridGeometry& g, const Array2<double>& c2f, int k, int i) {
+  const int nb = g.cell2cell(k, i);
+  if (!face_wet(f, i, nb)) {
+    set_flux(f, g, k, i, 0.0);
+    return;
+  }
+  const double fnx = g.fnx(k, i);
+  const double fny = g.fny(k, i);
+  if (nb > g.ncells) {
+    // At a boundary face the cell's own depth stands in the pressure term.
+    const double dp = f.p(nb) - f.p(i);
+    const double F = g.ds(k, i) * f.hk(k, i) *
+                     (f.uhat(i) * fnx + f.vhat(i) * fny - f.dap(i) * f.h(i) * dp / g.dn(k, i));
+    set_flux(f, g, k, i, F);
+    return;
+  }
+  const int kb = g.kface_nb(k, i);
+  auto carried = [&](const Array1<double>& q, const Array1<double>& qx, const Array1<double>& qy,
+                     int c, int kc) { return q(c) + qx(c) * g.rpx(kc, c) + qy(c) * g.rpy(kc, c); };
+  const double w = c2f(k, i);
+  const double uf = w * carried(f.uhat, f.duhatx, f.duhaty, nb, kb) +
+                    (1.0 - w) * carried(f.uhat, f.duhatx, f.duhaty, i, k);
+  const double vf = w * carried(f.vhat, f.dvhatx, f.dvhaty, nb, kb) +
+                    (1.0 - w) * carried(f.vhat, f.dvhatx, f.dvhaty, i, k);
+  const double dp = carried(f.p, f.dpx, f.dpy, nb, kb) - carried(f.p, f.dpx, f.dpy, i, k);
+  set_flux(f, g, k, i, mi_flux(g, f, k, i, uf * fnx + vf * fny, face_value(f.dap, w, i, nb), dp));
+}
+
+}  // namespace
+
+void flow_imp_flux_noskew(FlowState& f, const GridGeometry& g, const Array2<double>& c2f) {
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= g.ncells; ++i) {
+    for (int j = 1; j <= g.nface_sel(i); ++j) {
+      const int k = g.kface_sel(j, i);
+      const int nb = g.cell2cell(k, i);
+      double F = 0.0;
+      if (face_wet(f, i, nb)) {
+        const double dp = f.p(nb) - f.p(i);
+        const double fnx = g.fnx(k, i);
+        const double fny = g.fny(k, i);
+        if (nb > g.ncells) {
+          F = mi_flux(g, f, k, i, f.uhat(i) * fnx + f.vhat(i) * fny, f.dap(i), dp);
+        } else {
+          const double w = c2f(k, i);
+          const double vn = face_value(f.uhat, w, i, nb) * fnx + face_value(f.vhat, w, i, nb) * fny;
+          F = mi_flux(g, f, k, i, vn, face_value(f.dap, w, i, nb), dp);
+        }
+      }
+      set_flux(f, g, k, i, F);
+    }
+  }
+}
+
+void flow_imp_flux_skew(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
+                        const std::function<void(FlowState&)>& gradients) {
+  if (gradients) gradients(f);
+  const int nsimple = g.ncells_simple;
+  const int njoint = g.ncells_joint;
+#pragma omp parallel for schedule(static)
+  for (int n = 1; n <= nsimple; ++n) {
+    const int i = g.idcellsimple(n);
+    for (int j = 1; j <= g.nnbrx(i); ++j) simple_face(f, g, c2f, g.inbrx(j, i), i, true);
+    for (int j = 1; j <= g.nnbry(i); ++j) simple_face(f, g, c2f, g.inbry(j, i), i, false);
+  }
+#pragma omp parallel for schedule(static)
+  for (int n = 1; n <= njoint; ++n) {
+    const int i = g.idcelljoint(n);
+    for (int j = 1; j <= g.nnbrx(i); ++j) joint_face(f, g, c2f, g.inbrx(j, i), i, true);
+    for (int j = 1; j <= g.nnbry(i); ++j) joint_face(f, g, c2f, g.inbry(j, i), i, false);
+  }
+  if (g.nfaces > 0) {
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= g.nfaces; ++i) {
+      for (int j = 1; j <= g.nface_sel(i); ++j) mesh_face(f, g, c2f, g.kface_sel(j, i), i);
+    }
+  }
+}
+
+void flow_convflux(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
+                   const FlowLinks& links) {
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= g.ncells; ++i) {
+    for (int j = 1; j <= g.nface_sel(i); ++j) {
+      const int k = g.kface_sel(j, i);
+      const int nb = g.cell2cell(k, i);
+      const double fnx = g.fnx(k, i);
+      const double fny = g.fny(k, i);
+      const double w = c2f(k, i);
+      const double vn =
+          (1.0 - w) * (f.u(i) * fnx + f.v(i) * fny) + w * (f.u(nb) * fnx + f.v(nb) * fny);
+      set_flux(f, g, k, i, g.ds(k, i) * f.hk(k, i) * f.iwet(i) * f.iwet(nb) * vn);
+    }
+  }
+  if (links.bound_flux_faces) links.bound_flux_faces(f);
+}
+
+}  // namespace kav

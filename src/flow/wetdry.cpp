@@ -1,0 +1,256 @@
+// Wetting and drying: which cells take part in the flow equations, and water ponding.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "flow/hydro.h"
+
+namespace kav {
+
+namespace {
+
+// Wet cells that lie across the faces of cell i with direction code `dir`.
+int wet_across(const Array1<int>& iwet, const GridGeometry& g, int i, int dir) {
+  int n = 0;
+  for (int k = 1; k <= g.ncface(i); ++k) {
+    if (g.idirface(k, i) == dir) n += iwet(g.cell2cell(k, i));
+  }
+  return n;
+}
+
+// Wet cells two steps from cell i in direction `dir`: through each neighbour across a face of
+// that direction, every cell across a face of the neighbour with the same direction.
+int wet_second(const Array1<int>& iwet, const GridGeometry& g, int i, int dir) {
+  int n = 0;
+  for (int k = 1; k <= g.ncface(i); ++k) {
+    if (g.idirface(k, i) != dir) continue;
+    const int nb = g.cell2cell(k, i);
+    for (int kk = 1; kk <= g.ncface(nb); ++kk) {
+      // Dummy cells carry no direction codes, so nothing is found behind them.
+      if (g.idirface(kk, nb) == dir && g.cell2cell(kk, nb) >= 1) {
+        n += iwet(g.cell2cell(kk, nb));
+      }
+    }
+  }
+  return n;
+}
+
+// The channel rules of Cartesian and telescoping grids: a wet cell dries with fewer than two
+// wet neighbours, in a one-cell-wide channel shallower than the one-cell drying depth, or in a
+// two-cell-wide channel shallower than the two-cell drying depth.
+bool channel_dries(const FlowState& f, const HydroSettings& s, const GridGeometry& g, int i) {
+  int nwet = 0;
+  int s13 = 0;
+  int s24 = 0;
+  for (int k = 1; k <= g.ncface(i); ++k) {
+    const int w = f.iwet(g.cell2cell(k, i));
+    nwet += w;
+    const int code = g.idirface(k, i);
+    if (code == 1 || code == 3) s13 += w;
+    if (code == 2 || code == 4) s24 += w;
+  }
+  if (g.ncface(i) == 0 || nwet < 2) return true;
+  const double h = f.h(i);
+  if ((s13 == 0 || s24 == 0) && h < s.drying_depth_one_cell) return true;
+  if (h < s.drying_depth_two_cell) {
+    if (wet_across(f.iwet, g, i, 1) + wet_second(f.iwet, g, i, 3) == 0) return true;
+    if (wet_across(f.iwet, g, i, 2) + wet_second(f.iwet, g, i, 4) == 0) return true;
+    if (wet_across(f.iwet, g, i, 4) + wet_second(f.iwet, g, i, 2) == 0) return true;
+  }
+  return false;
+}
+
+// Narrow channels kept: only wet cells without any wet neighbour dry. Each sweep reads the flags
+// as the previous sweep left them, so the threads never read a flag that another one writes;
+// drying only ever removes cells, so the sweeps reach the same final flags in any order.
+void dry_isolated_cells(FlowState& f, const GridGeometry& g) {
+  Array1<int> before;
+  int dried = 0;
+  do {
+    before = f.iwet;
+    dried = 0;
+#pragma omp parallel for schedule(static) reduction(+ : dried)
+    for (int i = 1; i <= g.ncells; ++i) {
+      if (before(i) != 1) continue;
+      bool wet_neighbour = false;
+      for (int k = 1; k <= g.ncface(i); ++k) wet_neighbour |= before(g.cell2cell(k, i)) == 1;
+      if (!wet_neighbour) {
+        f.iwet(i) = 0;
+        ++dried;
+      }
+    }
+  } while (dried > 0);
+}
+
+// Narrow channels dried by the channel rules: serial sweeps in cell order (a cell dried earlier
+// in a sweep is dry for the cells after it) until a sweep dries nothing.
+void dry_narrow_channels(FlowState& f, const HydroSettings& s, const GridGeometry& g) {
+  bool dried = true;
+  while (dried) {
+    dried = false;
+    for (int i = 1; i <= g.ncells; ++i) {
+      if (f.iwet(i) == 1 && channel_dries(f, s, g, i)) {
+        f.iwet(i) = 0;
+        dried = true;
+      }
+    }
+  }
+}
+
+// Newly wet cells start from their neighbours' velocity (reduced by 1.25) and eddy viscosity:
+// sums over every face, divided by the number of wet neighbours. Five passes, each reading what
+// the previous pass left, so that a newly wet neighbour's update counts from the next pass on.
+void start_newly_wet(FlowState& f, const GridGeometry& g) {
+  std::vector<int> fresh;
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (f.iwet(i) == 1 && f.iwet1(i) == 0) fresh.push_back(i);
+  }
+  if (fresh.empty()) return;
+  const int m = static_cast<int>(fresh.size());
+  std::vector<double> nu(fresh.size()), nv(fresh.size()), nvis(fresh.size());
+  for (int pass = 1; pass <= 5; ++pass) {
+#pragma omp parallel for schedule(static)
+    for (int j = 0; j < m; ++j) {
+      const int i = fresh[static_cast<size_t>(j)];
+      double su = 0.0;
+      double sv = 0.0;
+      double svis = 0.0;
+      int nwet = 0;
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const int nb = g.cell2cell(k, i);
+        su += f.u(nb);
+        sv += f.v(nb);
+        svis += f.vis(nb);
+        nwet += f.iwet(nb);
+      }
+      const double div = nwet + 1e-15;
+      nu[static_cast<size_t>(j)] = su / div / 1.25;
+      nv[static_cast<size_t>(j)] = sv / div / 1.25;
+      nvis[static_cast<size_t>(j)] = svis / div;
+    }
+    for (int j = 0; j < m; ++j) {
+      const int i = fresh[static_cast<size_t>(j)];
+      f.u(i) = nu[static_cast<size_t>(j)];
+      f.v(i) = nv[static_cast<size_t>(j)];
+      f.vis(i) = nvis[static_cast<size_t>(j)];
+    }
+  }
+}
+
+}  // namespace
+
+FlowLinks flow_links_from_strings(const GridGeometry& g, std::vector<CellFace> string_faces) {
+  FlowLinks links;
+  std::vector<char> on_string(static_cast<size_t>(g.ncellsD) + 1, 0);
+  for (const CellFace& cf : string_faces) {
+    KAV_CHECK(cf.cell >= 1 && cf.cell <= g.ncells && cf.face >= 1 && cf.face <= g.ncface(cf.cell));
+    on_string[static_cast<size_t>(g.cell2cell(cf.face, cf.cell))] = 1;
+  }
+  for (int i = 1; i <= g.ncells; ++i) {
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int nb = g.cell2cell(k, i);
+      if (nb > g.ncells && !on_string[static_cast<size_t>(nb)])
+        links.closed_faces.push_back({i, k});
+    }
+  }
+  links.string_faces = std::move(string_faces);
+  return links;
+}
+
+void flow_wetdry(FlowState& f, const HydroSettings& s, const GridGeometry& g,
+                 const FlowLinks& links) {
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= g.ncellsD; ++i) {
+    const double h = f.p(i) * s.gravinv - g.zb(i);
+    if (h < s.drying_depth) {
+      f.iwet(i) = 0;
+      f.h(i) = std::max(h, s.hmin);
+    } else {
+      f.iwet(i) = 1;
+      f.h(i) = h;
+    }
+  }
+  for (const CellFace& cf : links.closed_faces) f.iwet(g.cell2cell(cf.face, cf.cell)) = 0;
+  if (links.struct_wetdry) links.struct_wetdry(f);
+
+  if (s.narrow_channels) {
+    dry_isolated_cells(f, g);
+  } else if (g.nfaces == 0) {
+    dry_narrow_channels(f, s, g);
+  }
+  if (!s.water_ponding) flow_pond(f.iwet, g, links);
+
+  if (g.nfaces == 0) {
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= g.ncells; ++i) {
+      int ndry = 0;
+      for (int k = 1; k <= g.ncface(i); ++k) ndry += f.iwet(g.cell2cell(k, i)) == 0 ? 1 : 0;
+      f.iwall(i) = f.iwet(i) == 1 && ndry >= 2 ? 1 : 0;
+    }
+  }
+  start_newly_wet(f, g);
+  if (s.turb_model == turb_mixing_length) flow_wall_distance(f.iwet, g, f.dwall);
+
+  // A face with a dry side carries neither flux nor viscosity.
+  for (int i = 1; i <= g.ncells; ++i) {
+    for (int j = 1; j <= g.nface_sel(i); ++j) {
+      const int k = g.kface_sel(j, i);
+      const int nb = g.cell2cell(k, i);
+      if (f.iwet(i) * f.iwet(nb) != 0) continue;
+      const int kb = g.kface_nb(k, i);
+      f.flux(k, i) = f.visk(k, i) = 0.0;
+      f.flux(kb, nb) = f.visk(kb, nb) = 0.0;
+    }
+  }
+}
+
+void flow_wall_distance(const Array1<int>& iwet, const GridGeometry& g, Array1<double>& dwall) {
+  std::vector<int> dry;
+  for (int j = 1; j <= g.ncellsD; ++j) {
+    if (iwet(j) == 0) dry.push_back(j);
+  }
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= g.ncells; ++i) {
+    double dmin = 1.0e6;
+    for (const int j : dry) {
+      if (j == i) continue;
+      const double d = std::hypot(g.x(i) - g.x(j), g.y(i) - g.y(j)) - 0.5 * std::sqrt(g.areap(j));
+      dmin = std::min(dmin, d);
+    }
+    dwall(i) = dmin;
+  }
+}
+
+void flow_pond(Array1<int>& iwet, const GridGeometry& g, const FlowLinks& links) {
+  Array1<int> reach(g.ncellsD, 0);
+  for (const CellFace& cf : links.string_faces) {
+    reach(cf.cell) = iwet(cf.cell);
+    const int d = g.cell2cell(cf.face, cf.cell);
+    reach(d) = iwet(d);
+  }
+  if (links.struct_pond) links.struct_pond(iwet, reach);
+
+  // Reach spreads from reached active cells into wet neighbours; dummy cells receive it but are
+  // not swept, so they never pass it on. Forward and backward sweeps carry it either way.
+  int added = 0;
+  auto spread = [&](int i) {
+    if (reach(i) != 1) return;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int nb = g.cell2cell(k, i);
+      added += std::max(0, iwet(nb) - reach(nb));
+      reach(nb) = iwet(nb);
+    }
+  };
+  do {
+    added = 0;
+    for (int i = 1; i <= g.ncells; ++i) spread(i);
+    for (int i = g.ncells; i >= 1; --i) spread(i);
+  } while (added > 0);
+
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= g.ncellsD; ++i) {
+    if (reach(i) == 0 && iwet(i) == 1) iwet(i) = 0;
+  }
+}
+
+}  // namespace kav

@@ -1,0 +1,11 @@
+kav_add_test(test_flow
+  ${CMAKE_CURRENT_LIST_DIR}/hydro_cards_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hydro_init_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hydro_print_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wetdry_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/face_flux_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/one_thread_env.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convection_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/eddy_viscosity_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/step_stat_test.cpp
+)
