@@ -31,9 +31,7 @@ void solver_default(Solvers& s) {
 }
 
 int solver_code_from_card(Diag& d, const Card& c, int current) {
-  if (c.nvalues() < 1)
-    diag_error(d, {"Invalid Card Specification: " + c.line, "  Missing Card Value"});
-  const std::string v = rtrim(c.value(1));
+  const std::string v = rtrim(card_read_text(d, c, 1));  // a missing value is fatal
   for (size_t k = 0; k < solver_name.size(); ++k) {
     if (v != solver_name[k]) continue;
     if (k == solver_adi) {

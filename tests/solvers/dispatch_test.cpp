@@ -62,7 +62,7 @@ TEST(SolverCard, NamesMapToCodes) {
 TEST(SolverCard, MissingValueIsFatal) {
   test::QuietDiag q;
   EXPECT_THROW(solver_code_from_card(q.d, solver_card(""), solver_gmres), FatalError);
-  EXPECT_TRUE(contains(q.out.str(), "Invalid Card Specification: MATRIX_SOLVER"));
+  EXPECT_TRUE(contains(q.out.str(), "Missing Card Value"));
 }
 
 TEST(SolverSettings, DefaultsAndCounts) {

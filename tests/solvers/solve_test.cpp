@@ -109,7 +109,8 @@ TEST(SolverOutcome, OneCallReducesTheResidualAsReported) {
   }
 }
 
-// Results with one and with four threads agree to round-off.
+// Results with one and with four threads agree to round-off; the point sweeps, which run in
+// cell order on one thread and have no sums, agree to the bit.
 TEST(SolverThreads, OneAndFourThreadsAgree) {
   const int saved = omp_get_max_threads();
   for (int code : {solver_gauss_seidel, solver_gauss_seidel_sor, solver_bicgstab, solver_gmres,
@@ -118,7 +119,7 @@ TEST(SolverThreads, OneAndFourThreadsAgree) {
     std::vector<double> result[2];
     for (int pass = 0; pass < 2; ++pass) {
       omp_set_num_threads(pass == 0 ? 1 : 4);
-      TestSystem t = test::cartesian(150, 130, 0.3, 0.2);  // large enough for every kernel to fork
+      TestSystem t = test::cartesian(100, 90, 0.3, 0.2);  // large enough for every kernel to fork
       test::QuietDiag q;
       Solvers s = make_solvers(code, t, q.d, 10);
       Array1<double> rs(t.ncellsD);
@@ -134,6 +135,9 @@ TEST(SolverThreads, OneAndFourThreadsAgree) {
       scale = std::max(scale, std::abs(result[0][i]));
     }
     EXPECT_LE(diff, 1e-9 * scale);
+    if (code == solver_gauss_seidel || code == solver_gauss_seidel_sor) {
+      EXPECT_EQ(result[0], result[1]);
+    }
   }
   omp_set_num_threads(saved);
 }
