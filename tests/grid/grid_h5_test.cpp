@@ -2,6 +2,8 @@
 // data file library itself writes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -402,6 +404,76 @@ TEST_F(H5Grid, ProjectionOfAGridWithoutCoordinatesIsLocal) {
   s.grid_file = dir() + "none.h5";
   const std::string text = fatal([&] { proj_from_grid_file(s, g, d); });
   EXPECT_NE(text.find("Grid file does not exist: " + s.grid_file), std::string::npos) << text;
+}
+
+// What h5dump shows of a file (structure, storage properties, attributes and values), without
+// the file's name and the places of the contiguous datasets in it.
+std::string h5dump_layout(const std::string& file) {
+  std::string text;
+  if (FILE* p = ::popen(("h5dump -p '" + file + "' 2>&1").c_str(), "r")) {
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, p)) {
+      const std::string line = buf;
+      if (line.rfind("HDF5 \"", 0) == 0 || line.find("OFFSET") != std::string::npos) continue;
+      text += line;
+    }
+    ::pclose(p);
+  }
+  return text;
+}
+
+// The example's grid file comes from a script rather than from the library: read back by the
+// library and written again by it, it must give the same file.
+TEST_F(H5Grid, ExampleGridFileHasTheLibraryLayout) {
+  if (std::system("h5dump --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no h5dump";
+  const std::string example = KAV_SOURCE_DIR "/examples/h5grid/h5grid_grid.h5";
+  kr_status st = 0;
+  kora_id fid = -1;
+  ASSERT_EQ(kr_open_file(example, true, fid, st), 0);
+  kora_id grid = -1;
+  kora_id props = -1;
+  kora_id depth = -1;
+  kora_id coords = -1;
+  ASSERT_EQ(kr_open_group(fid, "Grid", grid, st), 0);
+  ASSERT_EQ(kr_open_group(grid, "PROPERTIES", props, st), 0);
+  ASSERT_EQ(kr_open_group(grid, "Depth", depth, st), 0);
+  ASSERT_EQ(kr_open_coordinate_group(grid, coords, st), 0);
+  GridFile f;
+  f.coords = Coords{};
+  int ni = 0, nj = 0, n = 0, nt = 0;
+  ASSERT_EQ(kr_get_property_number(grid, "CoordsI", ni, st), 1);
+  ASSERT_EQ(kr_get_property_number(grid, "CoordsJ", nj, st), 1);
+  ASSERT_EQ(kr_get_property_number(props, "CellTypes", n, st), 1);
+  f.ci.resize(ni);
+  f.cj.resize(nj);
+  f.types.resize(n);
+  f.depth.resize(n);
+  EXPECT_GE(kr_read_property_float(grid, "CoordsI", ni, f.ci.data(), st), 0);
+  EXPECT_GE(kr_read_property_float(grid, "CoordsJ", nj, f.cj.data(), st), 0);
+  EXPECT_GE(kr_read_property_int(props, "CellTypes", n, f.types.data(), st), 0);
+  EXPECT_GE(kr_get_dataset_num_times(depth, nt, st), 0);
+  EXPECT_EQ(nt, 1);
+  double time = -1.0;
+  EXPECT_GE(kr_get_dataset_times(depth, 1, &time, st), 0);
+  EXPECT_EQ(time, 0.0);
+  EXPECT_GE(kr_read_scalar_values_timestep(depth, 1, n, f.depth.data(), st), 0);
+  EXPECT_GE(kr_read_horizontal_units(coords, f.coords->horizontal_units, st), 0);
+  EXPECT_GE(kr_read_vertical_units(coords, f.coords->vertical_units, st), 0);
+  EXPECT_GE(kr_read_vertical_datum(coords, f.coords->vertical_datum, st), 0);
+  f.coords->wkt.emplace();
+  EXPECT_GE(kr_read_wkt(coords, *f.coords->wkt, st), 0);
+  kr_close_file(fid, st);
+
+  write_grid(f);
+  const std::string expected = h5dump_layout(s.grid_file);
+  ASSERT_NE(expected.find("DATASET \"Values\""), std::string::npos) << expected;
+  EXPECT_EQ(h5dump_layout(example), expected);
+
+  // The projection text names a UTM zone.
+  s.grid_file = example;
+  proj_from_grid_file(s, g, d);
+  EXPECT_EQ(s.grid_proj.horiz_system, kSystemUtm);
+  EXPECT_EQ(s.grid_proj.zone, 16);
 }
 
 }  // namespace
