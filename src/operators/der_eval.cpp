@@ -1,0 +1,118 @@
+// Gradient evaluation: plain stencil sums, the reconstruction of method 2, then the limiter.
+#include "operators/derivatives.h"
+
+namespace kav {
+
+namespace {
+
+double sum_x(const DerCoef& c, int i, const Array1<double>& phi) {
+  double s = 0.0;
+  for (int k = 1; k <= c.nsx(i); ++k) s += c.wx(k, i) * phi(c.isx(k, i));
+  return s;
+}
+
+double sum_y(const DerCoef& c, int i, const Array1<double>& phi) {
+  double s = 0.0;
+  for (int k = 1; k <= c.nsy(i); ++k) s += c.wy(k, i) * phi(c.isy(k, i));
+  return s;
+}
+
+// The reconstruction terms of one field's gradient (gx, gy the gradient held on entry): joint
+// cells of a telescoping grid carry only the cross terms, mesh cells all four.
+void recon_joint(const DerCoef& c, int i, const Array1<double>& gx, const Array1<double>& gy,
+                 double& dx, double& dy) {
+  for (int k = 1; k <= c.nrx(i); ++k) dx += c.wxy(k, i) * gy(c.irx(k, i));
+  for (int k = 1; k <= c.nry(i); ++k) dy += c.wyx(k, i) * gx(c.iry(k, i));
+}
+
+void recon_mesh(const DerCoef& c, int i, const Array1<double>& gx, const Array1<double>& gy,
+                double& dx, double& dy) {
+  for (int k = 1; k <= c.nry(i); ++k) {
+    dy += c.wyx(k, i) * gx(c.iry(k, i)) + c.wyy(k, i) * gy(c.iry(k, i));
+  }
+  for (int k = 1; k <= c.nrx(i); ++k) {
+    dx += c.wxx(k, i) * gx(c.irx(k, i)) + c.wxy(k, i) * gy(c.irx(k, i));
+  }
+}
+
+// One field: gradient into (dx, dy) of the active cells. The reconstruction reads the gradient
+// the arrays held on entry, saved whole (its stencils may name cells that are neither joint nor
+// mesh cells).
+struct Field {
+  const Array1<double>* phi;
+  Array1<double>* dx;
+  Array1<double>* dy;
+  Array1<double> gx_old, gy_old;
+};
+
+void evaluate(const GridGeometry& g, const DerCoef& coef, std::span<Field> fields) {
+  const bool recon = coef.method == der_cbggcr;
+  if (recon) {
+    for (Field& f : fields) {
+      f.gx_old = *f.dx;
+      f.gy_old = *f.dy;
+    }
+  }
+  const int ncells = g.ncells;
+#pragma omp parallel
+  {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      for (Field& f : fields) {
+        (*f.dy)(i) = sum_y(coef, i, *f.phi);
+        (*f.dx)(i) = sum_x(coef, i, *f.phi);
+      }
+    }
+    if (recon) {
+#pragma omp for schedule(static)
+      for (int j = 1; j <= g.ncells_joint; ++j) {
+        const int i = g.idcelljoint(j);
+        for (Field& f : fields) recon_joint(coef, i, f.gx_old, f.gy_old, (*f.dx)(i), (*f.dy)(i));
+      }
+#pragma omp for schedule(static)
+      for (int i = 1; i <= g.nfaces; ++i) {
+        for (Field& f : fields) recon_mesh(coef, i, f.gx_old, f.gy_old, (*f.dx)(i), (*f.dy)(i));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void der_grad_eval(const GridGeometry& g, const DerCoef& coef, int limiter,
+                   const Array1<double>& phi, Array1<double>& dphix, Array1<double>& dphiy) {
+  Field f[1] = {{&phi, &dphix, &dphiy, {}, {}}};
+  evaluate(g, coef, f);
+  der_limit_scal(g, coef, limiter, phi, dphix, dphiy);
+}
+
+void der_gradvec_eval(const GridGeometry& g, const DerCoef& coef, int limiter,
+                      const Array1<double>& u, const Array1<double>& v, Array1<double>& dux,
+                      Array1<double>& duy, Array1<double>& dvx, Array1<double>& dvy) {
+  Field f[2] = {{&u, &dux, &duy, {}, {}}, {&v, &dvx, &dvy, {}, {}}};
+  evaluate(g, coef, f);
+  // The components are limited independently, so each takes the scalar limiter; only the
+  // neighbour-bounds limiter has a vector form of its own.
+  if (limiter == limiter_lcd || limiter == limiter_lcdv) {
+    lcdlimvec(limiter_function(limiter), g, u, v, dux, duy, dvx, dvy);
+  } else {
+    der_limit_scal(g, coef, limiter, u, dux, duy);
+    der_limit_scal(g, coef, limiter, v, dvx, dvy);
+  }
+}
+
+double der_gradx_cell(const DerCoef& coef, int i, const Array1<double>& phi) {
+  return sum_x(coef, i, phi);
+}
+
+double der_grady_cell(const DerCoef& coef, int i, const Array1<double>& phi) {
+  return sum_y(coef, i, phi);
+}
+
+void der_grad_cell(const DerCoef& coef, int i, const Array1<double>& a, const Array1<double>& b,
+                   double& ax, double& by) {
+  ax = sum_x(coef, i, a);
+  by = sum_y(coef, i, b);
+}
+
+}  // namespace kav

@@ -1,0 +1,40 @@
+#pragma once
+// Values of cell fields at the faces.
+//
+// Each face of a cell carries one geometric weight c(k, i), the weight of the neighbour's value:
+// the linear face value is (1 - c) phi(i) + c phi(n), n = cell2cell(k, i). The weight is the
+// cell's share of the distance between the two centres across the face, so the face value leans
+// towards the nearer centre and a linear field is exact where the face centre lies on the line
+// joining the centres.
+#include "core/array.h"
+#include "grid/grid.h"
+
+namespace kav {
+
+// How interp_scal_cell2face treats dry cells (wi, wn the wet flags of the two sides).
+enum FaceMode : int {
+  face_reconstructed = -1,  // gradients required: each side reconstructed at the face, bounded
+  face_linear = 0,          // linear whatever the wet state
+  face_wet_side = 1,        // the wet side's value; the mean of two dry cells
+  face_dry_dummy_own = 2,   // linear, but a dry dummy cell's face takes the active cell's value
+  face_wet_only = 3,        // linear between wet cells, 0 at any face with a dry side
+};
+
+// The weights of every face of every active cell, (nmaxfaces, ncellsD); faces of dummy cells
+// on Cartesian and telescoping grids, and slots beyond a cell's faces, are 0.
+Array2<double> interp_coef_cell2face(const GridGeometry& g);
+
+// Face values of val written to both sides of every face (valk is (nmaxfaces, ncellsD); slots
+// beyond a cell's faces are left as they were). A mode outside -1..3 writes nothing in the mode
+// step. The overload with gradients (dvalx, dvaly) adds, when skewness_correction is on, the
+// correction for the offset between the face centre and the line joining the cell centres, on
+// joint cells and mesh cells; mode -1 needs it.
+void interp_scal_cell2face(const GridGeometry& g, const Array2<double>& c2f,
+                           const Array1<int>& iwet, bool skewness_correction,
+                           const Array1<double>& val, int mode, Array2<double>& valk);
+void interp_scal_cell2face(const GridGeometry& g, const Array2<double>& c2f,
+                           const Array1<int>& iwet, bool skewness_correction,
+                           const Array1<double>& val, int mode, Array2<double>& valk,
+                           const Array1<double>& dvalx, const Array1<double>& dvaly);
+
+}  // namespace kav

@@ -1,0 +1,178 @@
+// Cell-to-face interpolation: the weights of every face, and face values of cell fields.
+#include <algorithm>
+#include <cmath>
+
+#include "operators/interp.h"
+
+namespace kav {
+
+namespace {
+
+// The cell's share of the two extents across the face.
+double share(double own, double other) {
+  return own / (other + own);
+}
+
+double clamp_between(double f, double a, double b) {
+  return std::min(std::max(f, std::min(a, b)), std::max(a, b));
+}
+
+struct Gradients {
+  const Array1<double>* x = nullptr;
+  const Array1<double>* y = nullptr;
+};
+
+// The value of the face from the two cells' values and wet flags, by mode; false when the mode
+// writes nothing.
+bool mode_value(int mode, double vi, double vn, bool wi, bool wn, bool dry_dummy, double c,
+                double psi_i, double psi_n, double& f) {
+  const double linear = (1.0 - c) * vi + c * vn;
+  switch (mode) {
+    case face_linear:
+      f = linear;
+      return true;
+    case face_wet_side:
+      f = wi && wn ? linear : wi ? vi : wn ? vn : 0.5 * (vi + vn);
+      return true;
+    case face_dry_dummy_own:
+      f = dry_dummy ? vi : linear;
+      return true;
+    case face_wet_only:
+      f = wi && wn ? linear : 0.0;
+      return true;
+    case face_reconstructed:
+      if (wi && wn) {
+        f = clamp_between((1.0 - c) * psi_i + c * psi_n, vi, vn);
+      } else {
+        f = wi ? psi_i : wn ? psi_n : 0.5 * (vi + vn);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+void face_values(const GridGeometry& g, const Array2<double>& c2f, const Array1<int>& iwet,
+                 bool skewness_correction, const Array1<double>& val, int mode,
+                 Array2<double>& valk, Gradients grad) {
+  KAV_CHECK(valk.dim1() >= g.nmaxfaces && valk.dim2() >= g.ncellsD);
+  KAV_CHECK(mode != face_reconstructed || grad.x != nullptr);
+  const int ncells = g.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= ncells; ++i) {
+    for (int m = 1; m <= g.nface_sel(i); ++m) {
+      const int k = g.kface_sel(m, i);
+      const int n = g.cell2cell(k, i);
+      const int kn = g.kface_nb(k, i);
+      const bool wi = iwet(i) == 1, wn = iwet(n) == 1;
+      double psi_i = 0.0, psi_n = 0.0;
+      if (grad.x != nullptr) {
+        psi_i = val(i) + (*grad.x)(i)*g.rx(k, i) + (*grad.y)(i)*g.ry(k, i);
+        psi_n = val(n) + (*grad.x)(n)*g.rx(kn, n) + (*grad.y)(n)*g.ry(kn, n);
+      }
+      double f = 0.0;
+      if (mode_value(mode, val(i), val(n), wi, wn, n > ncells && !wn, c2f(k, i), psi_i, psi_n, f)) {
+        valk(k, i) = f;
+        valk(kn, n) = f;
+      }
+    }
+  }
+  if (!skewness_correction || grad.x == nullptr) return;
+  const Array1<double>& gx = *grad.x;
+  const Array1<double>& gy = *grad.y;
+
+  // Joint cells: the face centre is off the line of centres along the face only.
+#pragma omp parallel for schedule(static)
+  for (int j = 1; j <= g.ncells_joint; ++j) {
+    const int i = g.idcelljoint(j);
+    for (int m = 1; m <= g.nface_sel(i); ++m) {
+      const int k = g.kface_sel(m, i);
+      const int n = g.cell2cell(k, i);
+      const int kn = g.kface_nb(k, i);
+      const double c = c2f(k, i);
+      double f = valk(k, i);
+      if (std::fabs(g.fnx(k, i)) > 0.999) {
+        f += (1.0 - c) * gy(i) * g.rpy(k, i) + c * gy(n) * g.rpy(kn, n);
+      } else {
+        f += (1.0 - c) * gx(i) * g.rpx(k, i) + c * gx(n) * g.rpx(kn, n);
+      }
+      f = clamp_between(f, val(i), val(n));
+      valk(k, i) = f;
+      valk(kn, n) = f;
+    }
+  }
+
+  // Mesh cells: corrected and bounded between wet cells; a single wet side is reconstructed.
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= g.nfaces; ++i) {
+    for (int m = 1; m <= g.nface_sel(i); ++m) {
+      const int k = g.kface_sel(m, i);
+      const int n = g.cell2cell(k, i);
+      const int kn = g.kface_nb(k, i);
+      const double c = c2f(k, i);
+      const bool wi = iwet(i) == 1, wn = iwet(n) == 1;
+      double f = valk(k, i);
+      if (wi && wn) {
+        f += (1.0 - c) * (gx(i) * g.rpx(k, i) + gy(i) * g.rpy(k, i)) +
+             c * (gx(n) * g.rpx(kn, n) + gy(n) * g.rpy(kn, n));
+        f = clamp_between(f, val(i), val(n));
+      } else if (wi) {
+        f += gx(i) * g.rx(k, i) + gy(i) * g.ry(k, i);
+      } else if (wn) {
+        f += gx(n) * g.rx(kn, n) + gy(n) * g.ry(kn, n);
+      }
+      valk(k, i) = f;
+      valk(kn, n) = f;
+    }
+  }
+}
+
+}  // namespace
+
+Array2<double> interp_coef_cell2face(const GridGeometry& g) {
+  Array2<double> c(g.nmaxfaces, g.ncellsD, 0.0);
+  for (int j = 1; j <= g.ncells_simple; ++j) {
+    const int i = g.idcellsimple(j);
+    const auto& nb = g.cell2cell;
+    c(1, i) = share(g.dy(i), g.dy(nb(1, i)));
+    c(2, i) = share(g.dx(i), g.dx(nb(2, i)));
+    c(3, i) = share(g.dy(i), g.dy(nb(3, i)));
+    c(4, i) = share(g.dx(i), g.dx(nb(4, i)));
+  }
+  for (int j = 1; j <= g.ncells_joint; ++j) {
+    const int i = g.idcelljoint(j);
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int n = g.cell2cell(k, i);
+      const int code = g.idirface(k, i);
+      c(k, i) = code == 2 || code == 4 ? share(g.dx(i), g.dx(n)) : share(g.dy(i), g.dy(n));
+    }
+  }
+  if (g.nfaces > 0) {
+    for (int i = 1; i <= g.ncells; ++i) {
+      for (int m = 1; m <= g.nface_sel(i); ++m) {
+        const int k = g.kface_sel(m, i);
+        const int n = g.cell2cell(k, i);
+        const int kn = g.kface_nb(k, i);
+        c(k, i) =
+            share(std::hypot(g.rnx(k, i), g.rny(k, i)), std::hypot(g.rnx(kn, n), g.rny(kn, n)));
+        c(kn, n) = 1.0 - c(k, i);
+      }
+    }
+  }
+  return c;
+}
+
+void interp_scal_cell2face(const GridGeometry& g, const Array2<double>& c2f,
+                           const Array1<int>& iwet, bool skewness_correction,
+                           const Array1<double>& val, int mode, Array2<double>& valk) {
+  face_values(g, c2f, iwet, skewness_correction, val, mode, valk, {});
+}
+
+void interp_scal_cell2face(const GridGeometry& g, const Array2<double>& c2f,
+                           const Array1<int>& iwet, bool skewness_correction,
+                           const Array1<double>& val, int mode, Array2<double>& valk,
+                           const Array1<double>& dvalx, const Array1<double>& dvaly) {
+  face_values(g, c2f, iwet, skewness_correction, val, mode, valk, {&dvalx, &dvaly});
+}
+
+}  // namespace kav

@@ -1,0 +1,9 @@
+target_sources(kav PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/der_coef.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/der_eval.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/der_finite_difference.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/der_green_gauss.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/der_limiters.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/der_settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/interp_cell2face.cpp
+)
