@@ -27,6 +27,10 @@ inline std::string list_record(std::string_view s) {
   r.append(s);
   return r;
 }
+// Numbers in list-directed records: integers in a field of 12, reals with their full double
+// precision in a field of 24 (1PE24.15).
+inline std::string list_int(long long v) { return fort_i(v, 12); }
+inline std::string list_real(double v) { return fort_e(v, 24, 15, 1); }
 // The text with its trailing blanks removed.
 std::string rtrim(std::string_view s);
 // The text without leading and trailing blanks.

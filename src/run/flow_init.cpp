@@ -1,8 +1,12 @@
+#include <algorithm>
+
 #include "core/fortran_format.h"
 #include "core/tokenizer.h"
 #include "run/card.h"
 #include "run/debug.h"
 #include "run/flow_driver.h"
+#include "run/solver_dump.h"
+#include "operators/interp.h"
 #include "run/text_utils.h"
 
 namespace kav {
@@ -32,6 +36,7 @@ void version_pass(FlowModel& m) {
 void set_defaults(FlowModel& m) {
   screen(m.diag, "Setting Module Defaults");
   grid_default(m.grid_settings, m.grid, m.run.flow_path, m.run.base_name);
+  hydro_default(m.hydro);
   solver_default(m.solvers);
   fric_default(m.fric);
   bound_default(m.bound);
@@ -43,6 +48,7 @@ void set_defaults(FlowModel& m) {
   rol_default(m.rol);
   output_default(m.output);
   stat_default(m.stat);
+  der_default(m.der);
   debug_default(m.diag);
   wave_default(m.wave);
   if (m.run.flp_given) output_apply_flow_marker(m.output, m.hotstart);
@@ -53,11 +59,13 @@ bool offer_card(FlowModel& m, const Card& c, ControlFile& cf) {
   Diag& d = m.diag;
   return steer_cards_check(c) ||
          grid_cards(m.grid_settings, d, c, cf, m.run.flow_path, m.run.input_file_buf) ||
+         hydro_cards(m.hydro, m.clock, m.solvers.settings, m.run, d, c, cf) ||
          bound_cards(m.bound, d, c, cf) || struct_cards(m.structs, d, c, cf) ||
          fric_cards(m.fric, d, c, cf) || sed_cards(m.sed, d, c, cf) ||
          sal_cards(m.sal, d, c, cf) || met_cards(m.met, d, c, cf) ||
          rol_cards(m.rol, d, c, cf) || output_cards(m.output, d, c, cf) ||
-         debug_cards(d, c) || wave_cards(m.wave, d, c, cf) || stat_cards(m.stat, d, c, cf);
+         debug_cards(d, c) || wave_cards(m.wave, d, c, cf) || der_cards(m.der, d, c, cf) ||
+         stat_cards(m.stat, d, c, cf);
 }
 
 void card_pass(FlowModel& m) {
@@ -122,13 +130,55 @@ void init_modules(FlowModel& m) {
   bound_init(m.bound, m.diag);
   struct_init(m.structs, m.diag);
   solver_init(m.solvers, solver_mesh(m.grid), m.diag);
+  m.links = flow_links_from_strings(m.grid, {});
+  hydro_init(m.hydro, m.flow, m.clock, m.solvers.settings, m.grid_settings, m.grid, m.links,
+             m.diag);
+  m.c2f = interp_coef_cell2face(m.grid);
+  der_init(m.der, m.grid, m.c2f, m.flow.iwet, m.hydro.skewness_correction, m.der_coef_a,
+           m.der_coef_b, m.diag);
   met_init(m.met, m.diag);
+  if (m.diag.debug_mode)
+    m.solvers.on_failure = [&m](int cell, int ieq) { diag_solver_failure(m, cell, ieq); };
+}
+
+// The state at the start: wet and dry cells, water surface, bed slopes and face beds, face
+// fluxes and eddy viscosity.
+void initial_state(FlowModel& m) {
+  if (!m.hotstart.cold_start)
+    diag_error(m.diag, {"Hot starts and initial-condition files are not supported in this "
+                        "version of KAV2D"});
+  GridGeometry& g = m.grid;
+  FlowState& f = m.flow;
+  flow_wetdry(f, m.hydro, g, m.links);
+  int ndry = 0;
+  for (int i = 1; i <= g.ncells; ++i) ndry += 1 - f.iwet(i);
+  if (g.ncells > 0 && ndry == g.ncells) {
+    m.hydro.water_ponding = true;
+    flow_wetdry(f, m.hydro, g, m.links);
+  }
+  f.iwet1 = f.iwet;
+  for (int i = 1; i <= g.ncellsD; ++i)
+    f.eta(i) = f.p(i) * m.hydro.gravinv * f.iwet(i) - (1 - f.iwet(i)) * 999.0;
+  if (m.hydro.water_balance) {
+    f.hinit = f.h;
+    for (double& h : f.hinit) h = std::max(h, m.hydro.hmin);
+  }
+  g.dzbx.resize(g.ncellsD);
+  g.dzby.resize(g.ncellsD);
+  der_grad_eval(g, m.der_coef_a, 0, g.zb, g.dzbx, g.dzby);
+  g.zbk.resize(g.nmaxfaces, g.ncellsD);
+  interp_scal_cell2face(g, m.c2f, f.iwet, m.hydro.skewness_correction, g.zb, face_linear, g.zbk,
+                        g.dzbx, g.dzby);
+  flow_convflux(f, g, m.c2f, m.links);
+  flow_eddyvis(f, m.hydro, g, m.c2f, EddyInputs{}, m.links);
 }
 
 void run_summary(FlowModel& m) {
   steer_print(m.run, m.steer, m.diag);
   debug_print(m.diag);
   grid_print(m.grid_settings, m.grid, m.diag);
+  hydro_print(m.hydro, m.clock, m.solvers.settings, m.run, m.grid_settings.latitude_average,
+              m.der.method, m.der.limiter, m.diag);
   bound_print(m.bound, m.diag);
   struct_print(m.structs, m.diag);
   fric_print(m.fric, m.diag);
@@ -151,6 +201,7 @@ void flow_init(FlowModel& m) {
   read_grid(m);
   init_modules(m);
   run_summary(m);
+  initial_state(m);
 }
 
 }  // namespace kav

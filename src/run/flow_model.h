@@ -3,8 +3,10 @@
 // diagnostics. The driver creates it and passes it down; nothing else holds model state.
 #include "boundary/boundary.h"
 #include "flow/friction.h"
+#include "flow/hydro.h"
 #include "grid/grid.h"
 #include "met/met.h"
+#include "operators/derivatives.h"
 #include "output/output.h"
 #include "run/diag.h"
 #include "run/run_clock.h"
@@ -26,6 +28,14 @@ struct FlowModel {
   GridSettings grid_settings;
   GridGeometry grid;
   Solvers solvers;
+  HydroSettings hydro;
+  FlowState flow;
+  FlowLinks links;        // what the flow routines need of the boundaries and structures
+  Array2<double> c2f;     // cell-to-face weights of every face
+  DerSettings der;
+  DerCoef der_coef_a;     // gradient coefficients that ignore the wet state
+  DerCoef der_coef_b;     // the same over wet cells only, renewed where the wet state changes
+  int flow_iter = 0;  // outer iteration of the current flow step
   FricSettings fric;
   Boundaries bound;
   Structures structs;

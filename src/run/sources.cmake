@@ -7,6 +7,7 @@ target_sources(kav PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/flow_init.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_setup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/solver_dump.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_utils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/units.cpp
 )

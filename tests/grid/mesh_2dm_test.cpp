@@ -225,7 +225,7 @@ TEST_F(MeshTest, InvalidRecordsAreFatalNamingFileLineAndValue) {
 TEST_F(MeshTest, ProgramReadsTheMeshAndWritesTheDumps) {
   write("bay.2dm", kTwoTriangles);
   const std::string cards = write("bay.kvcards",
-                                  "KAV_VERSION 4.1\nGRID_FILE bay.2dm\nOUTPUT_CELL_TO_CELL ON\n"
+                                  "KAV_VERSION 4.1\nGRID_FILE bay.2dm\nHYDRO_TIMESTEP 60\nOUTPUT_CELL_TO_CELL ON\n"
                                   "OUTPUT_CELL_TO_NODE ON\nOUTPUT_NODE_TO_CELL ON\n"
                                   "OUTPUT_GEO_CELLS ON\nEND_PARAMETERS\n");
   auto run = [&] {

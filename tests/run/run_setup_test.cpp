@@ -180,7 +180,9 @@ TEST(Program, FlowRunWritesBannerAndDiagnosticFile) {
           "GRID_DEPTHS_BEGIN\n2\n2\nGRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n1\n1\n"
           "GRID_ACTIVITY_END\n");
   const std::string cards =
-      t.write("c.kvcards", "KAV_VERSION 4.1\nGRID_FILE g.cart\nUNKNOWN_CARD 1\n");
+      t.write("c.kvcards",
+              "KAV_VERSION 4.1\nGRID_FILE g.cart\nHYDRO_TIMESTEP 60\nSIMULATION_DURATION 0.1\n"
+              "UNKNOWN_CARD 1\n");
   int status = 1;
   const std::string out = run_program(cards, status);
   EXPECT_EQ(status, 0) << out;

@@ -1,0 +1,92 @@
+#include "run/solver_dump.h"
+
+#include "core/fortran_format.h"
+
+namespace kav {
+
+namespace {
+
+std::string reals(std::initializer_list<double> v) {
+  std::string s;
+  for (double x : v) s += list_real(x);
+  return s;
+}
+
+std::string ints(std::initializer_list<long long> v) {
+  std::string s;
+  for (long long x : v) s += list_int(x);
+  return s;
+}
+
+// One value per face of cell i, or per neighbour across those faces.
+template <class F>
+std::string per_face(const GridGeometry& g, int i, F value) {
+  std::string s;
+  for (int k = 1; k <= g.ncface(i); ++k) s += value(k);
+  return s;
+}
+
+double at(const Array1<double>& a, int i) { return i >= 1 && i <= a.size() ? a(i) : 0.0; }
+double at(const Array2<double>& a, int k, int i) {
+  return i >= 1 && i <= a.dim2() && k >= 1 && k <= a.dim1() ? a(k, i) : 0.0;
+}
+
+}  // namespace
+
+void diag_solver_failure(FlowModel& m, int i, int ieq) {
+  const GridGeometry& g = m.grid;
+  const FlowState& f = m.flow;
+  static const char* const kEquation[] = {
+      nullptr,
+      "ERROR in solving the pressure equation",
+      "ERROR in solving the U-momentum equation",
+      "ERROR in solving the V-momentum equation",
+      "ERROR in solving the sediment transport equation",
+      "ERROR in solving the salinity transport equation",
+  };
+  Lines b;
+  b.emplace_back();
+  if (ieq >= 1 && ieq <= 5) b.push_back(list_record(kEquation[ieq]));
+  b.push_back(list_record("Flow Iteration:" + list_int(m.flow_iter)));
+  b.push_back(list_record("Cell ID:" + list_int(g.idmap.empty() ? i : g.idmap(i))));
+  if (g.grid_type == 0) {
+    b.push_back(list_record("Global Coordinates: " + reals({g.xglobal(i), g.yglobal(i)})));
+    b.push_back(list_record(" i: " + list_int(g.icol(i)) + ", j: " + list_int(g.irow(i))));
+  } else {
+    b.push_back(list_record("Global Coordinates: " + reals({g.x(i), g.y(i)})));
+  }
+
+  auto pair = [&](const char* label, const std::string& values) {
+    b.push_back(list_record(label));
+    b.push_back(list_record(values));
+  };
+  auto nb = [&](int k) { return g.cell2cell(k, i); };
+  pair("iwet(i),iwet1(i)", ints({f.iwet(i), f.iwet1(i)}));
+  pair("u(i),v(i),uv(i),u1(i),v1(i)", reals({f.u(i), f.v(i), f.uv(i), f.u1(i), f.v1(i)}));
+  pair("zb(i),p(i)*gravinv,pp(i),h(i),h1(i)",
+       reals({g.zb(i), f.p(i) * m.hydro.gravinv, f.pp(i), f.h(i), f.h1(i)}));
+  pair("cell2cell(1:ncface(i),i)", per_face(g, i, [&](int k) { return list_int(nb(k)); }));
+  pair("iwet(cell2cell(1:ncface(i),i))",
+       per_face(g, i, [&](int k) { return list_int(f.iwet(nb(k))); }));
+  pair("pp(cell2cell(1:ncface(i),i)", per_face(g, i, [&](int k) { return list_real(f.pp(nb(k))); }));
+  pair("h(cell2cell(1:ncface(i),i)", per_face(g, i, [&](int k) { return list_real(f.h(nb(k))); }));
+  pair("p(cell2cell(1:ncface(i),i)", per_face(g, i, [&](int k) { return list_real(f.p(nb(k))); }));
+  pair("(flux(k,i),k=1,ncface(i))", per_face(g, i, [&](int k) { return list_real(f.flux(k, i)); }));
+  pair("(acoef(k,i),k=1,ncface(i))",
+       per_face(g, i, [&](int k) { return list_real(at(f.acoef, k, i)); }));
+  pair("(hk(k,i),k=1,ncface(i))", per_face(g, i, [&](int k) { return list_real(f.hk(k, i)); }));
+  pair("(dsxy(k,i),k=1,ncface(i))", per_face(g, i, [&](int k) { return list_real(g.dsxy(k, i)); }));
+  pair("(visk(k,i),k=1,ncface(i))",
+       per_face(g, i, [&](int k) { return list_real(at(f.visk, k, i)); }));
+  pair("su(i),sp(i)", reals({at(f.su, i), at(f.sp, i)}));
+  // Without bottom friction and waves the friction coefficient and the wave-current velocity
+  // are zero.
+  pair("cfrict(i)", reals({0.0}));
+  pair("vis(i),uelwc(i)", reals({at(f.vis, i), 0.0}));
+  pair("dpx(i),dpy(i)", reals({f.dpx(i), f.dpy(i)}));
+  pair("dppx(i),dppy(i)", reals({at(f.dppx, i), at(f.dppy, i)}));
+  pair("dux(i),duy(i),dvx(i),dvy(i)", reals({f.dux(i), f.duy(i), f.dvx(i), f.dvy(i)}));
+  diag_print(m.diag, b);
+}
+
+}  // namespace kav
