@@ -49,6 +49,44 @@ void flow_time_loop(FlowModel& m, const StepHooks& hooks) {
                   kImplicitWeightingFactor);
     if (hooks.flow_step) hooks.flow_step(m);
     if (c.timehrs > m.hotstart.hot_start_time && hooks.output) hooks.output(m);
+    flow_update(m);
+  }
+}
+
+void flow_update(FlowModel& m) {
+  m.clock.dt_prev = m.clock.dt;
+  FlowState& f = m.flow;
+  const int n = m.grid.ncellsD;
+  if (f.u.size() < n || f.u1.size() < n) return;  // no flow state (a clock-only run)
+  const bool three_levels = m.hydro.implicit_weighting_factor > 1e-4;
+  const bool clear_correction = m.hydro.solution_scheme == 0;
+  const int nf = f.flux.dim1();
+#pragma omp parallel
+  {
+    if (three_levels) {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= n; ++i) {
+        f.u2(i) = f.u1(i);
+        f.v2(i) = f.v1(i);
+        f.p2(i) = f.p1(i);
+        f.h2(i) = f.h1(i);
+      }
+      // The implicit barrier of the loop: no level is overwritten before it has been saved.
+    }
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      f.u1(i) = f.u(i);
+      f.v1(i) = f.v(i);
+      f.p1(i) = f.p(i);
+      f.h1(i) = f.h(i);
+      f.iwet1(i) = f.iwet(i);
+      for (int k = 1; k <= nf; ++k) f.flux1(k, i) = f.flux(k, i);
+      if (clear_correction) {
+        f.pp(i) = 0.0;
+        f.dppx(i) = 0.0;
+        f.dppy(i) = 0.0;
+      }
+    }
   }
 }
 
@@ -57,6 +95,7 @@ void flow_driver(FlowModel& m) {
   start_message(m);
   flow_time_loop(m, StepHooks{});
   end_summary(m);
+  hydro_dealloc(m.flow);
 }
 
 }  // namespace kav

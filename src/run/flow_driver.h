@@ -17,6 +17,8 @@ void flow_driver(FlowModel& m);
 // Output at the start (unless a hot start already holds it), then steps until the end time.
 void flow_time_loop(FlowModel& m, const StepHooks& hooks);
 void flow_init(FlowModel& m);
+// Moves the new time level to the old ones at the end of a step.
+void flow_update(FlowModel& m);
 void start_message(FlowModel& m);
 void end_summary(FlowModel& m);
 

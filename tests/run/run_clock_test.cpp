@@ -122,3 +122,41 @@ TEST(TimeLoop, ColdStartWritesOutputAtTimeZeroThenEveryStep) {
 
 }  // namespace
 }  // namespace kav
+
+namespace kav {
+namespace {
+
+TEST(FlowUpdate, NewLevelBecomesOldAndOldBecomesTwoBack) {
+  FlowModel m;
+  m.grid.ncellsD = 3;
+  m.grid.nmaxfaces = 2;
+  m.hydro.implicit_weighting_factor = 1.0;
+  FlowState& f = m.flow;
+  for (auto* a : {&f.u, &f.v, &f.p, &f.h, &f.u1, &f.v1, &f.p1, &f.h1, &f.u2, &f.v2, &f.p2, &f.h2,
+                  &f.pp, &f.dppx, &f.dppy})
+    a->resize(3);
+  f.iwet.resize(3, 1);
+  f.iwet1.resize(3, 0);
+  f.flux.resize(2, 3, 0.5);
+  f.flux1.resize(2, 3, 0.0);
+  for (int i = 1; i <= 3; ++i) {
+    f.u(i) = 10.0 + i;
+    f.u1(i) = 20.0 + i;
+    f.h(i) = 1.0;
+    f.pp(i) = 7.0;
+  }
+  m.clock.dt = 30.0;
+  flow_update(m);
+  EXPECT_EQ(m.clock.dt_prev, 30.0);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(f.u2(i), 20.0 + i);
+    EXPECT_EQ(f.u1(i), 10.0 + i);
+    EXPECT_EQ(f.h1(i), 1.0);
+    EXPECT_EQ(f.iwet1(i), 1);
+    EXPECT_EQ(f.flux1(2, i), 0.5);
+    EXPECT_EQ(f.pp(i), 0.0);
+  }
+}
+
+}  // namespace
+}  // namespace kav
