@@ -81,6 +81,27 @@ void split_by_magnitude(double* a, int* ind, int n, int ncut) {
   }
 }
 
+namespace {
+
+// Orders the kept entries of a factor row by column, so that the substitutions meet the value
+// computed last (the nearest row) last: ascending for L, descending for U.
+void sort_by_column(double* a, int* col, int n, bool ascending) {
+  for (int k = 1; k < n; ++k) {
+    const double v = a[k];
+    const int c = col[k];
+    int j = k - 1;
+    while (j >= 0 && (ascending ? col[j] > c : col[j] < c)) {
+      a[j + 1] = a[j];
+      col[j + 1] = col[j];
+      --j;
+    }
+    a[j + 1] = v;
+    col[j + 1] = c;
+  }
+}
+
+}  // namespace
+
 // Row by row (ii), with the working row in w and jw: slots 1..lenl hold the L part, slots
 // ii..ii+lenu-1 the diagonal and the U part; jw[n+c] points from a column to its slot (0 when
 // absent). perm[c] is the cell of column c of the factors and perm[n+cell] its column; a column
@@ -164,7 +185,8 @@ void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
       if (std::abs(fact) <= droptol) continue;
       for (int m = f.upos[static_cast<size_t>(jrow - 1)]; m < f.rowptr[jrow + 1]; ++m) {
         const double s = fact * f.val[static_cast<size_t>(m)];
-        const int j = perm[n + f.col[static_cast<size_t>(m)]];
+        const int c = f.col[static_cast<size_t>(m)];
+        const int j = exchanged ? perm[n + c] : c;  // no exchange yet: perm is the identity
         const int jpos = jw[n + j];
         if (jpos != 0) {
           w[jpos] -= s;
@@ -190,6 +212,7 @@ void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
     // L: the largest ilu_fill multipliers.
     const int nl = std::min(len, lfil);
     split_by_magnitude(w + 1, jw + 1, len, nl);
+    sort_by_column(w + 1, jw + 1, nl, true);
     for (int k = 1; k <= nl; ++k) {
       f.val.push_back(w[k]);
       f.col.push_back(perm[jw[k]]);
@@ -229,6 +252,7 @@ void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
       perm[n + perm[j]] = j;
     }
 
+    sort_by_column(w + ii + 1, jw + ii + 1, nu - 1, false);
     for (int k = ii + 1; k <= ii + nu - 1; ++k) {
       f.val.push_back(w[k]);
       f.col.push_back(perm[jw[k]]);
@@ -253,16 +277,20 @@ void ilu_solve(IluFactors& f, const double* r, double* z) {
   const int n = f.n;
   const int* col = f.col.data();
   const double* val = f.val.data();
-  for (int i = 1; i <= n; ++i) {
-    double s = r[i - 1];
-    for (int k = f.rowptr[i]; k < f.upos[i - 1]; ++k) s -= val[k] * z[col[k] - 1];
-    z[i - 1] = s;
-  }
-  for (int i = n; i >= 1; --i) {
-    double s = z[i - 1];
-    for (int k = f.upos[i - 1]; k < f.rowptr[i + 1]; ++k) s -= val[k] * z[col[k] - 1];
-    z[i - 1] = f.dinv[i - 1] * s;
-  }
+  const int* rowptr = f.rowptr.data();
+  const int* upos = f.upos.data();
+  const double* dinv = f.dinv.data();
+  // Each row's terms are summed apart from the row's own value, and the factors keep each row's
+  // entries with the nearest row last, so that the chain from one row to the next (a row reads
+  // the value just computed for the one before) stays short.
+  auto row_sum = [&](int k0, int k1) {
+    double s = 0.0;
+    for (int k = k0; k < k1; ++k) s += val[k] * z[col[k] - 1];
+    return s;
+  };
+  for (int i = 1; i <= n; ++i) z[i - 1] = r[i - 1] - row_sum(rowptr[i], upos[i - 1]);
+  for (int i = n; i >= 1; --i)
+    z[i - 1] = dinv[i - 1] * (z[i - 1] - row_sum(upos[i - 1], rowptr[i + 1]));
   if (f.permuted) {
     f.tmp.resize(static_cast<size_t>(n));
     for (int c = 1; c <= n; ++c) f.tmp[static_cast<size_t>(f.perm[c] - 1)] = z[c - 1];

@@ -253,6 +253,26 @@ TEST(Solve, DetectsNanInTheSolution) {
   }
 }
 
+// A field that satisfies its equation exactly (the residual is zero to the bit): the Krylov
+// solvers leave it as it is instead of dividing zero by zero.
+TEST(Solve, ExactFieldStaysExact) {
+  for (int code : {solver_bicgstab, solver_gmres, solver_iccgstab, solver_iccg, solver_sip}) {
+    SCOPED_TRACE(solver_name[static_cast<size_t>(code)]);
+    TestSystem t = test::cartesian(6, 5);
+    t.acoef.fill(1000.0);  // large enough that a residual offset of 1e-15 is lost in round-off
+    for (int i = 1; i <= t.ncellsD; ++i) t.phi(i) = 1.0;
+    for (int i = 1; i <= t.ncells; ++i) t.su(i) = t.sp(i) = 0.0;
+    test::QuietDiag q;
+    Solvers s = test::make_solvers(code, t, q.d);
+    s.settings.iter.fill(10);
+    Array1<double> rs(t.ncellsD);
+    solve(s, t.mesh(), t.iwet, t.acoef, t.su, t.sp, rs, t.phi, eq_u, q.d);
+    EXPECT_EQ(s.solver_status, status_continue);
+    EXPECT_EQ(s.outcome[eq_u - 1].stop, SolverStop::converged);
+    for (int i = 1; i <= t.ncells; ++i) EXPECT_EQ(t.phi(i), 1.0);
+  }
+}
+
 // A matrix of zeros: the preconditioner stays finite (pivot 1 for a zero row), GMRES makes no
 // progress, and the stall is reported rather than passed over.
 TEST(Solve, ReportsAStall) {
