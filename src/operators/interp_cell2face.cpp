@@ -56,6 +56,7 @@ void face_values(const GridGeometry& g, const Array2<double>& c2f, const Array1<
                  bool skewness_correction, const Array1<double>& val, int mode,
                  Array2<double>& valk, Gradients grad) {
   KAV_CHECK(valk.dim1() >= g.nmaxfaces && valk.dim2() >= g.ncellsD);
+  KAV_CHECK(iwet.size() == g.ncellsD && val.size() == g.ncellsD);
   KAV_CHECK(mode != face_reconstructed || grad.x != nullptr);
   const int ncells = g.ncells;
 #pragma omp parallel for schedule(static)
