@@ -131,6 +131,7 @@ void init_modules(FlowModel& m) {
   struct_init(m.structs, m.diag);
   solver_init(m.solvers, solver_mesh(m.grid), m.diag);
   m.links = flow_links_from_strings(m.grid, {});
+  grid_read_latitudes(m.grid_settings, m.grid, m.diag);  // the hydrodynamics average them
   hydro_init(m.hydro, m.flow, m.clock, m.solvers.settings, m.grid_settings, m.grid, m.links,
              m.diag);
   m.c2f = interp_coef_cell2face(m.grid);
