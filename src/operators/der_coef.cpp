@@ -14,9 +14,8 @@ constexpr double kDropWeight = 1e-8;
 
 // Builds the listed cells of one structure with the builders of its method, which read the
 // settings they need.
-void build(DerCoef& coef, [[maybe_unused]] const DerSettings& s, const GridGeometry& g,
-           const Array2<double>& c2f, const Array1<int>& iwet, std::span<const int> cells,
-           Diag& d) {
+void build(DerCoef& coef, const DerSettings& s, const GridGeometry& g, const Array2<double>& c2f,
+           const Array1<int>& iwet, std::span<const int> cells, Diag& d) {
   switch (coef.method) {
     case der_cbgg:
       der_coef_cbgg(coef, g, c2f, iwet, cells, d);
@@ -24,6 +23,9 @@ void build(DerCoef& coef, [[maybe_unused]] const DerSettings& s, const GridGeome
     case der_cbggcr:
       der_coef_cbgg(coef, g, c2f, iwet, cells, d);
       der_coef_cbggcr(coef, g, c2f, iwet, cells);
+      break;
+    case der_cbwlsfs:
+      der_coef_cbwls(coef, g, c2f, iwet, s.idw_power, cells, d);
       break;
     case der_cbfd:
       der_coef_cbfd(coef, g, iwet, cells, d);
@@ -35,7 +37,7 @@ void build(DerCoef& coef, [[maybe_unused]] const DerSettings& s, const GridGeome
 }
 
 bool has_builder(int method) {
-  return method == der_cbgg || method == der_cbggcr || method == der_cbfd;
+  return method == der_cbgg || method == der_cbggcr || method == der_cbwlsfs || method == der_cbfd;
 }
 
 // Stencil slots: a simple cell needs itself and the cells along one axis; a joint cell all its
@@ -147,7 +149,7 @@ void der_init(DerSettings& s, const GridGeometry& g, const Array2<double>& c2f,
                                  ? std::string(der_method_name[static_cast<size_t>(s.method)])
                                  : std::to_string(s.method);
     diag_error(d, {"Spatial derivative method " + name + " is not available",
-                   "  Available methods: CBGG, CBGGCR, CBFD"});
+                   "  Available methods: CBGG, CBGGCR, CBWLSFS, CBFD"});
   }
 
   a.iwetdry = 0;

@@ -131,6 +131,11 @@ void der_coef_cbggcr(DerCoef& coef, const GridGeometry& g, const Array2<double>&
 // wet-aware structure. Cartesian grids only (fatal otherwise).
 void der_coef_cbfd(DerCoef& coef, const GridGeometry& g, const Array1<int>& iwet,
                    std::span<const int> cells, Diag& d);
+// Weighted least squares over the face neighbours (and, on a mesh, the cells sharing only a
+// node), each difference weighted by 1/d^idw_power; exact for linear fields. A cell whose
+// neighbours lie (almost) on one line gets der_coef_cbgg's stencils, with a warning.
+void der_coef_cbwls(DerCoef& coef, const GridGeometry& g, const Array2<double>& c2f,
+                    const Array1<int>& iwet, int idw_power, std::span<const int> cells, Diag& d);
 
 // Stores cell i's stencils from work arrays indexed 0..n (index 0 the cell itself): keeps, in
 // index order, the weights of magnitude above 1e-8 (NaN dropped). A stencil longer than nmax is
@@ -162,6 +167,10 @@ double der_grady_cell(const DerCoef& coef, int i, const Array1<double>& phi);
 // x-derivative of a and y-derivative of b at cell i (with a gradient pair: second derivatives).
 void der_grad_cell(const DerCoef& coef, int i, const Array1<double>& a, const Array1<double>& b,
                    double& ax, double& by);
+// At every active cell: gxx the x-derivative of gx and gyy the y-derivative of gy, by the plain
+// stencils (with a velocity gradient pair, the second derivatives). Dummy cells are untouched.
+void curvxy(const GridGeometry& g, const DerCoef& coef, const Array1<double>& gx,
+            const Array1<double>& gy, Array1<double>& gxx, Array1<double>& gyy);
 
 // ---- Slope limiters ----
 

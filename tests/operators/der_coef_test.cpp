@@ -103,7 +103,7 @@ TEST(DerInit, MethodTwoStaysOnlyWithJointCellsAndSkewnessCorrection) {
 }
 
 TEST(DerInit, MethodsWithoutBuilderAreFatal) {
-  const std::pair<int, const char*> cases[] = {{der_cbwlsfs, "CBWLSFS"}, {der_nbgg, "NBGG"}};
+  const std::pair<int, const char*> cases[] = {{der_cbgglr, "CBGGLR"}, {der_nbgg, "NBGG"}};
   for (const auto& [method, name] : cases) {
     QuietDiag q;
     GridGeometry g = test::uniform_grid(3, 3, 1.0);
@@ -113,9 +113,10 @@ TEST(DerInit, MethodsWithoutBuilderAreFatal) {
     EXPECT_THROW(
         der_init(s, g, interp_coef_cell2face(g), Array1<int>(g.ncellsD, 1), true, a, b, q.d),
         FatalError);
-    EXPECT_NE(q.out.str().find(std::string("ERROR: Spatial derivative method ") + name +
-                               " is not available\n  Available methods: CBGG, CBGGCR, CBFD"),
-              std::string::npos)
+    EXPECT_NE(
+        q.out.str().find(std::string("ERROR: Spatial derivative method ") + name +
+                         " is not available\n  Available methods: CBGG, CBGGCR, CBWLSFS, CBFD"),
+        std::string::npos)
         << q.out.str();
   }
 }
