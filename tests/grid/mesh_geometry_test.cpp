@@ -206,6 +206,14 @@ TEST_F(MeshTest, DegenerateCellsAreFatalNamingTheCell) {
               read("E3T 1 1 2 3\nE3T 2 1 2 4\n" + nodes);
             }).find("Problem in calculating cell area at:\n  Cell: 2"),
             std::string::npos);
+  // A dart whose centroid is its inner corner: two of its face lines pass through the centre,
+  // so the centre and its mirror image across such a face coincide.
+  g = GridGeometry{};
+  const std::string dart = "E4Q 1 1 2 3 4\nND 1 0 0 1\nND 2 2 1 1\nND 3 0 2 1\nND 4 1 1 1\n";
+  EXPECT_NE(fatal([&] { read(dart); })
+                .find("Problem in calculating distance between cell centres at:\n  Cell: 1\n"
+                      "  Face: 3"),
+            std::string::npos);
 }
 
 TEST_F(MeshTest, ExtendedStencilStopsAtTwelveWithAWarning) {
