@@ -201,7 +201,7 @@ void solve(Solvers& s, const SolverMesh& m, const Array1<int>& iwet, const Array
     o.stop = SolverStop::not_a_number;
     s.solver_status = status_diverged;
     s.outcome[static_cast<size_t>(ieq - 1)] = o;
-    diag_warning(d, {fmt::format("NaN in the solution of the {} equation at cell {}",
+    diag_warning(d, {fmt::format("NaN or infinity in the solution of the {} equation at cell {}",
                                  equation_name(ieq), bad),
                      fmt::format("  Solver {}: {} iterations; the iteration is diverged",
                                  o.routine.empty() ? "none" : o.routine, o.iterations)});

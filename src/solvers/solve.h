@@ -106,7 +106,7 @@ enum class SolverStop {
   diverged,        // the solver's divergence test stopped it
   breakdown,       // a Krylov recurrence broke down; the iterate so far is kept
   sweeps,          // fixed point sweeps, no residual measured
-  not_a_number,    // the solution holds a NaN
+  not_a_number,    // the solution holds a NaN or an infinity
 };
 std::string_view solver_stop_name(SolverStop s);
 

@@ -241,7 +241,9 @@ TEST(Solve, DetectsNanInTheSolution) {
     EXPECT_EQ(s.solver_status, status_diverged);
     EXPECT_EQ(s.outcome[eq_u - 1].stop, SolverStop::not_a_number);
     const std::string out = q.out.str();
-    EXPECT_TRUE(contains(out, "NaN in the solution of the U-momentum equation at cell 3")) << out;
+    EXPECT_TRUE(
+        contains(out, "NaN or infinity in the solution of the U-momentum equation at cell 3"))
+        << out;
     EXPECT_EQ(contains(out, " isnan(phi(i))\n"), debug);
     using Dumps = std::vector<std::pair<int, int>>;
     const Dumps expected = debug ? Dumps{{3, eq_u}} : Dumps{};
