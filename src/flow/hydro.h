@@ -148,10 +148,11 @@ struct FlowState {
   // The implicit pressure-correction step.
   Array2<double> acoef;
   Array1<double> spu, spv;
-  Array1<double> stat_src1, stat_src2, stat_src3;
-  Array1<double> su0, sp0;
+  // Step-constant sources: explicit momentum (U, V), implicit momentum storage, explicit
+  // pressure-correction storage, pressure-correction storage coefficient.
+  Array1<double> stat_src1, stat_src2, stat_src3, stat_src4, stat_src5;
   Array1<double> pp, dppx, dppy;
-  Array1<double> pcorr_ratio;
+  Array1<double> anbap;  // neighbour sum over the relaxed momentum diagonal (SIMPLEC ratio)
   Array1<double> dap, ddapx, ddapy;  // velocity change per unit pressure gradient
   Array1<double> uhat, duhatx, duhaty, vhat, dvhatx, dvhaty;  // pseudo-velocities
   Array1<double> rsp, rsu, rsv;                               // normalised residuals per cell

@@ -7,10 +7,6 @@ namespace kav {
 
 namespace {
 
-// Hydrodynamic settings that the clock reads.
-constexpr double kPresTargetRes = 1e-4;
-constexpr double kImplicitWeightingFactor = -1.0;
-
 std::string now_text(Diag& d) {
   const DateTime t = local_date_time();
   return time_cal2str(d, 100, t.year, t.month, t.day, t.hour, t.minute, t.second);
@@ -45,8 +41,8 @@ void flow_time_loop(FlowModel& m, const StepHooks& hooks) {
   RunClock& c = m.clock;
   if (c.timehrs > m.hotstart.hot_start_time && hooks.output) hooks.output(m);
   while (c.end_time_sec > c.time_sec) {
-    flow_timestep(c, m.diag, m.solvers.solver_status, m.solvers.residual[0], kPresTargetRes,
-                  kImplicitWeightingFactor);
+    flow_timestep(c, m.diag, m.solvers.solver_status, m.solvers.residual[0],
+                  m.hydro.pres_target_res, m.hydro.implicit_weighting_factor);
     if (hooks.flow_step) hooks.flow_step(m);
     if (c.timehrs > m.hotstart.hot_start_time && hooks.output) hooks.output(m);
     flow_update(m);
@@ -93,7 +89,7 @@ void flow_update(FlowModel& m) {
 void flow_driver(FlowModel& m) {
   flow_init(m);
   start_message(m);
-  flow_time_loop(m, StepHooks{});
+  flow_time_loop(m, StepHooks{flow_imp, {}});
   end_summary(m);
   hydro_dealloc(m.flow);
 }

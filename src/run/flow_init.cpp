@@ -127,10 +127,10 @@ SolverMesh solver_mesh(const GridGeometry& g) {
 
 void init_modules(FlowModel& m) {
   screen(m.diag, "Initializing Modules");
-  bound_init(m.bound, m.diag);
+  bound_init(m.bound, m.grid, m.diag);
   struct_init(m.structs, m.diag);
   solver_init(m.solvers, solver_mesh(m.grid), m.diag);
-  m.links = flow_links_from_strings(m.grid, {});
+  m.links = bound_flow_links(m.bound);
   grid_read_latitudes(m.grid_settings, m.grid, m.diag);  // the hydrodynamics average them
   hydro_init(m.hydro, m.flow, m.clock, m.solvers.settings, m.grid_settings, m.grid, m.links,
              m.diag);
@@ -170,6 +170,8 @@ void initial_state(FlowModel& m) {
   g.zbk.resize(g.nmaxfaces, g.ncellsD);
   interp_scal_cell2face(g, m.c2f, f.iwet, m.hydro.skewness_correction, g.zb, face_linear, g.zbk,
                         g.dzbx, g.dzby);
+  flow_grad_interp(f, g, m.c2f, m.der_coef_b, m.der.limiter, m.hydro.skewness_correction,
+                   m.hydro.gravinv, m.hydro.hmin);
   flow_convflux(f, g, m.c2f, m.links);
   flow_eddyvis(f, m.hydro, g, m.c2f, EddyInputs{}, m.links);
 }

@@ -2,6 +2,7 @@
 // The whole flow model: one of each component's structs, the run control, the clock and the
 // diagnostics. The driver creates it and passes it down; nothing else holds model state.
 #include "boundary/boundary.h"
+#include "flow/flow_step.h"
 #include "flow/friction.h"
 #include "flow/hydro.h"
 #include "grid/grid.h"
@@ -36,6 +37,7 @@ struct FlowModel {
   DerCoef der_coef_a;     // gradient coefficients that ignore the wet state
   DerCoef der_coef_b;     // the same over wet cells only, renewed where the wet state changes
   int flow_iter = 0;  // outer iteration of the current flow step
+  FlowStepState step;  // the flow step's own state and what it reads of the friction
   FricSettings fric;
   Boundaries bound;
   Structures structs;

@@ -1,0 +1,99 @@
+// Boundary records, the list of boundary strings of all types, and the wall faces.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "boundary/boundary.h"
+#include "core/fortran_format.h"
+
+namespace kav {
+
+namespace {
+
+template <class R>
+R& append(std::vector<R>& records) {
+  records.emplace_back();
+  return records.back();
+}
+
+template <class R>
+void add_strings(std::vector<BndStr>& bnd_str, int bndtype, const std::vector<R>& records) {
+  for (const R& r : records) bound_add_string(bnd_str, bndtype, r.nbcells, r.cells, r.faces);
+}
+
+}  // namespace
+
+void bound_default(Boundaries& b) {
+  b = Boundaries{};
+}
+
+QStr& bound_add_flux(Boundaries& b) {
+  return append(b.q_str);
+}
+TidStr& bound_add_tidal(Boundaries& b) {
+  return append(b.tid_str);
+}
+HStr& bound_add_wse(Boundaries& b) {
+  return append(b.h_str);
+}
+MhStr& bound_add_multi_wse(Boundaries& b) {
+  return append(b.mh_str);
+}
+MhvStr& bound_add_multi_wse_vel(Boundaries& b) {
+  return append(b.mhv_str);
+}
+CsStr& bound_add_cross_shore(Boundaries& b) {
+  return append(b.cs_str);
+}
+
+void bound_add_string(std::vector<BndStr>& bnd_str, int bndtype, int ncells,
+                      const Array1<int>& cells, const Array1<int>& faces) {
+  BndStr& s = append(bnd_str);
+  s.bndtype = bndtype;
+  s.ncells = ncells;
+  const int n = std::max(ncells, 0);
+  s.cells.resize(n);
+  s.faces.resize(n);
+  for (int j = 1; j <= n; ++j) {
+    s.cells(j) = cells(j);
+    s.faces(j) = faces(j);
+  }
+}
+
+void bound_init(Boundaries& b, const GridGeometry& g, Diag& d) {
+  b.bnd_str.clear();
+  add_strings(b.bnd_str, bnd_flux, b.q_str);
+  add_strings(b.bnd_str, bnd_tidal, b.tid_str);
+  add_strings(b.bnd_str, bnd_wse, b.h_str);
+  add_strings(b.bnd_str, bnd_multi_wse, b.mh_str);
+  add_strings(b.bnd_str, bnd_multi_wse_vel, b.mhv_str);
+  add_strings(b.bnd_str, bnd_cross_shore, b.cs_str);
+
+  // Every boundary face must have a cell behind it, and only an active cell's face on the
+  // string can name one.
+  std::vector<CellFace> string_faces;
+  for (const BndStr& s : b.bnd_str) {
+    for (int j = 1; j <= s.ncells; ++j) {
+      const int c = s.cells(j);
+      const int k = s.faces(j);
+      const bool face_ok = c >= 1 && c <= g.ncells && k >= 1 && k <= g.ncface(c);
+      if (!face_ok || g.cell2cell(k, c) == 0) {
+        const int id = c >= 1 && c <= g.ncells && !g.idmap.empty() ? g.idmap(c) : c;
+        diag_error(d, {list_record(" Problem at boundary cell: " + list_int(id))});
+      }
+      string_faces.push_back({c, k});
+    }
+  }
+  b.bnd_list = flow_links_from_strings(g, string_faces).closed_faces;
+}
+
+FlowLinks bound_flow_links(const Boundaries& b) {
+  FlowLinks links;
+  for (const BndStr& s : b.bnd_str) {
+    for (int j = 1; j <= s.ncells; ++j) links.string_faces.push_back({s.cells(j), s.faces(j)});
+  }
+  links.closed_faces = b.bnd_list;
+  return links;
+}
+
+}  // namespace kav

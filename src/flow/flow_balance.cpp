@@ -1,0 +1,92 @@
+// Water volume budgets of the flow step: the balance of the whole model, step by step and over
+// the run, and the residual of every cell.
+#include <algorithm>
+#include <cmath>
+
+#include "core/fortran_format.h"
+#include "flow/flow_step.h"
+
+namespace kav {
+
+namespace {
+
+// Storage change of cell i over the step, in depth, by the step's own time derivative.
+inline double depth_change(const FlowState& f, const TimeScheme& ts, int i) {
+  const double older = ts.time_levels == 2 ? ts.c * f.h2(i) : 0.0;
+  return ts.a * f.h(i) - ts.b * f.h1(i) + older;
+}
+
+inline double net_outflow(const FlowState& f, const GridGeometry& g, int i) {
+  double s = 0.0;
+  for (int k = 1; k <= g.ncface(i); ++k) s += f.flux(k, i);
+  return s;
+}
+
+std::string e10(double v) {
+  return fort_1pe(v, 10, 3);
+}
+
+}  // namespace
+
+void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry& g,
+                        const Boundaries& b, const TimeScheme& ts, double ramp,
+                        const PrecipEvap& pe, Diag& d) {
+  const double dt = ts.dt;
+  double S = 0.0;
+  double Qf = 0.0;
+  double area = 0.0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    S += g.areap(i) * depth_change(f, ts, i);
+    Qf += net_outflow(f, g, i) * dt;
+    area += g.areap(i);
+  }
+  wb.cum_storage += S;
+  wb.cum_face_efflux += Qf;
+
+  double Qb = 0.0;
+  for (const BndStr& s : b.bnd_str) {
+    for (int j = 1; j <= s.ncells; ++j) Qb += f.flux(s.faces(j), s.cells(j)) * dt;
+  }
+  wb.cum_bnd_efflux += Qb;
+
+  double P = 0.0;
+  double E = 0.0;
+  if (pe.on) {
+    P = area * pe.precipitation * dt * ramp / 3600.0;
+    E = -area * pe.evaporation * dt * ramp / 3600.0;
+    wb.cum_precip += P;
+    wb.cum_evap += E;
+  }
+  wb.max_storage = std::max(wb.max_storage, std::fabs(wb.cum_storage));
+
+  const double Bb = S + Qb - P - E;
+  const double Bf = S + Qf - P - E;
+  const double Cb = wb.cum_storage + wb.cum_bnd_efflux - wb.cum_precip - wb.cum_evap;
+  const double Cf = wb.cum_storage + wb.cum_face_efflux - wb.cum_precip - wb.cum_evap;
+  const double pct = 100.0 * Bb / std::max(std::fabs(S) + std::fabs(Qb) + P - E, 1e-10);
+  const double cum_pct = 100.0 * Cb / std::max(wb.max_storage, 1e-10);
+
+  auto row = [](const char* title, double a, double b2, double c, double p, double e) {
+    return std::string(title) + " " + e10(a) + "  " + e10(b2) + "  " + e10(c) + "    " + e10(p) +
+           "  " + e10(e);
+  };
+  diag_print(
+      d, {" ", "              Storage, Net Efflux, Evaporation, Precipitation, Balance    ",
+          row(" Current   ", S, Qf, E, P, Bf),
+          row(" Cumulative", wb.cum_storage, wb.cum_bnd_efflux, wb.cum_evap, wb.cum_precip, Cb),
+          row(" Cumulative", wb.cum_storage, wb.cum_face_efflux, wb.cum_evap, wb.cum_precip, Cf),
+          " Current Water Percent Mass Error:  " + e10(pct),
+          " Cumulative Water Percent Mass Error:  " + e10(cum_pct)});
+}
+
+void flow_volres(const FlowState& f, const GridGeometry& g, const TimeScheme& ts, double ramp,
+                 const PrecipEvap& pe, Array1<double>& volres) {
+  const double rain = pe.on ? (pe.precipitation - pe.evaporation) * ramp * ts.dt / 3600.0 : 0.0;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= g.ncells; ++i) {
+    volres(i) =
+        depth_change(f, ts, i) * g.areap(i) + ts.dt * net_outflow(f, g, i) - g.areap(i) * rain;
+  }
+}
+
+}  // namespace kav

@@ -1,0 +1,155 @@
+// The correction of the flow state by the pressure correction, the face values and gradients of
+// the corrected state, and the face velocities and water level at the end of the step.
+#include <algorithm>
+#include <cmath>
+
+#include "core/fortran_format.h"
+#include "flow/flow_step.h"
+#include "flow/flow_step_internal.h"
+#include "operators/interp.h"
+
+namespace kav {
+
+namespace {
+
+constexpr double kFloor = 1e-6;
+
+// The dummy cell behind face k of cell c.
+inline int ghost(const GridGeometry& g, int c, int k) {
+  return g.cell2cell(k, c);
+}
+
+}  // namespace
+
+void pvfc(FlowState& f, const GridGeometry& g, const DerCoef& coef_b, int limiter,
+          const Boundaries& b, const PressureUpdate& pu) {
+  // The dummy cells of walls and flux-type boundaries repeat their cell's correction, so that
+  // its gradient sees no jump there.
+  for (const CellFace& cf : b.bnd_list) f.pp(ghost(g, cf.cell, cf.face)) = f.pp(cf.cell);
+  auto copy_pp = [&](const BoundHead& s) {
+    for (int j = 1; j <= s.nbcells; ++j) f.pp(ghost(g, s.cells(j), s.faces(j))) = f.pp(s.cells(j));
+  };
+  for (const QStr& s : b.q_str) copy_pp(s);
+  for (const CsStr& s : b.cs_str) copy_pp(s);
+
+  der_grad_eval(g, coef_b, limiter, f.pp, f.dppx, f.dppy);
+
+  const int ncells = g.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= ncells; ++i) {
+    if (f.iwet(i) != 1) continue;
+    const double c = f.h(i) * f.dap(i) / std::max(1.0 - f.anbap(i), kFloor);
+    f.u(i) -= c * f.dppx(i);
+    f.v(i) -= c * f.dppy(i);
+    for (int j = 1; j <= g.nface_sel(i); ++j) {
+      const int k = g.kface_sel(j, i);
+      const int nb = g.cell2cell(k, i);
+      if (f.iwet(nb) != 1) continue;
+      f.flux(k, i) -= (f.pp(nb) - f.pp(i)) * f.acoef(k, i);
+      f.flux(g.kface_nb(k, i), nb) = -f.flux(k, i);
+    }
+  }
+
+  if (pu.skewness_correction) {
+    flow_internal::skew_faces(f, g, [&](int k, int i, double c) {
+      f.flux(k, i) -= c;
+      f.flux(g.kface_nb(k, i), g.cell2cell(k, i)) = -f.flux(k, i);
+    });
+  }
+
+  const int ncellsD = g.ncellsD;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= ncellsD; ++i) {
+    f.p(i) += pu.pres_relax * f.pp(i);
+    f.pp(i) *= pu.pres_corr_fac;
+    f.h(i) = std::max(pu.hmin, f.p(i) * pu.gravinv - g.zb(i));
+  }
+
+  for (const CellFace& cf : b.bnd_list) f.p(ghost(g, cf.cell, cf.face)) = f.p(cf.cell);
+  auto level_behind = [&](int c, int k) {
+    const int d = ghost(g, c, k);
+    f.p(d) = f.p(c);
+    f.h(d) = std::max(f.p(c) * pu.gravinv - g.zb(d), pu.hmin);
+  };
+  for (const QStr& s : b.q_str) {
+    for (int j = 1; j <= s.nbcells; ++j) level_behind(s.cells(j), s.faces(j));
+  }
+  // Water leaving through a cross-shore face keeps the level the correction gave its dummy cell.
+  for (const CsStr& s : b.cs_str) {
+    for (int j = 1; j <= s.nbcells; ++j) {
+      if (f.flux(s.faces(j), s.cells(j)) <= 0.0) level_behind(s.cells(j), s.faces(j));
+    }
+  }
+}
+
+void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
+                      const DerCoef& coef_b, int limiter, bool skewness_correction, double gravinv,
+                      double hmin) {
+  der_gradvec_eval(g, coef_b, limiter, f.u, f.v, f.dux, f.duy, f.dvx, f.dvy);
+  interp_scal_cell2face(g, c2f, f.iwet, skewness_correction, f.p, face_wet_side, f.pk);
+  const int ncells = g.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= ncells; ++i) {
+    double sx = 0.0;
+    double sy = 0.0;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      f.hk(k, i) = std::max(hmin, f.pk(k, i) * gravinv - g.zbk(k, i));
+      sx += g.dsx(k, i) * f.pk(k, i);
+      sy += g.dsy(k, i) * f.pk(k, i);
+    }
+    f.dpx(i) = sx / g.areap(i);
+    f.dpy(i) = sy / g.areap(i);
+  }
+}
+
+void velface_eta(FlowState& f, const GridGeometry& g, const Boundaries& b, double gravinv,
+                 double hmin, Diag& d) {
+  const bool mesh = g.nfaces > 0;
+  const int ncells = g.ncells;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= ncells; ++i) {
+    for (int k = 1; k <= g.ncface(i); ++k) f.facevel(k, i) = f.visk(k, i);
+    if (!(f.h(i) > hmin && f.iwet(i) == 1)) {
+      f.u(i) = f.v(i) = f.uv(i) = f.us(i) = f.vs(i) = 0.0;
+      f.h(i) = std::max(f.h(i), hmin);
+      f.eta(i) = -999.0;
+      continue;
+    }
+    if (!mesh) {
+      // Each velocity component stays within the range of the same component of the normal
+      // velocities of the cell's faces. A face without depth or length carries none.
+      double xmin = 1e6, xmax = -1e6, ymin = 1e6, ymax = -1e6;
+      bool bounded = false;
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const double area = f.hk(k, i) * g.ds(k, i);
+        if (!(area > 1e-12)) continue;
+        const double w = f.flux(k, i) / area;
+        xmin = std::min(xmin, g.fnx(k, i) * w);
+        xmax = std::max(xmax, g.fnx(k, i) * w);
+        ymin = std::min(ymin, g.fny(k, i) * w);
+        ymax = std::max(ymax, g.fny(k, i) * w);
+        bounded = true;
+      }
+      if (bounded) {
+        f.u(i) = std::min(std::max(f.u(i), xmin), xmax);
+        f.v(i) = std::min(std::max(f.v(i), ymin), ymax);
+      }
+    }
+    f.eta(i) = f.p(i) * gravinv;
+    f.uv(i) = std::hypot(f.u(i) - f.us(i), f.v(i) - f.vs(i));
+  }
+
+  for (const QStr& q : b.q_str) {
+    double Q = 0.0;
+    for (int j = 1; j <= q.nbcells; ++j) Q -= f.flux(q.faces(j), q.cells(j));
+    // Relative to the specified flux, but absolute near a specified flux of 0.
+    if (std::fabs(Q - q.qflux) / std::max(std::fabs(q.qflux), 1e-6) > 0.001) {
+      diag_warning(d, {"Problem distributing flow at flux boundary ",
+                       "  Flux Boundary:   " + list_int(q.idnum),
+                       "  Specified Flux:  " + list_real(q.qflux) + " m^3/s",
+                       "  Calculated Flux: " + list_real(Q) + " m^3/s"});
+    }
+  }
+}
+
+}  // namespace kav

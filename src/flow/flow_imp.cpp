@@ -1,0 +1,217 @@
+// The hydrodynamic time step: preparation, the outer pressure-correction iteration with its
+// screen and diagnostic-file lines, the handling of a diverged step, and the work after the
+// iteration.
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "core/fortran_format.h"
+#include "flow/flow_step.h"
+#include "run/flow_model.h"
+
+namespace kav {
+
+namespace {
+
+constexpr const char* kIterHeader = " Flow: iter    p_res          U_res          V_res";
+
+// A line for the diagnostic file alone, appended as every message is.
+void diag_file_line(Diag& d, const std::string& line) {
+  if (d.held) {
+    *d.held << rtrim(line) << '\n';
+    d.held->flush();
+    return;
+  }
+  if (d.diag_file.empty()) return;
+  std::ofstream file(d.diag_file, std::ios::app);
+  if (file) file << rtrim(line) << '\n';
+}
+
+void screen_line(Diag& d, const std::string& line) {
+  *d.out << rtrim(line) << '\n';
+  d.out->flush();
+}
+
+[[noreturn]] void divergent(Diag& d) {
+  diag_error(d, {"Model is divergent", "  Please check model setup and restart run"});
+}
+
+// The work arrays of the step, made once for the grid.
+void step_arrays(FlowStepState& st, const GridGeometry& g) {
+  if (st.fric_aux_b.size() != g.ncellsD) st.fric_aux_b.resize(g.ncellsD);
+  if (st.skewcor.dim1() != g.nmaxfaces || st.skewcor.dim2() != g.ncellsD)
+    st.skewcor.resize(g.nmaxfaces, g.ncellsD);
+}
+
+EddyInputs eddy_inputs(const FlowFriction& fr) {
+  EddyInputs in;
+  in.cfrict = fr.cfrict;
+  in.ustar = fr.ustar;
+  return in;
+}
+
+// Friction, then eddy viscosity, of the state as it stands.
+void friction_and_viscosity(FlowModel& m) {
+  if (m.step.fric.eval) m.step.fric.eval(m);
+  flow_eddyvis(m.flow, m.hydro, m.grid, m.c2f, eddy_inputs(m.step.fric), m.links);
+}
+
+void grad_interp(FlowModel& m) {
+  flow_grad_interp(m.flow, m.grid, m.c2f, m.der_coef_b, m.der.limiter, m.hydro.skewness_correction,
+                   m.hydro.gravinv, m.hydro.hmin);
+}
+
+std::string iter_line(const FlowModel& m, int iter) {
+  const auto& r = m.solvers.residual;
+  return flow_iter_line(iter, r[eq_pressure - 1], r[eq_u - 1], r[eq_v - 1]);
+}
+
+bool solve_eq(FlowModel& m, Array1<double>& su, const Array1<double>& sp, Array1<double>& rs,
+              Array1<double>& phi, int ieq) {
+  const GridGeometry& g = m.grid;
+  const SolverMesh mesh{g.grid_type, g.ncells, g.ncellsD, g.nmaxfaces, &g.ncface, &g.cell2cell};
+  solve(m.solvers, mesh, m.flow.iwet, m.flow.acoef, su, sp, rs, phi, ieq, m.diag);
+  return m.solvers.solver_status != status_diverged;
+}
+
+// One attempt at the step. False when it diverged with the variable time step on: the caller
+// then shortens the step and tries again.
+bool flow_imp_attempt(FlowModel& m) {
+  FlowState& f = m.flow;
+  const GridGeometry& g = m.grid;
+  HydroSettings& s = m.hydro;
+  RunClock& clk = m.clock;
+  Diag& d = m.diag;
+  FlowStepState& st = m.step;
+  step_arrays(st, g);
+
+  flow_wetdry(f, s, g, m.links);
+  der_coef_update(m.der, g, m.c2f, f.iwet, f.iwet1, m.der_coef_b, d);
+  diag_print(d, {" ", flow_step_line(clk.nstep, clk.dt, clk.time_sec), kIterHeader});
+  const TimeScheme ts = flow_time_scheme(clk, s);
+  flow_srcsnk_static(f, g, ts, s.grav, s.hmin);
+
+  const ConvFn weight = conv_momentum(s.advection_scheme);
+  const PressureEquation pe{m.solvers.settings.relax[eq_u - 1], s.skewness_correction};
+  const PressureUpdate pu{m.solvers.settings.relax[7], s.pres_corr_fac, s.gravinv, s.hmin,
+                          s.skewness_correction};
+  auto flux_gradients = [&m](FlowState& fs) {
+    der_gradvec_eval(m.grid, m.der_coef_b, m.der.limiter, fs.uhat, fs.vhat, fs.duhatx, fs.duhaty,
+                     fs.dvhatx, fs.dvhaty);
+    der_grad_eval(m.grid, m.der_coef_b, m.der.limiter, fs.dap, fs.ddapx, fs.ddapy);
+  };
+  const bool debug = d.debug_mode;
+  const int maxit = s.hydro_max_iter;
+  const int every = s.iter_print_interval;
+
+  // A failed solve: recompute with the variable time step, else stop after the line and the
+  // statistics.
+  auto solve_failed = [&](int iter) -> bool {
+    if (s.variable_timestep) return false;
+    if (iter % every != 0) diag_print(d, {iter_line(m, iter)});
+    st.stats = flow_step_stat(f, s, clk.dt, g, d, true);
+    divergent(d);
+  };
+
+  for (m.flow_iter = 1; m.flow_iter <= maxit; ++m.flow_iter) {
+    const int it = m.flow_iter;
+    coeffsourcesink_uv(f, g, weight, st.fric, st.fric_aux_b);
+    bound_uv(f, g, st.fric.wall);
+    if (debug) flow_uv_check(m);
+    if (!solve_eq(m, f.su, f.spu, f.rsu, f.u, eq_u)) return solve_failed(it);
+    if (!solve_eq(m, f.sv, f.spv, f.rsv, f.v, eq_v)) return solve_failed(it);
+
+    coefsourcesink_pp(f, g, m.c2f, ts, pe, m.links, flux_gradients, st.skewcor);
+    bound_pp(m.bound, f, g);
+    if (debug) equation_nan_scan(m, eq_pressure);
+    if (!solve_eq(m, f.su, f.sp, f.rsp, f.pp, eq_pressure)) return solve_failed(it);
+    pvfc(f, g, m.der_coef_b, m.der.limiter, m.bound, pu);
+    grad_interp(m);
+    if (m.links.bound_flux_faces) m.links.bound_flux_faces(f);
+    friction_and_viscosity(m);
+    if (debug) st.stats = flow_step_stat(f, s, clk.dt, g, d, false);
+
+    if (it == 2) screen_line(d, iter_line(m, 1));
+    const bool shown = it % every == 0;
+    if (shown) screen_line(d, iter_line(m, it));
+    const int status = flow_conv_test(st.conv, s, it, m.solvers.residual, st.stats, debug, d);
+    m.solvers.solver_status = status;
+    if (status == status_converged) {
+      if (!shown && !debug) screen_line(d, iter_line(m, it));
+      diag_file_line(d, iter_line(m, it));
+      break;
+    }
+    if (status == status_diverged) {
+      if (!shown) screen_line(d, iter_line(m, it));
+      diag_file_line(d, iter_line(m, it));
+      st.stats = flow_step_stat(f, s, clk.dt, g, d, true);
+      if (s.variable_timestep) return false;
+      divergent(d);
+    }
+    if (it == maxit) {
+      if (!shown) screen_line(d, iter_line(m, it));
+      diag_file_line(d, iter_line(m, it));
+    }
+  }
+
+  velface_eta(f, g, m.bound, s.gravinv, s.hmin, d);
+  if (st.fric.eval) st.fric.eval(m);
+  st.stats = flow_step_stat(f, s, clk.dt, g, d, true);
+  if (s.water_balance) flow_water_balance(st.wb, f, g, m.bound, ts, clk.ramp, st.precip, d);
+  return true;
+}
+
+}  // namespace
+
+std::string flow_step_line(int nstep, double dt, double time_sec) {
+  return "ntime=" + fort_i(nstep, 8) + ",  dt=" + fort_f(dt, 8, 3) +
+         ", time=" + fort_1pe(time_sec, 12, 5);
+}
+
+std::string flow_iter_line(int iter, double p_res, double u_res, double v_res) {
+  return " " + fort_i(iter, 8) + "   " + fort_1pe(p_res, 12, 4) + "   " + fort_1pe(u_res, 12, 4) +
+         "   " + fort_1pe(v_res, 12, 4);
+}
+
+void flow_imp(FlowModel& m) {
+  while (!flow_imp_attempt(m)) flow_recalculate(m);
+}
+
+void flow_recalculate(FlowModel& m) {
+  RunClock& c = m.clock;
+  const double old_dt = c.dt_d;
+  c.dt_reductions += 1;
+  c.time_levels = 1;
+  c.dt_recalc_count = 1;
+  c.dt_d = c.dt_base / static_cast<double>(1LL << c.dt_reductions);
+  c.time_sec_d = std::max(c.sal_time_ref, c.time_sec_d - old_dt) + c.dt_d;
+  c.time_sec = c.time_sec_d;
+  c.timehrs = c.time_sec / 3600.0;
+  c.dt = c.dt_d;
+  if (c.dt_base / 256.0 >= c.dt) divergent(m.diag);
+  screen_line(m.diag, " ");
+  screen_line(m.diag, list_record("Time Step Reduced. Recalculating ..."));
+
+  FlowState& f = m.flow;
+  const GridGeometry& g = m.grid;
+  const int ncellsD = g.ncellsD;
+  const int nmf = g.nmaxfaces;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= ncellsD; ++i) {
+    f.u(i) = f.u1(i);
+    f.v(i) = f.v1(i);
+    f.p(i) = f.p1(i);
+    f.h(i) = f.h1(i);
+    f.pp(i) = f.dppx(i) = f.dppy(i) = 0.0;
+    f.iwet(i) = f.iwet1(i);
+    for (int k = 1; k <= nmf; ++k) f.flux(k, i) = f.flux1(k, i);
+  }
+
+  flow_wetdry(f, m.hydro, g, m.links);
+  if (m.links.bound_flux_faces) m.links.bound_flux_faces(f);
+  grad_interp(m);
+  friction_and_viscosity(m);
+}
+
+}  // namespace kav

@@ -1,0 +1,67 @@
+// The momentum equations of the flow step: the storage terms that stay constant within a step,
+// and the coefficients and sources assembled in every outer iteration.
+#include <algorithm>
+
+#include "flow/flow_step.h"
+
+namespace kav {
+
+TimeScheme flow_time_scheme(const RunClock& clk, const HydroSettings& s) {
+  TimeScheme ts;
+  ts.dt = clk.dt;
+  ts.time_levels = clk.time_levels;
+  if (clk.time_levels == 2) {
+    ts.a = s.flow_coef_a;
+    ts.b = s.flow_coef_b;
+    ts.c = s.flow_coef_c;
+  }
+  return ts;
+}
+
+void flow_srcsnk_static(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double grav,
+                        double hmin) {
+  const double rdt = 1.0 / ts.dt;
+  const double rgdt = 1.0 / (grav * ts.dt);
+  const bool three = ts.time_levels == 2;
+  const double b = ts.b;
+  const double c = ts.c;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= g.ncells; ++i) {
+    const double A = g.areap(i);
+    const double h2 = three ? f.h2(i) : 0.0;
+    const double hu2 = three ? f.h2(i) * f.u2(i) : 0.0;
+    const double hv2 = three ? f.h2(i) * f.v2(i) : 0.0;
+    const double p2 = three ? f.p2(i) : 0.0;
+    f.stat_src5(i) = -A * rgdt;
+    f.stat_src4(i) = A * (b * f.p1(i) - c * p2) * rgdt;
+    // Three levels extrapolate the new depth from the old ones; a fast-drying cell can make
+    // that negative, and the momentum diagonal with it. The depth used stays at least hmin.
+    const double hext = std::max(b * f.h1(i) - c * h2, (b - c) * hmin);
+    f.stat_src3(i) = -A * hext * rdt;
+    f.stat_src1(i) = A * (b * f.h1(i) * f.u1(i) - c * hu2) * rdt;
+    f.stat_src2(i) = A * (b * f.h1(i) * f.v1(i) - c * hv2) * rdt;
+  }
+}
+
+void coeffsourcesink_uv(FlowState& f, const GridGeometry& g, ConvFn weight, const FlowFriction& fr,
+                        Array1<double>& fric_aux_b) {
+  const Array1<double>* cfrict = fr.cfrict;
+  const Array1<double>* uelwc = fr.uelwc;
+  const Array1<double>* slope = fr.fric_aux_a;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= g.ncells; ++i) {
+    const double hA = f.h(i) * g.areap(i);
+    f.su(i) = (f.fc(i) * f.v(i) - f.dpx(i)) * hA + f.stat_src1(i);
+    f.sv(i) = (-f.fc(i) * f.u(i) - f.dpy(i)) * hA + f.stat_src2(i);
+    double fb = 0.0;
+    if (cfrict && uelwc) fb = (slope ? (*slope)(i) : 1.0) * (*cfrict)(i) * (*uelwc)(i)*g.areap(i);
+    fric_aux_b(i) = fb;
+    f.sp(i) = f.stat_src3(i) - fb;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const double D = f.visk(k, i) * f.hk(k, i) * g.dsxy(k, i);
+      f.acoef(k, i) = weight(D, f.flux(k, i));
+    }
+  }
+}
+
+}  // namespace kav
