@@ -61,7 +61,8 @@ bool offer_card(FlowModel& m, const Card& c, ControlFile& cf) {
          grid_cards(m.grid_settings, d, c, cf, m.run.flow_path, m.run.input_file_buf) ||
          hydro_cards(m.hydro, m.clock, m.solvers.settings, m.run, d, c, cf) ||
          bound_cards(m.bound, d, c, cf) || struct_cards(m.structs, d, c, cf) ||
-         fric_cards(m.fric, d, c, cf) || sed_cards(m.sed, d, c, cf) ||
+         fric_cards(m.fric, d, c, cf, m.run.flow_path, m.run.input_file_buf) ||
+         sed_cards(m.sed, d, c, cf) ||
          sal_cards(m.sal, d, c, cf) || met_cards(m.met, d, c, cf) ||
          rol_cards(m.rol, d, c, cf) || output_cards(m.output, d, c, cf) ||
          debug_cards(d, c) || wave_cards(m.wave, d, c, cf) || der_cards(m.der, d, c, cf) ||
@@ -106,7 +107,6 @@ void read_grid(FlowModel& m) {
       dumps.geo_cells = m.output.output_geo_cells;
       grid_read_2dm(s, m.grid, dumps, m.diag);
       grid_geometry_unstructured(m.grid, dumps, m.diag);
-      grid_node_weights(m.grid);
       return;
     }
     default: diag_error(m.diag, {"Unsupported Input Grid Type"});
@@ -134,6 +134,7 @@ void init_modules(FlowModel& m) {
   grid_read_latitudes(m.grid_settings, m.grid, m.diag);  // the hydrodynamics average them
   hydro_init(m.hydro, m.flow, m.clock, m.solvers.settings, m.grid_settings, m.grid, m.links,
              m.diag);
+  if (m.grid.grid_type == 2) grid_node_weights(m.grid);
   m.c2f = interp_coef_cell2face(m.grid);
   der_init(m.der, m.grid, m.c2f, m.flow.iwet, m.hydro.skewness_correction, m.der_coef_a,
            m.der_coef_b, m.diag);
@@ -184,7 +185,7 @@ void run_summary(FlowModel& m) {
               m.der.method, m.der.limiter, m.diag);
   bound_print(m.bound, m.diag);
   struct_print(m.structs, m.diag);
-  fric_print(m.fric, m.diag);
+  fric_print(m.fric, m.run, m.diag);
   met_print(m.met, m.diag);
   sed_print(m.sed, m.diag);
   sal_print(m.sal, m.diag);
