@@ -12,6 +12,7 @@
 #include "core/array.h"
 #include "grid/grid.h"
 #include "run/diag.h"
+#include "support/grids.h"
 
 namespace kav::test {
 
@@ -30,18 +31,8 @@ struct QuietDiag {
 // the grid's own routines.
 inline GridGeometry cartesian_grid(const std::vector<double>& wx, const std::vector<double>& wy,
                                    const std::vector<int>& types = {}) {
-  GridGeometry g;
-  g.ncellx = static_cast<int>(wx.size());
-  g.ncelly = static_cast<int>(wy.size());
-  g.ncellsfull = g.ncellx * g.ncelly;
-  g.coordsi.resize(g.ncellx);
-  g.coordsj.resize(g.ncelly);
-  for (int i = 1; i <= g.ncellx; ++i) g.coordsi(i) = (i > 1 ? g.coordsi(i - 1) : 0.0) + wx[i - 1];
-  for (int j = 1; j <= g.ncelly; ++j) g.coordsj(j) = (j > 1 ? g.coordsj(j - 1) : 0.0) + wy[j - 1];
-  Array1<int> t(g.ncellsfull, 1);
-  for (size_t f = 0; f < types.size(); ++f) t(static_cast<int>(f) + 1) = types[f];
   QuietDiag q;
-  grid_active_cells(g, t, Array1<double>(g.ncellsfull, 1.0), "test.cart", q.d);
+  GridGeometry g = testing::cartesian_cells(wx, wy, types, q.d);
   grid_geometry_cartesian(g, GridSettings{}, q.d);
   return g;
 }
