@@ -125,6 +125,7 @@ struct Pieces {
   std::vector<double> ap;
   CellSystem e;
   std::vector<double> x, y;
+  IluFactors ilu35;  // the factors of BiCGSTAB and HYBRID
   Pieces() {
     std::ostringstream out;
     Diag d;
@@ -137,6 +138,9 @@ struct Pieces {
     e = cell_system(g.mesh(), true, g.acoef, ap.data(), g.su.data());
     coef2csr(s.csr, e);
     ilutp(s.csr, s.settings, s.ilu);
+    SolverSettings st35 = s.settings;
+    st35.ilu_fill = 35;
+    ilutp(s.csr, st35, ilu35);
     x.assign(static_cast<size_t>(g.ncellsD), 1.0);
     y.assign(static_cast<size_t>(g.ncellsD), 0.0);
   }
@@ -153,17 +157,23 @@ void BM_Coef2csr(benchmark::State& st) {
 }
 BENCHMARK(BM_Coef2csr)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// The argument is the fill: 8 for GMRES, 35 for BiCGSTAB.
 void BM_Ilutp(benchmark::State& st) {
   Pieces& p = pieces();
-  for (auto _ : st) ilutp(p.s.csr, p.s.settings, p.s.ilu);
+  SolverSettings set = p.s.settings;
+  set.ilu_fill = static_cast<int>(st.range(0));
+  IluFactors f;
+  for (auto _ : st) ilutp(p.s.csr, set, f);
+  st.counters["entries/row"] = static_cast<double>(f.col.size()) / f.n;
 }
-BENCHMARK(BM_Ilutp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ilutp)->Arg(8)->Arg(35)->Unit(benchmark::kMillisecond);
 
 void BM_IluSolve(benchmark::State& st) {
   Pieces& p = pieces();
-  for (auto _ : st) ilu_solve(p.s.ilu, p.x.data(), p.y.data());
+  IluFactors& f = st.range(0) == 35 ? p.ilu35 : p.s.ilu;
+  for (auto _ : st) ilu_solve(f, p.x.data(), p.y.data());
 }
-BENCHMARK(BM_IluSolve)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IluSolve)->Arg(8)->Arg(35)->Unit(benchmark::kMillisecond);
 
 void BM_Matvec(benchmark::State& st) {
   set_threads(st, static_cast<int>(st.range(0)));
