@@ -1,0 +1,6 @@
+kav_add_test(test_schemes
+  ${CMAKE_CURRENT_LIST_DIR}/../one_thread_env.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/defcor_profiles_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/defcor_grids_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/defcor_transport_test.cpp
+)
