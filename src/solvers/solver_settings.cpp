@@ -106,6 +106,12 @@ void solver_init(Solvers& s, const SolverMesh& m, Diag& d) {
   KAV_CHECK(m.ncells >= 0 && m.ncellsD >= m.ncells && m.nmaxfaces >= 1);
   KAV_CHECK(m.ncface->size() >= m.ncellsD && m.cell2cell->dim1() == m.nmaxfaces &&
             m.cell2cell->dim2() >= m.ncellsD);
+  // Every face of an active cell must lead to a cell: the solvers read phi across it unchecked.
+  for (int i = 1; i <= m.ncells; ++i) {
+    KAV_CHECK((*m.ncface)(i) >= 0 && (*m.ncface)(i) <= m.nmaxfaces);
+    for (int k = 1; k <= (*m.ncface)(i); ++k)
+      KAV_CHECK((*m.cell2cell)(k, i) >= 1 && (*m.cell2cell)(k, i) <= m.ncellsD);
+  }
   s.five_point = m.grid_type == grid_cartesian && mesh_is_five_point(m);
   s.four_faces = m.nmaxfaces == 4;
   for (int i = 1; i <= m.ncells && s.four_faces; ++i) s.four_faces = (*m.ncface)(i) == 4;

@@ -118,6 +118,16 @@ TEST(SolverInit, FivePointSolversFallBackToGmres) {
   }
 }
 
+// A face that leads nowhere is a broken grid, stopped before any solver reads across it.
+TEST(SolverInit, RejectsAFaceWithoutANeighbour) {
+  TestSystem t = test::triangles(3, 2);
+  t.cell2cell(2, 4) = 0;
+  test::QuietDiag q;
+  Solvers s;
+  solver_default(s);
+  EXPECT_THROW(solver_init(s, t.mesh(), q.d), FatalError);
+}
+
 // solve forms ap = (sum a - sp)/r, under-relaxes su by (1-r)*ap*phi and measures
 // rs = (su - ap*phi + sum a*phi(nb))/ap in wet cells; the equation's residual is the root mean
 // square over all active cells, dry ones included.
