@@ -9,6 +9,10 @@ target_sources(kav PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/flow_imp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flow_momentum.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flow_pressure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/friction_cards.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/friction_eval.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/friction_formulas.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/friction_init.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hydro_cards.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hydro_init.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hydro_print.cpp
