@@ -8,6 +8,7 @@
 
 #include "core/fortran_format.h"
 #include "flow/flow_step.h"
+#include "flow/schemes/deferred_correction.h"
 #include "run/flow_model.h"
 
 namespace kav {
@@ -117,6 +118,7 @@ bool flow_imp_attempt(FlowModel& m) {
   for (m.flow_iter = 1; m.flow_iter <= maxit; ++m.flow_iter) {
     const int it = m.flow_iter;
     coeffsourcesink_uv(f, g, weight, st.fric, st.fric_aux_b);
+    defcor_momentum(f, g, m.c2f, s.advection_scheme);
     bound_uv(f, g, st.fric.wall);
     if (debug) flow_uv_check(m);
     if (!solve_eq(m, f.su, f.spu, f.rsu, f.u, eq_u)) return solve_failed(it);
