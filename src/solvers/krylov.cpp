@@ -110,8 +110,12 @@ SolverOutcome pgmres_t(Solvers& s, const CellSystem& e, int maxit, double* phi) 
   const int n = e.ncells, nd = e.ncellsD;
   double* vbase = scratch(s, 0, (m + 1) * n);
   auto V = [&](int j) { return vbase + static_cast<size_t>(j - 1) * static_cast<size_t>(n); };
-  double* z = scratch(s, 1, nd);
-  zero_range(z, 0, nd);  // only entries 1..ncells are written from here on: zero in the dummy cells
+  // Z_j = M^-1 V_j, kept for the correction: x + M^-1 (sum y_j V_j) = x + sum y_j Z_j, which
+  // spares the preconditioner solve of the correction (a quarter of them). Only entries
+  // 1..ncells are written, so the Z_j are zero in the dummy cells for the products.
+  double* zbase = scratch(s, 1, m * nd);
+  auto Z = [&](int j) { return zbase + static_cast<size_t>(j - 1) * static_cast<size_t>(nd); };
+  for (int j = 1; j <= m; ++j) zero_range(Z(j), 0, nd);
   ilu_factorise(s, e);
   if (maxit <= 0) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -143,6 +147,7 @@ SolverOutcome pgmres_t(Solvers& s, const CellSystem& e, int maxit, double* phi) 
     int j = 0;
     do {
       ++j;
+      double* z = Z(j);
       ilu_solve(s.ilu, V(j), z);
       double* w = V(j + 1);
 #pragma omp parallel for schedule(static) if (n > par_min)
@@ -178,11 +183,9 @@ SolverOutcome pgmres_t(Solvers& s, const CellSystem& e, int maxit, double* phi) 
 #pragma omp parallel for schedule(static) if (n > par_min)
     for (int i = 0; i < n; ++i) {
       double zi = 0.0;
-      for (int q = 1; q <= j; ++q) zi += g[q] * V(q)[i];
-      z[i] = zi;
+      for (int q = 1; q <= j; ++q) zi += g[q] * Z(q)[i];
+      phi[i] += zi;
     }
-    ilu_solve(s.ilu, z, z);
-    aeapbk(n, phi, z);
     if (rho <= eps1) return make_outcome(k, beta1, rho, SolverStop::converged);
   }
   return make_outcome(maxit, beta1, rho, SolverStop::max_iterations);

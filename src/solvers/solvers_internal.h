@@ -79,7 +79,6 @@ double adbk(int n, const double* a, const double* b);        // sum a*b
 double adak(int n, const double* a);                         // sum a*a
 void aesmbpak(int n, double s, const double* b, double* a);  // a += s*b; nothing when s == 0
 void aesmak(int n, double s, double* a);                     // a = s*a; zeros when s == 0
-void aeapbk(int n, double* a, const double* b);              // a += b
 
 // ---- Point iterations: phi improved in place, a fixed number of sweeps ----
 SolverOutcome gauss_seidel(const CellSystem& e, int maxit, double* phi);

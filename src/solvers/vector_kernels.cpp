@@ -64,10 +64,4 @@ void zero_range(double* x, int from, int to) {
   for (int i = from; i < to; ++i) x[i] = 0.0;
 }
 
-void aeapbk(int n, double* a, const double* b) {
-  if (n <= 0) return;
-#pragma omp parallel for schedule(static) if (n > par_min)
-  for (int i = 0; i < n; ++i) a[i] += b[i];
-}
-
 }  // namespace kav

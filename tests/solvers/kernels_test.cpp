@@ -41,9 +41,8 @@ TEST(VectorKernels, SumsAndUpdates) {
   aesmak(3, nan, x.data());
   EXPECT_TRUE(std::isnan(x[2]));
   x = {1.0, 2.0, 3.0};
-  aesmbpak(3, 2.0, std::vector<double>{1.0, 1.0, 1.0}.data(), x.data());
-  aeapbk(3, x.data(), std::vector<double>{0.5, 0.5, 0.5}.data());
-  EXPECT_EQ(x, (std::vector<double>{3.5, 4.5, 5.5}));
+  aesmbpak(3, 2.0, std::vector<double>{1.0, 1.5, 1.0}.data(), x.data());
+  EXPECT_EQ(x, (std::vector<double>{3.0, 5.0, 5.0}));
 }
 
 CellSystem view(TestSystem& t, std::vector<double>& ap) {
