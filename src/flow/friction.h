@@ -90,7 +90,6 @@ struct FricState {
   Array1<double> tau_bed_mean;  // mean bed shear stress (Pa)
   Array1<double> fric_aux_c;    // bed shear velocity u* (m/s)
   Array1<double> fric_aux_a;    // bed-slope friction factor
-  Array1<double> fric_aux_b;    // friction term of the momentum equations (the flow step's)
   // Bedform roughness heights (m), dynamic method only.
   Array1<double> rough_ripple, rough_megaripple, rough_dune, rough_grain, rough_transport;
   // Grain sizes (m), here when sediment transport is off.

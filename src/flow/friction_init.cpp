@@ -161,7 +161,6 @@ void fric_init(FricState& fr, const FricSettings& s, const GridGeometry& g, cons
   fr.uelwc.resize(n, 0.0);
   fr.tau_bed_mean.resize(n, 0.0);
   fr.fric_aux_c.resize(n, 0.0);
-  fr.fric_aux_b.resize(n, 0.0);
 
   roughness_input(fr, s, g, d);
   fr.fric_aux_a.resize(n, 1.0);

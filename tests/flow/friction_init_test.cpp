@@ -80,9 +80,9 @@ TEST_F(FricInit, DefaultsGiveTheBedRoughnessAndGrainSizes) {
   init();
   const int n = grid.g.ncellsD;
   ASSERT_GT(n, grid.g.ncells);
-  for (auto* a : {&fr.coefman, &fr.cfrict, &fr.uelwc, &fr.tau_bed_mean, &fr.fric_aux_c,
-                  &fr.fric_aux_b, &fr.rough_ripple, &fr.rough_megaripple, &fr.rough_dune,
-                  &fr.rough_grain, &fr.rough_transport}) {
+  for (auto* a :
+       {&fr.coefman, &fr.cfrict, &fr.uelwc, &fr.tau_bed_mean, &fr.fric_aux_c, &fr.rough_ripple,
+        &fr.rough_megaripple, &fr.rough_dune, &fr.rough_grain, &fr.rough_transport}) {
     EXPECT_EQ(*a, Array1<double>(n, 0.0));
   }
   EXPECT_EQ(fr.norm_rough, Array1<double>(n, 1e-5));
