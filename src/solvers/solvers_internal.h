@@ -25,7 +25,6 @@ struct CellSystem {
   const double* ap = nullptr;   // ap[i-1], the diagonal formed by solve
   const double* su = nullptr;   // su[i-1]
 
-  int nfaces(int i) const { return four ? 4 : ncface[i - 1]; }
   size_t off(int i) const { return static_cast<size_t>(i - 1) * static_cast<size_t>(nmf); }
 };
 
