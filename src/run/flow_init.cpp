@@ -138,6 +138,17 @@ void init_modules(FlowModel& m) {
   m.c2f = interp_coef_cell2face(m.grid);
   der_init(m.der, m.grid, m.c2f, m.flow.iwet, m.hydro.skewness_correction, m.der_coef_a,
            m.der_coef_b, m.diag);
+  fric_init(m.friction, m.fric, m.grid, FricSediment{m.sed.calc_sediment_transport}, m.diag);
+  FlowFriction& ff = m.step.fric;
+  ff.cfrict = &m.friction.cfrict;
+  ff.uelwc = &m.friction.uelwc;
+  ff.fric_aux_a = &m.friction.fric_aux_a;
+  ff.ustar = &m.friction.fric_aux_c;
+  ff.wall = {m.fric.use_wall_friction, m.fric.wall_friction_factor, &m.friction.norm_rough};
+  // No wave fields in the flow model yet: the current-only bed stress.
+  ff.eval = [](FlowModel& fm) {
+    fric_eval(fm.friction, fm.fric, fm.hydro, fm.flow, fm.grid, FricInputs{});
+  };
   met_init(m.met, m.diag);
   if (m.diag.debug_mode)
     m.solvers.on_failure = [&m](int cell, int ieq) { diag_solver_failure(m, cell, ieq); };
@@ -174,7 +185,11 @@ void initial_state(FlowModel& m) {
   flow_grad_interp(f, g, m.c2f, m.der_coef_b, m.der.limiter, m.hydro.skewness_correction,
                    m.hydro.gravinv, m.hydro.hmin);
   flow_convflux(f, g, m.c2f, m.links);
-  flow_eddyvis(f, m.hydro, g, m.c2f, EddyInputs{}, m.links);
+  m.step.fric.eval(m);
+  EddyInputs eddy;
+  eddy.cfrict = &m.friction.cfrict;
+  eddy.ustar = &m.friction.fric_aux_c;
+  flow_eddyvis(f, m.hydro, g, m.c2f, eddy, m.links);
 }
 
 void run_summary(FlowModel& m) {

@@ -39,6 +39,7 @@ struct FlowModel {
   int flow_iter = 0;  // outer iteration of the current flow step
   FlowStepState step;  // the flow step's own state and what it reads of the friction
   FricSettings fric;
+  FricState friction;
   Boundaries bound;
   Structures structs;
   HotstartSettings hotstart;

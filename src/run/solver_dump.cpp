@@ -79,10 +79,8 @@ void diag_solver_failure(FlowModel& m, int i, int ieq) {
   pair("(visk(k,i),k=1,ncface(i))",
        per_face(g, i, [&](int k) { return list_real(at(f.visk, k, i)); }));
   pair("su(i),sp(i)", reals({at(f.su, i), at(f.sp, i)}));
-  // Without bottom friction and waves the friction coefficient and the wave-current velocity
-  // are zero.
-  pair("cfrict(i)", reals({0.0}));
-  pair("vis(i),uelwc(i)", reals({at(f.vis, i), 0.0}));
+  pair("cfrict(i)", reals({at(m.friction.cfrict, i)}));
+  pair("vis(i),uelwc(i)", reals({at(f.vis, i), at(m.friction.uelwc, i)}));
   pair("dpx(i),dpy(i)", reals({f.dpx(i), f.dpy(i)}));
   pair("dppx(i),dppy(i)", reals({at(f.dppx, i), at(f.dppy, i)}));
   pair("dux(i),duy(i),dvx(i),dvy(i)", reals({f.dux(i), f.duy(i), f.dvx(i), f.dvy(i)}));
