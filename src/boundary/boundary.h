@@ -224,11 +224,6 @@ struct WallFriction {
   const Array1<double>* norm_rough = nullptr;  // roughness length z0 per cell (m); absent: 0
 };
 
-// Drag coefficient (0.4 / ln(d / z))^2 at distance d from a wall of roughness z0, with
-// z = min(max(z0, 1e-6), d). The logarithm is kept at least 0.01, so that a roughness that
-// reaches the centre-to-face distance gives a large but finite drag.
-double wall_drag_loglaw(double d, double z0);
-
 // Momentum boundary terms of the cells: a dry cell's row gives it zero velocity (u = v = su = sv =
 // 0, sp = spu = spv = -1, face coefficients kept); a wet cell's equations take spu = spv = sp, less
 // the wall friction of its faces towards dry cells.

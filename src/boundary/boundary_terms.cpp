@@ -4,17 +4,9 @@
 #include <cmath>
 
 #include "boundary/boundary.h"
+#include "flow/friction.h"
 
 namespace kav {
-
-double wall_drag_loglaw(double d, double z0) {
-  const double z = std::min(std::max(z0, 1e-6), d);
-  // Past z = d/e the log law no longer describes the wall layer; the drag stays at its value
-  // there, 0.16, rather than growing without bound as z reaches d.
-  const double lg = std::max(std::log(d / z), 1.0);
-  const double r = 0.4 / lg;
-  return r * r;
-}
 
 void bound_uv(FlowState& f, const GridGeometry& g, const WallFriction& wall) {
   const bool walls = wall.on;
@@ -35,11 +27,11 @@ void bound_uv(FlowState& f, const GridGeometry& g, const WallFriction& wall) {
       const double fny = g.fny(k, i);
       const double area = f.hk(k, i) * g.ds(k, i);
       if (std::fabs(fny) > 0.999) {
-        f.spu(i) -= wall_drag_loglaw(std::fabs(g.ry(k, i)), z0) * std::fabs(f.u(i)) * area;
+        f.spu(i) -= fric_cd_loglaw(std::fabs(g.ry(k, i)), z0) * std::fabs(f.u(i)) * area;
       } else if (std::fabs(fnx) > 0.999) {
-        f.spv(i) -= wall_drag_loglaw(std::fabs(g.rx(k, i)), z0) * std::fabs(f.v(i)) * area;
+        f.spv(i) -= fric_cd_loglaw(std::fabs(g.rx(k, i)), z0) * std::fabs(f.v(i)) * area;
       } else {
-        const double c = wall_drag_loglaw(std::hypot(g.rx(k, i), g.ry(k, i)), z0);
+        const double c = fric_cd_loglaw(std::hypot(g.rx(k, i), g.ry(k, i)), z0);
         const double un = fnx * f.u(i) + fny * f.v(i);
         const double ut = std::hypot(f.u(i) - fnx * un, f.v(i) - fny * un);
         f.spu(i) -= c * ut * area;

@@ -1,0 +1,412 @@
+// The flow step against physics with known answers: a lake at rest stays at rest, water is
+// conserved, a seiche oscillates with the period of the basin's first mode and is damped as the
+// time scheme's own amplification factor predicts, symmetric starts stay symmetric, the thread
+// count changes nothing beyond round-off, and a diverged step is recomputed with half the step.
+#include "flow/flow_step.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "core/fatal_error.h"
+#include "core/fortran_format.h"
+#include "flow_case.h"
+#include "grid/mesh_fixture.h"
+
+namespace kav::test {
+namespace {
+
+constexpr double kGrav = 9.81;
+
+// ---- Seiche ----
+
+// A 40 by 3 basin of 100 m cells and 10 m depth started from a cosine surface of 1 cm.
+struct Seiche {
+  static constexpr int nx = 40;
+  static constexpr double dx = 100.0, H = 10.0, a = 0.01;
+  static constexpr double L = nx * dx;
+  double dt = 0.0;
+  FlowCase c;
+  explicit Seiche(double dt_in, const std::string& extra = {}) : dt(dt_in) {
+    c.write("case.cart", cart_grid(nx, 3, dx, dx, [](int, int) { return H; }));
+    c.setup("GRID_FILE case.cart\n" + basic_cards(dt, extra));
+    c.set_level([](double x, double) { return a * std::cos(std::numbers::pi * x / L); });
+  }
+  // Kinetic plus potential energy per unit density.
+  double energy() const {
+    const FlowState& f = c.m.flow;
+    double e = 0.0;
+    for (int i = 1; i <= c.m.grid.ncells; ++i) {
+      const double eta = f.p(i) / kGrav;
+      e += c.m.grid.areap(i) * (kGrav * eta * eta + f.h(i) * (f.u(i) * f.u(i) + f.v(i) * f.v(i)));
+    }
+    return 0.5 * e;
+  }
+};
+
+TEST(FlowStepSeiche, PeriodOfFirstModeAndDampingOfTheTimeScheme) {
+  const double c0 = std::sqrt(kGrav * Seiche::H);
+  const double T = 2.0 * Seiche::L / c0;  // 807.7 s
+  const int per_period = 40;
+  Seiche s(T / per_period);
+  const int periods = 3;
+  const int nsteps = periods * per_period + per_period / 4;
+  std::vector<double> eta_west{s.c.m.flow.p(1) / kGrav};
+  std::vector<double> energy{s.energy()};
+  for (int n = 1; n <= nsteps; ++n) {
+    s.c.step();
+    eta_west.push_back(s.c.m.flow.p(1) / kGrav);
+    energy.push_back(s.energy());
+  }
+
+  // Zero crossings of the level at the west wall, by linear interpolation between steps.
+  std::vector<double> crossings;
+  for (size_t n = 1; n < eta_west.size(); ++n) {
+    const double e0 = eta_west[n - 1], e1 = eta_west[n];
+    if (e0 * e1 < 0.0) crossings.push_back((n - 1 + e0 / (e0 - e1)) * s.dt);
+  }
+  ASSERT_GE(crossings.size(), 6u);
+  const double T_num = 2.0 * (crossings.back() - crossings.front()) / (crossings.size() - 1);
+  EXPECT_NEAR(T_num / T, 1.0, 0.02);
+
+  // Backward Euler in time: each step multiplies the mode by 1 / (1 - i w dt), so its amplitude
+  // by 1 / sqrt(1 + (w dt)^2) and its energy by the square of that.
+  const double wdt = 2.0 * std::numbers::pi / T * s.dt;
+  // The scheme's phase lag lengthens the period a little: atan(w dt) per step in place of w dt.
+  EXPECT_NEAR(T_num / T, wdt / std::atan(wdt), 0.003);
+  const double steps_per_period = T_num / s.dt;
+  const double predicted = std::pow(1.0 + wdt * wdt, -0.5 * steps_per_period);
+  const int n1 = per_period / 4;
+  const int n2 = n1 + 2 * per_period;
+  const double measured = std::pow(energy[n2] / energy[n1], 0.5 * steps_per_period / (n2 - n1));
+  EXPECT_NEAR(measured / predicted, 1.0, 0.03)
+      << "measured " << measured << " predicted " << predicted;
+  EXPECT_LT(measured, 0.8);  // the damping is real, not a round-off effect
+}
+
+// ---- Lake at rest ----
+
+// The three grid forms, each with a rough bed and an emergent island, started at rest with the
+// water at 0.3 m and the island cells at their own bed level.
+enum class Form { cartesian, telescoping, mesh };
+
+void write_grid(FlowCase& c, Form form) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> rough(1.0, 5.0);
+  switch (form) {
+    case Form::cartesian:
+      c.write("case.cart", cart_grid(12, 8, 100.0, 100.0, [&](int i, int j) {
+                const bool island = (i == 6 || i == 7) && (j == 4 || j == 5);
+                return island ? -1.0 : rough(rng);
+              }));
+      break;
+    case Form::telescoping: {
+      // The example grid (100 m cells around a patch of 50 m cells) with one cell of each size
+      // raised above the water.
+      std::istringstream in(
+          testing::read_file(std::string(KAV_SOURCE_DIR) + "/examples/telescoping/tel.tel"));
+      std::string text, line;
+      while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        int id = 0;
+        if (ls >> id && (id == 28 || id == 50)) line = line.substr(0, line.rfind(' ')) + " -1.0";
+        text += line + '\n';
+      }
+      c.write("case.tel", text);
+      break;
+    }
+    case Form::mesh: {
+      MeshBuilder b;
+      const int n = 8;
+      auto id = [&](int i, int j) {
+        const bool island = i >= 3 && i <= 5 && j >= 3 && j <= 5;
+        const double jx =
+            (i > 0 && i < n && j > 0 && j < n) ? 20.0 * ((i * 7 + j * 3) % 5 - 2) : 0.0;
+        return b.node(100.0 * i + jx, 100.0 * j - 0.5 * jx, island ? -1.0 : rough(rng));
+      };
+      for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+          if ((i + j) % 3 == 0) {
+            b.element({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+            b.element({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+          } else {
+            b.element({id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
+          }
+        }
+      }
+      c.write("case.2dm", b.text());
+      break;
+    }
+  }
+}
+
+class LakeAtRest : public ::testing::TestWithParam<Form> {};
+
+TEST_P(LakeAtRest, StillWaterStaysStillAndDryCellsStayDry) {
+  FlowCase c;
+  write_grid(c, GetParam());
+  const std::string grid = GetParam() == Form::mesh ? "GRID_TYPE UNSTRUCTURED\nGRID_FILE case.2dm\n"
+                                                    : "GRID_FILE case.cart\n";
+  c.setup(grid + basic_cards(300.0, "VARIABLE_TIMESTEP OFF\n"));
+  const GridGeometry& g = c.m.grid;
+  constexpr double eta0 = 0.3;
+  c.set_level([](double, double) { return eta0; });
+  FlowState& f = c.m.flow;
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (f.iwet(i) == 0) f.p(i) = f.p1(i) = kGrav * g.zb(i);
+  }
+  const Array1<int> wet0 = f.iwet;
+  int ndry = 0;
+  for (int i = 1; i <= g.ncells; ++i) ndry += 1 - wet0(i);
+  ASSERT_GT(ndry, 0);
+  ASSERT_LT(ndry, g.ncells / 2);
+
+  for (int n = 0; n < 200; ++n) c.step();
+  double umax = 0.0, dlevel = 0.0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    EXPECT_EQ(f.iwet(i), wet0(i)) << "cell " << i;
+    if (wet0(i) == 0) continue;
+    umax = std::max({umax, std::fabs(f.u(i)), std::fabs(f.v(i))});
+    dlevel = std::max(dlevel, std::fabs(f.eta(i) - eta0));
+  }
+  EXPECT_LT(umax, 1e-8);
+  EXPECT_LT(dlevel, 1e-8);
+  // No water crosses a wall or the edge of the island.
+  for (int i = 1; i <= g.ncells; ++i) {
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      if (f.iwet(i) * f.iwet(g.cell2cell(k, i)) == 0) EXPECT_EQ(f.flux(k, i), 0.0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(GridForms, LakeAtRest,
+                         ::testing::Values(Form::cartesian, Form::telescoping, Form::mesh),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Form::cartesian:
+                               return std::string("Cartesian");
+                             case Form::telescoping:
+                               return std::string("Telescoping");
+                             default:
+                               return std::string("Mesh");
+                           }
+                         });
+
+// ---- Mass ----
+
+// A 12 by 6 basin of 100 m cells started with its surface tilted along x.
+struct Slosh {
+  FlowCase c;
+  Slosh(const std::function<double(int, int)>& depth, double tilt, const std::string& extra = {}) {
+    c.write("case.cart", cart_grid(12, 6, 100.0, 100.0, depth));
+    c.setup("GRID_FILE case.cart\n" + basic_cards(30.0, extra));
+    c.set_level([tilt](double x, double) { return tilt * (x - 600.0) / 600.0; });
+  }
+};
+
+TEST(FlowStepMass, SloshingBasinKeepsItsVolume) {
+  Slosh s([](int, int) { return 5.0; }, 0.05);
+  const double v0 = s.c.volume();
+  double worst = 0.0, umax = 0.0;
+  for (int n = 0; n < 1000; ++n) {
+    s.c.step();
+    worst = std::max(worst, std::fabs(s.c.volume() - v0) / v0);
+    umax = std::max(umax, std::fabs(s.c.m.step.stats.max_u));
+  }
+  EXPECT_LT(worst, 1e-6);
+  EXPECT_GT(umax, 0.01);  // the water did move
+}
+
+// Water neither enters nor leaves the cells that are wet in a step, whatever their dry
+// neighbours do. Over the run the volume changes only where a cell running dry has its depth
+// held at the minimum depth; on this beach that adds about 0.1 % in the first steps.
+TEST(FlowStepMass, SloshingOnABeachThatWetsAndDries) {
+  // The bed rises from 3 m below the datum in the east to 0.4 m above it in the west.
+  Slosh s([](int i, int) { return -0.4 + 3.4 * (i - 1) / 11.0; }, -0.3);
+  const GridGeometry& g = s.c.m.grid;
+  const FlowState& f = s.c.m.flow;
+  const double v0 = s.c.volume();
+  int changes = 0;
+  double worst_step = 0.0, worst = 0.0;
+  for (int n = 0; n < 1000; ++n) {
+    const Array1<int> wet = f.iwet;
+    const Array1<double> p = f.p;
+    s.c.step();
+    double wet_change = 0.0;
+    for (int i = 1; i <= g.ncells; ++i) {
+      ASSERT_FALSE(std::isnan(f.p(i)) || std::isnan(f.u(i)) || std::isnan(f.v(i)));
+      ASSERT_GE(f.h(i), s.c.m.hydro.hmin);
+      changes += f.iwet(i) != wet(i);
+      if (f.iwet(i) == 1) wet_change += g.areap(i) * (f.p(i) - p(i)) / kGrav;
+    }
+    worst_step = std::max(worst_step, std::fabs(wet_change) / v0);
+    worst = std::max(worst, std::fabs(s.c.volume() - v0) / v0);
+  }
+  EXPECT_GT(changes, 0);  // cells did wet and dry
+  EXPECT_LT(worst_step, 1e-8);
+  EXPECT_LT(worst, 2e-3);
+}
+
+// ---- Symmetry and threads ----
+
+// A square basin of uniform depth started from a hump in its middle: the solution keeps the
+// basin's mirror symmetries and its symmetry about the diagonal.
+TEST(FlowStepSymmetry, SymmetricHumpStaysSymmetric) {
+  const int n = 10;
+  FlowCase c;
+  c.write("case.cart", cart_grid(n, n, 100.0, 100.0, [](int, int) { return 4.0; }));
+  c.setup("GRID_FILE case.cart\n" + basic_cards(20.0));
+  c.set_level([](double x, double y) {
+    return 0.05 * std::exp(-((x - 500.0) * (x - 500.0) + (y - 500.0) * (y - 500.0)) / 40000.0);
+  });
+  for (int s = 0; s < 4; ++s) c.step();
+  const FlowState& f = c.m.flow;
+  auto at = [n](int i, int j) { return (j - 1) * n + i; };
+  double pscale = 0.0, uscale = 0.0;
+  for (int i = 1; i <= n * n; ++i) {
+    pscale = std::max(pscale, std::fabs(f.p(i)));
+    uscale = std::max(uscale, std::fabs(f.u(i)));
+  }
+  ASSERT_GT(uscale, 1e-4);
+  const double tol = 1e-6;
+  for (int j = 1; j <= n; ++j) {
+    for (int i = 1; i <= n; ++i) {
+      const int a = at(i, j), mx = at(n + 1 - i, j), my = at(i, n + 1 - j), t = at(j, i);
+      EXPECT_NEAR(f.p(a), f.p(mx), tol * pscale);
+      EXPECT_NEAR(f.p(a), f.p(my), tol * pscale);
+      EXPECT_NEAR(f.p(a), f.p(t), tol * pscale);
+      EXPECT_NEAR(f.u(a), -f.u(mx), tol * uscale);
+      EXPECT_NEAR(f.v(a), -f.v(my), tol * uscale);
+      EXPECT_NEAR(f.u(a), f.v(t), tol * uscale);
+    }
+  }
+}
+
+TEST(FlowStepThreads, OneAndFourThreadsGiveTheSameFields) {
+  std::vector<std::vector<double>> runs;
+  for (int threads : {1, 4}) {
+    Slosh s([](int i, int j) { return 3.0 + 0.1 * i + 0.05 * j; }, 0.05,
+            "NUM_THREADS " + std::to_string(threads) + "\n");
+    for (int n = 0; n < 30; ++n) s.c.step();
+    const FlowState& f = s.c.m.flow;
+    std::vector<double> v;
+    for (int i = 1; i <= s.c.m.grid.ncells; ++i) {
+      v.push_back(f.p(i));
+      v.push_back(f.u(i));
+      v.push_back(f.v(i));
+    }
+    runs.push_back(v);
+    omp_set_num_threads(1);
+  }
+  double pscale = 0.0;
+  for (double x : runs[0]) pscale = std::max(pscale, std::fabs(x));
+  for (size_t k = 0; k < runs[0].size(); ++k) EXPECT_NEAR(runs[0][k], runs[1][k], 1e-9 * pscale);
+}
+
+// ---- Divergence ----
+
+// A NaN in the current makes the first attempt's solution NaN: the step is recomputed from the
+// restored old level with half the step, exactly as a fresh run with the half step would go.
+TEST(FlowStepDivergence, NanSolutionIsRecomputedWithHalfTheStep) {
+  Slosh a([](int, int) { return 5.0; }, 0.05);
+  Slosh b([](int, int) { return 5.0; }, 0.05, "HYDRO_TIMESTEP 15.0 sec\n");
+  ASSERT_EQ(b.c.m.clock.dt_base, 15.0);
+  a.c.m.flow.v(5) = std::nan("");
+  a.c.step();
+  b.c.step();
+  EXPECT_EQ(a.c.m.clock.dt, 15.0);
+  EXPECT_EQ(a.c.m.clock.dt_reductions, 1);
+  EXPECT_EQ(a.c.m.clock.time_sec, 15.0);
+  EXPECT_NE(a.c.screen().find(" Time Step Reduced. Recalculating ..."), std::string::npos);
+  const FlowState& fa = a.c.m.flow;
+  const FlowState& fb = b.c.m.flow;
+  EXPECT_EQ(fa.p, fb.p);
+  EXPECT_EQ(fa.u, fb.u);
+  EXPECT_EQ(fa.v, fb.v);
+  EXPECT_EQ(fa.flux, fb.flux);
+  // Two time-step lines for the same step, the second with the half step.
+  const std::string diag = a.c.diag_file();
+  EXPECT_NE(diag.find(flow_step_line(1, 30.0, 30.0)), std::string::npos);
+  EXPECT_NE(diag.find(flow_step_line(1, 15.0, 15.0)), std::string::npos);
+}
+
+// Residual limits no iteration can meet: every step ends diverged at its last iteration.
+constexpr const char* kNeverConverges =
+    "HYDRO_MAX_ITERATIONS 6\nPRESSURE_MIN_RESIDUAL -1.0\nVELOCITY_MIN_RESIDUAL -1.0\n"
+    "PRESSURE_MAX_RESIDUAL -1.0\n";
+
+// Every attempt diverges: the step is halved seven times, to 1/128 of the base step, and the eighth
+// halving stops the run.
+TEST(FlowStepDivergence, HalvingStopsAtTheFloor) {
+  Slosh s([](int, int) { return 5.0; }, 0.05, kNeverConverges);
+  EXPECT_THROW(s.c.step(), FatalError);
+  const std::string screen = s.c.screen();
+  size_t count = 0;
+  for (size_t at = screen.find("Time Step Reduced. Recalculating"); at != std::string::npos;
+       at = screen.find("Time Step Reduced. Recalculating", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 7u);
+  EXPECT_NE(screen.find(flow_step_line(1, 30.0 / 128.0, 30.0 / 128.0)), std::string::npos);
+  EXPECT_NE(s.c.diag_file().find("ERROR: Model is divergent\n  Please check model setup and "
+                                 "restart run"),
+            std::string::npos);
+}
+
+TEST(FlowStepDivergence, WithoutTheVariableStepTheRunStopsAtOnce) {
+  Slosh s([](int, int) { return 5.0; }, 0.05, "VARIABLE_TIMESTEP OFF\n");
+  s.c.m.flow.v(5) = std::nan("");
+  EXPECT_THROW(s.c.step(), FatalError);
+  EXPECT_EQ(s.c.screen().find("Recalculating"), std::string::npos);
+  EXPECT_NE(s.c.diag_file().find("ERROR: Model is divergent"), std::string::npos);
+}
+
+// The program itself: a diverging run ends with exit status 1.
+TEST(FlowStepDivergence, ProgramExitsWithStatusOne) {
+  testing::TempDir t;
+  t.write("case.cart", cart_grid(6, 4, 100.0, 100.0, [](int, int) { return 5.0; }));
+  t.write("case.kvcards", "GRID_FILE case.cart\n" + basic_cards(30.0) +
+                              "VARIABLE_TIMESTEP OFF\nSIMULATION_DURATION 0.1 hrs\n" +
+                              kNeverConverges + "END_PARAMETERS\n");
+  const std::string cmd = std::string(KAV2D_PATH) + " " + t.file("case.kvcards") +
+                          " < /dev/null > " + t.file("screen.txt") + " 2>&1";
+  const int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  EXPECT_NE(testing::read_file(t.file("KAV_DIAG.txt")).find("ERROR: Model is divergent"),
+            std::string::npos);
+}
+
+// ---- What the step writes ----
+
+TEST(FlowStepLines, DiagnosticFileHoldsOneIterationLinePerStep) {
+  Slosh s([](int, int) { return 5.0; }, 0.05);
+  s.c.step();
+  const int it = s.c.m.flow_iter;
+  ASSERT_GE(it, 6);
+  const auto& r = s.c.m.solvers.residual;
+  const std::string line = flow_iter_line(it, r[0], r[1], r[2]);
+  const std::string diag = s.c.diag_file();
+  const std::string block = "\n" + flow_step_line(1, 30.0, 30.0) +
+                            "\n Flow: iter    p_res          U_res          V_res\n" + rtrim(line) +
+                            "\n  WSE(";
+  EXPECT_NE(diag.find(block), std::string::npos) << diag;
+  // The screen also shows the line numbered 1, written in iteration 2.
+  EXPECT_NE(s.c.screen().find("\n        1   "), std::string::npos);
+}
+
+TEST(FlowStepLines, LineLayouts) {
+  EXPECT_EQ(flow_step_line(10, 60.0, 600.0), "ntime=      10,  dt=  60.000, time= 6.00000E+02");
+  EXPECT_EQ(flow_iter_line(10, 1.2345e-3, 2.5e-4, 3e-5),
+            "       10     1.2345E-03     2.5000E-04     3.0000E-05");
+}
+
+}  // namespace
+}  // namespace kav::test
