@@ -252,7 +252,11 @@ bool solver_cards(HydroSettings& s, SolverSettings& ss, Diag& d, const Card& c) 
   } else if (is_any(c, {"PRESSURE_RELAXATION", "PRESSURE_RELAX", "PRES_RELAX"})) {
     ss.relax[7] = card_read_real(d, c);
   } else if (is_any(c, {"VELOCITY_RELAXATION", "VELOCITY_RELAX", "VEL_RELAX"})) {
-    ss.relax[eq_u - 1] = ss.relax[eq_v - 1] = card_read_real(d, c);
+    // Beyond 1 the SIMPLEC ratio of the pressure correction exceeds 1 and its coefficients turn
+    // negative; at 0 or below the momentum equations have no diagonal.
+    const double alpha = card_read_real(d, c);
+    if (!(alpha > 0.0 && alpha <= 1.0)) invalid_value(d, c, "  Must be above 0 and at most 1");
+    ss.relax[eq_u - 1] = ss.relax[eq_v - 1] = alpha;
   } else if (is_any(c, {"SUCCESSIVE_OVER_RELAXATION_CONSTANT", "SOR_CONSTANT"})) {
     ss.sor_constant = card_read_real(d, c);
   } else if (is_any(c, {"PRESSURE_ITERATIONS", "PRESSURE_ITER", "PRES_ITER", "PRESS_ITER"})) {

@@ -181,7 +181,9 @@ TEST_P(LakeAtRest, StillWaterStaysStillAndDryCellsStayDry) {
   // No water crosses a wall or the edge of the island.
   for (int i = 1; i <= g.ncells; ++i) {
     for (int k = 1; k <= g.ncface(i); ++k) {
-      if (f.iwet(i) * f.iwet(g.cell2cell(k, i)) == 0) EXPECT_EQ(f.flux(k, i), 0.0);
+      if (f.iwet(i) * f.iwet(g.cell2cell(k, i)) == 0) {
+        EXPECT_EQ(f.flux(k, i), 0.0);
+      }
     }
   }
 }
@@ -406,6 +408,19 @@ TEST(FlowStepLines, LineLayouts) {
   EXPECT_EQ(flow_step_line(10, 60.0, 600.0), "ntime=      10,  dt=  60.000, time= 6.00000E+02");
   EXPECT_EQ(flow_iter_line(10, 1.2345e-3, 2.5e-4, 3e-5),
             "       10     1.2345E-03     2.5000E-04     3.0000E-05");
+}
+
+// A velocity relaxation beyond 1 would make the SIMPLEC coefficients negative, and one of 0 or
+// less leaves the momentum equations without a diagonal.
+TEST(FlowStepSettings, VelocityRelaxationOutsideZeroToOneIsRefused) {
+  for (const char* value : {"1.5", "0.0", "-0.2"}) {
+    FlowCase c;
+    c.write("case.cart", cart_grid(4, 3, 100.0, 100.0, [](int, int) { return 5.0; }));
+    EXPECT_THROW(c.setup("GRID_FILE case.cart\n" + basic_cards(30.0) +
+                         "VELOCITY_RELAXATION " + value + "\n"),
+                 FatalError);
+    EXPECT_NE(c.screen().find("  Must be above 0 and at most 1"), std::string::npos) << c.screen();
+  }
 }
 
 }  // namespace

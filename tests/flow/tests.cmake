@@ -4,6 +4,8 @@ kav_add_test(test_flow
   ${CMAKE_CURRENT_LIST_DIR}/hydro_print_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wetdry_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/face_flux_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flow_conv_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flow_kernels_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flow_step_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/friction_cards_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/friction_eval_test.cpp
