@@ -41,7 +41,8 @@ namespace kav {
 // of an array that holds one field per size class.
 class CellValues {
  public:
-  CellValues(const Array1<double>& a) : p_(a.data()), n_(a.size()) {}  // NOLINT: a view
+  // Implicit, so that an Array1 passes where a view is asked for.
+  CellValues(const Array1<double>& a) : p_(a.data()), n_(a.size()) {}
   CellValues(const double* p, int n) : p_(p), n_(n) {}
   double operator()(int i) const {
     KAV_BOUNDS(i >= 1 && i <= n_);

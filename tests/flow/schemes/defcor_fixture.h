@@ -36,11 +36,6 @@ struct Equation {
     const int nb = g.cell2cell(k, i);
     if (nb >= 1 && nb <= g.ncells) flux(g.kface_nb(k, i), nb) = -F;
   }
-  // The flux of a uniform current (U, V) through every face: U dsx + V dsy, out of the cell.
-  void uniform_current(double U, double V) {
-    for (int i = 1; i <= g.ncells; ++i)
-      for (int k = 1; k <= g.ncface(i); ++k) flux(k, i) = U * g.dsx(k, i) + V * g.dsy(k, i);
-  }
   // Upwind coefficients without diffusion: max(-F, 0) on every face.
   void upwind_coefficients() {
     for (int i = 1; i <= g.ncells; ++i)
