@@ -113,7 +113,7 @@ void BM_Solve1000(benchmark::State& st) {
   run_solve(st, static_cast<int>(st.range(0)), 1000);
 }
 BENCHMARK(BM_Solve1000)
-    ->ArgsProduct({{solver_bicgstab, solver_gmres}, {1, 0}})
+    ->ArgsProduct({{solver_bicgstab, solver_gmres}, {1, 4, 0}})
     ->ArgNames({"code", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
