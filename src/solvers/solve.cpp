@@ -122,25 +122,29 @@ SolverOutcome dispatch(Solvers& s, const CellSystem& e, int ieq, double res, dou
 }
 
 void report(const SolverOutcome& o, int ieq, Diag& d) {
+  std::string_view headline;
+  switch (o.stop) {
+    case SolverStop::diverged:
+      headline = "Linear solver diverged: ";
+      break;
+    case SolverStop::breakdown:
+      headline = "Linear solver broke down: ";
+      break;
+    case SolverStop::stalled:
+      headline = "Linear solver made no progress: ";
+      break;
+    default:
+      if (!d.debug_mode || o.routine.empty()) return;  // a normal solve is logged in debug mode
+      break;
+  }
+  const std::string what = fmt::format("{} equation, solver {}", equation_name(ieq), o.routine);
   const std::string numbers =
       fmt::format("  {} iterations, residual {:.4e} at the start, {:.4e} at the end", o.iterations,
                   o.res_initial, o.res_final);
-  const std::string what = fmt::format("{} equation, solver {}", equation_name(ieq), o.routine);
-  switch (o.stop) {
-    case SolverStop::diverged:
-      diag_warning(d, {"Linear solver diverged: " + what, numbers});
-      break;
-    case SolverStop::breakdown:
-      diag_warning(d, {"Linear solver broke down: " + what, numbers});
-      break;
-    case SolverStop::stalled:
-      diag_warning(d, {"Linear solver made no progress: " + what, numbers});
-      break;
-    default:
-      if (d.debug_mode && !o.routine.empty())
-        diag_print(d, {fmt::format(" {}: {}, {}", what, solver_stop_name(o.stop), numbers)});
-      break;
-  }
+  if (headline.empty())
+    diag_print(d, {fmt::format(" {}: {}, {}", what, solver_stop_name(o.stop), numbers)});
+  else
+    diag_warning(d, {std::string(headline) + what, numbers});
 }
 
 }  // namespace

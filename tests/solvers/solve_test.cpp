@@ -110,18 +110,27 @@ TEST(SolverOutcome, OneCallReducesTheResidualAsReported) {
 }
 
 // Results with one and with four threads agree to round-off; the point sweeps, which run in
-// cell order on one thread and have no sums, agree to the bit.
+// cell order on one thread and have no sums, agree to the bit. The grids are large enough for
+// every parallel loop to fork.
 TEST(SolverThreads, OneAndFourThreadsAgree) {
+  struct Row {
+    int code;
+    bool triangles;
+  };
   const int saved = omp_get_max_threads();
-  for (int code : {solver_gauss_seidel, solver_gauss_seidel_sor, solver_bicgstab, solver_gmres,
-                   solver_sip, solver_iccg, solver_iccgstab}) {
-    SCOPED_TRACE(solver_name[static_cast<size_t>(code)]);
+  for (Row r : {Row{solver_gauss_seidel, false}, Row{solver_gauss_seidel_sor, false},
+                Row{solver_bicgstab, false}, Row{solver_gmres, false}, Row{solver_sip, false},
+                Row{solver_iccg, false}, Row{solver_iccgstab, false}, Row{solver_hybrid, true},
+                Row{solver_gmres, true}}) {
+    SCOPED_TRACE(std::string(solver_name[static_cast<size_t>(r.code)]) +
+                 (r.triangles ? " triangles" : " cartesian"));
     std::vector<double> result[2];
     for (int pass = 0; pass < 2; ++pass) {
       omp_set_num_threads(pass == 0 ? 1 : 4);
-      TestSystem t = test::cartesian(100, 90, 0.3, 0.2);  // large enough for every kernel to fork
+      TestSystem t =
+          r.triangles ? test::triangles(70, 60, 0.5, 0.2) : test::cartesian(100, 90, 0.3, 0.2);
       test::QuietDiag q;
-      Solvers s = make_solvers(code, t, q.d, 10);
+      Solvers s = make_solvers(r.code, t, q.d, 10);
       Array1<double> rs(t.ncellsD);
       for (int ieq : {eq_pressure, eq_u}) {
         Array1<double> su = t.su;
@@ -135,7 +144,7 @@ TEST(SolverThreads, OneAndFourThreadsAgree) {
       scale = std::max(scale, std::abs(result[0][i]));
     }
     EXPECT_LE(diff, 1e-9 * scale);
-    if (code == solver_gauss_seidel || code == solver_gauss_seidel_sor) {
+    if (r.code == solver_gauss_seidel || r.code == solver_gauss_seidel_sor) {
       EXPECT_EQ(result[0], result[1]);
     }
   }
