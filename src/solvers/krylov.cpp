@@ -50,7 +50,7 @@ SolverOutcome bicgstab(Solvers& s, const CellSystem& e, int maxit, double* phi,
     res0 += std::abs(ri);
   }
   factorise();
-  zero_range(y, 0, nd);
+  zero_range(y, n, nd);  // the preconditioner writes the rest before it is read
   if (maxit < 1) return make_outcome(0, res0, res0, SolverStop::max_iterations);
   // An exact field: nothing to do (and the first step would divide zero by zero).
   if (res0 == 0.0) return make_outcome(0, 0.0, 0.0, SolverStop::converged);
@@ -115,7 +115,7 @@ SolverOutcome pgmres_t(Solvers& s, const CellSystem& e, int maxit, double* phi) 
   // 1..ncells are written, so the Z_j are zero in the dummy cells for the products.
   double* zbase = scratch(s, 1, m * nd);
   auto Z = [&](int j) { return zbase + static_cast<size_t>(j - 1) * static_cast<size_t>(nd); };
-  for (int j = 1; j <= m; ++j) zero_range(Z(j), 0, nd);
+  for (int j = 1; j <= m; ++j) zero_range(Z(j), n, nd);
   ilu_factorise(s, e);
   if (maxit <= 0) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
