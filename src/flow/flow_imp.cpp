@@ -2,6 +2,7 @@
 // screen and diagnostic-file lines, the handling of a diverged step, and the work after the
 // iteration.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -72,7 +73,10 @@ bool solve_eq(FlowModel& m, Array1<double>& su, const Array1<double>& sp, Array1
               Array1<double>& phi, int ieq) {
   const GridGeometry& g = m.grid;
   const SolverMesh mesh{g.grid_type, g.ncells, g.ncellsD, g.nmaxfaces, &g.ncface, &g.cell2cell};
+  const auto start = std::chrono::steady_clock::now();
   solve(m.solvers, mesh, m.flow.iwet, m.flow.acoef, su, sp, rs, phi, ieq, m.diag);
+  m.step.solve_seconds +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return m.solvers.solver_status != status_diverged;
 }
 

@@ -85,9 +85,10 @@ struct FlowStepState {
   PrecipEvap precip;
   ConvTest conv;
   WaterBalance wb;
-  StepStats stats;            // extremes found by the last step statistics
-  Array1<double> fric_aux_b;  // linearised bottom friction times cell area
-  Array2<double> skewcor;     // skewness part of the pressure-correction source, per face
+  StepStats stats;             // extremes found by the last step statistics
+  Array1<double> fric_aux_b;   // linearised bottom friction times cell area
+  Array2<double> skewcor;      // skewness part of the pressure-correction source, per face
+  double solve_seconds = 0.0;  // wall-clock time spent in the solves of the step, summed
 };
 
 // ---- The step ----

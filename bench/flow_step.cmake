@@ -1,0 +1,2 @@
+add_executable(bench_flow_step ${CMAKE_CURRENT_LIST_DIR}/flow_step_bench.cpp)
+target_link_libraries(bench_flow_step PRIVATE kav benchmark::benchmark)

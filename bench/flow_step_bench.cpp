@@ -1,0 +1,117 @@
+// One implicit flow step on a closed square basin of n by n 100 m cells (depth 5 to 10 m)
+// sloshing from a tilted surface, set up by the program from a control file.
+//
+// Arguments: n, and the thread count (0: all cores). "cells*steps/s" counts active cells times
+// steps per second; "solve share" is the part of the step's wall-clock time spent in the linear
+// solves.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <omp.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "flow/flow_step.h"
+#include "run/flow_driver.h"
+#include "run/run_clock.h"
+#include "run/run_setup.h"
+
+namespace kav {
+namespace {
+
+struct Basin {
+  std::filesystem::path dir;
+  std::ostringstream out;
+  std::istringstream in;
+  std::unique_ptr<FlowModel> m = std::make_unique<FlowModel>();
+
+  Basin(int n, int threads) {
+    dir = std::filesystem::temp_directory_path() / fmt::format("kav_bench_flow_step_{}", n);
+    std::filesystem::create_directories(dir);
+    std::ofstream grid(dir / "basin.cart");
+    grid << fmt::format("GRID_NUMBER_CELLS_X {}\nGRID_NUMBER_CELLS_Y {}\n", n, n);
+    for (const char* axis : {"X", "Y"}) {
+      grid << "GRID_RESOLUTION_" << axis << "_BEGIN\n";
+      for (int i = 0; i < n; ++i) grid << "100.0\n";
+      grid << "GRID_RESOLUTION_" << axis << "_END\n";
+    }
+    grid << "GRID_DEPTHS_BEGIN\n";
+    for (int j = 1; j <= n; ++j) {
+      for (int i = 1; i <= n; ++i) grid << 5.0 + 5.0 * (i + j) / (2.0 * n) << '\n';
+    }
+    grid << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+    for (int k = 0; k < n * n; ++k) grid << "1\n";
+    grid << "GRID_ACTIVITY_END\n";
+    grid.close();
+    const std::string control = (dir / "basin.kvcards").string();
+    std::ofstream(control) << fmt::format(
+        "GRID_FILE basin.cart\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1000 hrs\n"
+        "RAMP_DURATION 0 days\nNUM_THREADS {}\nEND_PARAMETERS\n",
+        threads > 0 ? threads : omp_get_num_procs());
+    m->diag.out = &out;
+    m->diag.in = &in;
+    steer_default(m->run, m->steer);
+    run_setup(*m, {control});
+    flow_init(*m);
+    m->diag.diag_file.clear();  // the lines of every step would only fill the disk
+
+    // A surface tilted by 10 cm across the basin.
+    FlowState& f = m->flow;
+    const GridGeometry& g = m->grid;
+    const double L = 100.0 * n;
+    for (int i = 1; i <= g.ncellsD; ++i) f.p(i) = m->hydro.grav * 0.1 * (g.x(i) / L - 0.5);
+    flow_wetdry(f, m->hydro, g, m->links);
+    flow_grad_interp(f, g, m->c2f, m->der_coef_b, m->der.limiter, m->hydro.skewness_correction,
+                     m->hydro.gravinv, m->hydro.hmin);
+    flow_update(*m);
+  }
+  ~Basin() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  void step() {
+    FlowModel& fm = *m;
+    flow_timestep(fm.clock, fm.diag, fm.solvers.solver_status, fm.solvers.residual[0],
+                  fm.hydro.pres_target_res, fm.hydro.implicit_weighting_factor);
+    flow_imp(fm);
+    flow_update(fm);
+    out.str("");
+  }
+};
+
+void BM_FlowStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Basin b(n, static_cast<int>(state.range(1)));
+  b.step();  // the first step settles the solver storage
+  b.m->step.solve_seconds = 0.0;
+  double elapsed = 0.0;
+  long iterations = 0;
+  for (auto _ : state) {
+    const double t0 = omp_get_wtime();
+    b.step();
+    elapsed += omp_get_wtime() - t0;
+    iterations += b.m->flow_iter;
+  }
+  state.counters["cells*steps/s"] =
+      benchmark::Counter(static_cast<double>(n) * n, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["solve share"] = elapsed > 0.0 ? b.m->step.solve_seconds / elapsed : 0.0;
+  state.counters["outer iterations"] =
+      static_cast<double>(iterations) / static_cast<double>(state.iterations());
+  omp_set_num_threads(1);
+}
+
+BENCHMARK(BM_FlowStep)
+    ->Args({200, 1})
+    ->Args({200, 0})
+    ->Args({500, 1})
+    ->Args({500, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace kav
+
+BENCHMARK_MAIN();
