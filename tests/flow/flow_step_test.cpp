@@ -416,10 +416,36 @@ TEST(FlowStepSettings, VelocityRelaxationOutsideZeroToOneIsRefused) {
   for (const char* value : {"1.5", "0.0", "-0.2"}) {
     FlowCase c;
     c.write("case.cart", cart_grid(4, 3, 100.0, 100.0, [](int, int) { return 5.0; }));
-    EXPECT_THROW(c.setup("GRID_FILE case.cart\n" + basic_cards(30.0) +
-                         "VELOCITY_RELAXATION " + value + "\n"),
+    EXPECT_THROW(c.setup("GRID_FILE case.cart\n" + basic_cards(30.0) + "VELOCITY_RELAXATION " +
+                         value + "\n"),
                  FatalError);
     EXPECT_NE(c.screen().find("  Must be above 0 and at most 1"), std::string::npos) << c.screen();
+  }
+}
+
+// Debug mode: the momentum equations are scanned before they are solved, and a NaN is reported
+// with the cell dump before the step is recomputed; a converged iteration's line goes to the
+// diagnostic file only.
+TEST(FlowStepDebug, NanIsReportedWithTheCellDump) {
+  Slosh s([](int, int) { return 5.0; }, 0.05, "DEBUG_MODE ON\n");
+  ASSERT_TRUE(s.c.m.diag.debug_mode);
+  s.c.m.flow.v(5) = std::nan("");
+  s.c.step();
+  const std::string screen = s.c.screen();
+  EXPECT_NE(screen.find("WARNING: Source term su(i) = NaN\nfor U velocity component"),
+            std::string::npos);
+  EXPECT_NE(screen.find(" ERROR in solving the U-momentum equation"), std::string::npos);
+  EXPECT_NE(screen.find(" isnan(phi(i))"), std::string::npos);
+  EXPECT_NE(screen.find("Time Step Reduced. Recalculating"), std::string::npos);
+
+  // The recomputed step converged: its line is in the file, not on the screen.
+  const int it = s.c.m.flow_iter;
+  ASSERT_LT(it, s.c.m.hydro.hydro_max_iter);
+  const auto& r = s.c.m.solvers.residual;
+  const std::string line = rtrim(flow_iter_line(it, r[0], r[1], r[2]));
+  EXPECT_NE(s.c.diag_file().find(line), std::string::npos);
+  if (it % 10 != 0) {
+    EXPECT_EQ(screen.find(line), std::string::npos);
   }
 }
 
