@@ -256,6 +256,29 @@ TEST(FlowStepMass, SloshingOnABeachThatWetsAndDries) {
   EXPECT_LT(worst, 2e-3);
 }
 
+// Skewed faces (the joint cells of a telescoping grid, the cells of a mesh) get the skewness
+// terms in their fluxes and corrections: the water still sloshes without loss and settles.
+TEST_P(LakeAtRest, TiltedSurfaceSettlesWithoutLoss) {
+  FlowCase c;
+  write_grid(c, GetParam());
+  const std::string grid = GetParam() == Form::mesh ? "GRID_TYPE UNSTRUCTURED\nGRID_FILE case.2dm\n"
+                                                    : "GRID_FILE case.cart\n";
+  c.setup(grid + basic_cards(60.0));
+  ASSERT_EQ(c.m.hydro.skewness_correction, GetParam() != Form::cartesian);
+  c.set_level([](double x, double) { return 0.3 + 1e-4 * (x - 400.0); });
+  const double v0 = c.volume();
+  double first = 0.0, last = 0.0;
+  for (int n = 1; n <= 120; ++n) {
+    c.step();
+    EXPECT_LT(std::fabs(c.volume() - v0) / v0, 1e-6) << "step " << n;
+    const double speed = std::fabs(c.m.step.stats.max_u) + std::fabs(c.m.step.stats.max_v);
+    if (n == 5) first = speed;
+    last = speed;
+  }
+  EXPECT_GT(first, 1e-3);
+  EXPECT_LT(last, 0.2 * first);
+}
+
 // ---- Symmetry and threads ----
 
 // A square basin of uniform depth started from a hump in its middle: the solution keeps the
