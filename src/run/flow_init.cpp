@@ -162,6 +162,7 @@ void initial_state(FlowModel& m) {
                         "version of KAV2D"});
   GridGeometry& g = m.grid;
   FlowState& f = m.flow;
+  const Array1<int> iwet_der = f.iwet;  // the wet flags the gradient coefficients were built on
   flow_wetdry(f, m.hydro, g, m.links);
   int ndry = 0;
   for (int i = 1; i <= g.ncells; ++i) ndry += 1 - f.iwet(i);
@@ -169,6 +170,9 @@ void initial_state(FlowModel& m) {
     m.hydro.water_ponding = true;
     flow_wetdry(f, m.hydro, g, m.links);
   }
+  // A closed basin is all dry until ponding is switched on: the wet-only gradient coefficients
+  // must follow the flags the run starts with, or every gradient taken with them stays zero.
+  der_coef_update(m.der, g, m.c2f, f.iwet, iwet_der, m.der_coef_b, m.diag);
   f.iwet1 = f.iwet;
   for (int i = 1; i <= g.ncellsD; ++i)
     f.eta(i) = f.p(i) * m.hydro.gravinv * f.iwet(i) - (1 - f.iwet(i)) * 999.0;
