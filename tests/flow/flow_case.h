@@ -79,6 +79,8 @@ class FlowCase {
       }
     }
     flow_wetdry(f, m.hydro, g, m.links);
+    // The wet-only gradients follow the new flags, as the set-up makes them follow its own.
+    der_coef_update(m.der, g, m.c2f, f.iwet, f.iwet1, m.der_coef_b, m.diag);
     for (int i = 1; i <= g.ncellsD; ++i) {
       f.eta(i) = f.iwet(i) == 1 ? f.p(i) * m.hydro.gravinv : -999.0;
     }
