@@ -125,7 +125,6 @@ struct Pieces {
   std::vector<double> ap;
   CellSystem e;
   std::vector<double> x, y;
-  IluFactors ilu35;  // the factors of BiCGSTAB and HYBRID
   Pieces() {
     std::ostringstream out;
     Diag d;
@@ -138,9 +137,6 @@ struct Pieces {
     e = cell_system(g.mesh(), true, g.acoef, ap.data(), g.su.data());
     coef2csr(s.csr, e);
     ilutp(s.csr, s.settings, s.ilu);
-    SolverSettings st35 = s.settings;
-    st35.ilu_fill = 35;
-    ilutp(s.csr, st35, ilu35);
     x.assign(static_cast<size_t>(g.ncellsD), 1.0);
     y.assign(static_cast<size_t>(g.ncellsD), 0.0);
   }
@@ -159,6 +155,7 @@ BENCHMARK(BM_Coef2csr)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The argument is the fill: 8 for GMRES, 35 for BiCGSTAB.
 void BM_Ilutp(benchmark::State& st) {
+  set_threads(st, static_cast<int>(st.range(1)));  // several threads: the pipeline is built too
   Pieces& p = pieces();
   SolverSettings set = p.s.settings;
   set.ilu_fill = static_cast<int>(st.range(0));
@@ -166,14 +163,26 @@ void BM_Ilutp(benchmark::State& st) {
   for (auto _ : st) ilutp(p.s.csr, set, f);
   st.counters["entries/row"] = static_cast<double>(f.col.size()) / f.n;
 }
-BENCHMARK(BM_Ilutp)->Arg(8)->Arg(35)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ilutp)
+    ->ArgsProduct({{8, 35}, {1, 4}})
+    ->ArgNames({"fill", "threads"})
+    ->Unit(benchmark::kMillisecond);
 
+// The arguments are the fill and the thread count; the factors' pipeline is built for the
+// thread count of the run.
 void BM_IluSolve(benchmark::State& st) {
+  set_threads(st, static_cast<int>(st.range(1)));
   Pieces& p = pieces();
-  IluFactors& f = st.range(0) == 35 ? p.ilu35 : p.s.ilu;
+  SolverSettings set = p.s.settings;
+  set.ilu_fill = static_cast<int>(st.range(0));
+  IluFactors f;
+  ilutp(p.s.csr, set, f);
   for (auto _ : st) ilu_solve(f, p.x.data(), p.y.data());
 }
-BENCHMARK(BM_IluSolve)->Arg(8)->Arg(35)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IluSolve)
+    ->ArgsProduct({{8, 35}, {1, 4, 0}})
+    ->ArgNames({"fill", "threads"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Matvec(benchmark::State& st) {
   set_threads(st, static_cast<int>(st.range(0)));

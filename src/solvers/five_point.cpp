@@ -6,10 +6,12 @@
 // nothing to the factors, the sweeps and the products; the known dummy values of phi enter
 // through the residual only.
 //
-// The factorisations and triangular sweeps run on one thread in cell order (each cell needs the
-// values just computed for its neighbours); residuals, products and updates run in parallel.
+// The factorisations and triangular sweeps need the values just computed for a cell's earlier
+// (or, backwards, later) neighbours; they run through the grid's row pipeline, which gives the
+// sequential result. Residuals, products and updates are plain parallel loops.
 #include <cmath>
 
+#include "solvers/row_pipeline.h"
 #include "solvers/solvers_internal.h"
 
 namespace kav {
@@ -32,7 +34,7 @@ inline double cg_divisor(double x) {
 
 void ic_factor(const CellSystem& e, double* d, bool floor_pivots) {
   zero_range(d, 0, e.ncellsD);
-  for (int i = 1; i <= e.ncells; ++i) {
+  row_pipeline_run(e.pipe, e.ncells, true, [&](int i) {
     const double* a = e.a + e.off(i);
     const int* nb = e.nb + e.off(i);
     const double p = e.ap[i - 1] - a[3] * a[3] * d[nb[3] - 1] - a[2] * a[2] * d[nb[2] - 1];
@@ -40,22 +42,21 @@ void ic_factor(const CellSystem& e, double* d, bool floor_pivots) {
       d[i - 1] = 1.0 / floor_at(p, 1e-3);  // absolute floor; a NaN pivot gets it too
     else
       d[i - 1] = (p == 0.0 || !std::isfinite(p)) ? 1.0 / 1e-3 : 1.0 / p + 1e-20;
-  }
+  });
 }
 
 // Forward sweep, diagonal scaling, backward sweep (the scaling folded into the backward sweep).
 void ic_apply(const CellSystem& e, const double* d, const double* x, double* y) {
-  const int n = e.ncells;
-  for (int i = 1; i <= n; ++i) {
+  row_pipeline_run(e.pipe, e.ncells, true, [&](int i) {
     const double* a = e.a + e.off(i);
     const int* nb = e.nb + e.off(i);
     y[i - 1] = (a[3] * y[nb[3] - 1] + x[i - 1] + a[2] * y[nb[2] - 1]) * d[i - 1];
-  }
-  for (int i = n; i >= 1; --i) {
+  });
+  row_pipeline_run(e.pipe, e.ncells, false, [&](int i) {
     const double* a = e.a + e.off(i);
     const int* nb = e.nb + e.off(i);
     y[i - 1] = (a[1] * y[nb[1] - 1] + y[i - 1] / d[i - 1] + a[0] * y[nb[0] - 1]) * d[i - 1];
-  }
+  });
 }
 
 SolverOutcome sip5(Solvers& s, const CellSystem& e, int maxit, double* phi) {
@@ -70,7 +71,7 @@ SolverOutcome sip5(Solvers& s, const CellSystem& e, int maxit, double* phi) {
   double* res = scratch(s, 6, n);
   for (double* v : {LS, LW, LP, UN, UE, R}) zero_range(v, n, nd);
 
-  for (int i = 1; i <= n; ++i) {
+  row_pipeline_run(e.pipe, n, true, [&](int i) {
     const double* a = e.a + e.off(i);
     const int* nb = e.nb + e.off(i);
     const int is = nb[2] - 1, iw = nb[3] - 1;
@@ -81,7 +82,7 @@ SolverOutcome sip5(Solvers& s, const CellSystem& e, int maxit, double* phi) {
     LP[i - 1] = 1.0 / (p1 + p2 + e.ap[i - 1] - UN[is] * LS[i - 1] - UE[iw] * LW[i - 1]);
     UE[i - 1] = -(p1 + a[1]) * LP[i - 1];
     UN[i - 1] = -(p2 + a[0]) * LP[i - 1];
-  }
+  });
 
   double res0 = 0.0, norm = 0.0;
   for (int it = 1; it <= maxit; ++it) {
@@ -96,16 +97,16 @@ SolverOutcome sip5(Solvers& s, const CellSystem& e, int maxit, double* phi) {
       res0 = norm;
       if (res0 == 0.0) return make_outcome(0, 0.0, 0.0, SolverStop::converged);
     }
-    for (int i = 1; i <= n; ++i) {
+    row_pipeline_run(e.pipe, n, true, [&](int i) {
       const int* nb = e.nb + e.off(i);
       R[i - 1] = (res[i - 1] - LS[i - 1] * R[nb[2] - 1] - LW[i - 1] * R[nb[3] - 1]) * LP[i - 1];
-    }
+    });
     // Backward substitution; each R(i) is final once computed, so the correction goes with it.
-    for (int i = n; i >= 1; --i) {
+    row_pipeline_run(e.pipe, n, false, [&](int i) {
       const int* nb = e.nb + e.off(i);
       R[i - 1] = R[i - 1] - UN[i - 1] * R[nb[0] - 1] - UE[i - 1] * R[nb[1] - 1];
       phi[i - 1] += R[i - 1];
-    }
+    });
     // The ratio is that of the residual measured before this iteration's correction.
     const double ratio = norm / floor_at(res0, 1e-6);
     if (it > maxit / 2 && ratio < 1e-3) return make_outcome(it, res0, norm, SolverStop::converged);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "solvers/row_pipeline.h"
 #include "solvers/solvers_internal.h"
 
 namespace kav {
@@ -271,6 +272,22 @@ void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
     for (int& col : f.col) col = perm[n + col];
     f.perm.assign(perm, perm + n + 1);
   }
+
+  // The parallel substitutions follow the factors' own structure.
+  if (omp_get_max_threads() > 1) {
+    row_pipeline_build(
+        f.pipeline, n,
+        [&](int i, auto fn) {
+          for (int k = f.rowptr[i]; k < f.upos[static_cast<size_t>(i - 1)]; ++k)
+            fn(f.col[static_cast<size_t>(k)]);
+        },
+        [&](int i, auto fn) {
+          for (int k = f.upos[static_cast<size_t>(i - 1)]; k < f.rowptr[i + 1]; ++k)
+            fn(f.col[static_cast<size_t>(k)]);
+        });
+  } else {
+    f.pipeline.n = 0;  // one thread: the substitutions run as plain loops
+  }
 }
 
 void ilu_solve(IluFactors& f, const double* r, double* z) {
@@ -288,9 +305,11 @@ void ilu_solve(IluFactors& f, const double* r, double* z) {
     for (int k = k0; k < k1; ++k) s += val[k] * z[col[k] - 1];
     return s;
   };
-  for (int i = 1; i <= n; ++i) z[i - 1] = r[i - 1] - row_sum(rowptr[i], upos[i - 1]);
-  for (int i = n; i >= 1; --i)
+  row_pipeline_run(&f.pipeline, n, true,
+                   [&](int i) { z[i - 1] = r[i - 1] - row_sum(rowptr[i], upos[i - 1]); });
+  row_pipeline_run(&f.pipeline, n, false, [&](int i) {
     z[i - 1] = dinv[i - 1] * (z[i - 1] - row_sum(upos[i - 1], rowptr[i + 1]));
+  });
   if (f.permuted) {
     f.tmp.resize(static_cast<size_t>(n));
     for (int c = 1; c <= n; ++c) f.tmp[static_cast<size_t>(f.perm[c] - 1)] = z[c - 1];

@@ -1,12 +1,14 @@
 // Gauss-Seidel and SOR sweeps over the active cells.
 //
 // A sweep updates every active cell once, in place, so that a cell updated earlier in the sweep
-// enters the neighbour sum of the cells after it. The sweeps run on one thread: each update
-// reads neighbours that the same sweep writes, and a parallel split of the cells would make the
-// iterate depend on the thread count and on timing.
+// enters the neighbour sum of the cells after it. Each update reads neighbours that the same
+// sweep writes, so a plain parallel split of the cells would make the iterate depend on the
+// thread count and on timing; the sweeps run through the grid's row pipeline instead, which
+// gives the sequential result.
 #include <algorithm>
 #include <limits>
 
+#include "solvers/row_pipeline.h"
 #include "solvers/solvers_internal.h"
 
 namespace kav {
@@ -16,7 +18,6 @@ namespace {
 template <bool Four, bool Relaxed>
 void sweep(const CellSystem& e, double omega, double* phi, bool forward) {
   const double w1 = 1.0 - omega;
-  const int n = e.ncells;
   auto update = [&](int i) {
     const double s = nbsum<Four>(e, i, phi);
     if constexpr (Relaxed)
@@ -24,10 +25,7 @@ void sweep(const CellSystem& e, double omega, double* phi, bool forward) {
     else
       phi[i - 1] = (s + e.su[i - 1]) / e.ap[i - 1];
   };
-  if (forward)
-    for (int i = 1; i <= n; ++i) update(i);
-  else
-    for (int i = n; i >= 1; --i) update(i);
+  row_pipeline_run(e.pipe, e.ncells, forward, update);
 }
 
 template <bool Relaxed>

@@ -22,7 +22,7 @@ double* scratch(Solvers& s, int slot, int n) {
 }
 
 CellSystem cell_system(const SolverMesh& m, bool four_faces, const Array2<double>& acoef,
-                       const double* ap, const double* su) {
+                       const double* ap, const double* su, RowPipeline* pipe) {
   CellSystem e;
   e.ncells = m.ncells;
   e.ncellsD = m.ncellsD;
@@ -33,6 +33,7 @@ CellSystem cell_system(const SolverMesh& m, bool four_faces, const Array2<double
   e.a = acoef.data();
   e.ap = ap;
   e.su = su;
+  e.pipe = pipe;
   return e;
 }
 
@@ -190,7 +191,7 @@ void solve(Solvers& s, const SolverMesh& m, const Array1<int>& iwet, const Array
   const double res = n > 0 ? std::sqrt(adak(n, rsp) / n) : 0.0;
   s.residual[static_cast<size_t>(ieq - 1)] = res;
 
-  const CellSystem e = cell_system(m, s.four_faces, acoef, ap, sup);
+  const CellSystem e = cell_system(m, s.four_faces, acoef, ap, sup, &s.grid_pipeline);
   SolverOutcome o = dispatch(s, e, ieq, res, phip);
   if (o.stop == SolverStop::max_iterations && o.iterations > 0 && !(o.res_final < o.res_initial))
     o.stop = SolverStop::stalled;

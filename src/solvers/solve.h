@@ -12,6 +12,7 @@
 // its residual, runs the solver chosen by the solver code and the equation number, checks the
 // solution for NaN and sets the solver status.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -134,6 +135,21 @@ struct CsrMatrix {
   std::vector<int> facepos;  // position of face f of row i, entry (i-1)*nmf + f-1; -1: dummy
 };
 
+// The chunks of rows and the waits with which a triangular pass runs in parallel and still
+// gives the result of the sequential loop (row_pipeline.h).
+struct RowPipeline {
+  struct Direction {
+    std::vector<int> start;               // first position of each chunk, then n+1
+    std::vector<int> wptr;                // waits of the row at position k: wptr[k]..wptr[k+1]-1
+    std::vector<int> wchunk, wpos;        // the chunk waited for and the position needed there
+    std::vector<std::uint64_t> progress;  // per chunk: (pass, last position done)
+    std::vector<int> chunk_of, buf;       // work arrays of the build
+  };
+  int n = 0;
+  Direction fwd, bwd;
+  std::uint32_t epoch = 0;
+};
+
 // Incomplete LU factors: L unit lower and U upper triangular, row by row; the inverse pivots
 // apart. When the factorisation exchanged columns, perm holds the column order of the factors
 // and ilu_solve maps its result back to cell order.
@@ -146,6 +162,7 @@ struct IluFactors {
   std::vector<double> val;
   bool permuted = false;
   std::vector<int> perm;  // perm[c] = cell of factor column c (1-based, entry 0 unused)
+  RowPipeline pipeline;   // of the two substitutions (built when several threads run)
   // Work arrays of the factorisation and of the permuted solve, kept between calls.
   std::vector<double> w;
   std::vector<int> jw, wperm;
@@ -169,9 +186,10 @@ struct Solvers {
 
   // Set by solver_init.
   bool ready = false;
-  int settled_type = -1;    // the solver code for which the storage below was made
-  bool five_point = false;  // the grid suits SIP, ICCG and ICCGSTAB
-  bool four_faces = false;  // every active cell has exactly four faces
+  int settled_type = -1;      // the solver code for which the storage below was made
+  bool five_point = false;    // the grid suits SIP, ICCG and ICCGSTAB
+  bool four_faces = false;    // every active cell has exactly four faces
+  RowPipeline grid_pipeline;  // of the sweeps over the grid's neighbours
   CsrMatrix csr;
   IluFactors ilu;
   std::vector<std::vector<double>> work;  // scratch vectors, reused between calls

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/fortran_format.h"
+#include "solvers/row_pipeline.h"
 #include "solvers/solvers_internal.h"
 
 namespace kav {
@@ -101,6 +102,26 @@ void solver_settle(Solvers& s, const SolverMesh& m, Diag& d) {
   s.settled_type = code;
 }
 
+void grid_pipeline_build(RowPipeline& p, const SolverMesh& m) {
+  const int n = m.ncells;
+  auto neighbours = [&](int i, auto keep, auto f) {
+    for (int k = 1; k <= (*m.ncface)(i); ++k) {
+      const int j = (*m.cell2cell)(k, i);
+      if (j <= n && keep(j)) f(j);
+    }
+  };
+  row_pipeline_build(
+      p, n,
+      [&](int i, auto f) {
+        neighbours(
+            i, [i](int j) { return j < i; }, f);
+      },
+      [&](int i, auto f) {
+        neighbours(
+            i, [i](int j) { return j > i; }, f);
+      });
+}
+
 void solver_init(Solvers& s, const SolverMesh& m, Diag& d) {
   KAV_CHECK(m.ncface != nullptr && m.cell2cell != nullptr);
   KAV_CHECK(m.ncells >= 0 && m.ncellsD >= m.ncells && m.nmaxfaces >= 1);
@@ -115,6 +136,7 @@ void solver_init(Solvers& s, const SolverMesh& m, Diag& d) {
   s.five_point = m.grid_type == grid_cartesian && mesh_is_five_point(m);
   s.four_faces = m.nmaxfaces == 4;
   for (int i = 1; i <= m.ncells && s.four_faces; ++i) s.four_faces = (*m.ncface)(i) == 4;
+  grid_pipeline_build(s.grid_pipeline, m);
   s.ready = true;
   solver_settle(s, m, d);
 }

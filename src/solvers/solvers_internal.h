@@ -24,6 +24,7 @@ struct CellSystem {
   const double* a = nullptr;    // acoef, laid out as nb
   const double* ap = nullptr;   // ap[i-1], the diagonal formed by solve
   const double* su = nullptr;   // su[i-1]
+  RowPipeline* pipe = nullptr;  // parallel order of the triangular passes; null: sequential
 
   size_t off(int i) const { return static_cast<size_t>(i - 1) * static_cast<size_t>(nmf); }
 };
@@ -67,7 +68,10 @@ void zero_range(double* x, int from, int to);
 
 // The view of an equation held in the grid's arrays.
 CellSystem cell_system(const SolverMesh& m, bool four_faces, const Array2<double>& acoef,
-                       const double* ap, const double* su);
+                       const double* ap, const double* su, RowPipeline* pipe = nullptr);
+
+// The pipeline of passes over the grid: a cell reads its active neighbours.
+void grid_pipeline_build(RowPipeline& p, const SolverMesh& m);
 
 // Scratch vectors kept by the component: vector `slot` with at least n entries (contents kept
 // from earlier use; callers set what they read).

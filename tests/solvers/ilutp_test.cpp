@@ -1,5 +1,6 @@
 // The compressed-row matrix and the incomplete LU preconditioner.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <vector>
@@ -106,6 +107,34 @@ TEST(Ilutp, NoDroppingIsExact) {
   for (size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(z[i], x[i], 1e-12);
   ilu_solve(f, r.data(), r.data());
   EXPECT_EQ(r, z);
+}
+
+// The substitutions run in parallel through the factors' row pipeline: the result is that of
+// the sequential loops, to the bit.
+TEST(Ilutp, ParallelSubstitutionsAreExact) {
+  for (bool tri : {false, true}) {
+    SCOPED_TRACE(tri ? "triangles" : "cartesian");
+    TestSystem t = tri ? test::triangles(60, 40, 0.6, -0.3) : test::cartesian(90, 70, 0.4, 0.2);
+    const int saved = omp_get_max_threads();
+    std::vector<double> z[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      omp_set_num_threads(pass == 0 ? 1 : 4);
+      CsrMatrix c;
+      IluFactors f;
+      std::vector<double> ap;
+      factor(t, SolverSettings{}, c, f, ap);
+      if (pass == 1) {
+        EXPECT_GE(f.pipeline.fwd.start.size(), 9u);  // enough chunks for four threads
+        EXPECT_GE(f.pipeline.bwd.start.size(), 9u);
+      }
+      std::vector<double> r(static_cast<size_t>(t.ncells));
+      for (int i = 1; i <= t.ncells; ++i) r[static_cast<size_t>(i - 1)] = std::sin(0.3 * i);
+      z[pass].resize(r.size());
+      for (int rep = 0; rep < 3; ++rep) ilu_solve(f, r.data(), z[pass].data());
+    }
+    omp_set_num_threads(saved);
+    EXPECT_EQ(z[0], z[1]);
+  }
 }
 
 // At most ilu_fill entries of L and ilu_fill-1 of U per row.

@@ -1,5 +1,6 @@
 // Vector kernels and the edge cases of the point and five-point solvers.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <limits>
@@ -125,6 +126,31 @@ TEST(FivePointSolvers, EdgeCases) {
     kernel(s, e, 30, t.phi.data());
     EXPECT_LT(test::max_error(t, exact), 1e-12);
   }
+}
+
+// The incomplete Cholesky factorisation and sweeps run through the grid's row pipeline: with
+// four threads they give the sequential result to the bit.
+TEST(FivePointSolvers, ParallelSweepsAreExact) {
+  TestSystem t = test::cartesian(80, 70, 0.3, 0.1);
+  const int saved = omp_get_max_threads();
+  std::vector<double> y[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    omp_set_num_threads(pass == 0 ? 1 : 4);
+    test::QuietDiag q;
+    Solvers s = test::make_solvers(solver_iccg, t, q.d);
+    std::vector<double> ap;
+    CellSystem e = view(t, ap);
+    e.pipe = &s.grid_pipeline;
+    EXPECT_EQ(s.grid_pipeline.fwd.start.size(), 71u);  // one chunk per grid row
+
+    std::vector<double> d(static_cast<size_t>(t.ncellsD)), x(static_cast<size_t>(t.ncells));
+    for (int i = 1; i <= t.ncells; ++i) x[static_cast<size_t>(i - 1)] = std::cos(0.2 * i);
+    y[pass].assign(static_cast<size_t>(t.ncellsD), 0.0);
+    ic_factor(e, d.data(), true);
+    ic_apply(e, d.data(), x.data(), y[pass].data());
+  }
+  omp_set_num_threads(saved);
+  EXPECT_EQ(y[0], y[1]);
 }
 
 // A zero pivot in the BiCGSTAB incomplete Cholesky factorisation takes a floor instead of an

@@ -1,0 +1,138 @@
+#pragma once
+// Parallel runs of the triangular recurrences (Gauss-Seidel sweeps, the factorisations and
+// substitutions of SIP and incomplete Cholesky, incomplete LU solves) with exactly the result of
+// the sequential loop, whatever the thread count.
+//
+// A row reads the values just computed for some earlier rows (a forward pass; later rows in a
+// backward pass). The rows are cut into chunks of consecutive rows at rows that do not read the
+// row just before them: on a grid numbered row by row these are the first cells of the grid's
+// rows, where the recurrences' long chains break. Thread t takes chunks t, t+T, t+2T, ... and runs
+// each in order; before a row it waits until every row it reads in another chunk is done, as
+// that chunk's published progress tells. The chunks of consecutive grid rows so run as a
+// pipeline, each a few cells behind the one before. In a forward Gauss-Seidel sweep a row also
+// reads the old values of its later neighbours; they read it in turn and so wait for it. Every
+// wait is for an earlier row, so the waits always end.
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "solvers/solve.h"
+
+namespace kav {
+
+namespace pipeline_detail {
+
+// Chunks of one direction and the waits of each row (rows in the order of the pass), in one
+// pass over the rows' dependencies.
+template <class Deps>
+void build_direction(RowPipeline::Direction& d, int n, bool forward, Deps deps) {
+  constexpr int min_chunk = 32;
+  d.start.clear();
+  d.chunk_of.resize(static_cast<size_t>(n) + 1);
+  d.wptr.resize(static_cast<size_t>(n) + 2);
+  d.wchunk.clear();
+  d.wpos.clear();
+  std::vector<int>& buf = d.buf;
+  int size = 0;
+  for (int k = 1; k <= n; ++k) {
+    const int i = forward ? k : n + 1 - k;
+    const int prev = forward ? i - 1 : i + 1;  // the row just before in the pass
+    buf.clear();
+    bool reads_previous = false;
+    deps(i, [&](int j) {
+      buf.push_back(j);
+      reads_previous = reads_previous || j == prev;
+    });
+    if (k == 1 || (!reads_previous && size >= min_chunk)) {
+      d.start.push_back(k);
+      size = 0;
+    }
+    ++size;
+    const int own = static_cast<int>(d.start.size()) - 1;
+    d.chunk_of[static_cast<size_t>(i)] = own;
+    // The chunks this row waits for, each with the furthest position it needs there.
+    d.wptr[static_cast<size_t>(k)] = static_cast<int>(d.wchunk.size());
+    const size_t first = d.wchunk.size();
+    for (int j : buf) {
+      const int c = d.chunk_of[static_cast<size_t>(j)];
+      if (c == own) continue;
+      const int pos = forward ? j : n + 1 - j;
+      size_t w = first;
+      while (w < d.wchunk.size() && d.wchunk[w] != c) ++w;
+      if (w < d.wchunk.size()) {
+        d.wpos[w] = std::max(d.wpos[w], pos);
+      } else {
+        d.wchunk.push_back(c);
+        d.wpos.push_back(pos);
+      }
+    }
+  }
+  d.start.push_back(n + 1);
+  d.wptr[static_cast<size_t>(n) + 1] = static_cast<int>(d.wchunk.size());
+  d.progress.assign(d.start.size() - 1, 0);
+}
+
+}  // namespace pipeline_detail
+
+// Builds the pipeline of n rows: lower(i, f) calls f(j) for every row j < i that row i reads in
+// a forward pass, upper(i, f) for every row j > i that it reads in a backward pass.
+template <class Lower, class Upper>
+void row_pipeline_build(RowPipeline& p, int n, Lower lower, Upper upper) {
+  p.n = n;
+  pipeline_detail::build_direction(p.fwd, n, true, lower);
+  pipeline_detail::build_direction(p.bwd, n, false, upper);
+}
+
+// Runs row(i) for i = 1..n (forward) or n..1 (backward) with the result of that sequential loop.
+// Without a pipeline, on one thread, or with too few chunks to share, the loop runs as it is.
+template <class Row>
+void row_pipeline_run(RowPipeline* pp, int n, bool forward, Row row) {
+  const int nthreads = omp_get_max_threads();
+  RowPipeline::Direction* dp = pp ? (forward ? &pp->fwd : &pp->bwd) : nullptr;
+  const int nchunks = dp ? static_cast<int>(dp->start.size()) - 1 : 0;
+  if (!dp || pp->n != n || nthreads == 1 || nchunks < 2 * nthreads) {
+    if (forward)
+      for (int i = 1; i <= n; ++i) row(i);
+    else
+      for (int i = n; i >= 1; --i) row(i);
+    return;
+  }
+  RowPipeline::Direction& d = *dp;
+  // Progress is published as (pass number, position), so that no reset is needed between passes.
+  const std::uint64_t pass = static_cast<std::uint64_t>(++pp->epoch) << 32;
+#pragma omp parallel
+  {
+    const int t = omp_get_thread_num(), nt = omp_get_num_threads();
+    int seen_chunk = -1;
+    std::uint64_t seen = 0;
+    for (int c = t; c < nchunks; c += nt) {
+      std::atomic_ref<std::uint64_t> mine(d.progress[static_cast<size_t>(c)]);
+      const int k1 = d.start[static_cast<size_t>(c) + 1] - 1;
+      for (int k = d.start[static_cast<size_t>(c)]; k <= k1; ++k) {
+        for (int w = d.wptr[static_cast<size_t>(k)]; w < d.wptr[static_cast<size_t>(k) + 1]; ++w) {
+          const int wc = d.wchunk[static_cast<size_t>(w)];
+          const std::uint64_t need =
+              pass | static_cast<std::uint64_t>(d.wpos[static_cast<size_t>(w)]);
+          if (wc == seen_chunk && seen >= need) continue;
+          std::atomic_ref<std::uint64_t> theirs(d.progress[static_cast<size_t>(wc)]);
+          std::uint64_t v = theirs.load(std::memory_order_acquire);
+          for (int spins = 0; v < need; v = theirs.load(std::memory_order_acquire))
+            if (++spins > 100) std::this_thread::yield();
+          seen_chunk = wc;
+          seen = v;
+        }
+        row(forward ? k : n + 1 - k);
+        // Publishing every few rows keeps the progress counter's cache line from bouncing
+        // between the cores at every row.
+        if ((k & 7) == 0 || k == k1)
+          mine.store(pass | static_cast<std::uint64_t>(k), std::memory_order_release);
+      }
+    }
+  }
+}
+
+}  // namespace kav
