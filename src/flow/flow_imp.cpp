@@ -53,12 +53,6 @@ EddyInputs eddy_inputs(const FlowFriction& fr) {
   return in;
 }
 
-// Friction, then eddy viscosity, of the state as it stands.
-void friction_and_viscosity(FlowModel& m) {
-  if (m.step.fric.eval) m.step.fric.eval(m);
-  flow_eddyvis(m.flow, m.hydro, m.grid, m.c2f, eddy_inputs(m.step.fric), m.links);
-}
-
 void grad_interp(FlowModel& m) {
   flow_grad_interp(m.flow, m.grid, m.c2f, m.der_coef_b, m.der.limiter, m.hydro.skewness_correction,
                    m.hydro.gravinv, m.hydro.hmin);
@@ -135,7 +129,7 @@ bool flow_imp_attempt(FlowModel& m) {
     pvfc(f, g, m.der_coef_b, m.der.limiter, m.bound, pu);
     grad_interp(m);
     if (m.links.bound_flux_faces) m.links.bound_flux_faces(f);
-    friction_and_viscosity(m);
+    flow_friction_eddyvis(m);
     if (debug) st.stats = flow_step_stat(f, s, clk.dt, g, d, false);
 
     if (it == 2) screen_line(d, iter_line(m, 1));
@@ -169,6 +163,11 @@ bool flow_imp_attempt(FlowModel& m) {
 }
 
 }  // namespace
+
+void flow_friction_eddyvis(FlowModel& m) {
+  if (m.step.fric.eval) m.step.fric.eval(m);
+  flow_eddyvis(m.flow, m.hydro, m.grid, m.c2f, eddy_inputs(m.step.fric), m.links);
+}
 
 std::string flow_step_line(int nstep, double dt, double time_sec) {
   return "ntime=" + fort_i(nstep, 8) + ",  dt=" + fort_f(dt, 8, 3) +
@@ -217,7 +216,7 @@ void flow_recalculate(FlowModel& m) {
   flow_wetdry(f, m.hydro, g, m.links);
   if (m.links.bound_flux_faces) m.links.bound_flux_faces(f);
   grad_interp(m);
-  friction_and_viscosity(m);
+  flow_friction_eddyvis(m);
 }
 
 }  // namespace kav

@@ -93,6 +93,9 @@ struct FlowStepState {
 
 // ---- The step ----
 
+// Bottom friction, then eddy viscosity, of the state as it stands.
+void flow_friction_eddyvis(FlowModel& m);
+
 // One time step at the clock's time. With the variable time step on, a diverged step is
 // recomputed from the old time level with half the step, again and again, until it succeeds or
 // the step would be 1/256 of the base step ("Model is divergent"); without it a divergence stops

@@ -3,6 +3,7 @@
 #include "core/fortran_format.h"
 #include "core/tokenizer.h"
 #include "run/card.h"
+#include "flow/flow_step.h"
 #include "run/debug.h"
 #include "run/flow_driver.h"
 #include "run/solver_dump.h"
@@ -189,11 +190,7 @@ void initial_state(FlowModel& m) {
   flow_grad_interp(f, g, m.c2f, m.der_coef_b, m.der.limiter, m.hydro.skewness_correction,
                    m.hydro.gravinv, m.hydro.hmin);
   flow_convflux(f, g, m.c2f, m.links);
-  m.step.fric.eval(m);
-  EddyInputs eddy;
-  eddy.cfrict = &m.friction.cfrict;
-  eddy.ustar = &m.friction.fric_aux_c;
-  flow_eddyvis(f, m.hydro, g, m.c2f, eddy, m.links);
+  flow_friction_eddyvis(m);
 }
 
 void run_summary(FlowModel& m) {
