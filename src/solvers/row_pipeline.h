@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -25,6 +26,10 @@
 namespace kav {
 
 namespace pipeline_detail {
+
+// Progress counters a cache line apart, so that the threads of neighbouring chunks do not write
+// to one line.
+inline constexpr size_t progress_stride = 8;
 
 // Chunks of one direction and the waits of each row (rows in the order of the pass), in one
 // pass over the rows' dependencies.
@@ -73,7 +78,7 @@ void build_direction(RowPipeline::Direction& d, int n, bool forward, Deps deps) 
   }
   d.start.push_back(n + 1);
   d.wptr[static_cast<size_t>(n) + 1] = static_cast<int>(d.wchunk.size());
-  d.progress.assign(d.start.size() - 1, 0);
+  d.progress.assign((d.start.size() - 1) * progress_stride, 0);
 }
 
 }  // namespace pipeline_detail
@@ -102,15 +107,22 @@ void row_pipeline_run(RowPipeline* pp, int n, bool forward, Row row) {
     return;
   }
   RowPipeline::Direction& d = *dp;
-  // Progress is published as (pass number, position), so that no reset is needed between passes.
+  // Progress is published as (pass number, position), so that no reset is needed between passes
+  // until the pass number wraps.
+  if (pp->epoch == UINT32_MAX) {
+    std::fill(pp->fwd.progress.begin(), pp->fwd.progress.end(), 0);
+    std::fill(pp->bwd.progress.begin(), pp->bwd.progress.end(), 0);
+    pp->epoch = 0;
+  }
   const std::uint64_t pass = static_cast<std::uint64_t>(++pp->epoch) << 32;
+  constexpr size_t stride = pipeline_detail::progress_stride;
 #pragma omp parallel
   {
     const int t = omp_get_thread_num(), nt = omp_get_num_threads();
     int seen_chunk = -1;
     std::uint64_t seen = 0;
     for (int c = t; c < nchunks; c += nt) {
-      std::atomic_ref<std::uint64_t> mine(d.progress[static_cast<size_t>(c)]);
+      std::atomic_ref<std::uint64_t> mine(d.progress[static_cast<size_t>(c) * stride]);
       const int k1 = d.start[static_cast<size_t>(c) + 1] - 1;
       for (int k = d.start[static_cast<size_t>(c)]; k <= k1; ++k) {
         for (int w = d.wptr[static_cast<size_t>(k)]; w < d.wptr[static_cast<size_t>(k) + 1]; ++w) {
@@ -118,7 +130,7 @@ void row_pipeline_run(RowPipeline* pp, int n, bool forward, Row row) {
           const std::uint64_t need =
               pass | static_cast<std::uint64_t>(d.wpos[static_cast<size_t>(w)]);
           if (wc == seen_chunk && seen >= need) continue;
-          std::atomic_ref<std::uint64_t> theirs(d.progress[static_cast<size_t>(wc)]);
+          std::atomic_ref<std::uint64_t> theirs(d.progress[static_cast<size_t>(wc) * stride]);
           std::uint64_t v = theirs.load(std::memory_order_acquire);
           for (int spins = 0; v < need; v = theirs.load(std::memory_order_acquire))
             if (++spins > 100) std::this_thread::yield();

@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -141,6 +142,7 @@ TEST(FivePointSolvers, ParallelSweepsAreExact) {
     std::vector<double> ap;
     CellSystem e = view(t, ap);
     e.pipe = &s.grid_pipeline;
+    s.grid_pipeline.epoch = UINT32_MAX - 1;  // the pass number wraps within the three passes
     EXPECT_EQ(s.grid_pipeline.fwd.start.size(), 71u);  // one chunk per grid row
 
     std::vector<double> d(static_cast<size_t>(t.ncellsD)), x(static_cast<size_t>(t.ncells));
