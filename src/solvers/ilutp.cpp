@@ -284,7 +284,8 @@ void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
         [&](int i, auto fn) {
           for (int k = f.upos[static_cast<size_t>(i - 1)]; k < f.rowptr[i + 1]; ++k)
             fn(f.col[static_cast<size_t>(k)]);
-        });
+        },
+        true);
   } else {
     f.pipeline.n = 0;  // one thread: the substitutions run as plain loops
   }

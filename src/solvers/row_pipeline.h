@@ -31,65 +31,96 @@ namespace pipeline_detail {
 // to one line.
 inline constexpr size_t progress_stride = 8;
 
-// Chunks of one direction and the waits of each row (rows in the order of the pass), in one
-// pass over the rows' dependencies.
+// The chunks of one direction: a new chunk starts at a row that does not read the row before it
+// in the pass, once the chunk has min_chunk rows.
 template <class Deps>
-void build_direction(RowPipeline::Direction& d, int n, bool forward, Deps deps) {
+void build_chunks(RowPipeline::Direction& d, int n, bool forward, Deps deps) {
   constexpr int min_chunk = 32;
   d.start.clear();
   d.chunk_of.resize(static_cast<size_t>(n) + 1);
-  d.wptr.resize(static_cast<size_t>(n) + 2);
-  d.wchunk.clear();
-  d.wpos.clear();
-  std::vector<int>& buf = d.buf;
   int size = 0;
   for (int k = 1; k <= n; ++k) {
     const int i = forward ? k : n + 1 - k;
-    const int prev = forward ? i - 1 : i + 1;  // the row just before in the pass
-    buf.clear();
+    const int prev = forward ? i - 1 : i + 1;
     bool reads_previous = false;
-    deps(i, [&](int j) {
-      buf.push_back(j);
-      reads_previous = reads_previous || j == prev;
-    });
+    if (k > 1) deps(i, [&](int j) { reads_previous = reads_previous || j == prev; });
     if (k == 1 || (!reads_previous && size >= min_chunk)) {
       d.start.push_back(k);
       size = 0;
     }
     ++size;
-    const int own = static_cast<int>(d.start.size()) - 1;
-    d.chunk_of[static_cast<size_t>(i)] = own;
-    // The chunks this row waits for, each with the furthest position it needs there.
-    d.wptr[static_cast<size_t>(k)] = static_cast<int>(d.wchunk.size());
-    const size_t first = d.wchunk.size();
-    for (int j : buf) {
-      const int c = d.chunk_of[static_cast<size_t>(j)];
-      if (c == own) continue;
-      const int pos = forward ? j : n + 1 - j;
-      size_t w = first;
-      while (w < d.wchunk.size() && d.wchunk[w] != c) ++w;
-      if (w < d.wchunk.size()) {
-        d.wpos[w] = std::max(d.wpos[w], pos);
-      } else {
-        d.wchunk.push_back(c);
-        d.wpos.push_back(pos);
-      }
-    }
+    d.chunk_of[static_cast<size_t>(i)] = static_cast<int>(d.start.size()) - 1;
   }
   d.start.push_back(n + 1);
-  d.wptr[static_cast<size_t>(n) + 1] = static_cast<int>(d.wchunk.size());
   d.progress.assign((d.start.size() - 1) * progress_stride, 0);
+}
+
+// The waits of each row (by its position k in the pass): the chunks other than its own that
+// hold rows it reads, each with the furthest position needed there. Any chunking is correct;
+// the rows are independent here, so the lists are built in parallel (count, offsets, fill).
+template <class Deps>
+void build_waits(RowPipeline::Direction& d, int n, bool forward, Deps deps) {
+  d.wptr.assign(static_cast<size_t>(n) + 2, 0);
+  auto waits_of = [&](int k, auto emit) {
+    const int i = forward ? k : n + 1 - k;
+    const int own = d.chunk_of[static_cast<size_t>(i)];
+    constexpr int cap = 16;
+    int wc[cap], wp[cap], nw = 0;
+    deps(i, [&](int j) {
+      const int c = d.chunk_of[static_cast<size_t>(j)];
+      if (c == own) return;
+      const int pos = forward ? j : n + 1 - j;
+      for (int w = 0; w < nw; ++w) {
+        if (wc[w] == c) {
+          wp[w] = std::max(wp[w], pos);
+          return;
+        }
+      }
+      if (nw < cap) {
+        wc[nw] = c;
+        wp[nw++] = pos;
+      } else {  // more chunks than the local list holds: keep them apart (still correct)
+        emit(c, pos);
+      }
+    });
+    for (int w = 0; w < nw; ++w) emit(wc[w], wp[w]);
+  };
+#pragma omp parallel for schedule(static)
+  for (int k = 1; k <= n; ++k) {
+    int count = 0;
+    waits_of(k, [&](int, int) { ++count; });
+    d.wptr[static_cast<size_t>(k) + 1] = count;
+  }
+  d.wptr[1] = 0;
+  for (int k = 1; k <= n; ++k) d.wptr[static_cast<size_t>(k) + 1] += d.wptr[static_cast<size_t>(k)];
+  const size_t total = static_cast<size_t>(d.wptr[static_cast<size_t>(n) + 1]);
+  d.wchunk.resize(total);
+  d.wpos.resize(total);
+#pragma omp parallel for schedule(static)
+  for (int k = 1; k <= n; ++k) {
+    size_t w = static_cast<size_t>(d.wptr[static_cast<size_t>(k)]);
+    waits_of(k, [&](int c, int pos) {
+      d.wchunk[w] = c;
+      d.wpos[w++] = pos;
+    });
+  }
 }
 
 }  // namespace pipeline_detail
 
 // Builds the pipeline of n rows: lower(i, f) calls f(j) for every row j < i that row i reads in
-// a forward pass, upper(i, f) for every row j > i that it reads in a backward pass.
+// a forward pass, upper(i, f) for every row j > i that it reads in a backward pass. With
+// keep_chunks, a pipeline of n rows keeps its chunks and only renews the waits (for factors
+// whose structure changes from one factorisation to the next).
 template <class Lower, class Upper>
-void row_pipeline_build(RowPipeline& p, int n, Lower lower, Upper upper) {
+void row_pipeline_build(RowPipeline& p, int n, Lower lower, Upper upper, bool keep_chunks = false) {
+  if (!keep_chunks || p.n != n) {
+    pipeline_detail::build_chunks(p.fwd, n, true, lower);
+    pipeline_detail::build_chunks(p.bwd, n, false, upper);
+  }
   p.n = n;
-  pipeline_detail::build_direction(p.fwd, n, true, lower);
-  pipeline_detail::build_direction(p.bwd, n, false, upper);
+  pipeline_detail::build_waits(p.fwd, n, true, lower);
+  pipeline_detail::build_waits(p.bwd, n, false, upper);
 }
 
 // Runs row(i) for i = 1..n (forward) or n..1 (backward) with the result of that sequential loop.

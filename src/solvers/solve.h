@@ -143,7 +143,7 @@ struct RowPipeline {
     std::vector<int> wptr;                // waits of the row at position k: wptr[k]..wptr[k+1]-1
     std::vector<int> wchunk, wpos;        // the chunk waited for and the position needed there
     std::vector<std::uint64_t> progress;  // per chunk: (pass, last position done)
-    std::vector<int> chunk_of, buf;       // work arrays of the build
+    std::vector<int> chunk_of;            // chunk of each row
   };
   int n = 0;
   Direction fwd, bwd;
