@@ -1,62 +1,22 @@
-// The compressed-row copy of the cell equation and its incomplete LU factorisation with
-// threshold and pivoting (ILUTP), the preconditioner of the Krylov solvers.
+// Incomplete LU factorisation with threshold and pivoting (ILUTP) of the compressed-row matrix,
+// and its application, the preconditioner of the Krylov solvers.
+//
+// Rows are factorised one after another: a row is reduced by the finished U parts of the earlier
+// rows that its L part reaches. With several threads the rows run as a pipeline of row chunks
+// (as the triangular passes do, row_pipeline.h): before a row uses an earlier row of another
+// chunk it waits until that row is done, so each row is computed exactly as in the sequential
+// loop. A column exchange changes the column order of every later row, which the pipeline cannot
+// follow; a factorisation that meets one starts again on one thread.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 #include "solvers/row_pipeline.h"
 #include "solvers/solvers_internal.h"
 
 namespace kav {
-
-void csr_pattern(CsrMatrix& c, const SolverMesh& m) {
-  const int n = m.ncells, nmf = m.nmaxfaces;
-  c.n = n;
-  c.nmf = nmf;
-  c.rowptr.assign(static_cast<size_t>(n) + 2, 0);
-  c.diagpos.assign(static_cast<size_t>(n), 0);
-  c.facepos.assign(static_cast<size_t>(n) * static_cast<size_t>(nmf), -1);
-  c.col.clear();
-  c.col.reserve(static_cast<size_t>(n) * static_cast<size_t>(nmf + 1));
-  std::vector<std::pair<int, int>> nbrs;  // (neighbour, face) of one row
-  for (int i = 1; i <= n; ++i) {
-    nbrs.clear();
-    for (int k = 1; k <= (*m.ncface)(i); ++k) {
-      const int j = (*m.cell2cell)(k, i);
-      KAV_CHECK(j >= 1 && j <= m.ncellsD);
-      if (j <= n) nbrs.emplace_back(j, k);
-    }
-    nbrs.emplace_back(i, 0);  // the diagonal
-    std::sort(nbrs.begin(), nbrs.end());
-    c.rowptr[static_cast<size_t>(i)] = static_cast<int>(c.col.size());
-    int last = 0;
-    for (const auto& [j, k] : nbrs) {
-      // Two faces to one neighbour (or a face back to the cell itself) share one entry.
-      if (j != last) c.col.push_back(j);
-      last = j;
-      const int pos = static_cast<int>(c.col.size()) - 1;
-      if (j == i) c.diagpos[static_cast<size_t>(i - 1)] = pos;
-      if (k > 0) c.facepos[static_cast<size_t>(i - 1) * nmf + (k - 1)] = pos;
-    }
-  }
-  c.rowptr[static_cast<size_t>(n) + 1] = static_cast<int>(c.col.size());
-  c.val.assign(c.col.size(), 0.0);
-}
-
-void coef2csr(CsrMatrix& c, const CellSystem& e) {
-  const int n = c.n, nmf = c.nmf;
-  KAV_CHECK(n == e.ncells && nmf == e.nmf);
-#pragma omp parallel for schedule(static) if (n > par_min)
-  for (int i = 1; i <= n; ++i) {
-    for (int p = c.rowptr[i]; p < c.rowptr[i + 1]; ++p) c.val[p] = 0.0;
-    c.val[c.diagpos[i - 1]] = e.ap[i - 1];
-    const size_t o = e.off(i);
-    for (int k = 0; k < nmf; ++k) {
-      const int p = c.facepos[o + k];
-      if (p >= 0) c.val[p] -= e.a[o + k];
-    }
-  }
-}
 
 void split_by_magnitude(double* a, int* ind, int n, int ncut) {
   if (ncut < 1 || ncut > n) return;
@@ -101,180 +61,370 @@ void sort_by_column(double* a, int* col, int n, bool ascending) {
   }
 }
 
-}  // namespace
+// The column order of the factorisation: perm[c] is the cell of column c and perm[n+cell] its
+// column; a column exchange changes them for the rows that follow.
+struct ColumnOrder {
+  int* perm;
+  bool exchanged = false;  // while false, perm is the identity
+};
 
-// Row by row (ii), with the working row in w and jw: slots 1..lenl hold the L part, slots
-// ii..ii+lenu-1 the diagonal and the U part; jw[n+c] points from a column to its slot (0 when
-// absent). perm[c] is the cell of column c of the factors and perm[n+cell] its column; a column
-// exchange changes them for the rows that follow. The factors are stored with cell numbers and
-// renumbered to factor columns at the end, when an exchange took place.
-void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
+// Factorises row ii. The working row is w and jw (w[1..n], jw[1..2n]): slots 1..lenl hold the
+// L part, slots ii..ii+lenu-1 the diagonal and the U part, and jw[n+c] points from a column to
+// its slot (0 when absent, as on entry and on return). u_row(jrow, fn) calls fn(value, column)
+// for the U entries of an earlier row; ready(jrow) waits until row jrow is done. store(lval,
+// lcol, nl, uval, ucol, nu) takes the row's factors, columns as cells. Returns false, having
+// stored nothing, when the row needs a column exchange that exchange_allowed forbids.
+template <class URow, class Ready, class Store>
+bool factor_row(int ii, const CsrMatrix& c, const SolverSettings& st, double* w, int* jw,
+                ColumnOrder& order, bool exchange_allowed, double* dinv, URow u_row, Ready ready,
+                Store store) {
   const int n = c.n;
   const int lfil = st.ilu_fill;
   const double droptol = st.ilu_droptol, permtol = st.ilu_permtol;
+  int* perm = order.perm;
+  const int j1 = c.rowptr[ii], j2 = c.rowptr[ii + 1];
+  double tnorm = 0.0;
+  for (int k = j1; k < j2; ++k) tnorm += std::abs(c.val[k]);
+  tnorm /= (j2 - j1);
+
+  // Unpack the row in the current column order.
+  int lenl = 0, lenu = 1;
+  jw[ii] = ii;
+  w[ii] = 0.0;
+  jw[n + ii] = ii;
+  for (int k = j1; k < j2; ++k) {
+    const int col = order.exchanged ? perm[n + c.col[k]] : c.col[k];
+    const double t = c.val[k];
+    if (col < ii) {
+      ++lenl;
+      jw[lenl] = col;
+      w[lenl] = t;
+      jw[n + col] = lenl;
+    } else if (col == ii) {
+      w[ii] = t;
+    } else {
+      ++lenu;
+      const int p = ii + lenu - 1;
+      jw[p] = col;
+      w[p] = t;
+      jw[n + col] = p;
+    }
+  }
+
+  // Eliminate the L part in increasing column order; fill-in extends both parts.
+  int len = 0;
+  for (int jj = 1; jj <= lenl; ++jj) {
+    int k = jj;
+    int jrow = jw[jj];
+    for (int j = jj + 1; j <= lenl; ++j) {
+      if (jw[j] < jrow) {
+        jrow = jw[j];
+        k = j;
+      }
+    }
+    if (k != jj) {
+      const int j = jw[jj];
+      jw[jj] = jw[k];
+      jw[k] = j;
+      jw[n + jrow] = jj;
+      jw[n + j] = k;
+      std::swap(w[jj], w[k]);
+    }
+    jw[n + jrow] = 0;
+    ready(jrow);
+    const double fact = w[jj] * dinv[jrow - 1];
+    if (std::abs(fact) <= droptol) continue;
+    u_row(jrow, [&](double v, int cell) {
+      const double s = fact * v;
+      const int j = order.exchanged ? perm[n + cell] : cell;
+      const int jpos = jw[n + j];
+      if (jpos != 0) {
+        w[jpos] -= s;
+      } else if (j >= ii) {
+        ++lenu;
+        const int p = ii + lenu - 1;
+        jw[p] = j;
+        jw[n + j] = p;
+        w[p] = -s;
+      } else {
+        ++lenl;
+        jw[lenl] = j;
+        jw[n + j] = lenl;
+        w[lenl] = -s;
+      }
+    });
+    ++len;
+    w[len] = fact;
+    jw[len] = jrow;
+  }
+  for (int k = 1; k <= lenu; ++k) jw[n + jw[ii + k - 1]] = 0;
+
+  // L: the largest ilu_fill multipliers.
+  const int nl = std::min(len, lfil);
+  split_by_magnitude(w + 1, jw + 1, len, nl);
+
+  // U: drop small entries, keep the largest ilu_fill-1.
+  int kept = 0;
+  for (int k = 1; k <= lenu - 1; ++k) {
+    if (std::abs(w[ii + k]) > droptol * tnorm) {
+      ++kept;
+      w[ii + kept] = w[ii + k];
+      jw[ii + kept] = jw[ii + k];
+    }
+  }
+  lenu = kept + 1;
+  const int nu = std::min(lenu, lfil);
+  split_by_magnitude(w + ii + 1, jw + ii + 1, lenu - 1, nu);
+
+  // Pivot: exchange with a column whose entry exceeds the diagonal by more than 1/permtol.
+  int imax = ii;
+  double xmax = std::abs(w[ii]);
+  const double xmax0 = xmax;
+  for (int k = ii + 1; k <= ii + nu - 1; ++k) {
+    const double t = std::abs(w[k]);
+    if (t > xmax && t * permtol > xmax0) {
+      imax = k;
+      xmax = t;
+    }
+  }
+  if (imax != ii) {
+    if (!exchange_allowed) return false;
+    order.exchanged = true;
+    std::swap(w[ii], w[imax]);
+    const int j = jw[imax];
+    std::swap(perm[ii], perm[j]);
+    perm[n + perm[ii]] = ii;
+    perm[n + perm[j]] = j;
+  }
+
+  // The kept entries, by column, with their columns as cells.
+  sort_by_column(w + 1, jw + 1, nl, true);
+  sort_by_column(w + ii + 1, jw + ii + 1, nu - 1, false);
+  if (order.exchanged) {
+    for (int k = 1; k <= nl; ++k) jw[k] = perm[jw[k]];
+    for (int k = ii + 1; k <= ii + nu - 1; ++k) jw[k] = perm[jw[k]];
+  }
+  store(w + 1, jw + 1, nl, w + ii + 1, jw + ii + 1, nu - 1);
+  // A zero pivot is replaced; a row of zeros gets 1 so that the preconditioner stays finite.
+  if (w[ii] == 0.0) w[ii] = (droptol + 1e-4) * tnorm;
+  if (w[ii] == 0.0) w[ii] = 1.0;
+  dinv[ii - 1] = 1.0 / w[ii];
+  return true;
+}
+
+void prepare(IluFactors& f, int n) {
   f.n = n;
   f.dinv.resize(static_cast<size_t>(n));
   f.rowptr.resize(static_cast<size_t>(n) + 2);
   f.upos.resize(static_cast<size_t>(n));
+  f.w.resize(static_cast<size_t>(n) + 1);
+  f.jw.assign(2 * static_cast<size_t>(n) + 1, 0);
+  f.wperm.resize(2 * static_cast<size_t>(n) + 1);
+  for (int j = 1; j <= n; ++j)
+    f.wperm[static_cast<size_t>(j)] = f.wperm[static_cast<size_t>(n + j)] = j;
+}
+
+// The rows in order on one thread; column exchanges allowed.
+void ilutp_sequential(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
+  const int n = c.n;
+  prepare(f, n);
   f.col.clear();
   f.val.clear();
-  f.w.resize(static_cast<size_t>(n) + 1);
-  f.jw.resize(2 * static_cast<size_t>(n) + 1);
-  f.wperm.resize(2 * static_cast<size_t>(n) + 1);
-  double* w = f.w.data();
-  int* jw = f.jw.data();
-  int* perm = f.wperm.data();
-  for (int j = 1; j <= n; ++j) {
-    perm[j] = j;
-    perm[n + j] = j;
-    jw[n + j] = 0;
-  }
-  bool exchanged = false;
+  ColumnOrder order{f.wperm.data()};
   f.rowptr[1] = 0;
-
+  auto u_row = [&](int jrow, auto fn) {
+    for (int m = f.upos[static_cast<size_t>(jrow - 1)]; m < f.rowptr[jrow + 1]; ++m)
+      fn(f.val[static_cast<size_t>(m)], f.col[static_cast<size_t>(m)]);
+  };
   for (int ii = 1; ii <= n; ++ii) {
-    const int j1 = c.rowptr[ii], j2 = c.rowptr[ii + 1];
-    double tnorm = 0.0;
-    for (int k = j1; k < j2; ++k) tnorm += std::abs(c.val[k]);
-    tnorm /= (j2 - j1);
-
-    // Unpack the row in the current column order.
-    int lenl = 0, lenu = 1;
-    jw[ii] = ii;
-    w[ii] = 0.0;
-    jw[n + ii] = ii;
-    for (int k = j1; k < j2; ++k) {
-      const int col = perm[n + c.col[k]];
-      const double t = c.val[k];
-      if (col < ii) {
-        ++lenl;
-        jw[lenl] = col;
-        w[lenl] = t;
-        jw[n + col] = lenl;
-      } else if (col == ii) {
-        w[ii] = t;
-      } else {
-        ++lenu;
-        const int p = ii + lenu - 1;
-        jw[p] = col;
-        w[p] = t;
-        jw[n + col] = p;
-      }
-    }
-
-    // Eliminate the L part in increasing column order; fill-in extends both parts.
-    int len = 0;
-    for (int jj = 1; jj <= lenl; ++jj) {
-      int k = jj;
-      int jrow = jw[jj];
-      for (int j = jj + 1; j <= lenl; ++j) {
-        if (jw[j] < jrow) {
-          jrow = jw[j];
-          k = j;
-        }
-      }
-      if (k != jj) {
-        const int j = jw[jj];
-        jw[jj] = jw[k];
-        jw[k] = j;
-        jw[n + jrow] = jj;
-        jw[n + j] = k;
-        std::swap(w[jj], w[k]);
-      }
-      jw[n + jrow] = 0;
-      const double fact = w[jj] * f.dinv[static_cast<size_t>(jrow - 1)];
-      if (std::abs(fact) <= droptol) continue;
-      for (int m = f.upos[static_cast<size_t>(jrow - 1)]; m < f.rowptr[jrow + 1]; ++m) {
-        const double s = fact * f.val[static_cast<size_t>(m)];
-        const int c = f.col[static_cast<size_t>(m)];
-        const int j = exchanged ? perm[n + c] : c;  // no exchange yet: perm is the identity
-        const int jpos = jw[n + j];
-        if (jpos != 0) {
-          w[jpos] -= s;
-        } else if (j >= ii) {
-          ++lenu;
-          const int p = ii + lenu - 1;
-          jw[p] = j;
-          jw[n + j] = p;
-          w[p] = -s;
-        } else {
-          ++lenl;
-          jw[lenl] = j;
-          jw[n + j] = lenl;
-          w[lenl] = -s;
-        }
-      }
-      ++len;
-      w[len] = fact;
-      jw[len] = jrow;
-    }
-    for (int k = 1; k <= lenu; ++k) jw[n + jw[ii + k - 1]] = 0;
-
-    // L: the largest ilu_fill multipliers.
-    const int nl = std::min(len, lfil);
-    split_by_magnitude(w + 1, jw + 1, len, nl);
-    sort_by_column(w + 1, jw + 1, nl, true);
-    for (int k = 1; k <= nl; ++k) {
-      f.val.push_back(w[k]);
-      f.col.push_back(perm[jw[k]]);
-    }
-    f.upos[static_cast<size_t>(ii - 1)] = static_cast<int>(f.col.size());
-
-    // U: drop small entries, keep the largest ilu_fill-1.
-    int kept = 0;
-    for (int k = 1; k <= lenu - 1; ++k) {
-      if (std::abs(w[ii + k]) > droptol * tnorm) {
-        ++kept;
-        w[ii + kept] = w[ii + k];
-        jw[ii + kept] = jw[ii + k];
-      }
-    }
-    lenu = kept + 1;
-    const int nu = std::min(lenu, lfil);
-    split_by_magnitude(w + ii + 1, jw + ii + 1, lenu - 1, nu);
-
-    // Pivot: exchange with a column whose entry exceeds the diagonal by more than 1/permtol.
-    int imax = ii;
-    double xmax = std::abs(w[ii]);
-    const double xmax0 = xmax;
-    for (int k = ii + 1; k <= ii + nu - 1; ++k) {
-      const double t = std::abs(w[k]);
-      if (t > xmax && t * permtol > xmax0) {
-        imax = k;
-        xmax = t;
-      }
-    }
-    if (imax != ii) {
-      exchanged = true;
-      std::swap(w[ii], w[imax]);
-      const int j = jw[imax];
-      std::swap(perm[ii], perm[j]);
-      perm[n + perm[ii]] = ii;
-      perm[n + perm[j]] = j;
-    }
-
-    sort_by_column(w + ii + 1, jw + ii + 1, nu - 1, false);
-    for (int k = ii + 1; k <= ii + nu - 1; ++k) {
-      f.val.push_back(w[k]);
-      f.col.push_back(perm[jw[k]]);
-    }
-    // A zero pivot is replaced; a row of zeros gets 1 so that the preconditioner stays finite.
-    if (w[ii] == 0.0) w[ii] = (droptol + 1e-4) * tnorm;
-    if (w[ii] == 0.0) w[ii] = 1.0;
-    f.dinv[static_cast<size_t>(ii - 1)] = 1.0 / w[ii];
-    f.rowptr[ii + 1] = static_cast<int>(f.col.size());
+    factor_row(
+        ii, c, st, f.w.data(), f.jw.data(), order, true, f.dinv.data(), u_row, [](int) {},
+        [&](const double* lv, const int* lc, int nl, const double* uv, const int* uc, int nu) {
+          f.val.insert(f.val.end(), lv, lv + nl);
+          f.col.insert(f.col.end(), lc, lc + nl);
+          f.upos[static_cast<size_t>(ii - 1)] = static_cast<int>(f.col.size());
+          f.val.insert(f.val.end(), uv, uv + nu);
+          f.col.insert(f.col.end(), uc, uc + nu);
+          f.rowptr[ii + 1] = static_cast<int>(f.col.size());
+        });
   }
-
   // The factors approximate the matrix with its columns in the order perm; ilu_solve maps its
   // result back to cell order. The matrix itself keeps its columns.
-  f.permuted = exchanged;
-  if (exchanged) {
-    for (int& col : f.col) col = perm[n + col];
-    f.perm.assign(perm, perm + n + 1);
+  f.permuted = order.exchanged;
+  if (order.exchanged) {
+    for (int& col : f.col) col = order.perm[n + col];
+    f.perm.assign(order.perm, order.perm + n + 1);
   }
+}
+
+// Storage of one thread's factor rows: blocks that never move once made, so that other threads
+// may read a finished row while this one goes on writing.
+struct RowBlocks {
+  std::vector<std::vector<double>> val;
+  std::vector<std::vector<int>> col;
+  size_t block = 0, used = 0;
+
+  void reset() { block = used = 0; }
+  // Room for m entries in one block.
+  std::pair<double*, int*> take(size_t m) {
+    constexpr size_t block_size = size_t{1} << 16;
+    if (block < val.size() && used + m > val[block].size()) {
+      ++block;
+      used = 0;
+    }
+    if (block == val.size()) {
+      val.emplace_back(std::max(block_size, m));
+      col.emplace_back(std::max(block_size, m));
+      used = 0;
+    }
+    std::pair<double*, int*> p{val[block].data() + used, col[block].data() + used};
+    used += m;
+    return p;
+  }
+};
+
+}  // namespace
+
+// Work of the parallel factorisation, kept between calls.
+struct IluParallelWork {
+  RowPipeline chunks;  // of the rows, by the matrix's own structure (fwd only)
+  std::vector<std::vector<double>> w;
+  std::vector<std::vector<int>> jw;
+  std::vector<RowBlocks> blocks;
+  std::vector<const double*> lv, uv;  // each row's factors, in its thread's blocks
+  std::vector<const int*> lc, uc;
+  std::vector<int> nl, nu;
+};
+
+namespace {
+
+// The rows as a pipeline of chunks; false when a row needs a column exchange.
+bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
+  const int n = c.n;
+  IluParallelWork& pw = *f.par;
+  RowPipeline::Direction& d = pw.chunks.fwd;
+  if (pw.chunks.n != n) {
+    pipeline_detail::build_chunks(d, n, true, [&](int i, auto fn) {
+      for (int k = c.rowptr[i]; k < c.rowptr[i + 1]; ++k)
+        if (c.col[static_cast<size_t>(k)] < i) fn(c.col[static_cast<size_t>(k)]);
+    });
+    pw.chunks.n = n;
+  }
+  const int nchunks = static_cast<int>(d.start.size()) - 1;
+  const int nthreads = omp_get_max_threads();
+  if (nthreads == 1 || nchunks < 2 * nthreads) return false;
+
+  prepare(f, n);
+  for (auto* v : {&pw.lv, &pw.uv}) v->resize(static_cast<size_t>(n));
+  for (auto* v : {&pw.lc, &pw.uc}) v->resize(static_cast<size_t>(n));
+  pw.nl.resize(static_cast<size_t>(n));
+  pw.nu.resize(static_cast<size_t>(n));
+  if (pw.blocks.size() < static_cast<size_t>(nthreads)) {
+    pw.blocks.resize(static_cast<size_t>(nthreads));
+    pw.w.resize(static_cast<size_t>(nthreads));
+    pw.jw.resize(static_cast<size_t>(nthreads));
+  }
+  if (pw.chunks.epoch == UINT32_MAX) {
+    std::fill(d.progress.begin(), d.progress.end(), 0);
+    pw.chunks.epoch = 0;
+  }
+  const std::uint64_t pass = static_cast<std::uint64_t>(++pw.chunks.epoch) << 32;
+  constexpr size_t stride = pipeline_detail::progress_stride;
+  bool failed = false;
+
+#pragma omp parallel
+  {
+    const int t = omp_get_thread_num(), nt = omp_get_num_threads();
+    std::vector<double>& w = pw.w[static_cast<size_t>(t)];
+    std::vector<int>& jw = pw.jw[static_cast<size_t>(t)];
+    w.resize(static_cast<size_t>(n) + 1);
+    jw.assign(2 * static_cast<size_t>(n) + 1, 0);
+    RowBlocks& blocks = pw.blocks[static_cast<size_t>(t)];
+    blocks.reset();
+    std::atomic_ref<bool> stop(failed);
+    ColumnOrder order{f.wperm.data()};  // the identity throughout
+    int seen_chunk = -1;
+    std::uint64_t seen = 0;
+    for (int ch = t; ch < nchunks && !stop.load(std::memory_order_relaxed); ch += nt) {
+      std::atomic_ref<std::uint64_t> mine(d.progress[static_cast<size_t>(ch) * stride]);
+      const int k1 = d.start[static_cast<size_t>(ch) + 1] - 1;
+      for (int ii = d.start[static_cast<size_t>(ch)]; ii <= k1; ++ii) {
+        auto ready = [&](int jrow) {
+          const int wc = d.chunk_of[static_cast<size_t>(jrow)];
+          const std::uint64_t need = pass | static_cast<std::uint64_t>(jrow);
+          if (wc == ch || (wc == seen_chunk && seen >= need)) return;
+          std::atomic_ref<std::uint64_t> theirs(d.progress[static_cast<size_t>(wc) * stride]);
+          std::uint64_t v = theirs.load(std::memory_order_acquire);
+          for (int spins = 0; v < need; v = theirs.load(std::memory_order_acquire)) {
+            if (stop.load(std::memory_order_relaxed)) return;  // the row is dropped anyway
+            if (++spins > 100) std::this_thread::yield();
+          }
+          seen_chunk = wc;
+          seen = v;
+        };
+        auto u_row = [&](int jrow, auto fn) {
+          const double* v = pw.uv[static_cast<size_t>(jrow - 1)];
+          const int* col = pw.uc[static_cast<size_t>(jrow - 1)];
+          for (int m = 0; m < pw.nu[static_cast<size_t>(jrow - 1)]; ++m) fn(v[m], col[m]);
+        };
+        auto store = [&](const double* lv, const int* lc, int nl, const double* uv, const int* uc,
+                         int nu) {
+          auto [v, col] = blocks.take(static_cast<size_t>(nl + nu));
+          std::copy(lv, lv + nl, v);
+          std::copy(lc, lc + nl, col);
+          std::copy(uv, uv + nu, v + nl);
+          std::copy(uc, uc + nu, col + nl);
+          const size_t r = static_cast<size_t>(ii - 1);
+          pw.lv[r] = v;
+          pw.lc[r] = col;
+          pw.nl[r] = nl;
+          pw.uv[r] = v + nl;
+          pw.uc[r] = col + nl;
+          pw.nu[r] = nu;
+        };
+        if (!factor_row(ii, c, st, w.data(), jw.data(), order, false, f.dinv.data(), u_row, ready,
+                        store) ||
+            stop.load(std::memory_order_relaxed)) {
+          stop.store(true, std::memory_order_relaxed);
+          break;
+        }
+        mine.store(pass | static_cast<std::uint64_t>(ii), std::memory_order_release);
+      }
+    }
+  }
+  if (failed) return false;
+
+  // Gather the rows into the factor arrays.
+  f.rowptr[1] = 0;
+  for (int i = 1; i <= n; ++i) {
+    const size_t r = static_cast<size_t>(i - 1);
+    f.upos[r] = f.rowptr[i] + pw.nl[r];
+    f.rowptr[i + 1] = f.upos[r] + pw.nu[r];
+  }
+  f.val.resize(static_cast<size_t>(f.rowptr[n + 1]));
+  f.col.resize(static_cast<size_t>(f.rowptr[n + 1]));
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= n; ++i) {
+    const size_t r = static_cast<size_t>(i - 1);
+    std::copy(pw.lv[r], pw.lv[r] + pw.nl[r], f.val.begin() + f.rowptr[i]);
+    std::copy(pw.lc[r], pw.lc[r] + pw.nl[r], f.col.begin() + f.rowptr[i]);
+    std::copy(pw.uv[r], pw.uv[r] + pw.nu[r], f.val.begin() + f.upos[r]);
+    std::copy(pw.uc[r], pw.uc[r] + pw.nu[r], f.col.begin() + f.upos[r]);
+  }
+  f.permuted = false;
+  return true;
+}
+
+}  // namespace
+
+void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
+  const int n = c.n;
+  const bool parallel = omp_get_max_threads() > 1;
+  if (parallel && !f.par) f.par = std::make_shared<IluParallelWork>();
+  if (!parallel || !ilutp_parallel(c, st, f)) ilutp_sequential(c, st, f);
 
   // The parallel substitutions follow the factors' own structure.
-  if (omp_get_max_threads() > 1) {
+  if (parallel) {
     row_pipeline_build(
         f.pipeline, n,
         [&](int i, auto fn) {

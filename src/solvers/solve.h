@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -150,6 +151,8 @@ struct RowPipeline {
   std::uint32_t epoch = 0;
 };
 
+struct IluParallelWork;  // the parallel factorisation's work arrays (ilutp.cpp)
+
 // Incomplete LU factors: L unit lower and U upper triangular, row by row; the inverse pivots
 // apart. When the factorisation exchanged columns, perm holds the column order of the factors
 // and ilu_solve maps its result back to cell order.
@@ -163,6 +166,7 @@ struct IluFactors {
   bool permuted = false;
   std::vector<int> perm;  // perm[c] = cell of factor column c (1-based, entry 0 unused)
   RowPipeline pipeline;   // of the two substitutions (built when several threads run)
+  std::shared_ptr<IluParallelWork> par;
   // Work arrays of the factorisation and of the permuted solve, kept between calls.
   std::vector<double> w;
   std::vector<int> jw, wperm;

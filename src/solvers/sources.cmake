@@ -1,4 +1,5 @@
 target_sources(kav PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/csr_matrix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/five_point.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ilutp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/krylov.cpp

@@ -137,6 +137,37 @@ TEST(Ilutp, ParallelSubstitutionsAreExact) {
   }
 }
 
+// The factorisation runs as a pipeline of row chunks on several threads: the factors are those
+// of the sequential loop, to the bit. A factorisation that exchanges columns starts again on one
+// thread, with the same result.
+TEST(Ilutp, ParallelFactorisationIsExact) {
+  for (double sp_extra : {0.01, -3.5}) {
+    for (int fill : {8, 35}) {
+      SCOPED_TRACE(std::to_string(sp_extra) + " fill " + std::to_string(fill));
+      TestSystem t = test::cartesian(70, 60, 0.9, 0.4, sp_extra);
+      SolverSettings st;
+      st.ilu_fill = fill;
+      const int saved = omp_get_max_threads();
+      IluFactors f[2];
+      for (int pass = 0; pass < 2; ++pass) {
+        omp_set_num_threads(pass == 0 ? 1 : 4);
+        CsrMatrix c;
+        std::vector<double> ap;
+        factor(t, st, c, f[pass], ap);
+        factor(t, st, c, f[pass], ap);  // again, with the work arrays of the first
+      }
+      omp_set_num_threads(saved);
+      EXPECT_EQ(f[0].permuted, sp_extra < 0);
+      EXPECT_EQ(f[0].permuted, f[1].permuted);
+      EXPECT_EQ(f[0].rowptr, f[1].rowptr);
+      EXPECT_EQ(f[0].upos, f[1].upos);
+      EXPECT_EQ(f[0].col, f[1].col);
+      EXPECT_EQ(f[0].val, f[1].val);
+      EXPECT_EQ(f[0].dinv, f[1].dinv);
+    }
+  }
+}
+
 // At most ilu_fill entries of L and ilu_fill-1 of U per row.
 TEST(Ilutp, FillLimit) {
   TestSystem t = test::cartesian(9, 9, 0.3, 0.3);
