@@ -166,8 +166,9 @@ struct IluFactors {
   bool permuted = false;
   std::vector<int> perm;  // perm[c] = cell of factor column c (1-based, entry 0 unused)
   RowPipeline pipeline;   // of the two substitutions (built when several threads run)
+  // Work arrays of the factorisation (the parallel one's shared by copies of these factors,
+  // which must not factorise at the same time) and of the permuted solve, kept between calls.
   std::shared_ptr<IluParallelWork> par;
-  // Work arrays of the factorisation and of the permuted solve, kept between calls.
   std::vector<double> w;
   std::vector<int> jw, wperm;
   std::vector<double> tmp;
