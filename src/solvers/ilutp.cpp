@@ -294,6 +294,7 @@ struct IluParallelWork {
   std::vector<const double*> lv, uv;  // each row's factors, in its thread's blocks
   std::vector<const int*> lc, uc;
   std::vector<int> nl, nu;
+  bool stopped = false;  // the last pass was stopped, its counters moved past every wait
 };
 
 namespace {
@@ -324,9 +325,11 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f)
     pw.w.resize(static_cast<size_t>(nthreads));
     pw.jw.resize(static_cast<size_t>(nthreads));
   }
-  if (pw.chunks.epoch == UINT32_MAX) {
+  // The counters start afresh when the pass number would wrap, and after a stopped pass.
+  if (pw.chunks.epoch == UINT32_MAX || pw.stopped) {
     std::fill(d.progress.begin(), d.progress.end(), 0);
     pw.chunks.epoch = 0;
+    pw.stopped = false;
   }
   const std::uint64_t pass = static_cast<std::uint64_t>(++pw.chunks.epoch) << 32;
   constexpr size_t stride = pipeline_detail::progress_stride;
@@ -345,7 +348,7 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f)
     ColumnOrder order{f.wperm.data()};  // the identity throughout
     int seen_chunk = -1;
     std::uint64_t seen = 0;
-    for (int ch = t; ch < nchunks && !stop.load(std::memory_order_relaxed); ch += nt) {
+    for (int ch = t; ch < nchunks && !stop.load(std::memory_order_acquire); ch += nt) {
       std::atomic_ref<std::uint64_t> mine(d.progress[static_cast<size_t>(ch) * stride]);
       const int k1 = d.start[static_cast<size_t>(ch) + 1] - 1;
       for (int ii = d.start[static_cast<size_t>(ch)]; ii <= k1; ++ii) {
@@ -353,12 +356,11 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f)
           const int wc = d.chunk_of[static_cast<size_t>(jrow)];
           const std::uint64_t need = pass | static_cast<std::uint64_t>(jrow);
           if (wc == ch || (wc == seen_chunk && seen >= need)) return;
-          std::atomic_ref<std::uint64_t> theirs(d.progress[static_cast<size_t>(wc) * stride]);
-          std::uint64_t v = theirs.load(std::memory_order_acquire);
-          for (int spins = 0; v < need; v = theirs.load(std::memory_order_acquire)) {
-            if (stop.load(std::memory_order_relaxed)) return;  // the row is dropped anyway
-            if (++spins > 100) std::this_thread::yield();
-          }
+          // On a stop the row is dropped anyway: its wait may end early.
+          const std::uint64_t v = pipeline_detail::await(
+              std::atomic_ref<std::uint64_t>(d.progress[static_cast<size_t>(wc) * stride]), need,
+              &failed);
+          if (v < need) return;
           seen_chunk = wc;
           seen = v;
         };
@@ -384,15 +386,23 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f)
         };
         if (!factor_row(ii, c, st, w.data(), jw.data(), order, false, f.dinv.data(), u_row, ready,
                         store) ||
-            stop.load(std::memory_order_relaxed)) {
-          stop.store(true, std::memory_order_relaxed);
+            stop.load(std::memory_order_acquire)) {
+          // Stop every thread: move every counter past any wait and wake those asleep on it.
+          stop.store(true, std::memory_order_release);
+          for (int k = 0; k < nchunks; ++k)
+            pipeline_detail::publish(
+                std::atomic_ref<std::uint64_t>(d.progress[static_cast<size_t>(k) * stride]),
+                UINT64_MAX);
           break;
         }
-        mine.store(pass | static_cast<std::uint64_t>(ii), std::memory_order_release);
+        pipeline_detail::publish(mine, pass | static_cast<std::uint64_t>(ii));
       }
     }
   }
-  if (failed) return false;
+  if (failed) {
+    pw.stopped = true;
+    return false;
+  }
 
   // Gather the rows into the factor arrays.
   f.rowptr[1] = 0;

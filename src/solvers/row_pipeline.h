@@ -31,6 +31,30 @@ namespace pipeline_detail {
 // to one line.
 inline constexpr size_t progress_stride = 8;
 
+// Waits until a progress counter reaches need, or until stop (when given) is set; returns the
+// value seen. It spins briefly, then yields, then sleeps until the counter changes: with more
+// threads than free cores a thread that kept spinning would hold the core that the thread it
+// waits for needs.
+inline std::uint64_t await(std::atomic_ref<std::uint64_t> counter, std::uint64_t need,
+                           bool* stop = nullptr) {
+  std::uint64_t v = counter.load(std::memory_order_acquire);
+  for (int spins = 0; v < need; v = counter.load(std::memory_order_acquire)) {
+    if (stop && std::atomic_ref<bool>(*stop).load(std::memory_order_acquire)) break;
+    if (++spins < 100) continue;
+    if (spins < 200)
+      std::this_thread::yield();
+    else
+      counter.wait(v, std::memory_order_acquire);
+  }
+  return v;
+}
+
+// Publishes progress and wakes the threads asleep on it.
+inline void publish(std::atomic_ref<std::uint64_t> counter, std::uint64_t v) {
+  counter.store(v, std::memory_order_release);
+  counter.notify_all();
+}
+
 // The chunks of one direction: a new chunk starts at a row that does not read the row before it
 // in the pass, once the chunk has min_chunk rows.
 template <class Deps>
@@ -161,18 +185,15 @@ void row_pipeline_run(RowPipeline* pp, int n, bool forward, Row row) {
           const std::uint64_t need =
               pass | static_cast<std::uint64_t>(d.wpos[static_cast<size_t>(w)]);
           if (wc == seen_chunk && seen >= need) continue;
-          std::atomic_ref<std::uint64_t> theirs(d.progress[static_cast<size_t>(wc) * stride]);
-          std::uint64_t v = theirs.load(std::memory_order_acquire);
-          for (int spins = 0; v < need; v = theirs.load(std::memory_order_acquire))
-            if (++spins > 100) std::this_thread::yield();
+          seen = pipeline_detail::await(
+              std::atomic_ref<std::uint64_t>(d.progress[static_cast<size_t>(wc) * stride]), need);
           seen_chunk = wc;
-          seen = v;
         }
         row(forward ? k : n + 1 - k);
         // Publishing every few rows keeps the progress counter's cache line from bouncing
         // between the cores at every row.
         if ((k & 7) == 0 || k == k1)
-          mine.store(pass | static_cast<std::uint64_t>(k), std::memory_order_release);
+          pipeline_detail::publish(mine, pass | static_cast<std::uint64_t>(k));
       }
     }
   }
