@@ -359,7 +359,7 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f)
           // On a stop the row is dropped anyway: its wait may end early.
           const std::uint64_t v = pipeline_detail::await(
               std::atomic_ref<std::uint64_t>(d.progress[static_cast<size_t>(wc) * stride]), need,
-              &failed);
+              d.sleepers, &failed);
           if (v < need) return;
           seen_chunk = wc;
           seen = v;
@@ -392,10 +392,10 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f)
           for (int k = 0; k < nchunks; ++k)
             pipeline_detail::publish(
                 std::atomic_ref<std::uint64_t>(d.progress[static_cast<size_t>(k) * stride]),
-                UINT64_MAX);
+                UINT64_MAX, d.sleepers);
           break;
         }
-        pipeline_detail::publish(mine, pass | static_cast<std::uint64_t>(ii));
+        pipeline_detail::publish(mine, pass | static_cast<std::uint64_t>(ii), d.sleepers);
       }
     }
   }

@@ -32,27 +32,36 @@ namespace pipeline_detail {
 inline constexpr size_t progress_stride = 8;
 
 // Waits until a progress counter reaches need, or until stop (when given) is set; returns the
-// value seen. It spins briefly, then yields, then sleeps until the counter changes: with more
+// value seen. It spins briefly, then yields, then sleeps until the counter moves: with more
 // threads than free cores a thread that kept spinning would hold the core that the thread it
-// waits for needs.
+// waits for needs. sleepers counts the threads asleep on the direction's counters, so that
+// publishing costs a wake-up call only when someone sleeps.
 inline std::uint64_t await(std::atomic_ref<std::uint64_t> counter, std::uint64_t need,
-                           bool* stop = nullptr) {
+                           int& sleepers, bool* stop = nullptr) {
   std::uint64_t v = counter.load(std::memory_order_acquire);
   for (int spins = 0; v < need; v = counter.load(std::memory_order_acquire)) {
     if (stop && std::atomic_ref<bool>(*stop).load(std::memory_order_acquire)) break;
-    if (++spins < 100) continue;
-    if (spins < 200)
+    if (++spins < 1000) continue;
+    if (spins < 3000) {
       std::this_thread::yield();
-    else
+      continue;
+    }
+    std::atomic_ref<int> asleep(sleepers);
+    asleep.fetch_add(1, std::memory_order_seq_cst);
+    v = counter.load(std::memory_order_seq_cst);
+    if (v < need && !(stop && std::atomic_ref<bool>(*stop).load(std::memory_order_seq_cst)))
       counter.wait(v, std::memory_order_acquire);
+    asleep.fetch_sub(1, std::memory_order_seq_cst);
   }
   return v;
 }
 
-// Publishes progress and wakes the threads asleep on it.
-inline void publish(std::atomic_ref<std::uint64_t> counter, std::uint64_t v) {
-  counter.store(v, std::memory_order_release);
-  counter.notify_all();
+// Publishes progress, waking the threads asleep on the direction's counters, if any. The store
+// and the look at the sleepers are ordered against a sleeper's own two steps, so that either
+// the sleeper sees the new value or the publisher sees the sleeper.
+inline void publish(std::atomic_ref<std::uint64_t> counter, std::uint64_t v, int& sleepers) {
+  counter.store(v, std::memory_order_seq_cst);
+  if (std::atomic_ref<int>(sleepers).load(std::memory_order_seq_cst) > 0) counter.notify_all();
 }
 
 // The chunks of one direction: a new chunk starts at a row that does not read the row before it
@@ -186,14 +195,15 @@ void row_pipeline_run(RowPipeline* pp, int n, bool forward, Row row) {
               pass | static_cast<std::uint64_t>(d.wpos[static_cast<size_t>(w)]);
           if (wc == seen_chunk && seen >= need) continue;
           seen = pipeline_detail::await(
-              std::atomic_ref<std::uint64_t>(d.progress[static_cast<size_t>(wc) * stride]), need);
+              std::atomic_ref<std::uint64_t>(d.progress[static_cast<size_t>(wc) * stride]), need,
+              d.sleepers);
           seen_chunk = wc;
         }
         row(forward ? k : n + 1 - k);
         // Publishing every few rows keeps the progress counter's cache line from bouncing
         // between the cores at every row.
         if ((k & 7) == 0 || k == k1)
-          pipeline_detail::publish(mine, pass | static_cast<std::uint64_t>(k));
+          pipeline_detail::publish(mine, pass | static_cast<std::uint64_t>(k), d.sleepers);
       }
     }
   }

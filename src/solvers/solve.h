@@ -145,6 +145,7 @@ struct RowPipeline {
     std::vector<int> wchunk, wpos;        // the chunk waited for and the position needed there
     std::vector<std::uint64_t> progress;  // per chunk: (pass, last position done)
     std::vector<int> chunk_of;            // chunk of each row
+    int sleepers = 0;                     // threads asleep on the counters
   };
   int n = 0;
   Direction fwd, bwd;
