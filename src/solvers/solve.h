@@ -4,13 +4,18 @@
 // Every implicit equation (pressure correction, U and V momentum, sediment, salinity) comes as
 // one equation per active cell i,
 //
-//   ap(i)*phi(i) = sum_k acoef(k,i)*phi(cell2cell(k,i)) + su(i),   ap(i) = sum_k acoef(k,i) -
-//   sp(i),
+//   ap(i)*phi(i) = sum_k acoef(k,i)*phi(cell2cell(k,i)) + su(i),
+//   ap(i) = sum_k acoef(k,i) - sp(i),
 //
 // with k over the faces 1..ncface(i). Neighbours above ncells are dummy cells whose phi values
 // are known boundary values: no solver writes them. `solve` under-relaxes the equation, measures
 // its residual, runs the solver chosen by the solver code and the equation number, checks the
 // solution for NaN and sets the solver status.
+//
+// Loops over cells run on the OpenMP threads. The triangular passes (Gauss-Seidel sweeps, the
+// factorisations and substitutions) run as a pipeline of row chunks that reproduces the
+// sequential loop exactly, so results depend on the thread count only through the round-off of
+// sums (and a stopping test that such round-off may tip).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -219,11 +224,12 @@ void solver_fill_counts(SolverSettings& st);
 // is made. BiCGSTAB, GMRES and HYBRID get the compressed-row matrix and the factor storage.
 void solver_init(Solvers& s, const SolverMesh& m, Diag& d);
 
-// Solves equation ieq (1..5) for phi. su is under-relaxed in place (and left so); rs receives
-// the per-cell residual divided by ap before the solve (0 in dry cells). Sets the residual of
-// the equation, the outcome and the solver status; writes a warning when the solver diverged,
-// broke down or stalled, and when the solution holds a NaN (then the status is diverged; in
-// debug mode also the console line " isnan(phi(i))" and the on_failure dump).
+// Solves equation ieq (1..5) for phi, on the grid given to solver_init (or, at the first call,
+// m). su is under-relaxed in place (and left so); rs receives the per-cell residual divided by
+// ap before the solve (0 in dry cells). Sets the residual of the equation, the outcome and the
+// solver status; writes a warning when the solver diverged, broke down or stalled, and when the
+// solution holds a NaN (then the status is diverged; in debug mode also the console line
+// " isnan(phi(i))" and the on_failure dump).
 void solve(Solvers& s, const SolverMesh& m, const Array1<int>& iwet, const Array2<double>& acoef,
            Array1<double>& su, const Array1<double>& sp, Array1<double>& rs, Array1<double>& phi,
            int ieq, Diag& d);
