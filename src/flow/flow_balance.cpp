@@ -10,10 +10,25 @@ namespace kav {
 
 namespace {
 
-// Storage change of cell i over the step, in depth, by the step's own time derivative.
-inline double depth_change(const FlowState& f, const TimeScheme& ts, int i) {
-  const double older = ts.time_levels == 2 ? ts.c * f.h2(i) : 0.0;
-  return ts.a * f.h(i) - ts.b * f.h1(i) + older;
+// The water in cell i, as a depth, at the new and the old time level. A wet cell holds its
+// depth, unless the minimum depth holds h above its level (a cell running dry in the step): then
+// its level tells what it holds. A dry cell holds what it had when it ran dry, whatever its h.
+inline double water_new(const FlowState& f, const GridGeometry& g, const WaterDepth& w, int i) {
+  if (f.iwet(i) != 1) return f.hdry(i);
+  return f.h(i) > w.hmin ? f.h(i) : f.p(i) * w.gravinv - g.zb(i);
+}
+inline double water_old(const FlowState& f, const GridGeometry& g, const WaterDepth& w, int i) {
+  if (f.iwet1(i) != 1) return f.hdry(i);
+  return f.h1(i) > w.hmin ? f.h1(i) : f.p1(i) * w.gravinv - g.zb(i);
+}
+
+// Storage change of cell i over the step, in depth, by the step's own time derivative. Two
+// levels back the flags are no longer known; a depth at the minimum is taken as dry then.
+inline double depth_change(const FlowState& f, const GridGeometry& g, const TimeScheme& ts,
+                           const WaterDepth& w, int i) {
+  double older = 0.0;
+  if (ts.time_levels == 2) older = ts.c * (f.h2(i) > w.hmin ? f.h2(i) : f.hdry(i));
+  return ts.a * water_new(f, g, w, i) - ts.b * water_old(f, g, w, i) + older;
 }
 
 inline double net_outflow(const FlowState& f, const GridGeometry& g, int i) {
@@ -30,13 +45,13 @@ std::string e10(double v) {
 
 void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry& g,
                         const Boundaries& b, const TimeScheme& ts, double ramp,
-                        const PrecipEvap& pe, Diag& d) {
+                        const PrecipEvap& pe, const WaterDepth& w, Diag& d) {
   const double dt = ts.dt;
   double S = 0.0;
   double Qf = 0.0;
   double area = 0.0;
   for (int i = 1; i <= g.ncells; ++i) {
-    S += g.areap(i) * depth_change(f, ts, i);
+    S += g.areap(i) * depth_change(f, g, ts, w, i);
     Qf += net_outflow(f, g, i) * dt;
     area += g.areap(i);
   }
@@ -80,12 +95,12 @@ void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry
 }
 
 void flow_volres(const FlowState& f, const GridGeometry& g, const TimeScheme& ts, double ramp,
-                 const PrecipEvap& pe, Array1<double>& volres) {
+                 const PrecipEvap& pe, const WaterDepth& w, Array1<double>& volres) {
   const double rain = pe.on ? (pe.precipitation - pe.evaporation) * ramp * ts.dt / 3600.0 : 0.0;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= g.ncells; ++i) {
-    volres(i) =
-        depth_change(f, ts, i) * g.areap(i) + ts.dt * net_outflow(f, g, i) - g.areap(i) * rain;
+    volres(i) = depth_change(f, g, ts, w, i) * g.areap(i) + ts.dt * net_outflow(f, g, i) -
+                g.areap(i) * rain;
   }
 }
 

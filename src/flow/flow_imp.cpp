@@ -85,7 +85,7 @@ bool flow_imp_attempt(FlowModel& m) {
   FlowStepState& st = m.step;
   step_arrays(st, g);
 
-  flow_wetdry(f, s, g, m.links);
+  flow_wetdry(f, s, g, m.links, true);
   der_coef_update(m.der, g, m.c2f, f.iwet, f.iwet1, m.der_coef_b, d);
   diag_print(d, {" ", flow_step_line(clk.nstep, clk.dt, clk.time_sec), kIterHeader});
   const TimeScheme ts = flow_time_scheme(clk, s);
@@ -158,7 +158,9 @@ bool flow_imp_attempt(FlowModel& m) {
   velface_eta(f, g, m.bound, s.gravinv, s.hmin, d);
   if (st.fric.eval) st.fric.eval(m);
   st.stats = flow_step_stat(f, s, clk.dt, g, d, true);
-  if (s.water_balance) flow_water_balance(st.wb, f, g, m.bound, ts, clk.ramp, st.precip, d);
+  if (s.water_balance) {
+    flow_water_balance(st.wb, f, g, m.bound, ts, clk.ramp, st.precip, {s.gravinv, s.hmin}, d);
+  }
   return true;
 }
 
@@ -213,7 +215,7 @@ void flow_recalculate(FlowModel& m) {
     for (int k = 1; k <= nmf; ++k) f.flux(k, i) = f.flux1(k, i);
   }
 
-  flow_wetdry(f, m.hydro, g, m.links);
+  flow_wetdry(f, m.hydro, g, m.links, true);
   if (m.links.bound_flux_faces) m.links.bound_flux_faces(f);
   grad_interp(m);
   flow_friction_eddyvis(m);

@@ -31,9 +31,13 @@ void flow_srcsnk_static(FlowState& f, const GridGeometry& g, const TimeScheme& t
     const double h2 = three ? f.h2(i) : 0.0;
     const double hu2 = three ? f.h2(i) * f.u2(i) : 0.0;
     const double hv2 = three ? f.h2(i) * f.v2(i) : 0.0;
-    const double p2 = three ? f.p2(i) : 0.0;
+    double p1 = f.p1(i);
+    double p2 = three ? f.p2(i) : 0.0;
+    // A cell that wets in this step starts from the water it held while dry, not from the level
+    // it followed: what that level adds must flow in through its faces.
+    if (f.iwet(i) == 1 && f.iwet1(i) == 0) p1 = p2 = grav * (g.zb(i) + f.hdry(i));
     f.stat_src5(i) = -A * rgdt;
-    f.stat_src4(i) = A * (b * f.p1(i) - c * p2) * rgdt;
+    f.stat_src4(i) = A * (b * p1 - c * p2) * rgdt;
     // Three levels extrapolate the new depth from the old ones; a fast-drying cell can make
     // that negative, and the momentum diagonal with it. The depth used stays at least hmin.
     const double hext = std::max(b * f.h1(i) - c * h2, (b - c) * hmin);

@@ -169,15 +169,22 @@ int flow_conv_test(ConvTest& t, const HydroSettings& s, int iter, const std::arr
 void velface_eta(FlowState& f, const GridGeometry& g, const Boundaries& b, double gravinv,
                  double hmin, Diag& d);
 
+// How the budgets read the water a cell holds: its depth h while wet, its own level's depth
+// where the minimum depth holds h above that level (a cell running dry), hdry while dry.
+struct WaterDepth {
+  double gravinv = 1.0 / 9.81;
+  double hmin = 0.05;
+};
+
 // The water volumes of the step and of the run, written as a block of seven lines.
 void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry& g,
                         const Boundaries& b, const TimeScheme& ts, double ramp,
-                        const PrecipEvap& pe, Diag& d);
+                        const PrecipEvap& pe, const WaterDepth& w, Diag& d);
 
 // Per active cell, the volume (m3) by which the last step fails to balance: storage change plus
 // outflow minus precipitation.
 void flow_volres(const FlowState& f, const GridGeometry& g, const TimeScheme& ts, double ramp,
-                 const PrecipEvap& pe, Array1<double>& volres);
+                 const PrecipEvap& pe, const WaterDepth& w, Array1<double>& volres);
 
 // ---- Debug-mode checks of the assembled equations ----
 

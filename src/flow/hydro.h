@@ -140,6 +140,11 @@ struct FlowState {
   Array1<double> uv;     // current speed
   Array1<double> h, h1;  // total depth
   Array2<double> hk;     // depth at the faces
+  // The water an active cell holds while dry, as a depth: what its own level gave it when it ran
+  // dry (below 0 when its last wet step drew more than it held). Nothing flows into a dry cell,
+  // so it keeps this while its level follows the wet neighbours; its h, never below hmin, is no
+  // measure of it. A cell that wets starts its storage from it.
+  Array1<double> hdry;
   Array1<double> u, u1, dux, duy;
   Array1<double> v, v1, dvx, dvy;
   Array1<double> su, sv, sp;  // sources of the equation being assembled
@@ -275,8 +280,12 @@ double curvature(double u, double v, double w, double a, double b, double c, dou
 // Wet/dry flags and depths from the water level: closed boundaries, structures, the
 // narrow-channel pass, ponding (unless water ponding is on), wall flags, starting values of
 // newly wet cells, the wall distance (mixing-length model) and the faces with a dry side closed.
+// A cell wet at the previous time level that comes out dry keeps its depth as hdry. When the
+// levels are those of a computed step (after_step), a level below the bed means the step drew
+// more than the cell held, and the cell keeps that shortfall (hdry < 0) to be filled before it
+// holds water again; otherwise (set-up) such a cell holds no water.
 void flow_wetdry(FlowState& f, const HydroSettings& s, const GridGeometry& g,
-                 const FlowLinks& links);
+                 const FlowLinks& links, bool after_step = false);
 // Distance from each active cell centre to the nearest dry cell (1e6 when no other cell is dry).
 void flow_wall_distance(const Array1<int>& iwet, const GridGeometry& g, Array1<double>& dwall);
 // Dries the wet cells that no boundary string or structure reaches through wet cells.

@@ -158,7 +158,7 @@ FlowLinks flow_links_from_strings(const GridGeometry& g, std::vector<CellFace> s
 }
 
 void flow_wetdry(FlowState& f, const HydroSettings& s, const GridGeometry& g,
-                 const FlowLinks& links) {
+                 const FlowLinks& links, bool after_step) {
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= g.ncellsD; ++i) {
     const double h = f.p(i) * s.gravinv - g.zb(i);
@@ -179,6 +179,16 @@ void flow_wetdry(FlowState& f, const HydroSettings& s, const GridGeometry& g,
     dry_narrow_channels(f, s, g);
   }
   if (!s.water_ponding) flow_pond(f.iwet, g, links);
+
+    // A cell that has just run dry keeps the water it has. Its level is still its own here; from
+    // now on it follows the wet neighbours and no longer tells what the cell holds.
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (f.iwet1(i) == 1 && f.iwet(i) == 0) {
+      const double depth = f.p(i) * s.gravinv - g.zb(i);
+      f.hdry(i) = after_step ? depth : std::max(depth, 0.0);
+    }
+  }
 
   if (g.nfaces == 0) {
 #pragma omp parallel for schedule(static)

@@ -98,10 +98,16 @@ class FlowCase {
     flow_update(m);
   }
 
-  // Total water volume of the wet and dry active cells (m3).
+  // The water the active cells hold (m3): a wet cell its level above its bed, a dry cell what it
+  // kept when it ran dry. Depths h are no measure of it: they never fall below the minimum
+  // depth, and a dry cell's h follows the level of its wet neighbours.
   double volume() const {
+    const FlowState& f = m.flow;
     double v = 0.0;
-    for (int i = 1; i <= m.grid.ncells; ++i) v += m.flow.h(i) * m.grid.areap(i);
+    for (int i = 1; i <= m.grid.ncells; ++i) {
+      const double depth = f.iwet(i) == 1 ? f.p(i) * m.hydro.gravinv - m.grid.zb(i) : f.hdry(i);
+      v += depth * m.grid.areap(i);
+    }
     return v;
   }
 

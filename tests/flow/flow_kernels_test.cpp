@@ -371,7 +371,7 @@ TEST(WaterBalance, RainOnOneSquareKilometre) {
   WaterBalance wb;
   const TimeScheme ts{3600.0, 1, 1.0, 1.0, 0.0};
   const PrecipEvap rain{true, rate, 0.0};
-  flow_water_balance(wb, f, g, b, ts, 1.0, rain, cd.diag);
+  flow_water_balance(wb, f, g, b, ts, 1.0, rain, {}, cd.diag);
   EXPECT_EQ(wb.cum_precip, 3906.25);
   EXPECT_EQ(wb.cum_storage, 3906.25);
   const std::string e0 = fort_1pe(0.0, 10, 3);
@@ -386,9 +386,9 @@ TEST(WaterBalance, RainOnOneSquareKilometre) {
 
   // The step's volume residual is zero; with the ramp at 0 the rain does not count.
   Array1<double> volres(g.ncellsD);
-  flow_volres(f, g, ts, 1.0, rain, volres);
+  flow_volres(f, g, ts, 1.0, rain, {}, volres);
   EXPECT_EQ(volres(1), 0.0);
-  flow_volres(f, g, ts, 0.0, rain, volres);
+  flow_volres(f, g, ts, 0.0, rain, {}, volres);
   EXPECT_EQ(volres(1), 3906.25 / 4.0);
 }
 
@@ -408,7 +408,7 @@ TEST(WaterBalance, EvaporationAndThreeLevels) {
   testing::CapturedDiag cd;
   WaterBalance wb;
   const TimeScheme ts{3600.0, 2, 1.5, 2.0, 0.5};
-  flow_water_balance(wb, f, g, b, ts, 1.0, PrecipEvap{true, 0.0, 0.01}, cd.diag);
+  flow_water_balance(wb, f, g, b, ts, 1.0, PrecipEvap{true, 0.0, 0.01}, {}, cd.diag);
   EXPECT_NEAR(wb.cum_evap, -200.0, 1e-9);
   EXPECT_NEAR(wb.cum_storage, -200.0, 1e-9);
   EXPECT_NEAR(wb.cum_storage + wb.cum_bnd_efflux - wb.cum_precip - wb.cum_evap, 0.0, 1e-9);

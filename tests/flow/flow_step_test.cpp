@@ -206,9 +206,10 @@ INSTANTIATE_TEST_SUITE_P(GridForms, LakeAtRest,
 // A 12 by 6 basin of 100 m cells started with its surface tilted along x.
 struct Slosh {
   FlowCase c;
-  Slosh(const std::function<double(int, int)>& depth, double tilt, const std::string& extra = {}) {
+  Slosh(const std::function<double(int, int)>& depth, double tilt, const std::string& extra = {},
+        double dt = 30.0) {
     c.write("case.cart", cart_grid(12, 6, 100.0, 100.0, depth));
-    c.setup("GRID_FILE case.cart\n" + basic_cards(30.0, extra));
+    c.setup("GRID_FILE case.cart\n" + basic_cards(dt, extra));
     c.set_level([tilt](double x, double) { return tilt * (x - 600.0) / 600.0; });
   }
 };
@@ -226,34 +227,49 @@ TEST(FlowStepMass, SloshingBasinKeepsItsVolume) {
   EXPECT_GT(umax, 0.01);  // the water did move
 }
 
-// Water neither enters nor leaves the cells that are wet in a step, whatever their dry
-// neighbours do. Over the run the volume changes only where a cell running dry has its depth
-// held at the minimum depth; on this beach that adds about 0.1 % in the first steps.
+// On a beach that wets and dries the water is kept too: a cell that runs dry keeps what it
+// holds, one that wets starts from it, and the model's own water balance agrees. Neither the
+// volume nor the balance may drift by more than a layer over the basin as thick as the level
+// error that the pressure residual target admits. The second start sends the water down the beach
+// in long steps: cells running dry give more in their last wet step than they hold, and owe the
+// difference.
 TEST(FlowStepMass, SloshingOnABeachThatWetsAndDries) {
-  // The bed rises from 3 m below the datum in the east to 0.4 m above it in the west.
-  Slosh s([](int i, int) { return -0.4 + 3.4 * (i - 1) / 11.0; }, -0.3);
-  const GridGeometry& g = s.c.m.grid;
-  const FlowState& f = s.c.m.flow;
-  const double v0 = s.c.volume();
-  int changes = 0;
-  double worst_step = 0.0, worst = 0.0;
-  for (int n = 0; n < 1000; ++n) {
-    const Array1<int> wet = f.iwet;
-    const Array1<double> p = f.p;
-    s.c.step();
-    double wet_change = 0.0;
-    for (int i = 1; i <= g.ncells; ++i) {
-      ASSERT_FALSE(std::isnan(f.p(i)) || std::isnan(f.u(i)) || std::isnan(f.v(i)));
-      ASSERT_GE(f.h(i), s.c.m.hydro.hmin);
-      changes += f.iwet(i) != wet(i);
-      if (f.iwet(i) == 1) wet_change += g.areap(i) * (f.p(i) - p(i)) / kGrav;
+  struct Start {
+    double tilt;  // level (m) near the east wall, and its negative near the west wall
+    double dt;
+    int steps;
+    bool overdrawn;
+  };
+  for (const Start& st : {Start{-0.3, 30.0, 1000, false}, Start{1.5, 300.0, 100, true}}) {
+    SCOPED_TRACE(st.tilt);
+    // The bed rises from 3 m below the datum in the east to 0.4 m above it in the west.
+    Slosh s([](int i, int) { return -0.4 + 3.4 * (i - 1) / 11.0; }, st.tilt, "WATER_BALANCE ON\n",
+            st.dt);
+    const GridGeometry& g = s.c.m.grid;
+    const FlowState& f = s.c.m.flow;
+    double area = 0.0;
+    for (int i = 1; i <= g.ncells; ++i) area += g.areap(i);
+    const double tolerance = area * s.c.m.hydro.pres_target_res / kGrav;
+    const double v0 = s.c.volume();
+    int changes = 0;
+    double worst = 0.0, owed = 0.0;
+    for (int n = 0; n < st.steps; ++n) {
+      const Array1<int> wet = f.iwet;
+      s.c.step();
+      for (int i = 1; i <= g.ncells; ++i) {
+        ASSERT_FALSE(std::isnan(f.p(i)) || std::isnan(f.u(i)) || std::isnan(f.v(i)));
+        ASSERT_GE(f.h(i), s.c.m.hydro.hmin);
+        changes += f.iwet(i) != wet(i);
+        if (f.iwet(i) == 0) owed = std::min(owed, f.hdry(i));
+      }
+      worst = std::max(worst, std::fabs(s.c.volume() - v0));
     }
-    worst_step = std::max(worst_step, std::fabs(wet_change) / v0);
-    worst = std::max(worst, std::fabs(s.c.volume() - v0) / v0);
+    EXPECT_GT(changes, 0);  // cells did wet and dry
+    EXPECT_EQ(owed < 0.0, st.overdrawn);
+    EXPECT_LT(worst, tolerance);
+    const WaterBalance& wb = s.c.m.step.wb;
+    EXPECT_LT(std::fabs(wb.cum_storage + wb.cum_face_efflux), tolerance);
   }
-  EXPECT_GT(changes, 0);  // cells did wet and dry
-  EXPECT_LT(worst_step, 1e-8);
-  EXPECT_LT(worst, 2e-3);
 }
 
 // Skewed faces (the joint cells of a telescoping grid, the cells of a mesh) get the skewness

@@ -70,6 +70,40 @@ TEST_F(WetDry, DepthAgainstTheDryingDepth) {
   EXPECT_EQ(f.p(grid.id(5, 1)), 0.0);
 }
 
+// A cell that runs dry keeps the water its own level gives it, though its h is raised to the
+// minimum depth; a cell that was dry already keeps what it held, whatever level it now follows.
+// A level below the bed after a step is water the step took beyond what the cell held: the cell
+// owes it. At set-up the same level only means dry land.
+TEST_F(WetDry, ACellRunningDryKeepsItsWater) {
+  for (const bool after_step : {false, true}) {
+    SCOPED_TRACE(after_step);
+    make({"555", "555", "555"});
+    s.water_ponding = true;
+    s.narrow_channels = true;
+    const int film = grid.id(1, 1);
+    const int drawn = grid.id(3, 1);
+    const int was_dry = grid.id(1, 3);
+    const int deep = grid.id(2, 2);
+    f.p.fill(0.0);
+    for (const int c : {film, drawn, was_dry}) test::set_zb(grid.g, c, -0.5);
+    f.p(film) = s.grav * (-0.5 + 0.03);
+    f.p(drawn) = s.grav * (-0.5 - 0.02);
+    f.p(was_dry) = s.grav * (-0.5 + 0.04);  // the level it follows
+    f.iwet1(was_dry) = 0;
+    f.hdry(was_dry) = 0.01;
+    f.hdry(deep) = 7.0;
+    flow_wetdry(f, s, grid.g, links, after_step);
+    for (const int c : {film, drawn, was_dry}) {
+      EXPECT_EQ(f.iwet(c), 0) << c;
+      EXPECT_EQ(f.h(c), 0.05) << c;
+    }
+    EXPECT_NEAR(f.hdry(film), 0.03, 1e-12);
+    EXPECT_NEAR(f.hdry(drawn), after_step ? -0.02 : 0.0, 1e-12);
+    EXPECT_EQ(f.hdry(was_dry), 0.01);
+    EXPECT_EQ(f.hdry(deep), 7.0);  // wet: not touched
+  }
+}
+
 TEST_F(WetDry, ClosedBoundariesAreDryOpenOnesWet) {
   make({"555", "555"});
   // One open boundary: the south face of the south-west cell.
