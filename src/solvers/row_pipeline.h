@@ -157,13 +157,15 @@ void row_pipeline_build(RowPipeline& p, int n, Lower lower, Upper upper, bool ke
 }
 
 // Runs row(i) for i = 1..n (forward) or n..1 (backward) with the result of that sequential loop.
-// Without a pipeline, on one thread, or with too few chunks to share, the loop runs as it is.
+// Without a pipeline, on one thread, with too few chunks to share or too few rows per thread, the
+// loop runs as it is.
 template <class Row>
 void row_pipeline_run(RowPipeline* pp, int n, bool forward, Row row) {
   const int nthreads = omp_get_max_threads();
   RowPipeline::Direction* dp = pp ? (forward ? &pp->fwd : &pp->bwd) : nullptr;
   const int nchunks = dp ? static_cast<int>(dp->start.size()) - 1 : 0;
-  if (!dp || pp->n != n || nthreads == 1 || nchunks < 2 * nthreads) {
+  if (!dp || pp->n != n || nthreads == 1 || nchunks < 2 * nthreads ||
+      static_cast<long long>(n) < static_cast<long long>(pp->min_rows_per_thread) * nthreads) {
     if (forward)
       for (int i = 1; i <= n; ++i) row(i);
     else

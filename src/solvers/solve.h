@@ -155,6 +155,11 @@ struct RowPipeline {
   int n = 0;
   Direction fwd, bwd;
   std::uint32_t epoch = 0;
+  // Below this many rows per thread a pass runs as the plain sequential loop: the waits cost
+  // more than the threads gain. Measured in the flow step on this project's benchmark machine,
+  // solves of 40,000 and 250,000 cells ran faster on one thread than through the pipeline on
+  // eight, while a 1,000,000-row solve ran 3.5 times faster through it.
+  int min_rows_per_thread = 100000;
 };
 
 struct IluParallelWork;  // the parallel factorisation's work arrays (ilutp.cpp)

@@ -139,6 +139,7 @@ TEST(FivePointSolvers, ParallelSweepsAreExact) {
     omp_set_num_threads(pass == 0 ? 1 : 4);
     test::QuietDiag q;
     Solvers s = test::make_solvers(solver_iccg, t, q.d);
+    s.grid_pipeline.min_rows_per_thread = 0;  // the pipeline even for this small grid
     std::vector<double> ap;
     CellSystem e = view(t, ap);
     e.pipe = &s.grid_pipeline;

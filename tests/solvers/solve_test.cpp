@@ -131,6 +131,7 @@ TEST(SolverThreads, OneAndFourThreadsAgree) {
           r.triangles ? test::triangles(70, 60, 0.5, 0.2) : test::cartesian(100, 90, 0.3, 0.2);
       test::QuietDiag q;
       Solvers s = make_solvers(r.code, t, q.d, 10);
+      s.grid_pipeline.min_rows_per_thread = s.ilu.pipeline.min_rows_per_thread = 0;
       Array1<double> rs(t.ncellsD);
       for (int ieq : {eq_pressure, eq_u}) {
         Array1<double> su = t.su;
