@@ -23,7 +23,7 @@ bool is_any(const Card& c, std::initializer_list<std::string_view> names) {
 }
 
 [[noreturn]] void invalid_value(Diag& d, const Card& c, const std::string& why) {
-  diag_error(d, {"Invalid Card Specification: ", c.line, why});
+  card_invalid(d, c, why);
 }
 
 // Cards whose only value is a real, stored as read.

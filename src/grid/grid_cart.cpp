@@ -113,13 +113,8 @@ void read_widths(RecordReader& r, const Block& b, const std::string& begin, int 
 // A real value of a one-line keyword: unreadable is fatal with the file and line, a unit word
 // is converted by the card reader.
 double read_line_real(Diag& d, const RecordReader& r, std::string_view own_unit) {
-  const Card c = make_card(r.line(), r.file_name(), r.line_number());
-  double v = 0.0;
-  if (!parse_real(c.value(1), v)) {
-    fail_at(d, r.file_name(), r.line_number(),
-            {"Invalid Card Specification: ", c.line, "  Invalid Card Value"});
-  }
-  return card_read_real_units(d, c, own_unit, own_unit);
+  return card_read_real_units(d, make_card(r.line(), r.file_name(), r.line_number()), own_unit,
+                              own_unit);
 }
 
 int read_count(Diag& d, const RecordReader& r) {

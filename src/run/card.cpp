@@ -22,10 +22,14 @@ constexpr size_t kCardNameLength = 37;
 }
 
 [[noreturn]] void invalid_card(Diag& d, const Card& c, const char* why) {
-  card_error(d, c, {"Invalid Card Specification: ", c.line, why});
+  card_invalid(d, c, why);
 }
 
 }  // namespace
+
+void card_invalid(Diag& d, const Card& c, const std::string& why) {
+  card_error(d, c, {"Invalid Card Specification: ", c.line, why});
+}
 
 Card make_card(std::string_view line, std::string file, int line_no) {
   Card c;

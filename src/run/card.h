@@ -54,6 +54,10 @@ class ControlFile {
   int line_no_ = 0;
 };
 
+// Stops the run on a card whose value is missing or wrong: the card's line, the reason and, for a
+// card read from a file, its line number and file.
+[[noreturn]] void card_invalid(Diag& d, const Card& c, const std::string& why);
+
 // Value readers. Each re-reads the values of the card's own line.
 
 // A real value with an optional unit word, converted from that word (or the card's own unit

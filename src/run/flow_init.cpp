@@ -25,10 +25,7 @@ void version_pass(FlowModel& m) {
   Card c;
   while (cf.next_card(c)) {
     if (c.name.rfind("KAV_VERSION", 0) == 0) {
-      double v = 0.0;
-      if (!parse_real(c.value(1), v))
-        diag_error(m.diag, {"Invalid Card Specification: ", c.line, "  Invalid Card Value"});
-      m.run.input_version = v;
+      m.run.input_version = card_read_real(m.diag, c);
       return;
     }
   }
