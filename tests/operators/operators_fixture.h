@@ -12,20 +12,13 @@
 #include "core/array.h"
 #include "grid/grid.h"
 #include "run/diag.h"
+#include "support/temp_dir.h"
 #include "support/grids.h"
 
 namespace kav::test {
 
 // A Diag whose console is a string and whose input is at its end.
-struct QuietDiag {
-  std::ostringstream out;
-  std::istringstream in;
-  Diag d;
-  QuietDiag() {
-    d.out = &out;
-    d.in = &in;
-  }
-};
+using QuietDiag = testing::CapturedDiag;
 
 // Active cells from full-grid cell types (empty: every cell active), numbered and measured by
 // the grid's own routines.

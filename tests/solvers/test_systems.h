@@ -10,6 +10,7 @@
 
 #include "core/array.h"
 #include "run/diag.h"
+#include "support/temp_dir.h"
 #include "solvers/solve.h"
 
 namespace kav::test {
@@ -249,15 +250,7 @@ inline Solvers make_solvers(int code, const TestSystem& t, Diag& d, bool relax1 
   return s;
 }
 
-// A Diag that writes to a string and reads an empty console.
-struct QuietDiag {
-  std::ostringstream out;
-  std::istringstream in;
-  Diag d;
-  QuietDiag() {
-    d.out = &out;
-    d.in = &in;
-  }
-};
+// A Diag whose console is a string and whose input is at its end.
+using QuietDiag = testing::CapturedDiag;
 
 }  // namespace kav::test

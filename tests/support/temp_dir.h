@@ -53,6 +53,7 @@ struct CapturedDiag {
   std::ostringstream out;
   std::istringstream in;
   Diag diag;
+  Diag& d = diag;
   explicit CapturedDiag(const std::string& console_input = {}, const std::string& diag_file = {})
       : in(console_input) {
     diag.out = &out;
