@@ -7,7 +7,9 @@
 namespace kav {
 
 namespace {
-std::string stars(int w) { return std::string(static_cast<size_t>(w > 0 ? w : 0), '*'); }
+std::string stars(int w) {
+  return std::string(static_cast<size_t>(w > 0 ? w : 0), '*');
+}
 
 std::string fit(const std::string& s, int w) {
   if (static_cast<int>(s.size()) > w) return stars(w);

@@ -14,9 +14,13 @@ std::string fort_f(double v, int w, int d);
 // (three digits without the 'E' when the exponent needs them).
 std::string fort_e(double v, int w, int d, int p = 0);
 // 1PEw.d, the form used throughout the program's tables.
-inline std::string fort_1pe(double v, int w, int d) { return fort_e(v, w, d, 1); }
+inline std::string fort_1pe(double v, int w, int d) {
+  return fort_e(v, w, d, 1);
+}
 // ESw.d: scientific form (one non-zero digit before the point).
-inline std::string fort_es(double v, int w, int d) { return fort_e(v, w, d, 1); }
+inline std::string fort_es(double v, int w, int d) {
+  return fort_e(v, w, d, 1);
+}
 // Aw: text in a field of w: the leftmost w characters, or right-justified when shorter.
 std::string fort_a(std::string_view s, int w);
 // Left-justified text padded with blanks (or cut) to exactly w characters.
@@ -29,8 +33,12 @@ inline std::string list_record(std::string_view s) {
 }
 // Numbers in list-directed records: integers in a field of 12, reals with their full double
 // precision in a field of 24 (1PE24.15).
-inline std::string list_int(long long v) { return fort_i(v, 12); }
-inline std::string list_real(double v) { return fort_e(v, 24, 15, 1); }
+inline std::string list_int(long long v) {
+  return fort_i(v, 12);
+}
+inline std::string list_real(double v) {
+  return fort_e(v, 24, 15, 1);
+}
 // The text with its trailing blanks removed.
 std::string rtrim(std::string_view s);
 // The text without leading and trailing blanks.

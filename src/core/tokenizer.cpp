@@ -7,7 +7,9 @@
 namespace kav {
 
 namespace {
-bool is_sep(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n'; }
+bool is_sep(char c) {
+  return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n';
+}
 }  // namespace
 
 std::vector<std::string> split_values(std::string_view line) {

@@ -8,8 +8,12 @@ namespace kav {
 
 struct MetSettings {};
 
-inline void met_default(MetSettings& s) { s = MetSettings{}; }
-inline bool met_cards(MetSettings&, Diag&, const Card&, ControlFile&) { return false; }
+inline void met_default(MetSettings& s) {
+  s = MetSettings{};
+}
+inline bool met_cards(MetSettings&, Diag&, const Card&, ControlFile&) {
+  return false;
+}
 inline void met_init(MetSettings&, Diag&) {}
 inline void met_print(const MetSettings&, Diag&) {}
 

@@ -28,17 +28,25 @@ struct HotstartSettings {
   bool initial_condition_read = false;
 };
 
-inline void output_default(OutputSettings& s) { s = OutputSettings{}; }
+inline void output_default(OutputSettings& s) {
+  s = OutputSettings{};
+}
 // The output cards known so far: the grid dump switches.
 bool output_cards(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf);
 inline void output_print(const OutputSettings&, Diag&) {}
-inline void hotstart_default(HotstartSettings& s) { s = HotstartSettings{}; }
+inline void hotstart_default(HotstartSettings& s) {
+  s = HotstartSettings{};
+}
 inline void hotstart_print(const HotstartSettings&, Diag&) {}
 
 // Simulation statistics: not part of this version yet.
 struct StatSettings {};
-inline void stat_default(StatSettings& s) { s = StatSettings{}; }
-inline bool stat_cards(StatSettings&, Diag&, const Card&, ControlFile&) { return false; }
+inline void stat_default(StatSettings& s) {
+  s = StatSettings{};
+}
+inline bool stat_cards(StatSettings&, Diag&, const Card&, ControlFile&) {
+  return false;
+}
 inline void stat_print(const StatSettings&, Diag&) {}
 
 // What a flow marker file (.flp) switches: a cold start, SUPER ASCII and Tecplot output on, and

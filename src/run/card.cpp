@@ -156,9 +156,8 @@ CardDate card_read_date(Diag& d, const Card& c) {
   };
   CardDate r;
   // The date is found by its first '-' (after the card name), the time by its first ':'.
-  const size_t after_name = line.find(c.name) == std::string::npos
-                                ? 0
-                                : line.find(c.name) + c.name.size();
+  const size_t after_name =
+      line.find(c.name) == std::string::npos ? 0 : line.find(c.name) + c.name.size();
   const size_t dash = line.find('-', after_name);
   if (dash == std::string::npos || dash < 4) fail();
   const size_t y0 = dash - 4;
@@ -196,8 +195,8 @@ BoundaryIdRef card_read_bid(Diag& d, const Card& c, const std::string& directory
       diag_error(d, {"Invalid boundary ID on card " + c.name + ": " + r.name,
                      "  The ID of a *.2dm or *.bid boundary must be an integer"});
   } else {
-    diag_error(d, {"Unsupported Boundary ID File type: ", r.name,
-                   "  File must be *.h5, *.2dm, or *.bid"});
+    diag_error(
+        d, {"Unsupported Boundary ID File type: ", r.name, "  File must be *.h5, *.2dm, or *.bid"});
   }
   return r;
 }

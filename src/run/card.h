@@ -25,7 +25,7 @@ struct Card {
   // The i-th value after the card name (1-based); empty when the line has fewer.
   std::string value(int i) const {
     return i >= 1 && i < static_cast<int>(values.size()) ? values[static_cast<size_t>(i)]
-                                                          : std::string();
+                                                         : std::string();
   }
   int nvalues() const { return values.empty() ? 0 : static_cast<int>(values.size()) - 1; }
   bool is(std::string_view n) const { return name == n; }

@@ -41,7 +41,9 @@ double time_clock(const DateTime& t) {
          t.second + 0.001 * t.millisecond;
 }
 
-double time_clock() { return time_clock(local_date_time()); }
+double time_clock() {
+  return time_clock(local_date_time());
+}
 
 double time_elapsed_clock() {
   using namespace std::chrono;
@@ -96,9 +98,9 @@ void julian_day_of_year(Diag& d, int year, int day_of_year, int& month, int& day
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   const int* cum = kCum[leap ? 1 : 0];
   if (day_of_year < 1 || day_of_year > cum[11]) {
-    diag_error(d, {"Invalid Julien Day: ", list_record("Year: " + std::to_string(year) +
-                                                       ", Julein day: " +
-                                                       std::to_string(day_of_year))});
+    diag_error(
+        d, {"Invalid Julien Day: ", list_record("Year: " + std::to_string(year) +
+                                                ", Julein day: " + std::to_string(day_of_year))});
   }
   month = 12;
   for (int m = 0; m < 11; ++m) {

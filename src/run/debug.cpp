@@ -4,7 +4,9 @@
 
 namespace kav {
 
-void debug_default(Diag& d) { d.debug_mode = false; }
+void debug_default(Diag& d) {
+  d.debug_mode = false;
+}
 
 bool debug_cards(Diag& d, const Card& c) {
   if (c.is("DEBUG_MODE") || c.is("DIAGNOSTIC_MODE")) {

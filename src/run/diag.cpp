@@ -39,7 +39,9 @@ Lines titled(const char* title, const Lines& lines) {
 
 }  // namespace
 
-void diag_print(Diag& d, const Lines& lines) { write_block(d, lines); }
+void diag_print(Diag& d, const Lines& lines) {
+  write_block(d, lines);
+}
 
 void diag_warning(Diag& d, const Lines& lines) {
   Lines block = titled("WARNING: ", lines);
@@ -69,7 +71,9 @@ void diag_hold(Diag& d) {
   d.held = std::make_unique<std::ofstream>(d.diag_file, std::ios::app);
 }
 
-void diag_release(Diag& d) { d.held.reset(); }
+void diag_release(Diag& d) {
+  d.held.reset();
+}
 
 std::string console_read_line(Diag& d) {
   std::string line;

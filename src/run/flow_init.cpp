@@ -2,12 +2,12 @@
 
 #include "core/fortran_format.h"
 #include "core/tokenizer.h"
-#include "run/card.h"
 #include "flow/flow_step.h"
+#include "operators/interp.h"
+#include "run/card.h"
 #include "run/debug.h"
 #include "run/flow_driver.h"
 #include "run/solver_dump.h"
-#include "operators/interp.h"
 #include "run/text_utils.h"
 
 namespace kav {
@@ -60,11 +60,9 @@ bool offer_card(FlowModel& m, const Card& c, ControlFile& cf) {
          hydro_cards(m.hydro, m.clock, m.solvers.settings, m.run, d, c, cf) ||
          bound_cards(m.bound, d, c, cf) || struct_cards(m.structs, d, c, cf) ||
          fric_cards(m.fric, d, c, cf, m.run.flow_path, m.run.input_file_buf) ||
-         sed_cards(m.sed, d, c, cf) ||
-         sal_cards(m.sal, d, c, cf) || met_cards(m.met, d, c, cf) ||
-         rol_cards(m.rol, d, c, cf) || output_cards(m.output, d, c, cf) ||
-         debug_cards(d, c) || wave_cards(m.wave, d, c, cf) || der_cards(m.der, d, c, cf) ||
-         stat_cards(m.stat, d, c, cf);
+         sed_cards(m.sed, d, c, cf) || sal_cards(m.sal, d, c, cf) || met_cards(m.met, d, c, cf) ||
+         rol_cards(m.rol, d, c, cf) || output_cards(m.output, d, c, cf) || debug_cards(d, c) ||
+         wave_cards(m.wave, d, c, cf) || der_cards(m.der, d, c, cf) || stat_cards(m.stat, d, c, cf);
 }
 
 void card_pass(FlowModel& m) {
@@ -95,7 +93,9 @@ void read_grid(FlowModel& m) {
       }
       break;
     }
-    case 1: grid_read_telescoping(s, m.grid, m.diag); break;
+    case 1:
+      grid_read_telescoping(s, m.grid, m.diag);
+      break;
     case 2: {
       MeshDumps dumps;
       dumps.prefix = rtrim(m.run.flow_path) + rtrim(m.run.base_name);
@@ -107,7 +107,8 @@ void read_grid(FlowModel& m) {
       grid_geometry_unstructured(m.grid, dumps, m.diag);
       return;
     }
-    default: diag_error(m.diag, {"Unsupported Input Grid Type"});
+    default:
+      diag_error(m.diag, {"Unsupported Input Grid Type"});
   }
   grid_geometry_cartesian(m.grid, s, m.diag);
 }

@@ -31,12 +31,12 @@ struct FlowModel {
   Solvers solvers;
   HydroSettings hydro;
   FlowState flow;
-  FlowLinks links;        // what the flow routines need of the boundaries and structures
-  Array2<double> c2f;     // cell-to-face weights of every face
+  FlowLinks links;     // what the flow routines need of the boundaries and structures
+  Array2<double> c2f;  // cell-to-face weights of every face
   DerSettings der;
-  DerCoef der_coef_a;     // gradient coefficients that ignore the wet state
-  DerCoef der_coef_b;     // the same over wet cells only, renewed where the wet state changes
-  int flow_iter = 0;  // outer iteration of the current flow step
+  DerCoef der_coef_a;  // gradient coefficients that ignore the wet state
+  DerCoef der_coef_b;  // the same over wet cells only, renewed where the wet state changes
+  int flow_iter = 0;   // outer iteration of the current flow step
   FlowStepState step;  // the flow step's own state and what it reads of the friction
   FricSettings fric;
   FricState friction;

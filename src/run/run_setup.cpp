@@ -18,7 +18,9 @@ void prompt(Diag& d, const Lines& lines) {
 }
 
 // One console answer, read as one list-directed value.
-std::string answer(Diag& d) { return first_value(console_read_line(d)); }
+std::string answer(Diag& d) {
+  return first_value(console_read_line(d));
+}
 
 bool means_none(const std::string& a) {
   return a.empty() || a[0] == '0' || a.rfind("none", 0) == 0;
@@ -180,7 +182,8 @@ void run_setup(FlowModel& m, const std::vector<std::string>& args) {
     st.flow_to_wave_water_elevation = method_answer(
         d,
         {"Select the method for estimating the wave ", "water levels from below and Press <RETURN>",
-         "  0 - wse(wave_time,wave_grid)=0.0", "  1 - wse(wave_time,wave_grid)=wse(flow_time,flow_grid)",
+         "  0 - wse(wave_time,wave_grid)=0.0",
+         "  1 - wse(wave_time,wave_grid)=wse(flow_time,flow_grid)",
          "  2 - wse(wave_time,wave_grid)=tide(wave_time,flow_grid)",
          "  3 - wse(wave_time,wave_grid)=wse(flow_time,flow_grid) ",
          "        +tide(wave_time)-tide(flow_time)"},
@@ -193,8 +196,9 @@ void run_setup(FlowModel& m, const std::vector<std::string>& args) {
         1);
     st.flow_to_wave_bed_elevation = method_answer(
         d,
-        {"Select the method for estimating the wave ", "bed elevations from below and Press <RETURN>",
-         "  0 - zb(wave_grid)=zb(wave_grid)", "  1 - zb(wave_time,wave_grid)=zb(flow_time,flow_grid)"},
+        {"Select the method for estimating the wave ",
+         "bed elevations from below and Press <RETURN>", "  0 - zb(wave_grid)=zb(wave_grid)",
+         "  1 - zb(wave_time,wave_grid)=zb(flow_time,flow_grid)"},
         1);
   }
 

@@ -26,7 +26,9 @@ std::string per_face(const GridGeometry& g, int i, F value) {
   return s;
 }
 
-double at(const Array1<double>& a, int i) { return i >= 1 && i <= a.size() ? a(i) : 0.0; }
+double at(const Array1<double>& a, int i) {
+  return i >= 1 && i <= a.size() ? a(i) : 0.0;
+}
 double at(const Array2<double>& a, int k, int i) {
   return i >= 1 && i <= a.dim2() && k >= 1 && k <= a.dim1() ? a(k, i) : 0.0;
 }
@@ -68,7 +70,8 @@ void diag_solver_failure(FlowModel& m, int i, int ieq) {
   pair("cell2cell(1:ncface(i),i)", per_face(g, i, [&](int k) { return list_int(nb(k)); }));
   pair("iwet(cell2cell(1:ncface(i),i))",
        per_face(g, i, [&](int k) { return list_int(f.iwet(nb(k))); }));
-  pair("pp(cell2cell(1:ncface(i),i)", per_face(g, i, [&](int k) { return list_real(f.pp(nb(k))); }));
+  pair("pp(cell2cell(1:ncface(i),i)",
+       per_face(g, i, [&](int k) { return list_real(f.pp(nb(k))); }));
   pair("h(cell2cell(1:ncface(i),i)", per_face(g, i, [&](int k) { return list_real(f.h(nb(k))); }));
   pair("p(cell2cell(1:ncface(i),i)", per_face(g, i, [&](int k) { return list_real(f.p(nb(k))); }));
   pair("(flux(k,i),k=1,ncface(i))", per_face(g, i, [&](int k) { return list_real(f.flux(k, i)); }));

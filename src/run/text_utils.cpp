@@ -7,7 +7,9 @@
 namespace kav {
 
 namespace {
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
 }  // namespace
 
 SplitPath split_file_path(std::string_view path_in) {

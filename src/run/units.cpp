@@ -114,8 +114,7 @@ const std::array<std::vector<UnitDef>, 13>& vocabulary() {
        {{"cmh", "m^3/hr", "cu m/hr", "m^3/hour", "meter^3/hour", "meter^3/hours"}, 1.0 / 3600.0},
        {{"cmd", "m^3/d", "cu m/d", "m^3/day", "meter^3/day", "meter^3/days"}, 1.0 / 86400.0},
        {{"cfs", "ft^3/s", "cu ft/s", "ft^3/sec", "feet^3/second", "feet^3/seconds"}, kFt3},
-       {{"cfh", "ft^3/hr", "cu ft/hr", "ft^3/hour", "feet^3/hour", "feet^3/hours"},
-        kFt3 / 3600.0},
+       {{"cfh", "ft^3/hr", "cu ft/hr", "ft^3/hour", "feet^3/hour", "feet^3/hours"}, kFt3 / 3600.0},
        {{"cfd", "ft^3/d", "cu ft/d", "ft^3/day", "feet^3/day", "feet^3/days"}, kFt3 / 86400.0},
        {{"ls", "l/s", "l/sec", "l/second", "l/seconds"}, 1e-3},
        {{"lh", "l/h", "l/hr", "l/hour", "l/hours"}, 1e-3 / 3600.0},
@@ -198,8 +197,9 @@ UnitPair unitconv_coef(Diag& d, std::string_view from, std::string_view to) {
   const double st = units[static_cast<size_t>(t.index - 1)].size;
   p.scale = sf / st;
   if (f.kind == 5) {
-    p.offset = (kTempOffset[static_cast<size_t>(f.index)] -
-                kTempOffset[static_cast<size_t>(t.index)]) / st;
+    p.offset =
+        (kTempOffset[static_cast<size_t>(f.index)] - kTempOffset[static_cast<size_t>(t.index)]) /
+        st;
   }
   return p;
 }

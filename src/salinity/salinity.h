@@ -10,7 +10,9 @@ struct SalSettings {
   bool calc_salinity = false;
 };
 
-inline void sal_default(SalSettings& s) { s = SalSettings{}; }
+inline void sal_default(SalSettings& s) {
+  s = SalSettings{};
+}
 bool sal_cards(SalSettings& s, Diag& d, const Card& c, ControlFile& cf);
 inline void sal_print(const SalSettings&, Diag&) {}
 

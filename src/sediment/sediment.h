@@ -10,7 +10,9 @@ struct SedSettings {
   bool calc_sediment_transport = false;
 };
 
-inline void sed_default(SedSettings& s) { s = SedSettings{}; }
+inline void sed_default(SedSettings& s) {
+  s = SedSettings{};
+}
 bool sed_cards(SedSettings& s, Diag& d, const Card& c, ControlFile& cf);
 inline void sed_print(const SedSettings&, Diag&) {}
 

@@ -24,8 +24,8 @@ struct SteerSettings {
   int wave_stress_smooth_iter = 1;
   int wave_period_smooth_iter = 4;
   double steer_tol = 0.001;
-  std::string wave_height_dataset, wave_period_dataset, wave_direction_dataset,
-      wave_diss_dataset, wave_rstress_dataset;
+  std::string wave_height_dataset, wave_period_dataset, wave_direction_dataset, wave_diss_dataset,
+      wave_rstress_dataset;
 };
 
 // Defaults of the steering and of the run-control fields it owns (run mode 3, no flow, no

@@ -19,13 +19,12 @@ const std::array<const char*, 4> kSimFile = {"KAV-WAVE_SIM_FILE", "KAV_WAVE_SIM_
 const std::array<const char*, 5> kWaterLevel = {
     "WAVE_WATER_LEVEL", "FLOW-TO-WAVE_WATER_LEVEL", "FLOW_TO_WAVE_WATER_LEVEL",
     "FLOW-TO-WAVE_WATER_ELEVATION", "FLOW_TO_WAVE_WATER_ELEVATION"};
-const std::array<const char*, 3> kCurrent = {"WAVE_CURRENT_VELOCITY",
-                                             "FLOW-TO-WAVE_CURRENT_VELOCITY",
-                                             "FLOW_TO_WAVE_CURRENT_VELOCITY"};
-const std::array<const char*, 7> kBed = {
-    "WAVE_BED_ELEVATION",       "FLOW-TO-WAVE_BED_ELEVATION", "FLOW_TO_WAVE_BED_ELEVATION",
-    "WAVE_WATER_DEPTH",         "FLOW-TO-WAVE_WATER_DEPTH",   "FLOW_TO_WAVE_WATER_DEPTH",
-    "FLOW_TO_WAVE_DEPTH"};
+const std::array<const char*, 3> kCurrent = {
+    "WAVE_CURRENT_VELOCITY", "FLOW-TO-WAVE_CURRENT_VELOCITY", "FLOW_TO_WAVE_CURRENT_VELOCITY"};
+const std::array<const char*, 7> kBed = {"WAVE_BED_ELEVATION",         "FLOW-TO-WAVE_BED_ELEVATION",
+                                         "FLOW_TO_WAVE_BED_ELEVATION", "WAVE_WATER_DEPTH",
+                                         "FLOW-TO-WAVE_WATER_DEPTH",   "FLOW_TO_WAVE_WATER_DEPTH",
+                                         "FLOW_TO_WAVE_DEPTH"};
 const std::array<const char*, 3> kFlowExtrap = {"FLOW_EXTRAPOLATION_DISTANCE",
                                                 "FLOW_TO_WAVE_EXTRAPOLATION_DISTANCE",
                                                 "FLOW-TO-WAVE_EXTRAPOLATION_DISTANCE"};
@@ -41,14 +40,15 @@ const std::array<const char*, 3> kDissIter = {"WAVE_DISSIPATION_SMOOTHING_ITERAT
 const std::array<const char*, 5> kStressIter = {
     "WAVE_STRESSES_SMOOTHING_ITERATIONS", "WAVE_STRESS_SMOOTHING_ITERATIONS",
     "WAVE_STRESSES_SMOOTHING_ITER", "WAVE_STRESSES_SMOOTH_ITER", "WAVE_STRESS_SMOOTH_ITER"};
-const std::array<const char*, 3> kPeriodIter = {"WAVE_PERIOD_SMOOTHING_ITERATIONS",
-                                                "WAVE_PERIOD_SMOOTHING_ITER",
-                                                "WAVE_PERIOD_SMOOTH_ITER"};
+const std::array<const char*, 3> kPeriodIter = {
+    "WAVE_PERIOD_SMOOTHING_ITERATIONS", "WAVE_PERIOD_SMOOTHING_ITER", "WAVE_PERIOD_SMOOTH_ITER"};
 const std::array<const char*, 5> kDatasets = {"WAVE_RSTRESS_DATASET", "WAVE_HEIGHT_DATASET",
                                               "WAVE_PERIOD_DATASET", "WAVE_DIRECTION_DATASET",
                                               "WAVE_DISS_DATASET"};
 
-int clamp_iter(Diag& d, const Card& c) { return std::clamp(card_read_int(d, c), 0, 10); }
+int clamp_iter(Diag& d, const Card& c) {
+  return std::clamp(card_read_int(d, c), 0, 10);
+}
 
 }  // namespace
 
@@ -161,30 +161,47 @@ void steer_print(const RunControl& run, const SteerSettings& s, Diag& d) {
     b.push_back("  Temporal Extrapolation: ");
     b.push_back("    Water Level: ");
     switch (s.flow_to_wave_water_elevation) {
-      case 0: b.push_back("      wse(wave_time,wave_grid) = 0.0"); break;
-      case 1: b.push_back("      wse(wave_time,wave_grid) = wse(flow_time,flow_grid)"); break;
-      case 2: b.push_back("      wse(wave_time,wave_grid) = tide(wave_time,flow_grid)"); break;
+      case 0:
+        b.push_back("      wse(wave_time,wave_grid) = 0.0");
+        break;
+      case 1:
+        b.push_back("      wse(wave_time,wave_grid) = wse(flow_time,flow_grid)");
+        break;
+      case 2:
+        b.push_back("      wse(wave_time,wave_grid) = tide(wave_time,flow_grid)");
+        break;
       case 3:
         b.push_back("      wse(wave_time,wave_grid) = wse(flow_time,flow_grid) ");
         b.push_back("             + tide(wave_time) - tide(flow_time)");
         break;
-      default: break;
+      default:
+        break;
     }
     b.push_back("    Current Velocities:");
     switch (s.flow_to_wave_current_velocity) {
-      case 0: b.push_back("      vel(wave_time,wave_grid) = 0.0"); break;
-      case 1: b.push_back("      vel(wave_time,wave_grid) = vel(flow_time,flow_grid)"); break;
-      default: break;
+      case 0:
+        b.push_back("      vel(wave_time,wave_grid) = 0.0");
+        break;
+      case 1:
+        b.push_back("      vel(wave_time,wave_grid) = vel(flow_time,flow_grid)");
+        break;
+      default:
+        break;
     }
     b.push_back("    Bed Elevation: ");
     switch (s.flow_to_wave_bed_elevation) {
-      case 0: b.push_back("      zb(wave_grid) = zb(wave_grid)"); break;
-      case 1: b.push_back("      zb(wave_time,wave_grid) = zb(flow_time,flow_grid)"); break;
+      case 0:
+        b.push_back("      zb(wave_grid) = zb(wave_grid)");
+        break;
+      case 1:
+        b.push_back("      zb(wave_time,wave_grid) = zb(flow_time,flow_grid)");
+        break;
       case 2:
         b.push_back("      zb(wave_time,wave_grid) = zb(start_time,wave_grid) ");
         b.push_back("           + zb(flow_time,flow_grid) - zb(start_time,flow_grid)");
         break;
-      default: break;
+      default:
+        break;
     }
   } else if (run.run_mode == 4) {
     b.push_back(label("Wave Height Dataset:") + " " + rtrim(s.wave_height_dataset));

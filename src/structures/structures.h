@@ -8,8 +8,12 @@ namespace kav {
 
 struct Structures {};
 
-inline void struct_default(Structures& s) { s = Structures{}; }
-inline bool struct_cards(Structures&, Diag&, const Card&, ControlFile&) { return false; }
+inline void struct_default(Structures& s) {
+  s = Structures{};
+}
+inline bool struct_cards(Structures&, Diag&, const Card&, ControlFile&) {
+  return false;
+}
 inline void struct_init(Structures&, Diag&) {}
 inline void struct_print(const Structures&, Diag&) {}
 

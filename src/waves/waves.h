@@ -9,10 +9,18 @@ namespace kav {
 struct WaveSettings {};
 struct RollerSettings {};
 
-inline void wave_default(WaveSettings& s) { s = WaveSettings{}; }
-inline bool wave_cards(WaveSettings&, Diag&, const Card&, ControlFile&) { return false; }
-inline void rol_default(RollerSettings& s) { s = RollerSettings{}; }
-inline bool rol_cards(RollerSettings&, Diag&, const Card&, ControlFile&) { return false; }
+inline void wave_default(WaveSettings& s) {
+  s = WaveSettings{};
+}
+inline bool wave_cards(WaveSettings&, Diag&, const Card&, ControlFile&) {
+  return false;
+}
+inline void rol_default(RollerSettings& s) {
+  s = RollerSettings{};
+}
+inline bool rol_cards(RollerSettings&, Diag&, const Card&, ControlFile&) {
+  return false;
+}
 inline void rol_print(const RollerSettings&, Diag&) {}
 
 }  // namespace kav

@@ -33,9 +33,13 @@ TEST(Tokenizer, ListDirectedValues) {
 
 TEST(Tokenizer, Numbers) {
   double v = 0;
-  for (auto [s, want] : std::initializer_list<std::pair<const char*, double>>{
-           {"600", 600}, {"6.", 6}, {".5", 0.5}, {"-1.5e3", -1500}, {"2.5d-1", 0.25},
-           {"+3", 3}, {"1E2", 100}}) {
+  for (auto [s, want] : std::initializer_list<std::pair<const char*, double>>{{"600", 600},
+                                                                              {"6.", 6},
+                                                                              {".5", 0.5},
+                                                                              {"-1.5e3", -1500},
+                                                                              {"2.5d-1", 0.25},
+                                                                              {"+3", 3},
+                                                                              {"1E2", 100}}) {
     ASSERT_TRUE(parse_real(s, v)) << s;
     EXPECT_DOUBLE_EQ(v, want) << s;
   }

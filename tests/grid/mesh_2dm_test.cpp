@@ -224,10 +224,11 @@ TEST_F(MeshTest, InvalidRecordsAreFatalNamingFileLineAndValue) {
 // after it; a bad mesh stops the run with status 1.
 TEST_F(MeshTest, ProgramReadsTheMeshAndWritesTheDumps) {
   write("bay.2dm", kTwoTriangles);
-  const std::string cards = write("bay.kvcards",
-                                  "KAV_VERSION 4.1\nGRID_FILE bay.2dm\nHYDRO_TIMESTEP 60\nOUTPUT_CELL_TO_CELL ON\n"
-                                  "OUTPUT_CELL_TO_NODE ON\nOUTPUT_NODE_TO_CELL ON\n"
-                                  "OUTPUT_GEO_CELLS ON\nEND_PARAMETERS\n");
+  const std::string cards =
+      write("bay.kvcards",
+            "KAV_VERSION 4.1\nGRID_FILE bay.2dm\nHYDRO_TIMESTEP 60\nOUTPUT_CELL_TO_CELL ON\n"
+            "OUTPUT_CELL_TO_NODE ON\nOUTPUT_NODE_TO_CELL ON\n"
+            "OUTPUT_GEO_CELLS ON\nEND_PARAMETERS\n");
   auto run = [&] {
     const std::string cmd =
         std::string(KAV2D_PATH) + " " + cards + " < /dev/null > " + dir() + "screen.txt 2>&1";

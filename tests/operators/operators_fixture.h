@@ -12,8 +12,8 @@
 #include "core/array.h"
 #include "grid/grid.h"
 #include "run/diag.h"
-#include "support/temp_dir.h"
 #include "support/grids.h"
+#include "support/temp_dir.h"
 
 namespace kav::test {
 

@@ -1,6 +1,7 @@
+#include "run/clock.h"
+
 #include <gtest/gtest.h>
 
-#include "run/clock.h"
 #include "support/temp_dir.h"
 
 namespace kav {
@@ -11,8 +12,9 @@ using testing::CapturedDiag;
 TEST(Calendar, DayNumbers) {
   struct {
     int y, m, d, n;
-  } cases[] = {{1899, 12, 30, 0}, {1899, 12, 31, 1}, {1900, 1, 1, 2},     {1900, 3, 1, 61},
-               {2000, 1, 1, 36526}, {2014, 11, 14, 41957}, {2020, 2, 29, 43890}, {2100, 3, 1, 73110}};
+  } cases[] = {{1899, 12, 30, 0},    {1899, 12, 31, 1},   {1900, 1, 1, 2},
+               {1900, 3, 1, 61},     {2000, 1, 1, 36526}, {2014, 11, 14, 41957},
+               {2020, 2, 29, 43890}, {2100, 3, 1, 73110}};
   for (const auto& c : cases) {
     EXPECT_EQ(julian_day_number(c.y, c.m, c.d), c.n);
     int y, m, d;
@@ -32,8 +34,8 @@ TEST(Calendar, DayNumbers) {
 TEST(Calendar, DatesWithSecondsRoundTripExactly) {
   struct {
     int y, mo, d, h, mi, s;
-  } cases[] = {{2000, 1, 1, 12, 0, 0},    {2014, 11, 14, 10, 22, 33}, {2014, 11, 14, 23, 59, 59},
-               {2020, 2, 29, 0, 0, 1},     {1899, 12, 30, 0, 0, 0},    {2049, 12, 31, 23, 59, 59}};
+  } cases[] = {{2000, 1, 1, 12, 0, 0}, {2014, 11, 14, 10, 22, 33}, {2014, 11, 14, 23, 59, 59},
+               {2020, 2, 29, 0, 0, 1}, {1899, 12, 30, 0, 0, 0},    {2049, 12, 31, 23, 59, 59}};
   for (const auto& c : cases) {
     const double jd = cal2julian(c.y, c.mo, c.d, c.h, c.mi, c.s);
     int y, mo, d, h, mi, s;
@@ -47,8 +49,8 @@ TEST(Calendar, DayOfYearFollowsGregorianLeapYears) {
   CapturedDiag cd;
   struct {
     int y, doy, m, d;
-  } cases[] = {{2001, 60, 3, 1}, {2000, 60, 2, 29}, {1900, 60, 3, 1}, {2001, 365, 12, 31},
-               {2004, 366, 12, 31}, {2001, 1, 1, 1}, {2001, 32, 2, 1}};
+  } cases[] = {{2001, 60, 3, 1},    {2000, 60, 2, 29}, {1900, 60, 3, 1}, {2001, 365, 12, 31},
+               {2004, 366, 12, 31}, {2001, 1, 1, 1},   {2001, 32, 2, 1}};
   for (const auto& c : cases) {
     int m, d;
     julian_day_of_year(cd.diag, c.y, c.doy, m, d);

@@ -31,8 +31,10 @@ struct BasinSetUp {
     t.write("b.cart", basin_cart());
     m.diag.out = &out;
     m.diag.diag_file = t.file("KAV_DIAG.txt");
-    m.run.control_file = t.write("b.kvcards", "GRID_FILE b.cart\nHYDRO_TIMESTEP 60\n"
-                                              "SIMULATION_DURATION 1\n" + extra_cards);
+    m.run.control_file = t.write("b.kvcards",
+                                 "GRID_FILE b.cart\nHYDRO_TIMESTEP 60\n"
+                                 "SIMULATION_DURATION 1\n" +
+                                     extra_cards);
     m.run.flow_path = t.dir();
     m.run.base_name = "b";
     m.run.run_mode = 2;

@@ -32,7 +32,8 @@ struct DumpCase {
         "g.cart",
         "GRID_NUMBER_CELLS_X 3\nGRID_NUMBER_CELLS_Y 2\nGRID_RESOLUTION_X_BEGIN\n10\n10\n10\n"
         "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n10\n10\nGRID_RESOLUTION_Y_END\n"
-        "GRID_DEPTHS_BEGIN\n1\n2\n3\n4\n5\n6\nGRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n1\n1\n1\n1\n1\n1\n"
+        "GRID_DEPTHS_BEGIN\n1\n2\n3\n4\n5\n6\nGRID_DEPTHS_END\nGRID_ACTIVITY_"
+        "BEGIN\n1\n1\n1\n1\n1\n1\n"
         "GRID_ACTIVITY_END\n");
     grid_read_cart(m.grid_settings, m.grid, m.diag);
     grid_geometry_cartesian(m.grid, m.grid_settings, m.diag);

@@ -10,8 +10,8 @@
 
 #include "core/array.h"
 #include "run/diag.h"
-#include "support/temp_dir.h"
 #include "solvers/solve.h"
+#include "support/temp_dir.h"
 
 namespace kav::test {
 

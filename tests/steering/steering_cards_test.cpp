@@ -22,9 +22,9 @@ TEST(SteeringCards, MethodWords) {
   struct {
     const char* w;
     int level, current, bed;
-  } cases[] = {{"0", 2, 1, 2},     {"1", 0, 0, 0},       {"2", 2, 1, 2},   {"3", 3, 1, 2},
-               {"None", 0, 0, 0},  {"LAST", 1, 1, 1},    {"last", 2, 1, 1}, {"TIDAL_X", 3, 1, 2},
-               {"TIDAL", 2, 1, 2}};
+  } cases[] = {{"0", 2, 1, 2},    {"1", 0, 0, 0},       {"2", 2, 1, 2},
+               {"3", 3, 1, 2},    {"None", 0, 0, 0},    {"LAST", 1, 1, 1},
+               {"last", 2, 1, 1}, {"TIDAL_X", 3, 1, 2}, {"TIDAL", 2, 1, 2}};
   for (const auto& c : cases) {
     EXPECT_EQ(steer_water_level_method(c.w), c.level) << c.w;
     EXPECT_EQ(steer_current_method(c.w), c.current) << c.w;
