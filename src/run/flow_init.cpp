@@ -159,6 +159,13 @@ void initial_state(FlowModel& m) {
   if (!m.hotstart.cold_start)
     diag_error(m.diag, {"Hot starts and initial-condition files are not supported in this "
                         "version of KAV2D"});
+  // The wave start-up: a run that asks for waves must not run silently without them.
+  if (m.run.steering_flag)
+    diag_error(m.diag, {"Waves are not available in this version of KAV2D",
+                        "  Run mode " + std::to_string(m.run.run_mode) +
+                            " needs the spectral wave model or wave datasets",
+                        "  Remove the wave simulation file and the steering cards to run the "
+                        "flow model alone"});
   GridGeometry& g = m.grid;
   FlowState& f = m.flow;
   const Array1<int> iwet_der = f.iwet;  // the wet flags the gradient coefficients were built on

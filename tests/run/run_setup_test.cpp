@@ -192,6 +192,25 @@ TEST(Program, FlowRunWritesBannerAndDiagnosticFile) {
   EXPECT_NE(diag.find("END OF SIMULATION"), std::string::npos);
 }
 
+TEST(Program, FlowWithWavesSaysWavesAreNotAvailable) {
+  TempDir t;
+  t.write("g.cart",
+          "GRID_NUMBER_CELLS_X 2\nGRID_NUMBER_CELLS_Y 1\nGRID_RESOLUTION_X_BEGIN\n10\n10\n"
+          "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n10\nGRID_RESOLUTION_Y_END\n"
+          "GRID_DEPTHS_BEGIN\n2\n2\nGRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n1\n1\n"
+          "GRID_ACTIVITY_END\n");
+  const std::string cards =
+      t.write("c.kvcards", "GRID_FILE g.cart\nHYDRO_TIMESTEP 60\nSIMULATION_DURATION 0.1\n");
+  const std::string sim = t.write("w.sim", "");
+  int status = 0;
+  const std::string out = run_program(cards + " " + sim, status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("ERROR: Waves are not available in this version of KAV2D"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("START OF SIMULATION"), std::string::npos);
+}
+
 TEST(Program, WaveModelAloneSaysItIsNotAvailable) {
   TempDir t;
   const std::string sim = t.write("w.sim", "");
