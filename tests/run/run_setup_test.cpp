@@ -205,8 +205,7 @@ TEST(Program, FlowWithWavesSaysWavesAreNotAvailable) {
   int status = 0;
   const std::string out = run_program(cards + " " + sim, status);
   EXPECT_EQ(status, 1);
-  EXPECT_NE(out.find("ERROR: Waves are not available in this version of KAV2D"),
-            std::string::npos)
+  EXPECT_NE(out.find("ERROR: Waves are not available in this version of KAV2D"), std::string::npos)
       << out;
   EXPECT_EQ(out.find("START OF SIMULATION"), std::string::npos);
 }
