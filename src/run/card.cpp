@@ -28,7 +28,7 @@ constexpr size_t kCardNameLength = 37;
 }  // namespace
 
 void card_invalid(Diag& d, const Card& c, const std::string& why) {
-  card_error(d, c, {"Invalid Card Specification: ", c.line, why});
+  card_error(d, c, {kInvalidCard, c.line, why});
 }
 
 Card make_card(std::string_view line, std::string file, int line_no) {

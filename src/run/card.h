@@ -54,6 +54,9 @@ class ControlFile {
   int line_no_ = 0;
 };
 
+// The title of the message for a card whose value is missing or cannot be read.
+inline constexpr const char* kInvalidCard = "Invalid Card Specification: ";
+
 // Stops the run on a card whose value is missing or wrong: the card's line, the reason and, for a
 // card read from a file, its line number and file.
 [[noreturn]] void card_invalid(Diag& d, const Card& c, const std::string& why);
@@ -62,7 +65,7 @@ class ControlFile {
 
 // A real value with an optional unit word, converted from that word (or the card's own unit
 // when none is given) to the wanted one. A missing or unreadable value is a fatal
-// "Invalid Card Specification: ". The status is -1 when no unit word followed, else 0.
+// card_invalid error. The status is -1 when no unit word followed, else 0.
 double card_read_real_units(Diag& d, const Card& c, std::string_view own_unit,
                             std::string_view wanted_unit, int* status = nullptr);
 // A real value without units; missing or unreadable is fatal as above.
@@ -73,7 +76,7 @@ int card_read_int(Diag& d, const Card& c);
 // value (with the warning "Could not read KAV-Flow Control file card: "); -2 for any other word
 // (with the warning "Invalid value for card: "); the value is left unchanged unless status 0.
 int card_read_onoff(Diag& d, const Card& c, bool& value);
-// A text value (the i-th after the name); missing is fatal "Invalid Card Specification: ".
+// A text value (the i-th after the name); missing is a fatal card_invalid error.
 std::string card_read_text(Diag& d, const Card& c, int i = 1);
 
 struct DatasetRef {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fortran_format.h"
 #include "grid/grid.h"
 #include "grid_fixture.h"
 #include "run/card.h"
@@ -126,7 +127,7 @@ TEST_F(GridCards, GridFileNameAndType) {
 
 TEST_F(GridCards, MissingValueIsFatal) {
   const std::string text = fatal([&] { pass("GRID_ANGLE\n"); });
-  EXPECT_NE(text.find("ERROR: Invalid Card Specification:\nGRID_ANGLE\n  Missing Card Value\n"),
+  EXPECT_NE(text.find("ERROR: " + rtrim(kInvalidCard) + "\nGRID_ANGLE\n  Missing Card Value\n"),
             std::string::npos)
       << text;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fortran_format.h"
 #include "grid/grid.h"
 #include "grid_fixture.h"
 
@@ -245,7 +246,7 @@ TEST_F(CartGrid, BadFilesAreFatal) {
       {"no active cell", cart(w3, w2, z6, repeat("0", 6)), {"No active cells in grid"}},
       {"unreadable angle",
        "GRID_ANGLE 3O deg\n",
-       {"Invalid Card Specification", "GRID_ANGLE 3O deg", "Line 1 of "}},
+       {rtrim(kInvalidCard), "GRID_ANGLE 3O deg", "Line 1 of "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/fortran_format.h"
 #include "support/temp_dir.h"
 
 namespace kav {
@@ -60,7 +61,7 @@ TEST(Cards, MissingOrUnreadableValuesAreFatal) {
   for (const char* line : {"HYDRO_TIMESTEP", "HYDRO_TIMESTEP 1O0", "HYDRO_TIMESTEP ! none"}) {
     CapturedDiag cd;
     EXPECT_THROW(card_read_real_units(cd.diag, make_card(line), "sec", "sec"), FatalError);
-    EXPECT_NE(cd.screen().find("ERROR: Invalid Card Specification:"), std::string::npos);
+    EXPECT_NE(cd.screen().find("ERROR: " + rtrim(kInvalidCard)), std::string::npos);
     EXPECT_NE(cd.screen().find(line), std::string::npos);
   }
   CapturedDiag cd;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/fortran_format.h"
 #include "grid/projection/projection.h"
 #include "support/temp_dir.h"
 
@@ -139,14 +140,14 @@ TEST(ProjRecord, VerticalBlock) {
 TEST(ProjRecord, BadBlocksAreFatal) {
   struct {
     const char* text;
-    const char* message;
+    std::string message;
   } cases[] = {
       {"VERTICAL_PROJECTION_BEGIN\nDATUM NGVD\nEND\n",
        "ERROR: Invalid Input Vertical Coordinate Datum:\nNGVD\n"},
       {"VERTICAL_PROJECTION_BEGIN\nUNITS METRES\nEND\n",
        "ERROR: Invalid Input Vertical Coordinate Units:\nMETRES\n"},
-      {"VERTICAL_PROJECTION_BEGIN\nOFFSET\nEND\n", "ERROR: Invalid Card Specification:"},
-      {"HORIZ_PROJ_BEGIN\nZONE x\nEND\n", "ERROR: Invalid Card Specification:"},
+      {"VERTICAL_PROJECTION_BEGIN\nOFFSET\nEND\n", "ERROR: " + rtrim(kInvalidCard)},
+      {"HORIZ_PROJ_BEGIN\nZONE x\nEND\n", "ERROR: " + rtrim(kInvalidCard)},
       {"HORIZ_PROJ_BEGIN\nSYSTEM UTM\nHORIZONTAL_PROJECTION_BEGIN\nEND\n",
        "ERROR: Found a horizontal projection block within another\n"
        "  horizontal projection block\n  Line 3 of "},
