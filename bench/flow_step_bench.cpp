@@ -16,7 +16,7 @@
 
 #include "flow/flow_step.h"
 #include "run/flow_driver.h"
-#include "run/run_clock.h"
+#include "core/run_clock.h"
 #include "run/run_setup.h"
 
 namespace kav {

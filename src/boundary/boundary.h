@@ -14,14 +14,10 @@
 #include "core/array.h"
 #include "flow/hydro.h"
 #include "grid/grid.h"
-#include "run/card.h"
-#include "run/diag.h"
+#include "core/card.h"
+#include "core/diag.h"
 
 namespace kav {
-
-// The boundary ID carried in a boundary name: scanning from the end, the integer after a '#',
-// or between a '(' and a later ')'; 1 when a '/' comes first or the name carries none.
-int bound_parse_id(std::string_view name);
 
 // ---- Records of the boundary types ----
 

@@ -1,5 +1,4 @@
 target_sources(kav PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/boundary_id.cpp
   ${CMAKE_CURRENT_LIST_DIR}/boundary_strings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/boundary_terms.cpp
 )

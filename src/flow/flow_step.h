@@ -23,8 +23,8 @@
 #include "flow/hydro.h"
 #include "grid/grid.h"
 #include "operators/derivatives.h"
-#include "run/diag.h"
-#include "run/run_clock.h"
+#include "core/diag.h"
+#include "core/run_clock.h"
 
 namespace kav {
 

@@ -15,9 +15,9 @@
 #include "core/array.h"
 #include "flow/hydro.h"
 #include "grid/grid.h"
-#include "run/card.h"
-#include "run/diag.h"
-#include "run/run_control.h"
+#include "core/card.h"
+#include "core/diag.h"
+#include "core/run_control.h"
 
 namespace kav {
 

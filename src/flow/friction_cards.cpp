@@ -8,7 +8,7 @@
 #include "core/fatal_error.h"
 #include "core/fortran_format.h"
 #include "flow/friction.h"
-#include "run/text_utils.h"
+#include "core/text_utils.h"
 
 namespace kav {
 

@@ -15,10 +15,10 @@
 #include "core/array.h"
 #include "flow/convection.h"
 #include "grid/grid.h"
-#include "run/card.h"
-#include "run/diag.h"
-#include "run/run_clock.h"
-#include "run/run_control.h"
+#include "core/card.h"
+#include "core/diag.h"
+#include "core/run_clock.h"
+#include "core/run_control.h"
 #include "solvers/solve.h"
 
 namespace kav {

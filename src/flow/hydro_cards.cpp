@@ -11,8 +11,8 @@
 
 #include "core/tokenizer.h"
 #include "flow/hydro.h"
-#include "run/clock.h"
-#include "run/text_utils.h"
+#include "core/clock.h"
+#include "core/text_utils.h"
 
 namespace kav {
 

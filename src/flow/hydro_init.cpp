@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "flow/hydro.h"
-#include "run/clock.h"
+#include "core/clock.h"
 
 namespace kav {
 

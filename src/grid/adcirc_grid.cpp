@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "grid/list_reader.h"
-#include "run/text_utils.h"
+#include "core/text_utils.h"
 
 namespace kav {
 

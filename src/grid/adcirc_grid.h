@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/array.h"
-#include "run/diag.h"
+#include "core/diag.h"
 
 namespace kav {
 

@@ -14,8 +14,8 @@
 
 #include "core/array.h"
 #include "grid/projection/projection.h"
-#include "run/card.h"
-#include "run/diag.h"
+#include "core/card.h"
+#include "core/diag.h"
 
 namespace kav {
 

@@ -3,7 +3,7 @@
 
 #include "core/fortran_format.h"
 #include "grid/grid.h"
-#include "run/text_utils.h"
+#include "core/text_utils.h"
 
 namespace kav {
 

@@ -14,7 +14,7 @@
 #include "core/fortran_format.h"
 #include "grid/grid.h"
 #include "grid/grid_mesh_internal.h"
-#include "grid/polygon.h"
+#include "numerics/polygon.h"
 
 namespace kav {
 

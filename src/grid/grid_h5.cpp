@@ -13,7 +13,7 @@
 #include "core/fortran_format.h"
 #include "grid/grid.h"
 #include "grid/grid_kora_internal.h"
-#include "run/text_utils.h"
+#include "core/text_utils.h"
 
 namespace kav {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "kora/kora.h"
-#include "run/diag.h"
+#include "core/diag.h"
 
 namespace kav {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/tokenizer.h"
-#include "run/diag.h"
+#include "core/diag.h"
 
 namespace kav {
 

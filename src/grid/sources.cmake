@@ -14,5 +14,3 @@ target_sources(kav PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/list_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/adcirc_grid.cpp
 )
-# The polygon geometry of mesh cells lists its own files.
-include(${CMAKE_CURRENT_LIST_DIR}/polygon.cmake OPTIONAL)

@@ -1,8 +1,8 @@
 #pragma once
 // Meteorological forcing (wind, pressure, precipitation): not part of this version yet; its cards
 // are reported as not found.
-#include "run/card.h"
-#include "run/diag.h"
+#include "core/card.h"
+#include "core/diag.h"
 
 namespace kav {
 

@@ -21,8 +21,8 @@
 
 #include "core/array.h"
 #include "grid/grid.h"
-#include "run/card.h"
-#include "run/diag.h"
+#include "core/card.h"
+#include "core/diag.h"
 
 namespace kav {
 

@@ -2,8 +2,8 @@
 // Output, statistics and hot start: the settings the rest of the program reads.
 #include <string>
 
-#include "run/card.h"
-#include "run/diag.h"
+#include "core/card.h"
+#include "core/diag.h"
 
 namespace kav {
 

@@ -1,7 +1,7 @@
 #include "run/flow_driver.h"
 
 #include "core/fortran_format.h"
-#include "run/clock.h"
+#include "core/clock.h"
 
 namespace kav {
 

@@ -4,11 +4,11 @@
 #include "core/tokenizer.h"
 #include "flow/flow_step.h"
 #include "operators/interp.h"
-#include "run/card.h"
-#include "run/debug.h"
+#include "core/card.h"
+#include "core/debug.h"
 #include "run/flow_driver.h"
 #include "run/solver_dump.h"
-#include "run/text_utils.h"
+#include "core/text_utils.h"
 
 namespace kav {
 

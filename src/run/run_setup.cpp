@@ -5,7 +5,7 @@
 #include "core/fortran_format.h"
 #include "core/tokenizer.h"
 #include "run/flow_driver.h"
-#include "run/text_utils.h"
+#include "core/text_utils.h"
 #include "wave_model/wave_model.h"
 
 namespace kav {

@@ -1,8 +1,8 @@
 #pragma once
 // Sediment transport and morphology: not part of this version yet. A control file that switches
 // it on stops the run with a message that says so, rather than running without it.
-#include "run/card.h"
-#include "run/diag.h"
+#include "core/card.h"
+#include "core/diag.h"
 
 namespace kav {
 

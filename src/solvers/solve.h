@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "core/array.h"
-#include "run/card.h"
-#include "run/diag.h"
+#include "core/card.h"
+#include "core/diag.h"
 
 namespace kav {
 

@@ -2,9 +2,9 @@
 // Flow-wave coupling ("steering"): its settings and cards.
 #include <string>
 
-#include "run/card.h"
-#include "run/diag.h"
-#include "run/run_control.h"
+#include "core/card.h"
+#include "core/diag.h"
+#include "core/run_control.h"
 
 namespace kav {
 

@@ -2,7 +2,7 @@
 #include <array>
 
 #include "core/fortran_format.h"
-#include "run/text_utils.h"
+#include "core/text_utils.h"
 #include "steering/steering.h"
 
 namespace kav {

@@ -1,8 +1,8 @@
 #pragma once
 // Hydraulic structures (tide gates, weirs, culverts, rubble mounds). None are part of this version
 // yet: their cards are reported as not found.
-#include "run/card.h"
-#include "run/diag.h"
+#include "core/card.h"
+#include "core/diag.h"
 
 namespace kav {
 

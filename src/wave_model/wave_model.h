@@ -1,7 +1,7 @@
 #pragma once
 // The spectral wave model.
-#include "run/diag.h"
-#include "run/run_control.h"
+#include "core/diag.h"
+#include "core/run_control.h"
 
 namespace kav {
 

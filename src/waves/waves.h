@@ -1,8 +1,8 @@
 #pragma once
 // Waves in the flow model and the surface roller: not part of this version yet; their cards are
 // reported as not found and the flow runs without wave forcing.
-#include "run/card.h"
-#include "run/diag.h"
+#include "core/card.h"
+#include "core/diag.h"
 
 namespace kav {
 

@@ -13,7 +13,7 @@
 #include "flow/flow_step.h"
 #include "operators/interp.h"
 #include "run/flow_driver.h"
-#include "run/run_clock.h"
+#include "core/run_clock.h"
 #include "run/run_setup.h"
 #include "support/temp_dir.h"
 

@@ -9,7 +9,7 @@
 #include "core/fortran_format.h"
 #include "grid/grid.h"
 #include "grid_fixture.h"
-#include "run/card.h"
+#include "core/card.h"
 
 namespace kav {
 namespace {

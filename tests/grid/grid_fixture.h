@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/fatal_error.h"
-#include "run/diag.h"
+#include "core/diag.h"
 
 namespace kav::test {
 

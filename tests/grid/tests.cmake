@@ -9,5 +9,4 @@ kav_add_test(test_grid
   ${CMAKE_CURRENT_LIST_DIR}/grid_tel_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/adcirc_grid_test.cpp
 )
-# The polygon geometry of mesh cells has its own test program.
 include(${CMAKE_CURRENT_LIST_DIR}/polygon_tests.cmake OPTIONAL)

@@ -11,7 +11,7 @@
 
 #include "core/array.h"
 #include "grid/grid.h"
-#include "run/diag.h"
+#include "core/diag.h"
 #include "support/grids.h"
 #include "support/temp_dir.h"
 

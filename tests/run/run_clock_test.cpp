@@ -1,4 +1,4 @@
-#include "run/run_clock.h"
+#include "core/run_clock.h"
 
 #include <gtest/gtest.h>
 

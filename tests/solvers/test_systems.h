@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/array.h"
-#include "run/diag.h"
+#include "core/diag.h"
 #include "solvers/solve.h"
 #include "support/temp_dir.h"
 

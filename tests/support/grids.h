@@ -5,7 +5,7 @@
 
 #include "core/array.h"
 #include "grid/grid.h"
-#include "run/diag.h"
+#include "core/diag.h"
 
 namespace kav::testing {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/fatal_error.h"
-#include "run/diag.h"
+#include "core/diag.h"
 
 namespace kav::testing {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "core/array.h"
-#include "run/card.h"
-#include "run/diag.h"
+#include "core/card.h"
+#include "core/diag.h"
 
 namespace kav {
 

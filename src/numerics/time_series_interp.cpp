@@ -1,4 +1,4 @@
-#include "run/time_series_interp.h"
+#include "numerics/time_series_interp.h"
 
 #include <algorithm>
 

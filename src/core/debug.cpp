@@ -1,4 +1,4 @@
-#include "run/debug.h"
+#include "core/debug.h"
 
 #include "core/tokenizer.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/diag.h"
+#include "core/diag.h"
 
 namespace kav {
 

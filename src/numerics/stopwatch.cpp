@@ -1,4 +1,4 @@
-#include "run/stopwatch.h"
+#include "numerics/stopwatch.h"
 
 #include <fmt/format.h>
 

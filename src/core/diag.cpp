@@ -1,4 +1,4 @@
-#include "run/diag.h"
+#include "core/diag.h"
 
 #include "core/fatal_error.h"
 #include "core/fortran_format.h"

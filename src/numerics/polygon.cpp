@@ -1,11 +1,11 @@
-#include "grid/polygon.h"
+#include "numerics/polygon.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "core/fatal_error.h"
-#include "run/special_functions.h"
+#include "numerics/special_functions.h"
 
 namespace kav {
 

@@ -6,7 +6,7 @@
 // trip to the second.
 #include <string>
 
-#include "run/diag.h"
+#include "core/diag.h"
 
 namespace kav {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "core/array.h"
-#include "run/clock.h"
-#include "run/diag.h"
+#include "core/clock.h"
+#include "core/diag.h"
 
 namespace kav {
 

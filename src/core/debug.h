@@ -1,7 +1,7 @@
 #pragma once
 // Debug and diagnostic settings: their cards and their line of the run summary.
-#include "run/card.h"
-#include "run/diag.h"
+#include "core/card.h"
+#include "core/diag.h"
 
 namespace kav {
 

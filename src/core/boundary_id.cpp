@@ -1,7 +1,7 @@
 #include <cctype>
 #include <string>
 
-#include "boundary/boundary.h"
+#include "core/card.h"
 #include "core/fortran_format.h"
 #include "core/tokenizer.h"
 

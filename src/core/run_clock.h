@@ -33,7 +33,7 @@ struct RunClock {
 
 }  // namespace kav
 
-#include "run/diag.h"
+#include "core/diag.h"
 
 namespace kav {
 

@@ -1,4 +1,4 @@
-#include "run/text_utils.h"
+#include "core/text_utils.h"
 
 #include <filesystem>
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/diag.h"
+#include "core/diag.h"
 
 namespace kav {
 
@@ -93,6 +93,10 @@ struct CardDate {
 };
 // A date and time in the form YYYY-MM-DD hh:mm:ss; unreadable is fatal "Could not read date: ".
 CardDate card_read_date(Diag& d, const Card& c);
+
+// The boundary ID carried in a boundary name: scanning from the end, the integer after a '#',
+// or between a '(' and a later ')'; 1 when a '/' comes first or the name carries none.
+int bound_parse_id(std::string_view name);
 
 struct BoundaryIdRef {
   std::string file;

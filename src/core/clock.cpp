@@ -1,4 +1,4 @@
-#include "run/clock.h"
+#include "core/clock.h"
 
 #include <sys/resource.h>
 

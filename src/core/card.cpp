@@ -1,12 +1,11 @@
-#include "run/card.h"
+#include "core/card.h"
 
 #include <cctype>
 
-#include "boundary/boundary.h"
 #include "core/fortran_format.h"
 #include "core/tokenizer.h"
-#include "run/text_utils.h"
-#include "run/units.h"
+#include "core/text_utils.h"
+#include "core/units.h"
 
 namespace kav {
 

@@ -1,4 +1,4 @@
-#include "grid/polygon.h"
+#include "numerics/polygon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "run/diag.h"
+#include "core/diag.h"
 
 #include <gtest/gtest.h>
 
-#include "run/card.h"
-#include "run/debug.h"
+#include "core/card.h"
+#include "core/debug.h"
 #include "support/temp_dir.h"
 
 namespace kav {

@@ -1,9 +1,9 @@
-#include "run/run_clock.h"
+#include "core/run_clock.h"
 
 #include <cmath>
 
 #include "core/fortran_format.h"
-#include "run/clock.h"
+#include "core/clock.h"
 
 namespace kav {
 

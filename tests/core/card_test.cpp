@@ -1,4 +1,4 @@
-#include "run/card.h"
+#include "core/card.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run/special_functions.h"
+#include "numerics/special_functions.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "run/units.h"
+#include "core/units.h"
 #include "support/temp_dir.h"
 
 namespace kav {

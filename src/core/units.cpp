@@ -1,11 +1,11 @@
-#include "run/units.h"
+#include "core/units.h"
 
 #include <array>
 #include <cmath>
 #include <string>
 
 #include "core/fortran_format.h"
-#include "run/text_utils.h"
+#include "core/text_utils.h"
 
 namespace kav {
 

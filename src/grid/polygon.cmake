@@ -1,3 +1,0 @@
-target_sources(kav PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/polygon.cpp
-)
