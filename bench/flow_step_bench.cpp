@@ -14,10 +14,9 @@
 #include <sstream>
 #include <string>
 
-#include "flow/flow_step.h"
+#include "model/flow_model.h"
 #include "run/flow_driver.h"
-#include "core/run_clock.h"
-#include "run/run_setup.h"
+#include "run/simulation.h"
 
 namespace kav {
 namespace {
@@ -26,7 +25,8 @@ struct Basin {
   std::filesystem::path dir;
   std::ostringstream out;
   std::istringstream in;
-  std::unique_ptr<FlowModel> m = std::make_unique<FlowModel>();
+  std::unique_ptr<Simulation> sim = std::make_unique<Simulation>();
+  FlowModel* m = &sim->flow_model;
 
   Basin(int n, int threads) {
     dir = std::filesystem::temp_directory_path() / fmt::format("kav_bench_flow_step_{}", n);
@@ -51,33 +51,21 @@ struct Basin {
         "GRID_FILE basin.cart\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1000 hrs\n"
         "RAMP_DURATION 0 days\nNUM_THREADS {}\nEND_PARAMETERS\n",
         threads > 0 ? threads : omp_get_num_procs());
-    m->diag.out = &out;
-    m->diag.in = &in;
-    steer_default(m->run, m->steer);
-    run_setup(*m, {control});
-    flow_init(*m);
-    m->diag.diag_file.clear();  // the lines of every step would only fill the disk
+    sim->diag.out = &out;
+    sim->diag.in = &in;
+    flow_open(*sim, control);
+    sim->diag.diag_file.clear();  // the lines of every step would only fill the disk
 
     // A surface tilted by 10 cm across the basin.
-    FlowState& f = m->flow;
-    const GridGeometry& g = m->grid;
     const double L = 100.0 * n;
-    for (int i = 1; i <= g.ncellsD; ++i) f.p(i) = m->hydro.grav * 0.1 * (g.x(i) / L - 0.5);
-    flow_wetdry(f, m->hydro, g, m->links);
-    flow_grad_interp(f, g, m->c2f, m->der_coef_b, m->der.limiter, m->hydro.skewness_correction,
-                     m->hydro.gravinv, m->hydro.hmin);
-    flow_update(*m);
+    flow_set_level(*m, sim->diag, [&](double x, double) { return 0.1 * (x / L - 0.5); });
   }
   ~Basin() {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }
   void step() {
-    FlowModel& fm = *m;
-    flow_timestep(fm.clock, fm.diag, fm.solvers.solver_status, fm.solvers.residual[0],
-                  fm.hydro.pres_target_res, fm.hydro.implicit_weighting_factor);
-    flow_imp(fm);
-    flow_update(fm);
+    flow_advance(*m, sim->diag);
     out.str("");
   }
 };

@@ -1,4 +1,5 @@
 // kav2d: the program's entry. Everything else happens in kav_run.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,9 +8,10 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  kav::FlowModel model;
+  // The simulation holds the run's large state: on the heap, not on the stack.
+  auto sim = std::make_unique<kav::Simulation>();
   try {
-    kav::kav_run(model, args);
+    kav::kav_run(*sim, args);
   } catch (const kav::FatalError&) {
     return 1;
   }

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "core/array.h"
-#include "flow/hydro.h"
-#include "grid/grid.h"
 #include "core/card.h"
 #include "core/diag.h"
+#include "flow/friction.h"
+#include "flow/hydro.h"
+#include "grid/grid.h"
 
 namespace kav {
 
@@ -208,22 +209,18 @@ void bound_add_string(std::vector<BndStr>& bnd_str, int bndtype, int ncells,
 // every boundary face has a cell behind it (fatal otherwise), and the wall faces.
 void bound_init(Boundaries& b, const GridGeometry& g, Diag& d);
 
-// What the flow routines need of the boundaries: the faces of every string and the walls.
+// What the flow routines need of the boundaries: the faces of every string, the walls, and the
+// flux and cross-shore strings with the flux given now.
 FlowLinks bound_flow_links(const Boundaries& b);
 
 // ---- Boundary terms of the flow equations ----
 
-// Wall friction of the momentum equations at faces between a wet cell and a dry one.
-struct WallFriction {
-  bool on = false;
-  double factor = 1.0;                         // on the cell's roughness
-  const Array1<double>* norm_rough = nullptr;  // roughness length z0 per cell (m); absent: 0
-};
-
 // Momentum boundary terms of the cells: a dry cell's row gives it zero velocity (u = v = su = sv =
 // 0, sp = spu = spv = -1, face coefficients kept); a wet cell's equations take spu = spv = sp, less
-// the wall friction of its faces towards dry cells.
-void bound_uv(FlowState& f, const GridGeometry& g, const WallFriction& wall);
+// the wall friction of its faces towards dry cells (norm_rough: the roughness length z0 of each
+// cell, m; empty: 0).
+void bound_uv(FlowState& f, const GridGeometry& g, const WallFriction& wall,
+              const Array1<double>& norm_rough);
 
 // Pressure-correction boundary terms: the rows of dry cells (their new pressure the mean of
 // their wet neighbours', or of all active neighbours weighted by ds/dn when none is wet; a dry

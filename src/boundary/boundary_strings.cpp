@@ -93,6 +93,16 @@ FlowLinks bound_flow_links(const Boundaries& b) {
     for (int j = 1; j <= s.ncells; ++j) links.string_faces.push_back({s.cells(j), s.faces(j)});
   }
   links.closed_faces = b.bnd_list;
+  auto flux_string = [](const BoundHead& h, bool cross_shore, double qflux) {
+    FluxString s;
+    s.id = h.idnum;
+    s.cross_shore = cross_shore;
+    s.qflux = qflux;
+    for (int j = 1; j <= h.nbcells; ++j) s.faces.push_back({h.cells(j), h.faces(j)});
+    return s;
+  };
+  for (const QStr& q : b.q_str) links.flux_strings.push_back(flux_string(q, false, q.qflux));
+  for (const CsStr& c : b.cs_str) links.flux_strings.push_back(flux_string(c, true, 0.0));
   return links;
 }
 

@@ -8,7 +8,8 @@
 
 namespace kav {
 
-void bound_uv(FlowState& f, const GridGeometry& g, const WallFriction& wall) {
+void bound_uv(FlowState& f, const GridGeometry& g, const WallFriction& wall,
+              const Array1<double>& norm_rough) {
   const bool walls = wall.on;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= g.ncells; ++i) {
@@ -20,7 +21,7 @@ void bound_uv(FlowState& f, const GridGeometry& g, const WallFriction& wall) {
     }
     f.spu(i) = f.spv(i) = f.sp(i);
     if (!walls) continue;
-    const double z0 = wall.factor * (wall.norm_rough ? (*wall.norm_rough)(i) : 0.0);
+    const double z0 = wall.factor * (norm_rough.empty() ? 0.0 : norm_rough(i));
     for (int k = 1; k <= g.ncface(i); ++k) {
       if (f.iwet(g.cell2cell(k, i)) != 0) continue;
       const double fnx = g.fnx(k, i);

@@ -8,9 +8,7 @@ namespace kav {
 
 namespace {
 
-void write_block(Diag& d, const Lines& block) {
-  for (const auto& l : block) *d.out << rtrim(l) << '\n';
-  d.out->flush();
+void write_file(Diag& d, const Lines& block) {
   if (d.held) {
     for (const auto& l : block) *d.held << rtrim(l) << '\n';
     d.held->flush();
@@ -20,6 +18,12 @@ void write_block(Diag& d, const Lines& block) {
   std::ofstream f(d.diag_file, std::ios::app);
   if (!f) return;  // a diagnostic file that cannot be opened still leaves the screen copy
   for (const auto& l : block) f << rtrim(l) << '\n';
+}
+
+void write_block(Diag& d, const Lines& block) {
+  for (const auto& l : block) *d.out << rtrim(l) << '\n';
+  d.out->flush();
+  write_file(d, block);
 }
 
 Lines titled(const char* title, const Lines& lines) {
@@ -43,6 +47,15 @@ void diag_print(Diag& d, const Lines& lines) {
   write_block(d, lines);
 }
 
+void diag_screen(Diag& d, const std::string& line) {
+  *d.out << line << '\n';
+  d.out->flush();
+}
+
+void diag_file_only(Diag& d, const std::string& line) {
+  write_file(d, {line});
+}
+
 void diag_warning(Diag& d, const Lines& lines) {
   Lines block = titled("WARNING: ", lines);
   block.emplace_back();
@@ -58,6 +71,12 @@ void diag_error(Diag& d, const Lines& lines) {
 void console_error(Diag& d, const Lines& records) {
   for (const auto& r : records) *d.out << list_record(rtrim(r)) << '\n';
   press_key_and_stop(d, records.empty() ? std::string("fatal error") : trim(records.front()));
+}
+
+void screen_stop(Diag& d, const Lines& lines, const std::string& what) {
+  for (const auto& l : lines) *d.out << l << '\n';
+  d.out->flush();
+  throw FatalError(what);
 }
 
 void diag_start_file(Diag& d, const Lines& lines) {

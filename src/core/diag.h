@@ -27,12 +27,19 @@ struct Diag {
 using Lines = std::vector<std::string>;
 
 void diag_print(Diag& d, const Lines& lines);
+// A line on the screen alone, exactly as given (prompts, progress, iteration lines).
+void diag_screen(Diag& d, const std::string& line);
+// A line in the diagnostic file alone, appended as every message is (trailing blanks dropped).
+void diag_file_only(Diag& d, const std::string& line);
 void diag_warning(Diag& d, const Lines& lines);
 // Writes "ERROR: " and the lines, closes the file, asks for a key, reads one line (end of input
 // is fine) and throws FatalError.
 [[noreturn]] void diag_error(Diag& d, const Lines& lines);
 // The same stop for errors found before the diagnostic file exists: screen only.
 [[noreturn]] void console_error(Diag& d, const Lines& records);
+// A stop on the screen alone without asking for a key (the lines as given), throwing FatalError
+// with `what`.
+[[noreturn]] void screen_stop(Diag& d, const Lines& lines, const std::string& what);
 
 // Starts the diagnostic file anew (the banner is its first writer).
 void diag_start_file(Diag& d, const Lines& lines);

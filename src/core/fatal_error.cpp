@@ -1,14 +1,12 @@
 #include "core/fatal_error.h"
 
-#include <iostream>
-
 namespace kav {
 
-void check_failed(const char* condition, const char* file, int line) {
-  std::string msg = std::string("Internal check failed: ") + condition + " (" + file + ":" +
-                    std::to_string(line) + ")";
-  std::cerr << msg << '\n';
-  throw FatalError(msg);
+void check_failed(const char* condition, const char* file, int line, const std::string& message) {
+  std::string what = "Internal check failed: ";
+  if (!message.empty()) what += message + ": ";
+  what += std::string(condition) + " (" + file + ":" + std::to_string(line) + ")";
+  throw InternalError(what);
 }
 
 }  // namespace kav

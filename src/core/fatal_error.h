@@ -11,10 +11,21 @@ class FatalError : public std::runtime_error {
   explicit FatalError(const std::string& what) : std::runtime_error(what) {}
 };
 
-// Programmer invariants, checked in every build.
-[[noreturn]] void check_failed(const char* condition, const char* file, int line);
+// A broken programmer invariant: thrown by KAV_CHECK with its message, and reported by the top of
+// the run on the screen and in the diagnostic file before the run stops.
+class InternalError : public FatalError {
+ public:
+  explicit InternalError(const std::string& what) : FatalError(what) {}
+};
+
+// Programmer invariants, checked in every build. The message says what went wrong in the
+// program's own words; the condition, file and line follow it.
+[[noreturn]] void check_failed(const char* condition, const char* file, int line,
+                               const std::string& message = {});
 
 }  // namespace kav
 
-#define KAV_CHECK(cond) \
-  ((cond) ? static_cast<void>(0) : ::kav::check_failed(#cond, __FILE__, __LINE__))
+// KAV_CHECK(condition) or KAV_CHECK(condition, message).
+#define KAV_CHECK(cond, ...)     \
+  ((cond) ? static_cast<void>(0) \
+          : ::kav::check_failed(#cond, __FILE__, __LINE__ __VA_OPT__(, ) __VA_ARGS__))

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/fortran_format.h"
 #include "core/clock.h"
+#include "core/fortran_format.h"
 
 namespace kav {
 
@@ -34,7 +34,7 @@ void flow_timestep(RunClock& c, Diag& d, int solver_status, double pres_residual
 
   bool changed = false;
   if (solver_status == kStatusReduce && c.dt_base / c.dt_d <= 8.0) {
-    *d.out << list_record("Time Step Reduced") << '\n';
+    diag_screen(d, list_record("Time Step Reduced"));
     c.dt_reductions += 1;
     c.dt_d = c.dt_base / std::pow(2.0, c.dt_reductions);
     c.dt = c.dt_d;

@@ -134,7 +134,10 @@ void flow_eddyvis(FlowState& f, const HydroSettings& s, const GridGeometry& g,
   wall_cells(f, s, g);
 
   interp_scal_cell2face(g, c2f, f.iwet, s.skewness_correction, f.vis, face_wet_only, f.visk);
-  if (links.struct_eddyvis) links.struct_eddyvis(f);
+  for (const CellFace& cf : links.no_viscosity_faces) {
+    f.visk(cf.face, cf.cell) = 0.0;
+    f.visk(g.kface_nb(cf.face, cf.cell), g.cell2cell(cf.face, cf.cell)) = 0.0;
+  }
 }
 
 }  // namespace kav

@@ -171,8 +171,7 @@ void flow_imp_flux_skew(FlowState& f, const GridGeometry& g, const Array2<double
   }
 }
 
-void flow_convflux(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
-                   const FlowLinks& links) {
+void flow_convflux(FlowState& f, const GridGeometry& g, const Array2<double>& c2f) {
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= g.ncells; ++i) {
     for (int j = 1; j <= g.nface_sel(i); ++j) {
@@ -186,7 +185,6 @@ void flow_convflux(FlowState& f, const GridGeometry& g, const Array2<double>& c2
       set_flux(f, g, k, i, g.ds(k, i) * f.hk(k, i) * f.iwet(i) * f.iwet(nb) * vn);
     }
   }
-  if (links.bound_flux_faces) links.bound_flux_faces(f);
 }
 
 }  // namespace kav

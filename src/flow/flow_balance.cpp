@@ -44,8 +44,8 @@ std::string e10(double v) {
 }  // namespace
 
 void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry& g,
-                        const Boundaries& b, const TimeScheme& ts, double ramp,
-                        const PrecipEvap& pe, const WaterDepth& w, Diag& d) {
+                        const FlowLinks& links, const TimeScheme& ts, double ramp,
+                        const PrecipEvap& pe, const FlowForcing& fo, const WaterDepth& w, Diag& d) {
   const double dt = ts.dt;
   double S = 0.0;
   double Qf = 0.0;
@@ -59,9 +59,7 @@ void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry
   wb.cum_face_efflux += Qf;
 
   double Qb = 0.0;
-  for (const BndStr& s : b.bnd_str) {
-    for (int j = 1; j <= s.ncells; ++j) Qb += f.flux(s.faces(j), s.cells(j)) * dt;
-  }
+  for (const CellFace& cf : links.string_faces) Qb += f.flux(cf.face, cf.cell) * dt;
   wb.cum_bnd_efflux += Qb;
 
   double P = 0.0;
@@ -69,9 +67,10 @@ void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry
   if (pe.on) {
     P = area * pe.precipitation * dt * ramp / 3600.0;
     E = -area * pe.evaporation * dt * ramp / 3600.0;
-    wb.cum_precip += P;
-    wb.cum_evap += E;
   }
+  P += forcing_mass_total(fo, g.ncells) * dt;
+  wb.cum_precip += P;
+  wb.cum_evap += E;
   wb.max_storage = std::max(wb.max_storage, std::fabs(wb.cum_storage));
 
   const double Bb = S + Qb - P - E;
@@ -95,12 +94,13 @@ void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry
 }
 
 void flow_volres(const FlowState& f, const GridGeometry& g, const TimeScheme& ts, double ramp,
-                 const PrecipEvap& pe, const WaterDepth& w, Array1<double>& volres) {
+                 const PrecipEvap& pe, const FlowForcing& fo, const WaterDepth& w,
+                 Array1<double>& volres) {
   const double rain = pe.on ? (pe.precipitation - pe.evaporation) * ramp * ts.dt / 3600.0 : 0.0;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= g.ncells; ++i) {
     volres(i) = depth_change(f, g, ts, w, i) * g.areap(i) + ts.dt * net_outflow(f, g, i) -
-                g.areap(i) * rain;
+                g.areap(i) * rain - (fo.mass ? fo.mass_src(i) * ts.dt : 0.0);
   }
 }
 

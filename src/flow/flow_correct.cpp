@@ -22,15 +22,13 @@ inline int ghost(const GridGeometry& g, int c, int k) {
 }  // namespace
 
 void pvfc(FlowState& f, const GridGeometry& g, const DerCoef& coef_b, int limiter,
-          const Boundaries& b, const PressureUpdate& pu) {
+          const FlowLinks& links, const PressureUpdate& pu) {
   // The dummy cells of walls and flux-type boundaries repeat their cell's correction, so that
   // its gradient sees no jump there.
-  for (const CellFace& cf : b.bnd_list) f.pp(ghost(g, cf.cell, cf.face)) = f.pp(cf.cell);
-  auto copy_pp = [&](const BoundHead& s) {
-    for (int j = 1; j <= s.nbcells; ++j) f.pp(ghost(g, s.cells(j), s.faces(j))) = f.pp(s.cells(j));
-  };
-  for (const QStr& s : b.q_str) copy_pp(s);
-  for (const CsStr& s : b.cs_str) copy_pp(s);
+  for (const CellFace& cf : links.closed_faces) f.pp(ghost(g, cf.cell, cf.face)) = f.pp(cf.cell);
+  for (const FluxString& s : links.flux_strings) {
+    for (const CellFace& cf : s.faces) f.pp(ghost(g, cf.cell, cf.face)) = f.pp(cf.cell);
+  }
 
   der_grad_eval(g, coef_b, limiter, f.pp, f.dppx, f.dppy);
 
@@ -65,19 +63,16 @@ void pvfc(FlowState& f, const GridGeometry& g, const DerCoef& coef_b, int limite
     f.h(i) = std::max(pu.hmin, f.p(i) * pu.gravinv - g.zb(i));
   }
 
-  for (const CellFace& cf : b.bnd_list) f.p(ghost(g, cf.cell, cf.face)) = f.p(cf.cell);
+  for (const CellFace& cf : links.closed_faces) f.p(ghost(g, cf.cell, cf.face)) = f.p(cf.cell);
   auto level_behind = [&](int c, int k) {
     const int d = ghost(g, c, k);
     f.p(d) = f.p(c);
     f.h(d) = std::max(f.p(c) * pu.gravinv - g.zb(d), pu.hmin);
   };
-  for (const QStr& s : b.q_str) {
-    for (int j = 1; j <= s.nbcells; ++j) level_behind(s.cells(j), s.faces(j));
-  }
   // Water leaving through a cross-shore face keeps the level the correction gave its dummy cell.
-  for (const CsStr& s : b.cs_str) {
-    for (int j = 1; j <= s.nbcells; ++j) {
-      if (f.flux(s.faces(j), s.cells(j)) <= 0.0) level_behind(s.cells(j), s.faces(j));
+  for (const FluxString& s : links.flux_strings) {
+    for (const CellFace& cf : s.faces) {
+      if (!s.cross_shore || f.flux(cf.face, cf.cell) <= 0.0) level_behind(cf.cell, cf.face);
     }
   }
 }
@@ -102,7 +97,7 @@ void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>&
   }
 }
 
-void velface_eta(FlowState& f, const GridGeometry& g, const Boundaries& b, double gravinv,
+void velface_eta(FlowState& f, const GridGeometry& g, const FlowLinks& links, double gravinv,
                  double hmin, Diag& d) {
   const bool mesh = g.nfaces > 0;
   const int ncells = g.ncells;
@@ -139,15 +134,16 @@ void velface_eta(FlowState& f, const GridGeometry& g, const Boundaries& b, doubl
     f.uv(i) = std::hypot(f.u(i) - f.us(i), f.v(i) - f.vs(i));
   }
 
-  for (const QStr& q : b.q_str) {
+  for (const FluxString& q : links.flux_strings) {
+    if (q.cross_shore) continue;
     double Q = 0.0;
-    for (int j = 1; j <= q.nbcells; ++j) Q -= f.flux(q.faces(j), q.cells(j));
+    for (const CellFace& cf : q.faces) Q -= f.flux(cf.face, cf.cell);
     // Relative to the specified flux, but absolute near a specified flux of 0.
     if (std::fabs(Q - q.qflux) / std::max(std::fabs(q.qflux), 1e-6) > 0.001) {
-      diag_warning(d, {"Problem distributing flow at flux boundary ",
-                       "  Flux Boundary:   " + list_int(q.idnum),
-                       "  Specified Flux:  " + list_real(q.qflux) + " m^3/s",
-                       "  Calculated Flux: " + list_real(Q) + " m^3/s"});
+      diag_warning(
+          d, {"Problem distributing flow at flux boundary ", "  Flux Boundary:   " + list_int(q.id),
+              "  Specified Flux:  " + list_real(q.qflux) + " m^3/s",
+              "  Calculated Flux: " + list_real(Q) + " m^3/s"});
     }
   }
 }

@@ -47,20 +47,26 @@ void flow_srcsnk_static(FlowState& f, const GridGeometry& g, const TimeScheme& t
   }
 }
 
-void coeffsourcesink_uv(FlowState& f, const GridGeometry& g, ConvFn weight, const FlowFriction& fr,
-                        Array1<double>& fric_aux_b) {
-  const Array1<double>* cfrict = fr.cfrict;
-  const Array1<double>* uelwc = fr.uelwc;
-  const Array1<double>* slope = fr.fric_aux_a;
+void coeffsourcesink_uv(FlowState& f, const GridGeometry& g, ConvFn weight, const FricState& fr,
+                        const FlowForcing& fo, Array1<double>& fric_aux_b) {
+  const bool friction = !fr.cfrict.empty() && !fr.uelwc.empty();
+  const bool slope = !fr.fric_aux_a.empty();
+  const bool forced = fo.momentum;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= g.ncells; ++i) {
-    const double hA = f.h(i) * g.areap(i);
+    const double A = g.areap(i);
+    const double hA = f.h(i) * A;
     f.su(i) = (f.fc(i) * f.v(i) - f.dpx(i)) * hA + f.stat_src1(i);
     f.sv(i) = (-f.fc(i) * f.u(i) - f.dpy(i)) * hA + f.stat_src2(i);
     double fb = 0.0;
-    if (cfrict && uelwc) fb = (slope ? (*slope)(i) : 1.0) * (*cfrict)(i) * (*uelwc)(i)*g.areap(i);
+    if (friction) fb = (slope ? fr.fric_aux_a(i) : 1.0) * fr.cfrict(i) * fr.uelwc(i) * A;
     fric_aux_b(i) = fb;
     f.sp(i) = f.stat_src3(i) - fb;
+    if (forced) {
+      f.su(i) += fo.mom_x(i) * A;
+      f.sv(i) += fo.mom_y(i) * A;
+      f.sp(i) -= fo.mom_imp(i) * A;
+    }
     for (int k = 1; k <= g.ncface(i); ++k) {
       const double D = f.visk(k, i) * f.hk(k, i) * g.dsxy(k, i);
       f.acoef(k, i) = weight(D, f.flux(k, i));

@@ -48,7 +48,7 @@ void skewness_source(FlowState& f, const GridGeometry& g, Array2<double>& skewco
 }  // namespace
 
 void coefsourcesink_pp(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
-                       const TimeScheme& ts, const PressureEquation& pe, const FlowLinks& links,
+                       const TimeScheme& ts, const PressureEquation& pe, const FlowForcing& fo,
                        const std::function<void(FlowState&)>& flux_gradients,
                        Array2<double>& skewcor) {
   const int ncells = g.ncells;
@@ -93,15 +93,17 @@ void coefsourcesink_pp(FlowState& f, const GridGeometry& g, const Array2<double>
   } else {
     flow_imp_flux_noskew(f, g, c2f);
   }
-  if (links.bound_flux_faces) links.bound_flux_faces(f);
+  flow_given_fluxes(f, g, fo);
 
   const double ca = ts.a;
+  const bool mass = fo.mass;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= ncells; ++i) {
     double out = 0.0;
     for (int k = 1; k <= g.ncface(i); ++k) out += f.flux(k, i);
     f.sp(i) = f.stat_src5(i);
     f.su(i) = ca * f.p(i) * f.sp(i) + f.stat_src4(i) - out;
+    if (mass) f.su(i) += fo.mass_src(i);
   }
 
   if (pe.skewness_correction) skewness_source(f, g, skewcor);

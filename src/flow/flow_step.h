@@ -17,29 +17,17 @@
 #include <functional>
 #include <string>
 
-#include "boundary/boundary.h"
 #include "core/array.h"
+#include "core/diag.h"
+#include "core/run_clock.h"
 #include "flow/convection.h"
+#include "flow/flow_forcing.h"
+#include "flow/friction.h"
 #include "flow/hydro.h"
 #include "grid/grid.h"
 #include "operators/derivatives.h"
-#include "core/diag.h"
-#include "core/run_clock.h"
 
 namespace kav {
-
-struct FlowModel;
-
-// What the step reads of the bottom friction. Absent arrays mean no friction (cfrict, uelwc 0,
-// bed-slope factor 1); an empty eval leaves the friction as it is.
-struct FlowFriction {
-  const Array1<double>* cfrict = nullptr;      // bottom friction coefficient
-  const Array1<double>* uelwc = nullptr;       // velocity scale of the bed stress (m/s)
-  const Array1<double>* fric_aux_a = nullptr;  // bed-slope factor
-  const Array1<double>* ustar = nullptr;       // bed shear velocity, for the eddy viscosity
-  WallFriction wall;                           // walls and dry neighbours
-  std::function<void(FlowModel&)> eval;        // brings the arrays up to date with the flow
-};
 
 // What the convergence test keeps between its calls: the reference residuals of the step and
 // those of the last stagnation comparison (pressure correction, U, V), and the last ratios and
@@ -81,7 +69,6 @@ TimeScheme flow_time_scheme(const RunClock& clk, const HydroSettings& s);
 
 // The flow step's own state, kept for the run.
 struct FlowStepState {
-  FlowFriction fric;
   PrecipEvap precip;
   ConvTest conv;
   WaterBalance wb;
@@ -90,21 +77,6 @@ struct FlowStepState {
   Array2<double> skewcor;      // skewness part of the pressure-correction source, per face
   double solve_seconds = 0.0;  // wall-clock time spent in the solves of the step, summed
 };
-
-// ---- The step ----
-
-// Bottom friction, then eddy viscosity, of the state as it stands.
-void flow_friction_eddyvis(FlowModel& m);
-
-// One time step at the clock's time. With the variable time step on, a diverged step is
-// recomputed from the old time level with half the step, again and again, until it succeeds or
-// the step would be 1/256 of the base step ("Model is divergent"); without it a divergence stops
-// the run at once.
-void flow_imp(FlowModel& m);
-
-// Restores the old time level, halves the step once more (fatal at the floor) and recomputes the
-// fields derived from the state, ready for the step to be solved again.
-void flow_recalculate(FlowModel& m);
 
 // The time-step line and an iteration line as the screen and the diagnostic file show them.
 std::string flow_step_line(int nstep, double dt, double time_sec);
@@ -120,21 +92,24 @@ void flow_srcsnk_static(FlowState& f, const GridGeometry& g, const TimeScheme& t
                         double hmin);
 
 // The momentum equations: face coefficients acoef by the weighting function, the explicit
-// sources su, sv (pressure gradient and Coriolis force) and the shared implicit source sp
-// (storage and bottom friction). fric_aux_b receives the friction term times the cell area.
-void coeffsourcesink_uv(FlowState& f, const GridGeometry& g, ConvFn weight, const FlowFriction& fr,
-                        Array1<double>& fric_aux_b);
+// sources su, sv (pressure gradient, Coriolis force and the forcing's momentum sources) and the
+// shared implicit source sp (storage, bottom friction and the forcing's implicit part).
+// fric_aux_b receives the friction term times the cell area. Friction arrays left empty mean no
+// friction (cfrict, uelwc 0, bed-slope factor 1).
+void coeffsourcesink_uv(FlowState& f, const GridGeometry& g, ConvFn weight, const FricState& fr,
+                        const FlowForcing& fo, Array1<double>& fric_aux_b);
 
 // The pressure-correction equation after the momentum solves: anbap, dap, uhat, vhat; the
 // SIMPLEC face coefficients; the face fluxes by momentum interpolation (with the skewness
 // correction when it is on; `flux_gradients` fills the gradients of uhat, vhat and dap that it
-// needs) and the fluxes of boundary faces; the continuity residual as source.
+// needs) and the given fluxes of boundary faces; the continuity residual, with the forcing's
+// mass sources, as source.
 struct PressureEquation {
   double vel_relax = 0.8;  // the under-relaxation of the momentum equations
   bool skewness_correction = false;
 };
 void coefsourcesink_pp(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
-                       const TimeScheme& ts, const PressureEquation& pe, const FlowLinks& links,
+                       const TimeScheme& ts, const PressureEquation& pe, const FlowForcing& fo,
                        const std::function<void(FlowState&)>& flux_gradients,
                        Array2<double>& skewcor);
 
@@ -149,7 +124,7 @@ struct PressureUpdate {
   bool skewness_correction = false;
 };
 void pvfc(FlowState& f, const GridGeometry& g, const DerCoef& coef_b, int limiter,
-          const Boundaries& b, const PressureUpdate& pu);
+          const FlowLinks& links, const PressureUpdate& pu);
 
 // Velocity gradients, p at the faces, the face depths and the pressure gradient of every active
 // cell (by the divergence theorem over its faces).
@@ -166,7 +141,7 @@ int flow_conv_test(ConvTest& t, const HydroSettings& s, int iter, const std::arr
 // After the iteration: water level, dry cells reset, cell velocities of Cartesian and
 // telescoping grids bounded by their faces' normal velocities, current speed, facevel, and the
 // check of the flux boundaries' flux.
-void velface_eta(FlowState& f, const GridGeometry& g, const Boundaries& b, double gravinv,
+void velface_eta(FlowState& f, const GridGeometry& g, const FlowLinks& links, double gravinv,
                  double hmin, Diag& d);
 
 // How the budgets read the water a cell holds: its depth h while wet, its own level's depth
@@ -177,23 +152,15 @@ struct WaterDepth {
 };
 
 // The water volumes of the step and of the run, written as a block of seven lines.
+// The forcing's mass sources count with the precipitation.
 void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry& g,
-                        const Boundaries& b, const TimeScheme& ts, double ramp,
-                        const PrecipEvap& pe, const WaterDepth& w, Diag& d);
+                        const FlowLinks& links, const TimeScheme& ts, double ramp,
+                        const PrecipEvap& pe, const FlowForcing& fo, const WaterDepth& w, Diag& d);
 
 // Per active cell, the volume (m3) by which the last step fails to balance: storage change plus
-// outflow minus precipitation.
+// outflow minus precipitation and the forcing's mass sources.
 void flow_volres(const FlowState& f, const GridGeometry& g, const TimeScheme& ts, double ramp,
-                 const PrecipEvap& pe, const WaterDepth& w, Array1<double>& volres);
-
-// ---- Debug-mode checks of the assembled equations ----
-
-// NaN in the momentum sources or coefficients, and flux or coefficients at faces with a dry
-// side: a warning and the cell dump for each finding. Returns the status (diverged after any
-// finding, else continue).
-int flow_uv_check(FlowModel& m);
-// NaN in the sources or coefficients of equation ieq as assembled in su, sp, acoef: a screen
-// line and the cell dump for each finding. Returns the status as flow_uv_check.
-int equation_nan_scan(FlowModel& m, int ieq);
+                 const PrecipEvap& pe, const FlowForcing& fo, const WaterDepth& w,
+                 Array1<double>& volres);
 
 }  // namespace kav

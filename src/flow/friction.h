@@ -13,11 +13,11 @@
 #include <string_view>
 
 #include "core/array.h"
-#include "flow/hydro.h"
-#include "grid/grid.h"
 #include "core/card.h"
 #include "core/diag.h"
 #include "core/run_control.h"
+#include "flow/hydro.h"
+#include "grid/grid.h"
 
 namespace kav {
 
@@ -95,6 +95,13 @@ struct FricState {
   // Grain sizes (m), here when sediment transport is off.
   Array1<double> d50, d90;
   WaveCurrentTable wavecur;  // coefficients of the selected wave-current model
+};
+
+// Wall friction of the momentum equations at faces between a wet cell and a dry one, on the
+// cell's roughness length (FricState::norm_rough) times factor.
+struct WallFriction {
+  bool on = false;
+  double factor = 1.0;
 };
 
 // What the friction set-up reads of the sediment settings.

@@ -7,8 +7,8 @@
 
 #include "core/fatal_error.h"
 #include "core/fortran_format.h"
-#include "flow/friction.h"
 #include "core/text_utils.h"
+#include "flow/friction.h"
 
 namespace kav {
 
@@ -286,10 +286,8 @@ void fric_print(const FricSettings& s, const RunControl& rc, Diag& d) {
     case fric_linear:
       if (!s.fric_constant) {
         // Stops at once, on the screen, without asking for a key.
-        *d.out << l.front() << '\n'
-               << "ERROR: Linear bottom friction must be spatially constant" << '\n';
-        d.out->flush();
-        throw FatalError("Linear bottom friction must be spatially constant");
+        screen_stop(d, {l.front(), "ERROR: Linear bottom friction must be spatially constant"},
+                    "Linear bottom friction must be spatially constant");
       }
       l.push_back("    Constant Linear Friction Coeff: " + fort_f(s.fric_value, 6, 3));
       break;

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "core/array.h"
-#include "flow/convection.h"
-#include "grid/grid.h"
 #include "core/card.h"
 #include "core/diag.h"
 #include "core/run_clock.h"
 #include "core/run_control.h"
+#include "flow/convection.h"
+#include "grid/grid.h"
 #include "solvers/solve.h"
 
 namespace kav {
@@ -177,21 +177,32 @@ struct CellFace {
   int face = 0;
 };
 
-// What the hydrodynamic routines need of the boundaries and the structures. Without boundary
-// strings every dummy cell closes a wall; hooks left empty do nothing.
+// A flux or cross-shore boundary string as the flow step sees it.
+struct FluxString {
+  int id = 0;  // boundary ID, for messages
+  bool cross_shore = false;
+  std::vector<CellFace> faces;  // in string order
+  double qflux = 0.0;           // the total flux given now (m3/s, flux strings)
+};
+
+// What the hydrodynamic routines need of the boundaries and the structures, as plain data that
+// those components fill: the boundaries at set-up (and the flux of each flux string whenever
+// they evaluate it), the structures whenever a structure opens or closes. Without boundary
+// strings every dummy cell closes a wall.
 struct FlowLinks {
   // Each cell of every boundary cell string with its face onto the boundary.
   std::vector<CellFace> string_faces;
   // Faces onto dummy cells that belong to no boundary string (closed boundaries).
   std::vector<CellFace> closed_faces;
-  // Structure cells' wet/dry flags (tide gates, weirs).
-  std::function<void(FlowState&)> struct_wetdry;
-  // Marks the structure cells and their neighbours as reached when wet: (iwet, reach).
-  std::function<void(const Array1<int>&, Array1<int>&)> struct_pond;
-  // Closes the faces of rubble-mound cells to the eddy viscosity.
-  std::function<void(FlowState&)> struct_eddyvis;
-  // Fluxes of the faces of flux and cross-shore boundaries.
-  std::function<void(FlowState&)> bound_flux_faces;
+  // The flux and cross-shore strings, whose dummy cells follow their cells' level.
+  std::vector<FluxString> flux_strings;
+  // Structure cells held dry (closed tide gates).
+  std::vector<int> dry_cells;
+  // Structure cells from which ponding reach spreads, with their neighbours, when wet (weirs,
+  // culverts), as boundary strings seed it.
+  std::vector<int> reach_cells;
+  // Faces closed to the eddy viscosity (rubble mounds), each with its mirror.
+  std::vector<CellFace> no_viscosity_faces;
 };
 
 // Links for a grid whose only boundary strings are the given ones: every other face onto a
@@ -300,9 +311,9 @@ void flow_imp_flux_noskew(FlowState& f, const GridGeometry& g, const Array2<doub
 // coefficients with the run's slope limiter).
 void flow_imp_flux_skew(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
                         const std::function<void(FlowState&)>& gradients);
-// Fluxes from the cell velocities at set-up, then the flux boundaries.
-void flow_convflux(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
-                   const FlowLinks& links);
+// Fluxes from the cell velocities at set-up (the given fluxes of boundary faces are the
+// forcing's: flow_given_fluxes).
+void flow_convflux(FlowState& f, const GridGeometry& g, const Array2<double>& c2f);
 
 // ---- Step statistics ----
 

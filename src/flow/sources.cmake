@@ -3,10 +3,9 @@ target_sources(kav PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/eddy_viscosity.cpp
   ${CMAKE_CURRENT_LIST_DIR}/face_flux.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flow_balance.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/flow_checks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flow_conv.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flow_correct.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/flow_imp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flow_forcing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flow_momentum.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flow_pressure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/friction_cards.cpp

@@ -171,7 +171,7 @@ void flow_wetdry(FlowState& f, const HydroSettings& s, const GridGeometry& g,
     }
   }
   for (const CellFace& cf : links.closed_faces) f.iwet(g.cell2cell(cf.face, cf.cell)) = 0;
-  if (links.struct_wetdry) links.struct_wetdry(f);
+  for (const int c : links.dry_cells) f.iwet(c) = 0;
 
   if (s.narrow_channels) {
     dry_isolated_cells(f, g);
@@ -238,7 +238,10 @@ void flow_pond(Array1<int>& iwet, const GridGeometry& g, const FlowLinks& links)
     const int d = g.cell2cell(cf.face, cf.cell);
     reach(d) = iwet(d);
   }
-  if (links.struct_pond) links.struct_pond(iwet, reach);
+  for (const int c : links.reach_cells) {
+    reach(c) = iwet(c);
+    for (int k = 1; k <= g.ncface(c); ++k) reach(g.cell2cell(k, c)) = iwet(g.cell2cell(k, c));
+  }
 
   // Reach spreads from reached active cells into wet neighbours; dummy cells receive it but are
   // not swept, so they never pass it on. Forward and backward sweeps carry it either way.

@@ -1,25 +1,33 @@
 #pragma once
-// The flow run from set-up to end: set-up sequence, time loop, clock and run frame.
-#include <functional>
-
-#include "run/flow_model.h"
+// The flow run from set-up to end: set-up sequence, time loop and run frame.
+#include "core/diag.h"
+#include "core/run_clock.h"
+#include "core/run_control.h"
+#include "run/simulation.h"
 
 namespace kav {
 
-// The per-step work that the time loop calls in its fixed order: the hydrodynamic time step and
-// the output of what is due. Tests replace them with scripted ones.
-struct StepHooks {
-  std::function<void(FlowModel&)> flow_step;
-  std::function<void(FlowModel&)> output;
-};
+// Builds the flow model of a simulation from a control file, as the program does for a control
+// file named on the command line: run set-up, banner (which starts the diagnostic file) and the
+// set-up sequence. The model then advances with flow_advance (model/flow_model.h).
+void flow_open(Simulation& sim, const std::string& control_file);
 
-void flow_driver(FlowModel& m);
-// Output at the start (unless a hot start already holds it), then steps until the end time.
-void flow_time_loop(FlowModel& m, const StepHooks& hooks);
-void flow_init(FlowModel& m);
-// Moves the new time level to the old ones at the end of a step.
-void flow_update(FlowModel& m);
-void start_message(FlowModel& m);
-void end_summary(FlowModel& m);
+// Set-up, start message, time loop, end summary.
+void flow_driver(Simulation& sim);
+// The set-up sequence of the flow model: version pass, defaults, card pass, grid, the
+// initialisation of every component, the run summary and the initial state.
+void flow_init(Simulation& sim);
+// Output at the start (unless a hot start already holds it), then steps until the end time: the
+// clock, the forcing, the flow step, the output that is due, the new level made the old one.
+void flow_time_loop(Simulation& sim);
+
+// Whether output and statistics are due at the clock's time: once the time in hours exceeds
+// that of the initial condition (-1 hour when none was read, so a cold start writes at time 0).
+bool output_due(const RunClock& c, const HotstartSettings& hs);
+
+// The run's frame: the start message (which starts the CPU and clock timers) and the end
+// summary with the times taken.
+void start_message(RunClock& c, Diag& d);
+void end_summary(const RunClock& c, const RunControl& run, Diag& d);
 
 }  // namespace kav

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/fortran_format.h"
+#include "core/text_utils.h"
 #include "core/tokenizer.h"
 #include "run/flow_driver.h"
-#include "core/text_utils.h"
 #include "wave_model/wave_model.h"
 
 namespace kav {
@@ -13,8 +13,7 @@ namespace kav {
 namespace {
 
 void prompt(Diag& d, const Lines& lines) {
-  for (const auto& l : lines) *d.out << list_record(l) << '\n';
-  d.out->flush();
+  for (const auto& l : lines) diag_screen(d, list_record(l));
 }
 
 // One console answer, read as one list-directed value.
@@ -31,7 +30,7 @@ bool means_none(const std::string& a) {
 }
 
 // Offers the first word of every line of the control file to the steering card reader.
-void prescan_steering_cards(FlowModel& m, const std::string& path) {
+void prescan_steering_cards(Simulation& m, const std::string& path) {
   std::ifstream in(path);
   std::string line;
   int line_no = 0;
@@ -42,7 +41,7 @@ void prescan_steering_cards(FlowModel& m, const std::string& path) {
   }
 }
 
-void take_control_file(FlowModel& m, const std::string& typed) {
+void take_control_file(Simulation& m, const std::string& typed) {
   const SplitPath sp = split_file_path(typed);
   m.run.control_file = sp.name + "." + sp.extension;
   m.run.flow_path = sp.directory;
@@ -52,7 +51,7 @@ void take_control_file(FlowModel& m, const std::string& typed) {
   prescan_steering_cards(m, typed);
 }
 
-void take_wave_file(FlowModel& m, const std::string& typed) {
+void take_wave_file(Simulation& m, const std::string& typed) {
   const SplitPath sp = split_file_path(typed);
   m.run.wave_sim_file = sp.name + ".sim";
   m.run.wave_path = sp.directory;
@@ -62,7 +61,7 @@ void take_wave_file(FlowModel& m, const std::string& typed) {
   m.run.run_mode = 3;
 }
 
-void take_file(FlowModel& m, const std::string& typed) {
+void take_file(Simulation& m, const std::string& typed) {
   const SplitPath sp = split_file_path(typed);
   if (sp.extension == "kvcards") {
     take_control_file(m, typed);
@@ -74,7 +73,7 @@ void take_file(FlowModel& m, const std::string& typed) {
     if (!file_exists(typed)) missing_file(m.diag, typed);
     m.run.flow_given = true;
     m.run.flp_given = true;
-    output_apply_flow_marker(m.output, m.hotstart);
+    output_apply_flow_marker(m.flow_model.output, m.flow_model.hotstart);
   } else {
     console_error(m.diag, {"File not found: " + (typed.empty() ? "(no file name given)" : typed)});
   }
@@ -113,7 +112,7 @@ int method_answer(Diag& d, const Lines& lines, int hi) {
 
 }  // namespace
 
-void run_setup(FlowModel& m, const std::vector<std::string>& args) {
+void run_setup(Simulation& m, const std::vector<std::string>& args) {
   RunControl& run = m.run;
   SteerSettings& st = m.steer;
   Diag& d = m.diag;
@@ -252,28 +251,34 @@ std::vector<std::string> banner_lines(const RunControl& run) {
   return b;
 }
 
-void write_banner(FlowModel& m) {
+void write_banner(Simulation& m) {
   const auto lines = banner_lines(m.run);
-  for (const auto& l : lines) *m.diag.out << rtrim(l) << '\n';
-  m.diag.out->flush();
+  for (const auto& l : lines) diag_screen(m.diag, rtrim(l));
   diag_start_file(m.diag, lines);
 }
 
-void kav_run(FlowModel& m, const std::vector<std::string>& args) {
-  steer_default(m.run, m.steer);
-  run_setup(m, args);
-  write_banner(m);
-  if (m.run.run_mode == 1) {
-    start_message(m);
-    m.steer.steering_interval = 3.0;
-    m.clock.time_sec = 0.0;
-    m.hotstart.cold_start = true;
-    diag_hold(m.diag);
-    wave_model_run(m.run, m.diag);
-    diag_release(m.diag);
-    end_summary(m);
-  } else {
-    flow_driver(m);
+void kav_run(Simulation& m, const std::vector<std::string>& args) {
+  try {
+    steer_default(m.run, m.steer);
+    run_setup(m, args);
+    write_banner(m);
+    if (m.run.run_mode == 1) {
+      // The wave model alone: the run's frame of start message and end summary, without a flow
+      // model.
+      RunClock frame;
+      start_message(frame, m.diag);
+      m.steer.steering_interval = 3.0;
+      diag_hold(m.diag);
+      wave_model_run(m.wave_model, m.run, m.diag);
+      diag_release(m.diag);
+      end_summary(frame, m.run, m.diag);
+    } else {
+      flow_driver(m);
+    }
+  } catch (const InternalError& e) {
+    // A broken invariant is reported as every fatal error is, on the screen and in the
+    // diagnostic file.
+    diag_error(m.diag, {e.what(), "  Please report this error with the input files of the run"});
   }
 }
 

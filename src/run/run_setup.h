@@ -3,21 +3,21 @@
 #include <string>
 #include <vector>
 
-#include "run/flow_model.h"
+#include "run/simulation.h"
 
 namespace kav {
 
 // Takes the input files from the arguments (the program name excluded) or from the console,
 // pre-scans the control file for the steering cards, and sets the run control, the steering
 // interval and methods, the diagnostic file and the default file names.
-void run_setup(FlowModel& m, const std::vector<std::string>& args);
+void run_setup(Simulation& m, const std::vector<std::string>& args);
 
 // Starts the diagnostic file anew and writes the banner to the screen and to it.
-void write_banner(FlowModel& m);
+void write_banner(Simulation& m);
 std::vector<std::string> banner_lines(const RunControl& run);
 
 // The whole program after the process start: set-up, banner, and the wave model alone or the
 // flow driver. Returns normally after a normal end; a fatal error throws FatalError.
-void kav_run(FlowModel& m, const std::vector<std::string>& args);
+void kav_run(Simulation& m, const std::vector<std::string>& args);
 
 }  // namespace kav

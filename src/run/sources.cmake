@@ -2,5 +2,4 @@ target_sources(kav PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/flow_driver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flow_init.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_setup.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/solver_dump.cpp
 )

@@ -204,16 +204,14 @@ void solve(Solvers& s, const SolverMesh& m, const Array1<int>& iwet, const Array
     if (!std::isfinite(phip[i - 1]) && i < bad) bad = i;
   if (bad != INT_MAX) {
     o.stop = SolverStop::not_a_number;
+    o.bad_cell = bad;
     s.solver_status = status_diverged;
     s.outcome[static_cast<size_t>(ieq - 1)] = o;
     diag_warning(d, {fmt::format("NaN or infinity in the solution of the {} equation at cell {}",
                                  equation_name(ieq), bad),
                      fmt::format("  Solver {}: {} iterations; the iteration is diverged",
                                  o.routine.empty() ? "none" : o.routine, o.iterations)});
-    if (d.debug_mode) {
-      *d.out << " isnan(phi(i))\n";
-      if (s.on_failure) s.on_failure(bad, ieq);
-    }
+    if (d.debug_mode) diag_screen(d, " isnan(phi(i))");
     return;
   }
   s.outcome[static_cast<size_t>(ieq - 1)] = o;

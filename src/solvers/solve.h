@@ -125,6 +125,7 @@ struct SolverOutcome {
   double res_initial = 0;
   double res_final = 0;
   SolverStop stop = SolverStop::not_run;
+  int bad_cell = 0;  // with not_a_number: the first cell whose solution is not finite
 };
 
 // Compressed-row copy of the equation's matrix over the active cells, from which the
@@ -196,9 +197,6 @@ struct Solvers {
   int solver_status = status_continue;
   // The last solve of each equation.
   std::array<SolverOutcome, n_equations> outcome{};
-  // Called with the cell and the equation when a solution holds a NaN in debug mode (the flow
-  // model's cell dump).
-  std::function<void(int cell, int ieq)> on_failure;
 
   // Set by solver_init.
   bool ready = false;
@@ -234,7 +232,7 @@ void solver_init(Solvers& s, const SolverMesh& m, Diag& d);
 // ap before the solve (0 in dry cells). Sets the residual of the equation, the outcome and the
 // solver status; writes a warning when the solver diverged, broke down or stalled, and when the
 // solution holds a NaN (then the status is diverged; in debug mode also the console line
-// " isnan(phi(i))" and the on_failure dump).
+// " isnan(phi(i))"; the caller dumps the cell named in the outcome).
 void solve(Solvers& s, const SolverMesh& m, const Array1<int>& iwet, const Array2<double>& acoef,
            Array1<double>& su, const Array1<double>& sp, Array1<double>& rs, Array1<double>& phi,
            int ieq, Diag& d);

@@ -26,9 +26,7 @@ bool krylov_code(int code) {
 }  // namespace
 
 void solver_default(Solvers& s) {
-  auto on_failure = std::move(s.on_failure);
   s = Solvers{};
-  s.on_failure = std::move(on_failure);
 }
 
 int solver_code_from_card(Diag& d, const Card& c, int current) {

@@ -165,7 +165,7 @@ class Terms : public Strings {
 TEST_F(Terms, MomentumRowsOfDryAndWetCells) {
   const int dry = grid.id(2, 2);
   f.iwet(dry) = 0;
-  bound_uv(f, g(), WallFriction{});
+  bound_uv(f, g(), WallFriction{}, Array1<double>{});
   EXPECT_EQ(f.u(dry), 0.0);
   EXPECT_EQ(f.v(dry), 0.0);
   EXPECT_EQ(f.su(dry), 0.0);
@@ -187,7 +187,7 @@ TEST_F(Terms, WallFrictionAtFacesTowardsDryCells) {
   f.iwet(grid.id(2, 1)) = f.iwet(grid.id(2, 3)) = 0;
   f.iwet(grid.id(1, 2)) = f.iwet(grid.id(3, 2)) = 1;
   Array1<double> rough(g().ncellsD, 0.001);
-  bound_uv(f, g(), WallFriction{true, 2.0, &rough});
+  bound_uv(f, g(), WallFriction{true, 2.0}, rough);
   const double c = fric_cd_loglaw(5.0, 0.002);
   EXPECT_DOUBLE_EQ(f.spu(i), -3.0 - 2.0 * c * 0.2 * 2.0 * 10.0);
   EXPECT_EQ(f.spv(i), -3.0);
@@ -197,7 +197,7 @@ TEST_F(Terms, WallFrictionAtFacesTowardsDryCells) {
   EXPECT_LT(f.spv(corner), -3.0);
   // Without wall friction no face is visited.
   f.sp.fill(-3.0);
-  bound_uv(f, g(), WallFriction{false, 2.0, &rough});
+  bound_uv(f, g(), WallFriction{false, 2.0}, rough);
   EXPECT_EQ(f.spu(corner), -3.0);
   EXPECT_EQ(f.spu(i), -3.0);
 }

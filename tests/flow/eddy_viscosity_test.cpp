@@ -193,13 +193,7 @@ TEST_F(EddyVis, MeshCopiesTheWetCellToItsDryNeighbours) {
 TEST_F(EddyVis, RubbleMoundFacesCarryNone) {
   make(basin5, turb_constant);
   const int mound = grid.id(3, 3);
-  const GridGeometry* g = &grid.g;
-  links.struct_eddyvis = [mound, g](FlowState& st) {
-    for (int k = 1; k <= g->ncface(mound); ++k) {
-      st.visk(k, mound) = 0.0;
-      st.visk(g->kface_nb(k, mound), g->cell2cell(k, mound)) = 0.0;
-    }
-  };
+  for (int k = 1; k <= grid.g.ncface(mound); ++k) links.no_viscosity_faces.push_back({mound, k});
   run();
   for (int k = 1; k <= 4; ++k) EXPECT_EQ(f.visk(k, mound), 0.0);
   EXPECT_EQ(f.visk(4, grid.id(4, 3)), 0.0);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "flow/flow_forcing.h"
 #include "flow/hydro.h"
 #include "flow_fixture.h"
 
@@ -83,7 +84,7 @@ TEST_F(FaceFlux, DrySideCarriesNothing) {
   flow_imp_flux_skew(f, grid.g, c2f, {});
   for (int k = 1; k <= 4; ++k) EXPECT_EQ(f.flux(k, dry), 0.0);
   f.flux.fill(9.0);
-  flow_convflux(f, grid.g, c2f, FlowLinks{});
+  flow_convflux(f, grid.g, c2f);
   for (int k = 1; k <= 4; ++k) EXPECT_EQ(f.flux(k, dry), 0.0);
 }
 
@@ -111,7 +112,7 @@ TEST_F(FaceFlux, ClosedBasinConservesVolume) {
   check("noskew");
   flow_imp_flux_skew(f, g, c2f, {});
   check("skew");
-  flow_convflux(f, g, c2f, FlowLinks{});
+  flow_convflux(f, g, c2f);
   check("convflux");
 }
 
@@ -211,21 +212,25 @@ TEST_F(FaceFlux, MeshInteriorFacesCarryBothSides) {
 
 TEST_F(FaceFlux, InitialFluxesFromTheCellVelocities) {
   const GridGeometry& g = grid.g;
-  flow_convflux(f, g, c2f, FlowLinks{});
+  flow_convflux(f, g, c2f);
   for (double x : f.flux.vec()) EXPECT_EQ(x, 0.0);
 
   const int i = grid.id(2, 2);
   const int n = grid.id(2, 3);
   f.v(i) = 1.0;
   f.v(n) = 3.0;
-  int boundary_calls = 0;
-  FlowLinks links;
-  links.bound_flux_faces = [&](FlowState&) { ++boundary_calls; };
-  flow_convflux(f, g, c2f, links);
+  flow_convflux(f, g, c2f);
   EXPECT_DOUBLE_EQ(f.flux(1, i), 10.0 * 2.0 * 2.0);
   EXPECT_DOUBLE_EQ(f.flux(3, n), -40.0);
   EXPECT_DOUBLE_EQ(f.flux(3, i), 10.0 * 2.0 * -0.5);
-  EXPECT_EQ(boundary_calls, 1);
+
+  // A flux that the forcing gives replaces the face's and its mirror's.
+  FlowForcing fo;
+  fo.face_flux = {{i, 3, 7.5}};
+  flow_given_fluxes(f, g, fo);
+  EXPECT_EQ(f.flux(3, i), 7.5);
+  EXPECT_EQ(f.flux(g.kface_nb(3, i), g.cell2cell(3, i)), -7.5);
+  EXPECT_DOUBLE_EQ(f.flux(1, i), 40.0);
 }
 
 TEST_F(FaceFlux, SameFluxesOnOneAndFourThreads) {
@@ -248,7 +253,7 @@ TEST_F(FaceFlux, SameFluxesOnOneAndFourThreads) {
     auto run = [&](FlowState& st) {
       if (form == 0) flow_imp_flux_noskew(st, big.g, w);
       if (form == 1) flow_imp_flux_skew(st, big.g, w, {});
-      if (form == 2) flow_convflux(st, big.g, w, FlowLinks{});
+      if (form == 2) flow_convflux(st, big.g, w);
     };
     test::on_threads(1, [&] { run(one); });
     test::on_threads(4, [&] { run(four); });

@@ -108,11 +108,10 @@ TEST_F(StepKernels, MomentumCoefficientsAndSources) {
   const int i = grid.id(2, 2);
   f.flux(2, i) = 3.0;   // outflow east
   f.flux(4, i) = -2.0;  // inflow west
-  Array1<double> cfrict(g().ncellsD, 0.003), uelwc(g().ncellsD, 0.5);
-  FlowFriction fr;
-  fr.cfrict = &cfrict;
-  fr.uelwc = &uelwc;
-  coeffsourcesink_uv(f, g(), conv_upwind, fr, fric_aux_b);
+  FricState fr;
+  fr.cfrict.resize(g().ncellsD, 0.003);
+  fr.uelwc.resize(g().ncellsD, 0.5);
+  coeffsourcesink_uv(f, g(), conv_upwind, fr, FlowForcing{}, fric_aux_b);
   const double A = g().areap(i);
   const double D2 = f.visk(2, i) * f.hk(2, i) * g().dsxy(2, i);
   const double D4 = f.visk(4, i) * f.hk(4, i) * g().dsxy(4, i);
@@ -124,7 +123,7 @@ TEST_F(StepKernels, MomentumCoefficientsAndSources) {
   EXPECT_DOUBLE_EQ(f.sp(i), f.stat_src3(i) - 0.003 * 0.5 * A);
 
   // Without friction arrays there is no friction; NONE switches off every face coefficient.
-  coeffsourcesink_uv(f, g(), conv_none, FlowFriction{}, fric_aux_b);
+  coeffsourcesink_uv(f, g(), conv_none, FricState{}, FlowForcing{}, fric_aux_b);
   EXPECT_EQ(fric_aux_b(i), 0.0);
   EXPECT_EQ(f.sp(i), f.stat_src3(i));
   for (int k = 1; k <= 4; ++k) EXPECT_EQ(f.acoef(k, i), 0.0);
@@ -137,10 +136,10 @@ class PressureEq : public StepKernels {
  protected:
   void assemble(double alpha) {
     flow_srcsnk_static(f, g(), ts, kGrav, 0.05);
-    coeffsourcesink_uv(f, g(), conv_upwind, FlowFriction{}, fric_aux_b);
-    bound_uv(f, g(), WallFriction{});
+    coeffsourcesink_uv(f, g(), conv_upwind, FricState{}, FlowForcing{}, fric_aux_b);
+    bound_uv(f, g(), WallFriction{}, Array1<double>{});
     skewcor.resize(g().nmaxfaces, g().ncellsD);
-    coefsourcesink_pp(f, g(), c2f, ts, PressureEquation{alpha, false}, FlowLinks{}, nullptr,
+    coefsourcesink_pp(f, g(), c2f, ts, PressureEquation{alpha, false}, FlowForcing{}, nullptr,
                       skewcor);
   }
   TimeScheme ts{60.0, 1, 1.0, 1.0, 0.0};
@@ -229,7 +228,7 @@ TEST_F(StepKernels, CorrectionWithTheDefaults) {
   f.iwet(dry) = 0;
   const FlowState before = f;
   const PressureUpdate pu{1.0, 0.2, 1.0 / kGrav, 0.05, false};
-  pvfc(f, g(), bcoef, 0, b, pu);
+  pvfc(f, g(), bcoef, 0, bound_flow_links(b), pu);
   for (int i = 1; i <= g().ncells; ++i) {
     EXPECT_DOUBLE_EQ(f.p(i), before.p(i) + before.pp(i));
     EXPECT_DOUBLE_EQ(f.pp(i), 0.2 * before.pp(i));
@@ -303,7 +302,7 @@ TEST_F(StepKernels, FaceVelocitiesBoundCellVelocitiesAndResetDryCells) {
   f.flux(2, j) = 0.3 * f.hk(2, j) * g().ds(2, j);
   f.u(j) = 0.2;  // inside the range [0, 0.3]: kept
   f.v(j) = 0.0;
-  velface_eta(f, g(), b, 1.0 / kGrav, 0.05, cd.diag);
+  velface_eta(f, g(), bound_flow_links(b), 1.0 / kGrav, 0.05, cd.diag);
   EXPECT_NEAR(f.u(i), 0.3, 1e-12);
   EXPECT_EQ(f.u(j), 0.2);
   EXPECT_DOUBLE_EQ(f.eta(i), 0.2);
@@ -338,7 +337,7 @@ TEST_F(StepKernels, FluxBoundaryCheck) {
     q.qflux = c.qflux;
     inflow(c.carried);
     testing::CapturedDiag d;
-    velface_eta(f, g(), b, 1.0 / kGrav, 0.05, d.diag);
+    velface_eta(f, g(), bound_flow_links(b), 1.0 / kGrav, 0.05, d.diag);
     const std::string text = d.screen();
     EXPECT_EQ(text.find("WARNING: Problem distributing flow at flux boundary") != std::string::npos,
               c.warns)
@@ -371,7 +370,7 @@ TEST(WaterBalance, RainOnOneSquareKilometre) {
   WaterBalance wb;
   const TimeScheme ts{3600.0, 1, 1.0, 1.0, 0.0};
   const PrecipEvap rain{true, rate, 0.0};
-  flow_water_balance(wb, f, g, b, ts, 1.0, rain, {}, cd.diag);
+  flow_water_balance(wb, f, g, bound_flow_links(b), ts, 1.0, rain, FlowForcing{}, {}, cd.diag);
   EXPECT_EQ(wb.cum_precip, 3906.25);
   EXPECT_EQ(wb.cum_storage, 3906.25);
   const std::string e0 = fort_1pe(0.0, 10, 3);
@@ -386,9 +385,9 @@ TEST(WaterBalance, RainOnOneSquareKilometre) {
 
   // The step's volume residual is zero; with the ramp at 0 the rain does not count.
   Array1<double> volres(g.ncellsD);
-  flow_volres(f, g, ts, 1.0, rain, {}, volres);
+  flow_volres(f, g, ts, 1.0, rain, FlowForcing{}, {}, volres);
   EXPECT_EQ(volres(1), 0.0);
-  flow_volres(f, g, ts, 0.0, rain, {}, volres);
+  flow_volres(f, g, ts, 0.0, rain, FlowForcing{}, {}, volres);
   EXPECT_EQ(volres(1), 3906.25 / 4.0);
 }
 
@@ -408,7 +407,8 @@ TEST(WaterBalance, EvaporationAndThreeLevels) {
   testing::CapturedDiag cd;
   WaterBalance wb;
   const TimeScheme ts{3600.0, 2, 1.5, 2.0, 0.5};
-  flow_water_balance(wb, f, g, b, ts, 1.0, PrecipEvap{true, 0.0, 0.01}, {}, cd.diag);
+  flow_water_balance(wb, f, g, bound_flow_links(b), ts, 1.0, PrecipEvap{true, 0.0, 0.01},
+                     FlowForcing{}, {}, cd.diag);
   EXPECT_NEAR(wb.cum_evap, -200.0, 1e-9);
   EXPECT_NEAR(wb.cum_storage, -200.0, 1e-9);
   EXPECT_NEAR(wb.cum_storage + wb.cum_bnd_efflux - wb.cum_precip - wb.cum_evap, 0.0, 1e-9);

@@ -467,7 +467,7 @@ TEST(FlowStepSettings, VelocityRelaxationOutsideZeroToOneIsRefused) {
 // diagnostic file only.
 TEST(FlowStepDebug, NanIsReportedWithTheCellDump) {
   Slosh s([](int, int) { return 5.0; }, 0.05, "DEBUG_MODE ON\n");
-  ASSERT_TRUE(s.c.m.diag.debug_mode);
+  ASSERT_TRUE(s.c.d.debug_mode);
   s.c.m.flow.v(5) = std::nan("");
   s.c.step();
   const std::string screen = s.c.screen();

@@ -266,11 +266,11 @@ TEST_F(WetDry, WallDistanceForTheMixingLengthModel) {
   EXPECT_DOUBLE_EQ(f.dwall(grid.id(1, 1)), 1.0e6);  // the dry cell itself has no other
 }
 
-TEST_F(WetDry, StructureHookSetsItsCellsBeforeTheChannelPass) {
+TEST_F(WetDry, StructureCellsHeldDryBeforeTheChannelPass) {
   make({"99999", "99999", "99999"});
   s.water_ponding = true;
   const int gate = grid.id(3, 2);
-  links.struct_wetdry = [gate](FlowState& st) { st.iwet(gate) = 0; };
+  links.dry_cells = {gate};
   run();
   EXPECT_EQ(wet(3, 2), 0);
   EXPECT_EQ(f.iwall(grid.id(3, 1)), 1);  // the wall and the closed gate
@@ -321,13 +321,7 @@ TEST_F(WetDry, StructuresReachTheirPonds) {
   make({"5500", "5500", "0055", "0055"});
   s.narrow_channels = true;
   links = flow_links_from_strings(grid.g, {{grid.id(4, 1), 2}});
-  const int weir = grid.id(1, 4);
-  const GridGeometry* g = &grid.g;
-  links.struct_pond = [weir, g](const Array1<int>& iwet, Array1<int>& reach) {
-    reach(weir) = iwet(weir);
-    for (int k = 1; k <= g->ncface(weir); ++k)
-      reach(g->cell2cell(k, weir)) = iwet(g->cell2cell(k, weir));
-  };
+  links.reach_cells = {grid.id(1, 4)};  // a weir
   run();
   EXPECT_EQ(row(4), "1100");
   EXPECT_EQ(row(3), "1100");

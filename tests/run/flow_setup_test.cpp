@@ -25,21 +25,22 @@ std::string basin_cart() {
 
 struct BasinSetUp {
   TempDir t;
-  FlowModel m;
+  Simulation sim;
+  FlowModel& m = sim.flow_model;
   std::ostringstream out;
   explicit BasinSetUp(const std::string& extra_cards = {}) {
     t.write("b.cart", basin_cart());
-    m.diag.out = &out;
-    m.diag.diag_file = t.file("KAV_DIAG.txt");
-    m.run.control_file = t.write("b.kvcards",
-                                 "GRID_FILE b.cart\nHYDRO_TIMESTEP 60\n"
-                                 "SIMULATION_DURATION 1\n" +
-                                     extra_cards);
-    m.run.flow_path = t.dir();
-    m.run.base_name = "b";
-    m.run.run_mode = 2;
-    m.run.flow_given = true;
-    flow_init(m);
+    sim.diag.out = &out;
+    sim.diag.diag_file = t.file("KAV_DIAG.txt");
+    sim.run.control_file = t.write("b.kvcards",
+                                   "GRID_FILE b.cart\nHYDRO_TIMESTEP 60\n"
+                                   "SIMULATION_DURATION 1\n" +
+                                       extra_cards);
+    sim.run.flow_path = t.dir();
+    sim.run.base_name = "b";
+    sim.run.run_mode = 2;
+    sim.run.flow_given = true;
+    flow_init(sim);
   }
 };
 
@@ -70,7 +71,7 @@ TEST(FlowSetUp, ClosedBasinStartsWetWithWorkingGradients) {
 
 TEST(FlowSetUp, SummaryAndMessagesInOrder) {
   BasinSetUp s("NO_SUCH_CARD 1\n# comment\nEND_PARAMETERS\nALSO_NOT_READ 1\n");
-  const std::string d = read_file(s.m.diag.diag_file);
+  const std::string d = read_file(s.sim.diag.diag_file);
   EXPECT_NE(d.find(" NO_SUCH_CARD not found"), std::string::npos);
   EXPECT_EQ(d.find("ALSO_NOT_READ"), std::string::npos);
   const size_t grid = d.find("Grid\n"), hydro = d.find("Hydrodynamics\n");

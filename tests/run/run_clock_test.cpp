@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/flow_model.h"
 #include "run/flow_driver.h"
 #include "support/temp_dir.h"
 
@@ -89,35 +90,37 @@ TEST(RunClock, TimeLevelsRampAndProgressBlocks) {
             std::string::npos);
 }
 
-TEST(TimeLoop, ColdStartWritesOutputAtTimeZeroThenEveryStep) {
-  FlowModel m;
-  std::ostringstream out;
-  m.diag.out = &out;
-  m.clock = clock_with_step(600.0);
-  m.clock.end_time_sec = 1800.0;
-  std::vector<double> output_times;
-  int steps = 0;
-  StepHooks hooks;
-  hooks.flow_step = [&](FlowModel& fm) {
+// The time loop's clock and output schedule: the steps as the loop takes them.
+std::vector<double> output_times(RunClock c, const HotstartSettings& hs, Diag& d, int& steps) {
+  std::vector<double> times;
+  steps = 0;
+  if (output_due(c, hs)) times.push_back(c.time_sec);
+  while (c.end_time_sec > c.time_sec) {
+    flow_timestep(c, d, 2, 1.0, 1e-4, -1.0);
     ++steps;
-    fm.solvers.solver_status = 2;
-  };
-  hooks.output = [&](FlowModel& fm) { output_times.push_back(fm.clock.time_sec); };
-  flow_time_loop(m, hooks);
+    if (output_due(c, hs)) times.push_back(c.time_sec);
+    c.dt_prev = c.dt;
+  }
+  return times;
+}
+
+TEST(TimeLoop, ColdStartWritesOutputAtTimeZeroThenEveryStep) {
+  CapturedDiag cd;
+  RunClock m = clock_with_step(600.0);
+  m.end_time_sec = 1800.0;
+  int steps = 0;
+  EXPECT_EQ(output_times(m, HotstartSettings{}, cd.diag, steps),
+            (std::vector<double>{0.0, 600.0, 1200.0, 1800.0}));
   EXPECT_EQ(steps, 3);
-  EXPECT_EQ(output_times, (std::vector<double>{0.0, 600.0, 1200.0, 1800.0}));
 
   // After a hot start at 1 hour nothing is written until the time passes it.
-  FlowModel h;
-  h.diag.out = &out;
-  h.clock = clock_with_step(1800.0);
-  h.clock.end_time_sec = 7200.0;
-  h.clock.time_sec_d = h.clock.time_sec = 1800.0;
-  h.clock.timehrs = 0.5;
-  h.hotstart.hot_start_time = 1.0;
-  output_times.clear();
-  flow_time_loop(h, hooks);
-  EXPECT_EQ(output_times, (std::vector<double>{5400.0, 7200.0}));
+  RunClock h = clock_with_step(1800.0);
+  h.end_time_sec = 7200.0;
+  h.time_sec_d = h.time_sec = 1800.0;
+  h.timehrs = 0.5;
+  HotstartSettings hs;
+  hs.hot_start_time = 1.0;
+  EXPECT_EQ(output_times(h, hs, cd.diag, steps), (std::vector<double>{5400.0, 7200.0}));
 }
 
 }  // namespace

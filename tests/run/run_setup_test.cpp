@@ -14,7 +14,7 @@ using testing::read_file;
 using testing::TempDir;
 
 struct SetupRun {
-  FlowModel m;
+  Simulation m;
   std::ostringstream out;
   std::istringstream in;
   bool fatal = false;
@@ -134,8 +134,8 @@ TEST_F(RunSetupTest, FlowMarkerUsesTheControlFileBesideIt) {
   ASSERT_FALSE(r.fatal) << r.out.str();
   EXPECT_EQ(r.m.run.run_mode, 2);
   EXPECT_EQ(r.m.run.control_file, "m.kvcards");
-  EXPECT_TRUE(r.m.output.global_super_ascii);
-  EXPECT_TRUE(r.m.output.global_tecplot_files);
+  EXPECT_TRUE(r.m.flow_model.output.global_super_ascii);
+  EXPECT_TRUE(r.m.flow_model.output.global_tecplot_files);
 }
 
 TEST(Banner, VersionLine) {

@@ -2,5 +2,4 @@ kav_add_test(test_run
   ${CMAKE_CURRENT_LIST_DIR}/flow_setup_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_clock_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_setup_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/solver_dump_test.cpp
 )

@@ -244,8 +244,6 @@ TEST(Solve, DetectsNanInTheSolution) {
     q.d.debug_mode = debug;
     Solvers s = test::make_solvers(solver_gauss_seidel, t, q.d, false);
     s.settings.iter.fill(1);
-    std::vector<std::pair<int, int>> dumps;
-    s.on_failure = [&](int cell, int ieq) { dumps.emplace_back(cell, ieq); };
     Array1<double> rs(t.ncellsD);
     solve(s, t.mesh(), t.iwet, t.acoef, t.su, t.sp, rs, t.phi, eq_u, q.d);
     EXPECT_EQ(s.solver_status, status_diverged);
@@ -255,9 +253,8 @@ TEST(Solve, DetectsNanInTheSolution) {
         contains(out, "NaN or infinity in the solution of the U-momentum equation at cell 3"))
         << out;
     EXPECT_EQ(contains(out, " isnan(phi(i))\n"), debug);
-    using Dumps = std::vector<std::pair<int, int>>;
-    const Dumps expected = debug ? Dumps{{3, eq_u}} : Dumps{};
-    EXPECT_EQ(dumps, expected);
+    // The outcome names the first cell for the caller's dump.
+    EXPECT_EQ(s.outcome[eq_u - 1].bad_cell, 3);
     // The next good solve sets the status back to continue.
     TestSystem good = test::cartesian(5, 4);
     solve(s, good.mesh(), good.iwet, good.acoef, good.su, good.sp, rs, good.phi, eq_u, q.d);

@@ -93,13 +93,8 @@ void start_gyre(FlowCase& c, double speed) {
     f.u(i) = speed * std::sin(pi * X) * std::cos(pi * Y);
     f.v(i) = -speed * std::cos(pi * X) * std::sin(pi * Y) * (x1 - x0) / (y1 - y0);
   }
-  flow_convflux(f, g, m.c2f, m.links);
-  // The set-up builds the wet-aware gradient coefficients before it finds the closed basin
-  // ponded and wets it again, and nothing renews them while the wet flags stay as they are:
-  // renewed here for every cell, as for a state read at a hot start.
-  der_coef_update(m.der, g, m.c2f, f.iwet, Array1<int>(g.ncellsD, -1), m.der_coef_b, m.diag);
-  flow_grad_interp(f, g, m.c2f, m.der_coef_b, m.der.limiter, m.hydro.skewness_correction,
-                   m.hydro.gravinv, m.hydro.hmin);
+  // The fluxes, gradients and face values follow the velocities, as after a hot start.
+  flow_derive_state(m, c.d);
   flow_update(m);
 }
 

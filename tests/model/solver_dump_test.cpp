@@ -1,4 +1,4 @@
-#include "run/solver_dump.h"
+#include "model/solver_dump.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +24,11 @@ std::vector<std::string> lines_of(const std::string& text) {
 struct DumpCase {
   TempDir t;
   FlowModel m;
+  Diag diag;
   std::ostringstream out;
   DumpCase() {
-    m.diag.out = &out;
-    m.diag.diag_file = t.file("KAV_DIAG.txt");
+    diag.out = &out;
+    diag.diag_file = t.file("KAV_DIAG.txt");
     m.grid_settings.grid_file = t.write(
         "g.cart",
         "GRID_NUMBER_CELLS_X 3\nGRID_NUMBER_CELLS_Y 2\nGRID_RESOLUTION_X_BEGIN\n10\n10\n10\n"
@@ -35,8 +36,8 @@ struct DumpCase {
         "GRID_DEPTHS_BEGIN\n1\n2\n3\n4\n5\n6\nGRID_DEPTHS_END\nGRID_ACTIVITY_"
         "BEGIN\n1\n1\n1\n1\n1\n1\n"
         "GRID_ACTIVITY_END\n");
-    grid_read_cart(m.grid_settings, m.grid, m.diag);
-    grid_geometry_cartesian(m.grid, m.grid_settings, m.diag);
+    grid_read_cart(m.grid_settings, m.grid, diag);
+    grid_geometry_cartesian(m.grid, m.grid_settings, diag);
     hydro_alloc(m.flow, m.hydro, m.grid);
     for (int i = 1; i <= m.grid.ncellsD; ++i) {
       m.flow.p(i) = 4.0;
@@ -51,8 +52,8 @@ struct DumpCase {
 
 TEST(SolverDump, CartesianCellHeaderAndNineteenPairs) {
   DumpCase c;
-  diag_solver_failure(c.m, 5, 2);
-  const auto l = lines_of(read_file(c.m.diag.diag_file));
+  diag_solver_failure(c.m, c.diag, 5, 2);
+  const auto l = lines_of(read_file(c.diag.diag_file));
   ASSERT_EQ(l.size(), 6u + 2u * 19u);
   EXPECT_EQ(l[0], "");
   EXPECT_EQ(l[1], " ERROR in solving the U-momentum equation");
@@ -86,13 +87,13 @@ TEST(SolverDump, CartesianCellHeaderAndNineteenPairs) {
   std::string nbrs;
   for (int k = 1; k <= c.m.grid.ncface(5); ++k) nbrs += list_int(c.m.grid.cell2cell(k, 5));
   EXPECT_EQ(l[13], rtrim(" " + nbrs));
-  EXPECT_EQ(c.out.str(), read_file(c.m.diag.diag_file));
+  EXPECT_EQ(c.out.str(), read_file(c.diag.diag_file));
 }
 
 TEST(SolverDump, OtherGridsGiveNoColumnAndRow) {
   DumpCase c;
   c.m.grid.grid_type = 2;
-  diag_solver_failure(c.m, 1, 1);
+  diag_solver_failure(c.m, c.diag, 1, 1);
   const auto l = lines_of(c.out.str());
   EXPECT_EQ(l[1], " ERROR in solving the pressure equation");
   EXPECT_EQ(l[4].rfind(" Global Coordinates: ", 0), 0u);

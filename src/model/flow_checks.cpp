@@ -3,19 +3,19 @@
 // decides whether the step goes on.
 #include <cmath>
 
-#include "run/flow_model.h"
-#include "run/solver_dump.h"
+#include "core/fortran_format.h"
+#include "model/flow_model.h"
+#include "model/solver_dump.h"
 
 namespace kav {
 
-int flow_uv_check(FlowModel& m) {
+int flow_uv_check(const FlowModel& m, Diag& d) {
   const FlowState& f = m.flow;
   const GridGeometry& g = m.grid;
-  Diag& d = m.diag;
   int status = status_continue;
   auto finding = [&](const Lines& warning, int cell, int ieq) {
     diag_warning(d, warning);
-    diag_solver_failure(m, cell, ieq);
+    diag_solver_failure(m, d, cell, ieq);
     status = status_diverged;
   };
   for (int i = 1; i <= g.ncells; ++i) {
@@ -37,14 +37,13 @@ int flow_uv_check(FlowModel& m) {
   return status;
 }
 
-int equation_nan_scan(FlowModel& m, int ieq) {
+int equation_nan_scan(const FlowModel& m, Diag& d, int ieq) {
   const FlowState& f = m.flow;
   const GridGeometry& g = m.grid;
-  Diag& d = m.diag;
   int status = status_continue;
   auto finding = [&](const char* what, int cell) {
-    *d.out << ' ' << what << '\n';
-    diag_solver_failure(m, cell, ieq);
+    diag_screen(d, list_record(what));
+    diag_solver_failure(m, d, cell, ieq);
     status = status_diverged;
   };
   for (int i = 1; i <= g.ncells; ++i) {

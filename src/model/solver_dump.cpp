@@ -1,4 +1,4 @@
-#include "run/solver_dump.h"
+#include "model/solver_dump.h"
 
 #include "core/fortran_format.h"
 
@@ -35,7 +35,7 @@ double at(const Array2<double>& a, int k, int i) {
 
 }  // namespace
 
-void diag_solver_failure(FlowModel& m, int i, int ieq) {
+void diag_solver_failure(const FlowModel& m, Diag& d, int i, int ieq) {
   const GridGeometry& g = m.grid;
   const FlowState& f = m.flow;
   static const char* const kEquation[] = {
@@ -87,7 +87,7 @@ void diag_solver_failure(FlowModel& m, int i, int ieq) {
   pair("dpx(i),dpy(i)", reals({f.dpx(i), f.dpy(i)}));
   pair("dppx(i),dppy(i)", reals({at(f.dppx, i), at(f.dppy, i)}));
   pair("dux(i),duy(i),dvx(i),dvy(i)", reals({f.dux(i), f.duy(i), f.dvx(i), f.dvy(i)}));
-  diag_print(m.diag, b);
+  diag_print(d, b);
 }
 
 }  // namespace kav

@@ -4,36 +4,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <string>
 
 #include "core/fortran_format.h"
 #include "flow/flow_step.h"
 #include "flow/schemes/deferred_correction.h"
-#include "run/flow_model.h"
+#include "model/flow_model.h"
+#include "model/solver_dump.h"
 
 namespace kav {
 
 namespace {
 
 constexpr const char* kIterHeader = " Flow: iter    p_res          U_res          V_res";
-
-// A line for the diagnostic file alone, appended as every message is.
-void diag_file_line(Diag& d, const std::string& line) {
-  if (d.held) {
-    *d.held << rtrim(line) << '\n';
-    d.held->flush();
-    return;
-  }
-  if (d.diag_file.empty()) return;
-  std::ofstream file(d.diag_file, std::ios::app);
-  if (file) file << rtrim(line) << '\n';
-}
-
-void screen_line(Diag& d, const std::string& line) {
-  *d.out << rtrim(line) << '\n';
-  d.out->flush();
-}
 
 [[noreturn]] void divergent(Diag& d) {
   diag_error(d, {"Model is divergent", "  Please check model setup and restart run"});
@@ -46,11 +29,18 @@ void step_arrays(FlowStepState& st, const GridGeometry& g) {
     st.skewcor.resize(g.nmaxfaces, g.ncellsD);
 }
 
-EddyInputs eddy_inputs(const FlowFriction& fr) {
+EddyInputs eddy_inputs(const FricState& fr) {
   EddyInputs in;
-  in.cfrict = fr.cfrict;
-  in.ustar = fr.ustar;
+  in.cfrict = &fr.cfrict;
+  in.ustar = &fr.fric_aux_c;
   return in;
+}
+
+// The bottom friction of the state as it stands. No wave fields in the flow model yet: the
+// current-only bed stress.
+void friction_eval(FlowModel& m) {
+  if (m.friction.cfrict.empty()) return;  // no friction set up
+  fric_eval(m.friction, m.fric, m.hydro, m.flow, m.grid, FricInputs{});
 }
 
 void grad_interp(FlowModel& m) {
@@ -63,26 +53,30 @@ std::string iter_line(const FlowModel& m, int iter) {
   return flow_iter_line(iter, r[eq_pressure - 1], r[eq_u - 1], r[eq_v - 1]);
 }
 
-bool solve_eq(FlowModel& m, Array1<double>& su, const Array1<double>& sp, Array1<double>& rs,
-              Array1<double>& phi, int ieq) {
+bool solve_eq(FlowModel& m, Diag& d, Array1<double>& su, const Array1<double>& sp,
+              Array1<double>& rs, Array1<double>& phi, int ieq) {
   const GridGeometry& g = m.grid;
   const SolverMesh mesh{g.grid_type, g.ncells, g.ncellsD, g.nmaxfaces, &g.ncface, &g.cell2cell};
   const auto start = std::chrono::steady_clock::now();
-  solve(m.solvers, mesh, m.flow.iwet, m.flow.acoef, su, sp, rs, phi, ieq, m.diag);
+  solve(m.solvers, mesh, m.flow.iwet, m.flow.acoef, su, sp, rs, phi, ieq, d);
   m.step.solve_seconds +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const SolverOutcome& o = m.solvers.outcome[static_cast<size_t>(ieq - 1)];
+  // Debug mode dumps the cell whose solution is not a number.
+  if (d.debug_mode && o.stop == SolverStop::not_a_number)
+    diag_solver_failure(m, d, o.bad_cell, ieq);
   return m.solvers.solver_status != status_diverged;
 }
 
 // One attempt at the step. False when it diverged with the variable time step on: the caller
 // then shortens the step and tries again.
-bool flow_imp_attempt(FlowModel& m) {
+bool flow_imp_attempt(FlowModel& m, Diag& d) {
   FlowState& f = m.flow;
   const GridGeometry& g = m.grid;
   HydroSettings& s = m.hydro;
   RunClock& clk = m.clock;
-  Diag& d = m.diag;
   FlowStepState& st = m.step;
+  const FlowForcing& fo = m.forcing;
   step_arrays(st, g);
 
   flow_wetdry(f, s, g, m.links, true);
@@ -115,51 +109,52 @@ bool flow_imp_attempt(FlowModel& m) {
 
   for (m.flow_iter = 1; m.flow_iter <= maxit; ++m.flow_iter) {
     const int it = m.flow_iter;
-    coeffsourcesink_uv(f, g, weight, st.fric, st.fric_aux_b);
+    coeffsourcesink_uv(f, g, weight, m.friction, fo, st.fric_aux_b);
     defcor_momentum(f, g, m.c2f, s.advection_scheme);
-    bound_uv(f, g, st.fric.wall);
-    if (debug) flow_uv_check(m);
-    if (!solve_eq(m, f.su, f.spu, f.rsu, f.u, eq_u)) return solve_failed(it);
-    if (!solve_eq(m, f.sv, f.spv, f.rsv, f.v, eq_v)) return solve_failed(it);
+    bound_uv(f, g, WallFriction{m.fric.use_wall_friction, m.fric.wall_friction_factor},
+             m.friction.norm_rough);
+    if (debug) flow_uv_check(m, d);
+    if (!solve_eq(m, d, f.su, f.spu, f.rsu, f.u, eq_u)) return solve_failed(it);
+    if (!solve_eq(m, d, f.sv, f.spv, f.rsv, f.v, eq_v)) return solve_failed(it);
 
-    coefsourcesink_pp(f, g, m.c2f, ts, pe, m.links, flux_gradients, st.skewcor);
+    coefsourcesink_pp(f, g, m.c2f, ts, pe, fo, flux_gradients, st.skewcor);
     bound_pp(m.bound, f, g);
-    if (debug) equation_nan_scan(m, eq_pressure);
-    if (!solve_eq(m, f.su, f.sp, f.rsp, f.pp, eq_pressure)) return solve_failed(it);
-    pvfc(f, g, m.der_coef_b, m.der.limiter, m.bound, pu);
+    if (debug) equation_nan_scan(m, d, eq_pressure);
+    if (!solve_eq(m, d, f.su, f.sp, f.rsp, f.pp, eq_pressure)) return solve_failed(it);
+    pvfc(f, g, m.der_coef_b, m.der.limiter, m.links, pu);
     grad_interp(m);
-    if (m.links.bound_flux_faces) m.links.bound_flux_faces(f);
+    flow_given_fluxes(f, g, fo);
     flow_friction_eddyvis(m);
     if (debug) st.stats = flow_step_stat(f, s, clk.dt, g, d, false);
 
-    if (it == 2) screen_line(d, iter_line(m, 1));
+    if (it == 2) diag_screen(d, iter_line(m, 1));
     const bool shown = it % every == 0;
-    if (shown) screen_line(d, iter_line(m, it));
+    if (shown) diag_screen(d, iter_line(m, it));
     const int status = flow_conv_test(st.conv, s, it, m.solvers.residual, st.stats, debug, d);
     m.solvers.solver_status = status;
     if (status == status_converged) {
-      if (!shown && !debug) screen_line(d, iter_line(m, it));
-      diag_file_line(d, iter_line(m, it));
+      if (!shown && !debug) diag_screen(d, iter_line(m, it));
+      diag_file_only(d, iter_line(m, it));
       break;
     }
     if (status == status_diverged) {
-      if (!shown) screen_line(d, iter_line(m, it));
-      diag_file_line(d, iter_line(m, it));
+      if (!shown) diag_screen(d, iter_line(m, it));
+      diag_file_only(d, iter_line(m, it));
       st.stats = flow_step_stat(f, s, clk.dt, g, d, true);
       if (s.variable_timestep) return false;
       divergent(d);
     }
     if (it == maxit) {
-      if (!shown) screen_line(d, iter_line(m, it));
-      diag_file_line(d, iter_line(m, it));
+      if (!shown) diag_screen(d, iter_line(m, it));
+      diag_file_only(d, iter_line(m, it));
     }
   }
 
-  velface_eta(f, g, m.bound, s.gravinv, s.hmin, d);
-  if (st.fric.eval) st.fric.eval(m);
+  velface_eta(f, g, m.links, s.gravinv, s.hmin, d);
+  friction_eval(m);
   st.stats = flow_step_stat(f, s, clk.dt, g, d, true);
   if (s.water_balance) {
-    flow_water_balance(st.wb, f, g, m.bound, ts, clk.ramp, st.precip, {s.gravinv, s.hmin}, d);
+    flow_water_balance(st.wb, f, g, m.links, ts, clk.ramp, st.precip, fo, {s.gravinv, s.hmin}, d);
   }
   return true;
 }
@@ -167,8 +162,8 @@ bool flow_imp_attempt(FlowModel& m) {
 }  // namespace
 
 void flow_friction_eddyvis(FlowModel& m) {
-  if (m.step.fric.eval) m.step.fric.eval(m);
-  flow_eddyvis(m.flow, m.hydro, m.grid, m.c2f, eddy_inputs(m.step.fric), m.links);
+  friction_eval(m);
+  flow_eddyvis(m.flow, m.hydro, m.grid, m.c2f, eddy_inputs(m.friction), m.links);
 }
 
 std::string flow_step_line(int nstep, double dt, double time_sec) {
@@ -181,11 +176,11 @@ std::string flow_iter_line(int iter, double p_res, double u_res, double v_res) {
          "   " + fort_1pe(v_res, 12, 4);
 }
 
-void flow_imp(FlowModel& m) {
-  while (!flow_imp_attempt(m)) flow_recalculate(m);
+void flow_imp(FlowModel& m, Diag& d) {
+  while (!flow_imp_attempt(m, d)) flow_recalculate(m, d);
 }
 
-void flow_recalculate(FlowModel& m) {
+void flow_recalculate(FlowModel& m, Diag& d) {
   RunClock& c = m.clock;
   const double old_dt = c.dt_d;
   c.dt_reductions += 1;
@@ -196,9 +191,9 @@ void flow_recalculate(FlowModel& m) {
   c.time_sec = c.time_sec_d;
   c.timehrs = c.time_sec / 3600.0;
   c.dt = c.dt_d;
-  if (c.dt_base / 256.0 >= c.dt) divergent(m.diag);
-  screen_line(m.diag, " ");
-  screen_line(m.diag, list_record("Time Step Reduced. Recalculating ..."));
+  if (c.dt_base / 256.0 >= c.dt) divergent(d);
+  diag_screen(d, "");
+  diag_screen(d, list_record("Time Step Reduced. Recalculating ..."));
 
   FlowState& f = m.flow;
   const GridGeometry& g = m.grid;
@@ -216,7 +211,7 @@ void flow_recalculate(FlowModel& m) {
   }
 
   flow_wetdry(f, m.hydro, g, m.links, true);
-  if (m.links.bound_flux_faces) m.links.bound_flux_faces(f);
+  flow_given_fluxes(f, g, m.forcing);
   grad_interp(m);
   flow_friction_eddyvis(m);
 }

@@ -1,0 +1,117 @@
+#pragma once
+// The flow model as a whole: one of each flow component's structs, the forcing that the
+// components give the flow step, and the routines that drive the components in their fixed
+// order (the step, the derived state, the forcing). The simulation object owns one; the set-up
+// sequence fills it. It holds no pointer into itself or anything else, and cannot be copied.
+#include <functional>
+
+#include "boundary/boundary.h"
+#include "core/diag.h"
+#include "core/run_clock.h"
+#include "flow/flow_forcing.h"
+#include "flow/flow_step.h"
+#include "flow/friction.h"
+#include "flow/hydro.h"
+#include "grid/grid.h"
+#include "met/met.h"
+#include "operators/derivatives.h"
+#include "output/output.h"
+#include "salinity/salinity.h"
+#include "sediment/sediment.h"
+#include "solvers/solve.h"
+#include "structures/structures.h"
+#include "waves/waves.h"
+
+namespace kav {
+
+struct FlowModel {
+  FlowModel() = default;
+  FlowModel(const FlowModel&) = delete;
+  FlowModel& operator=(const FlowModel&) = delete;
+
+  RunClock clock;
+  GridSettings grid_settings;
+  GridGeometry grid;
+  Solvers solvers;
+  HydroSettings hydro;
+  FlowState flow;
+  FlowLinks links;      // what the boundaries and structures give the flow routines
+  FlowForcing forcing;  // the sources and given fluxes of the step
+  Array2<double> c2f;   // cell-to-face weights of every face
+  DerSettings der;
+  DerCoef der_coef_a;  // gradient coefficients that ignore the wet state
+  DerCoef der_coef_b;  // the same over wet cells only, renewed where the wet state changes
+  int flow_iter = 0;   // outer iteration of the current flow step
+  FlowStepState step;  // the flow step's own state
+  FricSettings fric;
+  FricState friction;
+  Boundaries bound;
+  Structures structs;
+  HotstartSettings hotstart;
+  SedSettings sed;
+  SalSettings sal;
+  MetSettings met;
+  RollerSettings rol;
+  OutputSettings output;
+  StatSettings stat;
+  WaveSettings wave;
+};
+
+// ---- The step ----
+
+// The forcing of the coming step: cleared, then filled by the components that give any, in
+// their fixed order (boundaries, meteorology, waves, structures). With none of them on, the
+// forcing stays as it is, so a caller may set it by hand.
+void flow_forcing_eval(FlowModel& m, Diag& d);
+
+// One time step at the clock's time. With the variable time step on, a diverged step is
+// recomputed from the old time level with half the step, again and again, until it succeeds or
+// the step would be 1/256 of the base step ("Model is divergent"); without it a divergence stops
+// the run at once.
+void flow_imp(FlowModel& m, Diag& d);
+
+// Restores the old time level, halves the step once more (fatal at the floor) and recomputes the
+// fields derived from the state, ready for the step to be solved again.
+void flow_recalculate(FlowModel& m, Diag& d);
+
+// Moves the new time level to the old ones at the end of a step.
+void flow_update(FlowModel& m);
+
+// Bottom friction, then eddy viscosity, of the state as it stands.
+void flow_friction_eddyvis(FlowModel& m);
+
+// ---- The state ----
+
+// Everything that follows from the water level, the velocities and the bed: wet and dry cells
+// (ponding switched on when every active cell is dry), the wet-only gradient coefficients, the
+// old wet flags, the water surface elevation, the start depths of the water balance, the bed
+// slopes and face beds, the gradients and face values of the flow, the face fluxes from the
+// velocities (unless fluxes_given: a file supplied them) with the forcing's given fluxes, the
+// friction and the eddy viscosity. The set-up, a hot start and a bed change call it.
+void flow_derive_state(FlowModel& m, Diag& d, bool fluxes_given = false);
+
+// ---- Calling interface ----
+
+// Gives every active cell the water level eta(x, y) at its centre (the dummy cells that of their
+// cell), derives the state from it and makes it the old time level too, as a start.
+void flow_set_level(FlowModel& m, Diag& d, const std::function<double(double, double)>& eta);
+
+// One step of the time loop without output: the clock, the forcing, the step, the new level made
+// the old one.
+void flow_advance(FlowModel& m, Diag& d);
+
+// The water the active cells hold (m3), as the water balance counts it: a wet cell its level
+// above its bed, a dry cell the water it kept when it ran dry (hdry).
+double flow_volume(const FlowModel& m);
+
+// ---- Debug-mode checks of the assembled equations ----
+
+// NaN in the momentum sources or coefficients, and flux or coefficients at faces with a dry
+// side: a warning and the cell dump for each finding. Returns the status (diverged after any
+// finding, else continue).
+int flow_uv_check(const FlowModel& m, Diag& d);
+// NaN in the sources or coefficients of equation ieq as assembled in su, sp, acoef: a screen
+// line and the cell dump for each finding. Returns the status as flow_uv_check.
+int equation_nan_scan(const FlowModel& m, Diag& d, int ieq);
+
+}  // namespace kav

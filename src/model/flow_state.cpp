@@ -1,0 +1,125 @@
+// The flow model's state between steps: the fields derived from the water level, the new time
+// level made the old one, the forcing of the coming step, and the calls through which a program
+// drives the model step by step.
+#include <algorithm>
+
+#include "model/flow_model.h"
+#include "operators/interp.h"
+
+namespace kav {
+
+void flow_forcing_eval(FlowModel& m, Diag& d) {
+  (void)d;
+  // No component gives forcing yet. Each that does clears the forcing first (forcing_clear) when
+  // it is the first of the step, then adds its part, in the order boundaries, meteorology,
+  // waves, structures, so that the sums do not depend on who comes first.
+  (void)m;
+}
+
+void flow_derive_state(FlowModel& m, Diag& d, bool fluxes_given) {
+  GridGeometry& g = m.grid;
+  FlowState& f = m.flow;
+  HydroSettings& s = m.hydro;
+  const Array1<int> iwet_der = f.iwet;  // the wet flags the gradient coefficients were built on
+  flow_wetdry(f, s, g, m.links);
+  int ndry = 0;
+  for (int i = 1; i <= g.ncells; ++i) ndry += 1 - f.iwet(i);
+  if (g.ncells > 0 && ndry == g.ncells) {
+    s.water_ponding = true;
+    flow_wetdry(f, s, g, m.links);
+  }
+  // A closed basin is all dry until ponding is switched on: the wet-only gradient coefficients
+  // must follow the flags the state has, or every gradient taken with them stays zero.
+  der_coef_update(m.der, g, m.c2f, f.iwet, iwet_der, m.der_coef_b, d);
+  f.iwet1 = f.iwet;
+  for (int i = 1; i <= g.ncellsD; ++i)
+    f.eta(i) = f.p(i) * s.gravinv * f.iwet(i) - (1 - f.iwet(i)) * 999.0;
+  if (s.water_balance) {
+    f.hinit = f.h;
+    for (double& h : f.hinit) h = std::max(h, s.hmin);
+  }
+  if (g.dzbx.size() != g.ncellsD) g.dzbx.resize(g.ncellsD);
+  if (g.dzby.size() != g.ncellsD) g.dzby.resize(g.ncellsD);
+  der_grad_eval(g, m.der_coef_a, 0, g.zb, g.dzbx, g.dzby);
+  if (g.zbk.dim1() != g.nmaxfaces || g.zbk.dim2() != g.ncellsD)
+    g.zbk.resize(g.nmaxfaces, g.ncellsD);
+  interp_scal_cell2face(g, m.c2f, f.iwet, s.skewness_correction, g.zb, face_linear, g.zbk, g.dzbx,
+                        g.dzby);
+  flow_grad_interp(f, g, m.c2f, m.der_coef_b, m.der.limiter, s.skewness_correction, s.gravinv,
+                   s.hmin);
+  if (!fluxes_given) flow_convflux(f, g, m.c2f);
+  flow_given_fluxes(f, g, m.forcing);
+  flow_friction_eddyvis(m);
+}
+
+void flow_update(FlowModel& m) {
+  m.clock.dt_prev = m.clock.dt;
+  FlowState& f = m.flow;
+  const int n = m.grid.ncellsD;
+  if (f.u.size() < n || f.u1.size() < n) return;  // no flow state (a clock-only run)
+  const bool three_levels = m.hydro.implicit_weighting_factor > 1e-4;
+  const bool clear_correction = m.hydro.solution_scheme == 0;
+  const int nf = f.flux.dim1();
+#pragma omp parallel
+  {
+    if (three_levels) {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= n; ++i) {
+        f.u2(i) = f.u1(i);
+        f.v2(i) = f.v1(i);
+        f.p2(i) = f.p1(i);
+        f.h2(i) = f.h1(i);
+      }
+      // The implicit barrier of the loop: no level is overwritten before it has been saved.
+    }
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      f.u1(i) = f.u(i);
+      f.v1(i) = f.v(i);
+      f.p1(i) = f.p(i);
+      f.h1(i) = f.h(i);
+      f.iwet1(i) = f.iwet(i);
+      for (int k = 1; k <= nf; ++k) f.flux1(k, i) = f.flux(k, i);
+      if (clear_correction) {
+        f.pp(i) = 0.0;
+        f.dppx(i) = 0.0;
+        f.dppy(i) = 0.0;
+      }
+    }
+  }
+}
+
+void flow_set_level(FlowModel& m, Diag& d, const std::function<double(double, double)>& eta) {
+  FlowState& f = m.flow;
+  const GridGeometry& g = m.grid;
+  for (int i = 1; i <= g.ncells; ++i) {
+    f.p(i) = m.hydro.grav * eta(g.x(i), g.y(i));
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int nb = g.cell2cell(k, i);
+      if (nb > g.ncells) f.p(nb) = f.p(i);
+    }
+  }
+  flow_derive_state(m, d);
+  flow_update(m);
+}
+
+void flow_advance(FlowModel& m, Diag& d) {
+  flow_timestep(m.clock, d, m.solvers.solver_status, m.solvers.residual[0], m.hydro.pres_target_res,
+                m.hydro.implicit_weighting_factor);
+  flow_forcing_eval(m, d);
+  flow_imp(m, d);
+  flow_update(m);
+}
+
+double flow_volume(const FlowModel& m) {
+  const FlowState& f = m.flow;
+  const GridGeometry& g = m.grid;
+  double v = 0.0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    const double depth = f.iwet(i) == 1 ? f.p(i) * m.hydro.gravinv - g.zb(i) : f.hdry(i);
+    v += depth * g.areap(i);
+  }
+  return v;
+}
+
+}  // namespace kav

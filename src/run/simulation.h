@@ -1,0 +1,26 @@
+#pragma once
+// The simulation object: everything one run of the program holds. `main` creates it and passes
+// it down; the run set-up fills the run control and the diagnostics, the flow set-up the flow
+// model. The flow and wave models do not know each other: what passes between them is the
+// steering's, moved by the top.
+#include "core/diag.h"
+#include "core/run_control.h"
+#include "model/flow_model.h"
+#include "steering/steering.h"
+#include "wave_model/wave_model.h"
+
+namespace kav {
+
+struct Simulation {
+  Simulation() = default;
+  Simulation(const Simulation&) = delete;
+  Simulation& operator=(const Simulation&) = delete;
+
+  RunControl run;
+  Diag diag;
+  SteerSettings steer;  // the steering's cards; its exchange state comes with the coupled runs
+  FlowModel flow_model;
+  WaveModel wave_model;
+};
+
+}  // namespace kav

@@ -1,0 +1,3 @@
+kav_add_test(test_model
+  ${CMAKE_CURRENT_LIST_DIR}/solver_dump_test.cpp
+)
