@@ -26,12 +26,12 @@ struct Case {
   DerCoef a, b;
   Array1<double> u, v, gx, gy, hx, hy;
   Array2<double> valk;
-  test::QuietDiag q;
+  testing::CapturedDiag q;
 
   explicit Case(int method) {
     std::vector<double> w(kN);
     for (int i = 0; i < kN; ++i) w[static_cast<size_t>(i)] = 10.0 + 5.0 * std::sin(0.37 * i);
-    g = test::cartesian_grid(w, w);
+    g = testing::cartesian_grid(w, w);
     c2f = interp_coef_cell2face(g);
     iwet.resize(g.ncellsD, 1);
     for (int i = 1; i <= g.ncells; i += 17) iwet(i) = 0;  // scattered dry cells

@@ -257,8 +257,16 @@ void write_banner(Simulation& m) {
   diag_start_file(m.diag, lines);
 }
 
-void kav_run(Simulation& m, const std::vector<std::string>& args) {
+void run_guarded(Diag& d, const std::function<void()>& body) {
   try {
+    body();
+  } catch (const InternalError& e) {
+    diag_error(d, {e.what(), "  Please report this error with the input files of the run"});
+  }
+}
+
+void kav_run(Simulation& m, const std::vector<std::string>& args) {
+  run_guarded(m.diag, [&] {
     steer_default(m.run, m.steer);
     run_setup(m, args);
     write_banner(m);
@@ -275,11 +283,7 @@ void kav_run(Simulation& m, const std::vector<std::string>& args) {
     } else {
       flow_driver(m);
     }
-  } catch (const InternalError& e) {
-    // A broken invariant is reported as every fatal error is, on the screen and in the
-    // diagnostic file.
-    diag_error(m.diag, {e.what(), "  Please report this error with the input files of the run"});
-  }
+  });
 }
 
 }  // namespace kav

@@ -1,5 +1,6 @@
 #pragma once
 // Program entry and run set-up: which input files, which run mode, which diagnostic file.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ void run_setup(Simulation& m, const std::vector<std::string>& args);
 // Starts the diagnostic file anew and writes the banner to the screen and to it.
 void write_banner(Simulation& m);
 std::vector<std::string> banner_lines(const RunControl& run);
+
+// Runs body; a broken internal check inside it (InternalError) is reported as every fatal error
+// is, on the screen and in the diagnostic file, and stops the run (FatalError).
+void run_guarded(Diag& d, const std::function<void()>& body);
 
 // The whole program after the process start: set-up, banner, and the wave model alone or the
 // flow driver. Returns normally after a normal end; a fatal error throws FatalError.

@@ -68,8 +68,9 @@ std::string_view solver_stop_name(SolverStop s) {
 namespace {
 
 // Runs the routine that the solver code gives equation ieq; res is the equation's residual
-// before the solve.
-SolverOutcome dispatch(Solvers& s, const CellSystem& e, int ieq, double res, double* phi) {
+// before the solve. A code that names no solver stops the run: solving nothing would leave the
+// equation as it was and look like a converged step.
+SolverOutcome dispatch(Solvers& s, const CellSystem& e, int ieq, double res, double* phi, Diag& d) {
   SolverSettings& st = s.settings;
   const int maxit = st.iter[static_cast<size_t>(ieq - 1)];
   const double omega = st.sor_constant;
@@ -117,9 +118,10 @@ SolverOutcome dispatch(Solvers& s, const CellSystem& e, int ieq, double res, dou
     case solver_iccgstab:
       if (ieq == eq_pressure) return run("iccg5", iccg5(s, e, maxit, phi));
       return run("iccgstab5", iccgstab5(s, e, maxit, phi));
-    default:
-      return SolverOutcome{};
   }
+  diag_error(d, {fmt::format("Unknown linear solver code {} for the {} equation", st.solver_type,
+                             equation_name(ieq)),
+                 "  Valid codes are 1 to 8; please check the solver cards"});
 }
 
 void report(const SolverOutcome& o, int ieq, Diag& d) {
@@ -192,7 +194,7 @@ void solve(Solvers& s, const SolverMesh& m, const Array1<int>& iwet, const Array
   s.residual[static_cast<size_t>(ieq - 1)] = res;
 
   const CellSystem e = cell_system(m, s.four_faces, acoef, ap, sup, &s.grid_pipeline);
-  SolverOutcome o = dispatch(s, e, ieq, res, phip);
+  SolverOutcome o = dispatch(s, e, ieq, res, phip, d);
   if (o.stop == SolverStop::max_iterations && o.iterations > 0 && !(o.res_final < o.res_initial))
     o.stop = SolverStop::stalled;
   s.solver_status = status_continue;

@@ -8,15 +8,16 @@
 #include <string>
 
 #include "core/fatal_error.h"
-#include "flow/flow_fixture.h"
 #include "flow/friction.h"
-#include "grid/mesh_fixture.h"
+#include "support/captured_diag.h"
+#include "support/grids.h"
+#include "support/temp_dir.h"
 
 namespace kav {
 namespace {
 
-using test::drawn_grid;
-using test::DrawnGrid;
+using testing::drawn_grid;
+using testing::DrawnGrid;
 
 // ---- Records ----
 
@@ -245,7 +246,7 @@ TEST_F(Terms, PressureFacesOfFluxBoundariesAreClosed) {
 // A lone dry triangle has no active neighbour at all: its row holds its level instead of
 // having no diagonal.
 TEST(BoundaryTerms, DryCellWithoutActiveNeighboursHoldsItsLevel) {
-  test::MeshBuilder mb;
+  testing::MeshBuilder mb;
   mb.element({mb.node(0, 0), mb.node(10, 0), mb.node(0, 10)});
   testing::TempDir t;
   testing::CapturedDiag cd;

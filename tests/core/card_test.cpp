@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/fatal_error.h"
 #include "core/fortran_format.h"
+#include "support/captured_diag.h"
 #include "support/temp_dir.h"
 
 namespace kav {

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.h"
+#include "core/fatal_error.h"
+#include "support/captured_diag.h"
 
 namespace kav {
 namespace {

@@ -4,6 +4,8 @@
 
 #include "core/card.h"
 #include "core/debug.h"
+#include "core/fatal_error.h"
+#include "support/captured_diag.h"
 #include "support/temp_dir.h"
 
 namespace kav {

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
+#include "core/fatal_error.h"
 #include "core/units.h"
-#include "support/temp_dir.h"
+#include "support/captured_diag.h"
 
 namespace kav {
 namespace {

@@ -7,12 +7,14 @@
 
 #include "flow/hydro.h"
 #include "flow_fixture.h"
+#include "support/grids.h"
+#include "support/threads.h"
 
 namespace kav {
 namespace {
 
-using test::drawn_grid;
-using test::DrawnGrid;
+using testing::drawn_grid;
+using testing::DrawnGrid;
 
 // A closed basin 1 m deep in still water, ponding on so that it stays wet.
 class EddyVis : public ::testing::Test {
@@ -63,7 +65,7 @@ TEST_F(EddyVis, PassesNextToWallsWorkedByHand) {
   for (const int threads : {1, 4}) {
     make(basin5, turb_subgrid);
     for (int i = 1; i <= grid.g.ncells; ++i) ustar(i) = 0.01 * i;
-    test::on_threads(threads, [&] { run(); });
+    testing::on_threads(threads, [&] { run(); });
     const double nu0 = s.eddy_visc_const;
     auto vis0 = [&](int i) { return nu0 + s.eddy_coef_bottom * 0.01 * i * 1.0; };
     const int from[26] = {0,  7,  7,  8,  9,  9,  7,  7,  8,  9,  9,  12, 12,

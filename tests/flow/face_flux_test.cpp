@@ -7,12 +7,14 @@
 #include "flow/flow_forcing.h"
 #include "flow/hydro.h"
 #include "flow_fixture.h"
+#include "support/grids.h"
+#include "support/threads.h"
 
 namespace kav {
 namespace {
 
-using test::drawn_grid;
-using test::DrawnGrid;
+using testing::drawn_grid;
+using testing::DrawnGrid;
 
 // A closed basin of 10 m cells, every cell wet, depth 2 m at the faces.
 class FaceFlux : public ::testing::Test {
@@ -255,8 +257,8 @@ TEST_F(FaceFlux, SameFluxesOnOneAndFourThreads) {
       if (form == 1) flow_imp_flux_skew(st, big.g, w, {});
       if (form == 2) flow_convflux(st, big.g, w);
     };
-    test::on_threads(1, [&] { run(one); });
-    test::on_threads(4, [&] { run(four); });
+    testing::on_threads(1, [&] { run(one); });
+    testing::on_threads(4, [&] { run(four); });
     EXPECT_EQ(one.flux, four.flux) << form;
   }
 }

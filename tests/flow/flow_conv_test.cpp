@@ -9,7 +9,7 @@
 
 #include "core/fortran_format.h"
 #include "flow/flow_step.h"
-#include "support/temp_dir.h"
+#include "support/captured_diag.h"
 
 namespace kav {
 namespace {

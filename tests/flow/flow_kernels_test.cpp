@@ -11,12 +11,14 @@
 #include "flow/flow_step.h"
 #include "flow_fixture.h"
 #include "operators/derivatives.h"
+#include "support/captured_diag.h"
+#include "support/grids.h"
 
 namespace kav {
 namespace {
 
-using test::drawn_grid;
-using test::DrawnGrid;
+using testing::drawn_grid;
+using testing::DrawnGrid;
 
 constexpr double kGrav = 9.81;
 

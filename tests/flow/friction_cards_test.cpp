@@ -6,6 +6,7 @@
 
 #include "core/fatal_error.h"
 #include "flow/friction.h"
+#include "support/captured_diag.h"
 #include "support/temp_dir.h"
 
 namespace kav {

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "flow/friction.h"
-#include "flow_fixture.h"
-#include "support/temp_dir.h"
+#include "support/captured_diag.h"
+#include "support/grids.h"
+#include "support/threads.h"
 
 namespace kav {
 namespace {
@@ -43,7 +44,7 @@ TEST(FricConversions, ReferenceValues) {
 // A grid of uniform depth and current, with the friction component set up on it.
 class FricGrid : public ::testing::Test {
  protected:
-  FricGrid() : grid(test::drawn_grid({"333", "333"})) {
+  FricGrid() : grid(testing::drawn_grid({"333", "333"})) {
     const int n = grid.g.ncellsD;
     for (auto* a : {&f.h, &f.u, &f.v, &f.us, &f.vs, &f.uv}) a->resize(n, 0.0);
   }
@@ -61,7 +62,7 @@ class FricGrid : public ::testing::Test {
   }
   void eval(const FricInputs& in = {}) { fric_eval(fr, s, hs, f, grid.g, in); }
 
-  test::DrawnGrid grid;
+  testing::DrawnGrid grid;
   CapturedDiag cd;
   HydroSettings hs;
   FlowState f;
@@ -217,7 +218,7 @@ TEST_F(FricGrid, ResultsDoNotDependOnTheThreadCount) {
   in.wang = &dir;
   eval(in);
   const FricState one = fr;
-  test::on_threads(4, [&] {
+  testing::on_threads(4, [&] {
     setup(dsk);
     eval(in);
   });

@@ -7,8 +7,9 @@
 
 #include "core/fatal_error.h"
 #include "flow/friction.h"
-#include "flow_fixture.h"
 #include "kora/kora.h"
+#include "support/captured_diag.h"
+#include "support/grids.h"
 #include "support/temp_dir.h"
 
 namespace kav {
@@ -20,7 +21,7 @@ using kav::testing::TempDir;
 class FricInit : public ::testing::Test {
  protected:
   // Two rows of three columns; the north-east input cell is not active.
-  FricInit() : grid(test::drawn_grid({"22.", "123"})) {}
+  FricInit() : grid(testing::drawn_grid({"22.", "123"})) {}
 
   void TearDown() override {
     // The reader closes what it opened, on the fatal paths too.
@@ -56,7 +57,7 @@ class FricInit : public ::testing::Test {
   }
 
   TempDir tmp;
-  test::DrawnGrid grid;
+  testing::DrawnGrid grid;
   CapturedDiag cd;
   FricSettings s;
   FricSediment sed;

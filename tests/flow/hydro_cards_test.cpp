@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/fatal_error.h"
 #include "flow/hydro.h"
+#include "support/captured_diag.h"
 #include "support/temp_dir.h"
 
 namespace kav {

@@ -7,15 +7,17 @@
 #include <numbers>
 #include <string>
 
+#include "core/fatal_error.h"
 #include "flow/hydro.h"
 #include "flow_fixture.h"
-#include "support/temp_dir.h"
+#include "support/captured_diag.h"
+#include "support/grids.h"
 
 namespace kav {
 namespace {
 
 using kav::testing::CapturedDiag;
-using test::drawn_grid;
+using testing::drawn_grid;
 
 // Published values of the sea-water formulas.
 TEST(WaterProperties, ReferenceValues) {
@@ -67,7 +69,7 @@ class HydroInit : public ::testing::Test {
   }
   void init() { hydro_init(s, f, clk, ss, gs, grid.g, links, cd.diag); }
 
-  test::DrawnGrid grid;
+  testing::DrawnGrid grid;
   FlowLinks links;
   HydroSettings s;
   FlowState f;
@@ -284,7 +286,7 @@ TEST_F(HydroInit, ThreadCount) {
 }
 
 TEST(HydroAlloc, ArraysStartWetAndEmpty) {
-  const test::DrawnGrid grid = drawn_grid({"55", "55"});
+  const testing::DrawnGrid grid = drawn_grid({"55", "55"});
   const GridGeometry& g = grid.g;
   HydroSettings s;
   FlowState f;

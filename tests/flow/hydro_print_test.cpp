@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "flow/hydro.h"
-#include "flow_fixture.h"
+#include "support/captured_diag.h"
+#include "support/grids.h"
 #include "support/temp_dir.h"
 
 namespace kav {
@@ -17,7 +18,7 @@ using kav::testing::TempDir;
 
 class HydroPrint : public ::testing::Test {
  protected:
-  HydroPrint() : grid(test::drawn_grid({"55", "55"})), cd({}, tmp.file("KAV_DIAG.txt")) {}
+  HydroPrint() : grid(testing::drawn_grid({"55", "55"})), cd({}, tmp.file("KAV_DIAG.txt")) {}
 
   void card(const std::string& line) {
     ControlFile cf(cd.diag, tmp.write("c.kvcards", ""));
@@ -32,7 +33,7 @@ class HydroPrint : public ::testing::Test {
   }
 
   TempDir tmp;
-  test::DrawnGrid grid;
+  testing::DrawnGrid grid;
   CapturedDiag cd;
   HydroSettings s;
   FlowState f;

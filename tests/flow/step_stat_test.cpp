@@ -5,8 +5,9 @@
 #include <string>
 
 #include "flow/hydro.h"
-#include "flow_fixture.h"
-#include "support/temp_dir.h"
+#include "support/captured_diag.h"
+#include "support/grids.h"
+#include "support/threads.h"
 
 namespace kav {
 namespace {
@@ -16,14 +17,14 @@ using kav::testing::CapturedDiag;
 class StepStat : public ::testing::Test {
  protected:
   // A hole in the middle row: active cells and input-grid cells are numbered differently.
-  StepStat() : grid(test::drawn_grid({"5555", ".555", "5555"})) {
+  StepStat() : grid(testing::drawn_grid({"5555", ".555", "5555"})) {
     s.gravinv = 1.0 / s.grav;
     hydro_alloc(f, s, grid.g);
     f.h.fill(4.0);
   }
   StepStats stat(bool print = false) { return flow_step_stat(f, s, 2.0, grid.g, cd.diag, print); }
 
-  test::DrawnGrid grid;
+  testing::DrawnGrid grid;
   HydroSettings s;
   FlowState f;
   CapturedDiag cd;
@@ -66,7 +67,7 @@ TEST_F(StepStat, TiesGoToTheLowestCellOnAnyThreadCount) {
     f.v(10) = 0.25;
     f.v(4) = -0.25;
     StepStats r;
-    test::on_threads(threads, [&] { r = stat(); });
+    testing::on_threads(threads, [&] { r = stat(); });
     EXPECT_EQ(r.max_u, 1.5) << threads;
     EXPECT_EQ(r.max_u_cell, grid.g.idmap(2)) << threads;
     EXPECT_EQ(r.max_v, -0.25) << threads;

@@ -9,12 +9,14 @@
 
 #include "flow/hydro.h"
 #include "flow_fixture.h"
+#include "support/grids.h"
+#include "support/threads.h"
 
 namespace kav {
 namespace {
 
-using test::drawn_grid;
-using test::DrawnGrid;
+using testing::drawn_grid;
+using testing::DrawnGrid;
 
 // A grid in still water at datum: digits are depths, '0' dry land inside the grid. Without
 // boundary strings every dummy cell is a wall.
@@ -201,7 +203,7 @@ TEST_F(WetDry, NewlyWetNeighboursSeeEachOtherOnePassLate) {
   const int b = grid.id(3, 2);
   f.u(a) = f.u(b) = 0.0;
   f.iwet1(a) = f.iwet1(b) = 0;
-  test::on_threads(4, [&] { run(); });
+  testing::on_threads(4, [&] { run(); });
   // Each pass: (3 + the other's value from the pass before) / 4 / 1.25.
   double x = 0.0;
   for (int pass = 1; pass <= 5; ++pass) x = (3.0 + x) / 5.0;
@@ -366,8 +368,8 @@ TEST(WetDryThreads, SameResultOnOneAndFourThreads) {
     const FlowLinks links = flow_links_from_strings(g, south);
     FlowState one = base;
     FlowState four = base;
-    test::on_threads(1, [&] { flow_wetdry(one, s, g, links); });
-    test::on_threads(4, [&] { flow_wetdry(four, s, g, links); });
+    testing::on_threads(1, [&] { flow_wetdry(one, s, g, links); });
+    testing::on_threads(4, [&] { flow_wetdry(four, s, g, links); });
     SCOPED_TRACE(narrow);
     EXPECT_GT(std::count(one.iwet.begin(), one.iwet.end(), 1), 50);
     EXPECT_EQ(one.iwet, four.iwet);

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/card.h"
 #include "core/fortran_format.h"
 #include "grid/grid.h"
 #include "grid_fixture.h"
-#include "core/card.h"
+#include "support/temp_dir.h"
 
 namespace kav {
 namespace {
@@ -33,12 +34,7 @@ class GridCards : public GridTest {
     }
     return rest;
   }
-  std::string diag_file_text() const {
-    std::ifstream f(d.diag_file);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
+  std::string diag_file_text() const { return testing::read_file(d.diag_file); }
   GridSettings s;
   GridGeometry g;
 };

@@ -3,38 +3,24 @@
 // waits, and the text of a fatal error.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 
-#include "core/fatal_error.h"
 #include "core/diag.h"
+#include "core/fatal_error.h"
+#include "support/captured_diag.h"
+#include "support/temp_dir.h"
 
 namespace kav::test {
 
 class GridTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           (std::string("kav_grid_") + info->test_suite_name() + "_" + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    d.out = &out;
-    d.in = &in;
-    d.diag_file = (dir_ / "KAV_DIAG.txt").string();
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   // The folder with its trailing separator, as the control file's directory is kept.
-  std::string dir() const { return dir_.string() + "/"; }
+  std::string dir() const { return tmp_.dir(); }
 
   std::string write(const std::string& name, const std::string& text) const {
-    const std::string path = dir() + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+    return tmp_.write(name, text);
   }
 
   // Runs f, which must stop with a fatal error, and returns what it wrote.
@@ -44,12 +30,13 @@ class GridTest : public ::testing::Test {
     return out.str();
   }
 
-  Diag d;
-  std::ostringstream out;
-  std::istringstream in;
-
  private:
-  std::filesystem::path dir_;
+  testing::TempDir tmp_;
+  testing::CapturedDiag console_{{}, tmp_.file("KAV_DIAG.txt")};
+
+ protected:
+  Diag& d = console_.d;
+  std::ostringstream& out = console_.out;
 };
 
 }  // namespace kav::test

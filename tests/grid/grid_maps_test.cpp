@@ -6,6 +6,7 @@
 
 #include "grid/grid.h"
 #include "grid_fixture.h"
+#include "support/grids.h"
 
 namespace kav {
 namespace {
@@ -15,14 +16,10 @@ class GridMaps : public test::GridTest {
   // 4 by 4 cells, cell 7 (column 3, row 2) not active: input cells 8 to 16 are active 7 to 15.
   void SetUp() override {
     GridTest::SetUp();
-    g.ncellx = g.ncelly = 4;
-    g.ncellsfull = 16;
-    g.coordsi.resize(4);
-    g.coordsj.resize(4);
-    for (int i = 1; i <= 4; ++i) g.coordsi(i) = g.coordsj(i) = 10.0 * i;
-    Array1<int> types(16, 1);
-    types(7) = 0;
-    grid_active_cells(g, types, Array1<double>(16, 1.0), "maps.cart", d);
+    std::vector<int> types(16, 1);
+    types[6] = 0;
+    g = testing::cartesian_cells(std::vector<double>(4, 10.0), std::vector<double>(4, 10.0), types,
+                                 d);
   }
   GridGeometry g;
 };

@@ -18,6 +18,7 @@
 
 #include "grid/grid.h"
 #include "grid_fixture.h"
+#include "support/temp_dir.h"
 
 namespace kav {
 namespace {
@@ -390,10 +391,7 @@ TEST_F(Telescoping, ProgramRunsOnTheTelescopingFileBesideTheControlFile) {
       std::string(KAV2D_PATH) + " " + cards + " < /dev/null > " + dir() + "screen.txt 2>&1";
   const int rc = std::system(cmd.c_str());
   EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << rc;
-  std::ifstream diag(dir() + "KAV_DIAG.txt");
-  std::stringstream ss;
-  ss << diag.rdbuf();
-  const std::string text = ss.str();
+  const std::string text = testing::read_file(dir() + "KAV_DIAG.txt");
   for (const char* line :
        {"  Total cells:                      90\n", "  Active cells:                     58\n",
         "  Telescoping:                  ON\n", "  Regular cells:                   39\n",

@@ -9,16 +9,12 @@
 #include <sstream>
 
 #include "mesh_fixture.h"
+#include "support/temp_dir.h"
 
 namespace kav::test {
 namespace {
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testing::read_file;
 
 // A strip of n unit quadrilaterals along x; bottom nodes are 1 to n + 1 with the builder's
 // numbering (bottom row first).
@@ -50,9 +46,9 @@ const char* const kNode2Cell =
 TEST_F(MeshTest, TwoTrianglesDumpsHoldTheConnectivity) {
   dumps.cell_to_cell = dumps.cell_to_node = dumps.node_to_cell = true;
   read(kTwoTriangles, false);
-  EXPECT_EQ(read_text(dir() + "case_cell2cell.txt"), kCell2Cell);
-  EXPECT_EQ(read_text(dir() + "case_cell2node.txt"), kCell2Node);
-  EXPECT_EQ(read_text(dir() + "case_node2cell.txt"), kNode2Cell);
+  EXPECT_EQ(read_file(dir() + "case_cell2cell.txt"), kCell2Cell);
+  EXPECT_EQ(read_file(dir() + "case_cell2node.txt"), kCell2Node);
+  EXPECT_EQ(read_file(dir() + "case_node2cell.txt"), kNode2Cell);
   EXPECT_EQ(g.ncells, 2);
   EXPECT_EQ(g.ncellsD, 6);
   EXPECT_EQ(g.ncellsfull, 4);
@@ -236,16 +232,16 @@ TEST_F(MeshTest, ProgramReadsTheMeshAndWritesTheDumps) {
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   };
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(read_text(dir() + "bay_cell2cell.txt"), kCell2Cell);
-  EXPECT_EQ(read_text(dir() + "bay_cell2node.txt"), kCell2Node);
-  EXPECT_EQ(read_text(dir() + "bay_node2cell.txt"), kNode2Cell);
-  EXPECT_EQ(read_text(dir() + "bay_geo.txt").substr(0, 5), " 6 3\n");
-  EXPECT_NE(read_text(dir() + "KAV_DIAG.txt").find("  Active cells:                      2\n"),
+  EXPECT_EQ(read_file(dir() + "bay_cell2cell.txt"), kCell2Cell);
+  EXPECT_EQ(read_file(dir() + "bay_cell2node.txt"), kCell2Node);
+  EXPECT_EQ(read_file(dir() + "bay_node2cell.txt"), kNode2Cell);
+  EXPECT_EQ(read_file(dir() + "bay_geo.txt").substr(0, 5), " 6 3\n");
+  EXPECT_NE(read_file(dir() + "KAV_DIAG.txt").find("  Active cells:                      2\n"),
             std::string::npos);
 
   write("bay.2dm", std::string(kTwoTriangles) + "E4R 3 1 2 3 4\n");
   EXPECT_EQ(run(), 1);
-  const std::string diag = read_text(dir() + "KAV_DIAG.txt");
+  const std::string diag = read_file(dir() + "KAV_DIAG.txt");
   EXPECT_NE(diag.find("  Line 8: E4R 3 1 2 3 4\n  Element type not supported: E4R"),
             std::string::npos)
       << diag;

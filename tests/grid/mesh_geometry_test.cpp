@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "mesh_fixture.h"
+#include "support/temp_dir.h"
 
 namespace kav::test {
 namespace {
@@ -134,12 +135,7 @@ TEST_F(MeshTest, GeometryDumpReadsBackAsTheGeometry) {
   }
   EXPECT_FALSE(std::getline(in, line));
   // Cell 1 in the file: centre (4/3, 2/3); its first face, the south side, towards dummy 3.
-  const std::string text = [&] {
-    std::ifstream f(dir() + "case_geo.txt");
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }();
+  const std::string text = testing::read_file(dir() + "case_geo.txt");
   EXPECT_NE(text.find("     1  1.3333E+00  6.6667E-01  2.0000E+00   3\n"), std::string::npos);
   EXPECT_NE(text.find("         1       3     0.00000  -1.00000  2.0000E+00  0.0000E+00"
                       " -2.0000E+00 -3.3333E-01 -6.6667E-01  0.0000E+00 -6.6667E-01"

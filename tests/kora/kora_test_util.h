@@ -6,36 +6,25 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "kora/kora.h"
+#include "support/temp_dir.h"
 
 namespace kav::test {
 
 class KoraTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    static std::atomic<int> serial{0};
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ =
-        std::filesystem::temp_directory_path() / ("kav_kora_" + std::to_string(::getpid()) + "_" +
-                                                  std::to_string(serial++) + "_" + info->name());
-    std::filesystem::create_directories(dir_);
-  }
   void TearDown() override {
     // A test that stopped half-way leaves its files open; close them so the next test starts
     // with none.
     if (open_objects() != 0) kr_close_library();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string path(const std::string& name) const { return tmp_.file(name); }
 
   // A new KORA file, open for writing.
   kora_id new_file(const std::string& name) {
@@ -86,7 +75,7 @@ class KoraTest : public ::testing::Test {
   }
 
  private:
-  std::filesystem::path dir_;
+  testing::TempDir tmp_;
 };
 
 #define KORA_REQUIRE_H5PY() \

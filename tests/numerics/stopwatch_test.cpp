@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "core/fatal_error.h"
+#include "support/captured_diag.h"
+#include "support/temp_dir.h"
 
 namespace kav {
 namespace {
@@ -24,14 +23,12 @@ double read_fake_clock() {
 }
 
 struct StopwatchTest : ::testing::Test {
-  std::ostringstream screen;
-  std::istringstream keys;
-  Diag d;
+  testing::CapturedDiag cd;
+  Diag& d = cd.d;
+  std::ostringstream& screen = cd.out;
   Watches w;
 
   void SetUp() override {
-    d.out = &screen;
-    d.in = &keys;
     fake_cpu = 100.0;
     fake_clock = 5000.0;
     w.cpu_time = read_fake_cpu;
@@ -153,23 +150,20 @@ TEST_F(StopwatchTest, PrintTable) {
 }
 
 TEST_F(StopwatchTest, PrintAndSummaryReachTheDiagnosticFile) {
-  const std::string file = ::testing::TempDir() + "stopwatch_diag.txt";
-  std::remove(file.c_str());
+  testing::TempDir t;
+  const std::string file = t.file("stopwatch_diag.txt");
   d.diag_file = file;
   watch_summary(d);
   watch_print(w, d);
-  std::ifstream in(file);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string all = testing::read_file(file);
   EXPECT_EQ(all,
             "Watches                         ON\n\n"
             " Watch Name                    Clock Time (sec)   CPU Time (sec)\n");
-  std::remove(file.c_str());
 }
 
 TEST(Stopwatch, RealClocksMeasureWork) {
-  std::ostringstream screen;
-  Diag d;
-  d.out = &screen;
+  testing::CapturedDiag cd;
+  Diag& d = cd.d;
   Watches w;
   watch_alloc(w);
   watch_start(w, d, "spin");

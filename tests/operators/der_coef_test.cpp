@@ -9,12 +9,13 @@
 #include "core/fatal_error.h"
 #include "operators/derivatives.h"
 #include "operators/interp.h"
-#include "operators_fixture.h"
+#include "support/captured_diag.h"
+#include "support/grids.h"
 
 namespace kav {
 namespace {
 
-using test::QuietDiag;
+using testing::CapturedDiag;
 
 // One stencil as (cell, weight) pairs in stored order.
 using Stencil = std::vector<std::pair<int, double>>;
@@ -55,7 +56,7 @@ struct Built {
   Array1<int> iwet;
   DerSettings s;
   DerCoef a, b;
-  QuietDiag q;
+  CapturedDiag q;
 
   Built(GridGeometry grid, int method, bool skew = true) : g(std::move(grid)) {
     c2f = interp_coef_cell2face(g);
@@ -77,12 +78,12 @@ TEST(DerInit, MethodTwoStaysOnlyWithJointCellsAndSkewnessCorrection) {
     int nmax;
   };
   Case cases[] = {
-      {"Cartesian", test::uniform_grid(4, 3, 10.0), true, der_cbgg, 3},
-      {"Cartesian, no correction", test::uniform_grid(4, 3, 10.0), false, der_cbgg, 3},
-      {"telescoping", test::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6), true, der_cbggcr, 7},
-      {"telescoping, no correction", test::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6), false,
+      {"Cartesian", testing::uniform_grid(4, 3, 10.0), true, der_cbgg, 3},
+      {"Cartesian, no correction", testing::uniform_grid(4, 3, 10.0), false, der_cbgg, 3},
+      {"telescoping", testing::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6), true, der_cbggcr, 7},
+      {"telescoping, no correction", testing::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6), false,
        der_cbgg, 7},
-      {"telescoping file, no joint cell", test::telescoping_grid(4, 4, 10.0, 9, 8, 9, 8), true,
+      {"telescoping file, no joint cell", testing::telescoping_grid(4, 4, 10.0, 9, 8, 9, 8), true,
        der_cbgg, 5},
   };
   for (Case& c : cases) {
@@ -105,8 +106,8 @@ TEST(DerInit, MethodTwoStaysOnlyWithJointCellsAndSkewnessCorrection) {
 TEST(DerInit, MethodsWithoutBuilderAreFatal) {
   const std::pair<int, const char*> cases[] = {{der_cbgglr, "CBGGLR"}, {der_nbgg, "NBGG"}};
   for (const auto& [method, name] : cases) {
-    QuietDiag q;
-    GridGeometry g = test::uniform_grid(3, 3, 1.0);
+    CapturedDiag q;
+    GridGeometry g = testing::uniform_grid(3, 3, 1.0);
     DerSettings s;
     s.method = method;
     DerCoef a, b;
@@ -122,8 +123,8 @@ TEST(DerInit, MethodsWithoutBuilderAreFatal) {
 }
 
 TEST(DerInit, FiniteDifferencesOnATelescopingGridAreFatal) {
-  QuietDiag q;
-  GridGeometry g = test::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6);
+  CapturedDiag q;
+  GridGeometry g = testing::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6);
   DerSettings s;
   s.method = der_cbfd;
   DerCoef a, b;
@@ -136,7 +137,7 @@ TEST(DerInit, FiniteDifferencesOnATelescopingGridAreFatal) {
 // Weights above 1e-8 in magnitude are kept in index order; the threshold itself, smaller
 // weights and NaN are dropped.
 TEST(DerCompact, KeepsWeightsAboveTheThreshold) {
-  QuietDiag q;
+  CapturedDiag q;
   DerCoef c = empty_coef(2, 3);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<double> wx = {1e-8, 5e-9, -2e-8, nan, 0.5};
@@ -151,7 +152,7 @@ TEST(DerCompact, KeepsWeightsAboveTheThreshold) {
 }
 
 TEST(DerCompact, TooManyWeightsAreFatal) {
-  QuietDiag q;
+  CapturedDiag q;
   DerCoef c = empty_coef(5, 2);
   const std::vector<double> w = {1.0, 1.0, -2.0};
   const std::vector<double> zero = {0.0, 0.0, 0.0};
@@ -166,7 +167,7 @@ TEST(DerCompact, TooManyWeightsAreFatal) {
 TEST(DerStencil, UniformInteriorCellUsesItsTwoNeighboursPerAxis) {
   for (int method : {der_cbgg, der_cbfd}) {
     SCOPED_TRACE(method);
-    Built m(test::uniform_grid(5, 5, 10.0), method);
+    Built m(testing::uniform_grid(5, 5, 10.0), method);
     const int c = m.at(3, 3);
     for (const DerCoef* coef : {&m.a, &m.b}) {
       expect_stencil(x_stencil(*coef, c), {{m.at(4, 3), 0.05}, {m.at(2, 3), -0.05}});
@@ -178,7 +179,7 @@ TEST(DerStencil, UniformInteriorCellUsesItsTwoNeighboursPerAxis) {
 TEST(DerStencil, DryNeighboursInTheWetAwareStructure) {
   for (int method : {der_cbgg, der_cbfd}) {
     SCOPED_TRACE(method);
-    Built m(test::uniform_grid(5, 5, 10.0), method);
+    Built m(testing::uniform_grid(5, 5, 10.0), method);
     const int c = m.at(3, 3), e = m.at(4, 3), w = m.at(2, 3), n = m.at(3, 4), s = m.at(3, 2);
     // East dry: Green-Gauss gives the face the cell's own value, finite differences go
     // backward; both are (phi(c) - phi(w)) / dx on this grid, with Green-Gauss halving it.
@@ -198,7 +199,7 @@ TEST(DerStencil, DryNeighboursInTheWetAwareStructure) {
 TEST(DerStencil, DryCells) {
   for (int method : {der_cbgg, der_cbfd}) {
     SCOPED_TRACE(method);
-    Built m(test::uniform_grid(5, 5, 10.0), method);
+    Built m(testing::uniform_grid(5, 5, 10.0), method);
     const int c = m.at(3, 3), c2 = m.at(2, 2);
     // A dry cell: empty in the wet-aware structure, whole in the other.
     m.iwet(c) = 0;
@@ -217,7 +218,7 @@ TEST(DerStencil, DryCells) {
 // Centre spacings 1 m to the west and 2 m to the east: the three-point difference exact for
 // quadratics.
 TEST(DerStencil, FiniteDifferencesOnUnevenSpacing) {
-  Built m(test::cartesian_grid({1, 1, 3}, {1, 1, 1}), der_cbfd);
+  Built m(testing::cartesian_grid({1, 1, 3}, {1, 1, 1}), der_cbfd);
   const int c = m.at(2, 2);
   expect_stencil(x_stencil(m.a, c), {{c, 0.5}, {m.at(3, 2), 1.0 / 6.0}, {m.at(1, 2), -2.0 / 3.0}});
 }
@@ -225,9 +226,9 @@ TEST(DerStencil, FiniteDifferencesOnUnevenSpacing) {
 TEST(DerStencil, InconsistentWeightsAreFatal) {
   {
     // A face vector that does not close the cell.
-    GridGeometry g = test::uniform_grid(3, 3, 10.0);
+    GridGeometry g = testing::uniform_grid(3, 3, 10.0);
     g.dsx(2, 5) *= 2.0;
-    QuietDiag q;
+    CapturedDiag q;
     DerCoef c = empty_coef(g.ncellsD, 3, g);
     const std::vector<int> cells = {5};
     EXPECT_THROW(
@@ -241,9 +242,9 @@ TEST(DerStencil, InconsistentWeightsAreFatal) {
   }
   {
     // Two centres at the same x: infinite weights.
-    GridGeometry g = test::uniform_grid(3, 3, 10.0);
+    GridGeometry g = testing::uniform_grid(3, 3, 10.0);
     g.x(g.cell2cell(2, 5)) = g.x(5);
-    QuietDiag q;
+    CapturedDiag q;
     DerCoef c = empty_coef(g.ncellsD, 3, g);
     const std::vector<int> cells = {5};
     EXPECT_THROW(der_coef_cbfd(c, g, Array1<int>(g.ncellsD, 1), cells, q.d), FatalError);
@@ -257,7 +258,7 @@ TEST(DerStencil, InconsistentWeightsAreFatal) {
 // A 100 m cell (1) at the south-west corner of a grid of 50 m cells: cells 6 and 7 lie across
 // its north side, cells 2 and 4 across its east side.
 TEST(DerReconstruction, TelescopingEntriesAcrossOwnedFacesBetweenUnequalCells) {
-  Built m(test::telescoping_grid(4, 4, 50.0, 1, 2, 1, 2), der_cbggcr);
+  Built m(testing::telescoping_grid(4, 4, 50.0, 1, 2, 1, 2), der_cbggcr);
   ASSERT_EQ(m.s.method, der_cbggcr);
   ASSERT_EQ(m.g.ncface(1), 6);
   auto entries = [](const Array1<int>& n, const Array2<int>& cell, const Array2<double>& w, int i) {
@@ -290,7 +291,7 @@ TEST(DerReconstruction, TelescopingEntriesAcrossOwnedFacesBetweenUnequalCells) {
 // A Cartesian grid seen as a mesh of square polygons: every cell takes itself and each usable
 // active neighbour into its reconstruction stencil, whatever the coefficients.
 TEST(DerReconstruction, MeshFormCountsUsableNeighbours) {
-  GridGeometry g = test::uniform_grid(3, 3, 10.0);
+  GridGeometry g = testing::uniform_grid(3, 3, 10.0);
   g.nfaces = g.ncells;
   g.ncells_simple = 0;
   g.idcellsimple.clear();
@@ -310,7 +311,7 @@ TEST(DerReconstruction, MeshFormCountsUsableNeighbours) {
 
 class DerUpdate : public ::testing::Test {
  protected:
-  DerUpdate() : m(test::uniform_grid(5, 4, 10.0), der_cbgg), iwet1(m.iwet) {}
+  DerUpdate() : m(testing::uniform_grid(5, 4, 10.0), der_cbgg), iwet1(m.iwet) {}
   std::vector<int> update() { return der_coef_update(m.s, m.g, m.c2f, m.iwet, iwet1, m.b, m.q.d); }
   Built m;
   Array1<int> iwet1;
@@ -333,7 +334,7 @@ TEST_F(DerUpdate, DryingCellRenewsItselfAndItsActiveNeighbours) {
   expect_stencil(x_stencil(m.b, m.at(2, 2)), {{m.at(2, 2), 0.05}, {m.at(1, 2), -0.05}});
   EXPECT_EQ(m.a.wx, a_before.wx);
   // The same structure as a set-up with these flags gives.
-  Built fresh(test::uniform_grid(5, 4, 10.0), der_cbgg);
+  Built fresh(testing::uniform_grid(5, 4, 10.0), der_cbgg);
   fresh.iwet = m.iwet;
   fresh.init();
   EXPECT_EQ(m.b.nsx, fresh.b.nsx);

@@ -13,12 +13,15 @@
 #include "operators/derivatives.h"
 #include "operators/interp.h"
 #include "operators_fixture.h"
+#include "support/captured_diag.h"
+#include "support/grids.h"
 #include "support/temp_dir.h"
+#include "support/threads.h"
 
 namespace kav {
 namespace {
 
-using test::QuietDiag;
+using testing::CapturedDiag;
 
 struct Model {
   GridGeometry g;
@@ -26,7 +29,7 @@ struct Model {
   Array1<int> iwet;
   DerSettings s;
   DerCoef a, b;
-  QuietDiag q;
+  CapturedDiag q;
 
   Model(GridGeometry grid, int method, std::function<void(GridGeometry&, Array1<int>&)> dry = {})
       : g(std::move(grid)) {
@@ -63,7 +66,7 @@ const Exact kQuadratic = {"quadratic",
                           [](double x, double y) { return -0.7 - 0.05 * x + 0.02 * y; }};
 
 GridGeometry uneven_grid() {
-  return test::cartesian_grid({3, 7, 5, 11, 2, 6, 4}, {4, 9, 2, 8, 5, 3});
+  return testing::cartesian_grid({3, 7, 5, 11, 2, 6, 4}, {4, 9, 2, 8, 5, 3});
 }
 
 // The gradient of e at every active cell for which `check` holds, to a tolerance relative to
@@ -85,7 +88,7 @@ TEST(DerExact, ConstantAndLinearFieldsOnCartesianGrids) {
     const char* what;
     GridGeometry g;
   };
-  Case grids[] = {{"uniform", test::uniform_grid(6, 5, 10.0)}, {"uneven", uneven_grid()}};
+  Case grids[] = {{"uniform", testing::uniform_grid(6, 5, 10.0)}, {"uneven", uneven_grid()}};
   for (Case& c : grids) {
     for (int method : {der_cbgg, der_cbfd}) {
       SCOPED_TRACE(std::string(c.what) + " method " + std::to_string(method));
@@ -124,7 +127,7 @@ TEST(DerExact, OneSidedFiniteDifferencesNextToDryCells) {
 // constant field has a zero gradient; where face centres lie on the lines between the cell
 // centres (the polygons) a linear field is exact too.
 TEST(DerExact, ReconstructionForms) {
-  Model tel(test::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6), der_cbggcr);
+  Model tel(testing::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6), der_cbggcr);
   ASSERT_EQ(tel.a.method, der_cbggcr);
   for (const DerCoef* coef : {&tel.a, &tel.b}) expect_exact(tel.g, *coef, kConstant);
 
@@ -168,7 +171,7 @@ TEST(DerSetup, PlanarBedGivesThePlaneSlopeInEveryInteriorCell) {
   block("GRID_DEPTHS", depth);
   block("GRID_ACTIVITY", types);
   kav::testing::TempDir tmp;
-  QuietDiag q;
+  CapturedDiag q;
   GridSettings gs;
   gs.grid_file = tmp.write("plane.cart", text);
   GridGeometry g;
@@ -226,7 +229,7 @@ TEST(DerEval, OutputArraysOfDummyAndDryCells) {
 // Method 2 corrects with the gradient the arrays hold on entry, so a second evaluation into the
 // same arrays changes the joint cells (and only cells with reconstruction terms).
 TEST(DerEval, ReconstructionLagsOneEvaluation) {
-  Model m(test::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6), der_cbggcr);
+  Model m(testing::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6), der_cbggcr);
   const Array1<double> phi = test::field(m.g, [](double x, double y) { return x * y / 50.0; });
   Gradient grad(m.g.ncellsD);
   der_grad_eval(m.g, m.a, limiter_none, phi, grad.x, grad.y);
@@ -277,9 +280,10 @@ TEST(DerEval, ThreadCountDoesNotChangeResults) {
   std::uniform_real_distribution<double> width(2.0, 9.0), value(-1.0, 1.0);
   for (int i = 0; i < 40; ++i) wx.push_back(width(rng));
   for (int j = 0; j < 30; ++j) wy.push_back(width(rng));
-  Case cases[] = {{"uneven", test::cartesian_grid(wx, wy), der_cbgg},
-                  {"uneven FD", test::cartesian_grid(wx, wy), der_cbfd},
-                  {"telescoping", test::telescoping_grid(24, 20, 5.0, 5, 16, 7, 14), der_cbggcr}};
+  Case cases[] = {
+      {"uneven", testing::cartesian_grid(wx, wy), der_cbgg},
+      {"uneven FD", testing::cartesian_grid(wx, wy), der_cbfd},
+      {"telescoping", testing::telescoping_grid(24, 20, 5.0, 5, 16, 7, 14), der_cbggcr}};
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     Model m(c.g, c.method, [&](GridGeometry& g, Array1<int>& iwet) {
@@ -293,7 +297,7 @@ TEST(DerEval, ThreadCountDoesNotChangeResults) {
     auto run = [&](int threads, int limiter) {
       std::vector<Array1<double>> out(6, Array1<double>(m.g.ncellsD, 0.25));
       Array2<double> valk(m.g.nmaxfaces, m.g.ncellsD, 0.0);
-      test::on_threads(threads, [&] {
+      testing::on_threads(threads, [&] {
         der_grad_eval(m.g, m.b, limiter, u, out[0], out[1]);
         der_gradvec_eval(m.g, m.b, limiter, u, v, out[2], out[3], out[4], out[5]);
         interp_scal_cell2face(m.g, m.c2f, m.iwet, true, u, face_reconstructed, valk, out[0],

@@ -10,11 +10,13 @@
 #include "operators/derivatives.h"
 #include "operators/interp.h"
 #include "operators_fixture.h"
+#include "support/captured_diag.h"
+#include "support/grids.h"
 
 namespace kav {
 namespace {
 
-using test::QuietDiag;
+using testing::CapturedDiag;
 
 TEST(LimiterFunctions, PublishedValues) {
   struct Row {
@@ -50,7 +52,7 @@ struct Limited {
   Array2<double> c2f;
   DerSettings s;
   DerCoef a, b;
-  QuietDiag q;
+  CapturedDiag q;
   explicit Limited(GridGeometry grid) : g(std::move(grid)) {
     c2f = interp_coef_cell2face(g);
     s.method = der_cbgg;
@@ -67,8 +69,8 @@ TEST(Limiters, LinearFieldKeepsItsGradient) {
     std::vector<int> codes;
   };
   Case cases[] = {
-      {"uniform", test::uniform_grid(6, 5, 10.0), {1, 2, 3, 4, 5, 6, 7, 8}},
-      {"uneven", test::cartesian_grid({3, 7, 5, 11, 2, 6}, {4, 9, 2, 8, 5}), {1, 2, 3, 4, 5, 7}},
+      {"uniform", testing::uniform_grid(6, 5, 10.0), {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"uneven", testing::cartesian_grid({3, 7, 5, 11, 2, 6}, {4, 9, 2, 8, 5}), {1, 2, 3, 4, 5, 7}},
   };
   for (Case& c : cases) {
     Limited m(c.g);
@@ -87,7 +89,7 @@ TEST(Limiters, LinearFieldKeepsItsGradient) {
 }
 
 TEST(Limiters, FlatWestSideKeepsTheSlopeLimiterFromActing) {
-  Limited m(test::uniform_grid(5, 3, 10.0));
+  Limited m(testing::uniform_grid(5, 3, 10.0));
   const int p = 8, e = 9, w = 7;  // middle row
   Array1<double> phi(m.g.ncellsD, 0.0);
   phi(p) = phi(w) = 1.0;
@@ -133,8 +135,8 @@ TEST(Limiters, BoundsLimitersKeepFaceValuesInRange) {
     GridGeometry g;
   };
   Case cases[] = {
-      {"uneven", test::cartesian_grid({3, 7, 5, 11, 2, 6, 4, 8}, {4, 9, 2, 8, 5, 3, 6})},
-      {"telescoping", test::telescoping_grid(12, 12, 5.0, 3, 10, 5, 8)},
+      {"uneven", testing::cartesian_grid({3, 7, 5, 11, 2, 6, 4, 8}, {4, 9, 2, 8, 5, 3, 6})},
+      {"telescoping", testing::telescoping_grid(12, 12, 5.0, 3, 10, 5, 8)},
   };
   struct Code {
     int code;
@@ -174,7 +176,7 @@ TEST(Limiters, BoundsLimitersKeepFaceValuesInRange) {
 // A cell at the bottom of its row in x: the west face's value would undershoot it, so the
 // bounds limiters zero the x gradient whichever neighbour owns that face.
 TEST(Limiters, SimpleCellsCompareBothNeighboursOfEachAxis) {
-  Limited m(test::uniform_grid(5, 3, 10.0));
+  Limited m(testing::uniform_grid(5, 3, 10.0));
   const int p = 8, e = 9, w = 7;
   Array1<double> phi(m.g.ncellsD, 0.0);
   phi(e) = 1.0;
@@ -192,7 +194,7 @@ class JointCell : public ::testing::Test {
  protected:
   // The 20 m cell whose south-west fine cell is (3, 3): two 10 m cells across its south side
   // and two across its west side, one 20 m cell across the north and one across the east.
-  JointCell() : m(test::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6)), phi(m.g.ncellsD, 0.0) {
+  JointCell() : m(testing::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6)), phi(m.g.ncellsD, 0.0) {
     for (int i = 1; i <= m.g.ncells; ++i)
       if (m.g.idmap(i) == 2 * 8 + 3) p = i;
     EXPECT_EQ(m.g.ncface(p), 6);
@@ -257,7 +259,7 @@ TEST_F(JointCell, NeighbourBoundsAtTheNeighboursValue) {
 TEST(Limiters, VectorGradientsAreLimitedLikeScalarOnes) {
   std::mt19937 rng(3);
   std::uniform_real_distribution<double> value(-1.0, 1.0);
-  Limited m(test::cartesian_grid({3, 7, 5, 11, 2, 6}, {4, 9, 2, 8, 5}));
+  Limited m(testing::cartesian_grid({3, 7, 5, 11, 2, 6}, {4, 9, 2, 8, 5}));
   Array1<double> u(m.g.ncellsD), v(m.g.ncellsD);
   for (int i = 1; i <= m.g.ncellsD; ++i) {
     u(i) = value(rng);

@@ -5,7 +5,7 @@
 
 #include "core/fatal_error.h"
 #include "operators/derivatives.h"
-#include "operators_fixture.h"
+#include "support/captured_diag.h"
 #include "support/temp_dir.h"
 
 namespace kav {
@@ -17,7 +17,7 @@ class DerCards : public ::testing::Test {
   bool take(const std::string& line) { return der_cards(s, q.d, make_card(line), cf); }
   std::string screen() const { return q.out.str(); }
 
-  test::QuietDiag q;
+  testing::CapturedDiag q;
   kav::testing::TempDir tmp;
   ControlFile cf;
   DerSettings s;

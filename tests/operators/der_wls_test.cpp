@@ -4,22 +4,22 @@
 #include <string>
 #include <vector>
 
-#include "grid/mesh_fixture.h"
 #include "operators/derivatives.h"
 #include "operators/interp.h"
-#include "operators_fixture.h"
+#include "support/captured_diag.h"
+#include "support/grids.h"
 #include "support/temp_dir.h"
 
 namespace kav {
 namespace {
 
-using test::QuietDiag;
+using testing::CapturedDiag;
 
 GridGeometry read_mesh(const std::string& text) {
   testing::TempDir dir;
   GridSettings s;
   s.grid_file = dir.write("mesh.2dm", text);
-  QuietDiag q;
+  CapturedDiag q;
   GridGeometry g;
   grid_read_2dm(s, g, MeshDumps{}, q.d);
   grid_geometry_unstructured(g, MeshDumps{}, q.d);
@@ -33,7 +33,7 @@ struct Wls {
   Array1<int> iwet;
   DerSettings s;
   DerCoef a, b;
-  QuietDiag q;
+  CapturedDiag q;
 
   Wls(GridGeometry grid, int power) : g(std::move(grid)) {
     c2f = interp_coef_cell2face(g);
@@ -58,7 +58,7 @@ TEST(DerWls, LinearFieldsAreExactOnAJitteredMesh) {
     const double tol = h == 1.0 ? 1e-7 : 1e-4;
     for (const int p : {0, 1, 2}) {
       SCOPED_TRACE(::testing::Message() << "h " << h << " p " << p);
-      Wls m(read_mesh(test::jittered_mesh(8, 6, false, 5e5, 4e6, h)), p);
+      Wls m(read_mesh(testing::jittered_mesh(8, 6, false, 5e5, 4e6, h)), p);
       m.init();
       EXPECT_EQ(m.q.out.str().find("WARNING"), std::string::npos) << m.q.out.str();
       const Array1<double> phi = m.field(3.0, 2.0, -5.0);
@@ -74,7 +74,7 @@ TEST(DerWls, LinearFieldsAreExactOnAJitteredMesh) {
 
 TEST(DerWls, UniformCartesianInteriorCellUsesItsTwoNeighboursPerAxis) {
   for (const int p : {0, 1, 2}) {
-    Wls m(test::uniform_grid(5, 4, 10.0), p);
+    Wls m(testing::uniform_grid(5, 4, 10.0), p);
     m.init();
     const int i = m.g.idfull2active(2 * 5 + 3);  // column 3, row 3
     ASSERT_EQ(m.a.nsx(i), 2);
@@ -91,7 +91,7 @@ TEST(DerWls, UniformCartesianInteriorCellUsesItsTwoNeighboursPerAxis) {
 TEST(DerWls, IllConditionedCellsFallBackToGreenGauss) {
   // One wet row in a dry grid: in the wet-aware structure each wet cell sees its east and west
   // neighbours only, all on one line.
-  Wls m(test::uniform_grid(5, 3, 10.0), 1);
+  Wls m(testing::uniform_grid(5, 3, 10.0), 1);
   m.iwet.fill(0);
   for (int col = 1; col <= 5; ++col) m.iwet(m.g.idfull2active(5 + col)) = 1;
   m.init();
@@ -122,7 +122,7 @@ TEST(DerWls, IllConditionedCellsFallBackToGreenGauss) {
 
 TEST(DerWls, MeshCellsAreNamedByNumberWhenTheFitFails) {
   // A strip of quadrilaterals whose dummy cells are dry: only east and west remain.
-  test::MeshBuilder mb;
+  testing::MeshBuilder mb;
   for (int i = 0; i < 4; ++i) {
     mb.element({mb.node(i, 0), mb.node(i + 1, 0), mb.node(i + 1, 1), mb.node(i, 1)});
   }
@@ -134,7 +134,7 @@ TEST(DerWls, MeshCellsAreNamedByNumberWhenTheFitFails) {
 }
 
 TEST(DerCurvature, PlainStencilSumsAtActiveCells) {
-  Wls m(read_mesh(test::jittered_mesh(6, 5)), 1);
+  Wls m(read_mesh(testing::jittered_mesh(6, 5)), 1);
   m.init();
   const Array1<double> gx = m.field(1.0, 0.5, 2.0), gy = m.field(-2.0, 3.0, -1.5);
   Array1<double> gxx(m.g.ncellsD, 99.0), gyy(m.g.ncellsD, 99.0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "operators_fixture.h"
+#include "support/grids.h"
 
 namespace kav {
 namespace {
@@ -26,7 +27,7 @@ void expect_complementary(const GridGeometry& g, const Array2<double>& c) {
 }
 
 TEST(FaceWeights, UniformGridHalves) {
-  const GridGeometry g = test::uniform_grid(4, 3, 10.0);
+  const GridGeometry g = testing::uniform_grid(4, 3, 10.0);
   const Array2<double> c = interp_coef_cell2face(g);
   for (int i = 1; i <= g.ncells; ++i)
     for (int k = 1; k <= 4; ++k) EXPECT_EQ(c(k, i), 0.5);
@@ -36,7 +37,7 @@ TEST(FaceWeights, UniformGridHalves) {
 
 // The small cell's value counts 2/3 on a face between a 20 m and a 10 m cell.
 TEST(FaceWeights, TelescopingFaceThirds) {
-  const GridGeometry g = test::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6);
+  const GridGeometry g = testing::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6);
   const Array2<double> c = interp_coef_cell2face(g);
   int unequal = 0;
   for (int i = 1; i <= g.ncells; ++i) {
@@ -56,7 +57,7 @@ TEST(FaceWeights, TelescopingFaceThirds) {
 
 // Seen as a mesh (centre-to-face distances), a Cartesian grid has its Cartesian weights.
 TEST(FaceWeights, MeshWeightsFromCentreToFaceDistances) {
-  GridGeometry g = test::cartesian_grid({3, 7, 5, 11}, {4, 9, 2});
+  GridGeometry g = testing::cartesian_grid({3, 7, 5, 11}, {4, 9, 2});
   const Array2<double> cart = interp_coef_cell2face(g);
   g.nfaces = g.ncells;
   g.ncells_simple = 0;
@@ -73,7 +74,7 @@ TEST(FaceWeights, MeshWeightsFromCentreToFaceDistances) {
 }
 
 TEST(FaceValues, LinearFieldIsExactAtFaceCentres) {
-  const GridGeometry g = test::cartesian_grid({3, 7, 5, 11, 2}, {4, 9, 2, 8});
+  const GridGeometry g = testing::cartesian_grid({3, 7, 5, 11, 2}, {4, 9, 2, 8});
   const Array2<double> c = interp_coef_cell2face(g);
   auto f = [](double x, double y) { return 1.5 - 0.2 * x + 0.45 * y; };
   Array2<double> valk(g.nmaxfaces, g.ncellsD, 0.0);
@@ -89,7 +90,7 @@ TEST(FaceValues, LinearFieldIsExactAtFaceCentres) {
 // One face between cell i (value 1) and its east neighbour n (value 3), in every mode and wet
 // state; with gradients 0.3 at i and 0 at n the sides reconstruct 2.5 and 3 at the face.
 TEST(FaceValues, ModesByWetState) {
-  const GridGeometry g = test::uniform_grid(4, 3, 10.0);
+  const GridGeometry g = testing::uniform_grid(4, 3, 10.0);
   const Array2<double> c = interp_coef_cell2face(g);
   const int i = 6, n = 7, k = 2, kn = 4;
   ASSERT_EQ(g.cell2cell(k, i), n);
@@ -127,7 +128,7 @@ TEST(FaceValues, ModesByWetState) {
 }
 
 TEST(FaceValues, DryDummyCellTakesTheActiveCellsValue) {
-  const GridGeometry g = test::uniform_grid(4, 3, 10.0);
+  const GridGeometry g = testing::uniform_grid(4, 3, 10.0);
   const Array2<double> c = interp_coef_cell2face(g);
   const int i = 1, dummy = g.cell2cell(3, 1);
   ASSERT_GT(dummy, g.ncells);
@@ -144,7 +145,7 @@ TEST(FaceValues, DryDummyCellTakesTheActiveCellsValue) {
 }
 
 TEST(FaceValues, UnknownModeWritesNothing) {
-  const GridGeometry g = test::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6);
+  const GridGeometry g = testing::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6);
   const Array2<double> c = interp_coef_cell2face(g);
   Array2<double> valk(g.nmaxfaces, g.ncellsD, 7.0);
   const Array1<double> val = test::field(g, [](double x, double) { return x; });
@@ -155,7 +156,7 @@ TEST(FaceValues, UnknownModeWritesNothing) {
 // The correction acts on joint faces only when it is on and the gradients are given, and the
 // corrected values stay within the range of the face's two cells whatever the gradients.
 TEST(FaceValues, SkewnessCorrectionOnJointFaces) {
-  const GridGeometry g = test::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6);
+  const GridGeometry g = testing::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6);
   const Array2<double> c = interp_coef_cell2face(g);
   const Array1<double> val = test::field(g, [](double x, double y) { return 2.0 + x - y; });
   const Array1<double> gx(g.ncellsD, 0.01), gy(g.ncellsD, -0.01);

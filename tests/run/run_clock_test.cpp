@@ -4,7 +4,7 @@
 
 #include "model/flow_model.h"
 #include "run/flow_driver.h"
-#include "support/temp_dir.h"
+#include "support/captured_diag.h"
 
 namespace kav {
 namespace {

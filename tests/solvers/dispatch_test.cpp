@@ -9,6 +9,7 @@
 #include "core/fatal_error.h"
 #include "solvers/solvers_internal.h"
 #include "solvers/test_systems.h"
+#include "support/captured_diag.h"
 
 namespace kav {
 namespace {
@@ -48,7 +49,7 @@ TEST(SolverCard, NamesMapToCodes) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.value);
-    test::QuietDiag q;
+    testing::CapturedDiag q;
     EXPECT_EQ(solver_code_from_card(q.d, solver_card(r.value), r.current), r.expected);
     if (*r.warning) {
       EXPECT_TRUE(contains(q.out.str(), "WARNING: ") && contains(q.out.str(), r.warning))
@@ -60,7 +61,7 @@ TEST(SolverCard, NamesMapToCodes) {
 }
 
 TEST(SolverCard, MissingValueIsFatal) {
-  test::QuietDiag q;
+  testing::CapturedDiag q;
   EXPECT_THROW(solver_code_from_card(q.d, solver_card(""), solver_gmres), FatalError);
   EXPECT_TRUE(contains(q.out.str(), "Missing Card Value"));
 }
@@ -101,7 +102,7 @@ TEST(SolverInit, FivePointSolversFallBackToGmres) {
   };
   for (int code : {solver_sip, solver_iccg, solver_iccgstab}) {
     for (Row r : {Row{&cart, true}, Row{&tele, false}, Row{&tri, false}, Row{&bad, false}}) {
-      test::QuietDiag q;
+      testing::CapturedDiag q;
       Solvers s = test::make_solvers(code, *r.t, q.d, false);
       EXPECT_EQ(s.settings.solver_type, r.keeps ? code : solver_gmres);
       EXPECT_EQ(contains(q.out.str(), "Solver used instead: GMRES"), !r.keeps);
@@ -110,7 +111,7 @@ TEST(SolverInit, FivePointSolversFallBackToGmres) {
   }
   // A code with no solver (ADI, or out of range) is replaced too.
   for (int code : {static_cast<int>(solver_adi), 12}) {
-    test::QuietDiag q;
+    testing::CapturedDiag q;
     Solvers s = test::make_solvers(code, cart, q.d, false);
     EXPECT_EQ(s.settings.solver_type, solver_gmres);
     EXPECT_TRUE(contains(q.out.str(), "is not available"));
@@ -122,7 +123,7 @@ TEST(SolverInit, FivePointSolversFallBackToGmres) {
 TEST(SolverInit, RejectsAFaceWithoutANeighbour) {
   TestSystem t = test::triangles(3, 2);
   t.cell2cell(2, 4) = 0;
-  test::QuietDiag q;
+  testing::CapturedDiag q;
   Solvers s;
   solver_default(s);
   EXPECT_THROW(solver_init(s, t.mesh(), q.d), FatalError);
@@ -138,7 +139,7 @@ TEST(Solve, UnderRelaxesAndMeasuresTheResidual) {
   // A dry cell with no equation at all (a zero diagonal) must not spoil the residual.
   for (int k = 1; k <= 4; ++k) t.acoef(k, 7) = 0.0;
   t.sp(7) = 0.0;
-  test::QuietDiag q;
+  testing::CapturedDiag q;
   Solvers s = test::make_solvers(solver_gauss_seidel, t, q.d, false);
   s.settings.iter.fill(0);  // no sweep: phi stays and the residual can be checked afterwards
   const double r = s.settings.relax[eq_v - 1];
@@ -207,7 +208,7 @@ TEST(Solve, ChoosesTheRoutine) {
     SCOPED_TRACE(std::string(solver_name[static_cast<size_t>(r.code)]) + " eq " +
                  std::to_string(r.ieq));
     TestSystem t = system(r.residual);
-    test::QuietDiag q;
+    testing::CapturedDiag q;
     Solvers s = test::make_solvers(r.code, t, q.d);
     s.settings.iter = s.settings.iter_in = {6, 5, 7, 4, 4};
     if (r.code == solver_gauss_seidel_sor) s.settings.iter[eq_u - 1] = 5;  // odd: 2 double sweeps
@@ -240,7 +241,7 @@ TEST(Solve, DetectsNanInTheSolution) {
     TestSystem t = test::cartesian(5, 4);
     t.su(7) = std::numeric_limits<double>::quiet_NaN();
     t.su(3) = std::numeric_limits<double>::quiet_NaN();
-    test::QuietDiag q;
+    testing::CapturedDiag q;
     q.d.debug_mode = debug;
     Solvers s = test::make_solvers(solver_gauss_seidel, t, q.d, false);
     s.settings.iter.fill(1);
@@ -271,7 +272,7 @@ TEST(Solve, ExactFieldStaysExact) {
     t.acoef.fill(1000.0);  // large enough that a residual offset of 1e-15 is lost in round-off
     for (int i = 1; i <= t.ncellsD; ++i) t.phi(i) = 1.0;
     for (int i = 1; i <= t.ncells; ++i) t.su(i) = t.sp(i) = 0.0;
-    test::QuietDiag q;
+    testing::CapturedDiag q;
     Solvers s = test::make_solvers(code, t, q.d);
     s.settings.iter.fill(10);
     Array1<double> rs(t.ncellsD);
@@ -291,7 +292,7 @@ TEST(Solve, ReportsAStall) {
     t.sp(i) = 0.0;
     t.iwet(i) = 0;  // dry: no residual from a zero diagonal
   }
-  test::QuietDiag q;
+  testing::CapturedDiag q;
   Solvers s = test::make_solvers(solver_gmres, t, q.d, false);
   s.settings.iter.fill(3);
   Array1<double> rs(t.ncellsD);
@@ -309,7 +310,7 @@ TEST(Solve, ReportsAStall) {
 // the divergence is reported.
 TEST(Solve, ReportsDivergence) {
   TestSystem t = test::cartesian(8, 8, 0.0, 0.0, -6.0);  // ap = 4 - 6 < 0
-  test::QuietDiag q;
+  testing::CapturedDiag q;
   Solvers s = test::make_solvers(solver_iccg, t, q.d);
   s.settings.iter.fill(30);
   Array1<double> rs(t.ncellsD);
@@ -322,7 +323,7 @@ TEST(Solve, ReportsDivergence) {
 // Debug mode writes one line per solve with its outcome.
 TEST(Solve, DebugModeLogsEverySolve) {
   TestSystem t = test::cartesian(5, 5);
-  test::QuietDiag q;
+  testing::CapturedDiag q;
   q.d.debug_mode = true;
   Solvers s = test::make_solvers(solver_gmres, t, q.d, false);
   solver_fill_counts(s.settings);

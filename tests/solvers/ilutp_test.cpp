@@ -7,6 +7,7 @@
 
 #include "solvers/solvers_internal.h"
 #include "solvers/test_systems.h"
+#include "support/captured_diag.h"
 
 namespace kav {
 namespace {
@@ -203,7 +204,7 @@ TEST(Ilutp, ExactPreconditionerSolvesInOneIteration) {
       SCOPED_TRACE(std::string(r.name) + " " + std::string(solver_name[static_cast<size_t>(code)]));
       TestSystem t = test::cartesian(7, 6, 0.9, 0.4, r.sp_extra);
       const std::vector<double> exact = test::direct_solution(t);
-      test::QuietDiag q;
+      testing::CapturedDiag q;
       Solvers s = test::make_solvers(code, t, q.d);
       s.settings.ilu_droptol = 0.0;
       s.settings.ilu_fill = t.ncells;

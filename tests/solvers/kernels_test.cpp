@@ -9,6 +9,7 @@
 
 #include "solvers/solvers_internal.h"
 #include "solvers/test_systems.h"
+#include "support/captured_diag.h"
 
 namespace kav {
 namespace {
@@ -113,7 +114,7 @@ TEST(FivePointSolvers, EdgeCases) {
   for (const auto& [name, kernel] : kernels) {
     SCOPED_TRACE(name);
     TestSystem t = test::cartesian(6, 5);
-    test::QuietDiag q;
+    testing::CapturedDiag q;
     Solvers s = test::make_solvers(solver_gmres, t, q.d, false);
     std::vector<double> ap;
     CellSystem e = view(t, ap);
@@ -137,7 +138,7 @@ TEST(FivePointSolvers, ParallelSweepsAreExact) {
   std::vector<double> y[2];
   for (int pass = 0; pass < 2; ++pass) {
     omp_set_num_threads(pass == 0 ? 1 : 4);
-    test::QuietDiag q;
+    testing::CapturedDiag q;
     Solvers s = test::make_solvers(solver_iccg, t, q.d);
     s.grid_pipeline.min_rows_per_thread = 0;  // the pipeline even for this small grid
     std::vector<double> ap;
@@ -163,7 +164,7 @@ TEST(FivePointSolvers, ZeroPivotStaysFinite) {
   t.acoef.fill(1.0);
   for (int i = 1; i <= t.ncells; ++i) t.sp(i) = 0.0;
   t.sp(1) = 4.0;  // ap(1) = 0: the first pivot is zero
-  test::QuietDiag q;
+  testing::CapturedDiag q;
   Solvers s = test::make_solvers(solver_gmres, t, q.d, false);
   std::vector<double> ap;
   CellSystem e = view(t, ap);

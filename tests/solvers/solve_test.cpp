@@ -7,6 +7,7 @@
 
 #include "solvers/solvers_internal.h"
 #include "solvers/test_systems.h"
+#include "support/captured_diag.h"
 
 namespace kav {
 namespace {
@@ -64,7 +65,7 @@ TEST_P(EverySolver, ReachesTheDirectSolution) {
     SCOPED_TRACE(c.name);
     TestSystem t = c.build();
     const std::vector<double> exact = test::direct_solution(t);
-    test::QuietDiag q;
+    testing::CapturedDiag q;
     Solvers s = make_solvers(code, t, q.d, 40);
     const bool falls_back = code >= solver_sip && !c.five_point_grid;
     EXPECT_EQ(s.settings.solver_type, falls_back ? solver_gmres : code);
@@ -95,7 +96,7 @@ TEST(SolverOutcome, OneCallReducesTheResidualAsReported) {
                    Expect{solver_iccgstab, eq_v, "iccgstab5"}}) {
     SCOPED_TRACE(x.routine);
     TestSystem t = test::cartesian(20, 16);
-    test::QuietDiag q;
+    testing::CapturedDiag q;
     Solvers s = make_solvers(x.code, t, q.d, 60);
     Array1<double> rs(t.ncellsD);
     solve(s, t.mesh(), t.iwet, t.acoef, t.su, t.sp, rs, t.phi, x.ieq, q.d);
@@ -129,7 +130,7 @@ TEST(SolverThreads, OneAndFourThreadsAgree) {
       omp_set_num_threads(pass == 0 ? 1 : 4);
       TestSystem t =
           r.triangles ? test::triangles(70, 60, 0.5, 0.2) : test::cartesian(100, 90, 0.3, 0.2);
-      test::QuietDiag q;
+      testing::CapturedDiag q;
       Solvers s = make_solvers(r.code, t, q.d, 10);
       s.grid_pipeline.min_rows_per_thread = s.ilu.pipeline.min_rows_per_thread = 0;
       Array1<double> rs(t.ncellsD);

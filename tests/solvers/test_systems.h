@@ -11,7 +11,6 @@
 #include "core/array.h"
 #include "core/diag.h"
 #include "solvers/solve.h"
-#include "support/temp_dir.h"
 
 namespace kav::test {
 
@@ -249,8 +248,5 @@ inline Solvers make_solvers(int code, const TestSystem& t, Diag& d, bool relax1 
   solver_init(s, t.mesh(), d);
   return s;
 }
-
-// A Diag whose console is a string and whose input is at its end.
-using QuietDiag = testing::CapturedDiag;
 
 }  // namespace kav::test

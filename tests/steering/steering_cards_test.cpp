@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "steering/steering.h"
-#include "support/temp_dir.h"
+#include "support/captured_diag.h"
 
 namespace kav {
 namespace {

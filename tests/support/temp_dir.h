@@ -7,9 +7,6 @@
 #include <sstream>
 #include <string>
 
-#include "core/fatal_error.h"
-#include "core/diag.h"
-
 namespace kav::testing {
 
 class TempDir {
@@ -47,20 +44,5 @@ inline std::string read_file(const std::string& path) {
   ss << in.rdbuf();
   return ss.str();
 }
-
-// A Diag that writes to a string and reads the console from given text (end of input after it).
-struct CapturedDiag {
-  std::ostringstream out;
-  std::istringstream in;
-  Diag diag;
-  Diag& d = diag;
-  explicit CapturedDiag(const std::string& console_input = {}, const std::string& diag_file = {})
-      : in(console_input) {
-    diag.out = &out;
-    diag.in = &in;
-    diag.diag_file = diag_file;
-  }
-  std::string screen() const { return out.str(); }
-};
 
 }  // namespace kav::testing

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "core/array.h"
-#include "flow/flow_fixture.h"
 #include "flow/schemes/deferred_correction.h"
 #include "grid/grid.h"
-#include "grid/mesh_fixture.h"
 #include "operators/interp.h"
+#include "support/captured_diag.h"
+#include "support/grids.h"
 #include "support/temp_dir.h"
 
 namespace kav::test {
@@ -55,7 +55,7 @@ struct Equation {
 
 // A row of n square cells of width 10 m from west to east; cell i is the i-th from the west.
 inline Equation strip(int n) {
-  return Equation(drawn_grid({std::string(static_cast<size_t>(n), '1')}).g);
+  return Equation(kav::testing::drawn_grid({std::string(static_cast<size_t>(n), '1')}).g);
 }
 
 inline constexpr double kStripWidth = 10.0;
@@ -109,7 +109,7 @@ inline Equation mesh_equation(const std::string& text) {
 
 // A jittered mesh of 8 by 6 squares of 10 m, every third one cut into two triangles.
 inline Equation jittered_mesh_equation() {
-  return mesh_equation(jittered_mesh(8, 6, false, 0.0, 0.0, 10.0));
+  return mesh_equation(kav::testing::jittered_mesh(8, 6, false, 0.0, 0.0, 10.0));
 }
 
 // A random cell field on every cell, dummy cells included.

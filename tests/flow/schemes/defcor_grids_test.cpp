@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "defcor_fixture.h"
+#include "support/grids.h"
+#include "support/threads.h"
 
 namespace kav {
 namespace {
@@ -21,13 +23,13 @@ namespace {
 using test::Equation;
 
 Equation cartesian_basin() {
-  return Equation(test::drawn_grid({
-                                       "..1111111.",
-                                       ".111111111",
-                                       "1111..1111",
-                                       "1111111111",
-                                       "..11111...",
-                                   })
+  return Equation(testing::drawn_grid({
+                                          "..1111111.",
+                                          ".111111111",
+                                          "1111..1111",
+                                          "1111111111",
+                                          "..11111...",
+                                      })
                       .g);
 }
 
@@ -126,7 +128,7 @@ TEST(DeferredCorrectionGrids, SourceChangesSumToZeroAndLeaveDryCellsAlone) {
       const Array1<double> su0 = test::random_field(q.g, 91), sv0 = test::random_field(q.g, 92);
       Array1<double> su = su0, sv = sv0, su4 = su0, sv4 = sv0;
       m.run(q.eq(), f, su, sv);
-      test::on_threads(4, [&] { m.run(q.eq(), f, su4, sv4); });
+      testing::on_threads(4, [&] { m.run(q.eq(), f, su4, sv4); });
       EXPECT_EQ(su.vec(), su4.vec());
       EXPECT_EQ(sv.vec(), sv4.vec());
       for (const auto& [s, s0] : {std::pair{&su, &su0}, std::pair{&sv, &sv0}}) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "defcor_fixture.h"
+#include "support/grids.h"
 
 namespace kav {
 namespace {
@@ -166,7 +167,7 @@ TEST(DeferredCorrectionChoice, EachCodeGetsItsMemberOnEveryGrid) {
 // A mesh of quadrilaterals only has neither joint nor regular cells: it takes the gradient
 // forms, never the Cartesian ones with their face numbering.
 TEST(DeferredCorrectionChoice, QuadrilateralMeshIsNotCartesian) {
-  test::MeshBuilder b;
+  testing::MeshBuilder b;
   for (int j = 0; j < 2; ++j) {
     for (int i = 0; i < 3; ++i) {
       b.element({b.node(i, j), b.node(i + 1, j), b.node(i + 1, j + 1), b.node(i, j + 1)});

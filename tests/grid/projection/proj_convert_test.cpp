@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/fatal_error.h"
 #include "grid/projection/projection.h"
-#include "support/temp_dir.h"
+#include "support/captured_diag.h"
 
 namespace kav {
 namespace {

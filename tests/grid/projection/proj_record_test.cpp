@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "core/fatal_error.h"
 #include "core/fortran_format.h"
 #include "grid/projection/projection.h"
+#include "support/captured_diag.h"
 #include "support/temp_dir.h"
 
 namespace kav {

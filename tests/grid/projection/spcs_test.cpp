@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/fatal_error.h"
 #include "grid/projection/projection.h"
+#include "support/captured_diag.h"
 #include "support/temp_dir.h"
 
 namespace kav {

@@ -3,8 +3,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/fatal_error.h"
 #include "grid/projection/projection.h"
-#include "support/temp_dir.h"
+#include "support/captured_diag.h"
 
 namespace kav {
 namespace {
