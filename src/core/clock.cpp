@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <limits>
+#include <ratio>
 
 #include "core/fortran_format.h"
 
@@ -48,6 +50,13 @@ double time_clock() {
 double time_elapsed_clock() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+double time_system_clock() {
+  using namespace std::chrono;
+  using Ticks = duration<long long, std::ratio<1, 10000>>;
+  const long long ticks = duration_cast<Ticks>(steady_clock::now().time_since_epoch()).count();
+  return static_cast<double>(ticks) / 10000.0;
 }
 
 int julian_day_number(int year, int month, int day) {
@@ -171,13 +180,41 @@ std::string time_cal2str(Diag& d, int width, int year, int month, int day, int h
   return s;
 }
 
-std::string time_sec2str(Diag& d, double t, int width) {
-  if (!std::isfinite(t) || t < 0.0) t = 0.0;
+namespace {
+
+// Whole days, hours and minutes of an elapsed time (each truncated toward zero) and the
+// seconds left over.
+struct ElapsedSplit {
+  double days, hours, minutes, seconds;
+};
+
+ElapsedSplit split_elapsed(double t) {
   const double days = std::trunc(t / 86400.0);
   const double hours = std::trunc(t / 3600.0 - 24.0 * days);
   const double minutes = std::trunc(t / 60.0 - 1440.0 * days - 60.0 * hours);
-  double s = t - 86400.0 * days - 3600.0 * hours - 60.0 * minutes;
-  s = std::trunc(s) + std::round((s - std::trunc(s)) * 1000.0) / 1000.0;
+  return {days, hours, minutes, t - 86400.0 * days - 3600.0 * hours - 60.0 * minutes};
+}
+
+}  // namespace
+
+TimeParts time_sec2parts(double t) {
+  TimeParts p;
+  if (!std::isfinite(t)) return p;
+  const ElapsedSplit e = split_elapsed(t);
+  if (std::fabs(e.days) > static_cast<double>(std::numeric_limits<int>::max())) return p;
+  const double whole = std::trunc(e.seconds);
+  p.days = static_cast<int>(e.days);
+  p.hours = static_cast<int>(e.hours);
+  p.minutes = static_cast<int>(e.minutes);
+  p.seconds = static_cast<int>(whole);
+  p.milliseconds = static_cast<int>(std::round((e.seconds - whole) * 1000.0));
+  return p;
+}
+
+std::string time_sec2str(Diag& d, double t, int width) {
+  if (!std::isfinite(t) || t < 0.0) t = 0.0;
+  const auto [days, hours, minutes, rest] = split_elapsed(t);
+  const double s = std::trunc(rest) + std::round((rest - std::trunc(rest)) * 1000.0) / 1000.0;
   std::string r;
   const std::string secs = fort_f(s, 7, 3) + " s";
   if (days >= 1.0) {

@@ -24,6 +24,9 @@ double time_clock();
 DateTime local_date_time();
 // A steady clock for elapsed times (immune to clock changes), seconds from an arbitrary origin.
 double time_elapsed_clock();
+// The same steady clock counted in ticks of 0.1 ms (10000 per second) and turned into seconds:
+// readings are whole multiples of 0.0001 s.
+double time_system_clock();
 
 // Day number: 0 is 1899-12-30, 2 is 1900-01-01, 36526 is 2000-01-01 (Gregorian calendar).
 int julian_day_number(int year, int month, int day);
@@ -55,5 +58,15 @@ std::string time_cal2str(Diag& d, int width, int year, int month, int day, int h
 // A result longer than `width` gives the warning "Could not convert time to string in
 // time_sec2str()" and blanks.
 std::string time_sec2str(Diag& d, double seconds, int width = 40);
+
+struct TimeParts {
+  int days = 0, hours = 0, minutes = 0, seconds = 0, milliseconds = 0;
+};
+// An elapsed time split as time_sec2str splits it: whole days, hours and minutes (each
+// truncated), whole seconds and the rest rounded to the millisecond (half away from zero). A
+// rest that rounds up is not carried: 59.9996 s is 59 s and 1000 ms. A negative time gives
+// parts of its sign (-90 s is -1 min and -30 s); a time that is not finite, or whose day count
+// does not fit an int, gives all zeros.
+TimeParts time_sec2parts(double seconds);
 
 }  // namespace kav

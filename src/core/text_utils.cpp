@@ -82,6 +82,19 @@ std::string lowercase(std::string_view s) {
   return r;
 }
 
+int trimmed_length(std::string_view s) {
+  return static_cast<int>(rtrim(s).size());
+}
+
+std::string strip_quotes(std::string_view s) {
+  const std::string_view t = s.substr(0, static_cast<size_t>(trimmed_length(s)));
+  const size_t i = t.find('"');
+  if (i == std::string_view::npos) return std::string(s);
+  const size_t j = t.find('"', i + 1);
+  if (j == std::string_view::npos) return std::string(s);
+  return std::string(t.substr(i + 1, j - i - 1));
+}
+
 void delete_file(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove(path, ec);

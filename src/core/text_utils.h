@@ -19,6 +19,11 @@ std::string underscores_to_blanks(std::string_view s);
 // ASCII letters only; every other byte is kept.
 std::string uppercase(std::string_view s);
 std::string lowercase(std::string_view s);
+// Length of the text without its trailing blanks (what rtrim keeps).
+int trimmed_length(std::string_view s);
+// The characters between the first double quote (before the trailing blanks) that has another
+// one after it and that next double quote; the text unchanged when it holds no such pair.
+std::string strip_quotes(std::string_view s);
 // Deletes the file when it exists; errors are ignored.
 void delete_file(const std::string& path);
 bool file_exists(const std::string& path);

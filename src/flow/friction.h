@@ -205,9 +205,6 @@ double fric_fw_table(const WaveCurrentTable& t, double uw, double period, double
 double fric_cd_table(const WaveCurrentTable& t, double h, double z0);
 double fric_wavecur_factor(const WaveCurrentTable& t, double tau_c, double tau_w, double fw,
                            double cd, double phi);
-// The maximum bed stress under waves and current (tau_c + tau_w)(1 + a X^m (1 - X)^n).
-double fric_wavecur_max(const WaveCurrentTable& t, double tau_c, double tau_w, double fw, double cd,
-                        double phi);
 
 // ---- Formula library ----
 

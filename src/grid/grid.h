@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/array.h"
-#include "grid/projection/projection.h"
 #include "core/card.h"
 #include "core/diag.h"
+#include "grid/projection/projection.h"
 
 namespace kav {
 
@@ -157,6 +157,14 @@ void grid_print(const GridSettings& s, const GridGeometry& g, Diag& d);
 // Reads the text Cartesian grid file named by s.grid_file (the grid angle and origin lines go
 // into s) and numbers its cells with grid_active_cells.
 void grid_read_cart(GridSettings& s, GridGeometry& g, Diag& d);
+
+// Writes a Cartesian grid (its angle and origin from s) as a text grid file that
+// grid_read_cart reads back as the same grid: keyword lines, then column widths and row
+// heights (one "GRID_RESOLUTION_X/Y" line each when every column or row has the first one's
+// size), depths (positive down; -999 where not active) and activity (1 or 0) in full-grid
+// order. The file is replaced whole once complete; naming the grid's own input file is fatal.
+void grid_write_cart(const std::string& file, const GridSettings& s, const GridGeometry& g,
+                     Diag& d);
 
 // Reads a Cartesian grid from the model data file s.grid_file ("CellTypes" in the group of the
 // GRID_CELL_TYPES path, "CoordsI" and "CoordsJ" in the group of the first component of the

@@ -2,6 +2,7 @@ target_sources(kav PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/grid_active.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid_cards.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid_cart.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/grid_cart_write.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid_h5.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid_proj_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid_geometry.cpp

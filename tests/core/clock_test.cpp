@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
 #include "core/fatal_error.h"
 #include "support/captured_diag.h"
 
@@ -113,6 +118,50 @@ TEST(TimeStrings, TooNarrowGivesWarningAndBlanks) {
   EXPECT_EQ(time_sec2str(cd.diag, 3725.5, 10), std::string(10, ' '));
   EXPECT_NE(cd.screen().find("Could not convert time to string in time_sec2str()"),
             std::string::npos);
+}
+
+TEST(TimeStrings, PartsOfAnElapsedTime) {
+  struct {
+    double t;
+    int days, hours, minutes, seconds, ms;
+  } cases[] = {
+      {0.0, 0, 0, 0, 0, 0},
+      {59.999, 0, 0, 0, 59, 999},
+      {59.9996, 0, 0, 0, 59, 1000},  // a rest that rounds up is not carried
+      {60.0, 0, 0, 1, 0, 0},
+      {3599.0, 0, 0, 59, 59, 0},
+      {3600.0, 0, 1, 0, 0, 0},
+      {3725.5, 0, 1, 2, 5, 500},
+      {86399.0, 0, 23, 59, 59, 0},
+      {86400.0, 1, 0, 0, 0, 0},
+      {90061.25, 1, 1, 1, 1, 250},
+      {1.0625, 0, 0, 0, 1, 63},  // 62.5 ms: half rounds away from zero
+      {1.0e9, 11574, 1, 46, 40, 0},
+      {-90.0, 0, 0, -1, -30, 0},
+      {-3725.5, 0, -1, -2, -5, -500},
+      {std::numeric_limits<double>::quiet_NaN(), 0, 0, 0, 0, 0},
+      {std::numeric_limits<double>::infinity(), 0, 0, 0, 0, 0},
+      {1.0e15, 0, 0, 0, 0, 0},  // more days than an int holds
+  };
+  for (const auto& c : cases) {
+    const TimeParts p = time_sec2parts(c.t);
+    EXPECT_EQ(p.days, c.days) << c.t;
+    EXPECT_EQ(p.hours, c.hours) << c.t;
+    EXPECT_EQ(p.minutes, c.minutes) << c.t;
+    EXPECT_EQ(p.seconds, c.seconds) << c.t;
+    EXPECT_EQ(p.milliseconds, c.ms) << c.t;
+  }
+}
+
+TEST(Clocks, SystemClockTicksInTenThousandthsOfASecond) {
+  const double e0 = time_elapsed_clock();
+  const double s0 = time_system_clock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const double s1 = time_system_clock();
+  const double e1 = time_elapsed_clock();
+  for (double s : {s0, s1}) EXPECT_NEAR(s * 1e4, std::round(s * 1e4), 1e-3) << s;
+  EXPECT_GE(s1 - s0, 0.030 - 1e-4);
+  EXPECT_LE(s1 - s0, e1 - e0 + 1e-4);
 }
 
 TEST(Clocks, AdvanceAndAgreeWithTheCalendar) {

@@ -43,6 +43,34 @@ TEST(FileNames, CaseAndFiles) {
   delete_file(f);  // a missing file is no error
 }
 
+TEST(Texts, TrimmedLength) {
+  struct {
+    const char* text;
+    int n;
+  } cases[] = {{"", 0},       {"   ", 0},    {"abc", 3},    {"abc   ", 3},
+               {" a b  ", 4}, {"name\r", 4}, {"a\t \t", 1}, {"  x", 3}};
+  for (const auto& c : cases) EXPECT_EQ(trimmed_length(c.text), c.n) << '[' << c.text << ']';
+}
+
+TEST(Texts, StripQuotes) {
+  struct {
+    const char *text, *stripped;
+  } cases[] = {
+      {"\"abc\"", "abc"},
+      {"x \"a b\" y", "a b"},
+      {"  \"padded\"   ", "padded"},
+      {"\"a\"b\"c\"", "a"},  // the first pair only
+      {"\"\"", ""},
+      {"\" \"", " "},
+      {"say \"hi", "say \"hi"},  // no closing quote: unchanged
+      {"\"   ", "\"   "},
+      {"no quotes  ", "no quotes  "},
+      {"'single'", "'single'"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(strip_quotes(c.text), c.stripped) << c.text;
+}
+
 TEST(BoundaryIds, FromNames) {
   struct {
     const char* name;

@@ -1,6 +1,7 @@
 kav_add_test(test_grid
   ${CMAKE_CURRENT_LIST_DIR}/grid_cards_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid_cart_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/grid_cart_write_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid_h5_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid_geometry_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid_maps_test.cpp
