@@ -3,8 +3,8 @@
 #include <cctype>
 
 #include "core/fortran_format.h"
-#include "core/tokenizer.h"
 #include "core/text_utils.h"
+#include "core/tokenizer.h"
 #include "core/units.h"
 
 namespace kav {
@@ -22,6 +22,31 @@ constexpr size_t kCardNameLength = 37;
 
 [[noreturn]] void invalid_card(Diag& d, const Card& c, const char* why) {
   card_invalid(d, c, why);
+}
+
+// The third value of a card line (after the card name and the number), read as a plain
+// list-directed read does: a word beginning with '!' or '#' counts as a value here, so a
+// trailing comment stands where the unit word would. False when the line ends first.
+bool unit_word(std::string_view line, std::string& word) {
+  auto sep = [](char ch) { return ch == ' ' || ch == '\t' || ch == ',' || ch == '\r'; };
+  size_t i = 0;
+  for (int k = 1; k <= 3; ++k) {
+    while (i < line.size() && sep(line[i])) ++i;
+    if (i >= line.size()) return false;
+    size_t end = 0;
+    if (line[i] == '\'' || line[i] == '"') {
+      const size_t close = line.find(line[i], i + 1);
+      end = close == std::string_view::npos ? line.size() : close;
+      if (k == 3) word = std::string(line.substr(i + 1, end - i - 1));
+      i = end + 1;
+    } else {
+      end = i;
+      while (end < line.size() && !sep(line[end])) ++end;
+      if (k == 3) word = std::string(line.substr(i, end - i));
+      i = end;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -65,9 +90,12 @@ double card_read_real_units(Diag& d, const Card& c, std::string_view own_unit,
   if (c.nvalues() < 1) invalid_card(d, c, "  Missing Card Value");
   double v = 0.0;
   if (!parse_real(c.value(1), v)) invalid_card(d, c, "  Invalid Card Value");
-  std::string unit = c.value(2);
-  if (status) *status = unit.empty() ? -1 : 0;
-  if (unit.empty()) unit = std::string(own_unit);
+  std::string unit;
+  const bool has_word = unit_word(c.line, unit);
+  if (status) *status = has_word ? 0 : -1;
+  // A blank word or a comment where the unit stands leaves the card's own unit.
+  if (unit.empty() || unit[0] == ' ' || unit[0] == '!' || unit[0] == '#')
+    unit = std::string(own_unit);
   unitconv_scal(d, unit, wanted_unit, v);
   return v;
 }
@@ -154,16 +182,14 @@ CardDate card_read_date(Diag& d, const Card& c) {
     if (digits.empty() || !parse_int(digits, out)) fail();
   };
   CardDate r;
-  // The date is found by its first '-' (after the card name), the time by its first ':'.
-  const size_t after_name =
-      line.find(c.name) == std::string::npos ? 0 : line.find(c.name) + c.name.size();
-  const size_t dash = line.find('-', after_name);
+  // The date is found by the first '-' of the line, the time by its first ':'.
+  const size_t dash = line.find('-');
   if (dash == std::string::npos || dash < 4) fail();
   const size_t y0 = dash - 4;
   field(y0, 4, r.year);
   field(y0 + 5, 2, r.month);
   field(y0 + 8, 2, r.day);
-  const size_t colon = line.find(':', after_name);
+  const size_t colon = line.find(':');
   if (colon == std::string::npos || colon < 2) fail();
   const size_t h0 = colon - 2;
   field(h0, 2, r.hour);

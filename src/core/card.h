@@ -65,7 +65,9 @@ inline constexpr const char* kInvalidCard = "Invalid Card Specification: ";
 
 // A real value with an optional unit word, converted from that word (or the card's own unit
 // when none is given) to the wanted one. A missing or unreadable value is a fatal
-// card_invalid error. The status is -1 when no unit word followed, else 0.
+// card_invalid error. The status is 0 when a word follows the value and -1 when the line ends
+// after it; a word beginning with '!' or '#' (a trailing comment) counts as read, with the
+// card's own unit used in its place.
 double card_read_real_units(Diag& d, const Card& c, std::string_view own_unit,
                             std::string_view wanted_unit, int* status = nullptr);
 // A real value without units; missing or unreadable is fatal as above.
@@ -91,7 +93,8 @@ DatasetRef card_read_dataset(Diag& d, const Card& c, const std::string& default_
 struct CardDate {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
-// A date and time in the form YYYY-MM-DD hh:mm:ss; unreadable is fatal "Could not read date: ".
+// A date and time in the form YYYY-MM-DD hh:mm:ss, found by the first '-' and the first ':' of
+// the card's line; unreadable is fatal "Could not read date: ".
 CardDate card_read_date(Diag& d, const Card& c);
 
 // The boundary ID carried in a boundary name: scanning from the end, the integer after a '#',

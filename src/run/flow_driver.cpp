@@ -1,5 +1,8 @@
 #include "run/flow_driver.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "core/clock.h"
 #include "core/fortran_format.h"
 #include "run/run_setup.h"
@@ -26,6 +29,12 @@ void start_message(RunClock& c, Diag& d) {
                  std::string(25, '*')});
 }
 
+std::string speed_text(double speed) {
+  char buf[512];
+  const int n = std::snprintf(buf, sizeof buf, "%.2f", speed);
+  return fort_f(speed, std::max(8, n), 2);
+}
+
 void end_summary(const RunClock& c, const RunControl& run, Diag& d) {
   const double elapsed = time_elapsed_clock() - c.clock_start;
   const double cpu = time_cpu() - c.cpu_start;
@@ -33,7 +42,7 @@ void end_summary(const RunClock& c, const RunControl& run, Diag& d) {
   const double speed = elapsed > 0.0 ? c.end_time_sec / elapsed : 0.0;
   Lines b = {"", std::string(33, '*'), "  END OF SIMULATION ", "  " + now_text(d),
              "  - Clock time: " + time_sec2str(d, elapsed)};
-  if (run.flow_given) b.push_back("  - Computational Speed: " + fort_f(speed, 8, 2));
+  if (run.flow_given) b.push_back("  - Computational Speed: " + speed_text(speed));
   b.push_back("  - CPU time:   " + time_sec2str(d, cpu));
   b.push_back(std::string(33, '*'));
   diag_print(d, b);

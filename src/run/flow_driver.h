@@ -1,5 +1,7 @@
 #pragma once
 // The flow run from set-up to end: set-up sequence, time loop and run frame.
+#include <string>
+
 #include "core/diag.h"
 #include "core/run_clock.h"
 #include "core/run_control.h"
@@ -29,5 +31,8 @@ bool output_due(const RunClock& c, const HotstartSettings& hs);
 // summary with the times taken.
 void start_message(RunClock& c, Diag& d);
 void end_summary(const RunClock& c, const RunControl& run, Diag& d);
+// The end summary's speed (simulated seconds per clock second) with 2 decimals, right-justified
+// in 8 characters or in as many as the value needs, so a fast run still shows its figure.
+std::string speed_text(double speed);
 
 }  // namespace kav

@@ -38,7 +38,7 @@ void set_defaults(FlowModel& m, RunControl& run, Diag& d) {
   fric_default(m.fric);
   bound_default(m.bound);
   struct_default(m.structs);
-  hotstart_default(m.hotstart);
+  hotstart_default(m.hotstart, run.flow_path);
   sed_default(m.sed);
   sal_default(m.sal);
   met_default(m.met);
@@ -58,6 +58,7 @@ bool offer_card(FlowModel& m, RunControl& run, Diag& d, const Card& c, ControlFi
          hydro_cards(m.hydro, m.clock, m.solvers.settings, run, d, c, cf) ||
          bound_cards(m.bound, d, c, cf) || struct_cards(m.structs, d, c, cf) ||
          fric_cards(m.fric, d, c, cf, run.flow_path, run.input_file_buf) ||
+         hotstart_cards(m.hotstart, d, c, cf, run.flow_path, m.clock.start_time_ref) ||
          sed_cards(m.sed, d, c, cf) || sal_cards(m.sal, d, c, cf) || met_cards(m.met, d, c, cf) ||
          rol_cards(m.rol, d, c, cf) || output_cards(m.output, d, c, cf) || debug_cards(d, c) ||
          wave_cards(m.wave, d, c, cf) || der_cards(m.der, d, c, cf) || stat_cards(m.stat, d, c, cf);

@@ -42,7 +42,12 @@ TEST(Cards, RealValuesWithUnits) {
     int status;
   } cases[] = {
       {"HYDRO_TIMESTEP 600", "sec", "sec", 600, -1},
-      {"HYDRO_TIMESTEP 600 ! seconds", "sec", "sec", 600, -1},
+      // A comment where the unit stands is read as the word: status 0, the card's own unit.
+      {"HYDRO_TIMESTEP 600 ! seconds", "sec", "sec", 600, 0},
+      {"HYDRO_TIMESTEP 60 !min", "sec", "sec", 60, 0},
+      {"SIMULATION_DURATION 2 # days", "hrs", "hrs", 2, 0},
+      {"SIMULATION_DURATION 2 days ! not hours", "hrs", "hrs", 48, 0},
+      {"HYDRO_TIMESTEP 60 ''", "sec", "sec", 60, 0},
       {"HYDRO_TIMESTEP 10 min", "sec", "sec", 600, 0},
       {"SIMULATION_DURATION 2,days", "hrs", "hrs", 48, 0},
       {"MAX_VEL 2 m/s", "m/s", "m/s", 2, 0},
@@ -141,12 +146,20 @@ TEST(Cards, Dates) {
   CardDate d = card_read_date(cd.diag, make_card("STARTING_DATE_TIME 2014-11-14 05:07:09"));
   EXPECT_EQ(std::tie(d.year, d.month, d.day, d.hour, d.minute, d.second),
             std::make_tuple(2014, 11, 14, 5, 7, 9));
-  for (const char* bad : {"STARTING_DATE_TIME 14-11-14 05:07:09", "STARTING_DATE_TIME -1 :",
-                          "STARTING_DATE_TIME 2014-11-14", "STARTING_DATE_TIME 2014-AB-14 05:07:09",
-                          "STARTING_DATE_TIME 2014-13-14 05:07:09"}) {
+  // The separators are the first '-' and ':' of the whole line: a date and time found before
+  // the card's values, or read from within a card name that holds one, do not read.
+  d = card_read_date(cd.diag, make_card("  START_DATE_TIME  2014-11-14 23:59:00 ! local"));
+  EXPECT_EQ(std::tie(d.year, d.month, d.day, d.hour, d.minute, d.second),
+            std::make_tuple(2014, 11, 14, 23, 59, 0));
+  for (const char* bad :
+       {"STARTING_DATE_TIME 14-11-14 05:07:09",
+        "STARTING_DATE_TIME -1 :", "STARTING_DATE_TIME 2014-11-14",
+        "STARTING_DATE_TIME 2014-AB-14 05:07:09", "STARTING_DATE_TIME 2014-13-14 05:07:09",
+        "STARTING-DATE 2014-11-14 05:07:09", "START_AT:TIME 2014-11-14 05:07:09"}) {
     CapturedDiag e;
-    EXPECT_THROW(card_read_date(e.diag, make_card(bad)), FatalError) << bad;
-    EXPECT_NE(e.screen().find("Could not read date:"), std::string::npos);
+    EXPECT_THROW(card_read_date(e.diag, make_card(bad, "bay.kvcards", 7)), FatalError) << bad;
+    EXPECT_NE(e.screen().find("Could not read date:"), std::string::npos) << bad;
+    EXPECT_NE(e.screen().find("  Line 7 of bay.kvcards"), std::string::npos) << bad;
   }
 }
 

@@ -86,5 +86,28 @@ TEST(FlowSetUp, SummaryAndMessagesInOrder) {
   EXPECT_NE(c, std::string::npos);
 }
 
+// The hot-start cards are taken in the card pass and kept, at a cold start too.
+TEST(FlowSetUp, HotStartCardsAreReadAndKept) {
+  BasinSetUp s(
+      "STARTING_DATE_TIME 2014-11-14 00:00:00\n"
+      "INITIAL_CONDITION_DATE_TIME 2014-11-14 06:00:00\n"
+      "INITIAL_CONDITION_FILE NONE\n"
+      "HOT_START_FILE restart.h5\n"
+      "HOT_START_TIME 1 days ! at the end\n"
+      "HOT_START_OUTPUT_INTERVAL 6\n");
+  const std::string d = read_file(s.sim.diag.diag_file);
+  EXPECT_EQ(d.find(" not found"), std::string::npos) << d;
+  const HotstartSettings& h = s.m.hotstart;
+  EXPECT_TRUE(h.cold_start);
+  EXPECT_EQ(h.ic_file, "NONE");
+  EXPECT_DOUBLE_EQ(h.ic_time, 6.0);  // hours after the start date
+  EXPECT_EQ(h.hot_start_file, s.t.dir() + "restart.h5");
+  EXPECT_TRUE(h.hot_start_out);
+  EXPECT_TRUE(h.hot_start_at_time);
+  EXPECT_DOUBLE_EQ(h.hot_start_out_time, 24.0);
+  EXPECT_TRUE(h.hot_start_recurring);
+  EXPECT_DOUBLE_EQ(h.hot_start_interval, 6.0);
+}
+
 }  // namespace
 }  // namespace kav

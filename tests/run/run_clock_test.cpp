@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/clock.h"
 #include "model/flow_model.h"
 #include "run/flow_driver.h"
 #include "support/captured_diag.h"
@@ -159,6 +160,39 @@ TEST(FlowUpdate, NewLevelBecomesOldAndOldBecomesTwoBack) {
     EXPECT_EQ(f.flux1(2, i), 0.5);
     EXPECT_EQ(f.pp(i), 0.0);
   }
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+TEST(EndSummary, SpeedWidensRatherThanOverflowing) {
+  struct {
+    double speed;
+    const char* text;
+  } cases[] = {
+      {0.0, "    0.00"},         {12.5, "   12.50"},     {99999.994, "99999.99"},
+      {123456.789, "123456.79"}, {1.5e7, "15000000.00"}, {99999.996, "100000.00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(speed_text(c.speed), c.text) << c.speed;
+
+  // A long simulated span over a short run: the summary line carries the figure itself.
+  testing::CapturedDiag cd;
+  RunClock c;
+  c.end_time_sec = 1e12;
+  c.clock_start = time_elapsed_clock() - 1.0;  // a run of about a second
+  c.cpu_start = time_cpu();
+  RunControl run;
+  run.flow_given = true;
+  end_summary(c, run, cd.diag);
+  const std::string screen = cd.screen();
+  const size_t at = screen.find("  - Computational Speed: ");
+  ASSERT_NE(at, std::string::npos) << screen;
+  const std::string line = screen.substr(at, screen.find('\n', at) - at);
+  EXPECT_EQ(line.find('*'), std::string::npos) << line;
+  EXPECT_GT(std::stod(line.substr(25)), 1e11) << line;
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#include <initializer_list>
+#include <string>
+
+#include "core/clock.h"
+#include "core/text_utils.h"
+#include "output/output.h"
+
+namespace kav {
+
+namespace {
+
+bool is_any(const Card& c, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (c.is(n)) return true;
+  return false;
+}
+
+// A file name without a folder of its own lies in the control file's folder.
+std::string in_folder(const std::string& file, const std::string& flow_path) {
+  return split_file_path(file).directory.empty() ? flow_path + file : file;
+}
+
+}  // namespace
+
+bool hotstart_cards(HotstartSettings& s, Diag& d, const Card& c, ControlFile&,
+                    const std::string& flow_path, double start_time_ref) {
+  if (is_any(c, {"INITIAL_STARTUP_FILE", "INITIAL_CONDITION_FILE"})) {
+    // A value without an extension is a path, and it names the file too.
+    const DatasetRef r =
+        card_read_dataset(d, c, c.value(1), flow_path, DatasetRef{s.ic_file, s.ic_path});
+    s.ic_file = r.file;
+    s.ic_path = r.path;
+    const std::string upper = uppercase(s.ic_file);
+    if (upper.rfind("DEFAULT", 0) == 0 || upper.rfind("NONE", 0) == 0) {
+      s.ic_file = "NONE";
+      s.cold_start = true;
+    } else {
+      s.cold_start = false;
+      s.ic_file = in_folder(s.ic_file, flow_path);
+    }
+  } else if (c.is("INITIAL_CONDITION_TIME")) {
+    s.ic_time = card_read_real_units(d, c, "hrs", "hrs");
+    s.cold_start = false;
+  } else if (c.is("INITIAL_CONDITION_DATE_TIME")) {
+    // The start mode stays as it is: the date only places the initial condition in time.
+    const CardDate t = card_read_date(d, c);
+    const double day = cal2julian(t.year, t.month, t.day, t.hour, t.minute, t.second);
+    s.ic_time = (day - start_time_ref) * 24.0;
+  } else if (is_any(c, {"HOT_START_OUTPUT_FILE", "HOT_START_FILE"})) {
+    // Names the file only; a time or an interval switches the output on.
+    s.hot_start_file = in_folder(card_read_text(d, c), flow_path);
+  } else if (c.is("HOT_START_TIME")) {
+    s.hot_start_out_time = card_read_real_units(d, c, "hrs", "hrs");
+    s.hot_start_at_time = true;
+    s.hot_start_out = true;
+  } else if (is_any(c, {"AUTO_HOT_START_INTERVAL", "HOT_START_INTERVAL",
+                        "HOT_START_OUTPUT_INTERVAL"})) {
+    s.hot_start_interval = card_read_real(d, c);  // hours, no unit word
+    s.hot_start_recurring = true;
+    s.hot_start_out = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kav

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "output/output.h"
+#include "support/captured_diag.h"
+#include "support/temp_dir.h"
+
+namespace kav {
+namespace {
+
+using testing::CapturedDiag;
+using testing::TempDir;
+
+// Reads the lines of a control file through the hot-start reader, as the card pass does.
+HotstartSettings read_cards(const TempDir& t, const std::string& text, Diag& d) {
+  HotstartSettings s;
+  hotstart_default(s, t.dir());
+  ControlFile cf(d, t.write("h.kvcards", text));
+  Card c;
+  while (cf.next_card(c)) EXPECT_TRUE(hotstart_cards(s, d, c, cf, t.dir(), 0.0)) << c.line;
+  return s;
+}
+
+TEST(HotstartCards, TheLastInitialConditionCardDecidesTheStartMode) {
+  TempDir t;
+  t.write("ic.h5", "");
+  struct {
+    std::string cards;
+    bool cold;
+    std::string ic_file, ic_path;
+    double ic_time;
+  } cases[] = {
+      {"", true, "Initial_Cond_File.h5", "Datasets/", -999.0},
+      // A time alone starts from the default file in the working folder.
+      {"INITIAL_CONDITION_TIME 2 days\n", false, "Initial_Cond_File.h5", "Datasets/", 48.0},
+      {"INITIAL_CONDITION_FILE ic.h5 Run/Datasets/\n", false, t.dir() + "ic.h5", "Run/Datasets/",
+       -999.0},
+      // NONE and DEFAULT in any case, with letters after them, give a cold start.
+      {"INITIAL_CONDITION_TIME 3\nINITIAL_CONDITION_FILE NonExistent\n", true, "NONE",
+       "NonExistent", 3.0},
+      {"INITIAL_STARTUP_FILE ic.h5\nINITIAL_STARTUP_FILE defaults\n", true, "NONE", "defaults",
+       -999.0},
+      {"INITIAL_CONDITION_FILE none\nINITIAL_CONDITION_TIME 1.5 ! hours\n", false, "NONE", "none",
+       1.5},
+      // A value without an extension is a path inside the file it also names.
+      {"INITIAL_CONDITION_FILE Restart\n", false, t.dir() + "Restart", "Restart", -999.0},
+  };
+  for (const auto& c : cases) {
+    CapturedDiag cd;
+    const HotstartSettings s = read_cards(t, c.cards, cd.diag);
+    EXPECT_EQ(s.cold_start, c.cold) << c.cards;
+    EXPECT_EQ(s.ic_file, c.ic_file) << c.cards;
+    EXPECT_EQ(s.ic_path, c.ic_path) << c.cards;
+    EXPECT_DOUBLE_EQ(s.ic_time, c.ic_time) << c.cards;
+    EXPECT_FALSE(s.hot_start_out) << c.cards;
+    EXPECT_TRUE(cd.screen().empty()) << cd.screen();
+  }
+}
+
+TEST(HotstartCards, OutputIsSwitchedOnByATimeOrAnIntervalNotByTheFileName) {
+  TempDir t;
+  CapturedDiag cd;
+  HotstartSettings s = read_cards(t, "HOT_START_FILE restart.h5\n", cd.diag);
+  EXPECT_EQ(s.hot_start_file, t.dir() + "restart.h5");
+  EXPECT_FALSE(s.hot_start_out);
+
+  s = read_cards(t, "HOT_START_OUTPUT_FILE /runs/bay/restart.h5\nAUTO_HOT_START_INTERVAL 6\n",
+                 cd.diag);
+  EXPECT_EQ(s.hot_start_file, "/runs/bay/restart.h5");
+  EXPECT_TRUE(s.hot_start_out && s.hot_start_recurring && !s.hot_start_at_time);
+  EXPECT_DOUBLE_EQ(s.hot_start_interval, 6.0);
+
+  s = read_cards(t, "HOT_START_TIME 90 min\n", cd.diag);
+  EXPECT_EQ(s.hot_start_file, t.dir() + "Hot_Start.h5");
+  EXPECT_TRUE(s.hot_start_out && s.hot_start_at_time && !s.hot_start_recurring);
+  EXPECT_DOUBLE_EQ(s.hot_start_out_time, 1.5);
+  EXPECT_TRUE(cd.screen().empty()) << cd.screen();
+
+  // Cards of other components are left to their readers.
+  ControlFile cf(cd.diag, t.write("o.kvcards", "HOT_START_TIMES 1\n"));
+  Card c;
+  ASSERT_TRUE(cf.next_card(c));
+  EXPECT_FALSE(hotstart_cards(s, cd.diag, c, cf, t.dir(), 0.0));
+}
+
+}  // namespace
+}  // namespace kav
