@@ -141,9 +141,12 @@ void report(const SolverOutcome& o, int ieq, Diag& d) {
       break;
   }
   const std::string what = fmt::format("{} equation, solver {}", equation_name(ieq), o.routine);
+  // The point solvers sweep a fixed number of times and keep no residuals: only the count.
   const std::string numbers =
-      fmt::format("  {} iterations, residual {:.4e} at the start, {:.4e} at the end", o.iterations,
-                  o.res_initial, o.res_final);
+      o.stop == SolverStop::sweeps
+          ? fmt::format("  {} iterations", o.iterations)
+          : fmt::format("  {} iterations, residual {:.4e} at the start, {:.4e} at the end",
+                        o.iterations, o.res_initial, o.res_final);
   if (headline.empty())
     diag_print(d, {fmt::format(" {}: {}, {}", what, solver_stop_name(o.stop), numbers)});
   else

@@ -331,6 +331,17 @@ TEST(Solve, DebugModeLogsEverySolve) {
   solve(s, t.mesh(), t.iwet, t.acoef, t.su, t.sp, rs, t.phi, eq_v, q.d);
   EXPECT_TRUE(contains(q.out.str(), " V-momentum equation, solver pgmres: converged"))
       << q.out.str();
+
+  // A point solver keeps no residuals: its line gives the sweeps alone, never "nan".
+  testing::CapturedDiag p;
+  p.d.debug_mode = true;
+  Solvers g = test::make_solvers(solver_gauss_seidel, t, p.d, false);
+  g.settings.iter.fill(3);
+  solve(g, t.mesh(), t.iwet, t.acoef, t.su, t.sp, rs, t.phi, eq_u, p.d);
+  EXPECT_TRUE(contains(p.out.str(),
+                       " U-momentum equation, solver gauss_seidel: sweeps done,   3 iterations\n"))
+      << p.out.str();
+  EXPECT_FALSE(contains(p.out.str(), "nan")) << p.out.str();
 }
 
 }  // namespace
