@@ -1,0 +1,6 @@
+target_sources(kav PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/tide_astronomy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tide_constituents.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tide_run_factors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tide_tables.cpp
+)
