@@ -8,6 +8,7 @@ packages=(
   libgctp-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   proj-bin python3-h5py
+  xtide-data tcd-utils  # published tidal tables that the tides tests compare against
 )
 
 missing=()

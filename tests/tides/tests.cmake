@@ -9,6 +9,7 @@ add_custom_target(tide_tables
 kav_add_test(test_tides
   ${CMAKE_CURRENT_LIST_DIR}/tide_astronomy_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tide_const_table_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tide_published_test.cpp
 )
 add_dependencies(test_tides tide_table_gen)
 target_compile_definitions(test_tides PRIVATE TIDE_TABLE_GEN_PATH="$<TARGET_FILE:tide_table_gen>")
