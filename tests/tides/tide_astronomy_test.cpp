@@ -196,6 +196,40 @@ TEST(TideRunFactors, FactorsAtTheMiddleOfTheRun) {
   EXPECT_GT(std::abs(f2(index_of("K1")) - f0(index_of("K1"))), 0.05);
 }
 
+// Midnight at the end of a day is 00:00 of the next: runs that start at the same instant get
+// the same arguments whichever day they count from, across leap days, 1900's missing
+// 29 February and new years. A miscounted day would move M2 by about 24 degrees.
+TEST(TideRunFactors, SameInstantFromEitherDay) {
+  const struct {
+    int y0, m0, d0, y1, m1, d1;
+  } cases[] = {
+      {1900, 2, 28, 1900, 3, 1},  {2000, 2, 29, 2000, 3, 1},  {2000, 2, 28, 2000, 2, 29},
+      {2100, 2, 28, 2100, 3, 1},  {1852, 12, 31, 1853, 1, 1}, {1899, 12, 31, 1900, 1, 1},
+      {1900, 12, 31, 1901, 1, 1}, {1897, 6, 30, 1897, 7, 1},
+  };
+  CapturedDiag c;
+  Array1<std::string> names(tide_ncons);
+  for (int k = 1; k <= tide_ncons; ++k) names(k) = std::string(tide_run_name(k));
+  for (const auto& t : cases) {
+    Array1<double> s0, f0, v0, s1, f1, v1;
+    tide_run_factors(c.d, t.y0, t.m0, t.d0, 24.0, 1.0, names, s0, f0, v0);
+    tide_run_factors(c.d, t.y1, t.m1, t.d1, 0.0, 1.0, names, s1, f1, v1);
+    for (int k = 1; k <= tide_ncons; ++k) {
+      // The yearly and daily rates of the elements are rounded apart: a few thousandths of a
+      // degree at a new year.
+      EXPECT_LE(std::abs(angle_diff(v0(k), v1(k))), 0.005)
+          << names(k) << " " << t.y1 << "-" << t.m1 << "-" << t.d1;
+      EXPECT_NEAR(f0(k), f1(k), 1e-6) << names(k);
+    }
+  }
+  // The first of March is day 60 in 1900 and day 61 in 2000.
+  Array1<double> s, f, v;
+  tide_run_factors(c.d, 1900, 3, 1, 0.0, 0.0, names, s, f, v);
+  EXPECT_EQ(v, tide_equilibrium_args(1900, 60.0, 0.0, 0.0));
+  tide_run_factors(c.d, 2000, 3, 1, 0.0, 0.0, names, s, f, v);
+  EXPECT_EQ(v, tide_equilibrium_args(2000, 61.0, 0.0, 0.0));
+}
+
 TEST(TideRunFactors, UnknownNameIsFatal) {
   CapturedDiag c;
   Array1<std::string> names(1);
