@@ -283,6 +283,289 @@ kr_status kr_write_group_reftime(kora_id group_id, double julian);
 kr_status kr_read_group_reftime(kora_id group_id, double& julian);
 kr_status kr_has_group_reftime(kora_id group_id, bool& has);
 
+// ---- Typed containers and their search ----
+// A mesh group ("MESH", with "Nodes" and "Elements"), a grid group ("GRID"), a cross-section
+// group ("XSECS", with "XSECS", "CrossSectionGeometry", "LineProperties", "PointProperties" and
+// "Profiles"). An existing group of the same kind is returned; -1, with nothing left open, when
+// the group or one of its members cannot be made.
+kora_id kr_create_mesh_group(kora_id loc, const char* path, kora_id& group_id);
+kora_id kr_create_grid_group(kora_id loc, const char* path, kora_id& group_id);
+kora_id kr_create_xsec_group(kora_id loc, const char* path, kora_id& group_id);
+// The groups of a kind below loc, as for the dataset groups: first the count and the slot
+// length, then the paths.
+kr_status kr_get_mesh_paths_size(kora_id loc, int& count, int& length);
+kr_status kr_get_mesh_paths(kora_id loc, int count, int length, char* paths);
+kr_status kr_get_grid_paths_size(kora_id loc, int& count, int& length);
+kr_status kr_get_grid_paths(kora_id loc, int count, int length, char* paths);
+kr_status kr_get_xsec_paths_size(kora_id loc, int& count, int& length);
+kr_status kr_get_xsec_paths(kora_id loc, int count, int length, char* paths);
+kr_status kr_get_geometric_path_paths_size(kora_id loc, int& count, int& length);
+kr_status kr_get_geometric_path_paths(kora_id loc, int count, int length, char* paths);
+
+// ---- String property arrays: fixed-length NUL-terminated texts ----
+// count texts of length + 1 bytes each, back to back (the last byte of each a NUL).
+kr_status kr_write_property_string(kora_id loc, const char* name, int count, int length,
+                                   const char* texts);
+// The number of texts and their stored size (terminator included). kr_bad_class for an array
+// that is not of fixed-length strings.
+kr_status kr_get_property_string_length(kora_id loc, const char* name, int& count, int& length);
+// Reads the count texts at their stored size each; the stored size must not exceed length
+// (the buffer holds count x length bytes).
+kr_status kr_read_property_string(kora_id loc, const char* name, int count, int length,
+                                  char* buffer);
+// Both at once, into a buffer made here: count texts of length + 1 bytes each, every one
+// NUL-terminated (length being the stored size).
+kr_status kr_read_property_string_alloc(kora_id loc, const char* name, int& count, int& length,
+                                        std::vector<char>& buffer);
+
+// ---- Multi-dataset groups ("MULTI DATASETS", identified by the text "Guid") ----
+// Opens or makes the file and the multi-dataset group at mpath (whose "Guid" must match) and
+// gives the group to write datasets into: the "Generic" group at `inner` below it, or the
+// multi-dataset group itself when `inner` is empty. mode 1 starts a new file; mode 2 empties
+// the target group; any other mode keeps what is there. 1, or -1 (the file then closed).
+kr_status kr_setup_to_write_datasets(const char* file, const char* mpath, const char* inner,
+                                     const char* guid, int mode, kora_id& file_id,
+                                     kora_id& group_id);
+kr_status kr_create_multi_dataset_group(kora_id parent, const char* path, const char* guid,
+                                        kora_id& group_id);
+// The member "Datasets" of a mesh or grid group, made when missing (carrying the group's
+// "PROPERTIES/Guid" when it has one). -1 for a group of another kind.
+kora_id kr_open_multi_datasets_group(kora_id group, kora_id& group_id);
+kr_status kr_get_multi_dataset_paths_size(kora_id loc, int& count, int& length);
+kr_status kr_get_multi_dataset_paths(kora_id loc, int count, int length, char* paths);
+// At most 37 characters (else kr_bad_dataset).
+kr_status kr_read_multi_dataset_guid(kora_id group, std::string& guid);
+
+// ---- Geometric paths ("GEOMETRIC PATHS"): P particle tracks of D = 3 coordinates ----
+kr_status kr_create_geometric_path_group(kora_id parent, const char* path, const char* guid,
+                                         int compression, kora_id& group_id, double null_value);
+// Appends one time: P paths of D coordinates each (a path's coordinates adjacent). The number
+// of paths may grow from one time to the next (the new paths hold the null value at the
+// earlier times) but never shrink. Everything is checked before the file changes.
+kr_status kr_write_particle_timestep(kora_id group, int d, double time, int p,
+                                     const double* locations);
+kr_status kr_get_path_null_value(kora_id group, double& null_value);
+kr_status kr_get_total_num_paths(kora_id group, int& p);
+kr_status kr_get_path_num_times(kora_id group, int& t);
+kr_status kr_get_path_dimensionality(kora_id group, int& d);
+kr_status kr_get_path_times(kora_id group, int t, double* times);
+// 1-based time steps and paths. Paths p to p+m-1 at time step t (m x D values); path p at time
+// steps t to t+m-1 (m x D values); the listed paths at time steps t to t+s-1, time step by time
+// step and within one by increasing path (a path listed twice once; at most s x m x D values).
+kr_status kr_read_path_locations_at_time(kora_id group, int t, int p, int m, double* locations);
+kr_status kr_read_path_locations_for_path(kora_id group, int p, int t, int m, double* locations);
+kr_status kr_read_path_locations_for_paths(kora_id group, int m, const int* paths, int t, int s,
+                                           double* locations);
+
+// ---- Meshes: "Nodes" (NumNodes, NodeLocs [N][3]) and "Elements" (NumElems, Types [1] or
+// [E], Nodeids [E][M]) ----
+inline constexpr kr_status kr_mesh_bad_num_elems = -4501;
+inline constexpr kr_status kr_mesh_bad_num_nodes = -4502;
+inline constexpr kr_status kr_not_a_mesh = -4503;
+inline constexpr kr_status kr_mesh_bad_dataset = -4505;
+// Compression c: negative none; 0 to 9 deflate, except that arrays of fewer than 50 rows are
+// stored plain for c of 1 or more. The writers of the arrays require the count attribute.
+kr_status kr_write_num_elems(kora_id mesh, int e);
+kr_status kr_write_elem_type_single(kora_id mesh, int type);
+kr_status kr_write_elem_types(kora_id mesh, int e, const int* types, int compression);
+kr_status kr_write_elem_node_ids(kora_id mesh, int e, int m, const int* ids, int compression);
+kr_status kr_write_num_nodes(kora_id mesh, int n);
+// x creates "NodeLocs"; y and z fill their columns of it.
+kr_status kr_write_node_x(kora_id mesh, int n, const double* x, int compression);
+kr_status kr_write_node_y(kora_id mesh, int n, const double* y);
+kr_status kr_write_node_z(kora_id mesh, int n, const double* z);
+// The readers require a "MESH" group.
+kr_status kr_get_num_elems(kora_id mesh, int& e);
+kr_status kr_get_elem_type_single(kora_id mesh, bool& single);
+kr_status kr_read_elem_type_single(kora_id mesh, int& type);
+kr_status kr_read_elem_types(kora_id mesh, int e, int* types);
+kr_status kr_get_max_nodes_per_elem(kora_id mesh, int& m);
+kr_status kr_read_elem_node_ids(kora_id mesh, int e, int m, int* ids);
+kr_status kr_get_num_nodes(kora_id mesh, int& n);
+kr_status kr_read_node_x(kora_id mesh, int n, double* x);
+kr_status kr_read_node_y(kora_id mesh, int n, double* y);
+kr_status kr_read_node_z(kora_id mesh, int n, double* z);
+// Property groups, opened or made ("PROPERTIES", "Nodes/PROPERTIES", "Elements/PROPERTIES").
+kora_id kr_create_mesh_property_group(kora_id mesh, kora_id& group_id);
+kora_id kr_open_mesh_property_group(kora_id mesh, kora_id& group_id);
+kora_id kr_create_mesh_node_property_group(kora_id mesh, kora_id& group_id);
+kora_id kr_open_mesh_node_property_group(kora_id mesh, kora_id& group_id);
+kora_id kr_create_mesh_elem_property_group(kora_id mesh, kora_id& group_id);
+kora_id kr_open_mesh_elem_property_group(kora_id mesh, kora_id& group_id);
+
+// ---- Grids: attributes and coordinate datasets of a "GRID" group ----
+inline constexpr kr_status kr_grid_bad_enum = -4601;
+inline constexpr kr_status kr_grid_bad_dimensions = -4602;
+inline constexpr kr_status kr_grid_bad_extrude_type = -4603;
+inline constexpr kr_status kr_grid_bad_extrude_count = -4604;
+// Integer attributes are replaced when written again; "Origin", "Bearing", "Dip" and "Roll"
+// are written once. A refused value changes nothing.
+kr_status kr_write_grid_type(kora_id grid, int code);             // 0 to 3
+kr_status kr_write_grid_num_dimensions(kora_id grid, int count);  // 2 or 3
+kr_status kr_write_grid_extrude_type(kora_id grid, int code);     // 0 to 3
+kr_status kr_write_grid_origin(kora_id grid, double x, double y, double z);
+kr_status kr_write_grid_orientation(kora_id grid, int code);  // 0 or 1
+kr_status kr_write_grid_bearing(kora_id grid, double value);
+kr_status kr_write_grid_dip(kora_id grid, double value);
+kr_status kr_write_grid_roll(kora_id grid, double value);
+kr_status kr_write_grid_comp_origin(kora_id grid, int code);
+kr_status kr_write_grid_direction(kora_id grid, int code);
+kr_status kr_write_grid_num_i(kora_id grid, int count);
+kr_status kr_write_grid_num_j(kora_id grid, int count);
+kr_status kr_write_grid_num_k(kora_id grid, int count);
+kr_status kr_write_grid_coords_i(kora_id grid, int n, const double* values);
+kr_status kr_write_grid_coords_j(kora_id grid, int n, const double* values);
+// Only on a grid of 3 dimensions.
+kr_status kr_write_grid_coords_k(kora_id grid, int n, const double* values);
+// L layers; n values as "Extrudetype" demands: 0 L, 2 (NumI+1)(NumJ+1)L, 3 NumI NumJ L.
+kr_status kr_write_grid_extrusion(kora_id grid, int layers, int n, const double* values);
+kr_status kr_read_grid_type(kora_id grid, int& code);
+kr_status kr_read_grid_num_dimensions(kora_id grid, int& count);
+kr_status kr_read_grid_extrude_type(kora_id grid, int& code);
+kr_status kr_read_grid_origin(kora_id grid, double& x, double& y, double& z);
+kr_status kr_read_grid_orientation(kora_id grid, int& code);
+kr_status kr_read_grid_bearing(kora_id grid, double& value);
+kr_status kr_read_grid_dip(kora_id grid, double& value);
+kr_status kr_read_grid_roll(kora_id grid, double& value);
+kr_status kr_read_grid_comp_origin(kora_id grid, int& code);
+kr_status kr_read_grid_direction(kora_id grid, int& code);
+kr_status kr_read_grid_num_i(kora_id grid, int& count);
+kr_status kr_read_grid_num_j(kora_id grid, int& count);
+kr_status kr_read_grid_num_k(kora_id grid, int& count);
+kr_status kr_read_grid_extrude_layers(kora_id grid, int& layers);
+// n must be the stored length (else kr_bad_dataset).
+kr_status kr_read_grid_coords_i(kora_id grid, int n, double* values);
+kr_status kr_read_grid_coords_j(kora_id grid, int n, double* values);
+kr_status kr_read_grid_coords_k(kora_id grid, int n, double* values);
+kr_status kr_read_grid_extrude_values(kora_id grid, int n, double* values);
+// Existence tests: always 1.
+kr_status kr_grid_has_origin(kora_id grid, bool& has);
+kr_status kr_grid_has_bearing(kora_id grid, bool& has);
+kr_status kr_grid_has_dip(kora_id grid, bool& has);
+kr_status kr_grid_has_roll(kora_id grid, bool& has);
+kr_status kr_grid_has_comp_origin(kora_id grid, bool& has);
+kr_status kr_grid_has_direction(kora_id grid, bool& has);
+// Property groups, opened or made ("PROPERTIES", "GridCellProps", "GridNodeProps").
+kora_id kr_create_grid_property_group(kora_id grid, kora_id& group_id);
+kora_id kr_open_grid_property_group(kora_id grid, kora_id& group_id);
+kora_id kr_create_grid_cell_property_group(kora_id grid, kora_id& group_id);
+kora_id kr_open_grid_cell_property_group(kora_id grid, kora_id& group_id);
+kora_id kr_create_grid_node_property_group(kora_id grid, kora_id& group_id);
+kora_id kr_open_grid_node_property_group(kora_id grid, kora_id& group_id);
+
+// ---- Metadata: the group "Metadata" as one line of XML ----
+// The status of opening the group (or section group); the text only on success. Values are
+// written with "&", "<" and ">" as entities; a bound that cannot be read is an empty element.
+kr_status kr_get_metadata_xml(kora_id loc, std::string& xml);
+kr_status kr_get_metadata_profile_xml(kora_id metadata, std::string& xml);
+kr_status kr_get_metadata_source_xml(kora_id metadata, std::string& xml);
+kr_status kr_get_metadata_spatial_xml(kora_id metadata, std::string& xml);
+
+// ---- Cross sections: arrays of a cross-section group ----
+// Sections i and line properties j count from 0. The per-section groups ("CrossSectionGeometry"
+// i and so on) are made by kr_write_num_cross_sections, the enumeration groups ("Material
+// Enums" j) by kr_write_num_line_props; the array writers only open them. Every array is
+// written once.
+// Counts: the first failing status, or 1.
+kr_status kr_write_num_cross_sections(kora_id xsec, int s, int compression);
+kr_status kr_read_num_cross_sections(kora_id xsec, int& s);
+kr_status kr_write_num_line_props(kora_id xsec, int p, int compression);
+kr_status kr_read_num_line_props(kora_id xsec, int& p);
+kr_status kr_write_enum_count(kora_id xsec, int j, int count, int compression);
+kr_status kr_read_enum_count(kora_id xsec, int j, int& count);
+// Arrays. Writers: n ints or doubles with a compression level, or n texts of length + 1 bytes
+// each (back to back, NUL-terminated). Readers: 1 after reading the n stored values into at most
+// `capacity` values (texts: n texts of the stored size, terminator included, into at most
+// `capacity` bytes); 0 when the array is absent, the outputs untouched; kr_bad_dataset when the
+// array does not fit (n, and size, then tell what it needs); a failed read's status. Size
+// queries give n and the stored size of a text array.
+kr_status kr_write_cs_ids(kora_id xsec, int n, const int* values, int compression);
+kr_status kr_read_cs_ids(kora_id xsec, int capacity, int& n, int* values);
+kr_status kr_write_cs_names(kora_id xsec, int n, int length, const char* texts);
+kr_status kr_read_cs_names(kora_id xsec, int capacity, int& n, int& size, char* texts);
+kr_status kr_get_cs_names_size(kora_id xsec, int& n, int& size);
+kr_status kr_write_reach_names(kora_id xsec, int n, int length, const char* texts);
+kr_status kr_read_reach_names(kora_id xsec, int capacity, int& n, int& size, char* texts);
+kr_status kr_get_reach_names_size(kora_id xsec, int& n, int& size);
+kr_status kr_write_topo_ids(kora_id xsec, int n, int length, const char* texts);
+kr_status kr_read_topo_ids(kora_id xsec, int capacity, int& n, int& size, char* texts);
+kr_status kr_get_topo_ids_size(kora_id xsec, int& n, int& size);
+kr_status kr_write_cs_stations(kora_id xsec, int n, const double* values, int compression);
+kr_status kr_read_cs_stations(kora_id xsec, int capacity, int& n, double* values);
+kr_status kr_write_cs_types(kora_id xsec, int n, const int* values, int compression);
+kr_status kr_read_cs_types(kora_id xsec, int capacity, int& n, int* values);
+kr_status kr_write_cs_ptypes(kora_id xsec, int n, const int* values, int compression);
+kr_status kr_read_cs_ptypes(kora_id xsec, int capacity, int& n, int* values);
+kr_status kr_write_cs_db_links(kora_id xsec, int n, const int* values, int compression);
+kr_status kr_read_cs_db_links(kora_id xsec, int capacity, int& n, int* values);
+kr_status kr_write_cs_notes(kora_id xsec, int n, int length, const char* texts);
+kr_status kr_read_cs_notes(kora_id xsec, int capacity, int& n, int& size, char* texts);
+kr_status kr_get_cs_notes_size(kora_id xsec, int& n, int& size);
+kr_status kr_write_geometry_x(kora_id xsec, int i, int n, const double* values, int compression);
+kr_status kr_read_geometry_x(kora_id xsec, int i, int capacity, int& n, double* values);
+kr_status kr_write_geometry_y(kora_id xsec, int i, int n, const double* values, int compression);
+kr_status kr_read_geometry_y(kora_id xsec, int i, int capacity, int& n, double* values);
+kr_status kr_write_geometry_d(kora_id xsec, int i, int n, const double* values, int compression);
+kr_status kr_read_geometry_d(kora_id xsec, int i, int capacity, int& n, double* values);
+kr_status kr_write_geometry_z(kora_id xsec, int i, int n, const double* values, int compression);
+kr_status kr_read_geometry_z(kora_id xsec, int i, int capacity, int& n, double* values);
+kr_status kr_write_line_prop_from(kora_id xsec, int i, int n, const double* values,
+                                  int compression);
+kr_status kr_read_line_prop_from(kora_id xsec, int i, int capacity, int& n, double* values);
+kr_status kr_write_line_prop_to(kora_id xsec, int i, int n, const double* values, int compression);
+kr_status kr_read_line_prop_to(kora_id xsec, int i, int capacity, int& n, double* values);
+kr_status kr_write_line_prop_type(kora_id xsec, int i, int n, const int* values, int compression);
+kr_status kr_read_line_prop_type(kora_id xsec, int i, int capacity, int& n, int* values);
+kr_status kr_write_line_prop_ivalue(kora_id xsec, int i, int n, const int* values, int compression);
+kr_status kr_read_line_prop_ivalue(kora_id xsec, int i, int capacity, int& n, int* values);
+kr_status kr_write_line_prop_fvalue(kora_id xsec, int i, int n, const double* values,
+                                    int compression);
+kr_status kr_read_line_prop_fvalue(kora_id xsec, int i, int capacity, int& n, double* values);
+kr_status kr_write_line_prop_ids(kora_id xsec, int n, const int* values, int compression);
+kr_status kr_read_line_prop_ids(kora_id xsec, int capacity, int& n, int* values);
+kr_status kr_write_line_prop_names(kora_id xsec, int n, int length, const char* texts);
+kr_status kr_read_line_prop_names(kora_id xsec, int capacity, int& n, int& size, char* texts);
+kr_status kr_get_line_prop_names_size(kora_id xsec, int& n, int& size);
+kr_status kr_write_line_prop_descriptions(kora_id xsec, int n, int length, const char* texts);
+kr_status kr_read_line_prop_descriptions(kora_id xsec, int capacity, int& n, int& size,
+                                         char* texts);
+kr_status kr_get_line_prop_descriptions_size(kora_id xsec, int& n, int& size);
+kr_status kr_write_line_prop_categories(kora_id xsec, int n, const int* values, int compression);
+kr_status kr_read_line_prop_categories(kora_id xsec, int capacity, int& n, int* values);
+kr_status kr_write_line_prop_fdefaults(kora_id xsec, int n, const double* values, int compression);
+kr_status kr_read_line_prop_fdefaults(kora_id xsec, int capacity, int& n, double* values);
+kr_status kr_write_line_prop_exclusive(kora_id xsec, int n, const int* values, int compression);
+kr_status kr_read_line_prop_exclusive(kora_id xsec, int capacity, int& n, int* values);
+kr_status kr_write_enum_ids(kora_id xsec, int j, int n, const int* values, int compression);
+kr_status kr_read_enum_ids(kora_id xsec, int j, int capacity, int& n, int* values);
+kr_status kr_write_enum_values(kora_id xsec, int j, int n, const int* values, int compression);
+kr_status kr_read_enum_values(kora_id xsec, int j, int capacity, int& n, int* values);
+kr_status kr_write_enum_names(kora_id xsec, int j, int n, int length, const char* texts);
+kr_status kr_read_enum_names(kora_id xsec, int j, int capacity, int& n, int& size, char* texts);
+kr_status kr_get_enum_names_size(kora_id xsec, int j, int& n, int& size);
+kr_status kr_write_point_prop_measure(kora_id xsec, int i, int n, const double* values,
+                                      int compression);
+kr_status kr_read_point_prop_measure(kora_id xsec, int i, int capacity, int& n, double* values);
+kr_status kr_write_point_prop_type(kora_id xsec, int i, int n, const int* values, int compression);
+kr_status kr_read_point_prop_type(kora_id xsec, int i, int capacity, int& n, int* values);
+kr_status kr_write_point_prop_ids(kora_id xsec, int n, const int* values, int compression);
+kr_status kr_read_point_prop_ids(kora_id xsec, int capacity, int& n, int* values);
+kr_status kr_write_point_prop_names(kora_id xsec, int n, int length, const char* texts);
+kr_status kr_read_point_prop_names(kora_id xsec, int capacity, int& n, int& size, char* texts);
+kr_status kr_get_point_prop_names_size(kora_id xsec, int& n, int& size);
+kr_status kr_write_point_prop_descriptions(kora_id xsec, int n, int length, const char* texts);
+kr_status kr_read_point_prop_descriptions(kora_id xsec, int capacity, int& n, int& size,
+                                          char* texts);
+kr_status kr_get_point_prop_descriptions_size(kora_id xsec, int& n, int& size);
+kr_status kr_write_point_prop_exclusive(kora_id xsec, int n, const int* values, int compression);
+kr_status kr_read_point_prop_exclusive(kora_id xsec, int capacity, int& n, int* values);
+kr_status kr_write_topo_names(kora_id xsec, int n, int length, const char* texts);
+kr_status kr_read_topo_names(kora_id xsec, int capacity, int& n, int& size, char* texts);
+kr_status kr_get_topo_names_size(kora_id xsec, int& n, int& size);
+kr_status kr_write_topo_descriptions(kora_id xsec, int n, int length, const char* texts);
+kr_status kr_read_topo_descriptions(kora_id xsec, int capacity, int& n, int& size, char* texts);
+kr_status kr_get_topo_descriptions_size(kora_id xsec, int& n, int& size);
+
 // ---- The model's forms ----
 // Names are text whose trailing blanks are ignored; reals are double (the file keeps single
 // precision where the layout says so); the status is stored in the last argument and

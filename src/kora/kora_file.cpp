@@ -1,5 +1,6 @@
 // The library frame, files, groups and property arrays.
 #include <algorithm>
+#include <new>
 
 #include "kora/kora_private.h"
 
@@ -265,6 +266,93 @@ kr_status kr_read_property_float(kora_id loc, const char* name, int n, float* va
 
 kr_status kr_read_property_double(kora_id loc, const char* name, int n, double* values) {
   return krpReadDset1D(loc, name, n, H5T_FLOAT, H5T_NATIVE_DOUBLE, values);
+}
+
+// ---- String property arrays ----
+
+namespace {
+
+// Opens a dataset of fixed-length strings: its identifier and stored size, kr_bad_class for
+// another class (variable-length strings included: they are read in another way).
+kr_status open_string_array(hid_t loc, const char* name, DatasetHandle& d, std::size_t& size) {
+  d.reset(H5Dopen2(loc, name, H5P_DEFAULT));
+  if (!d.ok()) return d.status();
+  TypeHandle t(H5Dget_type(d.get()));
+  if (!t.ok()) return t.status();
+  if (H5Tget_class(t.get()) != H5T_STRING || H5Tis_variable_str(t.get()) != 0) return kr_bad_class;
+  size = H5Tget_size(t.get());
+  return 0;
+}
+
+// The number of texts of a one-dimensional string dataset, or a negative status.
+kr_status string_array_count(hid_t dset, std::int64_t& count) {
+  SpaceHandle sp(H5Dget_space(dset));
+  if (!sp.ok() || H5Sis_simple(sp.get()) <= 0) return kr_bad_dataspace;
+  Extent e;
+  if (krpGetSpaceExtent(sp.get(), e) != 1) return kr_bad_dataspace;
+  count = static_cast<std::int64_t>(e.dims[0]);
+  return 0;
+}
+
+// Reads every text of the dataset as NUL-terminated strings of `slot` bytes each.
+kr_status read_strings(hid_t dset, std::size_t slot, char* buffer) {
+  TypeHandle mem(H5Tcopy(H5T_C_S1));
+  if (!mem.ok()) return mem.status();
+  if (H5Tset_strpad(mem.get(), H5T_STR_NULLTERM) < 0 || H5Tset_size(mem.get(), slot) < 0)
+    return kr_failed;
+  return H5Dread(dset, mem.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, buffer);
+}
+
+}  // namespace
+
+kr_status kr_write_property_string(kora_id loc, const char* name, int count, int length,
+                                   const char* texts) {
+  return krpWriteDsetStrings(loc, name, count, length, texts);
+}
+
+kr_status kr_get_property_string_length(kora_id loc, const char* name, int& count, int& length) {
+  DatasetHandle d;
+  std::size_t size = 0;
+  kr_status st = open_string_array(loc, name, d, size);
+  if (st < 0) return st;
+  std::int64_t n = 0;
+  st = string_array_count(d.get(), n);
+  if (st < 0) return st;
+  count = static_cast<int>(n);
+  length = static_cast<int>(size);
+  return 1;
+}
+
+kr_status kr_read_property_string(kora_id loc, const char* name, int count, int length,
+                                  char* buffer) {
+  DatasetHandle d;
+  std::size_t size = 0;
+  kr_status st = open_string_array(loc, name, d, size);
+  if (st < 0) return st;
+  std::int64_t n = 0;
+  if (string_array_count(d.get(), n) < 0 || n != count || length < 0 ||
+      size > static_cast<std::size_t>(length))
+    return kr_bad_dataset;
+  if (count == 0) return 0;
+  return read_strings(d.get(), size, buffer);
+}
+
+kr_status kr_read_property_string_alloc(kora_id loc, const char* name, int& count, int& length,
+                                        std::vector<char>& buffer) {
+  const kr_status st = kr_get_property_string_length(loc, name, count, length);
+  if (st < 0 || count <= 0 || length <= 0) return st;
+  try {
+    buffer.assign(static_cast<std::size_t>(count) * (static_cast<std::size_t>(length) + 1), '\0');
+  } catch (const std::bad_alloc&) {
+    return kr_no_memory;
+  }
+  // One byte more than stored per text, so that a text that fills its field (as other writers
+  // store them, padded rather than terminated) keeps its last character.
+  DatasetHandle d;
+  std::size_t size = 0;
+  const kr_status opened = open_string_array(loc, name, d, size);
+  if (opened < 0) return opened;
+  return read_strings(d.get(), static_cast<std::size_t>(length) + 1, buffer.data());
 }
 
 }  // namespace kav

@@ -182,4 +182,23 @@ kr_status krpGetGroupPathsOfType(hid_t start, const char* kind, int count, int w
   return 1;
 }
 
+kr_status krpDeleteGroupMembers(hid_t group) {
+  H5G_info_t info;
+  const herr_t st = H5Gget_info(group, &info);
+  if (st < 0) return st;
+  // Always the first member by name: the indices of the rest move down after each unlink.
+  for (hsize_t i = 0; i < info.nlinks; ++i) {
+    const ssize_t len =
+        H5Lget_name_by_idx(group, ".", H5_INDEX_NAME, H5_ITER_INC, 0, nullptr, 0, H5P_DEFAULT);
+    if (len < 0) return static_cast<kr_status>(len);
+    std::vector<char> name(static_cast<std::size_t>(len) + 1, '\0');
+    const ssize_t got = H5Lget_name_by_idx(group, ".", H5_INDEX_NAME, H5_ITER_INC, 0, name.data(),
+                                           name.size(), H5P_DEFAULT);
+    if (got < 0) return static_cast<kr_status>(got);
+    const herr_t del = H5Ldelete(group, name.data(), H5P_DEFAULT);
+    if (del < 0) return del;
+  }
+  return 1;
+}
+
 }  // namespace kav

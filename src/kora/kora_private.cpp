@@ -365,6 +365,130 @@ kr_status krpWriteDsetPortion(hid_t loc, const char* name, int rank, int growabl
   return st < 0 ? kr_bad_dataset : st;
 }
 
+kr_status krpWriteDsetDouble(hid_t loc, const char* name, const krpDsetCreateSettings& s,
+                             const double* values) {
+  return krpCreateAndWriteDset(loc, name, s, krpGetFileDoubleType(), H5T_NATIVE_DOUBLE, values);
+}
+
+kr_status krpWriteDsetInt(hid_t loc, const char* name, hid_t file_type,
+                          const krpDsetCreateSettings& s, const int* values) {
+  return krpCreateAndWriteDset(loc, name, s, file_type, H5T_NATIVE_INT, values);
+}
+
+kr_status krpReadDset1DDouble(hid_t loc, const char* name, int n, double* values) {
+  DatasetHandle d;
+  {
+    QuietErrors quiet;
+    d.reset(H5Dopen2(loc, name, H5P_DEFAULT));
+  }
+  if (!d.ok()) return kr_bad_dataset;
+  SpaceHandle sp(H5Dget_space(d.get()));
+  if (!sp.ok() || H5Sis_simple(sp.get()) <= 0) return kr_bad_dataset;
+  Extent e;
+  if (n < 0 || krpGetSpaceExtent(sp.get(), e) != 1 || e.dims[0] != static_cast<hsize_t>(n))
+    return kr_bad_dataset;
+  if (n == 0) return 0;
+  return H5Dread(d.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values);
+}
+
+namespace {
+
+// Appends n rows along the first dimension of a dataset of the given rank and floating class
+// whose other sizes are `sizes`.
+kr_status append_rows(hid_t loc, const char* name, int rank, int n, const hsize_t* sizes,
+                      const double* values) {
+  DatasetHandle d(H5Dopen2(loc, name, H5P_DEFAULT));
+  if (!d.ok()) return d.status();
+  SpaceHandle sp(H5Dget_space(d.get()));
+  if (!sp.ok()) return sp.status();
+  if (H5Sis_simple(sp.get()) <= 0) return kr_bad_dataset;
+  Extent e;
+  const int r = krpGetSpaceExtent(sp.get(), e);
+  if (r < 0) return r;
+  if (r != rank || n < 1) return kr_bad_dataset;
+  const auto rows = static_cast<hsize_t>(n);
+  if (e.maxdims[0] != H5S_UNLIMITED && e.maxdims[0] < e.dims[0] + rows) return kr_bad_dataset;
+  for (int i = 1; i < rank; ++i)
+    if (e.dims[static_cast<std::size_t>(i)] != sizes[i - 1]) return kr_bad_dataset;
+  if (krpGetDsetClass(d.get()) != H5T_FLOAT) return kr_bad_dataset;
+  std::vector<hsize_t> extent = e.dims;
+  extent[0] += rows;
+  if (H5Dset_extent(d.get(), extent.data()) < 0) return kr_bad_dataset;
+  sp.reset(H5Dget_space(d.get()));
+  if (!sp.ok()) return sp.status();
+  std::vector<hsize_t> start(static_cast<std::size_t>(rank), 0);
+  std::vector<hsize_t> count = extent;
+  start[0] = e.dims[0];
+  count[0] = rows;
+  herr_t st =
+      H5Sselect_hyperslab(sp.get(), H5S_SELECT_SET, start.data(), nullptr, count.data(), nullptr);
+  if (st < 0) return st;
+  SpaceHandle mem(H5Screate_simple(rank, count.data(), nullptr));
+  if (!mem.ok()) return mem.status();
+  return H5Dwrite(d.get(), H5T_NATIVE_DOUBLE, mem.get(), sp.get(), H5P_DEFAULT, values);
+}
+
+// Opens a 3-D dataset of floating class for a portion read; kr_bad_dataset otherwise.
+kr_status open_3d_float(hid_t loc, const char* name, DatasetHandle& d, SpaceHandle& sp) {
+  d.reset(H5Dopen2(loc, name, H5P_DEFAULT));
+  if (!d.ok()) return kr_bad_dataset;
+  TypeHandle t(H5Dget_type(d.get()));
+  if (!t.ok()) return t.status();
+  if (H5Tget_class(t.get()) != H5T_FLOAT) return kr_bad_dataset;
+  sp.reset(H5Dget_space(d.get()));
+  if (!sp.ok() || H5Sis_simple(sp.get()) <= 0) return kr_bad_dataset;
+  if (H5Sget_simple_extent_ndims(sp.get()) != 3) return kr_bad_dataset;
+  return 0;
+}
+
+// Reads the selection made in sp, after checking that it lies inside the dataset and fits.
+kr_status read_selection(hid_t dset, hid_t sp, std::size_t capacity, double* values) {
+  if (H5Sselect_valid(sp) <= 0) return kr_bad_selection;
+  const hssize_t npoints = H5Sget_select_npoints(sp);
+  if (npoints < 0) return static_cast<kr_status>(npoints);
+  if (static_cast<std::size_t>(npoints) > capacity) return kr_bad_selection;
+  if (npoints == 0) return 0;
+  const hsize_t m[1] = {static_cast<hsize_t>(npoints)};
+  SpaceHandle mem(H5Screate_simple(1, m, nullptr));
+  if (!mem.ok()) return mem.status();
+  return H5Dread(dset, H5T_NATIVE_DOUBLE, mem.get(), sp, H5P_DEFAULT, values);
+}
+
+}  // namespace
+
+kr_status krpAppendDset1DDouble(hid_t loc, const char* name, int n, const double* values) {
+  return append_rows(loc, name, 1, n, nullptr, values);
+}
+
+kr_status krpAppendDset3DDouble(hid_t loc, const char* name, int n, int size2, int size3,
+                                const double* values) {
+  if (size2 < 0 || size3 < 0) return kr_bad_dataset;
+  const hsize_t sizes[2] = {static_cast<hsize_t>(size2), static_cast<hsize_t>(size3)};
+  return append_rows(loc, name, 3, n, sizes, values);
+}
+
+kr_status krpReadDset3DDoublePortion(hid_t loc, const char* name, const Box3& box,
+                                     std::size_t capacity, double* values) {
+  return krpReadDset3DDoublePortions(loc, name, std::vector<Box3>{box}, capacity, values);
+}
+
+kr_status krpReadDset3DDoublePortions(hid_t loc, const char* name, const std::vector<Box3>& boxes,
+                                      std::size_t capacity, double* values) {
+  DatasetHandle d;
+  SpaceHandle sp;
+  const kr_status st = open_3d_float(loc, name, d, sp);
+  if (st < 0) return st;
+  if (boxes.empty()) return kr_bad_selection;
+  // HDF5 keeps a hyperslab's start and count unchecked until the selection is tested, so a box
+  // outside the extent is caught by the validity test.
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const herr_t r = H5Sselect_hyperslab(sp.get(), i == 0 ? H5S_SELECT_SET : H5S_SELECT_OR,
+                                         boxes[i].start, nullptr, boxes[i].count, nullptr);
+    if (r < 0) return kr_bad_selection;
+  }
+  return read_selection(d.get(), sp.get(), capacity, values);
+}
+
 // ---- Strings ----
 
 kr_status krpWriteDsetString(hid_t loc, const char* name, std::string_view text) {
@@ -377,6 +501,17 @@ kr_status krpWriteDsetString(hid_t loc, const char* name, std::string_view text)
   if (!d.ok()) return d.status();
   const std::string copy(text);
   return H5Dwrite(d.get(), t.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, copy.c_str());
+}
+
+kr_status krpWriteDsetStrings(hid_t loc, const char* name, int n, int length, const char* texts) {
+  if (n < 1 || length < 0) return kr_bad_selection;
+  TypeHandle t(make_string_type(static_cast<std::size_t>(length) + 1));
+  if (!t.ok()) return t.status();
+  krpDsetCreateSettings s;
+  krpInitCreateSettings(s, 1, true, 9);
+  const auto size = static_cast<hsize_t>(n);
+  krpSetCreateDim(s, 0, size, size, size);
+  return krpCreateAndWriteDset(loc, name, s, t.get(), t.get(), texts);
 }
 
 kr_status krpReadDsetString(hid_t loc, const char* name, std::string& text) {

@@ -149,9 +149,42 @@ kr_status krpWriteDsetPortion(hid_t loc, const char* name, int rank, int growabl
                               hid_t mem_type, const hsize_t* start, const hsize_t* count,
                               const void* values);
 
+// Creates the dataset from the settings and writes it whole: doubles into the file double type,
+// ints into the given file type.
+kr_status krpWriteDsetDouble(hid_t loc, const char* name, const krpDsetCreateSettings& s,
+                             const double* values);
+kr_status krpWriteDsetInt(hid_t loc, const char* name, hid_t file_type,
+                          const krpDsetCreateSettings& s, const int* values);
+// A whole one-dimensional dataset of exactly n values read as doubles, whatever its class
+// (kr_bad_dataset when it is missing or of another shape).
+kr_status krpReadDset1DDouble(hid_t loc, const char* name, int n, double* values);
+
+// Appends along the first dimension of an extendible dataset of floating class: n values
+// (1-D), or n planes of size2 x size3 values (3-D, whose other two sizes must be those).
+// Every check is made before the dataset grows; a refused append is kr_bad_dataset.
+kr_status krpAppendDset1DDouble(hid_t loc, const char* name, int n, const double* values);
+kr_status krpAppendDset3DDouble(hid_t loc, const char* name, int n, int size2, int size3,
+                                const double* values);
+
+// A box of a three-dimensional dataset of floating class, 0-based.
+struct Box3 {
+  hsize_t start[3] = {0, 0, 0};
+  hsize_t count[3] = {0, 0, 0};
+};
+// Reads one box, or the union of several (each point once, in the file's row-major order),
+// as doubles. kr_bad_dataset for a missing dataset or another class or rank; kr_bad_selection
+// for a box outside the dataset. `capacity` is the number of doubles `values` holds.
+kr_status krpReadDset3DDoublePortion(hid_t loc, const char* name, const Box3& box,
+                                     std::size_t capacity, double* values);
+kr_status krpReadDset3DDoublePortions(hid_t loc, const char* name, const std::vector<Box3>& boxes,
+                                      std::size_t capacity, double* values);
+
 // ---- Strings ----
 kr_status krpWriteDsetString(hid_t loc, const char* name, std::string_view text);
 kr_status krpReadDsetString(hid_t loc, const char* name, std::string& text);
+// n fixed-length NUL-terminated strings of length + 1 bytes (texts: n fields of length + 1
+// bytes), stored as one deflated chunk of n. kr_bad_selection for n < 1 or length < 0.
+kr_status krpWriteDsetStrings(hid_t loc, const char* name, int n, int length, const char* texts);
 
 // ---- Attributes (one-dimensional of n values) ----
 kr_status krpDoesAttributeExist(hid_t loc, const char* name, bool& exists);
@@ -183,6 +216,9 @@ kr_status krpCountGroupsOfType(hid_t start, const char* kind, int& count, int& w
 // path does not fit its slot or there are more groups than slots.
 kr_status krpGetGroupPathsOfType(hid_t start, const char* kind, int count, int width, char* buffer,
                                  bool descend);
+
+// Unlinks every member of the group (its own attributes stay). 1, or HDF5's failure.
+kr_status krpDeleteGroupMembers(hid_t group);
 
 // A path with its empty components dropped ("/a//b/" gives "a/b").
 std::string krpCleanPath(std::string_view path);

@@ -377,5 +377,46 @@ TEST_F(KoraSearch, SlotsThatAreTooFewOrTooShortAreReportedAsFailures) {
   EXPECT_EQ(kr_get_scalar_dataset_paths(fid_, 4, 10, buf.data()), kr_no_memory);
 }
 
+TEST_F(KoraFile, StringArraysReadBackAndRefuseWhatDoesNotFit) {
+  kora_id fid = new_file("s.h5");
+  // Two texts of 5 characters + terminator.
+  const char texts[] = "alpha\0beta\0\0";
+  ASSERT_GE(kr_write_property_string(fid, "Names", 2, 5, texts), 0);
+  const int one = 1;
+  ASSERT_GE(kr_write_property_int(fid, "Number", 1, &one, -1), 0);
+  int count = 0;
+  int length = 0;
+  EXPECT_EQ(kr_get_property_string_length(fid, "Names", count, length), 1);
+  EXPECT_EQ(count * 100 + length, 206);
+  std::vector<char> buffer(13, 'x');
+  EXPECT_GE(kr_read_property_string(fid, "Names", 2, 6, buffer.data()), 0);
+  EXPECT_STREQ(buffer.data(), "alpha");
+  EXPECT_STREQ(buffer.data() + 6, "beta");
+  EXPECT_EQ(buffer[12], 'x');
+  std::vector<char> alloc;
+  EXPECT_GE(kr_read_property_string_alloc(fid, "Names", count, length, alloc), 0);
+  ASSERT_EQ(alloc.size(), 14U);
+  EXPECT_STREQ(alloc.data() + 7, "beta");
+
+  const int before = open_objects();
+  struct Case {
+    const char* what;
+    kr_status status;
+    kr_status expected;
+  };
+  const Case cases[] = {
+      {"slot too short", kr_read_property_string(fid, "Names", 2, 5, buffer.data()),
+       kr_bad_dataset},
+      {"other count", kr_read_property_string(fid, "Names", 3, 6, buffer.data()), kr_bad_dataset},
+      {"integers", kr_read_property_string(fid, "Number", 1, 6, buffer.data()), kr_bad_class},
+      {"integers sized", kr_get_property_string_length(fid, "Number", count, length), kr_bad_class},
+      {"no texts", kr_write_property_string(fid, "Empty", 0, 5, texts), kr_bad_selection},
+      {"written twice", kr_write_property_string(fid, "Names", 2, 5, texts), any_failure},
+  };
+  for (const Case& c : cases) expect_status(c.status, c.expected, c.what);
+  EXPECT_EQ(open_objects(), before);
+  kr_close_file(fid);
+}
+
 }  // namespace
 }  // namespace kav::test

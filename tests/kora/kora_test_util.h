@@ -16,6 +16,21 @@
 
 namespace kav::test {
 
+// Expected outcomes in tables of calls, beside exact status codes.
+inline constexpr kr_status any_failure = -100000;
+inline constexpr kr_status success = 100000;
+
+// Checks one outcome of a table of calls.
+inline void expect_status(kr_status st, kr_status expected, const char* what) {
+  if (expected == any_failure) {
+    EXPECT_LT(st, 0) << what;
+  } else if (expected == success) {
+    EXPECT_GE(st, 0) << what;
+  } else {
+    EXPECT_EQ(st, expected) << what;
+  }
+}
+
 class KoraTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -63,6 +78,13 @@ class KoraTest : public ::testing::Test {
     while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
     ok = ::pclose(p) == 0;
     return out;
+  }
+
+  // h5dump's text of the whole file: equal texts mean equal contents.
+  static std::string dump(const std::string& file) {
+    bool ok = false;
+    std::string out = run("h5dump '" + file + "' 2>&1", ok);
+    return ok ? out : "h5dump failed: " + out;
   }
 
   static bool have_h5py() {

@@ -3,5 +3,10 @@ kav_add_test(test_kora
   ${CMAKE_CURRENT_LIST_DIR}/kora_coordinates_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kora_dataset_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kora_file_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kora_geompath_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kora_grid_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kora_mesh_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kora_metadata_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kora_private_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kora_xsec_test.cpp
 )
