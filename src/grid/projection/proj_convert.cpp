@@ -129,11 +129,11 @@ void proj_convert_nad83(Diag& d, const ProjRecord& from, const ProjRecord& to, s
 
 void proj_convert_nad27(Diag& d, const ProjRecord& from, const ProjRecord& to, std::span<double> x,
                         std::span<double> y) {
-  if (from.horiz_system == kSystemStatePlane || to.horiz_system == kSystemStatePlane)
-    diag_error(d, {"NAD27 State Plane coordinates cannot be converted:",
-                   "  the cartographic package's NAD27 state plane zone parameter file",
-                   "  is not available on this system", "  From: " + describe(from),
-                   "  To:   " + describe(to)});
+  // State plane zones are projected by the package from the program's own NAD27 zone table.
+  for (const ProjRecord* p : {&from, &to})
+    if (p->horiz_system == kSystemStatePlane && nad27_find_zone(p->zone) == nullptr)
+      diag_error(d, {fmt::format("NAD27 State Plane zone {} does not exist", p->zone),
+                     "  " + describe(*p)});
   // The package knows systems 0 to 21 and units 0 to 4; LOCAL (22) is the program's own.
   for (const ProjRecord* p : {&from, &to})
     if (p->horiz_system < 0 || p->horiz_system > 21) cannot_convert(d, from, to);

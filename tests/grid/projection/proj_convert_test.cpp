@@ -198,8 +198,8 @@ TEST(ProjConvert, FatalPairs) {
        rec(kDatumNad83, kSystemStatePlane, 5400),
        {"ERROR: IMPROPER STATE ZONE CODE-5400", "Point: 90, 30"}},
       {kGeo27,
-       rec(kDatumNad27, kSystemStatePlane, 101),
-       {"ERROR: NAD27 State Plane coordinates cannot be converted:", "zone parameter file"}},
+       rec(kDatumNad27, kSystemStatePlane, 5101),
+       {"ERROR: NAD27 State Plane zone 5101 does not exist"}},
       {kGeo27, rec(kDatumNad27, kSystemUtm, 0), {"ERROR: Invalid UTM zone 0"}},
       {kGeo27,
        rec(kDatumNad27, kSystemLocal),
@@ -243,6 +243,11 @@ TEST(ProjConvert, Nad27ThroughTheCartographicPackage) {
   proj_convert(cd.diag, kGeo27, rec(kDatumNad27, kSystemUtm, 17), bx, by);
   EXPECT_NEAR(ax[0], bx[0], 0.01);
   EXPECT_NEAR(ay[0], by[0], 0.01);
+  // State plane: the origin of Alabama East (30 30' N, 85 50' W) is 500000 ft east, 0 north.
+  std::vector<double> sx = {-(85.0 + 50.0 / 60.0)}, sy = {30.5};
+  proj_convert(cd.diag, kGeo27, rec(kDatumNad27, kSystemStatePlane, 101, kUnitsFeet), sx, sy);
+  EXPECT_NEAR(sx[0], 500000.0, 1e-3);
+  EXPECT_NEAR(sy[0], 0.0, 1e-3);
   EXPECT_TRUE(cd.screen().empty()) << cd.screen();
 }
 
