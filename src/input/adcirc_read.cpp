@@ -62,11 +62,12 @@ AdcircFile::AdcircFile(const std::string& file, Diag& d) : file_(file), in_(file
 
 void read_fort63(AdcircFile& f, int num_nodes, double& timesec, Array1<double>& wse, Diag& d) {
   const std::string kind = "fort.63";
+  KAV_CHECK(wse.size() >= num_nodes);
   check_nodes(f, kind, num_nodes, d);
   read_time_stamp(f, kind, timesec, d);
   std::vector<std::string> v;
   const bool whole = f.reader().read(2 * static_cast<size_t>(num_nodes), v);
-  std::vector<double> level(static_cast<size_t>(num_nodes), 0.0);
+  std::vector<double> level(v.size() / 2 + 1, 0.0);
   for (size_t j = 0; j < v.size(); ++j) {
     int node = 0;
     const bool ok = j % 2 == 0 ? parse_int(v[j], node) : parse_real(v[j], level[j / 2]);
@@ -87,6 +88,7 @@ void read_fort63(AdcircFile& f, int num_nodes, double& timesec, Array1<double>& 
 void read_fort64(AdcircFile& f, int num_nodes, double& timesec, Array1<double>& un,
                  Array1<double>& vn, Diag& d) {
   const std::string kind = "fort.64";
+  KAV_CHECK(un.size() >= num_nodes && vn.size() >= num_nodes);
   check_nodes(f, kind, num_nodes, d);
   read_time_stamp(f, kind, timesec, d);
   std::vector<std::string> v;

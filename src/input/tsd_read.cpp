@@ -93,7 +93,8 @@ TsdSeries read_tsd(const std::string& file, Diag& d) {
     const bool whole = rd.read(nv, v);
     if (!whole && v.empty() && s.nrow == 0) break;
     std::string bad;
-    std::vector<double> row(nv, 0.0);
+    // Sized by what the file holds, never by the header's count alone.
+    std::vector<double> row(v.size(), 0.0);
     for (size_t k = 0; k < v.size() && bad.empty(); ++k) {
       if (!parse_real(v[k], row[k])) bad = v[k];
     }

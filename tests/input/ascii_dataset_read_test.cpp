@@ -173,6 +173,8 @@ TEST(AsciiDataset, BlocksThatCannotBeReadStopNamingTheBlock) {
        "  TS card at line 6 has status 1; the earlier ones have 0"},
       {"BEGSCL\nNAME a\nND 1\nTS 0 soon\n1\nENDDS\n", "scalar dataset:\na",
        "  TS card without a readable status and time at line 4"},
+      {"BEGSCL\nNAME a\nND 2000000000\nTS 0 0\n1\nENDDS\n", "scalar dataset:\na",
+       "  Value of point 2 at step 1 cannot be read (line 6): ENDDS"},
       {"BEGSCL\nNAME a\nND -3\nENDDS\n", "scalar dataset:\na", "  ND card at line 3"},
   };
   for (const auto& c : cases) {

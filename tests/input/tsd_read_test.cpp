@@ -136,6 +136,8 @@ TEST(Tsd, FilesThatCannotBeReadStopTheRun) {
       // A value written as asterisks.
       {"a b 2 0" + date + "0 1.0\n10 ***********\n20 3.0\n",
        "Problem reading data in TSD file:", "  at line 3\n  Value: ***********"},
+      // A column count far beyond the file is not taken on trust.
+      {"a b 2000000000 0" + date + "0 1\n", "Problem reading data in TSD file:", "  at line 2"},
       // A row that the end of the file cuts short.
       {"a b 3 0" + date + "0 1 2\n10 1\n", "Problem reading data in TSD file:", "  at line 3"},
   };

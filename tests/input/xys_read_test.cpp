@@ -51,6 +51,8 @@ TEST(Xys, FilesThatCannotBeReadStopTheRun) {
       {"XYS 1 3\n0 1\n2 3\n", "ERROR: Problem reading data in XYS file:\n"},
       {"XYS 1 0\n", "ERROR: Problem reading data in XYS file:\n"},
       {"XYS 1 2\n0 1\n2 x\n", "ERROR: Problem reading data in XYS file:\n"},
+      // A count far beyond the file is not taken on trust.
+      {"XYS 1 2000000000\n0 1\n", "ERROR: Problem reading data in XYS file:\n"},
       {"XYS 1 two\n0 1\n", "ERROR: Problem reading header of XYS file:\n"},
       {"XYS 1 -2\n0 1\n", "ERROR: Problem reading header of XYS file:\n"},
       {"", "ERROR: Problem reading header of XYS file:\n"},
