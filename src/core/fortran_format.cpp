@@ -41,7 +41,8 @@ std::string fort_i(long long v, int w, int m) {
 std::string fort_f(double v, int w, int d) {
   if (!std::isfinite(v)) return non_finite(v, w);
   char buf[512];
-  std::snprintf(buf, sizeof buf, "%.*f", d, std::fabs(v));
+  // With no decimals the point is still written ("-999."), as Fortran's F12.0 does.
+  std::snprintf(buf, sizeof buf, d == 0 ? "%#.*f" : "%.*f", d, std::fabs(v));
   std::string s = buf;
   bool neg = std::signbit(v) && v != 0.0;
   if (neg) {

@@ -144,8 +144,6 @@ void fric_init(FricState& fr, const FricSettings& s, const GridGeometry& g, cons
                Diag& d);
 // Coefficients of a wave-current model (zeros for QUAD and DATA2, which have none).
 WaveCurrentTable fric_wavecur_tables(int model);
-// The stop for a roughness dataset that could not be read.
-[[noreturn]] void fric_dataset_error(Diag& d, const std::string& file, const std::string& path);
 
 // ---- Evaluation ----
 

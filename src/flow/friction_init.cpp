@@ -8,39 +8,13 @@
 
 #include "core/fortran_format.h"
 #include "flow/friction.h"
-#include "grid/grid_kora_internal.h"
+#include "input/input.h"
 
 namespace kav {
 
 namespace {
 
 constexpr double kMinRoughnessHeight = 1e-5;  // m, floor of a roughness-height dataset
-
-// Time step 1 of the scalar dataset at path, placed on the active cells of the grid (on a mesh
-// each cell takes the mean of its nodes). A file or dataset that cannot be opened is fatal; a
-// row that cannot be read is the roughness dataset's own error.
-void read_first_step(const DatasetRef& ds, const GridGeometry& g, Array1<double>& values, Diag& d) {
-  const std::string file = rtrim(ds.file);
-  const std::string path = rtrim(ds.path);
-  Array1<double> row(g.ncellsfull, 0.0);
-  {
-    const KoraReadFile f(file);
-    if (!f.ok()) diag_error(d, {"Could not open file: " + file});
-    kora_id gid = -1;
-    kr_status st = 0;
-    if (kr_open_group(f.id(), path, gid, st) < 0) {
-      diag_error(d, {"Could not open dataset from", "  File: " + file, "  Path: " + path});
-    }
-    if (kr_read_scalar_values_timestep(gid, 1, g.ncellsfull, row.data(), st) < 0) {
-      fric_dataset_error(d, file, path);
-    }
-  }
-  if (g.nfaces > 0) {
-    interp_node2cell_scal(g, row, values);
-  } else {
-    grid_full2active_scal(g, row, values);
-  }
-}
 
 // Every active cell's value must be a number and, for a friction coefficient or Manning's n, not
 // negative: the null value -999 of a dataset would drive the flow instead of braking it.
@@ -79,7 +53,9 @@ void roughness_input(FricState& fr, const FricSettings& s, const GridGeometry& g
     target->fill(height ? s.fric_value / 30.0 : s.fric_value);
     return;
   }
-  read_first_step(s.fric_dataset, g, *target, d);
+  // Time step 1 of the dataset on the active cells (on a mesh each cell takes the mean of its
+  // nodes); a dataset that cannot be read is fatal there.
+  read_kora_scal(g, s.fric_dataset.file, s.fric_dataset.path, *target, d);
   // Roughness heights below the floor, the null value among them, are raised to it.
   check_dataset_values(*target, g, s.fric_dataset, !height, d);
   if (height) {
@@ -102,11 +78,6 @@ void dummy_cells(FricState& fr, const GridGeometry& g) {
 }
 
 }  // namespace
-
-void fric_dataset_error(Diag& d, const std::string& file, const std::string& path) {
-  diag_error(d, {"Could not find roughness dataset ", "       File: " + file,
-                 "       Path: " + path, "  Check input files and restart"});
-}
 
 WaveCurrentTable fric_wavecur_tables(int model) {
   WaveCurrentTable t;

@@ -1,2 +1,5 @@
 target_sources(kav PRIVATE ${CMAKE_CURRENT_LIST_DIR}/output_cards.cpp
-                           ${CMAKE_CURRENT_LIST_DIR}/hotstart_cards.cpp)
+                           ${CMAKE_CURRENT_LIST_DIR}/hotstart_cards.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/text_file.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/tsd_write.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/ascii_dataset_write.cpp)

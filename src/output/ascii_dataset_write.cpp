@@ -1,0 +1,144 @@
+// SUPER ASCII output: the "_sol.sup" index and the ASCII dataset files it lists.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <system_error>
+
+#include "core/fortran_format.h"
+#include "core/text_utils.h"
+#include "core/tokenizer.h"
+#include "output/text_file_internal.h"
+#include "output/text_output.h"
+
+namespace kav {
+
+namespace {
+
+constexpr int kObjectId = 17255;
+constexpr double kNull = -999.0;
+constexpr double kFirstOutput = 1e-6;  // hours: an output below it starts the file anew
+
+std::string index_file(const std::string& prefix) {
+  return rtrim(prefix) + "_sol.sup";
+}
+
+std::string data_line(const std::string& file) {
+  return "DATA    \"" + file + "\"";
+}
+
+// Lists the dataset file in the index once; an index that is missing (an output switched on at a
+// hot start, or deleted by hand) is created first.
+void register_dataset(const std::string& prefix, const std::string& file, Diag& d) {
+  const std::string index = index_file(prefix);
+  if (!file_exists(index)) super_files_init(prefix, d);
+  const std::string wanted = data_line(file);
+  {
+    std::ifstream in(index);
+    std::string line;
+    while (read_line(in, line)) {
+      if (rtrim(line) == wanted) return;
+    }
+  }
+  output_append_file(index, wanted + "\n", d);
+}
+
+std::string header(const SuperAscii& s, const std::string& name, bool vector) {
+  std::string t = "DATASET\nOBJTYPE \"scat2d\"\n";
+  t += vector ? "BEGVEC\n" : "BEGSCL\n";
+  t += "OBJID " + fort_i(kObjectId, 5) + "\n";
+  t += "ND " + fort_i(s.npoints, 6) + "\n";
+  t += "NC " + fort_i(s.npoints, 6) + "\n";
+  t += "NAME \"" + rtrim(name) + "\"\n";
+  t += "RT_JULIAN " + fort_f(s.time_ref_out, 15, 3) + "\n";
+  t += "TIMEUNITS hours\n";
+  return t;
+}
+
+// The offset of the file's last line when that line is ENDDS; -1 otherwise (an append that was
+// cut short, or a file that is no dataset file of this writer).
+std::streamoff closing_line_offset(const std::string& file, std::string& last) {
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  const std::streamoff tail = std::min<std::streamoff>(size, 256);
+  std::string buf(static_cast<size_t>(tail), '\0');
+  in.seekg(size - tail);
+  in.read(buf.data(), tail);
+  size_t end = buf.size();
+  while (end > 0 && (buf[end - 1] == '\n' || buf[end - 1] == '\r' || buf[end - 1] == ' ')) --end;
+  const size_t nl = buf.rfind('\n', end == 0 ? 0 : end - 1);
+  const size_t start = nl == std::string::npos ? 0 : nl + 1;
+  last = buf.substr(start, end - start);
+  if (trim(last) != "ENDDS") return -1;
+  // A last line that fills the whole tail may have begun before it: only trust a line start.
+  if (nl == std::string::npos && size > tail) return -1;
+  return size - tail + static_cast<std::streamoff>(start);
+}
+
+void write_step(const SuperAscii& s, double timehrs, const std::string& name,
+                const std::string& tag, bool vector, const std::string& values, Diag& d) {
+  const std::string file = rtrim(s.prefix) + "_" + rtrim(tag) + ".dat";
+  const std::string step =
+      "TS " + fort_i(0, 1) + " " + fort_f(timehrs, 12, 4) + "\n" + values + "ENDDS\n";
+  if (timehrs < kFirstOutput || !file_exists(file)) {
+    output_replace_file(file, header(s, name, vector) + step, d);
+    register_dataset(s.prefix, file, d);
+    return;
+  }
+  std::string last;
+  const std::streamoff at = closing_line_offset(file, last);
+  if (at < 0) {
+    diag_error(d, {"ASCII dataset file does not end with ENDDS", "  File: " + file,
+                   "  Last line: " + last});
+  }
+  std::error_code ec;
+  std::filesystem::resize_file(file, static_cast<std::uintmax_t>(at), ec);
+  if (ec) diag_error(d, {"Could not write file: ", file});
+  output_append_file(file, step, d);
+}
+
+std::string null_field() {
+  return fort_f(kNull, 12, 0);
+}
+
+}  // namespace
+
+void super_files_init(const std::string& prefix, Diag& d) {
+  const std::string p = rtrim(prefix);
+  output_replace_file(index_file(p), "SUPER\nSCAT2D\t\"" + p + ".xy\"\n", d);
+}
+
+void write_ascii_scal(const SuperAscii& s, double timehrs, const std::string& name,
+                      const std::string& tag, const Array1<double>& values, Diag& d) {
+  KAV_CHECK(values.size() >= s.npoints);
+  std::string t;
+  t.reserve(static_cast<size_t>(s.npoints) * 13);
+  for (int i = 1; i <= s.npoints; ++i) {
+    t += std::isnan(values(i)) ? null_field() : fort_1pe(values(i), 12, 5);
+    t += '\n';
+  }
+  write_step(s, timehrs, name, tag, false, t, d);
+}
+
+void write_ascii_vec(const SuperAscii& s, double timehrs, const std::string& name,
+                     const std::string& tag, const Array1<double>& ucomp,
+                     const Array1<double>& vcomp, Diag& d) {
+  KAV_CHECK(ucomp.size() >= s.npoints && vcomp.size() >= s.npoints);
+  const double theta = s.grid_angle * std::numbers::pi / 180.0;
+  const double c = std::cos(theta), sn = std::sin(theta);
+  std::string t;
+  t.reserve(static_cast<size_t>(s.npoints) * 26);
+  for (int i = 1; i <= s.npoints; ++i) {
+    const double u = ucomp(i), v = vcomp(i);
+    // Either component missing makes the pair missing: the rotation would spread it anyway.
+    if (std::isnan(u) || std::isnan(v)) {
+      t += null_field() + null_field() + "\n";
+      continue;
+    }
+    t += fort_1pe(u * c - v * sn, 12, 5) + " " + fort_1pe(u * sn + v * c, 12, 5) + "\n";
+  }
+  write_step(s, timehrs, name, tag, true, t, d);
+}
+
+}  // namespace kav

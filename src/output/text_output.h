@@ -1,0 +1,44 @@
+#pragma once
+// Text output writers: TSD time series, and the SUPER ASCII files (the "_sol.sup" index and one
+// ASCII dataset file per output field, growing by a time step at each output).
+#include <span>
+#include <string>
+
+#include "core/array.h"
+#include "core/diag.h"
+
+namespace kav {
+
+// Starts a TSD file anew: the line TIME_SERIES and the header (quoted label and name, nval + 1
+// columns, nrow rows, the reference date of the day count ref_julian in quotes).
+void write_tsd_header(const std::string& file, const std::string& series_label,
+                      const std::string& series_name, int nval, int nrow, double ref_julian,
+                      Diag& d);
+// Appends one row to an existing TSD file: the time (F13.3), a blank and the values (F11.4
+// each), at most 10,000 values to a line.
+void write_tsd_record(const std::string& file, double time, std::span<const double> values,
+                      Diag& d);
+
+// Where the SUPER ASCII files go and what they hold.
+struct SuperAscii {
+  std::string prefix;         // the control file's directory and base name
+  int npoints = 0;            // points of a dataset: ncells, or ncellsD in debug mode
+  double time_ref_out = 0.0;  // day count of the run's start (RT_JULIAN)
+  double grid_angle = 0.0;    // degrees; vectors are written in the global frame
+};
+
+// Creates the index prefix + "_sol.sup" (its SUPER and SCAT2D lines), replacing an old one.
+void super_files_init(const std::string& prefix, Diag& d);
+
+// Adds the time step timehrs (hours) of a cell field to the dataset file
+// prefix + "_" + tag + ".dat": at time 0, or when the file is missing, the file is written anew
+// and listed once in the index (the index created when missing); later outputs replace the
+// file's closing ENDDS line by the new step and ENDDS. A value that is not a number is written
+// as -999.
+void write_ascii_scal(const SuperAscii& s, double timehrs, const std::string& name,
+                      const std::string& tag, const Array1<double>& values, Diag& d);
+void write_ascii_vec(const SuperAscii& s, double timehrs, const std::string& name,
+                     const std::string& tag, const Array1<double>& ucomp,
+                     const Array1<double>& vcomp, Diag& d);
+
+}  // namespace kav
