@@ -24,7 +24,7 @@ bool debug_cards(Diag& d, const Card& c) {
 }
 
 void debug_print(Diag& d) {
-  if (d.debug_mode) diag_print(d, {"", "Debug Mode:                     ON"});
+  if (d.debug_mode) diag_records(d, {"", "Debug Mode:                     ON"});
 }
 
 }  // namespace kav

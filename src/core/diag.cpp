@@ -8,22 +8,30 @@ namespace kav {
 
 namespace {
 
-void write_file(Diag& d, const Lines& block) {
+// Messages lose their trailing blanks; records that a writer lays out itself (the run summary,
+// the start block, the end summary, the banner) keep them, blank for blank.
+enum class Blanks { trimmed, kept };
+
+std::string as_written(const std::string& l, Blanks b) {
+  return b == Blanks::trimmed ? rtrim(l) : l;
+}
+
+void write_file(Diag& d, const Lines& block, Blanks b) {
   if (d.held) {
-    for (const auto& l : block) *d.held << rtrim(l) << '\n';
+    for (const auto& l : block) *d.held << as_written(l, b) << '\n';
     d.held->flush();
     return;
   }
   if (d.diag_file.empty()) return;
   std::ofstream f(d.diag_file, std::ios::app);
   if (!f) return;  // a diagnostic file that cannot be opened still leaves the screen copy
-  for (const auto& l : block) f << rtrim(l) << '\n';
+  for (const auto& l : block) f << as_written(l, b) << '\n';
 }
 
-void write_block(Diag& d, const Lines& block) {
-  for (const auto& l : block) *d.out << rtrim(l) << '\n';
+void write_block(Diag& d, const Lines& block, Blanks b = Blanks::trimmed) {
+  for (const auto& l : block) *d.out << as_written(l, b) << '\n';
   d.out->flush();
-  write_file(d, block);
+  write_file(d, block, b);
 }
 
 Lines titled(const char* title, const Lines& lines) {
@@ -47,13 +55,17 @@ void diag_print(Diag& d, const Lines& lines) {
   write_block(d, lines);
 }
 
+void diag_records(Diag& d, const Lines& records) {
+  write_block(d, records, Blanks::kept);
+}
+
 void diag_screen(Diag& d, const std::string& line) {
   *d.out << line << '\n';
   d.out->flush();
 }
 
 void diag_file_only(Diag& d, const std::string& line) {
-  write_file(d, {line});
+  write_file(d, {line}, Blanks::kept);
 }
 
 void diag_warning(Diag& d, const Lines& lines) {
@@ -82,7 +94,7 @@ void screen_stop(Diag& d, const Lines& lines, const std::string& what) {
 void diag_start_file(Diag& d, const Lines& lines) {
   if (d.diag_file.empty()) return;
   std::ofstream f(d.diag_file, std::ios::trunc);
-  for (const auto& l : lines) f << rtrim(l) << '\n';
+  for (const auto& l : lines) f << l << '\n';
 }
 
 void diag_hold(Diag& d) {

@@ -26,10 +26,15 @@ struct Diag {
 
 using Lines = std::vector<std::string>;
 
+// Messages: each line loses its trailing blanks (a line of blanks becomes an empty record).
 void diag_print(Diag& d, const Lines& lines);
+// Records exactly as given, blanks and all, to the screen and then appended to the diagnostic
+// file: for writers that lay out their own records (the run summary, the start block, the end
+// summary), where a label such as "Grid " or "    Water Level: " keeps its trailing blank.
+void diag_records(Diag& d, const Lines& records);
 // A line on the screen alone, exactly as given (prompts, progress, iteration lines).
 void diag_screen(Diag& d, const std::string& line);
-// A line in the diagnostic file alone, appended as every message is (trailing blanks dropped).
+// A record in the diagnostic file alone, appended exactly as given (the iteration line of a step).
 void diag_file_only(Diag& d, const std::string& line);
 void diag_warning(Diag& d, const Lines& lines);
 // Writes "ERROR: " and the lines, closes the file, asks for a key, reads one line (end of input
@@ -41,7 +46,7 @@ void diag_warning(Diag& d, const Lines& lines);
 // with `what`.
 [[noreturn]] void screen_stop(Diag& d, const Lines& lines, const std::string& what);
 
-// Starts the diagnostic file anew (the banner is its first writer).
+// Starts the diagnostic file anew with records exactly as given (the banner is its first writer).
 void diag_start_file(Diag& d, const Lines& lines);
 // Holds the diagnostic file open for appending, and releases it.
 void diag_hold(Diag& d);

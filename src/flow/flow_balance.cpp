@@ -84,6 +84,7 @@ void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry
     return std::string(title) + " " + e10(a) + "  " + e10(b2) + "  " + e10(c) + "    " + e10(p) +
            "  " + e10(e);
   };
+  // A message like the step's own lines: the blank line and the header's tail are trimmed.
   diag_print(
       d, {" ", "              Storage, Net Efflux, Evaporation, Precipitation, Balance    ",
           row(" Current   ", S, Qf, E, P, Bf),

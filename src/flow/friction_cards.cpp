@@ -311,7 +311,7 @@ void fric_print(const FricSettings& s, const RunControl& rc, Diag& d) {
     }
   }
   if (s.flow_bbl_streaming) l.push_back("    Bottom boundary layer streaming: ON");
-  diag_print(d, l);
+  diag_records(d, l);
 }
 
 }  // namespace kav

@@ -154,7 +154,7 @@ void hydro_print(const HydroSettings& s, const RunClock& clk, const SolverSettin
   scheme_lines(l, s, clk, ss, der_method, der_limiter);
   l.push_back("    Maximum Number of Threads:  " + fort_i(s.max_threads, 3));
   l.push_back("    Number of Threads used:     " + fort_i(s.num_threads, 3));
-  diag_print(d, l);
+  diag_records(d, l);
 }
 
 }  // namespace kav

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "core/fortran_format.h"
-#include "grid/grid.h"
 #include "core/text_utils.h"
+#include "grid/grid.h"
 
 namespace kav {
 
@@ -99,7 +99,7 @@ void grid_print(const GridSettings& s, const GridGeometry& g, Diag& d) {
     l.push_back("    Zone:                       " + fort_i(p.zone, 4));
   }
   l.push_back("    Units:                      " + std::string(horiz_unit_name(p.horiz_units)));
-  diag_print(d, l);
+  diag_records(d, l);
 }
 
 }  // namespace kav

@@ -25,8 +25,8 @@ void start_message(RunClock& c, Diag& d) {
   c.cpu_start = time_cpu();
   c.clock_start = c.clock_last = time_elapsed_clock();
   c.time_sec_last = c.time_sec;
-  diag_print(d, {"", std::string(25, '*'), "  START OF SIMULATION ", "  " + now_text(d),
-                 std::string(25, '*')});
+  diag_records(d, {"", std::string(25, '*'), "  START OF SIMULATION ", "  " + now_text(d),
+                   std::string(25, '*')});
 }
 
 std::string speed_text(double speed) {
@@ -45,7 +45,7 @@ void end_summary(const RunClock& c, const RunControl& run, Diag& d) {
   if (run.flow_given) b.push_back("  - Computational Speed: " + speed_text(speed));
   b.push_back("  - CPU time:   " + time_sec2str(d, cpu));
   b.push_back(std::string(33, '*'));
-  diag_print(d, b);
+  diag_records(d, b);
 }
 
 bool output_due(const RunClock& c, const HotstartSettings& hs) {

@@ -71,7 +71,7 @@ void card_pass(FlowModel& m, RunControl& run, Diag& d) {
   Card c;
   while (cf.next_card(c)) {
     if (c.name.rfind("END_PARAMETERS", 0) == 0) break;
-    if (!offer_card(m, run, d, c, cf)) diag_print(d, {list_record(rtrim(c.name) + " not found")});
+    if (!offer_card(m, run, d, c, cf)) diag_records(d, {list_record(rtrim(c.name) + " not found")});
   }
 }
 

@@ -253,7 +253,7 @@ std::vector<std::string> banner_lines(const RunControl& run) {
 
 void write_banner(Simulation& m) {
   const auto lines = banner_lines(m.run);
-  for (const auto& l : lines) diag_screen(m.diag, rtrim(l));
+  for (const auto& l : lines) diag_screen(m.diag, l);
   diag_start_file(m.diag, lines);
 }
 

@@ -210,7 +210,7 @@ void steer_print(const RunControl& run, const SteerSettings& s, Diag& d) {
     b.push_back(label("Wave Dissipation Dataset:") + " " + rtrim(s.wave_diss_dataset));
     b.push_back(label("Radiation Stress Dataset:") + " " + rtrim(s.wave_rstress_dataset));
   }
-  diag_print(d, b);
+  diag_records(d, b);
 }
 
 }  // namespace kav

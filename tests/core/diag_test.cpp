@@ -28,6 +28,28 @@ TEST(Diag, PrintWarningAndErrorBlocks) {
   EXPECT_EQ(cd.screen(), file_text.substr(7) + "  Press any key to continue.\n");
 }
 
+// Records laid out by their writer keep every blank; messages lose their trailing ones. The
+// file is read back raw, line by line, so a lost blank shows.
+TEST(Diag, RecordsKeepTheirBlanksWhereMessagesLoseThem) {
+  TempDir t;
+  CapturedDiag cd("", t.file("KAV_DIAG.txt"));
+  diag_start_file(cd.diag, {"", "   KAV2D   ", ""});
+  diag_records(cd.diag, {"", "Grid ", " ", "  Depth Dataset:                "});
+  diag_print(cd.diag, {"Grid ", " "});
+  diag_file_only(cd.diag, "  line  ");
+  diag_hold(cd.diag);
+  diag_records(cd.diag, {"held  "});
+  diag_release(cd.diag);
+  const Lines expected = {
+      "", "   KAV2D   ", "",      "", "Grid ", " ", "  Depth Dataset:                ", "Grid",
+      "", "  line  ",    "held  "};
+  std::string joined;
+  for (const auto& r : expected) joined += r + '\n';
+  EXPECT_EQ(read_file(t.file("KAV_DIAG.txt")), joined);
+  // The screen has what followed the banner, less the line meant for the file alone.
+  EXPECT_EQ(cd.screen(), "\nGrid \n \n  Depth Dataset:                \nGrid\n\nheld  \n");
+}
+
 TEST(Diag, ErrorWhileHeldOpenClosesTheFileAndStops) {
   TempDir t;
   CapturedDiag cd("any key\n", t.file("KAV_DIAG.txt"));

@@ -7,13 +7,15 @@
 #include "core/fatal_error.h"
 #include "flow/friction.h"
 #include "support/captured_diag.h"
+#include "support/records.h"
 #include "support/temp_dir.h"
 
 namespace kav {
 namespace {
 
 using kav::testing::CapturedDiag;
-using kav::testing::read_file;
+using kav::testing::read_records;
+using kav::testing::records_of;
 using kav::testing::TempDir;
 
 class FricCards : public ::testing::Test {
@@ -292,13 +294,15 @@ TEST_F(FricCards, InvalidValuesAreFatalNamingTheCard) {
   EXPECT_THROW(card("BOTTOM_ROUGHNESS_METHOD"), FatalError);
 }
 
+// The records of the defaults' summary, blank for blank: the label of the scaling factors keeps
+// its trailing blank on the screen and in the diagnostic file.
 TEST_F(FricCards, SummaryOfTheDefaults) {
-  const std::string expected = joined({
+  const std::vector<std::string> expected = {
       "  Bottom and Wall Friction",
       "    Dynamic bottom friction:    ON",
       "    Wave-ripple method:         VAN_RIJN",
       "    Current-ripple method:      SOULSBY",
-      "    Roughness scaling factors:",
+      "    Roughness scaling factors: ",
       "      Ripple:                   1.00000",
       "      Dune:                     1.00000",
       "      Grain:                    1.00000",
@@ -306,10 +310,9 @@ TEST_F(FricCards, SummaryOfTheDefaults) {
       "    Wall Friction:              ON",
       "    Wall Friction Factor:        1.000",
       "    Bed-slope Friction Factor:  OFF",
-  });
-  EXPECT_EQ(print(), expected);
-  // The same text reaches the diagnostic file.
-  EXPECT_EQ(read_file(tmp.file("KAV_DIAG.txt")), expected);
+  };
+  EXPECT_EQ(records_of(print()), expected);
+  EXPECT_EQ(read_records(tmp.file("KAV_DIAG.txt")), expected);
 }
 
 TEST_F(FricCards, SummaryOfEachInputForm) {

@@ -193,7 +193,7 @@ TEST_F(HydroPrint, EveryOptionChanged) {
                 "    Wave Breaking:              0.200",
                 "  Numerical Methods",
                 "    Solution Scheme:            IMPLICIT",
-                "",
+                " ",  // free format, so even the empty record opens with its blank
                 " WARNING: Extremely small time step for implicit scheme",
                 "    Temporal Scheme:            THREE-LEVEL",
                 "    Implicit Weighting Factor:  0.750",
@@ -219,6 +219,7 @@ TEST_F(HydroPrint, EveryOptionChanged) {
                 "    Maximum Number of Threads:  " + threads,
                 "    Number of Threads used:     " + used,
             }));
+  EXPECT_EQ(kav::testing::read_file(tmp.file("KAV_DIAG.txt")), screen);
 }
 
 // The coefficient lines that each turbulence model and the waves add.

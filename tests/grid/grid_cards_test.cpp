@@ -10,6 +10,7 @@
 #include "core/fortran_format.h"
 #include "grid/grid.h"
 #include "grid_fixture.h"
+#include "support/records.h"
 #include "support/temp_dir.h"
 
 namespace kav {
@@ -34,7 +35,6 @@ class GridCards : public GridTest {
     }
     return rest;
   }
-  std::string diag_file_text() const { return testing::read_file(d.diag_file); }
   GridSettings s;
   GridGeometry g;
 };
@@ -128,77 +128,84 @@ TEST_F(GridCards, MissingValueIsFatal) {
       << text;
 }
 
-TEST_F(GridCards, SummaryOfCartesianGrid) {
-  s.grid_file = "/runs/bay/bay.cart";
-  s.grid_angle = 330.0;
-  s.grid_origin_x = 1234.5;
-  s.grid_origin_y = -20.0;
-  s.latitude_average = 35.5;
-  g.ncells = 6;
-  g.ncellsD = 16;
-  grid_print(s, g, d);
-  const std::string expected =
-      "\n"
-      "Grid\n"
-      "  Grid File:                    bay.cart\n"
-      "  Depth Dataset:\n"
-      "  Orientation:                  330.000 deg\n"
-      "  x-Origin:                         1234.500 m\n"
-      "  y-Origin:                          -20.000 m\n"
-      "  Average Latitude:             35.50 deg\n"
-      "  Total cells:                      16\n"
-      "  Active cells:                      6\n"
-      "  Telescoping:                  OFF\n"
-      "  Horizontal Projection\n"
-      "    Coordinate System:          LOCAL\n"
-      "    Units:                      METERS\n";
-  EXPECT_EQ(out.str(), expected);
-  EXPECT_EQ(diag_file_text(), expected);
-}
-
-TEST_F(GridCards, SummaryOfTelescopingAndMeshGrids) {
-  s.grid_file = "bay.h5";
-  s.bathymetry_dataset = "Datasets/Depth";
-  s.grid_proj.horiz_datum = kDatumNad83;
-  s.grid_proj.horiz_system = kSystemUtm;
-  s.grid_proj.zone = 17;
-  g.grid_type = 1;
-  g.ncells = 1200;
-  g.ncellsD = 1350;
-  g.ncells_simple = 1100;
-  g.ncells_joint = 100;
-  grid_print(s, g, d);
-  EXPECT_EQ(out.str(),
-            "\n"
-            "Grid\n"
-            "  Grid File:                    bay.h5\n"
-            "  Depth Dataset:                Datasets/Depth\n"
-            "  Orientation:                    0.000 deg\n"
-            "  x-Origin:                            0.000 m\n"
-            "  y-Origin:                            0.000 m\n"
-            "  Average Latitude:              0.00 deg\n"
-            "  Total cells:                    1350\n"
-            "  Active cells:                   1200\n"
-            "  Telescoping:                  ON\n"
-            "  Regular cells:                 1100\n"
-            "  Joint cells:                    100\n"
-            "  Horizontal Projection\n"
-            "    Coordinate System:          UTM\n"
-            "    Datum:                      NAD83\n"
-            "    Zone:                         17\n"
-            "    Units:                      METERS\n");
-
-  // A mesh has no depth dataset, orientation or origin.
-  out.str("");
-  s.grid_file = "meshes/bay.2dm";
-  g.grid_type = 2;
-  grid_print(s, g, d);
-  const std::string text = out.str();
-  EXPECT_NE(text.find("  Grid File:                    bay.2dm\n"
-                      "  Average Latitude:              0.00 deg\n"),
-            std::string::npos)
-      << text;
-  EXPECT_NE(text.find("  Telescoping:                  OFF\n"), std::string::npos);
+// The summary's records, blank for blank, on the screen and in the diagnostic file: "Grid "
+// keeps its blank, and so does the depth label before an empty dataset name.
+TEST_F(GridCards, SummaryRecordsOfEachGridType) {
+  struct Case {
+    const char* name;
+    int grid_type;
+    std::string grid_file, bathymetry;
+    int system, datum, zone;
+    std::vector<std::string> records;
+  };
+  const Case cases[] = {
+      {"text Cartesian grid, local frame",
+       0,
+       "/runs/bay/bay.cart",
+       "",
+       kSystemLocal,
+       0,
+       0,
+       {"", "Grid ", "  Grid File:                    bay.cart",
+        "  Depth Dataset:                ", "  Orientation:                  330.000 deg",
+        "  x-Origin:                         1234.500 m",
+        "  y-Origin:                          -20.000 m",
+        "  Average Latitude:             35.50 deg", "  Total cells:                      16",
+        "  Active cells:                      6", "  Telescoping:                  OFF",
+        "  Horizontal Projection", "    Coordinate System:          LOCAL",
+        "    Units:                      METERS"}},
+      {"telescoping grid in UTM",
+       1,
+       "bay.h5",
+       "Datasets/Depth   ",
+       kSystemUtm,
+       kDatumNad83,
+       17,
+       {"", "Grid ", "  Grid File:                    bay.h5",
+        "  Depth Dataset:                Datasets/Depth",
+        "  Orientation:                  330.000 deg",
+        "  x-Origin:                         1234.500 m",
+        "  y-Origin:                          -20.000 m",
+        "  Average Latitude:             35.50 deg", "  Total cells:                      16",
+        "  Active cells:                      6", "  Telescoping:                  ON",
+        "  Regular cells:                    5", "  Joint cells:                      1",
+        "  Horizontal Projection", "    Coordinate System:          UTM",
+        "    Datum:                      NAD83", "    Zone:                         17",
+        "    Units:                      METERS"}},
+      {"mesh: no depth dataset, orientation or origin",
+       2,
+       "meshes/bay.2dm",
+       "",
+       kSystemLocal,
+       0,
+       0,
+       {"", "Grid ", "  Grid File:                    bay.2dm",
+        "  Average Latitude:             35.50 deg", "  Total cells:                      16",
+        "  Active cells:                      6", "  Telescoping:                  OFF",
+        "  Horizontal Projection", "    Coordinate System:          LOCAL",
+        "    Units:                      METERS"}},
+  };
+  for (const auto& c : cases) {
+    out.str("");
+    std::ofstream(d.diag_file, std::ios::trunc).close();
+    s.grid_file = c.grid_file;
+    s.bathymetry_dataset = c.bathymetry;
+    s.grid_angle = 330.0;
+    s.grid_origin_x = 1234.5;
+    s.grid_origin_y = -20.0;
+    s.latitude_average = 35.5;
+    s.grid_proj.horiz_system = c.system;
+    s.grid_proj.horiz_datum = c.datum;
+    s.grid_proj.zone = c.zone;
+    g.grid_type = c.grid_type;
+    g.ncells = 6;
+    g.ncellsD = 16;
+    g.ncells_simple = 5;
+    g.ncells_joint = 1;
+    grid_print(s, g, d);
+    EXPECT_EQ(testing::records_of(out.str()), c.records) << c.name;
+    EXPECT_EQ(testing::read_records(d.diag_file), c.records) << c.name;
+  }
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(FlowSetUp, SummaryAndMessagesInOrder) {
   const std::string d = read_file(s.sim.diag.diag_file);
   EXPECT_NE(d.find(" NO_SUCH_CARD not found"), std::string::npos);
   EXPECT_EQ(d.find("ALSO_NOT_READ"), std::string::npos);
-  const size_t grid = d.find("Grid\n"), hydro = d.find("Hydrodynamics\n");
+  const size_t grid = d.find("\nGrid \n"), hydro = d.find("\nHydrodynamics\n");
   ASSERT_NE(grid, std::string::npos);
   ASSERT_NE(hydro, std::string::npos);
   EXPECT_LT(grid, hydro);

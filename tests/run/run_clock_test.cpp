@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "core/clock.h"
 #include "model/flow_model.h"
 #include "run/flow_driver.h"
 #include "support/captured_diag.h"
+#include "support/records.h"
+#include "support/temp_dir.h"
 
 namespace kav {
 namespace {
@@ -193,6 +197,45 @@ TEST(EndSummary, SpeedWidensRatherThanOverflowing) {
   const std::string line = screen.substr(at, screen.find('\n', at) - at);
   EXPECT_EQ(line.find('*'), std::string::npos) << line;
   EXPECT_GT(std::stod(line.substr(25)), 1e11) << line;
+}
+
+// The start block and the end summary, record by record on the screen and in the diagnostic
+// file: the titles keep their trailing blank; dates and clock figures vary, so those records
+// are matched by their layout.
+TEST(EndSummary, StartAndEndRecordsKeepTheirBlanks) {
+  const std::string date = R"(    \d{4}-\d\d-\d\d \d\d:\d\d:\d\d)";
+  const std::string elapsed = R"(( *\d+ days,)?( *\d+ hrs,)?( *\d+ min,)? *\d+\.\d{3} s)";
+  const std::vector<std::string> expected = {
+      "",
+      R"(\*{25})",
+      "  START OF SIMULATION ",
+      date,
+      R"(\*{25})",
+      "",
+      R"(\*{33})",
+      "  END OF SIMULATION ",
+      date,
+      "  - Clock time: " + elapsed,
+      R"(  - Computational Speed: +\d+\.\d\d)",
+      "  - CPU time:   " + elapsed,
+      R"(\*{33})",
+  };
+  testing::TempDir t;
+  CapturedDiag cd({}, t.file("KAV_DIAG.txt"));
+  RunClock c;
+  c.end_time_sec = 3600.0;
+  RunControl run;
+  run.flow_given = true;
+  start_message(c, cd.diag);
+  end_summary(c, run, cd.diag);
+  for (const auto& records :
+       {testing::records_of(cd.screen()), testing::read_records(t.file("KAV_DIAG.txt"))}) {
+    ASSERT_EQ(records.size(), expected.size()) << cd.screen();
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_TRUE(std::regex_match(records[i], std::regex(expected[i])))
+          << "record " << i << ": '" << records[i] << "'";
+    }
+  }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
+#include "support/records.h"
 #include "support/temp_dir.h"
 
 namespace kav {
@@ -186,10 +188,25 @@ TEST(Program, FlowRunWritesBannerAndDiagnosticFile) {
   int status = 1;
   const std::string out = run_program(cards, status);
   EXPECT_EQ(status, 0) << out;
-  const std::string diag = read_file(t.file("KAV_DIAG.txt"));
-  EXPECT_NE(diag.find("KAV2D, Version  4.10.49 RELEASE"), std::string::npos);
-  EXPECT_NE(diag.find(" UNKNOWN_CARD not found"), std::string::npos);
-  EXPECT_NE(diag.find("END OF SIMULATION"), std::string::npos);
+  // The file's records as written: the banner, the summaries and the start and end blocks keep
+  // their trailing blanks; the step's messages lose theirs (its blank first line is empty).
+  const auto records = testing::read_records(t.file("KAV_DIAG.txt"));
+  const auto banner = banner_lines(RunControl{});
+  ASSERT_GT(records.size(), banner.size());
+  EXPECT_EQ(std::vector<std::string>(records.begin(), records.begin() + banner.size()), banner);
+  EXPECT_EQ(out.substr(0, 1 + banner[1].size() + 1), "\n" + banner[1] + "\n");
+  auto has = [&](const std::string& r) {
+    return std::find(records.begin(), records.end(), r) != records.end();
+  };
+  for (const std::string r :
+       {" UNKNOWN_CARD not found", "Grid ", "  Depth Dataset:                ",
+        "    Roughness scaling factors: ", "  START OF SIMULATION ", "  END OF SIMULATION "}) {
+    EXPECT_TRUE(has(r)) << "'" << r << "'";
+  }
+  const auto step = std::find_if(records.begin(), records.end(),
+                                 [](const std::string& r) { return r.rfind("ntime=", 0) == 0; });
+  ASSERT_NE(step, records.end());
+  EXPECT_EQ(*(step - 1), "");
 }
 
 TEST(Program, FlowWithWavesSaysWavesAreNotAvailable) {

@@ -2,11 +2,16 @@
 
 #include "steering/steering.h"
 #include "support/captured_diag.h"
+#include "support/records.h"
+#include "support/temp_dir.h"
 
 namespace kav {
 namespace {
 
 using testing::CapturedDiag;
+using testing::read_records;
+using testing::records_of;
+using testing::TempDir;
 
 struct Prescan {
   RunControl run;
@@ -74,6 +79,65 @@ TEST(SteeringCards, SummaryOfASteeredRun) {
   EXPECT_NE(s.find("Steering Interval:" + std::string(14, ' ') + "2.000 hrs\n"), std::string::npos);
   EXPECT_NE(s.find("           + zb(flow_time,flow_grid) - zb(start_time,flow_grid)\n"),
             std::string::npos);
+}
+
+// The summary's records, blank for blank, on the screen and in the diagnostic file: labels such
+// as "    Water Level: " and the first line of a two-line method keep their trailing blank, and a
+// dataset label padded to 31 characters keeps its blank before an empty path.
+TEST(SteeringCards, SummaryRecordsKeepTheirBlanks) {
+  const std::string pad31 = std::string(31, ' ');
+  struct {
+    const char* name;
+    std::initializer_list<const char*> cards;
+    std::vector<std::string> records;
+  } cases[] = {
+      {"steered, two-line methods",
+       {"STEERING_INTERVAL 2", "FLOW_TO_WAVE_BED_ELEVATION 2"},
+       {"",
+        "KAV-Flow Path:                  runs/",
+        "KAV-Flow Card File:             bay.kvcards",
+        "Input Version:                  4.10",
+        "",
+        "KAV-Wave Path:                  waves/",
+        "KAV-Wave Sim File:              bay.sim",
+        "",
+        "Steering Mode:                  ON",
+        "Steering Interval:              2.000 hrs",
+        "Wave-to-Flow Coupling:",
+        "  Temporal Interpolation:       LINEAR",
+        "",
+        "Wave-to-Flow Coupling:",
+        "  Temporal Extrapolation: ",
+        "    Water Level: ",
+        "      wse(wave_time,wave_grid) = wse(flow_time,flow_grid) ",
+        "             + tide(wave_time) - tide(flow_time)",
+        "    Current Velocities:",
+        "      vel(wave_time,wave_grid) = vel(flow_time,flow_grid)",
+        "    Bed Elevation: ",
+        "      zb(wave_time,wave_grid) = zb(start_time,wave_grid) ",
+        "           + zb(flow_time,flow_grid) - zb(start_time,flow_grid)"}},
+      {"wave datasets",
+       {"WAVE_HEIGHT_DATASET g.h5 Waves/Height"},
+       {"", "KAV-Flow Path:                  runs/", "KAV-Flow Card File:             bay.kvcards",
+        "Input Version:                  4.10", "Wave Height Dataset:            Waves/Height",
+        "Wave Period Dataset:" + pad31.substr(20) + " ",
+        "Wave Direction Dataset:" + pad31.substr(23) + " ",
+        "Wave Dissipation Dataset:" + pad31.substr(25) + " ",
+        "Radiation Stress Dataset:" + pad31.substr(25) + " "}},
+  };
+  for (const auto& c : cases) {
+    TempDir t;
+    Prescan p(c.cards);
+    p.cd.diag.diag_file = t.file("KAV_DIAG.txt");
+    p.run.control_file = "runs/bay.kvcards";
+    p.run.flow_path = "runs/";
+    p.run.input_version = 4.1;
+    p.run.wave_path = "waves/";
+    p.run.wave_sim_file = "waves/bay.sim";
+    steer_print(p.run, p.s, p.cd.diag);
+    EXPECT_EQ(records_of(p.cd.screen()), c.records) << c.name;
+    EXPECT_EQ(read_records(t.file("KAV_DIAG.txt")), c.records) << c.name;
+  }
 }
 
 }  // namespace
