@@ -91,6 +91,109 @@ TEST(FlowStepSeiche, PeriodOfFirstModeAndDampingOfTheTimeScheme) {
   EXPECT_LT(measured, 0.8);  // the damping is real, not a round-off effect
 }
 
+// A long wave on meshes: the 12 km basin of 200 m cells and 7 m depth, three cells wide, started
+// from a cosine surface of 5 cm, as quadrilaterals and as triangles (each square cut by its
+// diagonals, all one way or alternating). The mode's amplitude is its projection on the cosine.
+enum class Cut { none, one_way, alternating };
+
+struct MeshSeiche {
+  static constexpr int nx = 60, ny = 3;
+  static constexpr double dx = 200.0, H = 7.0, a = 0.05;
+  static constexpr double L = nx * dx;
+  double dt = 0.0;
+  FlowCase c;
+  MeshSeiche(Cut cut, double dt_in) : dt(dt_in) {
+    MeshBuilder b;
+    auto id = [&](int i, int j) { return b.node(dx * i, dx * j, H); };
+    for (int j = 0; j < ny; ++j) {
+      for (int i = 0; i < nx; ++i) {
+        if (cut == Cut::none) {
+          b.element({id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
+        } else if (cut == Cut::alternating && (i + j) % 2 == 1) {
+          b.element({id(i, j), id(i + 1, j), id(i, j + 1)});
+          b.element({id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
+        } else {
+          b.element({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+          b.element({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+        }
+      }
+    }
+    c.write("case.2dm", b.text());
+    c.setup("GRID_TYPE UNSTRUCTURED\nGRID_FILE case.2dm\n" + basic_cards(dt));
+    c.set_level([](double x, double) { return a * std::cos(std::numbers::pi * x / L); });
+  }
+  double amplitude() const {
+    const GridGeometry& g = c.m.grid;
+    double s = 0.0, w = 0.0;
+    for (int i = 1; i <= g.ncells; ++i) {
+      const double m = std::cos(std::numbers::pi * g.x(i) / L);
+      s += g.areap(i) * c.m.flow.p(i) / kGrav * m;
+      w += g.areap(i) * m * m;
+    }
+    return s / w;
+  }
+  double energy() const {
+    const FlowState& f = c.m.flow;
+    double e = 0.0;
+    for (int i = 1; i <= c.m.grid.ncells; ++i) {
+      const double eta = f.p(i) / kGrav;
+      e += c.m.grid.areap(i) * (kGrav * eta * eta + f.h(i) * (f.u(i) * f.u(i) + f.v(i) * f.v(i)));
+    }
+    return 0.5 * e;
+  }
+};
+
+struct Oscillation {
+  double period = 0.0;   // s
+  double damping = 0.0;  // amplitude factor per period
+};
+
+Oscillation mesh_seiche(Cut cut, double dt, int per_period) {
+  MeshSeiche s(cut, dt);
+  const int nsteps = 3 * per_period + per_period / 4;
+  std::vector<double> amp{s.amplitude()}, energy{s.energy()};
+  for (int n = 1; n <= nsteps; ++n) {
+    s.c.step();
+    amp.push_back(s.amplitude());
+    energy.push_back(s.energy());
+  }
+  std::vector<double> crossings;
+  for (size_t n = 1; n < amp.size(); ++n) {
+    const double e0 = amp[n - 1], e1 = amp[n];
+    if (e0 * e1 < 0.0) crossings.push_back((n - 1 + e0 / (e0 - e1)) * dt);
+  }
+  EXPECT_GE(crossings.size(), 6u);
+  Oscillation o;
+  if (crossings.size() < 2) return o;
+  o.period = 2.0 * (crossings.back() - crossings.front()) / (crossings.size() - 1);
+  const int n1 = per_period / 4;
+  const int n2 = n1 + 2 * per_period;
+  o.damping = std::pow(energy[n2] / energy[n1], 0.5 * (o.period / dt) / (n2 - n1));
+  return o;
+}
+
+// Triangles damp a long wave as the time scheme does, like quadrilaterals of the same size: the
+// pressure gradient of a triangle must not feed a diffusion of the level through the momentum
+// interpolation of the face fluxes.
+TEST(FlowStepSeiche, TrianglesDampAsTheTimeSchemeAndKeepThePeriod) {
+  const double T = 2.0 * MeshSeiche::L / std::sqrt(kGrav * MeshSeiche::H);  // 2897 s
+  const int per_period = 40;
+  const double dt = T / per_period;
+  const Oscillation quad = mesh_seiche(Cut::none, dt, per_period);
+  const double wdt = 2.0 * std::numbers::pi / T * dt;
+  for (Cut cut : {Cut::alternating, Cut::one_way}) {
+    SCOPED_TRACE(cut == Cut::alternating ? "alternating diagonals" : "diagonals one way");
+    const Oscillation tri = mesh_seiche(cut, dt, per_period);
+    EXPECT_NEAR(tri.period / quad.period, 1.0, 0.005);
+    // Backward Euler: the amplitude shrinks by 1 / sqrt(1 + (w dt)^2) per step.
+    const double predicted = std::pow(1.0 + wdt * wdt, -0.5 * tri.period / dt);
+    EXPECT_NEAR(tri.damping / predicted, 1.0, 0.02)
+        << "measured " << tri.damping << " predicted " << predicted;
+    EXPECT_NEAR(tri.damping / quad.damping, 1.0, 0.01);
+  }
+  EXPECT_NEAR(quad.period / T, wdt / std::atan(wdt), 0.003);
+}
+
 // ---- Lake at rest ----
 
 // The three grid forms, each with a rough bed and an emergent island, started at rest with the
