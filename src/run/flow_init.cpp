@@ -59,9 +59,11 @@ bool offer_card(FlowModel& m, RunControl& run, Diag& d, const Card& c, ControlFi
          bound_cards(m.bound, d, c, cf) || struct_cards(m.structs, d, c, cf) ||
          fric_cards(m.fric, d, c, cf, run.flow_path, run.input_file_buf) ||
          hotstart_cards(m.hotstart, d, c, cf, run.flow_path, m.clock.start_time_ref) ||
-         sed_cards(m.sed, d, c, cf) || sal_cards(m.sal, d, c, cf) || met_cards(m.met, d, c, cf) ||
-         rol_cards(m.rol, d, c, cf) || output_cards(m.output, d, c, cf) || debug_cards(d, c) ||
-         wave_cards(m.wave, d, c, cf) || der_cards(m.der, d, c, cf) || stat_cards(m.stat, d, c, cf);
+         sed_cards(m.sed, m.solvers.settings, m.clock, {run.flow_path, run.input_file_buf}, d, c,
+                   cf) ||
+         sal_cards(m.sal, d, c, cf) || met_cards(m.met, d, c, cf) || rol_cards(m.rol, d, c, cf) ||
+         output_cards(m.output, d, c, cf) || debug_cards(d, c) || wave_cards(m.wave, d, c, cf) ||
+         der_cards(m.der, d, c, cf) || stat_cards(m.stat, d, c, cf);
 }
 
 void card_pass(FlowModel& m, RunControl& run, Diag& d) {
@@ -73,6 +75,11 @@ void card_pass(FlowModel& m, RunControl& run, Diag& d) {
     if (c.name.rfind("END_PARAMETERS", 0) == 0) break;
     if (!offer_card(m, run, d, c, cf)) diag_records(d, {list_record(rtrim(c.name) + " not found")});
   }
+  // Every sediment card has been read and checked before a run that asks for sediment
+  // transport stops.
+  if (m.sed.calc_sediment_transport)
+    diag_error(d, {"Sediment transport is not available in this version of KAV2D",
+                   "  Card: CALC_SEDIMENT_TRANSPORT ON", "  Control file: " + run.control_file});
 }
 
 void read_grid(FlowModel& m, RunControl& run, Diag& d) {

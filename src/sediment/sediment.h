@@ -1,19 +1,264 @@
 #pragma once
-// Sediment transport and morphology: not part of this version yet. A control file that switches
-// it on stops the run with a message that says so, rather than running without it.
+// Sediment transport and morphology: the settings that the control file gives, with the size
+// classes and bed layers that its cards and blocks describe. Transport itself is not part of this
+// version yet: a control file that switches it on is read whole and then stops the run.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "core/card.h"
 #include "core/diag.h"
+#include "core/run_clock.h"
+#include "solvers/solve.h"
 
 namespace kav {
 
+// The thirteen grain-size percentiles that bed layers may be given by; percentile
+// sed_percentiles[k-1] lives in slot k of every bed-layer record.
+inline constexpr std::array<int, 13> sed_percentiles = {5,  10, 16, 20, 30, 35, 40,
+                                                        50, 65, 75, 84, 90, 95};
+// The slot (1 to 13) of a percentile number, 0 for a number that is none of the thirteen.
+constexpr int sed_pct_slot(int p) {
+  for (int k = 0; k < static_cast<int>(sed_percentiles.size()); ++k)
+    if (sed_percentiles[static_cast<size_t>(k)] == p) return k + 1;
+  return 0;
+}
+
+// One size class as its cards gave it; -1 marks a number not given, code 0 an input not given.
+struct SedSizeClass {
+  std::string name;
+  int diam_input = 0;           // 1 characteristic diameter, 2 diameter limits
+  double diameter = -1.0;       // mm
+  double diam_lower = -1.0;     // mm
+  double diam_upper = -1.0;     // mm
+  int fall_formula = 0;         // 1 value given, 2 Soulsby, 3 Wu
+  double fall_velocity = -1.0;  // m/s
+  int shear_formula = 0;        // 1 Shields parameter, 2 critical stress, 3 Soulsby, 4 Wu
+  double shields = -1.0;
+  double crit_shear = -1.0;  // Pa
+  double shape_factor = 0.7;
+  // Whether the block gave a shape factor: otherwise the initialisation takes the
+  // SEDIMENT_COREY_SHAPE_FACTOR card rather than the record's 0.7.
+  bool shape_given = false;
+};
+
+// A percentile dataset of a bed layer. The per-cell values are shared, not owned, by the
+// records that name the same dataset.
+struct SedPctSlot {
+  std::string file;
+  std::string path;
+  std::shared_ptr<const std::vector<double>> values;
+  bool given = false;
+};
+
+// How one bed layer's initial thickness and composition are given.
+struct BedLayer {
+  int thick_input = 0;        // 1 CONSTANT, 2 LAYER_THICKNESS, 3 LAYER_DATASET
+  double thickness = -999.0;  // m
+  std::string thick_file;
+  std::string thick_path;
+  bool defined = false;
+  // 1 D50_SIGMA, 2 D16_D50_D84, 3 D35_D50_D90, 4 SIZE_CLASS_FRACTIONS, 5 FRACTIONS_DATASET,
+  // 6 PERCENTILES
+  int comp_input = 0;
+  std::vector<double> fractions;  // empty until given
+  double sigma = -999.0;
+  std::array<SedPctSlot, 13> pct{};
+  std::string frac_file;
+  std::string frac_path;
+};
+
+// Keyword tables; the code of an entry is its position (from 0 where NONE stands first).
+inline constexpr std::array<const char*, 6> sed_trans_model_names = {
+    "", "NET", "A-D", "EXNER", "WATANABE", "LUND_VETR"};
+inline constexpr std::array<const char*, 6> sed_capacity_names = {
+    "", "LUND-VETR", "VAN_RIJN", "WATANABE", "SOULSBY", "WU"};
+inline constexpr std::array<const char*, 5> sed_profile_names = {"", "EXPONENTIAL", "ROUSE",
+                                                                 "LUND-VETR", "VAN_RIJN"};
+inline constexpr std::array<const char*, 6> sed_hiding_names = {
+    "NONE", "EGIAZAROFF", "PARKER", "WU", "ASHIDA_MICHIUE", "HAYASHI"};
+inline constexpr std::array<const char*, 7> bed_comp_names = {"NONE",
+                                                              "D50_SIGMA",
+                                                              "D16_D50_D84",
+                                                              "D35_D50_D90",
+                                                              "SIZE_CLASS_FRACTIONS",
+                                                              "FRACTIONS_DATASET",
+                                                              "PERCENTILES"};
+inline constexpr std::array<const char*, 4> bed_thick_names = {"NONE", "CONSTANT",
+                                                               "LAYER_THICKNESS", "LAYER_DATASET"};
+inline constexpr std::array<const char*, 7> adapt_total_names = {"",
+                                                                 "CONSTANT_LENGTH",
+                                                                 "CONSTANT_TIME",
+                                                                 "SPATIAL_LENGTH",
+                                                                 "CONSTANT_EROS_DEPO_LENGTH",
+                                                                 "MAX_BED_SUSP_LENGTH",
+                                                                 "WGHT_AVG_BED_SUSP_LENGTH"};
+inline constexpr std::array<const char*, 9> adapt_susp_names = {"",
+                                                                "CONSTANT_LENGTH",
+                                                                "CONSTANT_TIME",
+                                                                "CONSTANT_ALPHA",
+                                                                "CONSTANT_EROS_DEPO_LENGTH",
+                                                                "ARMANINI_DISILVIO",
+                                                                "LIN",
+                                                                "GALLAPPATTI",
+                                                                "XBEACH"};
+inline constexpr std::array<const char*, 6> adapt_bed_names = {"",
+                                                               "CONSTANT_LENGTH",
+                                                               "CONSTANT_TIME",
+                                                               "SPATIAL_LENGTH",
+                                                               "CONSTANT_EROS_DEPO_LENGTH",
+                                                               "DEPTH_DEPENDANT"};
+inline constexpr std::array<const char*, 4> bedslope_names = {"NONE", "DEY", "BAILARD", "WU"};
+
+// Every sediment setting with its default. Integer codes of -1 mean "not given"; the sediment
+// initialisation resolves them. Grain sizes are kept in mm as the cards give them.
 struct SedSettings {
+  // Run
   bool calc_sediment_transport = false;
+  double morph_accel_factor = 1.0;
+  bool morph_during_ramp_calc = false;
+  double morph_start_time = 0.0;  // h
+  bool bed_composition_calc = true;
+  double bed_comp_start_time = 0.0;  // h
+  bool global_sediment_balance = false;
+  int sediment_max_iter = -1;
+  int sed_bed_max_iter = 10;
+  bool sediment_coupling = true;
+  double sed_conc_res_tol = 1.0e-8;
+  double sed_bed_res_tol = 1.0e-8;
+  int sed_iter_in = 0;
+  bool hardbottom_on = false;
+  std::string hardbottom_file;
+  std::string hardbottom_path;
+  int nhardbottom = 0;
+  bool cohesive_sediment = false;
+  std::array<double, 19> cohesive_params{};
+  bool bed_consolidation = false;
+  // 6 reals, one per bed layer, the integer (kept as a real) and 4 reals, in card order
+  std::vector<double> consolidation_params;
+  int sed_fall_mode = 1;
+  int nsed_bnd_aux = 0;
+
+  // Counts shared by the size-class and bed cards
+  int nsed = 0;
+  int nlay = 0;
+  bool singlesize = true;
+  std::array<bool, 13> sed_pct_used{};
+  int sed_npct_given = 0;
+
+  // Transport model, capacity, loads, hiding and exposure
+  int sed_trans_formulation = 1;
+  int sed_capacity_formula = 1;
+  int concentration_profile = 1;
+  int total_load_corr_method = 1;
+  double total_load_corr_factor = 0.3;
+  double capacity_max_total = 200.0;  // kg/m^3
+  double bed_load_scale_factor = 1.0;
+  double susp_load_scale_factor = 1.0;
+  double a_coefficient_watanabe = 0.5;
+  double schmidt_number = 1.0;
+  double sediment_constant_mix_coefficient = 0.0;
+  bool constant_mix_on = false;
+  double bedload_dispersion_parameter = 0.0;
+  bool wave_induced_sed_trans = false;
+  double onshore_sed_trans_scale_factor = 1.0;
+  double offshore_sed_trans_scale_factor = 1.0;
+  double roller_sed_trans_scale_factor = 1.0;
+  double undertow_sed_trans_scale_factor = 1.0;
+  double wave_asym_sed_trans_scale_factor = 1.0;
+  int hiding_exposure_formulation = -1;
+  double hiding_exposure_coef = -1.0;
+  double hid_exp_cor_min = 0.01;
+  double hid_exp_cor_max = 100.0;
+
+  // Sediment properties and grain sizes
+  double sediment_density = 2650.0;  // kg/m^3
+  double sediment_porosity = 0.4;
+  double sediment_corey_shape_factor = 0.7;
+  double constant_grain_size = 0.0;  // mm
+  bool constant_grain_size_given = false;
+  bool transport_grain_size_given = false;
+  bool grain_size_from_d50 = false;
+  bool variable_d50 = false;
+  std::vector<SedSizeClass> sed_classes;  // class k at position k-1
+
+  // Bed layers and the mixing layer
+  std::vector<BedLayer> bed_layers;  // layer L at position L-1, layer 1 on top
+  int nbed_layer_blocks = 0;
+  bool mixing_layer_constant = false;
+  double active_layer_thickness_constant = 0.01;  // m
+  double bed_layer_min_thickness = 0.05;          // m
+  double active_layer_min_thickness = 1.0e-4;     // m
+  double bed_layer_max_thickness = 0.5;           // m
+
+  // Adaptation
+  int adaptation_method_total = 1;
+  double adaptation_length_total = 10.0;  // m
+  double adaptation_time_total = 2.0;     // s
+  double adaptation_length_total_erosion = 10.0;
+  double adaptation_length_total_deposition = 5.0;
+  std::string adaptation_length_file;
+  std::string adaptation_length_path;
+  int adaptation_coeff_method_susp = 1;
+  double adaptation_length_suspended = 10.0;
+  double adaptation_time_suspended = 2.0;
+  double adaptation_coefficient_suspended = 2.0;
+  double adaptation_eros_length_suspended = 10.0;
+  double adaptation_depos_length_suspended = 5.0;
+  int adaptation_method_bed = 1;
+  double adaptation_length_bed = 10.0;
+  double adaptation_time_bed = 2.0;
+  double adaptation_depth_factor_bed = 10.0;
+  double adaptation_eros_length_bed = 10.0;
+  double adaptation_depo_length_bed = 5.0;
+
+  // Bed slope, avalanching, inflow and sediment cell strings
+  bool use_avalanching = false;
+  double avalanche_critical_bedslope = 32.0;  // degrees
+  int avalanche_max_iterations = 200;
+  double avalanche_relax_coefficient = 0.1;
+  double bedslope_diffusion_coefficient = 0.1;
+  bool bedslope_diffusion_on = true;
+  int bedslope_capacity_formulation = -1;
+  double bedslope_bedload_coefficient = 1.6;
+  double bedslope_suspended_coefficient = 0.02;
+  int sediment_inflow_bc = 1;                   // 1 capacity, 2 given rate
+  double sediment_inflow_transport_rate = 0.0;  // kg/s
+  double sediment_inflow_loading_factor = 1.0;
+  std::string sed_flux_file;
+  std::vector<std::string> sed_flux_cellstrings;  // nsed_flux_str is its size
+  std::string sed_source_file;
+  std::vector<std::string> sed_source_cellstrings;  // nsed_src_str is its size
+};
+
+// Where the sediment cards look for the datasets they name: a value without extension is a path
+// inside `params_file`; a file not found as written is looked for in `flow_path`.
+struct SedCardFiles {
+  std::string flow_path;
+  std::string params_file;
 };
 
 inline void sed_default(SedSettings& s) {
   s = SedSettings{};
 }
-bool sed_cards(SedSettings& s, Diag& d, const Card& c, ControlFile& cf);
+
+// Takes the card when it is a sediment card (true) and reads it. The ramp duration is read as
+// the earlier cards left it; the sediment iteration card also sets the solvers' sediment count.
+bool sed_cards(SedSettings& s, SolverSettings& ss, const RunClock& clk, const SedCardFiles& files,
+               Diag& d, const Card& c, ControlFile& cf);
+
+// Make the records as many as nsed (nlay; an nlay of 0 first becomes 1), keeping the records
+// that stand by their position; new records take their defaults.
+void sed_class_resize(SedSettings& s);
+void bed_layer_resize(SedSettings& s);
+
+// The blocks that the card pass hands over at their BEGIN card: one size class (kept sorted by
+// diameter) and one bed layer.
+void sed_class_block(SedSettings& s, Diag& d, const Card& begin, ControlFile& cf);
+void bed_layer_block(SedSettings& s, const SedCardFiles& files, Diag& d, const Card& begin,
+                     ControlFile& cf);
+
 inline void sed_print(const SedSettings&, Diag&) {}
 
 }  // namespace kav
