@@ -45,40 +45,51 @@ void check_latitudes(Diag& d, std::span<const double> x, std::span<const double>
                      "  A latitude lies between -90 and 90 degrees"});
 }
 
-// The zone record of a UTM zone about a reference latitude: the zone's central meridian with the
-// polar, Norway and Svalbard rules.
-UtmZone utm_setup(Diag& d, const ProjRecord& p, double latitude) {
+// The zone set-up of a UTM record at a reference latitude: the zone's central meridian put
+// through the polar, Norway and Svalbard rules, and the latitude band.
+UtmZoneSetup utm_setup(Diag& d, const ProjRecord& p, double latitude) {
   if (p.zone < 1 || p.zone > 61)
     diag_error(d, {fmt::format("Invalid UTM zone {} in the horizontal projection", p.zone),
                    "  " + describe(p), "  A UTM conversion needs a zone from 1 to 60"});
   return proj_utm_zone(6.0 * (p.zone - 1) - 177.0, latitude);
 }
 
+// The reference latitude of a UTM set-up: the grid's average latitude, or 0 with a warning, since
+// the band then decides the hemisphere of the northings and the meridians of Norway, Svalbard
+// and the poles are missed.
+double utm_reference_latitude(Diag& d, const ProjRecord& from, const ProjRecord& to,
+                              std::optional<double> latitude_average) {
+  if (latitude_average) return *latitude_average;
+  Lines lines = {fmt::format("No average latitude given for the conversion from {} to {}",
+                             horiz_system_name(from.horiz_system),
+                             horiz_system_name(to.horiz_system))};
+  if (from.horiz_system == kSystemUtm)
+    lines.push_back(fmt::format(
+        "  UTM zone {} is set up at latitude 0: northings read as northern, standard meridian",
+        from.zone));
+  if (to.horiz_system == kSystemUtm)
+    lines.push_back(fmt::format(
+        "  UTM zone {} is set up at latitude 0: its standard central meridian", to.zone));
+  lines.push_back(
+      "  Give AVERAGE_LATITUDE for a grid in the southern hemisphere, in Norway, in Svalbard "
+      "or near a pole");
+  diag_warning(d, lines);
+  return 0.0;
+}
+
 void geo_to_utm(Diag& d, const ProjRecord& to, std::span<double> x, std::span<double> y,
-                std::optional<double> latitude_average) {
-  // Without the grid's average latitude the points' own mean latitude places them in their
-  // hemisphere and band.
+                double reference_latitude) {
   check_latitudes(d, x, y);
-  double ref = 0.0;
-  if (latitude_average) {
-    ref = *latitude_average;
-  } else {
-    for (double v : y) ref += v;
-    ref /= static_cast<double>(y.size());
-  }
-  const UtmZone z = utm_setup(d, to, ref);
+  const double lambda0 = utm_setup(d, to, reference_latitude).lambda0;
   for (size_t i = 0; i < x.size(); ++i)
-    store(d, x[i], y[i], proj_ll_to_utm(d, x[i], y[i], z, kEllipsoidWgs84));
+    store(d, x[i], y[i], proj_ll_to_utm(d, x[i], y[i], lambda0, kEllipsoidWgs84));
 }
 
 void utm_to_geo(Diag& d, const ProjRecord& from, std::span<double> x, std::span<double> y,
-                std::optional<double> latitude_average) {
-  // Northings do not tell the hemisphere: the reference latitude does.
-  if (!latitude_average)
-    diag_warning(d, {"No average latitude given for the conversion from UTM to geographic",
-                     fmt::format("  UTM zone {} is taken as northern (latitude 0)", from.zone),
-                     "  Give AVERAGE_LATITUDE for a grid in the southern hemisphere"});
-  const UtmZone z = utm_setup(d, from, latitude_average.value_or(0.0));
+                double reference_latitude) {
+  // Northings do not tell the hemisphere: the band of the reference latitude does, and with the
+  // zone it gives the meridian.
+  const UtmZone z = utm_setup(d, from, reference_latitude).record;
   for (size_t i = 0; i < x.size(); ++i)
     store(d, x[i], y[i], proj_utm_to_ll(d, x[i], y[i], z, kEllipsoidWgs84));
 }
@@ -104,18 +115,19 @@ void proj_convert_nad83(Diag& d, const ProjRecord& from, const ProjRecord& to, s
                         std::span<double> y, std::optional<double> latitude_average) {
   const int s = from.horiz_system, t = to.horiz_system;
   if (s == kSystemGeographic && t == kSystemUtm) {
-    geo_to_utm(d, to, x, y, latitude_average);
+    geo_to_utm(d, to, x, y, utm_reference_latitude(d, from, to, latitude_average));
   } else if (s == kSystemGeographic && t == kSystemStatePlane) {
     geo_to_sp(d, to, x, y);
   } else if (s == kSystemUtm && t == kSystemGeographic) {
-    utm_to_geo(d, from, x, y, latitude_average);
+    utm_to_geo(d, from, x, y, utm_reference_latitude(d, from, to, latitude_average));
   } else if (s == kSystemStatePlane && t == kSystemGeographic) {
     sp_to_geo(d, from, x, y);
   } else if (s == t && zoned(s) && from.zone != to.zone) {
     // Two zones of one system meet through geographic coordinates.
     if (s == kSystemUtm) {
-      utm_to_geo(d, from, x, y, latitude_average);
-      geo_to_utm(d, to, x, y, latitude_average);
+      const double ref = utm_reference_latitude(d, from, to, latitude_average);
+      utm_to_geo(d, from, x, y, ref);
+      geo_to_utm(d, to, x, y, ref);
     } else {
       sp_to_geo(d, from, x, y);
       geo_to_sp(d, to, x, y);
@@ -175,6 +187,18 @@ void proj_convert(Diag& d, const ProjRecord& from, const ProjRecord& to, std::sp
     proj_convert_nad83(d, from, to, x, y, latitude_average);
   else
     diag_error(d, {fmt::format("Unknown horizontal datum {}", from.horiz_datum)});
+}
+
+long proj_convert_gctp(const ProjRecord& from, const ProjRecord& to, std::span<double> x,
+                       std::span<double> y) {
+  KAV_CHECK(x.size() == y.size());
+  if (x.empty()) return 1;
+  long iflg = 0;
+  // The package keeps its set-up between calls and does not repeat one that it refused: called
+  // again with the same records it reports success and converts with the previous set-up. So
+  // the first refusal ends the conversion, and its flag is the result.
+  for (size_t i = 0; i < x.size() && iflg == 0; ++i) iflg = gctp_point(from, to, x[i], y[i]);
+  return iflg;
 }
 
 void proj_convert(Diag& d, const ProjRecord& from, const ProjRecord& to, Array1<double>& x,

@@ -127,11 +127,20 @@ void proj_vert_block(ProjRecord& p, Diag& d, const Card& begin, ControlFile& cf)
 // whatever the unit fields say); NAD27 records through the cartographic package in the records'
 // units; LOCAL records are never converted. `latitude_average` is the grid's average latitude
 // (card AVERAGE_LATITUDE), which picks the UTM latitude band and the Norway and Svalbard
-// meridians; when it is not given 0 is used, with a warning on conversions from UTM.
+// meridians; when it is not given 0 is used, with a warning.
 void proj_convert(Diag& d, const ProjRecord& from, const ProjRecord& to, std::span<double> x,
                   std::span<double> y, std::optional<double> latitude_average = std::nullopt);
 void proj_convert(Diag& d, const ProjRecord& from, const ProjRecord& to, Array1<double>& x,
                   Array1<double>& y, std::optional<double> latitude_average = std::nullopt);
+
+// Converts the points in place through the cartographic package alone, whatever the datums: the
+// system, zone and unit fields of both records, spheroid Clarke 1866 both ways. Returns 1 when
+// there are no points, otherwise the package's error flag for the last point converted (0 when
+// every point was). The first point that the package refuses ends the conversion: it and the
+// points after it are left as they were. Nothing in the program calls it; proj_convert is the
+// conversion of the model's inputs.
+long proj_convert_gctp(const ProjRecord& from, const ProjRecord& to, std::span<double> x,
+                       std::span<double> y);
 
 // ---------------------------------------------------------------------------------------------
 // UTM and UPS coordinates (transverse Mercator and polar stereographic series).
@@ -141,16 +150,18 @@ inline constexpr int kEllipsoidClarke1866 = 1;
 inline constexpr int kEllipsoidGrs80 = 2;
 inline constexpr int kEllipsoidWgs84 = 3;
 
-// A UTM zone record: the zone number (1 to 60; 61 is accepted), the latitude band index (band b
-// covers the latitudes 8b - 80 to 8b - 72), the central meridian in radians, and the grid:
-// +1 UPS north (beyond 84 degrees N), -1 UPS south (beyond 80 degrees S), 0 UTM. The record of
-// a reference point decides the grid, the hemisphere (the band's southern latitude below 0 is
-// southern) and the meridian for both directions, so that the two directions always agree.
+// A UTM zone record: the zone number (1 to 60; 61 is accepted) and the latitude band index (band
+// b covers the latitudes 8b - 80 to 8b - 72).
 struct UtmZone {
   int zone = 0;
   int band = 0;
+};
+
+// The zone record of a point together with the central meridian (radians) that the forward
+// conversion takes for it.
+struct UtmZoneSetup {
+  UtmZone record;
   double lambda0 = 0.0;
-  int pole = 0;
 };
 
 // A pair of coordinates: (easting, northing), or (longitude, latitude).
@@ -159,14 +170,23 @@ struct ProjPoint {
   double y = 0.0;
 };
 
-// The zone record of a reference point (degrees): zone, band floor((80 + lat) / 8), and the
-// central meridian with the UPS, Svalbard and Norway rules.
-UtmZone proj_utm_zone(double lon, double lat);
-// Geographic (degrees) to UTM or UPS (metres) in the grid of the zone record. An unknown
-// ellipsoid code is fatal.
-ProjPoint proj_ll_to_utm(Diag& d, double lon, double lat, const UtmZone& z, int ellipsoid);
-// UTM or UPS (metres) to geographic (degrees, east and north positive) in the grid of the zone
-// record. An unknown ellipsoid code or a zone outside 1 to 61 is fatal.
+// The zone record of a point (degrees): zone, band floor((80 + lat) / 8), and the central
+// meridian with the UPS, Svalbard and Norway rules applied to the point.
+UtmZoneSetup proj_utm_zone(double lon, double lat);
+// The central meridian (radians) of a zone record alone: the rules of proj_utm_zone applied to
+// the band's southern latitude 8 band - 80 and the zone's western edge 6 (zone - 1) - 180. A zone
+// outside 1 to 61 is reported ("Invalid grid zone format: ") and gives -1, lambda0 unchanged;
+// otherwise 0.
+int proj_utm_central_meridian(Diag& d, const UtmZone& z, double& lambda0);
+// Geographic (degrees) to UTM or UPS (metres) about the central meridian lambda0 (radians, from
+// proj_utm_zone). The point's own latitude chooses UPS north (above 84), UPS south (below -80)
+// or transverse Mercator, where a negative northing gets the false northing of the southern
+// hemisphere. An unknown ellipsoid code is fatal.
+ProjPoint proj_ll_to_utm(Diag& d, double lon, double lat, double lambda0, int ellipsoid);
+// UTM or UPS (metres) to geographic (degrees, east and north positive) in the zone record: the
+// band's southern latitude chooses UPS or transverse Mercator and the hemisphere, and with the
+// zone's western edge the central meridian (proj_utm_central_meridian). An unknown ellipsoid code
+// or a zone outside 1 to 61 is fatal.
 ProjPoint proj_utm_to_ll(Diag& d, double easting, double northing, const UtmZone& z, int ellipsoid);
 
 // ---------------------------------------------------------------------------------------------

@@ -48,39 +48,36 @@ Ellipsoid ellipsoid_of(Diag& d, int code, double x, double y) {
 }
 
 // An angle difference brought into [-pi, pi), so that zones at the date line (zone 61 is zone 1
-// under another number) take points from both sides of it.
+// under another number) take points from both sides of it. Within a zone it changes nothing.
 double wrap(double dl) {
   return dl - 2.0 * kPi * std::floor((dl + kPi) / (2.0 * kPi));
 }
 
-bool southern(const UtmZone& z) {
-  return 8 * z.band - 80 < 0;
+// The square root of (1 + e)^(1 + e) (1 - e)^(1 - e), which turns the UPS t into the radius.
+double ups_root(const Ellipsoid& el) {
+  return std::sqrt(std::pow(1.0 + el.e, 1.0 + el.e) * std::pow(1.0 - el.e, 1.0 - el.e));
 }
 
-// The UPS radius factor 2 a k0 / sqrt((1 + e)^(1 + e) (1 - e)^(1 - e)).
-double ups_scale(const Ellipsoid& el) {
-  return 2.0 * el.a * kUpsK0 /
-         std::sqrt(std::pow(1.0 + el.e, 1.0 + el.e) * std::pow(1.0 - el.e, 1.0 - el.e));
-}
-
-// Polar stereographic about the north pole; the south pole is its mirror image.
+// Polar stereographic about the north pole; the south pole is its mirror image (-phi, -lambda,
+// -lambda0). `dl` is the longitude difference lambda - lambda0 of the point, unmirrored.
 ProjPoint ups_forward(const Ellipsoid& el, double phi, double dl, bool south) {
   if (south) phi = -phi;
   const double s = std::sin(phi);
   const double t =
       std::sqrt((1.0 - s) / (1.0 + s) * std::pow((1.0 + el.e * s) / (1.0 - el.e * s), el.e));
-  const double rho = ups_scale(el) * t;
+  const double rho = 2.0 * el.a * kUpsK0 * t / ups_root(el);
   // Seen from the south pole the meridians turn the other way, which the sign of the northing
   // carries.
   return {kUpsFalseOrigin + rho * std::sin(dl),
           south ? kUpsFalseOrigin + rho * std::cos(dl) : kUpsFalseOrigin - rho * std::cos(dl)};
 }
 
+// Returns (longitude, latitude) in radians.
 ProjPoint ups_inverse(const Ellipsoid& el, double easting, double northing, bool south) {
   const double dx = south ? kUpsFalseOrigin - easting : easting - kUpsFalseOrigin;
   const double dy = south ? kUpsFalseOrigin - northing : northing - kUpsFalseOrigin;
-  const double rho = std::hypot(dx, dy);
-  const double t = rho / ups_scale(el);
+  const double rho = std::sqrt(dx * dx + dy * dy);
+  const double t = rho * ups_root(el) / (2.0 * el.a * kUpsK0);
   const double chi = kPi / 2.0 - 2.0 * std::atan(t);
   const double e2 = el.e2, e4 = e2 * e2, e6 = e4 * e2, e8 = e4 * e4;
   double phi = chi +
@@ -88,14 +85,19 @@ ProjPoint ups_inverse(const Ellipsoid& el, double easting, double northing, bool
                (7.0 * e4 / 48.0 + 29.0 * e6 / 240.0 + 811.0 * e8 / 11520.0) * std::sin(4 * chi) +
                (7.0 * e6 / 120.0 + 81.0 * e8 / 1120.0) * std::sin(6 * chi) +
                (4279.0 * e8 / 161280.0) * std::sin(8 * chi);
-  // The series is close; a few fixed-point steps settle it to the last digits.
-  for (int it = 0; it < 20; ++it) {
-    const double s = el.e * std::sin(phi);
-    const double next =
-        kPi / 2.0 - 2.0 * std::atan(t * std::pow((1.0 - s) / (1.0 + s), el.e / 2.0));
-    const bool settled = std::abs(next - phi) <= 1e-14;
-    phi = next;
-    if (settled) break;
+  if (std::abs(phi) > 1e-14) {
+    // Fixed-point steps until two successive values agree to 1e-14; the earlier of the two is
+    // kept. Each step gains about three digits, so a handful always settles; the bound only
+    // guards against a value that never does.
+    for (int it = 0; it < 100; ++it) {
+      const double s = el.e * std::sin(phi);
+      const double next =
+          kPi / 2.0 - 2.0 * std::atan(t * std::pow((1.0 - s) / (1.0 + s), el.e / 2.0));
+      if (std::abs(next - phi) <= 1e-14) break;
+      phi = next;
+    }
+  } else {
+    phi = 0.0;
   }
   double lambda = std::atan2(dx, -dy);
   if (south) phi = -phi, lambda = -lambda;
@@ -158,57 +160,66 @@ ProjPoint tm_inverse(const Ellipsoid& el, double easting, double northing) {
   return {dl, phi};
 }
 
-double lon_degrees(double lambda) {
-  double deg = lambda / kDeg;
-  deg -= 360.0 * std::floor((deg + 180.0) / 360.0);
-  return deg;
+// The central meridian in degrees for a latitude and a longitude (a point's, or a band's southern
+// latitude and a zone's western edge). The exceptions give the middles of the widened Norway and
+// Svalbard zones; the zone number itself never changes.
+double meridian_degrees(double lon, double lat, int zone) {
+  if (lat < kUtmSouthLimit || lat > kUtmNorthLimit) return 0.0;  // the UPS meridian
+  if (lat > 72.0 && lon > 0.0 && lon < 42.0)                     // Svalbard
+    return lon < 9.0 ? 4.5 : lon < 21.0 ? 15.0 : lon < 33.0 ? 27.0 : 37.5;
+  if (lat > 56.0 && lat < 64.0 && lon > 0.0 && lon < 12.0) return lon < 3.0 ? 1.5 : 7.5;  // Norway
+  return 6.0 * (zone - 1) - 177.0;
+}
+
+double band_latitude(const UtmZone& z) {
+  return 8.0 * z.band - 80.0;
 }
 
 }  // namespace
 
-UtmZone proj_utm_zone(double lon, double lat) {
-  UtmZone z;
-  z.zone = static_cast<int>((180.0 + lon) / 6.0) + 1;
-  z.band = static_cast<int>(std::floor((80.0 + lat) / 8.0));
-  double lambda0 = 0.0;  // the UPS meridian
-  if (lat > kUtmNorthLimit || lat < kUtmSouthLimit) {
-    z.pole = lat > kUtmNorthLimit ? 1 : -1;
-  } else if (lat > 72.0 && lon > 0.0 && lon < 42.0) {
-    // Svalbard: the middles of the widened zones; the zone number itself stays.
-    lambda0 = lon < 9.0 ? 4.5 : lon < 21.0 ? 15.0 : lon < 33.0 ? 27.0 : 37.5;
-  } else if (lat > 56.0 && lat < 64.0 && lon > 0.0 && lon < 12.0) {
-    lambda0 = lon < 3.0 ? 1.5 : 7.5;  // Norway
-  } else {
-    lambda0 = 6.0 * (z.zone - 1) - 177.0;
-  }
-  z.lambda0 = lambda0 * kDeg;
-  return z;
+UtmZoneSetup proj_utm_zone(double lon, double lat) {
+  UtmZoneSetup s;
+  s.record.zone = static_cast<int>((180.0 + lon) / 6.0) + 1;
+  s.record.band = static_cast<int>(std::floor((80.0 + lat) / 8.0));
+  s.lambda0 = meridian_degrees(lon, lat, s.record.zone) * kDeg;
+  return s;
 }
 
-ProjPoint proj_ll_to_utm(Diag& d, double lon, double lat, const UtmZone& z, int ellipsoid) {
+int proj_utm_central_meridian(Diag& d, const UtmZone& z, double& lambda0) {
+  if (z.zone < 1 || z.zone > 61) {
+    diag_print(d, {fmt::format("Invalid grid zone format: {} {}", z.zone, z.band)});
+    return -1;
+  }
+  lambda0 = meridian_degrees(6.0 * (z.zone - 1) - 180.0, band_latitude(z), z.zone) * kDeg;
+  return 0;
+}
+
+ProjPoint proj_ll_to_utm(Diag& d, double lon, double lat, double lambda0, int ellipsoid) {
   const Ellipsoid el = ellipsoid_of(d, ellipsoid, lon, lat);
   const double phi = lat * kDeg;
-  const double dl = wrap(lon * kDeg - z.lambda0);
-  if (z.pole != 0) return ups_forward(el, phi, dl, z.pole < 0);
-  ProjPoint p = tm_forward(el, phi, dl);
-  if (southern(z)) p.y += kUtmFalseNorthingSouth;
+  const double lambda = lon * kDeg;
+  if (lat > kUtmNorthLimit) return ups_forward(el, phi, lambda - lambda0, false);
+  if (lat < kUtmSouthLimit) return ups_forward(el, phi, lambda - lambda0, true);
+  ProjPoint p = tm_forward(el, phi, wrap(lambda - lambda0));
+  if (p.y < 0.0) p.y += kUtmFalseNorthingSouth;
   return p;
 }
 
 ProjPoint proj_utm_to_ll(Diag& d, double easting, double northing, const UtmZone& z,
                          int ellipsoid) {
   const Ellipsoid el = ellipsoid_of(d, ellipsoid, easting, northing);
-  if (z.zone < 1 || z.zone > 61)
-    diag_error(d, {fmt::format("Invalid grid zone format: {} {}", z.zone, z.band),
-                   "Unable to translate UTM to LL",
+  double lambda0 = 0.0;
+  if (proj_utm_central_meridian(d, z, lambda0) != 0)
+    diag_error(d, {"Unable to translate UTM to LL",
                    fmt::format("  Point: easting {}, northing {}", easting, northing)});
-  if (z.pole != 0) {
-    const ProjPoint g = ups_inverse(el, easting, northing, z.pole < 0);
-    return {lon_degrees(g.x + z.lambda0), g.y / kDeg};
+  const double q = band_latitude(z);
+  if (q > kUtmNorthLimit || q < kUtmSouthLimit) {
+    const ProjPoint g = ups_inverse(el, easting, northing, q < kUtmSouthLimit);
+    return {g.x / kDeg, g.y / kDeg};
   }
   const ProjPoint g =
-      tm_inverse(el, easting, southern(z) ? northing - kUtmFalseNorthingSouth : northing);
-  return {lon_degrees(z.lambda0 + g.x), g.y / kDeg};
+      tm_inverse(el, easting, q < 0.0 ? northing - kUtmFalseNorthingSouth : northing);
+  return {(lambda0 + g.x) / kDeg, g.y / kDeg};
 }
 
 }  // namespace kav
