@@ -80,6 +80,20 @@ bool side_of(const ProjRecord& r, Side& s) {
   return true;
 }
 
+// The package keeps the systems of its last call and skips their set-up when the next call
+// names the same ones, even when that set-up was refused: the next call would then report
+// success with whatever set-up it held before. A conversion that it takes, in UTM zone 1 on both
+// sides, replaces the remembered systems, so that the next call sets up afresh.
+void forget_refused_setup() {
+  double in[2] = {500000.0, 0.0};
+  double out[2] = {0.0, 0.0};
+  long sys = UTM, zone = 1, units = METER, spheroid = 0, ipr = -1, jpr = -1, iflg = 0;
+  double parm[15] = {};
+  char efile[] = "", pfile[] = "", fn27[] = "", fn83[] = "";
+  gctp(in, &sys, &zone, parm, &units, &spheroid, &ipr, efile, &jpr, pfile, out, &sys, &zone, parm,
+       &units, &spheroid, fn27, fn83, &iflg);
+}
+
 }  // namespace
 
 const Nad27Zone* nad27_find_zone(int number) {
@@ -105,6 +119,8 @@ long gctp_point(const ProjRecord& from, const ProjRecord& to, double& x, double&
   if (iflg == 0) {
     x = out[0];
     y = out[1];
+  } else {
+    forget_refused_setup();
   }
   return iflg;
 }

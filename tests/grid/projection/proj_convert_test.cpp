@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/fatal_error.h"
+#include "grid/projection/gctp_adapter.h"
 #include "grid/projection/projection.h"
 #include "support/captured_diag.h"
 
@@ -427,9 +428,22 @@ TEST(ProjConvert, ThroughTheCartographicPackageAlone) {
   EXPECT_NE(proj_convert_gctp(kGeo27, rec(kDatumNad27, kSystemUtm, 99), bx, by), 0);
   EXPECT_EQ(bx, (std::vector<double>{-73.5, -73.5}));
   EXPECT_EQ(by, (std::vector<double>{40.5, 40.5}));
-  // Leave the package set up for records it takes, so that a later test in this process that
-  // asks for zone 99 is refused too.
+  // A pair it takes converts again after the refusal.
   EXPECT_EQ(proj_convert_gctp(kGeo27, utm18_27, bx, by), 0);
+}
+
+// The package remembers the systems of its last call; a refused pair asked for again right after
+// its refusal is refused again, not converted with an earlier set-up.
+TEST(ProjConvert, RefusedRecordsStayRefused) {
+  const ProjRecord utm18_27 = rec(kDatumNad27, kSystemUtm, 18);
+  double x = -73.5, y = 40.5;
+  ASSERT_EQ(gctp_point(kGeo27, utm18_27, x, y), 0);
+  for (int k = 0; k < 3; ++k) {
+    double bx = -73.5, by = 40.5;
+    EXPECT_NE(gctp_point(kGeo27, rec(kDatumNad27, kSystemUtm, 99), bx, by), 0) << "call " << k;
+    EXPECT_EQ(bx, -73.5);
+    EXPECT_EQ(by, 40.5);
+  }
 }
 
 }  // namespace
