@@ -89,8 +89,8 @@ void nested_input(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   if (found) {
     w.spec_file.open(nest);
     w.nest_in_use = true;
-    wave_screen(d, {" ", " *** nest.dat FILE FOUND ***", "     Read new nested spectral input file",
-                    " "});
+    wave_screen(
+        d, {" ", " *** nest.dat FILE FOUND ***", "     Read new nested spectral input file", " "});
   }
   w.wave_nest_cycle = 0;
   const std::string counter = wave_in_work_dir(ctx, "nest1.dat");
@@ -136,11 +136,11 @@ void spectrum_header(WaveModel& w, Diag& d) {
   }
   // The second pass reads its spectra with the spectrum file's counts.
   if (w.wave_spec2_on == 1 && (w.spec2_nf != w.wave_nf_in || w.spec2_nd != w.wave_nd))
-    diag_error(d, {"The second wave file has " + std::to_string(w.spec2_nf) + " frequencies and " +
-                       std::to_string(w.spec2_nd) + " directions, the spectrum input file " +
-                       std::to_string(w.wave_nf_in) + " and " + std::to_string(w.wave_nd),
-                   "  Second wave file: " + w.spec2_file.name(),
-                   "  Spectrum input file: " + f.name()});
+    diag_error(
+        d, {"The second wave file has " + std::to_string(w.spec2_nf) + " frequencies and " +
+                std::to_string(w.spec2_nd) + " directions, the spectrum input file " +
+                std::to_string(w.wave_nf_in) + " and " + std::to_string(w.wave_nd),
+            "  Second wave file: " + w.spec2_file.name(), "  Spectrum input file: " + f.name()});
 }
 
 void date_stamp(WaveModel& w, double t) {

@@ -1,9 +1,9 @@
 // The wave grid's depth, water level and cell widths; the wind, reflection, mud and friction
 // files the start-up looks for.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
@@ -116,8 +116,8 @@ void wave_depth_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   w.wave_grid_max2 = w.wave_grid_max = 0.0;
   w.wave_depth_min = w.wave_bnd_depth_min = 10000.0;
   for (int j = nj; j >= 1; --j) {
-    const auto v = wave_read_reals(f, static_cast<size_t>(ni), d,
-                                   "the depth row j = " + std::to_string(j));
+    const auto v =
+        wave_read_reals(f, static_cast<size_t>(ni), d, "the depth row j = " + std::to_string(j));
     w.wave_bnd_depth_min = std::min(w.wave_bnd_depth_min, v[0]);
     w.wave_grid_max = std::max(w.wave_grid_max, v[0]);
     for (int i = 1; i <= ni; ++i) {
@@ -221,8 +221,7 @@ void wave_wind_init(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
 void wave_fields_init(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   WaveOptions& o = w.opt;
   // A field file's header must describe this grid.
-  auto header = [&](WaveFile& f, int count, const char* wrong, bool wrong_to_file,
-                    bool& readable) {
+  auto header = [&](WaveFile& f, int count, const char* wrong, bool wrong_to_file, bool& readable) {
     readable = false;
     std::vector<std::string> tok;
     int a = 0, b = 0;
@@ -250,8 +249,7 @@ void wave_fields_init(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
 
   // Reflection fields.
   auto reflection = [&](int& iflag, double& coef, int entry, Array2<double>& field,
-                        const Lines& found, size_t to_file, const char* wrong,
-                        bool wrong_to_file) {
+                        const Lines& found, size_t to_file, const char* wrong, bool wrong_to_file) {
     if (iflag == 0) coef = 0.0;
     if (iflag != 2) return;
     const std::string path = wave_in_work_dir(ctx, w.file(entry));

@@ -119,10 +119,10 @@ void wave_counter_write(const std::string& path, const std::string& shown_name, 
   std::error_code ec;
   std::filesystem::rename(tmp, path, ec);
   if (ec) diag_error(d, {"Cannot write the cycle counter file", "  File: " + path});
-  wave_screen(d, {" ", " *** Please check Cycle Number ***",
-                  "     You are in Cycle" + list_int(value),
-                  "     Check Cycle Number is correct not!!",
-                  " *** Modify " + shown_name + " for correct cycle?", " "});
+  wave_screen(d,
+              {" ", " *** Please check Cycle Number ***", "     You are in Cycle" + list_int(value),
+               "     Check Cycle Number is correct not!!",
+               " *** Modify " + shown_name + " for correct cycle?", " "});
 }
 
 std::string wave_in_work_dir(const WaveRunContext& ctx, const std::string& name) {

@@ -87,10 +87,10 @@ struct WaveCellList {
   int count() const { return static_cast<int>(i.size()); }
 };
 
-inline constexpr int kWaveMaxCells = 2500;    // cells per grid direction
-inline constexpr int kWaveMaxFreq = 50;       // frequencies and directions of a spectrum
-inline constexpr int kWaveMaxList = 4000;     // stations, nest points, structure cells per type
-inline constexpr int kWaveMaxRunup = 80000;   // run-up cells
+inline constexpr int kWaveMaxCells = 2500;   // cells per grid direction
+inline constexpr int kWaveMaxFreq = 50;      // frequencies and directions of a spectrum
+inline constexpr int kWaveMaxList = 4000;    // stations, nest points, structure cells per type
+inline constexpr int kWaveMaxRunup = 80000;  // run-up cells
 inline constexpr int kWaveMaxFwdRefl = 10000;
 inline constexpr int kWaveMaxBwdRefl = 5000;
 
@@ -168,8 +168,8 @@ struct WaveModel {
   double wave_len_x = 0.0, wave_len_y = 0.0;  // total lengths along i and j
   Array2<double> wave_depth, wave_grid_aux, wave_eta_in, wave_eta;
   Array2<double> wave_curr_u, wave_curr_v, wave_fref, wave_bref;
-  double wave_depth_min = 0.0, wave_grid_max2 = 0.0, wave_bnd_depth_min = 0.0,
-         wave_grid_max = 0.0, wave_dry_depth = 0.001, wave_hmax_bnd = 0.0;
+  double wave_depth_min = 0.0, wave_grid_max2 = 0.0, wave_bnd_depth_min = 0.0, wave_grid_max = 0.0,
+         wave_dry_depth = 0.001, wave_hmax_bnd = 0.0;
 
   // Other input files.
   int wave_wind_on = 0;

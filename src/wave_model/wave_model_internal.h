@@ -27,7 +27,6 @@ std::vector<double> wave_read_reals(WaveFile& f, size_t n, Diag& d, const std::s
 // The integer of a cycle counter file; a file without one stops the run.
 int wave_counter_read(const std::string& path, Diag& d);
 // Replaces a counter file with `value` and writes the reminder block.
-void wave_counter_write(const std::string& path, const std::string& shown_name, int value,
-                        Diag& d);
+void wave_counter_write(const std::string& path, const std::string& shown_name, int value, Diag& d);
 
 }  // namespace kav

@@ -22,20 +22,19 @@ struct OptionEntry {
   OptionRef ref;
 };
 
-const OptionEntry kOptions[25] = {
-    {"!iprp", &WaveOptions::iprp},     {"!icur", &WaveOptions::icur},
-    {"!ibre", &WaveOptions::ibk},      {"!irs", &WaveOptions::irs},
-    {"!kout", &WaveOptions::kout},     {"!ibnd", &WaveOptions::ibnd},
-    {"!iwet", &WaveOptions::iwet},     {"!ibf", &WaveOptions::ibf},
-    {"!iark", &WaveOptions::iark},     {"!iarkr", &WaveOptions::iarkr},
-    {"!akap", &WaveOptions::akap},     {"!bf", &WaveOptions::bf},
-    {"!ark", &WaveOptions::ark},       {"!arkr", &WaveOptions::arkr},
-    {"!iwvb", &WaveOptions::iwvbk},    {"!nonln", &WaveOptions::nonln},
-    {"!igrav", &WaveOptions::igrav},   {"!irunu", &WaveOptions::irunup},
-    {"!imud", &WaveOptions::imud},     {"!iwnd", &WaveOptions::iwnd},
-    {"!isolv", &WaveOptions::isolv},   {"!ikora", &WaveOptions::ikora},
-    {"!iproc", &WaveOptions::iproc},   {"!iview", &WaveOptions::iview},
-    {"!iroll", &WaveOptions::iroll}};
+const OptionEntry kOptions[25] = {{"!iprp", &WaveOptions::iprp},   {"!icur", &WaveOptions::icur},
+                                  {"!ibre", &WaveOptions::ibk},    {"!irs", &WaveOptions::irs},
+                                  {"!kout", &WaveOptions::kout},   {"!ibnd", &WaveOptions::ibnd},
+                                  {"!iwet", &WaveOptions::iwet},   {"!ibf", &WaveOptions::ibf},
+                                  {"!iark", &WaveOptions::iark},   {"!iarkr", &WaveOptions::iarkr},
+                                  {"!akap", &WaveOptions::akap},   {"!bf", &WaveOptions::bf},
+                                  {"!ark", &WaveOptions::ark},     {"!arkr", &WaveOptions::arkr},
+                                  {"!iwvb", &WaveOptions::iwvbk},  {"!nonln", &WaveOptions::nonln},
+                                  {"!igrav", &WaveOptions::igrav}, {"!irunu", &WaveOptions::irunup},
+                                  {"!imud", &WaveOptions::imud},   {"!iwnd", &WaveOptions::iwnd},
+                                  {"!isolv", &WaveOptions::isolv}, {"!ikora", &WaveOptions::ikora},
+                                  {"!iproc", &WaveOptions::iproc}, {"!iview", &WaveOptions::iview},
+                                  {"!iroll", &WaveOptions::iroll}};
 
 // Sets option k (0-based) from a value; false when the value is not of the option's type.
 bool set_option(WaveOptions& o, int k, const std::string& token) {
@@ -57,11 +56,10 @@ bool blank_columns(const std::string& line, int a, int b) {
 }
 
 // Tags are tested in this order at each column; "!inest" and "!free" are no options.
-const char* const kTagOrder[] = {"!free", "!iprp",  "!icur",  "!ibre",  "!irs",   "!kout",
-                                 "!inest", "!ibnd", "!iwet",  "!ibf",   "!iark",  "!iarkr",
-                                 "!akap", "!bf",    "!ark",   "!arkr",  "!iwvb",  "!nonln",
-                                 "!igrav", "!irunu", "!imud", "!iwnd",  "!isolv", "!ikora",
-                                 "!iproc", "!iview", "!iroll"};
+const char* const kTagOrder[] = {
+    "!free",  "!iprp",  "!icur",  "!ibre", "!irs",   "!kout",  "!inest", "!ibnd",  "!iwet",
+    "!ibf",   "!iark",  "!iarkr", "!akap", "!bf",    "!ark",   "!arkr",  "!iwvb",  "!nonln",
+    "!igrav", "!irunu", "!imud",  "!iwnd", "!isolv", "!ikora", "!iproc", "!iview", "!iroll"};
 
 // The first tag on the line, searched from column 1 to 75; empty when there is none.
 std::string find_tag(const std::string& line80) {
@@ -94,18 +92,17 @@ void read_pairs(const WaveModel& w, size_t& k, int n, std::vector<WaveGridPoint>
   }
   k = last;
   for (int p = 0; p < n; ++p)
-    out.push_back(WaveGridPoint{
-        wave_int(d, tok[static_cast<size_t>(2 * p)], w.opts_name, static_cast<int>(last) + 1,
-                 "the i index of " + what),
-        wave_int(d, tok[static_cast<size_t>(2 * p + 1)], w.opts_name, static_cast<int>(last) + 1,
-                 "the j index of " + what),
-        static_cast<int>(last) + 1});
+    out.push_back(WaveGridPoint{wave_int(d, tok[static_cast<size_t>(2 * p)], w.opts_name,
+                                         static_cast<int>(last) + 1, "the i index of " + what),
+                                wave_int(d, tok[static_cast<size_t>(2 * p + 1)], w.opts_name,
+                                         static_cast<int>(last) + 1, "the j index of " + what),
+                                static_cast<int>(last) + 1});
 }
 
 void check_list_size(const WaveModel& w, int n, const char* what, Diag& d) {
   if (std::abs(n) > kWaveMaxList)
-    diag_error(d, {"Too many " + std::string(what) + ": " + std::to_string(n) +
-                       " (at most " + std::to_string(kWaveMaxList) + ")",
+    diag_error(d, {"Too many " + std::string(what) + ": " + std::to_string(n) + " (at most " +
+                       std::to_string(kWaveMaxList) + ")",
                    "  File: " + w.opts_name});
 }
 
@@ -113,7 +110,8 @@ void read_tagged(WaveModel& w, Diag& d) {
   WaveOptions& o = w.opt;
   size_t k = 0;
   for (int count = 0; count < 500 && k < w.opts_lines.size(); ++count, ++k) {
-    const std::string line80 = w.opts_lines[k].substr(0, std::min<size_t>(80, w.opts_lines[k].size()));
+    const std::string line80 =
+        w.opts_lines[k].substr(0, std::min<size_t>(80, w.opts_lines[k].size()));
     const std::string tag = find_tag(line80);
     if (tag.empty()) {
       if (blank_columns(line80, 1, 80)) continue;
@@ -142,8 +140,8 @@ void read_tagged(WaveModel& w, Diag& d) {
     }
     // Lines that are blank in their first ten columns follow the list; the first other one is
     // scanned for tags again.
-    for (int s = 0; s < 80 && k + 1 < w.opts_lines.size() && blank_columns(w.opts_lines[k + 1], 1, 10);
-         ++s)
+    for (int s = 0;
+         s < 80 && k + 1 < w.opts_lines.size() && blank_columns(w.opts_lines[k + 1], 1, 10); ++s)
       ++k;
   }
 }
@@ -267,11 +265,11 @@ void wave_points_init(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   auto check = [&](const std::vector<WaveGridPoint>& list, const char* what) {
     for (const auto& p : list)
       if (p.i < 1 || p.i > w.wave_ni || p.j < 1 || p.j > w.wave_nj)
-        diag_error(d, {"The " + std::string(what) + " (" + std::to_string(p.i) + ", " +
-                           std::to_string(p.j) + ") lies outside the wave grid of " +
-                           std::to_string(w.wave_ni) + " by " + std::to_string(w.wave_nj) +
-                           " cells",
-                       "  File: " + w.opts_name + ", line " + std::to_string(p.line)});
+        diag_error(d,
+                   {"The " + std::string(what) + " (" + std::to_string(p.i) + ", " +
+                        std::to_string(p.j) + ") lies outside the wave grid of " +
+                        std::to_string(w.wave_ni) + " by " + std::to_string(w.wave_nj) + " cells",
+                    "  File: " + w.opts_name + ", line " + std::to_string(p.line)});
   };
   check(w.stations, "output station");
   check(w.nests, "nest point");

@@ -10,12 +10,11 @@ namespace kav {
 
 namespace {
 
-const char* const kDefaults[21] = {"",           "options.std", "dep.in",       "current.in",
-                                   "spec.in",    "wavfld",      "selhts.out",   "spec.out",
-                                   "nest.out",   "break",       "radstress",    "struct.dat",
-                                   "eta.in",     "mud.dat",     "friction.dat", "forward.dat",
-                                   "backward.dat", "wave.spc",  "wind.dat",     "kav-wave_out.h5",
-                                   "setup.wav"};
+const char* const kDefaults[21] = {
+    "",           "options.std",     "dep.in",       "current.in",  "spec.in",      "wavfld",
+    "selhts.out", "spec.out",        "nest.out",     "break",       "radstress",    "struct.dat",
+    "eta.in",     "mud.dat",         "friction.dat", "forward.dat", "backward.dat", "wave.spc",
+    "wind.dat",   "kav-wave_out.h5", "setup.wav"};
 
 struct Keyword {
   const char* word;
@@ -24,11 +23,11 @@ struct Keyword {
 
 // SPEC2 stands before SPEC: a field beginning "SPEC2" is the second wave file.
 const Keyword kKeywords[] = {
-    {"OPTS", kWaveOpts},   {"CURR", kWaveCurr},   {"SPEC2", kWaveSpec2}, {"SPEC", kWaveSpec},
-    {"WAVE", kWaveWave},   {"OBSE", kWaveObse},   {"NEST", kWaveNest},   {"RADS", kWaveRads},
-    {"FRIC", kWaveFric},   {"FREF", kWaveFref},   {"BREF", kWaveBref},   {"WIND", kWaveWind},
-    {"KORA", kWaveKora},   {"SELHT", kWaveSelht}, {"BREAK", kWaveBreak}, {"STRUC", kWaveStruc},
-    {"DEP", kWaveDep},     {"SUR", kWaveSur},     {"ETA", kWaveSur},     {"MUD", kWaveMud}};
+    {"OPTS", kWaveOpts}, {"CURR", kWaveCurr},   {"SPEC2", kWaveSpec2}, {"SPEC", kWaveSpec},
+    {"WAVE", kWaveWave}, {"OBSE", kWaveObse},   {"NEST", kWaveNest},   {"RADS", kWaveRads},
+    {"FRIC", kWaveFric}, {"FREF", kWaveFref},   {"BREF", kWaveBref},   {"WIND", kWaveWind},
+    {"KORA", kWaveKora}, {"SELHT", kWaveSelht}, {"BREAK", kWaveBreak}, {"STRUC", kWaveStruc},
+    {"DEP", kWaveDep},   {"SUR", kWaveSur},     {"ETA", kWaveSur},     {"MUD", kWaveMud}};
 
 // Up to and including the last "/", else the last "\".
 std::string directory_part(const std::string& path) {
@@ -113,8 +112,8 @@ void wave_sim_read(WaveModel& w, const std::string& sim_name, Diag& d) {
 std::string wave_sim_name_arg(const WaveRunContext& ctx, Diag& d) {
   if (ctx.sim_arg.empty()) return "none";
   if (file_exists(ctx.sim_arg)) return cut180(ctx.sim_arg);
-  wave_screen(d, {"!ERROR - Simulation file \"" + rtrim(ctx.sim_arg) +
-                  "\" not found, use defaults."});
+  wave_screen(d,
+              {"!ERROR - Simulation file \"" + rtrim(ctx.sim_arg) + "\" not found, use defaults."});
   return "none";
 }
 

@@ -92,7 +92,8 @@ void wave_struct_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
       h = v;
       append(w.feature, r, r.type, v, 0.0, path, "land/reef/trench feature", d);
     } else if (r.type == 3) {
-      if (r.value >= 0.05 && r.value <= h) append(w.struc, r, 3, r.value, 0.0, path, "breakwater", d);
+      if (r.value >= 0.05 && r.value <= h)
+        append(w.struc, r, 3, r.value, 0.0, path, "breakwater", d);
     } else if (r.type == 4 || r.type == 5) {
       const double v = r.value < -999.0 ? e - h : r.value;
       append(w.mound, r, r.type, v, 0.0, path, "bottom-mound", d);
@@ -147,9 +148,9 @@ void wave_struct_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   // Summary.
   auto total = [](const std::string& label, int n) { return label + fort_i(n, 8); };
   if (w.feature.count() >= 1)
-    wave_say(ctx, d, {" ", "*** Land/reef/trench feature ***", "   (need feature depth info,",
-                      "    can be negative for land)",
-                      total("Total Struc 1 Cell(s)=", w.feature.count())});
+    wave_say(ctx, d,
+             {" ", "*** Land/reef/trench feature ***", "   (need feature depth info,",
+              "    can be negative for land)", total("Total Struc 1 Cell(s)=", w.feature.count())});
   if (w.runup.count() >= 1) {
     const Lines head = {" ", "*** Wave run-up calculation ***", "    (input max beach height,",
                         "     or top structure elev.,", "     no effect if elev < 0 m)"};
@@ -181,9 +182,9 @@ void wave_struct_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
     wave_say(ctx, d, l);
   }
   if (w.mound.count() >= 1)
-    wave_say(ctx, d, {" ", "*** Bottom-mound Breakwater ***", "    (input crest elevation,",
-                      "     can be submerged < 0 m)",
-                      total("Total Struc 4/5 Cell(s)=", w.mound.count())});
+    wave_say(ctx, d,
+             {" ", "*** Bottom-mound Breakwater ***", "    (input crest elevation,",
+              "     can be submerged < 0 m)", total("Total Struc 4/5 Cell(s)=", w.mound.count())});
 }
 
 }  // namespace kav
