@@ -1,0 +1,212 @@
+// Input files of a sequence of runs: the second wave file, the counter files, the nested input,
+// the spectrum file's header, and the spectra a steered hot start has already used.
+#include <cmath>
+
+#include "core/fortran_format.h"
+#include "core/text_utils.h"
+#include "core/tokenizer.h"
+#include "wave_model/wave_model_internal.h"
+
+namespace kav {
+
+namespace {
+
+const char* const kEndOfSpectra = "end of file encountered reading boundary spectrum";
+
+// The second wave file's first line (counts and spectra per record) and its frequency list.
+bool spec2_header(WaveModel& w, Diag& d) {
+  WaveFile& f = w.spec2_file;
+  std::string line;
+  if (!f.line(line)) return false;
+  const auto tok = split_values(wave_columns(line, 1, 80));
+  w.wave_nspec_rec2 = 1;
+  int* dest[3] = {&w.spec2_nf, &w.spec2_nd, &w.wave_nspec_rec2};
+  for (size_t k = 0; k < 3 && k < tok.size(); ++k)
+    *dest[k] = wave_int(d, tok[k], f.name(), f.line_number(), "the second wave file's header");
+  if (w.spec2_nf < 1 || w.spec2_nd < 1 || w.spec2_nf > kWaveMaxFreq || w.spec2_nd > kWaveMaxFreq)
+    diag_error(d, {"The second wave file needs 1 to 50 frequencies and directions: " +
+                       std::to_string(w.spec2_nf) + " " + std::to_string(w.spec2_nd),
+                   "  File: " + f.name() + ", line " + std::to_string(f.line_number())});
+  std::vector<std::string> freq;
+  if (!f.values(static_cast<size_t>(w.spec2_nf), freq))
+    diag_error(d, {"The second wave file ends in its frequency list", "  File: " + f.name()});
+  return true;
+}
+
+// Passes over one record of the second wave file: its header line and its spectrum.
+bool pass_spec2_record(WaveModel& w) {
+  std::string line;
+  std::vector<std::string> v;
+  return w.spec2_file.line(line) &&
+         w.spec2_file.values(static_cast<size_t>(w.spec2_nf * w.spec2_nd), v);
+}
+
+void second_wave_file(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
+  WaveOptions& o = w.opt;
+  const std::string path = wave_in_work_dir(ctx, w.file(kWaveSpec2));
+  if (file_exists(path) && o.iview != 1) {
+    wave_screen(d, {" *** 2nd Wave FILE FOUND ***", "     Read 2nd wave file", " "});
+    w.wave_spec2_on = 1;
+    w.spec2_file.open(path);
+    if (spec2_header(w, d))
+      wave_screen(d, {"2nd Wave File header =" + list_int(w.spec2_nf) + list_int(w.spec2_nd) +
+                      list_int(w.wave_nspec_rec2)});
+  }
+  int n = 0;
+  const std::string counter = wave_in_work_dir(ctx, "wave1.dat");
+  if (ctx.run_mode != 3 && file_exists(counter)) {
+    n = wave_counter_read(counter, d);
+    if (wave_cycle_name(w.sim_name, 1)) {
+      n = 0;
+      wave_screen(d, {"*** 2nd Wave Steering No.1 Cycle ***"});
+    }
+  }
+  if (w.wave_spec2_on != 1 || !wave_steering_name(w.sim_name)) return;
+  if (wave_cycle_name(w.sim_name, 2)) n = 1;
+  // Records of earlier cycles are passed over; a file with fewer records than cycles starts
+  // again at its first record.
+  bool ended = false;
+  for (long long r = 0; r < static_cast<long long>(n) * w.wave_nspec_rec2 && !ended; ++r)
+    ended = !pass_spec2_record(w);
+  if (!ended) {
+    const WaveFile::Mark m = w.spec2_file.mark();
+    std::vector<std::string> v;
+    double t = 0.0;
+    ended = !w.spec2_file.values(1, v) || !parse_real(v[0], t);
+    if (!ended) w.spec2_file.seek(m);
+  }
+  if (ended) {
+    w.spec2_file.rewind();
+    spec2_header(w, d);
+    n = 0;
+  }
+  wave_counter_write(counter, "wave1.dat", n + 1, d);
+}
+
+void nested_input(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
+  const std::string nest = wave_in_work_dir(ctx, "nest.dat");
+  const bool found = file_exists(nest);
+  if (found) {
+    w.spec_file.open(nest);
+    w.nest_in_use = true;
+    wave_screen(
+        d, {" ", " *** nest.dat FILE FOUND ***", "     Read new nested spectral input file", " "});
+  }
+  w.wave_nest_cycle = 0;
+  const std::string counter = wave_in_work_dir(ctx, "nest1.dat");
+  if (file_exists(counter)) {
+    w.wave_nest_cycle = wave_counter_read(counter, d);
+    if (wave_cycle_name(w.sim_name, 1)) {
+      w.wave_nest_cycle = 0;
+      wave_screen(d, {"*** Start Steering No.1 Cycle ***"});
+    }
+  }
+  if (found) wave_counter_write(counter, "nest1.dat", w.wave_nest_cycle + 1, d);
+}
+
+void spectrum_header(WaveModel& w, Diag& d) {
+  WaveFile& f = w.spec_file;
+  const bool nested = w.opt.ibnd != 0;
+  std::vector<std::string> tok;
+  if (!f.values(nested ? 4 : 2, tok))
+    diag_error(d, {"The spectrum input file ends in its header", "  File: " + f.name()});
+  const int line = f.line_number();
+  w.wave_nf_in = wave_int(d, tok[0], f.name(), line, "the number of frequencies");
+  w.wave_nd = wave_int(d, tok[1], f.name(), line, "the number of directions");
+  if (nested) {
+    w.wave_nspec_rec1 = wave_int(d, tok[2], f.name(), line, "the spectra per record");
+    w.wave_nest_azimuth = wave_real(d, tok[3], f.name(), line, "the azimuth");
+  }
+  if (w.wave_nf_in > kWaveMaxFreq)
+    diag_error(d, {"Number of input frequencies " + std::to_string(w.wave_nf_in),
+                   "  is larger than then maximum value of " + std::to_string(kWaveMaxFreq),
+                   "  File: " + f.name() + ", line " + std::to_string(line)});
+  if (w.wave_nf_in < 1 || w.wave_nd < 1 || w.wave_nd > kWaveMaxFreq ||
+      (nested && w.wave_nspec_rec1 < 1))
+    diag_error(d, {"The spectrum input file's header needs 1 to 50 frequencies and directions: " +
+                       tok[0] + " " + tok[1],
+                   "  File: " + f.name() + ", line " + std::to_string(line)});
+  w.wave_freq_in = wave_read_reals(f, static_cast<size_t>(w.wave_nf_in), d, "the frequency list");
+  if (nested) {
+    double& a = w.wave_nest_azimuth;
+    if (w.wave_azimuth >= 330.0 && std::abs(a) <= 10.0)
+      a += 360.0;
+    else if (std::abs(w.wave_azimuth) <= 10.0 && a >= 330.0)
+      a -= 360.0;
+  }
+  // The second pass reads its spectra with the spectrum file's counts.
+  if (w.wave_spec2_on == 1 && (w.spec2_nf != w.wave_nf_in || w.spec2_nd != w.wave_nd))
+    diag_error(
+        d, {"The second wave file has " + std::to_string(w.spec2_nf) + " frequencies and " +
+                std::to_string(w.spec2_nd) + " directions, the spectrum input file " +
+                std::to_string(w.wave_nf_in) + " and " + std::to_string(w.wave_nd),
+            "  Second wave file: " + w.spec2_file.name(), "  Spectrum input file: " + f.name()});
+}
+
+void date_stamp(WaveModel& w, double t) {
+  if (t < 1e8) {
+    w.wave_spec_date_hi = 0;
+    w.wave_spec_date = static_cast<long long>(t);
+  } else {
+    w.wave_spec_date_hi = static_cast<long long>(t / 1e5);
+    w.wave_spec_date = static_cast<long long>(std::fmod(t, 1e5));
+  }
+}
+
+// The spectra of the time a hot-started flow model has already simulated.
+void hot_start_skip(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
+  if (!(ctx.steering_interval > 0.0)) return;
+  const long long n = static_cast<long long>(ctx.time_sec / ctx.steering_interval);
+  diag_print(d, {" ", "Skipping " + std::to_string(n) + " spectra"});
+  WaveFile& f = w.spec_file;
+  const size_t values = static_cast<size_t>(w.wave_nd) * static_cast<size_t>(w.wave_nf_in);
+  for (long long k = 0; k < n; ++k) {
+    std::vector<std::string> head, spec;
+    if (!f.values(5, head) || !f.values(values, spec)) {
+      wave_screen(d, {kEndOfSpectra});
+      w.spec_ended = true;
+      return;
+    }
+    date_stamp(w, wave_real(d, head[0], f.name(), f.line_number(), "the record's date"));
+  }
+}
+
+}  // namespace
+
+void wave_cycles_init(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
+  WaveOptions& o = w.opt;
+  if (ctx.run_mode == 3) o.irs = w.runup.count() >= 1 ? 2 : 1;
+  if (o.ikora == 0) {
+    w.isteer = wave_steering_name(w.sim_name) ? 1 : 0;
+    if (w.isteer == 1) {
+      bool ok = false;
+      const int v = wave_name_date(w.sim_name, ok);
+      if (ok)
+        w.iidate = v;
+      else
+        diag_warning(d, {"No cycle number before \"swsteer\" in the simulation file's name: the "
+                         "records without a date are numbered from 0",
+                         "  File: " + w.sim_name});
+    }
+  }
+
+  bool skip_second = false;
+  if (o.iprp == 2 && o.iview == 2) {
+    wave_screen(d, {"*** Conflict: iprp(=iview)= 2, reset to 0 ***"});
+    o.iprp = 0;
+  } else if (o.iprp == 2 && o.iview == 1) {
+    wave_screen(d, {"*** Given: iview=1 but iprp=2, reset to 0 ***"});
+    o.iview = 0;
+    skip_second = true;
+  }
+  if (!skip_second) {
+    if (o.iview >= 1) second_wave_file(w, ctx, d);
+    if (o.iprp == 1 && w.wave_spec2_on == 0) o.iview = 0;
+  }
+
+  if (o.ibnd != 0) nested_input(w, ctx, d);
+  spectrum_header(w, d);
+  if (ctx.run_mode == 3 && ctx.steer_cycle <= 1 && !ctx.cold_start) hot_start_skip(w, ctx, d);
+}
+
+}  // namespace kav

@@ -1,0 +1,182 @@
+#include <cstdio>
+#include <filesystem>
+
+#include "core/fortran_format.h"
+#include "core/tokenizer.h"
+#include "wave_model/wave_model_internal.h"
+
+namespace kav {
+
+bool WaveFile::open(const std::string& path) {
+  in_.close();
+  in_.clear();
+  name_ = path;
+  line_no_ = 0;
+  if (std::filesystem::is_directory(path)) return false;
+  in_.open(path);
+  return in_.is_open();
+}
+
+bool WaveFile::line(std::string& s) {
+  if (!read_line(in_, s)) return false;
+  ++line_no_;
+  return true;
+}
+
+bool WaveFile::values(size_t n, std::vector<std::string>& out) {
+  out.clear();
+  std::string s;
+  // Even a read of nothing passes over one line.
+  if (!line(s)) return false;
+  for (;;) {
+    for (auto& v : split_values(s)) {
+      if (out.size() == n) break;
+      out.push_back(std::move(v));
+    }
+    if (out.size() == n) return true;
+    if (!line(s)) return false;
+  }
+}
+
+void WaveFile::rewind() {
+  in_.clear();
+  in_.seekg(0);
+  line_no_ = 0;
+}
+
+WaveFile::Mark WaveFile::mark() {
+  in_.clear();
+  return Mark{in_.tellg(), line_no_};
+}
+
+void WaveFile::seek(const Mark& m) {
+  in_.clear();
+  in_.seekg(m.pos);
+  line_no_ = m.line_no;
+}
+
+void wave_screen(Diag& d, const Lines& lines) {
+  for (const auto& l : lines) diag_screen(d, rtrim(l));
+}
+
+void wave_say(const WaveRunContext& ctx, Diag& d, const Lines& lines) {
+  if (ctx.run_mode == 3)
+    diag_print(d, lines);
+  else
+    wave_screen(d, lines);
+}
+
+std::string wave_columns(const std::string& line, int a, int b) {
+  std::string s = pad_right(line, b);
+  return s.substr(static_cast<size_t>(a - 1), static_cast<size_t>(b - a + 1));
+}
+
+int wave_int(Diag& d, const std::string& token, const std::string& file, int line,
+             const std::string& what) {
+  int v = 0;
+  if (!parse_int(token, v))
+    diag_error(d, {"Cannot read " + what + " from \"" + token + "\"",
+                   "  File: " + file + ", line " + std::to_string(line)});
+  return v;
+}
+
+double wave_real(Diag& d, const std::string& token, const std::string& file, int line,
+                 const std::string& what) {
+  double v = 0.0;
+  if (!parse_real(token, v))
+    diag_error(d, {"Cannot read " + what + " from \"" + token + "\"",
+                   "  File: " + file + ", line " + std::to_string(line)});
+  return v;
+}
+
+std::vector<double> wave_read_reals(WaveFile& f, size_t n, Diag& d, const std::string& what) {
+  std::vector<std::string> tok;
+  if (!f.values(n, tok))
+    diag_error(d, {"The file ends before all " + std::to_string(n) + " values of " + what,
+                   "  File: " + f.name() + ", line " + std::to_string(f.line_number())});
+  std::vector<double> v(n);
+  for (size_t k = 0; k < n; ++k) v[k] = wave_real(d, tok[k], f.name(), f.line_number(), what);
+  return v;
+}
+
+int wave_counter_read(const std::string& path, Diag& d) {
+  WaveFile f;
+  std::vector<std::string> tok;
+  if (!f.open(path) || !f.values(1, tok))
+    diag_error(d, {"The cycle counter file holds no cycle number", "  File: " + path});
+  return wave_int(d, tok[0], path, f.line_number(), "the cycle number");
+}
+
+void wave_counter_write(const std::string& path, const std::string& shown_name, int value,
+                        Diag& d) {
+  // The counter is replaced whole or not at all, so that an interrupted run leaves the old one.
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream o(tmp, std::ios::trunc);
+    o << list_int(value) << '\n';
+    if (!o) diag_error(d, {"Cannot write the cycle counter file", "  File: " + path});
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) diag_error(d, {"Cannot write the cycle counter file", "  File: " + path});
+  wave_screen(d,
+              {" ", " *** Please check Cycle Number ***", "     You are in Cycle" + list_int(value),
+               "     Check Cycle Number is correct not!!",
+               " *** Modify " + shown_name + " for correct cycle?", " "});
+}
+
+std::string wave_in_work_dir(const WaveRunContext& ctx, const std::string& name) {
+  if (name.empty() || ctx.work_dir.empty()) return name;
+  const bool absolute = name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':');
+  return absolute ? name : ctx.work_dir + name;
+}
+
+namespace {
+
+// The length the name is taken to have: up to its first pair of blanks.
+int name_length(const std::string& name) {
+  const size_t p = name.find("  ");
+  return static_cast<int>(p == std::string::npos ? rtrim(name).size() : p);
+}
+
+// The characters at 1-based positions a..b, empty when they do not all exist.
+std::string positions(const std::string& name, int a, int b) {
+  if (a < 1 || b < a || b > static_cast<int>(name.size())) return std::string();
+  return name.substr(static_cast<size_t>(a - 1), static_cast<size_t>(b - a + 1));
+}
+
+bool separator(char c) {
+  return c == '\\' || c == '/';
+}
+
+}  // namespace
+
+bool wave_steering_name(const std::string& name) {
+  const int len = name_length(name);
+  return len >= 11 && positions(name, len - 10, len - 4) == "swsteer";
+}
+
+bool wave_cycle_name(const std::string& name, int cycle) {
+  const int len = name_length(name);
+  const std::string s = positions(name, len - 12, len - 4);
+  return s.size() == 9 && separator(s[0]) && s.substr(1) == std::to_string(cycle) + "swsteer";
+}
+
+int wave_name_date(const std::string& name, bool& ok) {
+  ok = false;
+  if (!wave_steering_name(name)) return 0;
+  const int len = name_length(name);
+  int from = std::max(1, len - 17);
+  for (int p = len - 11; p >= std::max(1, len - 17); --p) {
+    if (separator(name[static_cast<size_t>(p - 1)])) {
+      from = p + 1;
+      break;
+    }
+  }
+  const std::string digits = trim(positions(name, from, len - 11));
+  int v = 0;
+  ok = parse_int(digits, v);
+  return ok ? v : 0;
+}
+
+}  // namespace kav
