@@ -46,7 +46,7 @@ struct QStr : BoundHead {
   // The INFLOW_DIRECTION card's value, degrees in the map's frame. It becomes qangle once the
   // grid's angle is known.
   std::optional<double> qangle_card;
-  double qflux = 0.0;         // total flux now, m3/s
+  double qflux = 0.0;  // total flux now, m3/s
   double fluxconst = 0.0;
   Array1<double> times;
   int nrating = 0;
@@ -72,9 +72,9 @@ struct TidStr : BoundHead {
   Array1<double> nodal;
   Array1<double> eqarg;  // rad
   std::vector<std::string> conname;
-  double wangle = -999.0;    // incident direction, rad; -999 when not given
+  double wangle = -999.0;             // incident direction, rad; -999 when not given
   std::optional<double> wangle_card;  // INCIDENT_DIRECTION, degrees in the map's frame
-  Array2<double> cellphase;  // (nbcells, nconst), rad
+  Array2<double> cellphase;           // (nbcells, nconst), rad
   double wsegradx = 0.0;
   double wsegrady = 0.0;
   double wseoffset = 0.0;

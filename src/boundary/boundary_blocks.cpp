@@ -89,9 +89,9 @@ std::string as_directory(const std::string& s) {
   return s.empty() || ends_in_separator(s) ? s : s + "/";
 }
 
-const char* const kSpaceIter[] = {"SPACE_SMOOTH_ITER",         "SPACE_SMOOTH_ITERATIONS",
-                                  "SPACIAL_SMOOTHING_ITERATIONS", "SMOOTHING_ITERATIONS",
-                                  "SMOOTH_ITERATIONS",         "SMOOTHING_ITER"};
+const char* const kSpaceIter[] = {
+    "SPACE_SMOOTH_ITER",    "SPACE_SMOOTH_ITERATIONS", "SPACIAL_SMOOTHING_ITERATIONS",
+    "SMOOTHING_ITERATIONS", "SMOOTH_ITERATIONS",       "SMOOTHING_ITER"};
 const char* const kSpaceWidth[] = {"SPACE_SMOOTH_WIDTH", "SPACAIAL_SMOOTHING_WIDTH",
                                    "SMOOTHING_WIDTH", "SMOOTH_WIDTH"};
 
@@ -112,9 +112,9 @@ int flux_units_code(Diag& d, const std::string& w) {
       w == "CUBIC_FEET_PER_SECOND_PER_BOUNDARY")
     return 2;
   if (w == "ft^3/s/cell" || w == "ft^3/sec/cell" || w == "CUBIC_FEET_PER_SECOND_PER_CELL") return 3;
-  diag_error(d, {"Unrecognized Flux Units", " Optional units are:",
-                 "  CUBIC_METERS_PER_SECOND_PER_CELL", "  CUBIC_METERS_PER_SECOND_PER_BOUNDARY",
-                 "  CUBIC_FEET_PER_SECOND_PER_BOUNDARY"});
+  diag_error(
+      d, {"Unrecognized Flux Units", " Optional units are:", "  CUBIC_METERS_PER_SECOND_PER_CELL",
+          "  CUBIC_METERS_PER_SECOND_PER_BOUNDARY", "  CUBIC_FEET_PER_SECOND_PER_BOUNDARY"});
 }
 
 void bound_flux_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
@@ -233,9 +233,9 @@ void bound_wse_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       } else if (w == "TIDAL_DATABASE") {
         b.boundary_type = 9;
       } else {
-        diag_error(d, {"Invalid value for card WSE_CONSTITUENTS", "  Valid options are:",
-                       "    TIDAL_CONSTITUENTS", "    HARMONIC_CONSTITUENTS",
-                       "    TIDAL_DATABASE"});
+        diag_error(d, {"Invalid value for card WSE_CONSTITUENTS",
+                       "  Valid options are:", "    TIDAL_CONSTITUENTS",
+                       "    HARMONIC_CONSTITUENTS", "    TIDAL_DATABASE"});
       }
     } else if (is_any(c, {"WSE_BOUNDARY_END", "WSE_END", "WSE_FORCING_END", "END"})) {
       break;
@@ -275,8 +275,8 @@ void bound_vel_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       b.vel_ssmooth_width = odd_up(int_at(d, c, 1));
     } else if (c.is("VEL_CONSTITUENTS")) {
       if (c.value(1) != "TIDAL_DATABASE")
-        diag_error(d, {"Invalid value for card VEL_CONSTITUENTS", "  Only valid options is:",
-                       "    TIDAL_DATABASE"});
+        diag_error(d, {"Invalid value for card VEL_CONSTITUENTS",
+                       "  Only valid options is:", "    TIDAL_DATABASE"});
       b.boundary_type = 9;
     } else if (is_any(c, {"VEL_BOUNDARY_END", "VEL_END", "VEL_FORCING_END", "END"})) {
       break;
@@ -587,7 +587,16 @@ std::string nest_output_name(const std::string& given, const char* kind, int idn
   return name;
 }
 
-int use_parent(Boundaries& bs, Diag& d, BlockDesc& b) {
+// A relative name that does not stand where the run stands is looked for beside the control file.
+void beside_control_file(std::string& name, const std::string& flow_path) {
+  if (!name.empty() && !name.starts_with("/") && !file_exists(name) &&
+      file_exists(flow_path + name))
+    name = flow_path + name;
+}
+
+int use_parent(Boundaries& bs, Diag& d, BlockDesc& b, const std::string& flow_path) {
+  beside_control_file(b.gridfile, flow_path);
+  beside_control_file(b.ctlfile, flow_path);
   bound_parent_files(d, b.gridfile, b.ctlfile);
   size_t ip = 0;
   while (ip < bs.nest_parent.size() && bs.nest_parent[ip].gridfile != b.gridfile) ++ip;
@@ -650,7 +659,7 @@ void close_block(Boundaries& bs, Diag& d, BlockDesc& b, const Card& begin,
   if (b.parent_given) {
     if (!b.wse_given) diag_warning(d, {"WSE block not specified for nested BC"});
     b.boundary_type = b.vel_given ? 8 : 7;
-    iparent = use_parent(bs, d, b);
+    iparent = use_parent(bs, d, b, files.flow_path);
   }
   if (b.tdb_given) {
     if (!b.wse_given) diag_warning(d, {"WSE block not specified for tidal database BC"});
@@ -745,7 +754,8 @@ void close_block(Boundaries& bs, Diag& d, BlockDesc& b, const Card& begin,
       h.iorder = b.wse_iorder;
       h.wseoffset = b.wseoffset;
       h.wse_out = b.wse_out;
-      if (h.wse_out) h.wse_outfile = nest_output_name(b.wse_outfile, "wse", b.idnum, files.flow_path);
+      if (h.wse_out)
+        h.wse_outfile = nest_output_name(b.wse_outfile, "wse", b.idnum, files.flow_path);
       h.iparent = iparent;
       break;
     }
@@ -757,8 +767,10 @@ void close_block(Boundaries& bs, Diag& d, BlockDesc& b, const Card& begin,
       h.wseoffset = b.wseoffset;
       h.wse_out = b.wse_out;
       h.vel_out = b.vel_out;
-      if (h.wse_out) h.wse_outfile = nest_output_name(b.wse_outfile, "wse", b.idnum, files.flow_path);
-      if (h.vel_out) h.vel_outfile = nest_output_name(b.vel_outfile, "vel", b.idnum, files.flow_path);
+      if (h.wse_out)
+        h.wse_outfile = nest_output_name(b.wse_outfile, "wse", b.idnum, files.flow_path);
+      if (h.vel_out)
+        h.vel_outfile = nest_output_name(b.vel_outfile, "vel", b.idnum, files.flow_path);
       h.iparent = iparent;
       break;
     }

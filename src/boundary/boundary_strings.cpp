@@ -93,10 +93,9 @@ void bound_init(Boundaries& b, const GridGeometry& g, Diag& d, const BoundStart&
   bound_resolve_cards(b, start, d);
   // Until the boundary ID files are read here, a boundary from the cards would silently be a
   // wall: better to stop than to run without it.
-  for (const BoundHead* h :
-       {unread(b.q_str), unread(b.tid_str), unread(b.h_str), unread(b.mh_str),
-        unread(b.mhv_str), unread(b.cs_str), unread(b.nh_str), unread(b.nhv_str),
-        unread(b.tdbh_str), unread(b.tdbhv_str)}) {
+  for (const BoundHead* h : {unread(b.q_str), unread(b.tid_str), unread(b.h_str), unread(b.mh_str),
+                             unread(b.mhv_str), unread(b.cs_str), unread(b.nh_str),
+                             unread(b.nhv_str), unread(b.tdbh_str), unread(b.tdbhv_str)}) {
     if (h)
       diag_error(d, {"Boundary strings cannot be read in this version of KAV2D",
                      "  Boundary: " + h->bidpath + " in " + h->bidfile});

@@ -57,7 +57,8 @@ bool offer_card(FlowModel& m, RunControl& run, Diag& d, const Card& c, ControlFi
          grid_cards(m.grid_settings, d, c, cf, run.flow_path, run.input_file_buf) ||
          hydro_cards(m.hydro, m.clock, m.solvers.settings, run, d, c, cf) ||
          bound_cards(m.bound, d, c, cf,
-                     {run.flow_path, rtrim(run.flow_path) + rtrim(run.base_name) + "_mp.h5"}) || struct_cards(m.structs, d, c, cf) ||
+                     {run.flow_path, rtrim(run.flow_path) + rtrim(run.base_name) + "_mp.h5"}) ||
+         struct_cards(m.structs, d, c, cf) ||
          fric_cards(m.fric, d, c, cf, run.flow_path, run.input_file_buf) ||
          hotstart_cards(m.hotstart, d, c, cf, run.flow_path, m.clock.start_time_ref) ||
          sed_cards(m.sed, m.solvers.settings, m.clock, {run.flow_path, run.input_file_buf}, d, c,
