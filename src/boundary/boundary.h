@@ -7,6 +7,7 @@
 // cell's face list, of its side on the boundary. A cell stands once per boundary side, so a
 // corner cell can stand twice. Across each boundary face lies the cell's ghost cell, the dummy
 // cell that the grid adds beyond every open face.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +15,11 @@
 #include "core/array.h"
 #include "core/card.h"
 #include "core/diag.h"
+#include "core/run_clock.h"
 #include "flow/friction.h"
 #include "flow/hydro.h"
 #include "grid/grid.h"
+#include "grid/projection/projection.h"
 
 namespace kav {
 
@@ -40,7 +43,10 @@ struct QStr : BoundHead {
   int itime = 1;              // interval in which the last time search ended
   double conveyance = 0.667;  // 0.5 to 1
   double qangle = -999.0;     // inflow direction, degrees; below -900: from the string's side
-  double qflux = 0.0;         // total flux now, m3/s
+  // The INFLOW_DIRECTION card's value, degrees in the map's frame. It becomes qangle once the
+  // grid's angle is known.
+  std::optional<double> qangle_card;
+  double qflux = 0.0;  // total flux now, m3/s
   double fluxconst = 0.0;
   Array1<double> times;
   int nrating = 0;
@@ -66,8 +72,9 @@ struct TidStr : BoundHead {
   Array1<double> nodal;
   Array1<double> eqarg;  // rad
   std::vector<std::string> conname;
-  double wangle = -999.0;    // incident direction, rad; -999 when not given
-  Array2<double> cellphase;  // (nbcells, nconst), rad
+  double wangle = -999.0;             // incident direction, rad; -999 when not given
+  std::optional<double> wangle_card;  // INCIDENT_DIRECTION, degrees in the map's frame
+  Array2<double> cellphase;           // (nbcells, nconst), rad
   double wsegradx = 0.0;
   double wsegrady = 0.0;
   double wseoffset = 0.0;
@@ -83,6 +90,8 @@ struct HStr : BoundHead {
   double wseoffset = 0.0;
   double wsegradx = 0.0;
   double wsegrady = 0.0;
+  double wsegradx_card = 0.0;  // WSE_GRADIENTS in the map's axes; turned into wsegradx, wsegrady
+  double wsegrady_card = 0.0;
   Array1<double> wseinit, wsecell, wseadj, wsecorr;
   Array1<double> times;
   Array1<double> wsevals;
@@ -143,6 +152,123 @@ struct CsStr : BoundHead {
   Array1<double> cswse, csu, csv;
 };
 
+// ---- Nested and tidal-database records ----
+
+// The head of the nested and tidal-database records: the string and its cells' global
+// coordinates.
+struct NestHead : BoundHead {
+  Array1<double> xcell, ycell;
+};
+
+// Nested water level: the parent's water levels at the string's cells.
+struct NhStr : NestHead {
+  int iorder = 1;
+  Array1<double> times;  // (iorder + 1), h
+  double wseoffset = 0.0;
+  Array1<double> wseinit, wsecell;
+  Array2<double> wsevals;  // (nbcells, iorder + 1)
+  int npts = 0;
+  Array2<int> intp_idx;     // (npts + 1, nbcells)
+  Array2<double> intp_wts;  // (npts, nbcells)
+  bool wse_out = false;
+  std::string wse_outfile;
+  int iparent = 0;  // 1-based index into nest_parent; 0 none
+};
+
+// Nested water level and velocity.
+struct NhvStr : NestHead {
+  int wse_iorder = 1;
+  int vel_iorder = 1;
+  double wseoffset = 0.0;
+  Array1<double> wseinit, wsecell;
+  Array2<double> wsevals;
+  Array1<double> uinit, ucell;
+  Array2<double> uvals;
+  Array1<double> vinit, vcell;
+  Array2<double> vvals;
+  Array1<double> wse_times, vel_times;
+  int npts = 0;
+  Array2<int> intp_idx;
+  Array2<double> intp_wts;
+  bool wse_out = false;
+  bool vel_out = false;
+  std::string wse_outfile;
+  std::string vel_outfile;
+  int iparent = 0;
+};
+
+// Tidal-database water level.
+struct TdbhStr : NestHead {
+  double wseoffset = 0.0;
+  Array1<double> wsecell, wsework, wseinit;
+  int nconreq = 0;  // 0: every constituent of the database
+  std::vector<std::string> conreq;
+  int ncon = 0;
+  Array2<double> wse_amp, wse_phase;  // (nbcells, ncon), m and rad
+  Array1<double> con_nodal, con_eqarg, con_speed;
+  std::vector<std::string> con_name;
+  std::string dbname;
+  std::string dbpath;  // ends in a separator unless blank
+  ProjRecord dbproj;
+  bool wse_out = false;
+  int ssmooth_iter = 0;
+  int ssmooth_width = 0;
+  bool wsecorr_on = true;
+};
+
+// Tidal-database water level and velocity.
+struct TdbhvStr : NestHead {
+  double wseoffset = 0.0;
+  Array1<double> wsecell, wsework, wseinit, ucell, uinit, vcell, vinit;
+  int nconreq = 0;
+  std::vector<std::string> conreq;
+  int ncon = 0;
+  Array2<double> wse_amp, u_amp, v_amp, wse_phase, u_phase, v_phase;
+  Array1<double> con_nodal, con_eqarg, con_speed;
+  std::vector<std::string> con_name;
+  std::string dbname;
+  std::string dbpath;
+  ProjRecord dbproj;
+  bool wse_out = false;
+  bool vel_out = false;
+  int ssmooth_iter = 0;
+  int ssmooth_width = 0;
+  int nsetup = 0;  // filled by the tidal-database set-up
+  bool wsecorr_on = false;
+};
+
+// How a parent's start was given: not at all, as a date, or in hours after this run's start.
+enum ParentStart : int { parent_start_none = 0, parent_start_date = 1, parent_start_relative = 2 };
+
+// A parent simulation whose solution drives nested boundaries; boundaries naming the same grid
+// file share one.
+struct NestParent {
+  int ptype = 0;  // 1 a run of this model, 2 an ADCIRC run
+  bool vel_needed = false;
+  int wse_iorder = 1;
+  int vel_iorder = 1;
+  int wse_nread = 0;
+  int vel_nread = 0;
+  double time_scale = 0.0;
+  double start_jday = -999.0;   // day count; -999 not given
+  double start_hours = -999.0;  // h after this run's start; -999 not given
+  int start_kind = parent_start_none;
+  Array1<double> wse_ptimes, vel_ptimes;
+  Array2<double> wse_pvals, u_pvals, v_pvals;  // (nparcells, order + 1)
+  int nparcells = 0;
+  Array1<int> pcelltype;
+  std::string ctlfile;
+  std::string gridfile;
+  std::string wse_solfile, wse_solpath;
+  std::string vel_solfile, vel_solpath;
+  // The parent grid as its set-up reads it.
+  std::string sim_label;
+  bool telescoping = false;
+  ProjRecord parproj;
+  int nmaxnb = 0;
+  double xorigin = 0.0, yorigin = 0.0, orientation = 0.0;
+};
+
 // Boundary type codes: the order of the strings in bnd_str.
 enum BoundType : int {
   bnd_flux = 1,
@@ -172,6 +298,11 @@ struct Boundaries {
   std::vector<MhStr> mh_str;
   std::vector<MhvStr> mhv_str;
   std::vector<CsStr> cs_str;
+  std::vector<NestParent> nest_parent;
+  std::vector<NhStr> nh_str;
+  std::vector<NhvStr> nhv_str;
+  std::vector<TdbhStr> tdbh_str;
+  std::vector<TdbhvStr> tdbhv_str;
   bool tidal_block_open = false;
   bool tidal_cellstring_open = false;
 
@@ -186,9 +317,25 @@ struct Boundaries {
 // ---- Set-up ----
 
 void bound_default(Boundaries& b);
-inline bool bound_cards(Boundaries&, Diag&, const Card&, ControlFile&) {
-  return false;
-}
+
+// Where the boundary cards look for files: the control file's directory (for relative names)
+// and the dataset file that a dataset name without extension is a path in.
+struct BoundCardFiles {
+  std::string flow_path;
+  std::string default_dataset;
+};
+
+// The boundary cards of the card pass: BOUNDARY_VELOCITY_DAMPING, the one-line cell-string cards,
+// the standalone constituent blocks and the BOUNDARY_BEGIN blocks. Values that depend on the
+// grid's angle or the run's start date are kept as the cards give them and resolved by
+// bound_init. True when the card was taken.
+bool bound_cards(Boundaries& b, Diag& d, const Card& c, ControlFile& cf,
+                 const BoundCardFiles& files);
+
+// Completes a parent's grid file from its control file or the other way round, and checks that
+// both exist (fatal otherwise).
+void bound_parent_files(Diag& d, std::string& gridfile, std::string& ctlfile);
+
 inline void bound_print(const Boundaries&, Diag&) {}
 
 // Appends one record with its new-record values and returns it (valid until the next append to
@@ -199,15 +346,36 @@ HStr& bound_add_wse(Boundaries& b);
 MhStr& bound_add_multi_wse(Boundaries& b);
 MhvStr& bound_add_multi_wse_vel(Boundaries& b);
 CsStr& bound_add_cross_shore(Boundaries& b);
+NestParent& bound_add_parent(Boundaries& b);
+NhStr& bound_add_nest_wse(Boundaries& b);
+NhvStr& bound_add_nest_wse_vel(Boundaries& b);
+TdbhStr& bound_add_tdb_wse(Boundaries& b);
+TdbhvStr& bound_add_tdb_wse_vel(Boundaries& b);
 
 // Appends one string to the list of all strings: its type and a copy of the first ncells
 // cells and faces.
 void bound_add_string(std::vector<BndStr>& bnd_str, int bndtype, int ncells,
                       const Array1<int>& cells, const Array1<int>& faces);
 
-// After the card pass, with the grid: the strings of all records in type order, the check that
-// every boundary face has a cell behind it (fatal otherwise), and the wall faces.
-void bound_init(Boundaries& b, const GridGeometry& g, Diag& d);
+// What the card values of the boundaries are resolved against once the card pass and the grid
+// are read: the grid's angle (degrees, as GridSettings keeps it) and the run's start.
+struct BoundStart {
+  double grid_angle = 0.0;
+  int start_year = 0;
+  double start_time_ref = 0.0;  // day count of the run's start
+};
+BoundStart bound_start(const GridSettings& gs, const RunClock& clock);
+
+// Turns the card values that depend on the grid's angle or the start date into what the
+// records keep: inflow and incident directions, water-level gradients in the grid's axes, the
+// nodal factors and equilibrium arguments of the start year, and the parents' start times.
+// Tidal corrections over constituents without names (harmonic ones) are dropped with a warning.
+void bound_resolve_cards(Boundaries& b, const BoundStart& start, Diag& d);
+
+// After the card pass, with the grid: the card values resolved (bound_resolve_cards), the strings
+// of all records in type order, the check that every boundary face has a cell behind it (fatal
+// otherwise), and the wall faces.
+void bound_init(Boundaries& b, const GridGeometry& g, Diag& d, const BoundStart& start = {});
 
 // What the flow routines need of the boundaries: the faces of every string, the walls, and the
 // flux and cross-shore strings with the flux given now.

@@ -16,6 +16,14 @@ R& append(std::vector<R>& records) {
   return records.back();
 }
 
+// The first record of the array whose string has not been read, or null.
+template <class R>
+const BoundHead* unread(const std::vector<R>& records) {
+  for (const R& r : records)
+    if (r.nbcells <= 0) return &r;
+  return nullptr;
+}
+
 template <class R>
 void add_strings(std::vector<BndStr>& bnd_str, int bndtype, const std::vector<R>& records) {
   for (const R& r : records) bound_add_string(bnd_str, bndtype, r.nbcells, r.cells, r.faces);
@@ -45,6 +53,27 @@ MhvStr& bound_add_multi_wse_vel(Boundaries& b) {
 CsStr& bound_add_cross_shore(Boundaries& b) {
   return append(b.cs_str);
 }
+NestParent& bound_add_parent(Boundaries& b) {
+  NestParent& p = append(b.nest_parent);
+  proj_record_default(p.parproj);
+  return p;
+}
+NhStr& bound_add_nest_wse(Boundaries& b) {
+  return append(b.nh_str);
+}
+NhvStr& bound_add_nest_wse_vel(Boundaries& b) {
+  return append(b.nhv_str);
+}
+TdbhStr& bound_add_tdb_wse(Boundaries& b) {
+  TdbhStr& t = append(b.tdbh_str);
+  proj_record_default(t.dbproj);
+  return t;
+}
+TdbhvStr& bound_add_tdb_wse_vel(Boundaries& b) {
+  TdbhvStr& t = append(b.tdbhv_str);
+  proj_record_default(t.dbproj);
+  return t;
+}
 
 void bound_add_string(std::vector<BndStr>& bnd_str, int bndtype, int ncells,
                       const Array1<int>& cells, const Array1<int>& faces) {
@@ -60,7 +89,17 @@ void bound_add_string(std::vector<BndStr>& bnd_str, int bndtype, int ncells,
   }
 }
 
-void bound_init(Boundaries& b, const GridGeometry& g, Diag& d) {
+void bound_init(Boundaries& b, const GridGeometry& g, Diag& d, const BoundStart& start) {
+  bound_resolve_cards(b, start, d);
+  // Until the boundary ID files are read here, a boundary from the cards would silently be a
+  // wall: better to stop than to run without it.
+  for (const BoundHead* h : {unread(b.q_str), unread(b.tid_str), unread(b.h_str), unread(b.mh_str),
+                             unread(b.mhv_str), unread(b.cs_str), unread(b.nh_str),
+                             unread(b.nhv_str), unread(b.tdbh_str), unread(b.tdbhv_str)}) {
+    if (h)
+      diag_error(d, {"Boundary strings cannot be read in this version of KAV2D",
+                     "  Boundary: " + h->bidpath + " in " + h->bidfile});
+  }
   b.bnd_str.clear();
   add_strings(b.bnd_str, bnd_flux, b.q_str);
   add_strings(b.bnd_str, bnd_tidal, b.tid_str);

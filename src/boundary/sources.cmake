@@ -1,4 +1,6 @@
 target_sources(kav PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/boundary_blocks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/boundary_cards.cpp
   ${CMAKE_CURRENT_LIST_DIR}/boundary_strings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/boundary_terms.cpp
 )

@@ -56,7 +56,9 @@ bool offer_card(FlowModel& m, RunControl& run, Diag& d, const Card& c, ControlFi
   return steer_cards_check(c) ||
          grid_cards(m.grid_settings, d, c, cf, run.flow_path, run.input_file_buf) ||
          hydro_cards(m.hydro, m.clock, m.solvers.settings, run, d, c, cf) ||
-         bound_cards(m.bound, d, c, cf) || struct_cards(m.structs, d, c, cf) ||
+         bound_cards(m.bound, d, c, cf,
+                     {run.flow_path, rtrim(run.flow_path) + rtrim(run.base_name) + "_mp.h5"}) ||
+         struct_cards(m.structs, d, c, cf) ||
          fric_cards(m.fric, d, c, cf, run.flow_path, run.input_file_buf) ||
          hotstart_cards(m.hotstart, d, c, cf, run.flow_path, m.clock.start_time_ref) ||
          sed_cards(m.sed, m.solvers.settings, m.clock, {run.flow_path, run.input_file_buf}, d, c,
@@ -132,7 +134,7 @@ SolverMesh solver_mesh(const GridGeometry& g) {
 
 void init_modules(FlowModel& m, Diag& d) {
   screen(d, "Initializing Modules");
-  bound_init(m.bound, m.grid, d);
+  bound_init(m.bound, m.grid, d, bound_start(m.grid_settings, m.clock));
   struct_init(m.structs, d);
   solver_init(m.solvers, solver_mesh(m.grid), d);
   m.links = bound_flow_links(m.bound);

@@ -1,3 +1,4 @@
 kav_add_test(test_boundary
+  ${CMAKE_CURRENT_LIST_DIR}/boundary_cards_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/boundary_test.cpp
 )
