@@ -170,11 +170,11 @@ void run_summary(FlowModel& m, const SteerSettings& steer, RunControl& run, Diag
   struct_print(m.structs, d);
   fric_print(m.fric, run, d);
   met_print(m.met, d);
-  sed_print(m.sed, m.sed_state,
-            {m.clock.dt, m.solvers.settings.solver_type, m.clock.time_levels,
-             m.hydro.implicit_weighting_factor, m.hydro.advection_scheme, m.der.method,
-             m.grid.ncells},
-            d);
+  sed_print(
+      m.sed, m.sed_state,
+      {m.clock.dt, m.solvers.settings.solver_type, m.clock.time_levels,
+       m.hydro.implicit_weighting_factor, m.hydro.advection_scheme, m.der.method, m.grid.ncells},
+      d);
   sal_print(m.sal, d);
   output_print(m.output, d);
   stat_print(m.stat, d);

@@ -147,8 +147,9 @@ void layer_thicknesses(SedSettings& s, SedState& st, const GridGeometry& g, Diag
     } else if (b.thick_input == 3) {
       Array1<double> t(nd, 0.0);
       if (!read_sed_dataset(g, b.thick_file, b.thick_path, t, d))
-        diag_error(d, {"Problem reading bed layer thickness dataset", "  File: " + rtrim(b.thick_file),
-                       "  Path: " + rtrim(b.thick_path), "  Bed Layer: " + list_int(j)});
+        diag_error(d,
+                   {"Problem reading bed layer thickness dataset", "  File: " + rtrim(b.thick_file),
+                    "  Path: " + rtrim(b.thick_path), "  Bed Layer: " + list_int(j)});
       for (int i = 1; i <= nd; ++i) st.db(i, j) = t(i);
     } else if (j == 1) {
       for (int i = 1; i <= nd; ++i) st.db(i, 1) = s.bed_layer_max_thickness;
@@ -222,7 +223,10 @@ void sed_comp_from_percentiles(SedSettings& s, SedState& st, const GridGeometry&
   Array2<double>& frac = st.pbk(j);
   std::vector<double> c(static_cast<size_t>(nb) + 1);
   for (int i = 1; i <= g.ncells; ++i) {
-    auto P = [&](int m) { return static_cast<double>(sed_percentiles[static_cast<size_t>(read[static_cast<size_t>(m - 1)] - 1)]); };
+    auto P = [&](int m) {
+      return static_cast<double>(
+          sed_percentiles[static_cast<size_t>(read[static_cast<size_t>(m - 1)] - 1)]);
+    };
     auto D = [&](int m) { return values[static_cast<size_t>(m - 1)](i); };
     std::fill(c.begin(), c.end(), 0.0);
     int m0 = 1;
@@ -289,7 +293,8 @@ void sedpercentile(const SedState& st, int nsed, int ncells, int pct, Array1<dou
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= ncells; ++i) {
     std::vector<double> w(static_cast<size_t>(nsed) + 1, 0.0);
-    for (int k = 1; k <= nsed; ++k) w[static_cast<size_t>(k)] = w[static_cast<size_t>(k) - 1] + f(i, k);
+    for (int k = 1; k <= nsed; ++k)
+      w[static_cast<size_t>(k)] = w[static_cast<size_t>(k) - 1] + f(i, k);
     if (p >= w[static_cast<size_t>(nsed)]) {
       out(i) = st.sed_class_bounds(nsed + 1);
       continue;

@@ -27,8 +27,7 @@ double sed_dey_factor(double sl, double st, double tan_phi);
 
 // Suspended-load adaptation after Armanini and di Silvio, and after Lin, limited to [0.1, 30];
 // sqrt_grav is the square root of gravity.
-double adaptcoef_armanini_disilvio(double h, double d90, double ws, double ustar,
-                                   double sqrt_grav);
+double adaptcoef_armanini_disilvio(double h, double d90, double ws, double ustar, double sqrt_grav);
 double adaptcoef_lin(double ws, double ustar);
 // Adaptation time after Gallappatti (s), at least 0.2 s.
 double adapttime_gallappatti(double h, double u, double ws, double ustar);

@@ -46,7 +46,8 @@ void single_size_classes(SedSettings& s, SedState& st, const GridGeometry& g, Di
         sed_pct_dataset_error(slot.file, slot.path, d);
       for (double& v : st.d50) v /= 1000.0;  // the dataset is in mm
     } else {
-      diag_warning(d, {"Missing D50 dataset for variable D50", "  Using transport grain size as D50"});
+      diag_warning(d,
+                   {"Missing D50 dataset for variable D50", "  Using transport grain size as D50"});
       s.variable_d50 = false;
     }
   }
@@ -75,7 +76,9 @@ void single_size_classes(SedSettings& s, SedState& st, const GridGeometry& g, Di
 // Diameters and bounds of the classes of a multi-size run, in mm.
 void multi_size_classes(SedSettings& s, SedState& st, Diag& d) {
   const int n = s.nsed;
-  auto rec = [&](int k) -> const SedSizeClass& { return s.sed_classes[static_cast<size_t>(k - 1)]; };
+  auto rec = [&](int k) -> const SedSizeClass& {
+    return s.sed_classes[static_cast<size_t>(k - 1)];
+  };
   const bool any_code = std::any_of(s.sed_classes.begin(), s.sed_classes.end(),
                                     [](const SedSizeClass& c) { return c.diam_input != 0; });
   // Classes are not derived from the first layer's grain-size spread: each needs its own
@@ -152,7 +155,8 @@ void sed_class_properties(const SedSettings& s, SedState& st, const HydroSetting
         st.wsfall(k) = c.fall_velocity;
         break;
       case 3:
-        st.wsfall(k) = sed_fallvel_wuwang(st.corey_shape_factor(k), st.diam(k), st.dstar(k), h.visck);
+        st.wsfall(k) =
+            sed_fallvel_wuwang(st.corey_shape_factor(k), st.diam(k), st.dstar(k), h.visck);
         break;
       default:
         st.wsfall(k) = sed_fallvel_soulsby(h.visck, st.diam(k), st.dstar(k), 0.0);
@@ -247,7 +251,8 @@ void sed_init(SedSettings& s, SedState& st, const SedInitInputs& in, Diag& d) {
       s.nlay = 5;
       bed_layer_resize(s);
     }
-    s.bed_layer_max_thickness = std::max(s.bed_layer_max_thickness, 5.0 * s.bed_layer_min_thickness);
+    s.bed_layer_max_thickness =
+        std::max(s.bed_layer_max_thickness, 5.0 * s.bed_layer_min_thickness);
     if (s.mixing_layer_constant)
       s.active_layer_thickness_constant =
           std::max(s.active_layer_thickness_constant, s.active_layer_min_thickness);
@@ -291,7 +296,8 @@ void sed_init(SedSettings& s, SedState& st, const SedInitInputs& in, Diag& d) {
                      "  Path: " + rtrim(s.adaptation_length_path)});
   }
 
-  s.avalanche_critical_bedslope = std::tan(s.avalanche_critical_bedslope * std::numbers::pi / 180.0);
+  s.avalanche_critical_bedslope =
+      std::tan(s.avalanche_critical_bedslope * std::numbers::pi / 180.0);
   alloc(st.Sb, nd, n);
   if (s.bedslope_capacity_formulation < 0) s.bedslope_capacity_formulation = 0;
   alloc(st.qbk_slope, nd, n);
@@ -303,12 +309,23 @@ void sed_init(SedSettings& s, SedState& st, const SedInitInputs& in, Diag& d) {
   alloc(st.varsigma, nd, n, 1.0);
   if (s.hiding_exposure_coef < 0.0) {
     switch (s.sed_capacity_formula) {
-      case 1: s.hiding_exposure_coef = 1.0; break;
-      case 2: s.hiding_exposure_coef = 0.3; break;
-      case 3: s.hiding_exposure_coef = 0.5; break;
-      case 4: s.hiding_exposure_coef = 0.3; break;
-      case 5: s.hiding_exposure_coef = 0.6; break;
-      default: break;
+      case 1:
+        s.hiding_exposure_coef = 1.0;
+        break;
+      case 2:
+        s.hiding_exposure_coef = 0.3;
+        break;
+      case 3:
+        s.hiding_exposure_coef = 0.5;
+        break;
+      case 4:
+        s.hiding_exposure_coef = 0.3;
+        break;
+      case 5:
+        s.hiding_exposure_coef = 0.6;
+        break;
+      default:
+        break;
     }
   }
 
@@ -331,8 +348,8 @@ void sed_init(SedSettings& s, SedState& st, const SedInitInputs& in, Diag& d) {
   if (s.wave_induced_sed_trans) {
     st.sed_scale_roller_susp = s.roller_sed_trans_scale_factor * s.susp_load_scale_factor *
                                s.onshore_sed_trans_scale_factor;
-    st.sed_scale_asym_bed = s.wave_asym_sed_trans_scale_factor *
-                            s.onshore_sed_trans_scale_factor * s.bed_load_scale_factor;
+    st.sed_scale_asym_bed = s.wave_asym_sed_trans_scale_factor * s.onshore_sed_trans_scale_factor *
+                            s.bed_load_scale_factor;
     st.sed_scale_undertow_susp = s.susp_load_scale_factor * s.offshore_sed_trans_scale_factor *
                                  s.undertow_sed_trans_scale_factor;
     st.sed_scale_undertow_bed = s.offshore_sed_trans_scale_factor * s.bed_load_scale_factor *

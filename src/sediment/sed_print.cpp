@@ -130,7 +130,8 @@ void adaptation_lines(Lines& l, const SedSettings& s) {
       return;
   }
   l.push_back("  Bed-load Adaptation Coefficient");
-  l.push_back("    Method:                     " + name_of(adapt_bed_names, s.adaptation_method_bed));
+  l.push_back("    Method:                     " +
+              name_of(adapt_bed_names, s.adaptation_method_bed));
   if (s.adaptation_method_bed == 1) {
     l.push_back("    Adaptation length:         " + fort_f(s.adaptation_length_bed, 6, 2) + " m");
   } else if (s.adaptation_method_bed == 2) {
@@ -180,7 +181,8 @@ void bed_layer_lines(Lines& l, const SedSettings& s, const SedState& st, const S
   l.push_back("  Mixing Layer");
   if (s.mixing_layer_constant) {
     l.push_back("    Formulation:                CONSTANT");
-    l.push_back("    Thickness:                 " + fort_f(s.active_layer_thickness_constant, 6, 2));
+    l.push_back("    Thickness:                 " +
+                fort_f(s.active_layer_thickness_constant, 6, 2));
   } else {
     l.push_back("    Formulation:                AUTOMATIC");
   }
@@ -298,8 +300,7 @@ void sed_print(const SedSettings& s, const SedState& st, const SedPrintInputs& i
               name_of(bedslope_names, s.bedslope_capacity_formulation));
   if (s.bedslope_capacity_formulation == 2) {
     l.push_back("    Bed-load coefficient:     " + fort_f(s.bedslope_bedload_coefficient, 6, 2));
-    l.push_back("    Susp-load coefficient:    " +
-                fort_f(s.bedslope_suspended_coefficient, 6, 2));
+    l.push_back("    Susp-load coefficient:    " + fort_f(s.bedslope_suspended_coefficient, 6, 2));
   }
   if (s.variable_d50 || !s.singlesize) {
     l.push_back("  Hiding and Exposure");
@@ -354,8 +355,7 @@ void sed_print(const SedSettings& s, const SedState& st, const SedPrintInputs& i
               name_of(advection_scheme_name, in.advection_scheme));
   l.push_back("    Spatial Derivative Scheme:  " + name_of(derivative_scheme_name, in.der_method));
   l.push_back("    Maximum transport iterations:" + fort_i(s.sediment_max_iter, 3));
-  if (!s.singlesize)
-    l.push_back("    Maximum bed iterations:    " + fort_i(s.sed_bed_max_iter, 3));
+  if (!s.singlesize) l.push_back("    Maximum bed iterations:    " + fort_i(s.sed_bed_max_iter, 3));
   diag_records(d, l);
 }
 

@@ -378,8 +378,7 @@ void sed_frac_lognormal_c(int n, const Array1<double>& diam, const Array1<double
                           const Array1<double>& d90, int ncells, Array2<double>& frac);
 
 // Layer j's fractions from its percentile datasets, and from its fraction datasets.
-void sed_comp_from_percentiles(SedSettings& s, SedState& st, const GridGeometry& g, int j,
-                               Diag& d);
+void sed_comp_from_percentiles(SedSettings& s, SedState& st, const GridGeometry& g, int j, Diag& d);
 void sed_comp_from_fractions(SedState& st, const GridGeometry& g, int j, const std::string& file,
                              const std::string& path, Diag& d);
 // The stop for a grain-size dataset that cannot be read.

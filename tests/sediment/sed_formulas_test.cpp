@@ -1,12 +1,12 @@
 // Grain physics against published values: Soulsby's (1997) fall velocities and the
 // Soulsby-Whitehouse threshold curve, with Stokes' law and Wu and Wang's (2006) curves as
 // independent bounds.
+#include "sediment/sed_formulas.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "sediment/sed_formulas.h"
 
 namespace kav {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/fatal_error.h"
-#include "sediment/sediment.h"
 #include "sediment/sed_datasets.h"
+#include "sediment/sediment.h"
 #include "support/captured_diag.h"
 #include "support/grids.h"
 #include "support/temp_dir.h"
@@ -111,10 +111,11 @@ TEST(SedClasses, SingleSizeGrainAndTheShapeFactorCard) {
   // The card reaches a class whose block gave no shape factor.
   EXPECT_EQ(r.st.corey_shape_factor(1), 0.9);
   EXPECT_NEAR(r.st.wsfall(1), 2.25e-2, 5e-5);
-  EXPECT_NEAR(r.st.crit_shields(1), 0.3 / (1 + 1.2 * r.st.dstar(1)) +
-                                        0.055 * (1 - std::exp(-0.02 * r.st.dstar(1))),
+  EXPECT_NEAR(r.st.crit_shields(1),
+              0.3 / (1 + 1.2 * r.st.dstar(1)) + 0.055 * (1 - std::exp(-0.02 * r.st.dstar(1))),
               1e-15);
-  EXPECT_DOUBLE_EQ(r.st.crit_shear_stress(1), (2650.0 - 1025.0) * 2e-4 * 9.81 * r.st.crit_shields(1));
+  EXPECT_DOUBLE_EQ(r.st.crit_shear_stress(1),
+                   (2650.0 - 1025.0) * 2e-4 * 9.81 * r.st.crit_shields(1));
   EXPECT_EQ(r.st.pbk(1).dim1(), g.ncellsD);
   EXPECT_EQ(r.st.pbk(1)(1, 1), 1.0);
 
@@ -331,9 +332,8 @@ class SedDatasets : public ::testing::Test {
 };
 
 TEST_F(SedDatasets, PercentileCurveGivesTheClassFractions) {
-  testing::write_datasets(file, {{"D16", {0.2, 0.2, 0.01}},
-                                 {"D50", {0.3, 0.3, 0.02}},
-                                 {"D84", {0.5, 0.4, 0.03}}});
+  testing::write_datasets(
+      file, {{"D16", {0.2, 0.2, 0.01}}, {"D50", {0.3, 0.3, 0.02}}, {"D84", {0.5, 0.4, 0.03}}});
   SedSettings s;
   s.nsed = 3;
   s.nlay = 1;
