@@ -33,7 +33,9 @@ TEST(SedFallVelocity, SoulsbyMatchesThePublishedTableAndLiesBelowStokes) {
     const double ws = sed_fallvel_soulsby(kNu, d, dstar(d), 0.0);
     EXPECT_NEAR(ws, r.ws, r.half_digit) << r.d_mm << " mm";
     EXPECT_LT(ws, stokes(d)) << r.d_mm << " mm";
-    if (dstar(d) <= 1.5) EXPECT_GT(ws, 0.9 * stokes(d)) << r.d_mm << " mm";
+    if (dstar(d) <= 1.5) {
+      EXPECT_GT(ws, 0.9 * stokes(d)) << r.d_mm << " mm";
+    }
   }
   // Hindered settling slows the grain.
   const double d = 2e-4;
