@@ -49,6 +49,7 @@ struct FlowModel {
   Structures structs;
   HotstartSettings hotstart;
   SedSettings sed;
+  SedState sed_state;  // built by sed_init when sediment transport is on
   SalSettings sal;
   MetSettings met;
   RollerSettings rol;

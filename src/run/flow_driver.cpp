@@ -55,6 +55,11 @@ bool output_due(const RunClock& c, const HotstartSettings& hs) {
 void flow_time_loop(Simulation& sim) {
   FlowModel& m = sim.flow_model;
   RunClock& c = m.clock;
+  // The sediment set-up and summary are complete; the transport step is not yet.
+  if (m.sed.calc_sediment_transport)
+    diag_error(sim.diag,
+               {"Sediment transport is not available in this version of KAV2D",
+                "  Card: CALC_SEDIMENT_TRANSPORT ON", "  Control file: " + sim.run.control_file});
   if (output_due(c, m.hotstart)) output_eval(sim);
   while (c.end_time_sec > c.time_sec) {
     flow_timestep(c, sim.diag, m.solvers.solver_status, m.solvers.residual[0],

@@ -77,11 +77,6 @@ void card_pass(FlowModel& m, RunControl& run, Diag& d) {
     if (c.name.rfind("END_PARAMETERS", 0) == 0) break;
     if (!offer_card(m, run, d, c, cf)) diag_records(d, {list_record(rtrim(c.name) + " not found")});
   }
-  // Every sediment card has been read and checked before a run that asks for sediment
-  // transport stops.
-  if (m.sed.calc_sediment_transport)
-    diag_error(d, {"Sediment transport is not available in this version of KAV2D",
-                   "  Card: CALC_SEDIMENT_TRANSPORT ON", "  Control file: " + run.control_file});
 }
 
 void read_grid(FlowModel& m, RunControl& run, Diag& d) {
@@ -132,7 +127,7 @@ SolverMesh solver_mesh(const GridGeometry& g) {
   return sm;
 }
 
-void init_modules(FlowModel& m, Diag& d) {
+void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
   screen(d, "Initializing Modules");
   bound_init(m.bound, m.grid, d, bound_start(m.grid_settings, m.clock));
   struct_init(m.structs, d);
@@ -147,6 +142,8 @@ void init_modules(FlowModel& m, Diag& d) {
            m.der_coef_b, d);
   fric_init(m.friction, m.fric, m.grid, FricSediment{m.sed.calc_sediment_transport}, d);
   met_init(m.met, d);
+  if (m.sed.calc_sediment_transport)
+    sed_init(m.sed, m.sed_state, {&m.grid, &m.hydro, run.run_mode, m.clock.time_levels}, d);
 }
 
 // The state at the start: wet and dry cells, water surface, bed slopes and face beds, face
@@ -175,7 +172,11 @@ void run_summary(FlowModel& m, const SteerSettings& steer, RunControl& run, Diag
   struct_print(m.structs, d);
   fric_print(m.fric, run, d);
   met_print(m.met, d);
-  sed_print(m.sed, d);
+  sed_print(
+      m.sed, m.sed_state,
+      {m.clock.dt, m.solvers.settings.solver_type, m.clock.time_levels,
+       m.hydro.implicit_weighting_factor, m.hydro.advection_scheme, m.der.method, m.grid.ncells},
+      d);
   sal_print(m.sal, d);
   output_print(m.output, d);
   stat_print(m.stat, d);
@@ -194,7 +195,7 @@ void flow_init(Simulation& sim) {
   card_pass(m, run, d);
   if (m.hotstart.cold_start && m.hotstart.hot_start_out) delete_file(m.hotstart.hot_start_file);
   read_grid(m, run, d);
-  init_modules(m, d);
+  init_modules(m, run, d);
   run_summary(m, sim.steer, run, d);
   initial_state(m, run, d);
 }

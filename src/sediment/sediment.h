@@ -1,7 +1,9 @@
 #pragma once
 // Sediment transport and morphology: the settings that the control file gives, with the size
-// classes and bed layers that its cards and blocks describe. Transport itself is not part of this
-// version yet: a control file that switches it on is read whole and then stops the run.
+// classes and bed layers that its cards and blocks describe, and the sediment state that the
+// set-up builds from them (grain properties of every class, the initial bed with its layers,
+// the hard bottom, the transport arrays). Transport itself is not part of this version yet: a
+// run that switches it on is set up and summarised, then stops before its first step.
 #include <array>
 #include <memory>
 #include <string>
@@ -10,6 +12,8 @@
 #include "core/card.h"
 #include "core/diag.h"
 #include "core/run_clock.h"
+#include "flow/hydro.h"
+#include "grid/grid.h"
 #include "solvers/solve.h"
 
 namespace kav {
@@ -259,6 +263,132 @@ void sed_class_block(SedSettings& s, Diag& d, const Card& begin, ControlFile& cf
 void bed_layer_block(SedSettings& s, const SedCardFiles& files, Diag& d, const Card& begin,
                      ControlFile& cf);
 
-inline void sed_print(const SedSettings&, Diag&) {}
+// One line of the sediment budget, in m3 of solid sediment.
+struct SedBalance {
+  double storage = 0.0;
+  double bed_volume = 0.0;
+  double erosion = 0.0;
+  double deposition = 0.0;
+  double balance = 0.0;
+  double net_efflux = 0.0;
+  double volume_sum = 0.0;
+  double error_percent = 0.0;
+};
+
+// The sediment state that sed_init builds. Per-cell arrays have ncellsD entries; (cell, class)
+// arrays are indexed a(i, k) with the cell fastest; per-class arrays have nsed entries. Arrays
+// marked "multi" exist only with several size classes; the others marked with a condition exist
+// only when it holds (empty otherwise).
+struct SedState {
+  // Derived constants
+  double one_minus_porosity = 0.6;
+  double sed_reduced_gravity = 0.0;  // (rho_s / rho_w - 1) g, m/s2
+  double dstar_factor = 0.0;         // times a diameter (m) gives the dimensionless grain size
+  double watanabe_coef = 0.0;
+  double sed_scale_roller_susp = 0.0;  // the four only with wave-induced transport
+  double sed_scale_asym_bed = 0.0;
+  double sed_scale_undertow_susp = 0.0;
+  double sed_scale_undertow_bed = 0.0;
+
+  // Grain sizes and classes (m). With sediment on, d50 and d90 are the model's grain sizes:
+  // the friction reads these, not its own.
+  Array1<double> d50, d90;
+  Array1<double> diam;
+  Array1<double> sed_class_bounds;     // nsed + 1 (multi)
+  Array1<double> sed_class_bounds_ln;  // nsed + 1 (multi)
+  Array1<double> dstar, corey_shape_factor, wsfall, crit_shields, crit_shear_stress;
+
+  // The bed. pbk(j)(i, k): share of class k in layer j of cell i, layer 1 the mixing layer;
+  // (ncellsD, 1) and all 1 in a single-size run.
+  Array1<Array2<double>> pbk;
+  Array2<double> pbk1, pbk_exch, dzbk;  // (cell, class), multi
+  Array2<double> db, db1;               // (cell, layer) thickness (m), multi
+
+  // Concentrations, capacities, loads and correction factors (cell, class)
+  Array2<double> Ctk, Ctk1, ctk2;  // ctk2 only with three time levels
+  Array2<double> Ctkstar, CtstarP, rsk, sedk_aux1, sedk_aux2, dctkx, dctky, Sb, qbk_slope;
+  Array2<double> varsigma;  // hiding and exposure correction, 1 until a formula sets it
+  Array2<double> btk, btk1, btk2, bsk, btk_aux;  // btk2 only with three time levels
+  Array2<double> qws, sed_wave_aux;              // only with wave-induced transport
+
+  // Per cell
+  Array1<double> ct, ctstar, fraction_suspended, rssed, conc_res, qtx, qty, dzb, zb1, zbinit;
+  Array1<double> alphat;
+  Array1<double> vltot;         // adaptation method 3 (SPATIAL_LENGTH) and 5 or more
+  Array1<double> vlbed, vlsus;  // adaptation method 5 or more
+  Array1<double> hardbottom;    // elevation (m), -999 none
+  Array1<int> idhardbottom;     // the hard-bottom cells, ascending
+
+  // Budget records 0..nsed (entry 0 all classes), when the budget is on.
+  std::vector<SedBalance> sed_balance_current, sed_balance_cumulative, sed_balance_net;
+};
+
+// What the sediment set-up reads of the rest of the model.
+struct SedInitInputs {
+  const GridGeometry* grid = nullptr;  // counts and the bed zb
+  const HydroSettings* hydro = nullptr;
+  int run_mode = 2;  // 3 or more: waves act on the flow
+  int time_levels = 1;
+};
+
+// Builds the sediment state before the first step: derived constants, settings that depend on
+// others, the size classes with their fall velocities and thresholds, the initial bed layers
+// and mixing layer, the transport arrays, the adaptation lengths, the hard bottom. Settings it
+// resolves are changed in place (the summary prints them). Every fault in the input is fatal.
+void sed_init(SedSettings& s, SedState& st, const SedInitInputs& in, Diag& d);
+
+// The sediment section of the run summary, identical on the screen and in the diagnostic file.
+struct SedPrintInputs {
+  double dt = 0.0;  // s
+  int solver_type = 0;
+  int time_levels = 1;
+  double implicit_weighting_factor = 0.0;
+  int advection_scheme = 0;
+  int der_method = 0;
+  int ncells = 0;
+};
+void sed_print(const SedSettings& s, const SedState& st, const SedPrintInputs& in, Diag& d);
+
+// ---- Parts of the set-up, callable alone ----
+
+// The size-class stage: the kind of run, class diameters and bounds (mm while the bed is built),
+// per-cell d50 and d90 of a single-size run. Then, after the bed, the per-class properties.
+void sed_size_classes(SedSettings& s, SedState& st, const GridGeometry& g, Diag& d);
+void sed_class_properties(const SedSettings& s, SedState& st, const HydroSettings& h, Diag& d);
+
+// The bed stage of a multi-size run (after the class diameters): compositions, thicknesses,
+// the mixing layer cut out of the first layer. Worb and Wper may be empty (no waves).
+void sed_initial_bed(SedSettings& s, SedState& st, const GridGeometry& g, bool waves,
+                     const Array1<double>& worb, const Array1<double>& wper, Diag& d);
+
+// Hard-bottom elevations and cells from the hard-bottom dataset; hardbottom must hold -999.
+void sed_hardbottom_init(SedSettings& s, SedState& st, const GridGeometry& g, Diag& d);
+
+// Log-normal fractions of every active cell (frac(i, k)): from a median and one geometric
+// standard deviation sigma_g, from D16/D50/D84, from D35/D50/D90. Diameters and bounds in one
+// unit.
+void sed_frac_lognormal_a(int n, const Array1<double>& diam, const Array1<double>& bounds,
+                          const Array1<double>& d50cells, double sigma, int ncells,
+                          Array2<double>& frac);
+void sed_frac_lognormal_b(int n, const Array1<double>& diam, const Array1<double>& bounds,
+                          const Array1<double>& d16, const Array1<double>& d50,
+                          const Array1<double>& d84, int ncells, Array2<double>& frac);
+void sed_frac_lognormal_c(int n, const Array1<double>& diam, const Array1<double>& bounds,
+                          const Array1<double>& d35, const Array1<double>& d50,
+                          const Array1<double>& d90, int ncells, Array2<double>& frac);
+
+// Layer j's fractions from its percentile datasets, and from its fraction datasets.
+void sed_comp_from_percentiles(SedSettings& s, SedState& st, const GridGeometry& g, int j, Diag& d);
+void sed_comp_from_fractions(SedState& st, const GridGeometry& g, int j, const std::string& file,
+                             const std::string& path, Diag& d);
+// The stop for a grain-size dataset that cannot be read.
+[[noreturn]] void sed_pct_dataset_error(const std::string& file, const std::string& path, Diag& d);
+
+// The diameter below which pct per cent of the mixing layer lies, for the active cells.
+void sedpercentile(const SedState& st, int nsed, int ncells, int pct, Array1<double>& out);
+
+// The mixing-layer thickness db(i, 1) of the active cells. Worb and Wper may be empty.
+void mixing_layer(const SedSettings& s, SedState& st, int ncells, bool waves,
+                  const Array1<double>& worb, const Array1<double>& wper);
 
 }  // namespace kav

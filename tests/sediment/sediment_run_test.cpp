@@ -1,5 +1,4 @@
-// The program reads every sediment card and both blocks of a control file, and only then stops a
-// run that asks for sediment transport.
+// The program reads every sediment card and both blocks of a control file.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -210,21 +209,15 @@ ProgramRun run_program(const TempDir& t, const std::string& cards) {
   return r;
 }
 
-TEST(SedimentRun, EverySedimentCardIsReadThenTheRunStops) {
+TEST(SedimentRun, EverySedimentCardIsReadBeforeTheGrid) {
+  // The case has no grid: every card is taken without a word, then the grid is missed.
   TempDir t;
   const ProgramRun r = run_program(t, std::string(kEveryCard) + "END_PARAMETERS\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.screen.find("not found"), std::string::npos) << r.screen;
   EXPECT_EQ(r.screen.find("WARNING"), std::string::npos) << r.screen;
-  const std::string stop_message =
-      "ERROR: Sediment transport is not available in this version of KAV2D";
-  const size_t reading = r.screen.find("Reading KAV-Flow Card File");
-  const size_t stop = r.screen.find(stop_message);
-  ASSERT_NE(reading, std::string::npos) << r.screen;
-  ASSERT_NE(stop, std::string::npos) << r.screen;
-  EXPECT_LT(reading, stop);
-  EXPECT_EQ(r.screen.find("Reading Grid"), std::string::npos);
-  EXPECT_NE(r.diag.find(stop_message), std::string::npos) << r.diag;
+  EXPECT_NE(r.screen.find("Reading Grid"), std::string::npos) << r.screen;
+  EXPECT_EQ(r.screen.find("Sediment transport is not available"), std::string::npos);
 }
 
 TEST(SedimentRun, CardsAfterTheSwitchAreStillChecked) {

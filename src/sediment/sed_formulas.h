@@ -1,0 +1,39 @@
+#pragma once
+// Grain physics of the sediment component: class diameters from their bounds, fall velocities,
+// thresholds of motion, the bed-slope factor of Dey, adaptation coefficients and the bed-load
+// particle velocity. Pure functions of their arguments, safe in parallel loops. SI units: m,
+// m/s, Pa; dstar is the dimensionless grain size d ((s - 1) g / nu^2)^(1/3).
+#include <span>
+
+namespace kav {
+
+// diam[k] = sqrt(bounds[k] bounds[k+1]) for the n classes; nothing for n < 1.
+void sed_class_diameters(int n, std::span<const double> bounds, std::span<double> diam);
+
+// Soulsby (1997) with hindered settling at volume concentration c (0 for clear water).
+double sed_fallvel_soulsby(double visck, double d, double dstar, double c);
+// Wu and Wang (2006) for Corey shape factor sf.
+double sed_fallvel_wuwang(double sf, double d, double dstar, double visck);
+
+// Critical Shields parameter: Soulsby and Whitehouse (1997), and Wu and Wang's power law.
+double sed_shields_cr_soulsby(double dstar);
+double sed_shields_cr_wuwang(double dstar);
+
+// Dey's correction of the threshold on a slope: sl along the flow, st across it, tan_phi the
+// tangent of the angle of repose. A slope at or past the angle of repose (downslope along the
+// flow, or either way across it) gives 0, the grain's threshold there, instead of the NaN of a
+// fractional power of a negative number.
+double sed_dey_factor(double sl, double st, double tan_phi);
+
+// Suspended-load adaptation after Armanini and di Silvio, and after Lin, limited to [0.1, 30];
+// sqrt_grav is the square root of gravity.
+double adaptcoef_armanini_disilvio(double h, double d90, double ws, double ustar, double sqrt_grav);
+double adaptcoef_lin(double ws, double ustar);
+// Adaptation time after Gallappatti (s), at least 0.2 s.
+double adapttime_gallappatti(double h, double u, double ws, double ustar);
+
+// Bed-load particle velocity from the bed stress tau, its threshold tau_cr and the grain d;
+// reduced_gravity is (s - 1) g. Tiny but positive below the threshold.
+double sed_bedload_velocity(double tau, double tau_cr, double d, double reduced_gravity);
+
+}  // namespace kav
