@@ -15,9 +15,15 @@ namespace {
 
 using Names = std::initializer_list<const char*>;
 
+// Cards are matched on their whole first word: a long synonym such as
+// PREDICTED_WATER_SURFACE_ELEVATION_OUTPUT is longer than a card name is kept.
+const std::string& full_name(const Card& c) {
+  return c.values.empty() ? c.name : c.values.front();
+}
+
 bool is_any(const Card& c, Names names) {
   for (const char* n : names)
-    if (c.is(n)) return true;
+    if (full_name(c) == n) return true;
   return false;
 }
 
@@ -333,7 +339,8 @@ void read_time_list(OutputSettings& s, Diag& d, const Card& c) {
     total += count[t];
   }
   std::vector<double> result;
-  double previous = -1.0;
+  // The first time is always taken, whatever its distance from anything before it.
+  double previous = 0.0;
   for (int k = 0; k < total; ++k) {
     int sel = -1;
     double best = 1e25;
@@ -348,7 +355,7 @@ void read_time_list(OutputSettings& s, Diag& d, const Card& c) {
     }
     if (sel < 0) break;
     const size_t u = static_cast<size_t>(sel);
-    if (std::abs(best - previous) > 0.01 * inc[u]) {
+    if (result.empty() || std::abs(best - previous) > 0.01 * inc[u]) {
       result.push_back(best);
       previous = best;
     }
