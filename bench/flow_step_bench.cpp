@@ -102,9 +102,9 @@ void BM_OutputStep(benchmark::State& state) {
   Basin b(n, static_cast<int>(state.range(1)));
   b.step();
   FlowModel& m = *b.m;
-  const OutputFields x{m.grid,          m.flow,        m.hydro,
-                       m.friction,      m.der_coef_b,  flow_time_scheme(m.clock, m.hydro),
-                       m.clock.ramp,    m.step.precip, m.forcing};
+  const OutputFields x{m.grid,       m.flow,        m.hydro,
+                       m.friction,   m.der_coef_b,  flow_time_scheme(m.clock, m.hydro),
+                       m.clock.ramp, m.step.precip, m.forcing};
   for (auto _ : state) {
     for (int g : {og_wse, og_vel}) m.output.group(g).next_index = 1;
     m.clock.timehrs = 0.0;

@@ -61,8 +61,7 @@ const Array1<double>& streamwise_curvature(const OutputFields& x, Work& w) {
 
 const Array1<double>& vol_per_err(const OutputFields& x, Work& w) {
   flow_volres(x.f, x.g, x.ts, x.ramp, x.precip, x.forcing, {x.hydro.gravinv, x.hydro.hmin}, w.b);
-  return per_cell(x, w.a,
-                  [&](int i) { return 100.0 * w.b(i) / (x.f.h(i) * x.g.areap(i)); });
+  return per_cell(x, w.a, [&](int i) { return 100.0 * w.b(i) / (x.f.h(i) * x.g.areap(i)); });
 }
 
 template <bool second>
@@ -77,94 +76,95 @@ const Array1<double>& curv_v(const OutputFields& x, Work& w) {
 }
 
 #define FIELD(expr) [](const OutputFields& x, Work&) -> const Array1<double>& { return expr; }
-#define DERIVED(expr)                                                 \
-  [](const OutputFields& x, Work& w) -> const Array1<double>& {        \
-    return per_cell(x, w.a, [&](int i) { return expr; });             \
+#define DERIVED(expr)                                           \
+  [](const OutputFields& x, Work& w) -> const Array1<double>& { \
+    return per_cell(x, w.a, [&](int i) { return expr; });       \
   }
 #define SWITCH(flag) [](const OutputSwitches& s, const OutputFields&) { return s.flag; }
 
-const DatasetRow kRows[] = {
-    // Water level.
-    {og_wse, "Water_Elevation", "m", 0, nullptr, FIELD(x.f.eta)},
-    {og_wse, "Pres_Norm_Res", "none", 0, SWITCH(pressure_residuals_output), FIELD(x.f.rsp)},
-    {og_wse, "Pressure", "m^2/s^2", 1, SWITCH(pressure_output), FIELD(x.f.p)},
-    {og_wse, "Total_Water_Depth", "m", 0, SWITCH(total_depth_output), FIELD(x.f.h)},
-    // The implicit scheme, the only one, keeps the level's gradient as the pressure's.
-    {og_wse, "detax", "none", 0, SWITCH(water_level_gradient_output),
-     DERIVED(x.hydro.gravinv * x.f.dpx(i))},
-    {og_wse, "detay", "none", 0, SWITCH(water_level_gradient_output),
-     DERIVED(x.hydro.gravinv * x.f.dpy(i))},
-    {og_wse, "dpx", "none", 1, SWITCH(pressure_gradient_output), FIELD(x.f.dpx)},
-    {og_wse, "dpy", "none", 1, SWITCH(pressure_gradient_output), FIELD(x.f.dpy)},
-    {og_wse, "Pressure_Correction", "m^2/s^2", 1, SWITCH(pressure_correction_output),
-     FIELD(x.f.pp)},
-    {og_wse, "dppx", "m/s^2", 1, SWITCH(pressure_correction_gradient_output), FIELD(x.f.dppx)},
-    {og_wse, "dppy", "m/s^2", 1, SWITCH(pressure_correction_gradient_output), FIELD(x.f.dppy)},
-    {og_wse, "Vol_Per_Err", "", 0, SWITCH(vol_res_output), vol_per_err},
-    // Current.
-    {og_vel, "Current_Magnitude", "m/s", 0, SWITCH(vel_mag_output), FIELD(x.f.uv)},
-    {og_vel, "Current_Velocity", "m/s", 0, nullptr, current_u, current_v},
-    {og_vel, "Total_Flux_Velocity", "m/s", 0,
-     [](const OutputSwitches& s, const OutputFields& x) {
-       return x.hydro.wave_transport_velocity && s.total_vel_output;
-     },
-     FIELD(x.f.u), FIELD(x.f.v)},
-    {og_vel, "Total_Flux_Velocity_Magnitude", "m/s", 0,
-     [](const OutputSwitches& s, const OutputFields& x) {
-       return x.hydro.wave_transport_velocity && s.total_vel_output && s.total_vel_mag_output;
-     },
-     DERIVED(std::hypot(x.f.u(i), x.f.v(i)))},
-    {og_vel, "dux", "none", 0, SWITCH(velocity_gradient_output), FIELD(x.f.dux)},
-    {og_vel, "duy", "none", 0, SWITCH(velocity_gradient_output), FIELD(x.f.duy)},
-    {og_vel, "dvx", "none", 0, SWITCH(velocity_gradient_output), FIELD(x.f.dvx)},
-    {og_vel, "dvy", "none", 0, SWITCH(velocity_gradient_output), FIELD(x.f.dvy)},
-    {og_vel, "d2udx2", "1/m/s", 0, SWITCH(velocity_curvature_output), curv_u<false>},
-    {og_vel, "d2udy2", "1/m/s", 0, SWITCH(velocity_curvature_output), curv_u<true>},
-    {og_vel, "d2vdx2", "1/m/s", 0, SWITCH(velocity_curvature_output), curv_v<false>},
-    {og_vel, "d2vdy2", "1/m/s", 0, SWITCH(velocity_curvature_output), curv_v<true>},
-    {og_vel, "Streamwise_Curvature", "1/m", 0, SWITCH(streamwise_curvature_output),
-     streamwise_curvature},
-    {og_vel, "Vx_Norm_Res", "none", 0, SWITCH(velocity_residuals_output), FIELD(x.f.rsu)},
-    {og_vel, "Vy_Norm_Res", "none", 0, SWITCH(velocity_residuals_output), FIELD(x.f.rsv)},
-    // Eddy viscosity.
-    {og_eddy, "Eddy_Viscosity", "m^2/s", 0, nullptr, FIELD(x.f.vis)},
-    // Bed shear stress, roughness and friction.
-    {og_fric, "Bed_Shear_Stress_Mean", "Pa", 0, SWITCH(mean_bed_shear_stress_output),
-     FIELD(x.fric.tau_bed_mean)},
-    {og_fric, "Norm_App_Rough", "-", 0, SWITCH(normalized_apparent_roughness_output),
-     DERIVED(fric_cd_limited(x.fric.uelwc(i), x.f.uv(i), x.fric.cfrict(i)))},
-    {og_fric, "Norm_Rough", "-", 0, SWITCH(normalized_bed_roughness_output),
-     DERIVED(x.fric.norm_rough(i) / x.f.h(i))},
-    {og_fric, "Roughness_Height_Total", "-", 0, SWITCH(roughness_height_output),
-     DERIVED(30.0 * x.fric.norm_rough(i))},
-    // The bedform heights exist with the dynamic roughness method only.
-    {og_fric, "Roughness_Height_Ripple", "-", 0,
-     [](const OutputSwitches& s, const OutputFields& x) {
-       return s.ripple_roughness_height_output && !x.fric.rough_ripple.empty();
-     },
-     FIELD(x.fric.rough_ripple)},
-    {og_fric, "Roughness_Height_Megaripple", "-", 0,
-     [](const OutputSwitches& s, const OutputFields& x) {
-       return s.megaripple_roughness_height_output && !x.fric.rough_megaripple.empty();
-     },
-     FIELD(x.fric.rough_megaripple)},
-    {og_fric, "Roughness_Height_Dune", "-", 0,
-     [](const OutputSwitches& s, const OutputFields& x) {
-       return s.dune_roughness_height_output && !x.fric.rough_dune.empty();
-     },
-     FIELD(x.fric.rough_dune)},
-    {og_fric, "Roughness_Height_Grain", "-", 0,
-     [](const OutputSwitches& s, const OutputFields& x) {
-       return s.grain_roughness_height_output && !x.fric.rough_grain.empty();
-     },
-     FIELD(x.fric.rough_grain)},
-    {og_fric, "Roughness_Height_Transport_Current", "-", 0,
-     [](const OutputSwitches& s, const OutputFields& x) {
-       return s.transport_roughness_height_output && !x.fric.rough_transport.empty();
-     },
-     FIELD(x.fric.rough_transport)},
-    {og_fric, "Mannings_Coefficient", "-", 0, SWITCH(mannings_coefficient_output),
-     FIELD(x.fric.coefman)},
+const DatasetRow kRows[] =
+    {
+        // Water level.
+        {og_wse, "Water_Elevation", "m", 0, nullptr, FIELD(x.f.eta)},
+        {og_wse, "Pres_Norm_Res", "none", 0, SWITCH(pressure_residuals_output), FIELD(x.f.rsp)},
+        {og_wse, "Pressure", "m^2/s^2", 1, SWITCH(pressure_output), FIELD(x.f.p)},
+        {og_wse, "Total_Water_Depth", "m", 0, SWITCH(total_depth_output), FIELD(x.f.h)},
+        // The implicit scheme, the only one, keeps the level's gradient as the pressure's.
+        {og_wse, "detax", "none", 0, SWITCH(water_level_gradient_output),
+         DERIVED(x.hydro.gravinv* x.f.dpx(i))},
+        {og_wse, "detay", "none", 0, SWITCH(water_level_gradient_output),
+         DERIVED(x.hydro.gravinv* x.f.dpy(i))},
+        {og_wse, "dpx", "none", 1, SWITCH(pressure_gradient_output), FIELD(x.f.dpx)},
+        {og_wse, "dpy", "none", 1, SWITCH(pressure_gradient_output), FIELD(x.f.dpy)},
+        {og_wse, "Pressure_Correction", "m^2/s^2", 1, SWITCH(pressure_correction_output),
+         FIELD(x.f.pp)},
+        {og_wse, "dppx", "m/s^2", 1, SWITCH(pressure_correction_gradient_output), FIELD(x.f.dppx)},
+        {og_wse, "dppy", "m/s^2", 1, SWITCH(pressure_correction_gradient_output), FIELD(x.f.dppy)},
+        {og_wse, "Vol_Per_Err", "", 0, SWITCH(vol_res_output), vol_per_err},
+        // Current.
+        {og_vel, "Current_Magnitude", "m/s", 0, SWITCH(vel_mag_output), FIELD(x.f.uv)},
+        {og_vel, "Current_Velocity", "m/s", 0, nullptr, current_u, current_v},
+        {og_vel, "Total_Flux_Velocity", "m/s", 0,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return x.hydro.wave_transport_velocity && s.total_vel_output;
+         },
+         FIELD(x.f.u), FIELD(x.f.v)},
+        {og_vel, "Total_Flux_Velocity_Magnitude", "m/s", 0,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return x.hydro.wave_transport_velocity && s.total_vel_output && s.total_vel_mag_output;
+         },
+         DERIVED(std::hypot(x.f.u(i), x.f.v(i)))},
+        {og_vel, "dux", "none", 0, SWITCH(velocity_gradient_output), FIELD(x.f.dux)},
+        {og_vel, "duy", "none", 0, SWITCH(velocity_gradient_output), FIELD(x.f.duy)},
+        {og_vel, "dvx", "none", 0, SWITCH(velocity_gradient_output), FIELD(x.f.dvx)},
+        {og_vel, "dvy", "none", 0, SWITCH(velocity_gradient_output), FIELD(x.f.dvy)},
+        {og_vel, "d2udx2", "1/m/s", 0, SWITCH(velocity_curvature_output), curv_u<false>},
+        {og_vel, "d2udy2", "1/m/s", 0, SWITCH(velocity_curvature_output), curv_u<true>},
+        {og_vel, "d2vdx2", "1/m/s", 0, SWITCH(velocity_curvature_output), curv_v<false>},
+        {og_vel, "d2vdy2", "1/m/s", 0, SWITCH(velocity_curvature_output), curv_v<true>},
+        {og_vel, "Streamwise_Curvature", "1/m", 0, SWITCH(streamwise_curvature_output),
+         streamwise_curvature},
+        {og_vel, "Vx_Norm_Res", "none", 0, SWITCH(velocity_residuals_output), FIELD(x.f.rsu)},
+        {og_vel, "Vy_Norm_Res", "none", 0, SWITCH(velocity_residuals_output), FIELD(x.f.rsv)},
+        // Eddy viscosity.
+        {og_eddy, "Eddy_Viscosity", "m^2/s", 0, nullptr, FIELD(x.f.vis)},
+        // Bed shear stress, roughness and friction.
+        {og_fric, "Bed_Shear_Stress_Mean", "Pa", 0, SWITCH(mean_bed_shear_stress_output),
+         FIELD(x.fric.tau_bed_mean)},
+        {og_fric, "Norm_App_Rough", "-", 0, SWITCH(normalized_apparent_roughness_output),
+         DERIVED(fric_cd_limited(x.fric.uelwc(i), x.f.uv(i), x.fric.cfrict(i)))},
+        {og_fric, "Norm_Rough", "-", 0, SWITCH(normalized_bed_roughness_output),
+         DERIVED(x.fric.norm_rough(i) / x.f.h(i))},
+        {og_fric, "Roughness_Height_Total", "-", 0, SWITCH(roughness_height_output),
+         DERIVED(30.0 * x.fric.norm_rough(i))},
+        // The bedform heights exist with the dynamic roughness method only.
+        {og_fric, "Roughness_Height_Ripple", "-", 0,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return s.ripple_roughness_height_output && !x.fric.rough_ripple.empty();
+         },
+         FIELD(x.fric.rough_ripple)},
+        {og_fric, "Roughness_Height_Megaripple", "-", 0,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return s.megaripple_roughness_height_output && !x.fric.rough_megaripple.empty();
+         },
+         FIELD(x.fric.rough_megaripple)},
+        {og_fric, "Roughness_Height_Dune", "-", 0,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return s.dune_roughness_height_output && !x.fric.rough_dune.empty();
+         },
+         FIELD(x.fric.rough_dune)},
+        {og_fric, "Roughness_Height_Grain", "-", 0,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return s.grain_roughness_height_output && !x.fric.rough_grain.empty();
+         },
+         FIELD(x.fric.rough_grain)},
+        {og_fric, "Roughness_Height_Transport_Current", "-", 0,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return s.transport_roughness_height_output && !x.fric.rough_transport.empty();
+         },
+         FIELD(x.fric.rough_transport)},
+        {og_fric, "Mannings_Coefficient", "-", 0, SWITCH(mannings_coefficient_output),
+         FIELD(x.fric.coefman)},
 };
 
 #undef FIELD
@@ -176,10 +176,9 @@ struct GroupOrder {
   int group;
   bool prints;
 };
-const GroupOrder kOrder[] = {{og_wse, true},   {og_vel, true},     {og_eddy, true},
-                             {og_sed, true},   {og_morph, true},   {og_salt, false},
-                             {og_wave, true},  {og_met, true},     {og_bedcomp, false},
-                             {og_fric, false}};
+const GroupOrder kOrder[] = {{og_wse, true},      {og_vel, true},   {og_eddy, true}, {og_sed, true},
+                             {og_morph, true},    {og_salt, false}, {og_wave, true}, {og_met, true},
+                             {og_bedcomp, false}, {og_fric, false}};
 
 }  // namespace
 
@@ -204,8 +203,7 @@ void output_global_datasets(OutputSettings& s, const OutputFields& x, RunClock& 
         const Array1<double>& v = r.y(x, w);
         write_kora_vec(target, file, path, r.name, u, v, r.units, c.timehrs, r.cell_mode, d);
       } else {
-        write_kora_scal(target, file, path, r.name, r.x(x, w), r.units, c.timehrs, r.cell_mode,
-                        d);
+        write_kora_scal(target, file, path, r.name, r.x(x, w), r.units, c.timehrs, r.cell_mode, d);
       }
     }
   }

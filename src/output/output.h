@@ -93,16 +93,27 @@ struct OutputSwitches {
 
 // The result-file groups, numbered as the cards and the summary count them.
 enum OutputGroupId {
-  og_wse = 1, og_vel, og_eddy, og_sed, og_morph, og_salt, og_wave, og_met, og_trans,
-  og_bedcomp, og_sedfrac, og_waveadv, og_fric
+  og_wse = 1,
+  og_vel,
+  og_eddy,
+  og_sed,
+  og_morph,
+  og_salt,
+  og_wave,
+  og_met,
+  og_trans,
+  og_bedcomp,
+  og_sedfrac,
+  og_waveadv,
+  og_fric
 };
 inline constexpr int n_output_groups = 13;
 
 struct OutputGroup {
   std::string name;
   bool on = false;
-  int time_list_id = 0;  // 1 to 4; 0 none
-  int next_index = 1;    // 1-based index into times of the next output time
+  int time_list_id = 0;       // 1 to 4; 0 none
+  int next_index = 1;         // 1-based index into times of the next output time
   std::vector<double> times;  // hours
   std::string file;
   int last_written = 0;  // index of the last time written
@@ -147,7 +158,7 @@ struct OutputSettings {
   std::string save_point_label;
   bool obs_cells_on = false;
   bool save_points_on = false;
-  std::array<std::vector<double>, 4> time_lists;  // hours, in the order given
+  std::array<std::vector<double>, 4> time_lists;    // hours, in the order given
   std::array<OutputGroup, n_output_groups> groups;  // groups[n - 1] is group n
   std::array<ObsCellGroup, 4> obs_groups;
   std::array<SavePointGroup, 5> save_point_groups;
@@ -189,14 +200,12 @@ struct OutputContext {
   bool cold_start = true;
 };
 
-
 // File names, group times and switches fitted to the active components, the old result files
 // removed at a cold start, and the cell areas written when asked for.
 void output_init(OutputSettings& s, const OutputContext& ctx, const RunClock& c,
                  const GridGeometry& g, const Array1<int>& iwet, Diag& d);
 // The "Global Output" block of the run summary.
-void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool salinity,
-                  Diag& d);
+void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool salinity, Diag& d);
 
 // Whether the clock's time is an output time of group n; when it is, timehrs and time_sec are
 // set to the listed time. Listed times passed unwritten are reported once each.

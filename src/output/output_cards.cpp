@@ -34,7 +34,7 @@ std::string card_where(const Card& c) {
 // ---- Tables of cards ----
 
 struct SwitchCards {
-  bool OutputSwitches::* flag;
+  bool OutputSwitches::*flag;
   Names names;
 };
 
@@ -56,8 +56,8 @@ const SwitchCards kSwitches[] = {
      {"TOTAL_VEL_OUTPUT", "OUTPUT_TOTAL_VELOCITY", "TOTAL_FLUX_VELOCITY_OUTPUT",
       "TOTAL_FLUX_VEL_OUTPUT"}},
     {&OutputSwitches::total_vel_mag_output,
-     {"TOTAL_VEL_MAG_OUTPUT", "OUTPUT_TOTAL_VELOCITY_MAGNITUDE",
-      "TOTAL_FLUX_VELOCITY_MAG_OUTPUT", "TOTAL_FLUX_VEL_MAG_OUTPUT"}},
+     {"TOTAL_VEL_MAG_OUTPUT", "OUTPUT_TOTAL_VELOCITY_MAGNITUDE", "TOTAL_FLUX_VELOCITY_MAG_OUTPUT",
+      "TOTAL_FLUX_VEL_MAG_OUTPUT"}},
     {&OutputSwitches::pressure_output,
      {"PRESSURE_OUTPUT", "WATER_PRESSURE_OUTPUT", "OUTPUT_PRESSURE", "PRES_OUTPUT",
       "OUTPUT_WATER_PRESSURE"}},
@@ -71,8 +71,8 @@ const SwitchCards kSwitches[] = {
      {"PRED_WATER_DEPTH_OUTPUT", "PREDICTED_TOTAL_WATER_DEPTH_OUTPUT",
       "PREDICTED_WATER_DEPTH_OUTPUT"}},
     {&OutputSwitches::predicted_water_level_output,
-     {"PREDICTED_WATER_LEVEL_OUTPUT", "PREDICTED_WATER_ELEVATION_OUTPUT",
-      "PRED_WATER_LEVEL_OUTPUT", "PREDICTED_WATER_SURFACE_ELEVATION_OUTPUT"}},
+     {"PREDICTED_WATER_LEVEL_OUTPUT", "PREDICTED_WATER_ELEVATION_OUTPUT", "PRED_WATER_LEVEL_OUTPUT",
+      "PREDICTED_WATER_SURFACE_ELEVATION_OUTPUT"}},
     {&OutputSwitches::pred_cur_vel_output,
      {"PRED_CUR_VEL_OUTPUT", "PREDICTED_CURRENT_VELOCITY_OUTPUT"}},
     {&OutputSwitches::velocity_curvature_output,
@@ -90,8 +90,8 @@ const SwitchCards kSwitches[] = {
      {"PRESSURE_CORRECTION_GRADIENT_OUTPUT", "PRES_COR_GRAD_OUTPUT", "OUTPUT_PRES_COR_GRAD",
       "OUTPUT_PRESSURE_CORRECTION_GRADIENT"}},
     {&OutputSwitches::vol_res_output,
-     {"VOL_RES_OUTPUT", "VOLUME_RESIDUAL_OUTPUT", "OUTPUT_VOLUME_RESIDUAL",
-      "VOLUME_BALANCE_OUTPUT", "OUTPUT_VOLUME_BALANCE"}},
+     {"VOL_RES_OUTPUT", "VOLUME_RESIDUAL_OUTPUT", "OUTPUT_VOLUME_RESIDUAL", "VOLUME_BALANCE_OUTPUT",
+      "OUTPUT_VOLUME_BALANCE"}},
     {&OutputSwitches::pressure_residuals_output,
      {"PRESSURE_RESIDUALS_OUTPUT", "OUTPUT_PRESSURE_RESIDUALS"}},
     {&OutputSwitches::velocity_residuals_output,
@@ -111,8 +111,7 @@ const SwitchCards kSwitches[] = {
      {"BED_FRAC_OUTPUT", "BED_FRACTION_OUTPUT", "OUTPUT_BED_FRAC", "OUTPUT_BED_FRACTION",
       "SIZE_FRACTION_OUTPUT", "OUTPUT_SIZE_FRACTION", "SED_FRAC_OUTPUT", "OUTPUT_SED_FRACTION"}},
     {&OutputSwitches::thickness_output,
-     {"THICKNESS_OUTPUT", "OUTPUT_THICKNESS", "LAYER_THICKNESS_OUTPUT",
-      "OUTPUT_LAYER_THICKNESS"}},
+     {"THICKNESS_OUTPUT", "OUTPUT_THICKNESS", "LAYER_THICKNESS_OUTPUT", "OUTPUT_LAYER_THICKNESS"}},
     {&OutputSwitches::adaptation_coefficient_total_output,
      {"ADAPTATION_COEFFICIENT_TOTAL_OUTPUT", "OUTPUT_ADAPTATION_COEFFICIENT_TOTAL",
       "ADAPTATION_TOTAL_OUTPUT", "OUTPUT_ADAPTATION_TOTAL"}},
@@ -155,8 +154,7 @@ const SwitchCards kSwitches[] = {
     {&OutputSwitches::output_wind_magnitude,
      {"WIND_MAG_OUTPUT", "OUTPUT_WIND_MAG", "WIND_MAGNITUDE_OUTPUT", "OUTPUT_WIND_MAGNITUDE"}},
     {&OutputSwitches::wind_stress_output, {"WIND_STRESS_OUTPUT", "OUTPUT_WIND_STRESS"}},
-    {&OutputSwitches::wind_stress_mag_output,
-     {"WIND_STRESS_MAG_OUTPUT", "OUTPUT_WIND_STRESS_MAG"}},
+    {&OutputSwitches::wind_stress_mag_output, {"WIND_STRESS_MAG_OUTPUT", "OUTPUT_WIND_STRESS_MAG"}},
     {&OutputSwitches::atm_press_output,
      {"ATM_PRESS_OUTPUT", "OUTPUT_ATM_PRESS", "ATM_PRES_OUTPUT", "OUTPUT_ATM_PRES",
       "OUTPUT_ATMOSPHERIC_PRESSURE"}},
@@ -232,14 +230,20 @@ const ObsCards kObsCards[4] = {
      {"ELEV_OBS_CELLS_BEGIN", "HYDRO_OBS_CELLS_BEGIN", "TIME_SERIES_OBS_CELLS_BEGIN"},
      "ELEV_OBS_CELLS_END",
      "TIME_SERIES_INCREMENT"},
-    {"Flow_Rate", {"Qx", "Qy"}, {"FLOW_OBS_CELLS_BEGIN"}, "FLOW_OBS_CELLS_END",
+    {"Flow_Rate",
+     {"Qx", "Qy"},
+     {"FLOW_OBS_CELLS_BEGIN"},
+     "FLOW_OBS_CELLS_END",
      "FLOW_RATE_INCREMENT"},
     {"Transport",
      {"Csus", "qtx", "qty", "sal", "Csuspro"},
      {"Q_TRANS_OBS_CELLS_BEGIN"},
      "Q_TRANS_OBS_CELLS_END",
      "Q_TRANS_RATE_INCREMENT"},
-    {"Bed_Composition", {"bed"}, {"BED_OBS_CELLS_BEGIN"}, "BED_OBS_CELLS_END",
+    {"Bed_Composition",
+     {"bed"},
+     {"BED_OBS_CELLS_BEGIN"},
+     "BED_OBS_CELLS_END",
      "BED_COMPOSITION_INCREMENT"},
 };
 
@@ -263,16 +267,16 @@ const SavePointDefaults kSavePointGroups[5] = {
     {"WAVES",
      {{"height", "m", 1}, {"period", "sec", 1}, {"hgt-vec", "m", 2}, {"diss", "N/m/s", 1}},
      {"WAVE_OUTPUT_INTERVAL", "WAVES_OUTPUT_INTERVAL"}},
-    {"Morhology", {{"depth", "m", 1}, {"morph", "m", 1}},
+    {"Morhology",
+     {{"depth", "m", 1}, {"morph", "m", 1}},
      {"MORPHOLOGY_OUTPUT_INTERVAL", "MORPH_OUTPUT_INTERVAL"}},
 };
 
 // Cards that are valid and change nothing.
-const Names kIgnored = {"GLBL_CONC_CAPAC_OUTPUT", "GLBL_CONCENTRATION_OUTPUT",
-                        "U_TIME_SERIES_OUTPUT",   "V_TIME_SERIES_OUTPUT",
-                        "ETA_TIME_SERIES_OUTPUT", "X_FLOW_RATE_OUTPUT",
-                        "Y_FLOW_RATE_OUTPUT",     "QX_TRANS_RATE_OUTPUT",
-                        "QY_TRANS_RATE_OUTPUT"};
+const Names kIgnored = {
+    "GLBL_CONC_CAPAC_OUTPUT", "GLBL_CONCENTRATION_OUTPUT", "U_TIME_SERIES_OUTPUT",
+    "V_TIME_SERIES_OUTPUT",   "ETA_TIME_SERIES_OUTPUT",    "X_FLOW_RATE_OUTPUT",
+    "Y_FLOW_RATE_OUTPUT",     "QX_TRANS_RATE_OUTPUT",      "QY_TRANS_RATE_OUTPUT"};
 
 // ---- Readers ----
 
@@ -280,14 +284,14 @@ const Names kIgnored = {"GLBL_CONC_CAPAC_OUTPUT", "GLBL_CONCENTRATION_OUTPUT",
 // reach `count` (each line consumed whole). The end of the file first is fatal.
 std::vector<std::string> values_continued(Diag& d, const Card& c, ControlFile& cf, size_t count,
                                           size_t skip) {
-  std::vector<std::string> v(c.values.begin() + static_cast<long>(std::min(skip + 1, c.values.size())),
-                             c.values.end());
+  std::vector<std::string> v(
+      c.values.begin() + static_cast<long>(std::min(skip + 1, c.values.size())), c.values.end());
   Card next;
   while (v.size() < count) {
     if (!cf.next_line(next))
-      diag_error(d, {"Missing values of card " + c.name, "  " + std::to_string(count) +
-                                                             " values wanted, the file ended after " +
-                                                             std::to_string(v.size()),
+      diag_error(d, {"Missing values of card " + c.name,
+                     "  " + std::to_string(count) + " values wanted, the file ended after " +
+                         std::to_string(v.size()),
                      card_where(c)});
     v.insert(v.end(), next.values.begin(), next.values.end());
   }
@@ -385,9 +389,9 @@ void read_cell_list(OutputSettings& s, Diag& d, const Card& begin, ControlFile& 
   ObsCellGroup& g = s.obs_groups[static_cast<size_t>(i - 1)];
   const ObsCards& k = kObsCards[i - 1];
   if (g.on)
-    diag_warning(d, {"Second observation-cell block of group " + std::string(k.name) +
-                         " replaces the first",
-                     card_where(begin)});
+    diag_warning(
+        d, {"Second observation-cell block of group " + std::string(k.name) + " replaces the first",
+            card_where(begin)});
   g.name = k.name;
   g.on = true;
   g.var_names.assign(k.vars.begin(), k.vars.end());
@@ -542,7 +546,8 @@ bool output_cards(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf) {
   if (c.is("GLOBAL_TECPLOT_FILES")) return card_read_onoff(d, c, s.global_tecplot_files), true;
   if (is_any(c, {"GLOBAL_SUPER_FILES", "GLOBAL_SUPER_ASCII"}))
     return card_read_onoff(d, c, s.global_super_ascii), true;
-  if (c.is("WRITE_ASCII_INPUT_FILES")) return card_read_onoff(d, c, s.write_ascii_input_files), true;
+  if (c.is("WRITE_ASCII_INPUT_FILES"))
+    return card_read_onoff(d, c, s.write_ascii_input_files), true;
   if (is_any(c, {"OUTPUT_WAVE_DETAILS", "WAVE_OUTPUT_DETAILS"}))
     return card_read_onoff(d, c, s.sw.output_wave_details), true;
   for (int g = 1; g <= n_output_groups; ++g) {

@@ -69,7 +69,8 @@ void fit_switches(OutputSettings& s, const OutputContext& x) {
               w.roller_energy_output = w.roller_stress_output = true;
     if (!x.roller)
       w.roller_energy_output = w.roller_stress_output = w.roller_dissipation_output = false;
-    if (!x.wave_transport_velocity) w.wave_velocity_output = w.wave_velocity_magnitude_output = false;
+    if (!x.wave_transport_velocity)
+      w.wave_velocity_output = w.wave_velocity_magnitude_output = false;
   }
   if (!x.met_station_on && !x.wind_curve_on && !x.wind_file_on) {
     s.group(og_met).time_list_id = 0;
@@ -169,8 +170,7 @@ void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
                     s.simulation_label + "/", "Cell_Area", g.areap, "m^2", c.timehrs, 1, d);
 }
 
-void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool salinity,
-                  Diag& d) {
+void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool salinity, Diag& d) {
   auto line = [](const char* label, const std::string& value) {
     return pad_right(label, 31) + " " + rtrim(value);
   };
@@ -181,12 +181,9 @@ void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool 
   b.push_back(line("  Current Velocity File:", name_of(s.group(og_vel).file)));
   if (s.group(og_eddy).on)
     b.push_back(line("  Eddy Viscosity File:", name_of(s.group(og_eddy).file)));
-  if (sediment || salinity)
-    b.push_back(line("  Transport File:", name_of(s.group(og_trans).file)));
-  if (sediment)
-    b.push_back(line("  Morphology Change File:", name_of(s.group(og_morph).file)));
-  if (s.group(og_wave).on)
-    b.push_back(line("  Wave File:", name_of(s.group(og_wave).file)));
+  if (sediment || salinity) b.push_back(line("  Transport File:", name_of(s.group(og_trans).file)));
+  if (sediment) b.push_back(line("  Morphology Change File:", name_of(s.group(og_morph).file)));
+  if (s.group(og_wave).on) b.push_back(line("  Wave File:", name_of(s.group(og_wave).file)));
   if (s.group(og_met).on)
     b.push_back(line("  Meteorological File:", name_of(s.group(og_met).file)));
   if (s.group(og_bedcomp).on)

@@ -18,9 +18,8 @@ std::string now_text(Diag& d) {
 }
 
 void output_step(FlowModel& m, Diag& d) {
-  const OutputFields x{m.grid,     m.flow, m.hydro,
-                       m.friction, m.der_coef_b,
-                       flow_time_scheme(m.clock, m.hydro),
+  const OutputFields x{m.grid,       m.flow,        m.hydro,
+                       m.friction,   m.der_coef_b,  flow_time_scheme(m.clock, m.hydro),
                        m.clock.ramp, m.step.precip, m.forcing};
   output_eval(m.output, x, m.clock, d);
 }

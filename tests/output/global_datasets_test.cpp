@@ -70,8 +70,8 @@ struct HandCase {
     FlowModel& m = c.m;
     TimeScheme ts;
     ts.dt = 60.0;
-    const OutputFields x{m.grid, m.flow, m.hydro, m.friction, m.der_coef_b, ts, 1.0,
-                         m.step.precip, m.forcing};
+    const OutputFields x{m.grid, m.flow, m.hydro,       m.friction, m.der_coef_b,
+                         ts,     1.0,    m.step.precip, m.forcing};
     m.clock.timehrs = 0.0;
     output_eval(m.output, x, m.clock, c.d);
   }
@@ -168,6 +168,18 @@ TEST(GlobalDatasets, FrictionAfterTheVelocityDatasetsInTheVelocityFile) {
   EXPECT_EQ(screen.find(" WRITING GLOBAL OUTPUT - ", first + 1), std::string::npos);
 }
 
+TEST(GlobalDatasets, LongPathsAreKeptWhole) {
+  const std::string label(120, 'L');
+  HandCase h("SIMULATION_LABEL " + label + "\n");
+  for (int i = 1; i <= h.c.m.grid.ncellsD; ++i) h.c.m.flow.u(i) = 0.5;
+  h.output();
+  const Stored s =
+      read_dataset(h.c.file("case_vel.h5"), label + "/Current_Velocity", h.c.m.grid.ncellsfull, 2);
+  ASSERT_EQ(s.rows.size(), 1u);
+  EXPECT_FLOAT_EQ(s.rows[0][0], 0.5);
+  EXPECT_EQ(s.units, "m/s");
+}
+
 // ---- The program ----
 
 int run_program(const testing::TempDir& t, const std::string& control) {
@@ -228,14 +240,14 @@ TEST(GlobalDatasetsProgram, ResultFilesReadBackByStandardTools) {
           "TIME_SERIES_1 3 0.0 0.5 1.0\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
           "EDDY_OUT_TIMES_LIST 1\nCELL_AREA_OUTPUT ON\nEND_PARAMETERS\n");
   ASSERT_EQ(run_program(t, "bank.kvcards"), 0) << testing::read_file(t.file("screen.txt"));
-  const std::string dump = "h5dump -d /run/Water_Elevation/Times " + t.file("bank_wse.h5") +
-                           " > " + t.file("dump.txt");
+  const std::string dump =
+      "h5dump -d /run/Water_Elevation/Times " + t.file("bank_wse.h5") + " > " + t.file("dump.txt");
   ASSERT_EQ(std::system(dump.c_str()), 0);
   EXPECT_NE(testing::read_file(t.file("dump.txt")).find("0, 0.5, 1"), std::string::npos);
   if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no python3 with h5py";
   t.write("check.py", kCheckScript);
-  const std::string py = "/usr/bin/python3 " + t.file("check.py") + " " + t.dir() + " > " +
-                         t.file("py.txt") + " 2>&1";
+  const std::string py =
+      "/usr/bin/python3 " + t.file("check.py") + " " + t.dir() + " > " + t.file("py.txt") + " 2>&1";
   EXPECT_EQ(std::system(py.c_str()), 0) << testing::read_file(t.file("py.txt"));
 }
 
@@ -244,8 +256,10 @@ TEST(GlobalDatasetsProgram, AMissingFolderStopsWithExitStatusOne) {
   t.write("bank.cart", bank_grid());
   t.write("bank.kvcards",
           "KAV_VERSION 4.1\nGRID_FILE bank.cart\nHYDRO_TIMESTEP 600 sec\n"
-          "SIMULATION_DURATION 1.0 hrs\nOUTPUT_PATH " + t.dir() + "missing/\n"
-          "TIME_SERIES_1 1 0.0\nWSE_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
+          "SIMULATION_DURATION 1.0 hrs\nOUTPUT_PATH " +
+              t.dir() +
+              "missing/\n"
+              "TIME_SERIES_1 1 0.0\nWSE_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
   EXPECT_EQ(run_program(t, "bank.kvcards"), 1);
   const std::string diag = testing::read_file(t.file("KAV_DIAG.txt"));
   EXPECT_NE(diag.find("ERROR: Could not create scalar dataset: Simulation/Water_Elevation"),

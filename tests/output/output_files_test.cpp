@@ -82,13 +82,17 @@ TEST(OutputFiles, SummaryBlock) {
   r.s.global_tecplot_files = true;
   r.init();
   const std::string dir = r.t.dir();
-  EXPECT_EQ(r.summary(), "\nGlobal Output\n"
-                         "  Output Path:                  " + dir + "\n"
-                         "  Simulation Label:             Bay run\n"
-                         "  Water Level File:             bay_wse.h5\n"
-                         "  Current Velocity File:        bay_vel.h5\n"
-                         "  Eddy Viscosity File:          bay_visc.h5\n"
-                         "  Tecplot Snapshot File:        " + dir + "bay_tecplot.dat\n");
+  EXPECT_EQ(r.summary(),
+            "\nGlobal Output\n"
+            "  Output Path:                  " +
+                dir +
+                "\n"
+                "  Simulation Label:             Bay run\n"
+                "  Water Level File:             bay_wse.h5\n"
+                "  Current Velocity File:        bay_vel.h5\n"
+                "  Eddy Viscosity File:          bay_visc.h5\n"
+                "  Tecplot Snapshot File:        " +
+                dir + "bay_tecplot.dat\n");
 }
 
 TEST(OutputFiles, ColdStartRemovesOldResultsHotStartKeepsThem) {
@@ -125,11 +129,13 @@ TEST(OutputFiles, FrictionDatasetsFollowTheVelocityGroup) {
 TEST(OutputFiles, SwitchesOfAbsentComponentsGoOff) {
   InitCase r;
   r.s.time_lists[0] = {0.0};
-  for (int g : {og_sed, og_morph, og_salt, og_wave, og_met, og_trans}) r.s.group(g).time_list_id = 1;
+  for (int g : {og_sed, og_morph, og_salt, og_wave, og_met, og_trans})
+    r.s.group(g).time_list_id = 1;
   r.s.sw.pred_cur_vel_output = r.s.sw.total_vel_output = r.s.sw.wave_rad_output = true;
   r.s.sw.atm_press_output = r.s.sw.output_wind_magnitude = true;
   r.init();
-  for (int g : {og_sed, og_morph, og_salt, og_wave, og_met, og_trans}) EXPECT_FALSE(r.s.group(g).on) << g;
+  for (int g : {og_sed, og_morph, og_salt, og_wave, og_met, og_trans})
+    EXPECT_FALSE(r.s.group(g).on) << g;
   EXPECT_FALSE(r.s.sw.pred_cur_vel_output);
   EXPECT_FALSE(r.s.sw.total_vel_output);
   EXPECT_FALSE(r.s.sw.wave_rad_output);
