@@ -1,5 +1,7 @@
 // One implicit flow step on a closed square basin of n by n 100 m cells (depth 5 to 10 m)
-// sloshing from a tilted surface, set up by the program from a control file.
+// sloshing from a tilted surface, set up by the program from a control file; and, to set beside
+// it, one output step writing the water level and the current (with its magnitude) of the same
+// basin into its result files.
 //
 // Arguments: n, and the thread count (0: all cores). "cells*steps/s" counts active cells times
 // steps per second; "solve share" is the part of the step's wall-clock time spent in the linear
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "model/flow_model.h"
+#include "output/global_output.h"
 #include "run/flow_driver.h"
 #include "run/simulation.h"
 
@@ -48,8 +51,9 @@ struct Basin {
     grid.close();
     const std::string control = (dir / "basin.kvcards").string();
     std::ofstream(control) << fmt::format(
-        "GRID_FILE basin.cart\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1000 hrs\n"
-        "RAMP_DURATION 0 days\nNUM_THREADS {}\nEND_PARAMETERS\n",
+        "KAV_VERSION 4.1\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 60 sec\n"
+        "SIMULATION_DURATION 1000 hrs\nRAMP_DURATION 0 days\nNUM_THREADS {}\n"
+        "TIME_SERIES_1 1 0.0\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nEND_PARAMETERS\n",
         threads > 0 ? threads : omp_get_num_procs());
     sim->diag.out = &out;
     sim->diag.in = &in;
@@ -90,6 +94,33 @@ void BM_FlowStep(benchmark::State& state) {
       static_cast<double>(iterations) / static_cast<double>(state.iterations());
   omp_set_num_threads(1);
 }
+
+// The output step at a listed time: water level to "basin_wse.h5", current and its magnitude to
+// "basin_vel.h5", each output appending one time step.
+void BM_OutputStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Basin b(n, static_cast<int>(state.range(1)));
+  b.step();
+  FlowModel& m = *b.m;
+  const OutputFields x{m.grid,       m.flow,        m.hydro,
+                       m.friction,   m.der_coef_b,  flow_time_scheme(m.clock, m.hydro),
+                       m.clock.ramp, m.step.precip, m.forcing};
+  for (auto _ : state) {
+    for (int g : {og_wse, og_vel}) m.output.group(g).next_index = 1;
+    m.clock.timehrs = 0.0;
+    output_eval(m.output, x, m.clock, b.sim->diag);
+    b.out.str("");
+  }
+  state.counters["cells*outputs/s"] =
+      benchmark::Counter(static_cast<double>(n) * n, benchmark::Counter::kIsIterationInvariantRate);
+  omp_set_num_threads(1);
+}
+
+BENCHMARK(BM_OutputStep)
+    ->Args({200, 0})
+    ->Args({500, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_FlowStep)
     ->Args({200, 1})

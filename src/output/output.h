@@ -1,24 +1,233 @@
 #pragma once
-// Output, statistics and hot start: the settings the rest of the program reads.
+// Output, statistics and hot start: the settings the rest of the program reads, the result files
+// with their groups and output times, and the output step.
+#include <array>
 #include <string>
+#include <vector>
 
+#include "core/array.h"
 #include "core/card.h"
 #include "core/diag.h"
+#include "core/run_clock.h"
+#include "grid/grid.h"
 
 namespace kav {
 
-struct OutputSettings {
-  bool global_super_ascii = false;
-  bool global_tecplot_files = false;
-  bool write_ascii_input_files = false;
-  // Grid dumps of an unstructured mesh.
+// Single result datasets and grid dumps, switched by ON/OFF cards.
+struct OutputSwitches {
+  bool cell_area_output = false;
+  // Hydrodynamics.
+  bool vel_mag_output = true;
+  bool total_vel_output = false;
+  bool total_vel_mag_output = false;
+  bool pressure_output = false;
+  bool pressure_gradient_output = false;
+  bool total_depth_output = false;
+  bool pred_water_depth_output = false;
+  bool predicted_water_level_output = false;
+  bool pred_cur_vel_output = false;
+  bool velocity_curvature_output = false;
+  bool velocity_gradient_output = false;
+  bool streamwise_curvature_output = false;
+  bool water_level_gradient_output = false;
+  bool pressure_correction_output = false;
+  bool pressure_correction_gradient_output = false;
+  bool vol_res_output = false;
+  bool pressure_residuals_output = false;
+  bool velocity_residuals_output = false;
+  // Sediment.
+  bool conc_output = true;
+  bool capac_output = true;
+  bool morph_output = true;
+  bool conc_frac_output = false;
+  bool conc_susp_output = false;
+  bool frac_susp_output = false;
+  bool bed_frac_output = false;
+  bool thickness_output = false;
+  bool adaptation_coefficient_total_output = false;
+  bool adaptation_length_total_output = false;
+  bool adaptation_length_suspended_output = false;
+  bool adaptation_length_bed_output = false;
+  bool sediment_correction_total_output = false;
+  bool sediment_correction_suspended_output = false;
+  bool bedload_velocity_output = false;
+  // Waves, roller, wind and atmospheric pressure.
+  bool output_wave_details = false;
+  bool wave_diss_output = false;
+  bool wave_rad_output = false;
+  bool wave_break_index_output = false;
+  bool wave_frac_break_output = false;
+  bool wave_dissip_coef_output = false;
+  bool wave_bot_orb_vel_output = false;
+  bool wave_length_output = false;
+  bool wave_velocity_output = false;
+  bool wave_velocity_magnitude_output = false;
+  bool roller_energy_output = false;
+  bool roller_stress_output = false;
+  bool roller_dissipation_output = false;
+  bool wind_velocity_output = false;
+  bool output_wind_magnitude = false;
+  bool wind_stress_output = false;
+  bool wind_stress_mag_output = false;
+  bool atm_press_output = false;
+  bool atm_press_grad_output = false;
+  // Friction and roughness.
+  bool mean_bed_shear_stress_output = false;
+  bool normalized_bed_roughness_output = false;
+  bool normalized_apparent_roughness_output = false;
+  bool roughness_height_output = false;
+  bool ripple_roughness_height_output = false;
+  bool megaripple_roughness_height_output = false;
+  bool dune_roughness_height_output = false;
+  bool grain_roughness_height_output = false;
+  bool transport_roughness_height_output = false;
+  bool mannings_coefficient_output = false;  // no card: the friction group's set-up decides
+  // Grid dumps.
   bool output_cell_to_cell = false;
+  bool cell_from_cell_output = false;
   bool output_cell_to_node = false;
   bool output_node_to_cell = false;
   bool output_geo_cells = false;
+  bool grid_ascii_output = false;
+};
+
+// The result-file groups, numbered as the cards and the summary count them.
+enum OutputGroupId {
+  og_wse = 1,
+  og_vel,
+  og_eddy,
+  og_sed,
+  og_morph,
+  og_salt,
+  og_wave,
+  og_met,
+  og_trans,
+  og_bedcomp,
+  og_sedfrac,
+  og_waveadv,
+  og_fric
+};
+inline constexpr int n_output_groups = 13;
+
+struct OutputGroup {
+  std::string name;
+  bool on = false;
+  int time_list_id = 0;       // 1 to 4; 0 none
+  int next_index = 1;         // 1-based index into times of the next output time
+  std::vector<double> times;  // hours
+  std::string file;
+  int last_written = 0;  // index of the last time written
+  int ntimes() const { return static_cast<int>(times.size()); }
+};
+
+struct ObsCellGroup {
+  std::string name;
+  bool on = false;
+  double increment = 0.0;  // s
+  std::vector<std::string> var_names;
+  std::vector<int> cells;  // input-grid ids as written
+};
+
+struct SavePoint {
+  std::string name;  // in double quotes
+  int cell = 0;
+  double x = 0.0, y = 0.0;
+};
+
+struct SavePointVar {
+  std::string name, units;
+  int kind = 1;  // 1 scalar, 2 vector
+};
+
+struct SavePointGroup {
+  std::string name;
+  bool on = false;
+  double interval = 0.0;  // s
+  std::vector<SavePointVar> vars;
+  std::vector<std::string> file_names;
+  std::vector<SavePoint> points;
+};
+
+struct OutputSettings {
+  std::string simulation_label = "Simulation";
+  std::string output_path;  // the control file's folder by default
+  int kora_compression = 0;
+  bool global_super_ascii = false;
+  bool global_tecplot_files = false;
+  bool write_ascii_input_files = false;
+  std::string save_point_label;
   bool obs_cells_on = false;
   bool save_points_on = false;
+  std::array<std::vector<double>, 4> time_lists;    // hours, in the order given
+  std::array<OutputGroup, n_output_groups> groups;  // groups[n - 1] is group n
+  std::array<ObsCellGroup, 4> obs_groups;
+  std::array<SavePointGroup, 5> save_point_groups;
+  OutputSwitches sw;
+
+  // Filled by output_init.
+  double time_ref_out = 0.0;  // Julian day of the run's start: the reference time of datasets
+  std::string tecplot_his_file, tecplot_dat_file, sol_file, diag_kora_file, grid_cart_file;
+  // Listed times after this one (hours) that a group passes without writing them are reported;
+  // those before it lie before the run's start.
+  double missed_after = -1.0e300;
+
+  OutputGroup& group(int n) { return groups[static_cast<size_t>(n - 1)]; }
+  const OutputGroup& group(int n) const { return groups[static_cast<size_t>(n - 1)]; }
 };
+
+// The defaults: output path the control file's folder, the save-point groups' variable tables.
+void output_default(OutputSettings& s, const std::string& flow_path);
+// The output cards. Values are read from the card's line; a time series continues on the lines
+// after it when its line holds fewer times than its count; block cards read their block.
+bool output_cards(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf);
+
+// What the output set-up needs to know of the run and of the other components.
+struct OutputContext {
+  std::string flow_path, base_name;
+  double input_version = 0.0;
+  int run_mode = 2;
+  bool debug_mode = false;
+  int solution_scheme = 0;
+  bool predictor_corrector = false;
+  bool wave_transport_velocity = false;
+  bool calc_sediment_transport = false;
+  bool singlesize = true;
+  int adaptation_method_total = 1;
+  bool calc_salinity = false;
+  bool met_station_on = false, wind_curve_on = false, wind_file_on = false;
+  bool pressure_curve_on = false, pressure_file_on = false;
+  bool roller = false;
+  bool cold_start = true;
+};
+
+// File names, group times and switches fitted to the active components, the old result files
+// removed at a cold start, and the cell areas written when asked for.
+void output_init(OutputSettings& s, const OutputContext& ctx, const RunClock& c,
+                 const GridGeometry& g, const Array1<int>& iwet, Diag& d);
+// The "Global Output" block of the run summary.
+void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool salinity, Diag& d);
+
+// Whether the clock's time is an output time of group n; when it is, timehrs and time_sec are
+// set to the listed time. Listed times passed unwritten are reported once each.
+bool output_time_check(OutputSettings& s, int n, RunClock& c, int solution_scheme, Diag& d);
+// The line " WRITING GLOBAL OUTPUT - " with the elapsed time, once per output step.
+void output_time_print(bool& printed, const RunClock& c, Diag& d);
+
+// One time step of a cell field appended to a dataset of a model data file (created, with the
+// file, when missing): input-grid cells (mesh nodes on a mesh), -999 where a cell is not active
+// or, unless cell_mode is 1, dry.
+struct KoraTarget {
+  const GridGeometry& g;
+  const Array1<int>& iwet;
+  double time_ref_out = 0.0;
+  int kora_compression = 0;
+};
+void write_kora_scal(const KoraTarget& t, const std::string& file, const std::string& group,
+                     const std::string& name, const Array1<double>& values,
+                     const std::string& units, double time, int cell_mode, Diag& d);
+void write_kora_vec(const KoraTarget& t, const std::string& file, const std::string& group,
+                    const std::string& name, const Array1<double>& u, const Array1<double>& v,
+                    const std::string& units, double time, int cell_mode, Diag& d);
 
 struct HotstartSettings {
   bool cold_start = true;  // false: the run starts from the initial-condition file
@@ -39,12 +248,6 @@ struct HotstartSettings {
   bool initial_condition_read = false;
 };
 
-inline void output_default(OutputSettings& s) {
-  s = OutputSettings{};
-}
-// The output cards known so far: the grid dump switches.
-bool output_cards(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf);
-inline void output_print(const OutputSettings&, Diag&) {}
 // The defaults; the hot-start file lies in the control file's folder `flow_path`.
 inline void hotstart_default(HotstartSettings& s, const std::string& flow_path) {
   s = HotstartSettings{};

@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "core/fortran_format.h"
+#include "output/global_output.h"
 #include "run/run_setup.h"
 
 namespace kav {
@@ -16,8 +17,12 @@ std::string now_text(Diag& d) {
   return time_cal2str(d, 100, t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
-// The output due at the clock's time. Result files come with the output component.
-void output_eval(Simulation&) {}
+void output_step(FlowModel& m, Diag& d) {
+  const OutputFields x{m.grid,       m.flow,        m.hydro,
+                       m.friction,   m.der_coef_b,  flow_time_scheme(m.clock, m.hydro),
+                       m.clock.ramp, m.step.precip, m.forcing};
+  output_eval(m.output, x, m.clock, d);
+}
 
 }  // namespace
 
@@ -60,13 +65,13 @@ void flow_time_loop(Simulation& sim) {
     diag_error(sim.diag,
                {"Sediment transport is not available in this version of KAV2D",
                 "  Card: CALC_SEDIMENT_TRANSPORT ON", "  Control file: " + sim.run.control_file});
-  if (output_due(c, m.hotstart)) output_eval(sim);
+  if (output_due(c, m.hotstart)) output_step(m, sim.diag);
   while (c.end_time_sec > c.time_sec) {
     flow_timestep(c, sim.diag, m.solvers.solver_status, m.solvers.residual[0],
                   m.hydro.pres_target_res, m.hydro.implicit_weighting_factor);
     flow_forcing_eval(m, sim.diag);
     flow_imp(m, sim.diag);
-    if (output_due(c, m.hotstart)) output_eval(sim);
+    if (output_due(c, m.hotstart)) output_step(m, sim.diag);
     flow_update(m);
   }
 }

@@ -43,7 +43,7 @@ void set_defaults(FlowModel& m, RunControl& run, Diag& d) {
   sal_default(m.sal);
   met_default(m.met);
   rol_default(m.rol);
-  output_default(m.output);
+  output_default(m.output, run.flow_path);
   stat_default(m.stat);
   der_default(m.der);
   debug_default(d);
@@ -102,10 +102,10 @@ void read_grid(FlowModel& m, RunControl& run, Diag& d) {
     case 2: {
       MeshDumps dumps;
       dumps.prefix = rtrim(run.flow_path) + rtrim(run.base_name);
-      dumps.cell_to_cell = m.output.output_cell_to_cell;
-      dumps.cell_to_node = m.output.output_cell_to_node;
-      dumps.node_to_cell = m.output.output_node_to_cell;
-      dumps.geo_cells = m.output.output_geo_cells;
+      dumps.cell_to_cell = m.output.sw.output_cell_to_cell;
+      dumps.cell_to_node = m.output.sw.output_cell_to_node;
+      dumps.node_to_cell = m.output.sw.output_node_to_cell;
+      dumps.geo_cells = m.output.sw.output_geo_cells;
       grid_read_2dm(s, m.grid, dumps, d);
       grid_geometry_unstructured(m.grid, dumps, d);
       return;
@@ -127,6 +127,24 @@ SolverMesh solver_mesh(const GridGeometry& g) {
   return sm;
 }
 
+OutputContext output_context(const FlowModel& m, const RunControl& run, const Diag& d) {
+  OutputContext x;
+  x.flow_path = run.flow_path;
+  x.base_name = run.base_name;
+  x.input_version = run.input_version;
+  x.run_mode = run.run_mode;
+  x.debug_mode = d.debug_mode;
+  x.solution_scheme = m.hydro.solution_scheme;
+  x.predictor_corrector = m.hydro.predictor_corrector;
+  x.wave_transport_velocity = m.hydro.wave_transport_velocity;
+  x.calc_sediment_transport = m.sed.calc_sediment_transport;
+  x.singlesize = m.sed.singlesize;
+  x.adaptation_method_total = m.sed.adaptation_method_total;
+  x.calc_salinity = m.sal.calc_salinity;
+  x.cold_start = m.hotstart.cold_start;
+  return x;
+}
+
 void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
   screen(d, "Initializing Modules");
   bound_init(m.bound, m.grid, d, bound_start(m.grid_settings, m.clock));
@@ -144,6 +162,7 @@ void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
   met_init(m.met, d);
   if (m.sed.calc_sediment_transport)
     sed_init(m.sed, m.sed_state, {&m.grid, &m.hydro, run.run_mode, m.clock.time_levels}, d);
+  output_init(m.output, output_context(m, run, d), m.clock, m.grid, m.flow.iwet, d);
 }
 
 // The state at the start: wet and dry cells, water surface, bed slopes and face beds, face
@@ -178,7 +197,7 @@ void run_summary(FlowModel& m, const SteerSettings& steer, RunControl& run, Diag
        m.hydro.implicit_weighting_factor, m.hydro.advection_scheme, m.der.method, m.grid.ncells},
       d);
   sal_print(m.sal, d);
-  output_print(m.output, d);
+  output_print(m.output, d.debug_mode, m.sed.calc_sediment_transport, m.sal.calc_salinity, d);
   stat_print(m.stat, d);
   rol_print(m.rol, d);
   hotstart_print(m.hotstart, d);

@@ -1,0 +1,217 @@
+// The result datasets as a table: per group, in the order they are written, each dataset's name,
+// units, contributing cells, condition and values.
+#include <cmath>
+
+#include "output/global_output.h"
+
+namespace kav {
+
+namespace {
+
+// Derived fields are computed into these, allocated for one output step.
+struct Work {
+  Array1<double> a, b;
+};
+
+using Get = const Array1<double>& (*)(const OutputFields&, Work&);
+using When = bool (*)(const OutputSwitches&, const OutputFields&);
+
+struct DatasetRow {
+  int group;
+  const char* name;
+  const char* units;
+  int cell_mode;  // 1 every active cell; 0 wet cells only
+  When when;      // nullptr: whenever the group is due
+  Get x;
+  Get y = nullptr;  // the second component of a vector
+};
+
+// Active cells only; the writers read no other.
+template <class F>
+const Array1<double>& per_cell(const OutputFields& x, Array1<double>& w, F value) {
+  for (int i = 1; i <= x.g.ncells; ++i) w(i) = value(i);
+  return w;
+}
+
+double wave_u(const OutputFields& x, int i) {
+  return x.f.us.empty() ? 0.0 : x.f.us(i);
+}
+double wave_v(const OutputFields& x, int i) {
+  return x.f.vs.empty() ? 0.0 : x.f.vs(i);
+}
+
+const Array1<double>& current_u(const OutputFields& x, Work& w) {
+  if (!x.hydro.wave_transport_velocity) return x.f.u;
+  return per_cell(x, w.a, [&](int i) { return x.f.u(i) - wave_u(x, i); });
+}
+const Array1<double>& current_v(const OutputFields& x, Work& w) {
+  if (!x.hydro.wave_transport_velocity) return x.f.v;
+  return per_cell(x, w.b, [&](int i) { return x.f.v(i) - wave_v(x, i); });
+}
+
+// Curvature of the streamlines of the current less the wave flux: the rate at which the flow
+// turns per metre travelled, so the speed enters as (ue^2 + ve^2)^1.5.
+const Array1<double>& streamwise_curvature(const OutputFields& x, Work& w) {
+  const FlowState& f = x.f;
+  return per_cell(x, w.a, [&](int i) {
+    const double ue = f.u(i) - wave_u(x, i), ve = f.v(i) - wave_v(x, i);
+    return curvature(ue, ve, ue * ue + ve * ve, f.dux(i), f.duy(i), f.dvx(i), f.dvy(i));
+  });
+}
+
+const Array1<double>& vol_per_err(const OutputFields& x, Work& w) {
+  flow_volres(x.f, x.g, x.ts, x.ramp, x.precip, x.forcing, {x.hydro.gravinv, x.hydro.hmin}, w.b);
+  return per_cell(x, w.a, [&](int i) { return 100.0 * w.b(i) / (x.f.h(i) * x.g.areap(i)); });
+}
+
+template <bool second>
+const Array1<double>& curv_u(const OutputFields& x, Work& w) {
+  curvxy(x.g, x.der_coef_b, x.f.dux, x.f.duy, w.a, w.b);
+  return second ? w.b : w.a;
+}
+template <bool second>
+const Array1<double>& curv_v(const OutputFields& x, Work& w) {
+  curvxy(x.g, x.der_coef_b, x.f.dvx, x.f.dvy, w.a, w.b);
+  return second ? w.b : w.a;
+}
+
+#define FIELD(expr) [](const OutputFields& x, Work&) -> const Array1<double>& { return expr; }
+#define DERIVED(expr)                                           \
+  [](const OutputFields& x, Work& w) -> const Array1<double>& { \
+    return per_cell(x, w.a, [&](int i) { return expr; });       \
+  }
+#define SWITCH(flag) [](const OutputSwitches& s, const OutputFields&) { return s.flag; }
+
+const DatasetRow kRows[] =
+    {
+        // Water level.
+        {og_wse, "Water_Elevation", "m", 0, nullptr, FIELD(x.f.eta)},
+        {og_wse, "Pres_Norm_Res", "none", 0, SWITCH(pressure_residuals_output), FIELD(x.f.rsp)},
+        {og_wse, "Pressure", "m^2/s^2", 1, SWITCH(pressure_output), FIELD(x.f.p)},
+        {og_wse, "Total_Water_Depth", "m", 0, SWITCH(total_depth_output), FIELD(x.f.h)},
+        // The implicit scheme, the only one, keeps the level's gradient as the pressure's.
+        {og_wse, "detax", "none", 0, SWITCH(water_level_gradient_output),
+         DERIVED(x.hydro.gravinv* x.f.dpx(i))},
+        {og_wse, "detay", "none", 0, SWITCH(water_level_gradient_output),
+         DERIVED(x.hydro.gravinv* x.f.dpy(i))},
+        {og_wse, "dpx", "none", 1, SWITCH(pressure_gradient_output), FIELD(x.f.dpx)},
+        {og_wse, "dpy", "none", 1, SWITCH(pressure_gradient_output), FIELD(x.f.dpy)},
+        {og_wse, "Pressure_Correction", "m^2/s^2", 1, SWITCH(pressure_correction_output),
+         FIELD(x.f.pp)},
+        {og_wse, "dppx", "m/s^2", 1, SWITCH(pressure_correction_gradient_output), FIELD(x.f.dppx)},
+        {og_wse, "dppy", "m/s^2", 1, SWITCH(pressure_correction_gradient_output), FIELD(x.f.dppy)},
+        {og_wse, "Vol_Per_Err", "", 0, SWITCH(vol_res_output), vol_per_err},
+        // Current.
+        {og_vel, "Current_Magnitude", "m/s", 0, SWITCH(vel_mag_output), FIELD(x.f.uv)},
+        {og_vel, "Current_Velocity", "m/s", 0, nullptr, current_u, current_v},
+        {og_vel, "Total_Flux_Velocity", "m/s", 0,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return x.hydro.wave_transport_velocity && s.total_vel_output;
+         },
+         FIELD(x.f.u), FIELD(x.f.v)},
+        {og_vel, "Total_Flux_Velocity_Magnitude", "m/s", 0,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return x.hydro.wave_transport_velocity && s.total_vel_output && s.total_vel_mag_output;
+         },
+         DERIVED(std::hypot(x.f.u(i), x.f.v(i)))},
+        {og_vel, "dux", "none", 0, SWITCH(velocity_gradient_output), FIELD(x.f.dux)},
+        {og_vel, "duy", "none", 0, SWITCH(velocity_gradient_output), FIELD(x.f.duy)},
+        {og_vel, "dvx", "none", 0, SWITCH(velocity_gradient_output), FIELD(x.f.dvx)},
+        {og_vel, "dvy", "none", 0, SWITCH(velocity_gradient_output), FIELD(x.f.dvy)},
+        {og_vel, "d2udx2", "1/m/s", 0, SWITCH(velocity_curvature_output), curv_u<false>},
+        {og_vel, "d2udy2", "1/m/s", 0, SWITCH(velocity_curvature_output), curv_u<true>},
+        {og_vel, "d2vdx2", "1/m/s", 0, SWITCH(velocity_curvature_output), curv_v<false>},
+        {og_vel, "d2vdy2", "1/m/s", 0, SWITCH(velocity_curvature_output), curv_v<true>},
+        {og_vel, "Streamwise_Curvature", "1/m", 0, SWITCH(streamwise_curvature_output),
+         streamwise_curvature},
+        {og_vel, "Vx_Norm_Res", "none", 0, SWITCH(velocity_residuals_output), FIELD(x.f.rsu)},
+        {og_vel, "Vy_Norm_Res", "none", 0, SWITCH(velocity_residuals_output), FIELD(x.f.rsv)},
+        // Eddy viscosity.
+        {og_eddy, "Eddy_Viscosity", "m^2/s", 0, nullptr, FIELD(x.f.vis)},
+        // Bed shear stress, roughness and friction.
+        {og_fric, "Bed_Shear_Stress_Mean", "Pa", 0, SWITCH(mean_bed_shear_stress_output),
+         FIELD(x.fric.tau_bed_mean)},
+        {og_fric, "Norm_App_Rough", "-", 0, SWITCH(normalized_apparent_roughness_output),
+         DERIVED(fric_cd_limited(x.fric.uelwc(i), x.f.uv(i), x.fric.cfrict(i)))},
+        {og_fric, "Norm_Rough", "-", 0, SWITCH(normalized_bed_roughness_output),
+         DERIVED(x.fric.norm_rough(i) / x.f.h(i))},
+        {og_fric, "Roughness_Height_Total", "-", 0, SWITCH(roughness_height_output),
+         DERIVED(30.0 * x.fric.norm_rough(i))},
+        // The bedform heights exist with the dynamic roughness method only.
+        {og_fric, "Roughness_Height_Ripple", "-", 0,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return s.ripple_roughness_height_output && !x.fric.rough_ripple.empty();
+         },
+         FIELD(x.fric.rough_ripple)},
+        {og_fric, "Roughness_Height_Megaripple", "-", 0,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return s.megaripple_roughness_height_output && !x.fric.rough_megaripple.empty();
+         },
+         FIELD(x.fric.rough_megaripple)},
+        {og_fric, "Roughness_Height_Dune", "-", 0,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return s.dune_roughness_height_output && !x.fric.rough_dune.empty();
+         },
+         FIELD(x.fric.rough_dune)},
+        {og_fric, "Roughness_Height_Grain", "-", 0,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return s.grain_roughness_height_output && !x.fric.rough_grain.empty();
+         },
+         FIELD(x.fric.rough_grain)},
+        {og_fric, "Roughness_Height_Transport_Current", "-", 0,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return s.transport_roughness_height_output && !x.fric.rough_transport.empty();
+         },
+         FIELD(x.fric.rough_transport)},
+        {og_fric, "Mannings_Coefficient", "-", 0, SWITCH(mannings_coefficient_output),
+         FIELD(x.fric.coefman)},
+};
+
+#undef FIELD
+#undef DERIVED
+#undef SWITCH
+
+// The groups in the order they are tested, and whether a due group announces the output step.
+struct GroupOrder {
+  int group;
+  bool prints;
+};
+const GroupOrder kOrder[] = {{og_wse, true},      {og_vel, true},   {og_eddy, true}, {og_sed, true},
+                             {og_morph, true},    {og_salt, false}, {og_wave, true}, {og_met, true},
+                             {og_bedcomp, false}, {og_fric, false}};
+
+}  // namespace
+
+void output_global_datasets(OutputSettings& s, const OutputFields& x, RunClock& c, Diag& d,
+                            bool& printed) {
+  const std::string path = s.simulation_label + "/";
+  const KoraTarget target{x.g, x.f.iwet, s.time_ref_out, s.kora_compression};
+  Work w;
+  for (const GroupOrder& go : kOrder) {
+    if (!output_time_check(s, go.group, c, x.hydro.solution_scheme, d)) continue;
+    if (go.prints) output_time_print(printed, c, d);
+    const std::string& file = s.group(go.group).file;
+    for (const DatasetRow& r : kRows) {
+      if (r.group != go.group || (r.when && !r.when(s.sw, x))) continue;
+      if (w.a.empty()) {
+        w.a.resize(x.g.ncellsD, 0.0);
+        w.b.resize(x.g.ncellsD, 0.0);
+      }
+      if (r.y) {
+        // A derived x component lies in w.a, a derived y component in w.b.
+        const Array1<double>& u = r.x(x, w);
+        const Array1<double>& v = r.y(x, w);
+        write_kora_vec(target, file, path, r.name, u, v, r.units, c.timehrs, r.cell_mode, d);
+      } else {
+        write_kora_scal(target, file, path, r.name, r.x(x, w), r.units, c.timehrs, r.cell_mode, d);
+      }
+    }
+  }
+}
+
+void output_eval(OutputSettings& s, const OutputFields& x, RunClock& c, Diag& d) {
+  bool printed = false;
+  output_global_datasets(s, x, c, d, printed);
+}
+
+}  // namespace kav

@@ -1,0 +1,227 @@
+// Result file names, the groups' output times, the switches fitted to the active components, the
+// "Global Output" summary and the output-time test.
+#include <cmath>
+#include <filesystem>
+
+#include "core/clock.h"
+#include "core/fortran_format.h"
+#include "core/text_utils.h"
+#include "grid/grid.h"
+#include "kora/kora.h"
+#include "output/output.h"
+
+namespace kav {
+
+namespace {
+
+struct GroupName {
+  const char* name;
+  const char* suffix;
+};
+
+const GroupName kGroups[n_output_groups] = {
+    {"WSE", "_wse.h5"},         {"VEL", "_vel.h5"},         {"EDDY", "_visc.h5"},
+    {"SED", "_sed.h5"},         {"MORPH", "_morph.h5"},     {"SALT", "_salt.h5"},
+    {"WAVE", "_wave.h5"},       {"MET", "_met.h5"},         {"TRANS", "_trans.h5"},
+    {"BEDCOMP", "_bedcomp.h5"}, {"SEDFRAC", "_sedfrac.h5"}, {"WAVEADV", "_wave.h5"},
+    {"FRIC", "_fric.h5"},
+};
+
+// Removes an old result file; one that exists and cannot be removed stops the run.
+void remove_old(const std::string& file, Diag& d) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return;
+  std::filesystem::remove(file, ec);
+  if (ec) diag_error(d, {"Could not access output file ", "  File: " + file, "  " + ec.message()});
+}
+
+void fit_switches(OutputSettings& s, const OutputContext& x) {
+  OutputSwitches& w = s.sw;
+  if (!x.predictor_corrector)
+    w.pred_water_depth_output = w.predicted_water_level_output = w.pred_cur_vel_output = false;
+  if (!x.calc_sediment_transport) {
+    for (int g : {og_sed, og_morph, og_bedcomp, og_sedfrac}) s.group(g).time_list_id = 0;
+  } else if (x.singlesize) {
+    s.group(og_bedcomp).time_list_id = s.group(og_sedfrac).time_list_id = 0;
+  } else if (s.group(og_bedcomp).time_list_id == 0) {
+    s.group(og_bedcomp).time_list_id = s.group(og_morph).time_list_id;
+  }
+  if (!x.calc_salinity) s.group(og_salt).time_list_id = 0;
+  if (!x.calc_sediment_transport && !x.calc_salinity) s.group(og_trans).time_list_id = 0;
+  if (x.adaptation_method_total == 3) {
+    w.adaptation_length_suspended_output = w.adaptation_length_bed_output = false;
+  } else if (x.adaptation_method_total >= 5) {
+    w.adaptation_length_total_output = false;
+  } else {
+    w.adaptation_length_total_output = w.adaptation_length_suspended_output =
+        w.adaptation_length_bed_output = false;
+  }
+  if (x.run_mode <= 2) {
+    s.group(og_wave).time_list_id = s.group(og_waveadv).time_list_id = 0;
+    w.output_wave_details = w.wave_diss_output = w.wave_rad_output = w.wave_frac_break_output =
+        w.wave_dissip_coef_output = w.wave_bot_orb_vel_output = w.wave_length_output =
+            w.wave_velocity_output = w.wave_velocity_magnitude_output = w.roller_energy_output =
+                w.roller_stress_output = false;
+  } else {
+    if (w.output_wave_details)
+      w.wave_diss_output = w.wave_break_index_output = w.wave_rad_output =
+          w.wave_frac_break_output = w.wave_bot_orb_vel_output = w.wave_length_output =
+              w.roller_energy_output = w.roller_stress_output = true;
+    if (!x.roller)
+      w.roller_energy_output = w.roller_stress_output = w.roller_dissipation_output = false;
+    if (!x.wave_transport_velocity)
+      w.wave_velocity_output = w.wave_velocity_magnitude_output = false;
+  }
+  if (!x.met_station_on && !x.wind_curve_on && !x.wind_file_on) {
+    s.group(og_met).time_list_id = 0;
+    w.output_wind_magnitude = w.wind_stress_output = w.wind_stress_mag_output = false;
+  }
+  if (!x.pressure_curve_on && !x.pressure_file_on)
+    w.atm_press_output = w.atm_press_grad_output = false;
+  if (x.solution_scheme == 0) {
+    if (x.debug_mode) w.pressure_residuals_output = w.velocity_residuals_output = true;
+  } else {
+    w.pressure_residuals_output = w.velocity_residuals_output = false;
+  }
+  if ((w.mean_bed_shear_stress_output || w.normalized_bed_roughness_output ||
+       w.normalized_apparent_roughness_output) &&
+      s.group(og_fric).time_list_id == 0)
+    s.group(og_fric) = s.group(og_vel);
+  if (s.group(og_fric).time_list_id > 0)
+    w.roughness_height_output = w.ripple_roughness_height_output =
+        w.megaripple_roughness_height_output = w.dune_roughness_height_output =
+            w.grain_roughness_height_output = w.transport_roughness_height_output =
+                w.mannings_coefficient_output = true;
+}
+
+std::string ltrim(std::string s) {
+  s.erase(0, s.find_first_not_of(' '));
+  return s;
+}
+
+// The file name of a path, as the summary shows it.
+std::string name_of(const std::string& path) {
+  const SplitPath sp = split_file_path(path);
+  return sp.extension.empty() ? sp.name : sp.name + "." + sp.extension;
+}
+
+}  // namespace
+
+void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
+                 const GridGeometry& g, const Array1<int>& iwet, Diag& d) {
+  kr_status st = 0;
+  kr_calendar_to_julian(1, c.start_year, c.start_month, c.start_day, c.start_hour, c.start_minute,
+                        c.start_second, s.time_ref_out, st);
+
+  const std::string prefix = s.output_path + x.base_name;
+  s.tecplot_his_file = prefix + "_tecplot.his";
+  s.tecplot_dat_file = prefix + "_tecplot.dat";
+  s.sol_file = prefix + "_sol.h5";
+  s.diag_kora_file = prefix + "_diag.h5";
+  s.grid_cart_file = prefix + "_grid.cart";
+  // Versions before 3.8 (and control files without a version) keep every group in one file.
+  const bool one_file = static_cast<float>(x.input_version) < 3.8f;
+  for (int n = 1; n <= n_output_groups; ++n) {
+    OutputGroup& grp = s.group(n);
+    grp.file = one_file ? s.sol_file : prefix + kGroups[n - 1].suffix;
+    grp.name = kGroups[n - 1].name;
+    grp.next_index = 1;
+  }
+
+  fit_switches(s, x);
+
+  for (int n = 1; n <= n_output_groups; ++n) {
+    OutputGroup& grp = s.group(n);
+    grp.on = false;
+    grp.times.clear();
+    if (grp.time_list_id == 0) continue;
+    const std::vector<double>& list = s.time_lists[static_cast<size_t>(grp.time_list_id - 1)];
+    if (list.empty()) continue;
+    grp.times = list;
+    grp.next_index = 1;
+    grp.on = true;
+    while (grp.next_index <= grp.ntimes() &&
+           c.timehrs > grp.times[static_cast<size_t>(grp.next_index - 1)] + 1e-4)
+      ++grp.next_index;
+    if (split_file_path(grp.file).directory.empty()) grp.file = x.flow_path + grp.file;
+  }
+
+  if (s.group(og_trans).time_list_id > 0) {
+    if (s.group(og_sed).time_list_id == 0 && x.calc_sediment_transport)
+      s.group(og_sed) = s.group(og_trans);
+    if (s.group(og_salt).time_list_id == 0 && x.calc_salinity) s.group(og_salt) = s.group(og_trans);
+  }
+  if (!x.wave_transport_velocity) {
+    s.sw.total_vel_output = s.sw.total_vel_mag_output = false;
+    s.sw.wave_velocity_output = s.sw.wave_velocity_magnitude_output = false;
+  }
+  if (!s.sw.total_vel_output) s.sw.total_vel_mag_output = false;
+
+  if (x.cold_start) {
+    remove_old(s.sol_file, d);
+    for (const OutputGroup& grp : s.groups)
+      if (grp.on) remove_old(grp.file, d);
+  }
+  remove_old(s.diag_kora_file, d);
+  s.missed_after = c.timehrs;
+
+  if (s.sw.cell_area_output)
+    write_kora_scal(KoraTarget{g, iwet, s.time_ref_out, s.kora_compression}, s.sol_file,
+                    s.simulation_label + "/", "Cell_Area", g.areap, "m^2", c.timehrs, 1, d);
+}
+
+void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool salinity, Diag& d) {
+  auto line = [](const char* label, const std::string& value) {
+    return pad_right(label, 31) + " " + rtrim(value);
+  };
+  Lines b = {"", "Global Output"};
+  if (!rtrim(s.output_path).empty()) b.push_back(line("  Output Path:", s.output_path));
+  b.push_back(line("  Simulation Label:", s.simulation_label));
+  b.push_back(line("  Water Level File:", name_of(s.group(og_wse).file)));
+  b.push_back(line("  Current Velocity File:", name_of(s.group(og_vel).file)));
+  if (s.group(og_eddy).on)
+    b.push_back(line("  Eddy Viscosity File:", name_of(s.group(og_eddy).file)));
+  if (sediment || salinity) b.push_back(line("  Transport File:", name_of(s.group(og_trans).file)));
+  if (sediment) b.push_back(line("  Morphology Change File:", name_of(s.group(og_morph).file)));
+  if (s.group(og_wave).on) b.push_back(line("  Wave File:", name_of(s.group(og_wave).file)));
+  if (s.group(og_met).on)
+    b.push_back(line("  Meteorological File:", name_of(s.group(og_met).file)));
+  if (s.group(og_bedcomp).on)
+    b.push_back(line("  Bed Composition File:", name_of(s.group(og_bedcomp).file)));
+  if (s.group(og_fric).on)
+    b.push_back(line("  Bed Friction/Roughness File:", name_of(s.group(og_fric).file)));
+  if (s.global_tecplot_files) b.push_back(line("  Tecplot Snapshot File:", s.tecplot_dat_file));
+  if (debug_mode) b.push_back(line("  Diagnostic File:", s.diag_kora_file));
+  diag_records(d, b);
+}
+
+bool output_time_check(OutputSettings& s, int n, RunClock& c, int solution_scheme, Diag& d) {
+  OutputGroup& g = s.group(n);
+  if (!g.on) return false;
+  const double tol = solution_scheme == 0 ? c.dt / 10800.0 : c.dt / 7200.0;
+  // The search only moves forward and stops after the last listed time.
+  while (g.next_index <= g.ntimes() &&
+         c.timehrs > g.times[static_cast<size_t>(g.next_index - 1)] + tol) {
+    const double t = g.times[static_cast<size_t>(g.next_index - 1)];
+    if (g.next_index != g.last_written && t > s.missed_after + 1e-4)
+      diag_warning(d, {"Output time passed without output: group " + g.name,
+                       "  Time: " + ltrim(fort_f(t, 12, 4)) + " hrs, passed at " +
+                           ltrim(fort_f(c.timehrs, 12, 4)) + " hrs"});
+    ++g.next_index;
+  }
+  if (g.next_index > g.ntimes()) return false;
+  const double t = g.times[static_cast<size_t>(g.next_index - 1)];
+  if (!(tol > std::abs(c.timehrs - t))) return false;
+  c.timehrs = t;
+  c.time_sec = 3600.0 * t;
+  g.last_written = g.next_index;
+  return true;
+}
+
+void output_time_print(bool& printed, const RunClock& c, Diag& d) {
+  if (printed) return;
+  diag_print(d, {" WRITING GLOBAL OUTPUT - " + rtrim(time_sec2str(d, c.time_sec_d, 50))});
+  printed = true;
+}
+
+}  // namespace kav
