@@ -109,6 +109,20 @@ void super_files_init(const std::string& prefix, Diag& d) {
   output_replace_file(index_file(p), "SUPER\nSCAT2D\t\"" + p + ".xy\"\n", d);
 }
 
+void write_super_xy(const std::string& prefix, const std::string& set_name, const Array1<double>& x,
+                    const Array1<double>& y, int npoints, double grid_angle, double origin_x,
+                    double origin_y, Diag& d) {
+  KAV_CHECK(x.size() >= npoints && y.size() >= npoints);
+  const Rotation r = rotation_of(grid_angle);
+  std::string t = "SCAT2D\nBEGSET\nNAME  \"" + rtrim(set_name) + "\"\nID " + fort_i(kObjectId, 5) +
+                  "\nDELEV 0.0\nIXY " + fort_i(npoints, 6) + "\n";
+  t.reserve(t.size() + static_cast<size_t>(npoints) * 35);
+  for (int i = npoints; i >= 1; --i)
+    t += fort_i(i, 8) + " " + fort_f(r.x(x(i), y(i)) + origin_x, 12, 5) + " " +
+         fort_f(r.y(x(i), y(i)) + origin_y, 12, 5) + "\n";
+  output_replace_file(rtrim(prefix) + ".xy", t + "ENDSET\n", d);
+}
+
 void write_ascii_scal(const SuperAscii& s, double timehrs, const std::string& name,
                       const std::string& tag, const Array1<double>& values, Diag& d) {
   KAV_CHECK(values.size() >= s.npoints);
@@ -125,8 +139,7 @@ void write_ascii_vec(const SuperAscii& s, double timehrs, const std::string& nam
                      const std::string& tag, const Array1<double>& ucomp,
                      const Array1<double>& vcomp, Diag& d) {
   KAV_CHECK(ucomp.size() >= s.npoints && vcomp.size() >= s.npoints);
-  const double theta = s.grid_angle * std::numbers::pi / 180.0;
-  const double c = std::cos(theta), sn = std::sin(theta);
+  const Rotation r = rotation_of(s.grid_angle);
   std::string t;
   t.reserve(static_cast<size_t>(s.npoints) * 26);
   for (int i = 1; i <= s.npoints; ++i) {
@@ -136,7 +149,7 @@ void write_ascii_vec(const SuperAscii& s, double timehrs, const std::string& nam
       t += null_field() + null_field() + "\n";
       continue;
     }
-    t += fort_1pe(u * c - v * sn, 12, 5) + " " + fort_1pe(u * sn + v * c, 12, 5) + "\n";
+    t += fort_1pe(r.x(u, v), 12, 5) + " " + fort_1pe(r.y(u, v), 12, 5) + "\n";
   }
   write_step(s, timehrs, name, tag, true, t, d);
 }

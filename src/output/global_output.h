@@ -30,7 +30,25 @@ struct OutputFields {
 void output_global_datasets(OutputSettings& s, const OutputFields& x, RunClock& c, Diag& d,
                             bool& printed);
 
-// The output step of the time loop.
+// The SUPER ASCII datasets of every group due, with the same output times as the result datasets.
+void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, Diag& d,
+                        bool& printed);
+
+// Tecplot: the snapshot file written anew; one zone added to the history file (which a cold
+// start begins anew at its first zone); and the schedule: a snapshot at every even step, a
+// history zone at every twelfth (step 0 included).
+void tecplot_snapshot(const OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d);
+void tecplot_history(OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d);
+void tecplot_step(OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d);
+
+// One line per variable of every observation-cell group due (the time in seconds a multiple of
+// its increment, within half a second).
+void obs_cells_write(const OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d);
+// One record per variable of every save-point group due; nothing at a hot-started run's start.
+void save_point_write(const OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d);
+
+// The output step of the time loop: Tecplot, result datasets, SUPER ASCII, observation cells and
+// save points, each when switched on.
 void output_eval(OutputSettings& s, const OutputFields& x, RunClock& c, Diag& d);
 
 }  // namespace kav

@@ -125,13 +125,19 @@ struct ObsCellGroup {
   bool on = false;
   double increment = 0.0;  // s
   std::vector<std::string> var_names;
-  std::vector<int> cells;  // input-grid ids as written
+  std::vector<int> cells;  // input-grid ids as written (set-up drops those of no active cell)
+  // Filled by obs_cell_files_init.
+  std::vector<int> active;  // active cell of each id in cells
+  std::vector<std::string> file_names;
+  std::vector<bool> file_on;  // whether the variable's file exists in this run
 };
 
 struct SavePoint {
   std::string name;  // in double quotes
-  int cell = 0;
+  int cell = 0;      // input-grid id; 0 none given. Set-up puts the nearest cell's id here
   double x = 0.0, y = 0.0;
+  bool has_xy = false;  // coordinates were given
+  int active = 0;       // active cell, filled by save_point_init
 };
 
 struct SavePointVar {
@@ -167,6 +173,11 @@ struct OutputSettings {
   // Filled by output_init.
   double time_ref_out = 0.0;  // Julian day of the run's start: the reference time of datasets
   std::string tecplot_his_file, tecplot_dat_file, sol_file, diag_kora_file, grid_cart_file;
+  std::string super_prefix;  // the control file's folder and base name: SUPER ASCII files
+  bool cold_start = true;
+  double grid_angle = 0.0;  // degrees
+  bool tecplot_his_started = false;  // a zone has been written to the history file in this run
+  double restart_time = -1.0;        // hours: the time a hot-started run starts from
   // Listed times after this one (hours) that a group passes without writing them are reported;
   // those before it lie before the run's start.
   double missed_after = -1.0e300;
@@ -198,12 +209,34 @@ struct OutputContext {
   bool pressure_curve_on = false, pressure_file_on = false;
   bool roller = false;
   bool cold_start = true;
+  bool steering_flag = false;
+  double grid_angle = 0.0;  // degrees: vectors and points are written in the global frame
+  double grid_origin_x = 0.0, grid_origin_y = 0.0;
+  double version = 4.1;  // of the program, for the save-point headers
+  int revision = 49;
 };
 
 // File names, group times and switches fitted to the active components, the old result files
 // removed at a cold start, and the cell areas written when asked for.
 void output_init(OutputSettings& s, const OutputContext& ctx, const RunClock& c,
                  const GridGeometry& g, const Array1<int>& iwet, Diag& d);
+// Observation cells: increments at least the base step, ids that are no active cell dropped
+// with a warning, one file per variable with its "% time(hrs)" header (created at a cold start,
+// appended to at a hot start), and the ids turned into active cells.
+void obs_cell_files_init(OutputSettings& s, const OutputContext& ctx, const RunClock& c,
+                         const GridGeometry& g, Diag& d);
+// Save points: file names, intervals at least the time step, groups of components that are off
+// switched off, every point placed in its nearest active cell (points without coordinates or
+// with an id of no active cell dropped with a warning), the ".spx" index and the headers at a
+// cold start; at a hot start existing files are kept and lose their closing line.
+void save_point_init(OutputSettings& s, const OutputContext& ctx, const RunClock& c,
+                     const GridGeometry& g, Diag& d);
+// The closing line of every save-point file, after the time loop.
+void save_point_close(const OutputSettings& s, Diag& d);
+// At a hot start, before the first output: records later than the restart time (hours) are
+// removed from the observation-cell and save-point files, so the run writes no time twice.
+void text_output_restart(OutputSettings& s, double restart_time, Diag& d);
+
 // The "Global Output" block of the run summary.
 void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool salinity, Diag& d);
 
@@ -245,6 +278,7 @@ struct HotstartSettings {
   std::string hot_start_file = "Hot_Start.h5";  // the control file's folder in front by default
   std::string hot_start_path = "Datasets/";
   double hot_start_time = -1.0;  // hours; the time of an initial condition read, -1 when none
+  double hot_start_begin_time = 0.0;  // hours; the time a hot-started run starts from
   bool initial_condition_read = false;
 };
 

@@ -425,13 +425,13 @@ int save_point_group_number(const std::string& w) {
 }
 
 void save_point_group_parse(OutputSettings& s, const std::string& name, int cell, double x,
-                            double y, const std::vector<std::string>& words) {
+                            double y, bool has_xy, const std::vector<std::string>& words) {
   for (size_t k = 0; k < words.size() && k < 5; ++k) {
     const int g = save_point_group_number(words[k]);
     if (g == 0) continue;
     SavePointGroup& sg = s.save_point_groups[static_cast<size_t>(g - 1)];
     sg.on = true;
-    sg.points.push_back({"\"" + rtrim(name) + "\"", cell, x, y});
+    sg.points.push_back({"\"" + rtrim(name) + "\"", cell, x, y, has_xy});
     s.save_points_on = true;
   }
 }
@@ -450,7 +450,7 @@ void read_save_point_line(OutputSettings& s, Diag& d, const Card& c) {
   const double y = real_value(d, c, card_read_text(d, c, 4));
   std::vector<std::string> words;
   for (int i = 5; i <= c.nvalues(); ++i) words.push_back(c.value(i));
-  save_point_group_parse(s, name, cell, x, y, words);
+  save_point_group_parse(s, name, cell, x, y, true, words);
 }
 
 // SAVE_POINT_BEGIN ... SAVE_POINT_END, read to its end card whatever its length.
@@ -458,6 +458,7 @@ void read_save_point_block(OutputSettings& s, Diag& d, const Card& begin, Contro
   std::string name;
   int cell = 0;
   double x = 0.0, y = 0.0;
+  bool has_xy = false;
   std::vector<std::string> words;
   Card c;
   while (true) {
@@ -470,6 +471,7 @@ void read_save_point_block(OutputSettings& s, Diag& d, const Card& begin, Contro
     } else if (c.is("COORDINATES")) {
       x = real_value(d, c, card_read_text(d, c, 1));
       y = real_value(d, c, card_read_text(d, c, 2));
+      has_xy = true;
     } else if (c.is("GROUPS")) {
       words = split_values(card_read_text(d, c));
     } else if (c.is("SAVE_POINT_END") || c.is("SAVEPOINT_END") || c.is("END")) {
@@ -482,7 +484,7 @@ void read_save_point_block(OutputSettings& s, Diag& d, const Card& begin, Contro
       diag_screen(d, list_record("  Check input KAV Card File. Skipping card."));
     }
   }
-  save_point_group_parse(s, name, cell, x, y, words);
+  save_point_group_parse(s, name, cell, x, y, has_xy, words);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "grid/grid.h"
 #include "kora/kora.h"
 #include "output/output.h"
+#include "output/text_output.h"
 
 namespace kav {
 
@@ -164,7 +165,21 @@ void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
   }
   remove_old(s.diag_kora_file, d);
   s.missed_after = c.timehrs;
+  s.cold_start = x.cold_start;
+  s.grid_angle = x.grid_angle;
+  s.tecplot_his_started = false;
 
+  // The SUPER files stand beside the control file, whatever the output path.
+  s.super_prefix = rtrim(x.flow_path) + rtrim(x.base_name);
+  const int npoints = x.debug_mode ? g.ncellsD : g.ncells;
+  if (s.global_super_ascii) {
+    super_files_init(s.super_prefix, d);
+    write_super_xy(s.super_prefix, x.base_name, g.x, g.y, npoints, x.grid_angle, x.grid_origin_x,
+                   x.grid_origin_y, d);
+  }
+  if (s.sw.cell_area_output && s.global_super_ascii)
+    write_ascii_scal(SuperAscii{s.super_prefix, npoints, s.time_ref_out, x.grid_angle}, c.timehrs,
+                     "area", "area", g.areap, d);
   if (s.sw.cell_area_output)
     write_kora_scal(KoraTarget{g, iwet, s.time_ref_out, s.kora_compression}, s.sol_file,
                     s.simulation_label + "/", "Cell_Area", g.areap, "m^2", c.timehrs, 1, d);
@@ -192,6 +207,35 @@ void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool 
     b.push_back(line("  Bed Friction/Roughness File:", name_of(s.group(og_fric).file)));
   if (s.global_tecplot_files) b.push_back(line("  Tecplot Snapshot File:", s.tecplot_dat_file));
   if (debug_mode) b.push_back(line("  Diagnostic File:", s.diag_kora_file));
+  if (s.obs_cells_on) {
+    b.push_back("Observation Cells:              ON");
+    const char* labels[4] = {"  Time series increment:     ", "  Flow rate increment:       ",
+                             "  Transport increment:       ", "  Bed increment:             "};
+    for (size_t i = 0; i < 4; ++i)
+      if (s.obs_groups[i].on)
+        b.push_back(labels[i] + fort_f(s.obs_groups[i].increment, 8, 2) + " sec");
+  }
+  if (s.save_points_on) {
+    b.push_back("Save Points:                    ON");
+    for (const SavePointGroup& g : s.save_point_groups) {
+      if (!g.on) continue;
+      b.push_back("  Group:                        " + rtrim(g.name));
+      b.push_back("  Number of variables:          " + fort_i(static_cast<long long>(g.vars.size()), 2));
+      b.push_back("    Variable,   File,                                   Units");
+      for (size_t j = 0; j < g.vars.size(); ++j)
+        b.push_back("    " + fort_a(pad_right(g.vars[j].name, 10), 12) +
+                    pad_right(j < g.file_names.size() ? name_of(g.file_names[j]) : "", 40) + "'" +
+                    rtrim(g.vars[j].units) + "'");
+      b.push_back("  Number of Points:            " + fort_i(static_cast<long long>(g.points.size()), 4));
+      b.push_back(
+          "  Point ID, Point Name,          Cell ID,   X-Coordinate (m),  Y-Coordinate (m)");
+      for (size_t i = 0; i < g.points.size(); ++i) {
+        const SavePoint& p = g.points[i];
+        b.push_back("  " + fort_i(static_cast<long long>(i + 1), 6) + "     " + pad_right(p.name, 20) +
+                    fort_i(p.cell, 6) + fort_f(p.x, 12, 3) + "       " + fort_f(p.y, 12, 3));
+      }
+    }
+  }
   diag_records(d, b);
 }
 

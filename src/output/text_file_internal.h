@@ -1,14 +1,48 @@
 #pragma once
 // Writing whole text files safely: into a temporary file beside the target, renamed over it
 // once complete, so that an interrupted write never leaves half a file under the real name.
+// And the pieces that the observation-cell and save-point files share.
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/diag.h"
+#include "grid/grid.h"
 
 namespace kav {
 
 void output_replace_file(const std::string& file, const std::string& text, Diag& d);
 // Appends text to an existing file.
 void output_append_file(const std::string& file, const std::string& text, Diag& d);
+// The file's lines without their line ends; a missing file has none.
+std::vector<std::string> output_read_lines(const std::string& file);
+
+// The turn from grid directions into the global frame by the grid angle (degrees). Quarter
+// turns are exact, so a component along an axis stays exactly zero.
+struct Rotation {
+  double c = 1.0, s = 0.0;
+  double x(double p, double q) const { return p * c - q * s; }
+  double y(double p, double q) const { return p * s + q * c; }
+};
+Rotation rotation_of(double angle_deg);
+
+// A record of the time-series files: `head` (the time), then each value as a blank and E11.4,
+// at most 255 values on a line, further values on new lines of at most 255 each.
+std::string wrapped_record(const std::string& head, const std::vector<double>& values);
+// Lines one record of n values takes.
+inline int record_lines(int n) {
+  return n <= 255 ? 1 : (n + 254) / 255;
+}
+
+// The number a record line begins with (its time); NaN when the line begins with none.
+double record_time(const std::string& line);
+
+// At a hot start: the records later than restart_time (hours) removed from the files.
+struct OutputSettings;
+void obs_cells_restart(const OutputSettings& s, double restart_time, Diag& d);
+void save_points_restart(const OutputSettings& s, double restart_time, Diag& d);
+
+// The active cell of each input-grid id (as cell lists and messages give them).
+std::unordered_map<int, int> active_cell_of_id(const GridGeometry& g);
 
 }  // namespace kav

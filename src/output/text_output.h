@@ -30,6 +30,13 @@ struct SuperAscii {
 // Creates the index prefix + "_sol.sup" (its SUPER and SCAT2D lines), replacing an old one.
 void super_files_init(const std::string& prefix, Diag& d);
 
+// Writes the point file prefix + ".xy" anew: the set's name and the first npoints cells, from the
+// last to the first, each with its id and its centre turned by the grid angle (degrees) and moved
+// to the origin.
+void write_super_xy(const std::string& prefix, const std::string& set_name, const Array1<double>& x,
+                    const Array1<double>& y, int npoints, double grid_angle, double origin_x,
+                    double origin_y, Diag& d);
+
 // Adds the time step timehrs (hours) of a cell field to the dataset file
 // prefix + "_" + tag + ".dat": at time 0, or when the file is missing, the file is written anew
 // and listed once in the index (the index created when missing); later outputs replace the

@@ -65,6 +65,9 @@ void flow_time_loop(Simulation& sim) {
     diag_error(sim.diag,
                {"Sediment transport is not available in this version of KAV2D",
                 "  Card: CALC_SEDIMENT_TRANSPORT ON", "  Control file: " + sim.run.control_file});
+  // A restarted run continues the earlier run's text files from its start time on.
+  if (!m.hotstart.cold_start)
+    text_output_restart(m.output, m.hotstart.hot_start_begin_time, sim.diag);
   if (output_due(c, m.hotstart)) output_step(m, sim.diag);
   while (c.end_time_sec > c.time_sec) {
     flow_timestep(c, sim.diag, m.solvers.solver_status, m.solvers.residual[0],
@@ -74,6 +77,7 @@ void flow_time_loop(Simulation& sim) {
     if (output_due(c, m.hotstart)) output_step(m, sim.diag);
     flow_update(m);
   }
+  if (m.output.save_points_on) save_point_close(m.output, sim.diag);
 }
 
 void flow_open(Simulation& sim, const std::string& control_file) {

@@ -20,7 +20,8 @@ void flow_driver(Simulation& sim);
 // initialisation of every component, the run summary and the initial state.
 void flow_init(Simulation& sim);
 // Output at the start (unless a hot start already holds it), then steps until the end time: the
-// clock, the forcing, the flow step, the output that is due, the new level made the old one.
+// clock, the forcing, the flow step, the output that is due, the new level made the old one;
+// then the save points' closing lines. A hot-started run first trims its text files.
 void flow_time_loop(Simulation& sim);
 
 // Whether output and statistics are due at the clock's time: once the time in hours exceeds

@@ -142,6 +142,12 @@ OutputContext output_context(const FlowModel& m, const RunControl& run, const Di
   x.adaptation_method_total = m.sed.adaptation_method_total;
   x.calc_salinity = m.sal.calc_salinity;
   x.cold_start = m.hotstart.cold_start;
+  x.steering_flag = run.steering_flag;
+  x.grid_angle = m.grid_settings.grid_angle;
+  x.grid_origin_x = m.grid_settings.grid_origin_x;
+  x.grid_origin_y = m.grid_settings.grid_origin_y;
+  x.version = run.version;
+  x.revision = run.revision;
   return x;
 }
 
@@ -162,7 +168,10 @@ void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
   met_init(m.met, d);
   if (m.sed.calc_sediment_transport)
     sed_init(m.sed, m.sed_state, {&m.grid, &m.hydro, run.run_mode, m.clock.time_levels}, d);
-  output_init(m.output, output_context(m, run, d), m.clock, m.grid, m.flow.iwet, d);
+  const OutputContext ox = output_context(m, run, d);
+  output_init(m.output, ox, m.clock, m.grid, m.flow.iwet, d);
+  if (m.output.obs_cells_on) obs_cell_files_init(m.output, ox, m.clock, m.grid, d);
+  if (m.output.save_points_on) save_point_init(m.output, ox, m.clock, m.grid, d);
 }
 
 // The state at the start: wet and dry cells, water surface, bed slopes and face beds, face

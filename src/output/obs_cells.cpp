@@ -1,0 +1,139 @@
+// Observation cells: one text file per variable of each group, one line per output time with the
+// values at the group's cells.
+#include <algorithm>
+#include <cmath>
+
+#include "core/fortran_format.h"
+#include "core/text_utils.h"
+#include "core/tokenizer.h"
+#include "output/global_output.h"
+#include "output/text_file_internal.h"
+
+namespace kav {
+
+namespace {
+
+constexpr int og_obs_time_series = 1, og_obs_flow_rate = 2, og_obs_transport = 3;
+
+// "% time(hrs)" and the ids in I10, at most 255 to a line; each further line starts anew.
+std::string obs_header(const std::vector<int>& ids) {
+  std::string t = "% time(hrs)";
+  for (size_t k = 0; k < ids.size(); ++k) {
+    if (k > 0 && k % 255 == 0) t += "\n% time(hrs)";
+    t += fort_i(ids[k], 10);
+  }
+  return t + "\n";
+}
+
+// Whether variable j (from 0) of group i has a file in this run: the transport group's sediment
+// variables need sediment transport, its salinity variable salinity.
+bool obs_file_on(int i, size_t j, const OutputContext& x) {
+  if (i != og_obs_transport) return true;
+  if (j <= 2) return x.calc_sediment_transport;
+  if (j == 3) return x.calc_salinity;
+  return true;
+}
+
+}  // namespace
+
+void obs_cell_files_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
+                         const GridGeometry& g, Diag& d) {
+  const std::unordered_map<int, int> active = active_cell_of_id(g);
+  for (int i = 1; i <= 4; ++i) {
+    ObsCellGroup& grp = s.obs_groups[static_cast<size_t>(i - 1)];
+    grp.file_names.clear();
+    grp.file_on.clear();
+    grp.active.clear();
+    if (!grp.on) {
+      grp.increment = -1.0;
+      continue;
+    }
+    grp.increment = std::max(grp.increment, c.dt_base);
+    // A cell that is not computed has no values: it is left out rather than read out of range.
+    std::vector<int> kept;
+    for (int id : grp.cells) {
+      const auto it = active.find(id);
+      if (it == active.end()) {
+        diag_warning(d, {"Observation cell is not an active cell of the grid; it is left out",
+                         "  Group: " + grp.name, "  Cell ID: " + std::to_string(id)});
+        continue;
+      }
+      kept.push_back(id);
+      grp.active.push_back(it->second);
+    }
+    grp.cells = kept;
+    const std::string header = obs_header(grp.cells);
+    for (size_t j = 0; j < grp.var_names.size(); ++j) {
+      grp.file_names.push_back(rtrim(x.flow_path) + rtrim(x.base_name) + "_" +
+                               rtrim(grp.var_names[j]) + ".txt");
+      grp.file_on.push_back(obs_file_on(i, j, x));
+      if (!grp.file_on.back()) continue;
+      const std::string& file = grp.file_names.back();
+      // A restarted run adds its own header below the earlier run's lines.
+      if (!x.cold_start && file_exists(file))
+        output_append_file(file, header, d);
+      else
+        output_replace_file(file, header, d);
+    }
+  }
+}
+
+void obs_cells_write(const OutputSettings& s, const OutputFields& x, const RunClock& c,
+                     Diag& d) {
+  const FlowState& f = x.f;
+  for (int i = 1; i <= 4; ++i) {
+    const ObsCellGroup& grp = s.obs_groups[static_cast<size_t>(i - 1)];
+    if (!grp.on || !(std::fmod(c.time_sec, grp.increment) < 0.5)) continue;
+    const std::string head = " " + fort_f(c.timehrs, 10, 4);
+    auto write = [&](size_t j, auto value) {
+      std::vector<double> v;
+      v.reserve(grp.active.size());
+      for (int cell : grp.active) v.push_back(value(cell));
+      output_append_file(grp.file_names[j], wrapped_record(head, v), d);
+    };
+    if (i == og_obs_time_series) {
+      write(0, [&](int k) { return f.u(k); });
+      write(1, [&](int k) { return f.v(k); });
+      write(2, [&](int k) { return f.eta(k); });
+    } else if (i == og_obs_flow_rate) {
+      write(0, [&](int k) { return f.u(k) * f.h(k); });
+      write(1, [&](int k) { return f.v(k) * f.h(k); });
+    }
+    // The velocity profiles, the transport and the bed composition come with the quasi-3D,
+    // sediment and salinity components; their files keep their headers until then.
+  }
+}
+
+void obs_cells_restart(const OutputSettings& s, double restart_time, Diag& d) {
+  double limit = 0.0;
+  const bool comparable = parse_real(trim(fort_f(restart_time, 10, 4)), limit);
+  if (!comparable) return;  // a time beyond the printed field: nothing can be compared
+  for (const ObsCellGroup& grp : s.obs_groups) {
+    if (!grp.on) continue;
+    const size_t per_record = static_cast<size_t>(record_lines(static_cast<int>(grp.cells.size())));
+    for (size_t j = 0; j < grp.file_names.size(); ++j) {
+      if (!grp.file_on[j] || !file_exists(grp.file_names[j])) continue;
+      const std::vector<std::string> lines = output_read_lines(grp.file_names[j]);
+      std::string kept;
+      bool changed = false;
+      for (size_t k = 0; k < lines.size();) {
+        if (lines[k].starts_with('%') || trim(lines[k]).empty()) {
+          kept += lines[k] + "\n";
+          ++k;
+          continue;
+        }
+        const bool keep = !(record_time(lines[k]) > limit);
+        const size_t end = std::min(lines.size(), k + per_record);
+        for (; k < end; ++k) {
+          if (keep)
+            kept += lines[k] + "\n";
+          else
+            changed = true;
+        }
+      }
+      if (changed) output_replace_file(grp.file_names[j], kept, d);
+    }
+  }
+}
+
+}  // namespace kav

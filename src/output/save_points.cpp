@@ -1,0 +1,256 @@
+// Save points: named points whose groups of variables are recorded as time series, one ".sp"
+// file per variable, listed in the ".spx" index.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/clock.h"
+#include "core/fortran_format.h"
+#include "core/text_utils.h"
+#include "core/tokenizer.h"
+#include "output/global_output.h"
+#include "output/text_file_internal.h"
+
+namespace kav {
+
+namespace {
+
+enum { sp_hydro = 1, sp_sediment, sp_salinity, sp_waves, sp_morph };
+
+constexpr double kNull = -999.0;
+
+std::string keyword(const char* k) {
+  return pad_right(k, 20);
+}
+
+std::string two(int v) {
+  return fort_i(v, 2, 2);
+}
+
+// The header of variable j (from 0) of a group; values begin in column 21.
+std::string sp_header(const OutputSettings& s, const SavePointGroup& grp, size_t j,
+                      const OutputContext& x, const RunClock& c, const GridGeometry& g) {
+  const SavePointVar& v = grp.vars[j];
+  const DateTime now = local_date_time();
+  std::string t = keyword("SAVE_POINT_OUTPUT") + rtrim(v.name) + "\n";
+  t += keyword("REFERENCE_TIME") + fort_i(c.start_year, 4) + "-" + two(c.start_month) + "-" +
+       two(c.start_day) + " " + two(c.start_hour) + ":" + two(c.start_minute) + ":00 UTC\n";
+  t += keyword("SAVE_POINT_LABEL") + "\"" + rtrim(s.save_point_label) + "\"\n";
+  t += keyword("CREATION_DATE") + fort_i(now.year, 4) + "-" + two(now.month) + "-" +
+       two(now.day) + " " + two(now.hour) + ":" + two(now.minute) + "\n";
+  t += pad_right("KAV_VERSION", 19) + fort_f(x.version, 5, 2) + "." + two(x.revision) + "\n";
+  t += keyword("HORIZ_PROJECTION") + rtrim(g.horiz_projection_name) + "\n";
+  t += keyword("VERT_DATUM") + rtrim(g.vert_datum_name) + "\n";
+  t += keyword("TIME_UNITS") + "hrs\n";
+  t += keyword("OUTPUT_UNITS") + pad_right(v.units, 10) + "\n";
+  t += keyword("NUMBER_POINTS") + std::to_string(grp.points.size()) + "\n";
+  t += " \nNAME_BEGIN\n";
+  for (const SavePoint& p : grp.points) t += "  " + rtrim(p.name) + "\n";
+  t += "NAME_END\n \nXY_BEGIN\n";
+  for (const SavePoint& p : grp.points) t += "  " + fort_f(p.x, 12, 4) + " " + fort_f(p.y, 12, 4) + "\n";
+  t += "XY_END\n \n";
+  t += v.kind == 1 ? "SCALAR_TS_BEGIN\n" : "VECTOR_TS_BEGIN    !Global space\n";
+  return t;
+}
+
+bool is_ts_end(const std::string& line) {
+  const std::string t = trim(line);
+  return t == "SCALAR_TS_END" || t == "VECTOR_TS_END";
+}
+
+// The nearest active cell to (px, py): cell centres on a mesh, global centres on the other grids;
+// on a tie the lowest cell.
+int nearest_cell(const GridGeometry& g, double px, double py) {
+  const bool mesh = g.nfaces != 0;
+  const Array1<double>& cx = mesh ? g.x : g.xglobal;
+  const Array1<double>& cy = mesh ? g.y : g.yglobal;
+  int best = 1;
+  double dist = 1e10;
+  for (int i = 1; i <= g.ncells; ++i) {
+    const double r = std::hypot(cx(i) - px, cy(i) - py);
+    if (r < dist) {
+      dist = r;
+      best = i;
+    }
+  }
+  return best;
+}
+
+// Every point of the group placed in its nearest active cell; points that cannot be placed are
+// dropped with a warning, so no record reads a cell that does not exist.
+void place_points(SavePointGroup& grp, const GridGeometry& g,
+                  const std::unordered_map<int, int>& active, Diag& d) {
+  std::vector<SavePoint> kept;
+  for (SavePoint p : grp.points) {
+    const std::string who = "  Save point: " + p.name + ", group " + grp.name;
+    if (p.cell != 0 && !active.contains(p.cell)) {
+      diag_warning(d, {"Save point cell is not an active cell of the grid; the point is left out",
+                       who, "  Cell ID: " + std::to_string(p.cell)});
+      continue;
+    }
+    if (!p.has_xy) {
+      diag_warning(d, {"Save point has no coordinates; the point is left out", who});
+      continue;
+    }
+    p.active = nearest_cell(g, p.x, p.y);
+    const int id = g.idmap(p.active);
+    if (p.cell != 0 && p.cell != id)
+      diag_warning(d, {"Specific cell ID for Save Point may be incorrect",
+                       " Specified Cell ID: " + std::to_string(p.cell),
+                       " Calculated Cell ID: " + std::to_string(id)});
+    p.cell = id;
+    kept.push_back(p);
+  }
+  grp.points = kept;
+}
+
+}  // namespace
+
+void save_point_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
+                     const GridGeometry& g, Diag& d) {
+  const std::string prefix = rtrim(x.flow_path) + rtrim(x.base_name);
+  for (SavePointGroup& grp : s.save_point_groups) {
+    grp.file_names.clear();
+    for (const SavePointVar& v : grp.vars)
+      grp.file_names.push_back(prefix + "_" + rtrim(v.name) + ".sp");
+    grp.interval = std::max(grp.interval, c.dt);
+    if (!grp.on) grp.interval = -1.0;
+  }
+  auto group = [&](int n) -> SavePointGroup& { return s.save_point_groups[static_cast<size_t>(n - 1)]; };
+  if (!x.calc_sediment_transport) group(sp_sediment).on = group(sp_morph).on = false;
+  if (!x.calc_salinity) group(sp_salinity).on = false;
+  if (!x.steering_flag) group(sp_waves).on = false;
+
+  const std::unordered_map<int, int> active = active_cell_of_id(g);
+  for (SavePointGroup& grp : s.save_point_groups)
+    if (grp.on) place_points(grp, g, active, d);
+
+  if (x.cold_start) {
+    for (const SavePointGroup& grp : s.save_point_groups)
+      for (const std::string& f : grp.file_names) delete_file(f);
+    std::string index = "KAV_FLOW_SAVE_PTS_FILENAMES\n" + keyword("SAVE_POINT_LABEL") + "\"" +
+                        rtrim(s.save_point_label) + "\"\n";
+    for (const SavePointGroup& grp : s.save_point_groups)
+      if (grp.on)
+        for (const std::string& f : grp.file_names) index += pad_right(f, std::max<int>(200, static_cast<int>(f.size()))) + "\n";
+    output_replace_file(prefix + ".spx", index, d);
+  }
+  for (const SavePointGroup& grp : s.save_point_groups) {
+    if (!grp.on) continue;
+    for (size_t j = 0; j < grp.vars.size(); ++j) {
+      const std::string& file = grp.file_names[j];
+      if (x.cold_start || !file_exists(file)) {
+        output_replace_file(file, sp_header(s, grp, j, x, c, g), d);
+        continue;
+      }
+      // The earlier run closed its files; new records go before a closing line, not after it.
+      std::vector<std::string> lines = output_read_lines(file);
+      while (!lines.empty() && trim(lines.back()).empty()) lines.pop_back();
+      if (lines.empty() || !is_ts_end(lines.back())) continue;
+      lines.pop_back();
+      std::string t;
+      for (const std::string& l : lines) t += l + "\n";
+      output_replace_file(file, t, d);
+    }
+  }
+}
+
+void save_point_write(const OutputSettings& s, const OutputFields& x, const RunClock& c,
+                      Diag& d) {
+  // A restarted run's first time is the earlier run's last record.
+  if (!s.cold_start && c.timehrs == s.restart_time) return;
+  const FlowState& f = x.f;
+  const Rotation rot = rotation_of(s.grid_angle);
+  const std::string head = " " + fort_1pe(c.timehrs, 11, 4);
+  for (int n = 1; n <= 5; ++n) {
+    const SavePointGroup& grp = s.save_point_groups[static_cast<size_t>(n - 1)];
+    if (!grp.on || !(std::abs(std::fmod(c.time_sec, grp.interval)) < 0.5)) continue;
+    auto scalar = [&](size_t j, auto value) {
+      std::vector<double> v;
+      for (const SavePoint& p : grp.points) v.push_back(value(p.active));
+      output_append_file(grp.file_names[j], wrapped_record(head, v), d);
+    };
+    auto vector = [&](size_t j, auto value) {
+      std::vector<double> v;
+      for (const SavePoint& p : grp.points) {
+        double a = 0.0, b = 0.0;
+        value(p.active, a, b);
+        v.push_back(rot.x(a, b));
+        v.push_back(rot.y(a, b));
+      }
+      output_append_file(grp.file_names[j], wrapped_record(head, v), d);
+    };
+    auto current = [&](int i, double& a, double& b) {
+      a = f.u(i) - (f.us.empty() ? 0.0 : f.us(i));
+      b = f.v(i) - (f.vs.empty() ? 0.0 : f.vs(i));
+    };
+    if (n == sp_hydro) {
+      scalar(0, [&](int i) { return f.eta(i); });
+      vector(1, current);
+      vector(2, [&](int i, double& a, double& b) {
+        current(i, a, b);
+        a *= f.h(i);
+        b *= f.h(i);
+      });
+      scalar(3, [&](int i) { return f.h(i); });
+    } else if (n == sp_sediment) {
+      // No quantity stands behind these two variables yet: they hold the null value.
+      scalar(2, [](int) { return kNull; });
+      scalar(3, [](int) { return kNull; });
+    }
+    // The concentration and transport, salinity, wave and morphology records come with those
+    // components.
+  }
+}
+
+void save_point_close(const OutputSettings& s, Diag& d) {
+  for (const SavePointGroup& grp : s.save_point_groups) {
+    if (!grp.on) continue;
+    for (size_t j = 0; j < grp.vars.size(); ++j)
+      output_append_file(grp.file_names[j],
+                         grp.vars[j].kind == 1 ? "SCALAR_TS_END\n" : "VECTOR_TS_END\n", d);
+  }
+}
+
+void save_points_restart(const OutputSettings& s, double restart_time, Diag& d) {
+  double limit = 0.0;
+  if (!parse_real(trim(fort_1pe(restart_time, 11, 4)), limit)) return;
+  for (const SavePointGroup& grp : s.save_point_groups) {
+    if (!grp.on) continue;
+    for (size_t j = 0; j < grp.vars.size(); ++j) {
+      const std::string& file = grp.file_names[j];
+      if (!file_exists(file)) continue;
+      const std::vector<std::string> lines = output_read_lines(file);
+      const int numbers = static_cast<int>(grp.points.size()) * grp.vars[j].kind;
+      const size_t per_record = static_cast<size_t>(record_lines(numbers));
+      std::string kept;
+      bool changed = false, records = false;
+      for (size_t k = 0; k < lines.size();) {
+        const std::string t = trim(lines[k]);
+        if (!records || t.empty() || is_ts_end(lines[k])) {
+          records = records || t.starts_with("SCALAR_TS_BEGIN") || t.starts_with("VECTOR_TS_BEGIN");
+          kept += lines[k] + "\n";
+          ++k;
+          continue;
+        }
+        const bool keep = !(record_time(lines[k]) > limit);
+        const size_t end = std::min(lines.size(), k + per_record);
+        for (; k < end; ++k) {
+          if (keep)
+            kept += lines[k] + "\n";
+          else
+            changed = true;
+        }
+      }
+      if (changed) output_replace_file(file, kept, d);
+    }
+  }
+}
+
+void text_output_restart(OutputSettings& s, double restart_time, Diag& d) {
+  s.restart_time = restart_time;
+  if (s.obs_cells_on) obs_cells_restart(s, restart_time, d);
+  if (s.save_points_on) save_points_restart(s, restart_time, d);
+}
+
+}  // namespace kav

@@ -1,0 +1,123 @@
+// SUPER ASCII output: the cell fields of the groups due, one ASCII dataset file per field.
+#include <cmath>
+#include <limits>
+
+#include "output/global_output.h"
+#include "output/text_output.h"
+
+namespace kav {
+
+namespace {
+
+struct Work {
+  Array1<double> a, b;
+};
+
+}  // namespace
+
+void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, Diag& d,
+                        bool& printed) {
+  const GridGeometry& g = x.g;
+  const FlowState& f = x.f;
+  const OutputSwitches& sw = s.sw;
+  const SuperAscii sa{s.super_prefix, d.debug_mode ? g.ncellsD : g.ncells, s.time_ref_out,
+                      s.grid_angle};
+  const int n = g.ncellsD;
+  Work w;
+  w.a.resize(n, 0.0);
+  w.b.resize(n, 0.0);
+  auto fill = [n](Array1<double>& out, auto value) -> const Array1<double>& {
+    for (int i = 1; i <= n; ++i) out(i) = value(i);
+    return out;
+  };
+  auto scal = [&](const char* name, const Array1<double>& v) {
+    write_ascii_scal(sa, c.timehrs, name, name, v, d);
+  };
+  auto wave_u = [&](int i) { return f.us.empty() ? 0.0 : f.us(i); };
+  auto wave_v = [&](int i) { return f.vs.empty() ? 0.0 : f.vs(i); };
+
+  if (output_time_check(s, og_wse, c, x.hydro.solution_scheme, d)) {
+    output_time_print(printed, c, d);
+    // The dummy cells' level from their pressure, computed aside: the model's eta stays as it is.
+    fill(w.a, [&](int i) { return i <= g.ncells ? f.eta(i) : f.p(i) * x.hydro.gravinv; });
+    write_ascii_scal(sa, c.timehrs, "Water_Elevation", "eta", w.a, d);
+    if (sw.pressure_residuals_output) write_ascii_scal(sa, c.timehrs, "Pres_Norm_Res", "rsp", f.rsp, d);
+    if (sw.pressure_output) write_ascii_scal(sa, c.timehrs, "Pressure", "p", f.p, d);
+    if (sw.total_depth_output) write_ascii_scal(sa, c.timehrs, "Total_Water_Depth", "h", f.h, d);
+    if (sw.water_level_gradient_output) {
+      scal("detax", fill(w.a, [&](int i) { return f.dpx(i) * x.hydro.gravinv; }));
+      scal("detay", fill(w.a, [&](int i) { return f.dpy(i) * x.hydro.gravinv; }));
+    }
+    if (sw.pressure_gradient_output) {
+      scal("dpx", f.dpx);
+      scal("dpy", f.dpy);
+    }
+    if (sw.pressure_correction_output)
+      write_ascii_scal(sa, c.timehrs, "Pressure_Correction", "pp", f.pp, d);
+    if (sw.pressure_correction_gradient_output) {
+      scal("dppx", f.dppx);
+      scal("dppy", f.dppy);
+    }
+  }
+
+  if (output_time_check(s, og_vel, c, x.hydro.solution_scheme, d)) {
+    output_time_print(printed, c, d);
+    if (x.hydro.wave_transport_velocity) {
+      fill(w.a, [&](int i) { return f.u(i) - wave_u(i); });
+      fill(w.b, [&](int i) { return f.v(i) - wave_v(i); });
+      write_ascii_vec(sa, c.timehrs, "Current_Velocity", "vel", w.a, w.b, d);
+      if (sw.total_vel_output) write_ascii_vec(sa, c.timehrs, "Total_Velocity", "totvel", f.u, f.v, d);
+    } else {
+      write_ascii_vec(sa, c.timehrs, "Current_Velocity", "vel", f.u, f.v, d);
+    }
+    if (sw.velocity_gradient_output) {
+      scal("dux", f.dux);
+      scal("duy", f.duy);
+      scal("dvx", f.dvx);
+      scal("dvy", f.dvy);
+    }
+    if (sw.velocity_curvature_output) {
+      curvxy(g, x.der_coef_b, f.dux, f.duy, w.a, w.b);
+      scal("d2udx2", w.a);
+      scal("d2udy2", w.b);
+      curvxy(g, x.der_coef_b, f.dvx, f.dvy, w.a, w.b);
+      scal("d2vdx2", w.a);
+      scal("d2vdy2", w.b);
+    }
+    if (sw.streamwise_curvature_output) {
+      // As the result dataset: the turning of the current less the wave flux per metre; the
+      // dummy cells have no curvature of their own.
+      fill(w.a, [&](int i) {
+        if (i > g.ncells) return std::numeric_limits<double>::quiet_NaN();
+        const double ue = f.u(i) - wave_u(i), ve = f.v(i) - wave_v(i);
+        return curvature(ue, ve, ue * ue + ve * ve, f.dux(i), f.duy(i), f.dvx(i), f.dvy(i));
+      });
+      scal("curv", w.a);
+    }
+    if (sw.velocity_residuals_output) {
+      write_ascii_scal(sa, c.timehrs, "Vx_Norm_Res", "rsu", f.rsu, d);
+      write_ascii_scal(sa, c.timehrs, "Vy_Norm_Res", "rsv", f.rsv, d);
+    }
+  }
+
+  if (output_time_check(s, og_eddy, c, x.hydro.solution_scheme, d)) {
+    output_time_print(printed, c, d);
+    write_ascii_scal(sa, c.timehrs, "Eddy_Viscosity", "vis", f.vis, d);
+  }
+  // Sediment, salinity, wave and wind fields are written by their components; their groups are
+  // still tested here, which keeps their time lists in step and announces the output.
+  if (output_time_check(s, og_sed, c, x.hydro.solution_scheme, d)) output_time_print(printed, c, d);
+  if (output_time_check(s, og_morph, c, x.hydro.solution_scheme, d)) {
+    output_time_print(printed, c, d);
+    write_ascii_scal(sa, c.timehrs, "Depth", "dep", fill(w.a, [&](int i) { return -g.zb(i); }),
+                     d);
+  }
+  output_time_check(s, og_salt, c, x.hydro.solution_scheme, d);
+  if (output_time_check(s, og_wave, c, x.hydro.solution_scheme, d)) output_time_print(printed, c, d);
+  // The group is on only with wind from stations, a curve or a file.
+  if (output_time_check(s, og_met, c, x.hydro.solution_scheme, d)) output_time_print(printed, c, d);
+  for (int grp : {og_bedcomp, og_sedfrac, og_fric})
+    output_time_check(s, grp, c, x.hydro.solution_scheme, d);
+}
+
+}  // namespace kav

@@ -1,0 +1,75 @@
+// Tecplot files in the ASCII block format: the snapshot of the current state and the history
+// with one zone per twelfth step, each cell (dummy cells included) a scattered point.
+#include "core/fortran_format.h"
+#include "core/text_utils.h"
+#include "output/global_output.h"
+#include "output/text_file_internal.h"
+
+namespace kav {
+
+namespace {
+
+constexpr int kPerLine = 5;
+
+void block(std::string& t, int n, auto value) {
+  for (int i = 1; i <= n; ++i) {
+    t += list_real(value(i));
+    if (i % kPerLine == 0 || i == n) t += '\n';
+  }
+}
+
+// The header and the blocks of one zone. The flow variables only: sediment, salinity, wave and
+// wind variables join when those components provide their fields.
+std::string tecplot_zone(const OutputFields& x, const RunClock& c, bool history) {
+  const FlowState& f = x.f;
+  const int n = x.g.ncellsD;
+  std::string t = " title= \"KAV2D Results\"\n variables = \"x\",\"y\",\"u\",\"v\",\n";
+  t += " \"uv\",\"h\",\"zs\",\"zb\",\"taub\",\"vis\",\"iwet\"\n";
+  if (history)
+    t += " zone t=\"" + trim(list_real(c.time_sec)) + "\",    f=block\n";
+  else
+    t += " zone f=block,\n";
+  t += " i = " + std::to_string(n) + "\n";
+  t.reserve(t.size() + static_cast<size_t>(n) * 11 * 25);
+  block(t, n, [&](int i) { return x.g.x(i); });
+  block(t, n, [&](int i) { return x.g.y(i); });
+  block(t, n, [&](int i) { return f.u(i); });
+  block(t, n, [&](int i) { return f.v(i); });
+  block(t, n, [&](int i) { return f.uv(i); });
+  block(t, n, [&](int i) { return f.h(i); });
+  // The level from the pressure, so dry cells show where their water surface would stand.
+  block(t, n, [&](int i) { return f.p(i) * x.hydro.gravinv; });
+  block(t, n, [&](int i) { return x.g.zb(i); });
+  block(t, n, [&](int i) { return x.fric.tau_bed_mean(i); });
+  block(t, n, [&](int i) { return f.vis(i); });
+  for (int i = 1; i <= n; ++i) {
+    t += list_int(f.iwet(i));
+    if (i % kPerLine == 0 || i == n) t += '\n';
+  }
+  return t;
+}
+
+}  // namespace
+
+void tecplot_snapshot(const OutputSettings& s, const OutputFields& x, const RunClock& c,
+                      Diag& d) {
+  output_replace_file(s.tecplot_dat_file, tecplot_zone(x, c, false), d);
+}
+
+void tecplot_history(OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d) {
+  const std::string zone = tecplot_zone(x, c, true);
+  // A cold start begins the history anew at its first zone; a restarted run continues the
+  // earlier run's history.
+  if (!s.tecplot_his_started && s.cold_start)
+    output_replace_file(s.tecplot_his_file, zone, d);
+  else
+    output_append_file(s.tecplot_his_file, zone, d);
+  s.tecplot_his_started = true;
+}
+
+void tecplot_step(OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d) {
+  if (c.nstep % 2 == 0) tecplot_snapshot(s, x, c, d);
+  if (c.nstep % 12 == 0) tecplot_history(s, x, c, d);
+}
+
+}  // namespace kav
