@@ -78,8 +78,7 @@ void obs_cell_files_init(OutputSettings& s, const OutputContext& x, const RunClo
   }
 }
 
-void obs_cells_write(const OutputSettings& s, const OutputFields& x, const RunClock& c,
-                     Diag& d) {
+void obs_cells_write(const OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d) {
   const FlowState& f = x.f;
   for (int i = 1; i <= 4; ++i) {
     const ObsCellGroup& grp = s.obs_groups[static_cast<size_t>(i - 1)];

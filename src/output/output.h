@@ -175,7 +175,7 @@ struct OutputSettings {
   std::string tecplot_his_file, tecplot_dat_file, sol_file, diag_kora_file, grid_cart_file;
   std::string super_prefix;  // the control file's folder and base name: SUPER ASCII files
   bool cold_start = true;
-  double grid_angle = 0.0;  // degrees
+  double grid_angle = 0.0;           // degrees
   bool tecplot_his_started = false;  // a zone has been written to the history file in this run
   double restart_time = -1.0;        // hours: the time a hot-started run starts from
   // Listed times after this one (hours) that a group passes without writing them are reported;
@@ -277,7 +277,7 @@ struct HotstartSettings {
   double hot_start_interval = 0.0;
   std::string hot_start_file = "Hot_Start.h5";  // the control file's folder in front by default
   std::string hot_start_path = "Datasets/";
-  double hot_start_time = -1.0;  // hours; the time of an initial condition read, -1 when none
+  double hot_start_time = -1.0;       // hours; the time of an initial condition read, -1 when none
   double hot_start_begin_time = 0.0;  // hours; the time a hot-started run starts from
   bool initial_condition_read = false;
 };

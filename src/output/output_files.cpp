@@ -220,19 +220,22 @@ void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool 
     for (const SavePointGroup& g : s.save_point_groups) {
       if (!g.on) continue;
       b.push_back("  Group:                        " + rtrim(g.name));
-      b.push_back("  Number of variables:          " + fort_i(static_cast<long long>(g.vars.size()), 2));
+      b.push_back("  Number of variables:          " +
+                  fort_i(static_cast<long long>(g.vars.size()), 2));
       b.push_back("    Variable,   File,                                   Units");
       for (size_t j = 0; j < g.vars.size(); ++j)
         b.push_back("    " + fort_a(pad_right(g.vars[j].name, 10), 12) +
                     pad_right(j < g.file_names.size() ? name_of(g.file_names[j]) : "", 40) + "'" +
                     rtrim(g.vars[j].units) + "'");
-      b.push_back("  Number of Points:            " + fort_i(static_cast<long long>(g.points.size()), 4));
+      b.push_back("  Number of Points:            " +
+                  fort_i(static_cast<long long>(g.points.size()), 4));
       b.push_back(
           "  Point ID, Point Name,          Cell ID,   X-Coordinate (m),  Y-Coordinate (m)");
       for (size_t i = 0; i < g.points.size(); ++i) {
         const SavePoint& p = g.points[i];
-        b.push_back("  " + fort_i(static_cast<long long>(i + 1), 6) + "     " + pad_right(p.name, 20) +
-                    fort_i(p.cell, 6) + fort_f(p.x, 12, 3) + "       " + fort_f(p.y, 12, 3));
+        b.push_back("  " + fort_i(static_cast<long long>(i + 1), 6) + "     " +
+                    pad_right(p.name, 20) + fort_i(p.cell, 6) + fort_f(p.x, 12, 3) + "       " +
+                    fort_f(p.y, 12, 3));
       }
     }
   }

@@ -36,8 +36,8 @@ std::string sp_header(const OutputSettings& s, const SavePointGroup& grp, size_t
   t += keyword("REFERENCE_TIME") + fort_i(c.start_year, 4) + "-" + two(c.start_month) + "-" +
        two(c.start_day) + " " + two(c.start_hour) + ":" + two(c.start_minute) + ":00 UTC\n";
   t += keyword("SAVE_POINT_LABEL") + "\"" + rtrim(s.save_point_label) + "\"\n";
-  t += keyword("CREATION_DATE") + fort_i(now.year, 4) + "-" + two(now.month) + "-" +
-       two(now.day) + " " + two(now.hour) + ":" + two(now.minute) + "\n";
+  t += keyword("CREATION_DATE") + fort_i(now.year, 4) + "-" + two(now.month) + "-" + two(now.day) +
+       " " + two(now.hour) + ":" + two(now.minute) + "\n";
   t += pad_right("KAV_VERSION", 19) + fort_f(x.version, 5, 2) + "." + two(x.revision) + "\n";
   t += keyword("HORIZ_PROJECTION") + rtrim(g.horiz_projection_name) + "\n";
   t += keyword("VERT_DATUM") + rtrim(g.vert_datum_name) + "\n";
@@ -47,7 +47,8 @@ std::string sp_header(const OutputSettings& s, const SavePointGroup& grp, size_t
   t += " \nNAME_BEGIN\n";
   for (const SavePoint& p : grp.points) t += "  " + rtrim(p.name) + "\n";
   t += "NAME_END\n \nXY_BEGIN\n";
-  for (const SavePoint& p : grp.points) t += "  " + fort_f(p.x, 12, 4) + " " + fort_f(p.y, 12, 4) + "\n";
+  for (const SavePoint& p : grp.points)
+    t += "  " + fort_f(p.x, 12, 4) + " " + fort_f(p.y, 12, 4) + "\n";
   t += "XY_END\n \n";
   t += v.kind == 1 ? "SCALAR_TS_BEGIN\n" : "VECTOR_TS_BEGIN    !Global space\n";
   return t;
@@ -116,7 +117,9 @@ void save_point_init(OutputSettings& s, const OutputContext& x, const RunClock& 
     grp.interval = std::max(grp.interval, c.dt);
     if (!grp.on) grp.interval = -1.0;
   }
-  auto group = [&](int n) -> SavePointGroup& { return s.save_point_groups[static_cast<size_t>(n - 1)]; };
+  auto group = [&](int n) -> SavePointGroup& {
+    return s.save_point_groups[static_cast<size_t>(n - 1)];
+  };
   if (!x.calc_sediment_transport) group(sp_sediment).on = group(sp_morph).on = false;
   if (!x.calc_salinity) group(sp_salinity).on = false;
   if (!x.steering_flag) group(sp_waves).on = false;
@@ -132,7 +135,8 @@ void save_point_init(OutputSettings& s, const OutputContext& x, const RunClock& 
                         rtrim(s.save_point_label) + "\"\n";
     for (const SavePointGroup& grp : s.save_point_groups)
       if (grp.on)
-        for (const std::string& f : grp.file_names) index += pad_right(f, std::max<int>(200, static_cast<int>(f.size()))) + "\n";
+        for (const std::string& f : grp.file_names)
+          index += pad_right(f, std::max<int>(200, static_cast<int>(f.size()))) + "\n";
     output_replace_file(prefix + ".spx", index, d);
   }
   for (const SavePointGroup& grp : s.save_point_groups) {
@@ -155,8 +159,7 @@ void save_point_init(OutputSettings& s, const OutputContext& x, const RunClock& 
   }
 }
 
-void save_point_write(const OutputSettings& s, const OutputFields& x, const RunClock& c,
-                      Diag& d) {
+void save_point_write(const OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d) {
   // A restarted run's first time is the earlier run's last record.
   if (!s.cold_start && c.timehrs == s.restart_time) return;
   const FlowState& f = x.f;

@@ -41,7 +41,8 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
     // The dummy cells' level from their pressure, computed aside: the model's eta stays as it is.
     fill(w.a, [&](int i) { return i <= g.ncells ? f.eta(i) : f.p(i) * x.hydro.gravinv; });
     write_ascii_scal(sa, c.timehrs, "Water_Elevation", "eta", w.a, d);
-    if (sw.pressure_residuals_output) write_ascii_scal(sa, c.timehrs, "Pres_Norm_Res", "rsp", f.rsp, d);
+    if (sw.pressure_residuals_output)
+      write_ascii_scal(sa, c.timehrs, "Pres_Norm_Res", "rsp", f.rsp, d);
     if (sw.pressure_output) write_ascii_scal(sa, c.timehrs, "Pressure", "p", f.p, d);
     if (sw.total_depth_output) write_ascii_scal(sa, c.timehrs, "Total_Water_Depth", "h", f.h, d);
     if (sw.water_level_gradient_output) {
@@ -66,7 +67,8 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
       fill(w.a, [&](int i) { return f.u(i) - wave_u(i); });
       fill(w.b, [&](int i) { return f.v(i) - wave_v(i); });
       write_ascii_vec(sa, c.timehrs, "Current_Velocity", "vel", w.a, w.b, d);
-      if (sw.total_vel_output) write_ascii_vec(sa, c.timehrs, "Total_Velocity", "totvel", f.u, f.v, d);
+      if (sw.total_vel_output)
+        write_ascii_vec(sa, c.timehrs, "Total_Velocity", "totvel", f.u, f.v, d);
     } else {
       write_ascii_vec(sa, c.timehrs, "Current_Velocity", "vel", f.u, f.v, d);
     }
@@ -109,11 +111,11 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
   if (output_time_check(s, og_sed, c, x.hydro.solution_scheme, d)) output_time_print(printed, c, d);
   if (output_time_check(s, og_morph, c, x.hydro.solution_scheme, d)) {
     output_time_print(printed, c, d);
-    write_ascii_scal(sa, c.timehrs, "Depth", "dep", fill(w.a, [&](int i) { return -g.zb(i); }),
-                     d);
+    write_ascii_scal(sa, c.timehrs, "Depth", "dep", fill(w.a, [&](int i) { return -g.zb(i); }), d);
   }
   output_time_check(s, og_salt, c, x.hydro.solution_scheme, d);
-  if (output_time_check(s, og_wave, c, x.hydro.solution_scheme, d)) output_time_print(printed, c, d);
+  if (output_time_check(s, og_wave, c, x.hydro.solution_scheme, d))
+    output_time_print(printed, c, d);
   // The group is on only with wind from stations, a curve or a file.
   if (output_time_check(s, og_met, c, x.hydro.solution_scheme, d)) output_time_print(printed, c, d);
   for (int grp : {og_bedcomp, og_sedfrac, og_fric})

@@ -51,8 +51,7 @@ std::string tecplot_zone(const OutputFields& x, const RunClock& c, bool history)
 
 }  // namespace
 
-void tecplot_snapshot(const OutputSettings& s, const OutputFields& x, const RunClock& c,
-                      Diag& d) {
+void tecplot_snapshot(const OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d) {
   output_replace_file(s.tecplot_dat_file, tecplot_zone(x, c, false), d);
 }
 

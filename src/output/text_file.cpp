@@ -8,7 +8,6 @@
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
-
 #include "output/text_file_internal.h"
 
 namespace kav {

@@ -117,7 +117,8 @@ TEST_F(SuperAsciiFiles, VectorsTurnIntoTheGlobalFrameAndAMissingComponentMissesB
   write_ascii_vec(s, 0.0, "Current_Velocity", "vel", u, v, cd.d);
   const std::string text = read_file(tmp.file("run_vel.dat"));
   EXPECT_NE(text.find("BEGVEC\n"), std::string::npos);
-  EXPECT_NE(text.find("\n 6.12323E-17  1.00000E+00\n       -999.       -999.\nENDDS\n"),
+  // A quarter turn is exact: the x component stays exactly zero.
+  EXPECT_NE(text.find("\n 0.00000E+00  1.00000E+00\n       -999.       -999.\nENDDS\n"),
             std::string::npos)
       << text;
 }
