@@ -32,8 +32,9 @@ double map_direction(double grid_angle, double v) {
 void head(Lines& l, const BoundHead& h, bool short_label = false) {
   l.push_back("      Cellstring File:          " + rtrim(h.bidfile));
   l.push_back("      Cellstring Path:          " + rtrim(h.bidpath));
-  l.push_back((short_label ? "      Boundary Cells:         " : "      Boundary Cells:           ") +
-              fort_i(h.nbcells, 6));
+  l.push_back(
+      (short_label ? "      Boundary Cells:         " : "      Boundary Cells:           ") +
+      fort_i(h.nbcells, 6));
 }
 
 // The gradients turned back from the grid's axes to the map's.
@@ -134,7 +135,8 @@ void print_wse(Lines& l, const HStr& h, int n, double grid_angle) {
     l.push_back("      Water Level Value:      " + fort_f(h.wseconst, 7, 3) + " m");
   } else {
     l.push_back("      Water Level Data File:    " + rtrim(h.datfile));
-    if (!rtrim(h.datpath).empty()) l.push_back("      Water Level Data Path:    " + rtrim(h.datpath));
+    if (!rtrim(h.datpath).empty())
+      l.push_back("      Water Level Data Path:    " + rtrim(h.datpath));
     l.push_back("      Water Level Data Points: " + fort_i(h.ntimes, 6));
     l.push_back("      Temporal Interp Order:" + fort_i(h.iorder, 6));
   }
@@ -160,8 +162,8 @@ void print_multi_wse(Lines& l, const MhStr& h, int n) {
   l.push_back("          Width:               " + fort_i(h.ssmooth_width, 6));
 }
 
-void series_lines(Lines& l, const std::string& file, const std::string& path, int ntimes,
-                  int titer, int twidth, int siter, int swidth) {
+void series_lines(Lines& l, const std::string& file, const std::string& path, int ntimes, int titer,
+                  int twidth, int siter, int swidth) {
   l.push_back("        File:                   " + rtrim(file));
   if (!rtrim(path).empty()) l.push_back("        Path:                   " + rtrim(path));
   l.push_back("        Time Steps:           " + fort_i(ntimes, 6));
@@ -261,7 +263,8 @@ void print_nest_wse_vel(Lines& l, const Boundaries& b, const NhvStr& r, int n) {
   start_and_projection(l, p);
 }
 
-// Minimum, maximum and vector mean of the amplitudes and phases of constituent k over the cells.
+// Minimum, maximum and vector mean of the amplitudes and phases (degrees) of constituent k over
+// the cells. Without cells the minima stay the largest real and the maxima its negative.
 struct ConSummary {
   double amin = std::numeric_limits<double>::max(), amax = -std::numeric_limits<double>::max();
   double pmin = std::numeric_limits<double>::max(), pmax = -std::numeric_limits<double>::max();
@@ -273,13 +276,13 @@ ConSummary con_summary(const Array2<double>& amp, const Array2<double>& phase, i
   double x = 0.0, y = 0.0;
   for (int j = 1; j <= ncells; ++j) {
     const double a = amp(j, k);
-    const double p = phase(j, k);
+    const double p = phase(j, k) * kDeg;
     s.amin = std::min(s.amin, a);
     s.amax = std::max(s.amax, a);
     s.pmin = std::min(s.pmin, p);
     s.pmax = std::max(s.pmax, p);
-    x += a * std::cos(p);
-    y += a * std::sin(p);
+    x += a * std::cos(phase(j, k));
+    y += a * std::sin(phase(j, k));
   }
   if (ncells > 0) {
     x /= ncells;
@@ -289,6 +292,7 @@ ConSummary con_summary(const Array2<double>& amp, const Array2<double>& phase, i
   s.pmean = std::atan2(y, x);
   if (s.pmean < 0.0) s.pmean += 6.2831855;
   if (s.pmean > 6.2831855) s.pmean -= 6.2831855;
+  s.pmean *= kDeg;
   return s;
 }
 
@@ -317,8 +321,8 @@ void con_rows(Lines& l, const ConTable& t, const Array2<double>& amp, const Arra
     const ConSummary s = con_summary(amp, phase, ncells, k);
     l.push_back("      " + fort_i(k, 2) + "  " + pad_right(con_name(t, k), 6) +
                 fort_f(at(*t.speed, k, 0.0) * kDeg, 9, 5) + " " + fort_f(s.amin, 6, 3) +
-                fort_f(s.amax, 6, 3) + fort_f(s.amean, 6, 3) + " " + fort_f(s.pmin * kDeg, 6, 1) +
-                fort_f(s.pmax * kDeg, 6, 1) + fort_f(s.pmean * kDeg, 6, 1) + " " +
+                fort_f(s.amax, 6, 3) + fort_f(s.amean, 6, 3) + " " + fort_f(s.pmin, 6, 1) +
+                fort_f(s.pmax, 6, 1) + fort_f(s.pmean, 6, 1) + " " +
                 fort_f(at(*t.nodal, k, 1.0), 6, 3) + "  " +
                 fort_f(at(*t.eqarg, k, 0.0) * kDeg, 6, 2));
   }
@@ -331,8 +335,8 @@ void con_rows_free(Lines& l, const ConTable& t, const Array2<double>& amp,
     const ConSummary s = con_summary(amp, phase, ncells, k);
     l.push_back(fmt::format(" {} {} {:g} {:g} {:g} {:g} {:g} {:g} {:g} {:g} {:g}", k,
                             rtrim(con_name(t, k)), at(*t.speed, k, 0.0) * kDeg, s.amin, s.amax,
-                            s.amean, s.pmin * kDeg, s.pmax * kDeg, s.pmean * kDeg,
-                            at(*t.nodal, k, 1.0), at(*t.eqarg, k, 0.0) * kDeg));
+                            s.amean, s.pmin, s.pmax, s.pmean, at(*t.nodal, k, 1.0),
+                            at(*t.eqarg, k, 0.0) * kDeg));
   }
 }
 

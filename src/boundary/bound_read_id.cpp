@@ -81,30 +81,28 @@ std::vector<int> open_directions(const GridGeometry& g, int c) {
   return dirs;
 }
 
-// An end cell's pairs: the directions of its neighbour's open faces, each on an open face of its
-// own; an end cell that is not on the grid's edge in that direction stops the run.
-void end_pairs(const GridGeometry& g, int end, int neighbour, std::vector<CellFace>& pairs,
-               Diag& d, const std::string& file, const std::string& name) {
-  const std::vector<int> dirs = open_directions(g, neighbour);
-  if (dirs.empty())
-    string_error(d,
-                 {"Boundary end cell is not on the grid's edge",
-                  "  Cell: " + std::to_string(g.idmap(end)) + " (its neighbour in the string, " +
-                      std::to_string(g.idmap(neighbour)) + ", has no open face)"},
-                 file, name);
-  for (int dir : dirs) {
-    int k = 0;
-    for (int j = 1; j <= g.ncface(end) && k == 0; ++j)
-      if (g.idirface(j, end) == dir) k = j;
-    if (k == 0 || g.cell2cell(k, end) <= g.ncells)
-      string_error(d,
-                   {"Boundary end cell is not on the grid's edge",
-                    "  Cell: " + std::to_string(g.idmap(end)) + ", direction code " +
-                        std::to_string(dir) + " of its neighbour " +
-                        std::to_string(g.idmap(neighbour))},
-                   file, name);
-    pairs.push_back({end, k});
+// An end cell's pairs: the directions of its neighbour's open faces, on its own faces that
+// point that way. A direction in which the end cell is not open (the neighbour is a corner the
+// string turns round) gives no pair: forcing behind it would land in an active cell. An end
+// cell left without any pair is not on the grid's edge, which stops the run.
+void end_pairs(const GridGeometry& g, int end, int neighbour, std::vector<CellFace>& pairs, Diag& d,
+               const std::string& file, const std::string& name) {
+  const size_t before = pairs.size();
+  for (int dir : open_directions(g, neighbour)) {
+    for (int j = 1; j <= g.ncface(end); ++j) {
+      if (g.idirface(j, end) == dir) {
+        if (g.cell2cell(j, end) > g.ncells) pairs.push_back({end, j});
+        break;
+      }
+    }
   }
+  if (pairs.size() == before)
+    string_error(
+        d,
+        {"Boundary end cell is not on the grid's edge",
+         "  Cell: " + std::to_string(g.idmap(end)) + " has no open face the way its neighbour " +
+             std::to_string(g.idmap(neighbour)) + " has one"},
+        file, name);
 }
 
 void store_pairs(const std::vector<CellFace>& pairs, BoundHead& h) {
@@ -157,9 +155,10 @@ std::vector<int> bound_read_kora_cells(const std::string& file, const std::strin
     diag_error(d, {"Could not read the dataset \"Cells\" of the Boundary ID Path", "  File " + file,
                    "  Path " + path});
   if (n > max_cells)
-    diag_error(d, {"Boundary cell string longer than the grid's active cells",
-                   "  File " + file, "  Path " + path,
-                   "  Cells: " + std::to_string(n) + ", active cells: " + std::to_string(max_cells)});
+    diag_error(d,
+               {"Boundary cell string longer than the grid's active cells", "  File " + file,
+                "  Path " + path,
+                "  Cells: " + std::to_string(n) + ", active cells: " + std::to_string(max_cells)});
   list.resize(static_cast<size_t>(n));
   if (n > 0 && kr_read_property_int(k.group, "Cells", n, list.data(), st) < 0)
     diag_error(d, {"Could not read the dataset \"Cells\" of the Boundary ID Path", "  File " + file,
@@ -171,10 +170,10 @@ void bound_cells_to_faces(const GridGeometry& g, const std::vector<int>& cells, 
                           Diag& d) {
   const int n = static_cast<int>(cells.size());
   if (n < 2)
-    string_error(d,
-                 {"A boundary cell string needs at least two cells",
-                  "  Cells given: " + std::to_string(n)},
-                 h.bidfile, h.bidpath);
+    string_error(
+        d,
+        {"A boundary cell string needs at least two cells", "  Cells given: " + std::to_string(n)},
+        h.bidfile, h.bidpath);
   std::vector<CellFace> pairs;
   end_pairs(g, cells[0], cells[1], pairs, d, h.bidfile, h.bidpath);
   for (int i = 2; i <= n - 1; ++i) {
@@ -201,14 +200,14 @@ void bound_nodes_to_cells(const GridGeometry& g, const std::vector<int>& nodes, 
                           Diag& d) {
   const int nn = static_cast<int>(nodes.size());
   if (nn < 2)
-    string_error(d,
-                 {"A boundary node string needs at least two nodes",
-                  "  Nodes given: " + std::to_string(nn)},
-                 h.bidfile, h.bidpath);
+    string_error(
+        d,
+        {"A boundary node string needs at least two nodes", "  Nodes given: " + std::to_string(nn)},
+        h.bidfile, h.bidpath);
   for (int m : nodes)
     if (m < 1 || m > g.nnodes)
-      string_error(d, {"Boundary node outside the mesh", "  Node: " + std::to_string(m)},
-                   h.bidfile, h.bidpath);
+      string_error(d, {"Boundary node outside the mesh", "  Node: " + std::to_string(m)}, h.bidfile,
+                   h.bidpath);
   std::vector<CellFace> pairs;
   for (int i = 1; i <= nn - 1; ++i) {
     const int a = nodes[static_cast<size_t>(i - 1)];
@@ -257,31 +256,31 @@ void bound_read_id(BoundHead& h, const GridGeometry& g, Diag& d) {
     parse_idnum();
     if (h.idnum < 1 || h.idnum > static_cast<int>(g.nodestr.size()))
       string_error(d,
-                   {"Boundary ID does not exist", "  Boundary ID: " + std::to_string(h.idnum) +
-                                                      ", node strings of the mesh: " +
-                                                      std::to_string(g.nodestr.size())},
+                   {"Boundary ID does not exist",
+                    "  Boundary ID: " + std::to_string(h.idnum) +
+                        ", node strings of the mesh: " + std::to_string(g.nodestr.size())},
                    file, h.bidpath);
     list = g.nodestr[static_cast<size_t>(h.idnum - 1)].nodes;
   } else {
-    string_error(d, {"Unsupported Boundary ID File type: " + file,
-                     "  File must be *.h5, *.2dm, or *.bid"},
-                 file, h.bidpath);
+    string_error(
+        d, {"Unsupported Boundary ID File type: " + file, "  File must be *.h5, *.2dm, or *.bid"},
+        file, h.bidpath);
   }
   if (h.idtype == 1) {
     for (int& id : list) {
       const int m = id >= 1 && id <= g.ncellsfull ? g.idfull2active(id) : 0;
       if (id < 1 || id > g.ncellsfull)
-        string_error(d,
-                     {"Boundary cell outside the grid",
-                      "  Cell: " + std::to_string(id) + " (the grid has " +
-                          std::to_string(g.ncellsfull) + " cells)"},
-                     file, h.bidpath);
+        string_error(
+            d,
+            {"Boundary cell outside the grid", "  Cell: " + std::to_string(id) + " (the grid has " +
+                                                   std::to_string(g.ncellsfull) + " cells)"},
+            file, h.bidpath);
       if (m == 0)
-        string_error(d,
-                     {"Problem mapping cell from full grid to active",
-                      "  Cell: " + std::to_string(id),
-                      "  Check all cell references including cell strings and structures."},
-                     file, h.bidpath);
+        string_error(
+            d,
+            {"Problem mapping cell from full grid to active", "  Cell: " + std::to_string(id),
+             "  Check all cell references including cell strings and structures."},
+            file, h.bidpath);
       id = m;
     }
     bound_cells_to_faces(g, list, h, d);
