@@ -18,8 +18,8 @@ constexpr double kCubicFoot = 0.028316848;
 
 // "  Boundary: Flux 1, string <name> in <file>": a record named in messages.
 std::string who(int bndtype, size_t index, const BoundHead& h) {
-  return "  Boundary: " + bound_kind_name(bndtype) + " " + std::to_string(index + 1) +
-         ", string " + rtrim(h.bidpath) + " in " + rtrim(h.bidfile);
+  return "  Boundary: " + bound_kind_name(bndtype) + " " + std::to_string(index + 1) + ", string " +
+         rtrim(h.bidpath) + " in " + rtrim(h.bidfile);
 }
 
 BoundSeriesFile series_file(const std::string& file, const std::string& path, const std::string& w,
@@ -29,15 +29,14 @@ BoundSeriesFile series_file(const std::string& file, const std::string& path, co
 
 // A series must hold points, in increasing time; one that does not cover the run holds its end
 // values, which is said once here.
-void check_series(int n, const Array1<double>& times, const std::string& file,
-                  const std::string& w, const BoundStart& start, Diag& d) {
-  if (n < 1 || times.size() < n)
-    diag_error(d, {"Boundary series is empty: " + file, w});
+void check_series(int n, const Array1<double>& times, const std::string& file, const std::string& w,
+                  const BoundStart& start, Diag& d) {
+  if (n < 1 || times.size() < n) diag_error(d, {"Boundary series is empty: " + file, w});
   for (int i = 2; i <= n; ++i) {
     if (!(times(i) > times(i - 1)))
       diag_error(d, {"Boundary series times do not increase: " + file, w,
-                     "  Point " + std::to_string(i) + ": " + list_real(times(i)) +
-                         " h after " + list_real(times(i - 1)) + " h"});
+                     "  Point " + std::to_string(i) + ": " + list_real(times(i)) + " h after " +
+                         list_real(times(i - 1)) + " h"});
   }
   if (times(1) > 0.0 || times(n) < start.duration_hours)
     diag_warning(d, {"Boundary series does not cover the run: " + file, w,
@@ -122,8 +121,8 @@ void init_wse(HStr& h, size_t i, const GridGeometry& g, const BoundStart& start,
   const std::string w = who(bnd_wse, i, h);
   if (h.nbcells < 3) h.wsecorr_on = false;
   if (!rtrim(h.datfile).empty()) {
-    bound_read_wse_series(series_file(h.datfile, h.datpath, w, start), h.ntimes, h.times,
-                          h.wsevals, d);
+    bound_read_wse_series(series_file(h.datfile, h.datpath, w, start), h.ntimes, h.times, h.wsevals,
+                          d);
     check_series(h.ntimes, h.times, h.datfile, w, start, d);
     h.iorder = std::max(std::min(h.iorder, h.ntimes - 1), 1);
     smooth_series(h.tsmooth_iter, h.tsmooth_width, h.ntimes, h.wsevals);
@@ -145,7 +144,8 @@ void init_multi_wse(MhStr& h, size_t i, const GridGeometry& g, const BoundStart&
   bound_read_multi_wse(series_file(h.datfile, h.datpath, w, start), g, h, h.ntimes, h.times,
                        h.wsevals, d);
   check_series(h.ntimes, h.times, h.datfile, w, start, d);
-  if (h.ssmooth_iter > 0 && h.ssmooth_width > 2) smooth_rows(h.ssmooth_iter, h.ssmooth_width, h.wsevals);
+  if (h.ssmooth_iter > 0 && h.ssmooth_width > 2)
+    smooth_rows(h.ssmooth_iter, h.ssmooth_width, h.wsevals);
   if (h.tsmooth_iter >= 1 && h.tsmooth_width > 0 && h.nbcells > 0)
     smooth_columns(h.tsmooth_iter, h.tsmooth_width, h.wsevals);
   zeros(h.nbcells, {&h.wsecell, &h.wseinit});
@@ -158,8 +158,8 @@ void init_multi_wse_vel(MhvStr& h, size_t i, const GridGeometry& g, const BoundS
   bound_read_multi_wse(series_file(h.wse_datfile, h.wse_datpath, w, start), g, h, h.wse_ntimes,
                        h.wse_times, h.wsevals, d);
   check_series(h.wse_ntimes, h.wse_times, h.wse_datfile, w, start, d);
-  bound_read_multi_wse_vel(series_file(h.vel_datfile, h.vel_datpath, w, start), g, h,
-                           h.vel_ntimes, h.vel_times, h.uvals, h.vvals, d);
+  bound_read_multi_wse_vel(series_file(h.vel_datfile, h.vel_datpath, w, start), g, h, h.vel_ntimes,
+                           h.vel_times, h.uvals, h.vvals, d);
   check_series(h.vel_ntimes, h.vel_times, h.vel_datfile, w, start, d);
   if (h.wse_ssmooth_iter > 0 && h.wse_ssmooth_width > 2)
     smooth_rows(h.wse_ssmooth_iter, h.wse_ssmooth_width, h.wsevals);
@@ -208,10 +208,10 @@ void remove_duplicates(Boundaries& b) {
 // cell-string card never came are dropped with their record alone.
 void check_tidal_pairing(Boundaries& b, Diag& d) {
   if (b.tidal_block_open)
-    diag_error(d, {"Missing tidal constituents for cell string",
-                   list_record("Tread= T  Tide_read= F"),
-                   who(bnd_tidal, b.tid_str.empty() ? 0 : b.tid_str.size() - 1,
-                       b.tid_str.empty() ? BoundHead{} : b.tid_str.back())});
+    diag_error(d,
+               {"Missing tidal constituents for cell string", list_record("Tread= T  Tide_read= F"),
+                who(bnd_tidal, b.tid_str.empty() ? 0 : b.tid_str.size() - 1,
+                    b.tid_str.empty() ? BoundHead{} : b.tid_str.back())});
   for (size_t i = 0; i < b.tid_str.size();) {
     if (rtrim(b.tid_str[i].bidfile).empty()) {
       diag_warning(d, {"Missing cell string for tidal constituents",
@@ -233,17 +233,28 @@ void add_strings(std::vector<BndStr>& bnd_str, int bndtype, const std::vector<R>
 
 std::string bound_kind_name(int bndtype) {
   switch (bndtype) {
-    case bnd_flux: return "Flux";
-    case bnd_tidal: return "Tidal";
-    case bnd_wse: return "Single water level";
-    case bnd_multi_wse: return "Multiple water level";
-    case bnd_multi_wse_vel: return "Multiple water level and velocity";
-    case bnd_cross_shore: return "Cross-shore";
-    case bnd_nest_wse: return "Nested water level";
-    case bnd_nest_wse_vel: return "Nested water level and velocity";
-    case bnd_tdb_wse: return "Tidal database water level";
-    case bnd_tdb_wse_vel: return "Tidal database water level and velocity";
-    default: return "Unknown";
+    case bnd_flux:
+      return "Flux";
+    case bnd_tidal:
+      return "Tidal";
+    case bnd_wse:
+      return "Single water level";
+    case bnd_multi_wse:
+      return "Multiple water level";
+    case bnd_multi_wse_vel:
+      return "Multiple water level and velocity";
+    case bnd_cross_shore:
+      return "Cross-shore";
+    case bnd_nest_wse:
+      return "Nested water level";
+    case bnd_nest_wse_vel:
+      return "Nested water level and velocity";
+    case bnd_tdb_wse:
+      return "Tidal database water level";
+    case bnd_tdb_wse_vel:
+      return "Tidal database water level and velocity";
+    default:
+      return "Unknown";
   }
 }
 
@@ -252,16 +263,36 @@ std::string bound_first_record(const Boundaries& b) {
   const int t = b.bnd_str.front().bndtype;
   const BoundHead* h = nullptr;
   switch (t) {
-    case bnd_flux: h = &b.q_str.front(); break;
-    case bnd_tidal: h = &b.tid_str.front(); break;
-    case bnd_wse: h = &b.h_str.front(); break;
-    case bnd_multi_wse: h = &b.mh_str.front(); break;
-    case bnd_multi_wse_vel: h = &b.mhv_str.front(); break;
-    case bnd_cross_shore: h = &b.cs_str.front(); break;
-    case bnd_nest_wse: h = &b.nh_str.front(); break;
-    case bnd_nest_wse_vel: h = &b.nhv_str.front(); break;
-    case bnd_tdb_wse: h = &b.tdbh_str.front(); break;
-    default: h = &b.tdbhv_str.front(); break;
+    case bnd_flux:
+      h = &b.q_str.front();
+      break;
+    case bnd_tidal:
+      h = &b.tid_str.front();
+      break;
+    case bnd_wse:
+      h = &b.h_str.front();
+      break;
+    case bnd_multi_wse:
+      h = &b.mh_str.front();
+      break;
+    case bnd_multi_wse_vel:
+      h = &b.mhv_str.front();
+      break;
+    case bnd_cross_shore:
+      h = &b.cs_str.front();
+      break;
+    case bnd_nest_wse:
+      h = &b.nh_str.front();
+      break;
+    case bnd_nest_wse_vel:
+      h = &b.nhv_str.front();
+      break;
+    case bnd_tdb_wse:
+      h = &b.tdbh_str.front();
+      break;
+    default:
+      h = &b.tdbhv_str.front();
+      break;
   }
   return who(t, 0, *h);
 }

@@ -194,9 +194,9 @@ void bound_read_multi_wse(const BoundSeriesFile& sf, const GridGeometry& g, cons
   }
 }
 
-void bound_read_multi_wse_vel(const BoundSeriesFile& sf, const GridGeometry& g,
-                              const BoundHead& h, int& n, Array1<double>& times,
-                              Array2<double>& uvals, Array2<double>& vvals, Diag& d) {
+void bound_read_multi_wse_vel(const BoundSeriesFile& sf, const GridGeometry& g, const BoundHead& h,
+                              int& n, Array1<double>& times, Array2<double>& uvals,
+                              Array2<double>& vvals, Diag& d) {
   const std::string file = rtrim(sf.file);
   const std::string path = rtrim(sf.path);
   switch (series_kind(file)) {

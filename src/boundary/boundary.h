@@ -433,9 +433,9 @@ void bound_read_multi_wse(const BoundSeriesFile& sf, const GridGeometry& g, cons
                           int& n, Array1<double>& times, Array2<double>& wsevals, Diag& d);
 // Velocity series per cell (TSD columns 2l-1 and 2l, or ".h5" the means of "Left"/"Right" and
 // "Top"/"Bottom" "Velocity_<id>").
-void bound_read_multi_wse_vel(const BoundSeriesFile& sf, const GridGeometry& g,
-                              const BoundHead& h, int& n, Array1<double>& times,
-                              Array2<double>& uvals, Array2<double>& vvals, Diag& d);
+void bound_read_multi_wse_vel(const BoundSeriesFile& sf, const GridGeometry& g, const BoundHead& h,
+                              int& n, Array1<double>& times, Array2<double>& uvals,
+                              Array2<double>& vvals, Diag& d);
 // The fatal stop for a dataset of a series file that cannot be read.
 [[noreturn]] void dataset_not_found(Diag& d, const std::string& file, const std::string& path,
                                     const std::string& name);

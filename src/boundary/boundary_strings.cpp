@@ -78,7 +78,8 @@ void bound_add_string(std::vector<BndStr>& bnd_str, int bndtype, int ncells,
 
 void bound_copy_ghost(const Boundaries& b, const GridGeometry& g, Array1<double>& field) {
   for (const BndStr& s : b.bnd_str)
-    for (int j = 1; j <= s.ncells; ++j) field(g.cell2cell(s.faces(j), s.cells(j))) = field(s.cells(j));
+    for (int j = 1; j <= s.ncells; ++j)
+      field(g.cell2cell(s.faces(j), s.cells(j))) = field(s.cells(j));
 }
 
 FlowLinks bound_flow_links(const Boundaries& b) {
