@@ -250,6 +250,18 @@ TEST_F(SeriesSetup, WaterLevelStringsOfTwoCellsLoseTheirCorrectionAndDuplicatesG
   EXPECT_EQ(b.mhv_str[0].uvals(1, 5), 9.0);
 }
 
+TEST_F(SeriesSetup, WaterLevelTiltIsTakenFromTheStringsMiddleCell) {
+  HStr& h = string(bound_add_wse(b), 1);  // south edge, centres at x = 5, 15, ..., 45
+  h.wsegradx_card = 0.001;
+  init();
+  ASSERT_EQ(h.wseadj.size(), 5);
+  // The middle cell is the second of five (integer half).
+  const double want[] = {-0.01, 0.0, 0.01, 0.02, 0.03};
+  for (int j = 1; j <= 5; ++j) EXPECT_NEAR(h.wseadj(j), want[j - 1], 1e-15) << j;
+  EXPECT_TRUE(h.wsecorr_on);
+  EXPECT_EQ(h.wsecorr.size(), 5);
+}
+
 TEST_F(SeriesSetup, TidalPairing) {
   // Constituents whose cell string never came: that record alone goes.
   TidStr& lone = bound_add_tidal(b);
