@@ -277,7 +277,18 @@ enum BoundType : int {
   bnd_multi_wse = 4,
   bnd_multi_wse_vel = 5,
   bnd_cross_shore = 6,
+  bnd_nest_wse = 7,
+  bnd_nest_wse_vel = 8,
+  bnd_tdb_wse = 9,
+  bnd_tdb_wse_vel = 10,
 };
+
+// The name of a boundary type in messages: "Flux", "Cross-shore", ...
+std::string bound_kind_name(int bndtype);
+// The first record of bnd_str's first type, named for messages ("  Boundary: Flux 1, string
+// <name> in <file>"); empty when there is no boundary string.
+struct Boundaries;
+std::string bound_first_record(const Boundaries& b);
 
 // One boundary string of any type: its own copy of the string's cells and faces.
 struct BndStr {
@@ -336,7 +347,9 @@ bool bound_cards(Boundaries& b, Diag& d, const Card& c, ControlFile& cf,
 // both exist (fatal otherwise).
 void bound_parent_files(Diag& d, std::string& gridfile, std::string& ctlfile);
 
-inline void bound_print(const Boundaries&, Diag&) {}
+// The boundary part of the run summary, on the screen and in the diagnostic file: every record of
+// every type as bound_init leaves it. grid_angle in degrees, as GridSettings keeps it.
+void bound_print(const Boundaries& b, double grid_angle, Diag& d);
 
 // Appends one record with its new-record values and returns it (valid until the next append to
 // the same array).
@@ -363,6 +376,7 @@ struct BoundStart {
   double grid_angle = 0.0;
   int start_year = 0;
   double start_time_ref = 0.0;  // day count of the run's start
+  double duration_hours = 0.0;  // the run's length; a series should cover 0 to this
 };
 BoundStart bound_start(const GridSettings& gs, const RunClock& clock);
 
@@ -376,6 +390,59 @@ void bound_resolve_cards(Boundaries& b, const BoundStart& start, Diag& d);
 // of all records in type order, the check that every boundary face has a cell behind it (fatal
 // otherwise), and the wall faces.
 void bound_init(Boundaries& b, const GridGeometry& g, Diag& d, const BoundStart& start = {});
+
+// ---- Boundary ID files ----
+
+// Reads the record's string from its boundary ID file (".bid" text, ".h5" group "Cells" or a
+// ".2dm" mesh's node string; the extension in any case) and fills nbcells, cells and faces. Every
+// fault of the file or the string is fatal, naming the file and the string.
+void bound_read_id(BoundHead& h, const GridGeometry& g, Diag& d);
+// String `id` of a text boundary ID file, its entries as written.
+std::vector<int> bound_read_bid(const std::string& file, int id, Diag& d);
+// The integer dataset "Cells" of the group `path`: at most max_cells input-grid cell ids.
+std::vector<int> bound_read_kora_cells(const std::string& file, const std::string& path,
+                                       int max_cells, Diag& d);
+// (cell, face) pairs of a string of active cells: every open face of the middle cells (a convex
+// corner twice; a cell without one is left out with a warning), and on each end cell the faces
+// pointing the way its neighbour's open faces do.
+void bound_cells_to_faces(const GridGeometry& g, const std::vector<int>& cells, BoundHead& h,
+                          Diag& d);
+// One pair per segment of a mesh node string: the first active cell around its first node with
+// a side joining its two nodes.
+void bound_nodes_to_cells(const GridGeometry& g, const std::vector<int>& nodes, BoundHead& h,
+                          Diag& d);
+
+// ---- Boundary time series ----
+
+// A series file and the path in it, the record it belongs to (a message line) and the run's
+// start day count, against which TSD times are placed.
+struct BoundSeriesFile {
+  std::string file;
+  std::string path;
+  std::string who;
+  double start_time_ref = 0.0;
+};
+// One series (XYS, TSD first column, or ".h5" "Times" and "Flow"/"WaterLevel"), times in hours
+// after the run's start. A rating curve's first column is a depth and is kept as written.
+void bound_read_flow_series(const BoundSeriesFile& sf, int& n, Array1<double>& times,
+                            Array1<double>& values, Diag& d, bool rating = false);
+void bound_read_wse_series(const BoundSeriesFile& sf, int& n, Array1<double>& times,
+                           Array1<double>& values, Diag& d);
+// A water-level series per cell of the string (TSD column l, or ".h5" "WSE/WaterLevel_<id>").
+void bound_read_multi_wse(const BoundSeriesFile& sf, const GridGeometry& g, const BoundHead& h,
+                          int& n, Array1<double>& times, Array2<double>& wsevals, Diag& d);
+// Velocity series per cell (TSD columns 2l-1 and 2l, or ".h5" the means of "Left"/"Right" and
+// "Top"/"Bottom" "Velocity_<id>").
+void bound_read_multi_wse_vel(const BoundSeriesFile& sf, const GridGeometry& g, const BoundHead& h,
+                              int& n, Array1<double>& times, Array2<double>& uvals,
+                              Array2<double>& vvals, Diag& d);
+// The fatal stop for a dataset of a series file that cannot be read.
+[[noreturn]] void dataset_not_found(Diag& d, const std::string& file, const std::string& path,
+                                    const std::string& name);
+
+// The ghost cell behind every boundary face takes its cell's value (a zero-gradient
+// continuation); a ghost reached twice keeps the later string's value.
+void bound_copy_ghost(const Boundaries& b, const GridGeometry& g, Array1<double>& field);
 
 // What the flow routines need of the boundaries: the faces of every string, the walls, and the
 // flux and cross-shore strings with the flux given now.

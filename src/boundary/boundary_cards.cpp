@@ -302,6 +302,7 @@ BoundStart bound_start(const GridSettings& gs, const RunClock& clock) {
   s.grid_angle = gs.grid_angle;
   s.start_year = clock.start_year;
   s.start_time_ref = clock.start_time_ref;
+  s.duration_hours = clock.simulation_duration;
   return s;
 }
 

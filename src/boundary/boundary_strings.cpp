@@ -16,19 +16,6 @@ R& append(std::vector<R>& records) {
   return records.back();
 }
 
-// The first record of the array whose string has not been read, or null.
-template <class R>
-const BoundHead* unread(const std::vector<R>& records) {
-  for (const R& r : records)
-    if (r.nbcells <= 0) return &r;
-  return nullptr;
-}
-
-template <class R>
-void add_strings(std::vector<BndStr>& bnd_str, int bndtype, const std::vector<R>& records) {
-  for (const R& r : records) bound_add_string(bnd_str, bndtype, r.nbcells, r.cells, r.faces);
-}
-
 }  // namespace
 
 void bound_default(Boundaries& b) {
@@ -89,41 +76,10 @@ void bound_add_string(std::vector<BndStr>& bnd_str, int bndtype, int ncells,
   }
 }
 
-void bound_init(Boundaries& b, const GridGeometry& g, Diag& d, const BoundStart& start) {
-  bound_resolve_cards(b, start, d);
-  // Until the boundary ID files are read here, a boundary from the cards would silently be a
-  // wall: better to stop than to run without it.
-  for (const BoundHead* h : {unread(b.q_str), unread(b.tid_str), unread(b.h_str), unread(b.mh_str),
-                             unread(b.mhv_str), unread(b.cs_str), unread(b.nh_str),
-                             unread(b.nhv_str), unread(b.tdbh_str), unread(b.tdbhv_str)}) {
-    if (h)
-      diag_error(d, {"Boundary strings cannot be read in this version of KAV2D",
-                     "  Boundary: " + h->bidpath + " in " + h->bidfile});
-  }
-  b.bnd_str.clear();
-  add_strings(b.bnd_str, bnd_flux, b.q_str);
-  add_strings(b.bnd_str, bnd_tidal, b.tid_str);
-  add_strings(b.bnd_str, bnd_wse, b.h_str);
-  add_strings(b.bnd_str, bnd_multi_wse, b.mh_str);
-  add_strings(b.bnd_str, bnd_multi_wse_vel, b.mhv_str);
-  add_strings(b.bnd_str, bnd_cross_shore, b.cs_str);
-
-  // Every boundary face must have a cell behind it, and only an active cell's face on the
-  // string can name one.
-  std::vector<CellFace> string_faces;
-  for (const BndStr& s : b.bnd_str) {
-    for (int j = 1; j <= s.ncells; ++j) {
-      const int c = s.cells(j);
-      const int k = s.faces(j);
-      const bool face_ok = c >= 1 && c <= g.ncells && k >= 1 && k <= g.ncface(c);
-      if (!face_ok || g.cell2cell(k, c) == 0) {
-        const int id = c >= 1 && c <= g.ncells && !g.idmap.empty() ? g.idmap(c) : c;
-        diag_error(d, {list_record(" Problem at boundary cell: " + list_int(id))});
-      }
-      string_faces.push_back({c, k});
-    }
-  }
-  b.bnd_list = flow_links_from_strings(g, string_faces).closed_faces;
+void bound_copy_ghost(const Boundaries& b, const GridGeometry& g, Array1<double>& field) {
+  for (const BndStr& s : b.bnd_str)
+    for (int j = 1; j <= s.ncells; ++j)
+      field(g.cell2cell(s.faces(j), s.cells(j))) = field(s.cells(j));
 }
 
 FlowLinks bound_flow_links(const Boundaries& b) {

@@ -1,4 +1,4 @@
-#include <cctype>
+#include <optional>
 #include <string>
 
 #include "core/card.h"
@@ -7,19 +7,23 @@
 
 namespace kav {
 
-int bound_parse_id(std::string_view name_in) {
+std::optional<int> bound_parse_id(std::string_view name_in) {
   const std::string name = rtrim(name_in);
-  size_t close = std::string::npos;
-  for (size_t k = name.size(); k > 0; --k) {
-    const char ch = name[k - 1];
+  for (size_t i = name.size(); i > 0; --i) {
+    const size_t pos = i - 1;
+    const char ch = name[pos];
     if (ch == '/') return 1;
-    if (ch == ')' && close == std::string::npos) close = k - 1;
     int id = 1;
     if (ch == '#') {
-      return parse_int(trim(name.substr(k)), id) ? id : 1;
+      if (!parse_int(trim(name.substr(pos + 1)), id)) return std::nullopt;
+      return id;
     }
-    if (ch == '(' && close != std::string::npos) {
-      return parse_int(trim(name.substr(k, close - k)), id) ? id : 1;
+    if (ch == '(' && pos + 1 < name.size()) {
+      // The first ')' after the '(' closes it: "Inlet (2) (old)" is read at its last '('.
+      const size_t close = name.find(')', pos + 1);
+      if (close == std::string::npos) continue;
+      if (!parse_int(trim(name.substr(pos + 1, close - pos - 1)), id)) return std::nullopt;
+      return id;
     }
   }
   return 1;

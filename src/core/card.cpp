@@ -214,7 +214,12 @@ BoundaryIdRef card_read_bid(Diag& d, const Card& c, const std::string& directory
   }
   const std::string ext = lowercase(sp.extension);
   if (ext == "h5") {
-    r.id = bound_parse_id(r.name);
+    const std::optional<int> id = bound_parse_id(r.name);
+    if (!id)
+      diag_error(d, {"Invalid boundary ID on card " + c.name + ": " + r.name,
+                     "  The number after '#' or between '(' and ')' must be an integer",
+                     "  Boundary ID File: " + r.file});
+    r.id = *id;
   } else if (ext == "2dm" || ext == "bid") {
     if (!parse_int(r.name, r.id))
       diag_error(d, {"Invalid boundary ID on card " + c.name + ": " + r.name,

@@ -7,6 +7,7 @@
 // only: a missing value never consumes the next line. Block cards (*_BEGIN) are read by their
 // reader with `ControlFile::next_line` up to their end card.
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,8 +99,9 @@ struct CardDate {
 CardDate card_read_date(Diag& d, const Card& c);
 
 // The boundary ID carried in a boundary name: scanning from the end, the integer after a '#',
-// or between a '(' and a later ')'; 1 when a '/' comes first or the name carries none.
-int bound_parse_id(std::string_view name);
+// or between a '(' and the first ')' after it; 1 when a '/' comes first or the name carries
+// none. Empty when the text after the '#' or between the parentheses is not an integer.
+std::optional<int> bound_parse_id(std::string_view name);
 
 struct BoundaryIdRef {
   std::string file;

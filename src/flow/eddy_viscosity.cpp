@@ -117,15 +117,14 @@ void wall_cells(FlowState& f, const HydroSettings& s, const GridGeometry& g) {
 
 }  // namespace
 
-void flow_eddyvis(FlowState& f, const HydroSettings& s, const GridGeometry& g,
-                  const Array2<double>& c2f, const EddyInputs& in, const FlowLinks& links) {
+void flow_eddyvis_cells(FlowState& f, const HydroSettings& s, const GridGeometry& g,
+                        const EddyInputs& in) {
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= g.ncells; ++i) f.vis(i) = cell_viscosity(s, f, in, i);
+}
 
-  // The dummy cell behind each boundary-string face takes its cell's value.
-  for (const CellFace& cf : links.string_faces)
-    f.vis(g.cell2cell(cf.face, cf.cell)) = f.vis(cf.cell);
-
+void flow_eddyvis_adjust(FlowState& f, const HydroSettings& s, const GridGeometry& g,
+                         const Array2<double>& c2f, const FlowLinks& links) {
   if (g.nfaces == 0) {
     dry_neighbours_cartesian(f, s, g);
   } else {

@@ -324,9 +324,12 @@ StepStats flow_step_stat(const FlowState& f, const HydroSettings& s, double dt,
 
 // ---- Eddy viscosity ----
 
-// Cell viscosity by the turbulence model, adjusted next to dry cells and walls, and its face
-// values (0 where a side is dry).
-void flow_eddyvis(FlowState& f, const HydroSettings& s, const GridGeometry& g,
-                  const Array2<double>& c2f, const EddyInputs& in, const FlowLinks& links);
+// The eddy viscosity in two halves, between which the caller gives the ghost cells of the
+// boundary strings their cells' values: the cell viscosity by the turbulence model, then its
+// adjustment next to dry cells and walls and its face values (0 where a side is dry).
+void flow_eddyvis_cells(FlowState& f, const HydroSettings& s, const GridGeometry& g,
+                        const EddyInputs& in);
+void flow_eddyvis_adjust(FlowState& f, const HydroSettings& s, const GridGeometry& g,
+                         const Array2<double>& c2f, const FlowLinks& links);
 
 }  // namespace kav

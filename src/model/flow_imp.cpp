@@ -164,7 +164,9 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
 
 void flow_friction_eddyvis(FlowModel& m) {
   friction_eval(m);
-  flow_eddyvis(m.flow, m.hydro, m.grid, m.c2f, eddy_inputs(m.friction), m.links);
+  flow_eddyvis_cells(m.flow, m.hydro, m.grid, eddy_inputs(m.friction));
+  bound_copy_ghost(m.bound, m.grid, m.flow.vis);
+  flow_eddyvis_adjust(m.flow, m.hydro, m.grid, m.c2f, m.links);
 }
 
 std::string flow_step_line(int nstep, double dt, double time_sec) {

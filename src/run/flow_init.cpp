@@ -187,6 +187,14 @@ void initial_state(FlowModel& m, RunControl& run, Diag& d) {
                        " needs the spectral wave model or wave datasets",
                    "  Remove the wave simulation file and the steering cards to run the "
                    "flow model alone"});
+  // The boundaries are read and listed, but their forcing is not evaluated yet: a run with an
+  // open boundary must not go on with a wall in its place.
+  if (m.bound.nbndstr() > 0) {
+    const int type = m.bound.bnd_str.front().bndtype;
+    diag_error(d, {bound_kind_name(type) + " boundaries are not available in this version of KAV2D",
+                   bound_first_record(m.bound),
+                   "  Remove the boundary to run the flow model with closed boundaries"});
+  }
   flow_derive_state(m, d);
 }
 
@@ -196,7 +204,7 @@ void run_summary(FlowModel& m, const SteerSettings& steer, RunControl& run, Diag
   grid_print(m.grid_settings, m.grid, d);
   hydro_print(m.hydro, m.clock, m.solvers.settings, run, m.grid_settings.latitude_average,
               m.der.method, m.der.limiter, d);
-  bound_print(m.bound, d);
+  bound_print(m.bound, m.grid_settings.grid_angle, d);
   struct_print(m.structs, d);
   fric_print(m.fric, run, d);
   met_print(m.met, d);

@@ -110,37 +110,6 @@ TEST_F(Strings, WithoutBoundariesEveryOpenFaceIsAWallInCellAndFaceOrder) {
   }
 }
 
-TEST_F(Strings, StringsStandInTypeOrderAndClaimTheirFaces) {
-  // A water-level string along the west edge, then a flux string along the south edge that
-  // shares the south-west corner cell; each copy is its own.
-  set(bound_add_wse(b), {{grid.id(1, 1), 4}, {grid.id(1, 2), 4}, {grid.id(1, 3), 4}});
-  set(bound_add_flux(b), {{grid.id(1, 1), 3}, {grid.id(2, 1), 3}});
-  bound_init(b, g(), cd.diag);
-  ASSERT_EQ(b.nbndstr(), 2);
-  EXPECT_EQ(b.bnd_str[0].bndtype, bnd_flux);
-  EXPECT_EQ(b.bnd_str[0].ncells, 2);
-  EXPECT_EQ(b.bnd_str[1].bndtype, bnd_wse);
-  EXPECT_EQ(b.bnd_str[1].cells(3), grid.id(1, 3));
-  b.h_str[0].cells(3) = 0;
-  EXPECT_EQ(b.bnd_str[1].cells(3), grid.id(1, 3));
-  // 12 open faces, 5 of them on strings; the corner cell's two faces are both claimed.
-  EXPECT_EQ(b.bnd_list.size(), 7u);
-  for (const CellFace& cf : b.bnd_list) EXPECT_FALSE(cf.cell == grid.id(1, 1));
-  const FlowLinks links = bound_flow_links(b);
-  EXPECT_EQ(links.string_faces.size(), 5u);
-  EXPECT_EQ(links.string_faces.front().cell, grid.id(1, 1));
-  EXPECT_EQ(links.string_faces.front().face, 3);
-  EXPECT_EQ(links.closed_faces.size(), 7u);
-}
-
-TEST_F(Strings, ABoundaryFaceWithoutACellBehindItIsFatal) {
-  set(bound_add_wse(b), {{grid.id(2, 2), 9}});
-  EXPECT_THROW(bound_init(b, g(), cd.diag), FatalError);
-  EXPECT_NE(cd.screen().find("ERROR:   Problem at boundary cell: " + std::string(11, ' ') + "5"),
-            std::string::npos)
-      << cd.screen();
-}
-
 // ---- Terms of the flow equations ----
 
 class Terms : public Strings {

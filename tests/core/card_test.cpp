@@ -180,7 +180,9 @@ TEST(Cards, BoundaryIds) {
     const char* msg;
   } bad[] = {{"BOUNDARY_ID b.txt 1", "Unsupported Boundary ID File type:"},
              {"BOUNDARY_ID none.bid 1", "Could not find Boundary ID file:"},
-             {"BOUNDARY_ID b.bid one", "must be an integer"}};
+             {"BOUNDARY_ID b.bid one", "must be an integer"},
+             {"BOUNDARY_ID b.h5 'Inlet (north)'",
+              "Invalid boundary ID on card BOUNDARY_ID: Inlet (north)"}};
   t.write("b.bid", "");
   for (const auto& b : bad) {
     CapturedDiag e;

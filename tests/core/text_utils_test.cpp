@@ -75,9 +75,22 @@ TEST(BoundaryIds, FromNames) {
   struct {
     const char* name;
     int id;
-  } cases[] = {{"Boundary #3", 3}, {"Inlet (12)", 12}, {"Inlet(2) #5", 5}, {"a/b #4", 4},
-               {"#4 a/b", 1},      {"plain", 1},       {"x (7", 1},        {"x 7)", 1}};
+  } cases[] = {{"Boundary #3", 3},
+               {"Inlet (12)", 12},
+               {"Inlet(2) #5", 5},
+               {"a/b #4", 4},
+               {"#4 a/b", 1},
+               {"plain", 1},
+               {"x (7", 1},
+               {"x 7)", 1},
+               {"Inlet (2) x)", 2},
+               {"(3) x)", 3},
+               {"", 1},
+               {"x (", 1}};
   for (const auto& c : cases) EXPECT_EQ(bound_parse_id(c.name), c.id) << c.name;
+  // Text where the number should stand is no ID: the card reader stops on it.
+  for (const char* bad : {"Boundary #x", "Inlet (two)", "Inlet #", "Inlet (2) (old)"})
+    EXPECT_FALSE(bound_parse_id(bad).has_value()) << bad;
 }
 
 }  // namespace

@@ -42,7 +42,10 @@ class EddyVis : public ::testing::Test {
     wdiss.resize(n, 0.0);
     in = EddyInputs{&cfrict, &ustar, false, &whgt, &worb, &wdiss};
   }
-  void run() { flow_eddyvis(f, s, grid.g, c2f, in, links); }
+  void run() {
+    flow_eddyvis_cells(f, s, grid.g, in);
+    flow_eddyvis_adjust(f, s, grid.g, c2f, links);
+  }
   double vis(int i, int j) const { return f.vis(grid.id(i, j)); }
 
   DrawnGrid grid;
