@@ -59,8 +59,9 @@ void fast_mode(WaveModel& w, Diag& d) {
   const double a = s1 / (total + 1e-6);
   const double spread = std::sqrt(std::abs(s2 / (total + 1e-6) - a * a));
   if (spread < 0.2 && w.wave_in_value < 0.1) {
-    // A bin's own angle must pick that bin whatever the round-off of the mean.
-    const int c = std::max(1, static_cast<int>((a + kPi / 2.0) / dt + 1e-9));
+    // A mean on a bin's own angle picks that bin: the guard against an empty spectrum and the
+    // round-off leave it a hair short of it.
+    const int c = std::max(1, static_cast<int>((a + kPi / 2.0) / dt + 1e-3));
     int first = 0, last = 0;
     if (std::abs(c - 18) < 7) {
       last = std::clamp(c + 3, 7, 35);
@@ -132,6 +133,8 @@ void nested_points(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
     }
   }
   const int p = static_cast<int>(dir.size());
+  for (auto* v : {&w.wave_pt_x, &w.wave_pt_y, &w.wave_pt_height})
+    if (static_cast<int>(v->size()) < p) v->resize(static_cast<size_t>(p), 0.0);
   const double mean = std::atan2(sum_s, sum_c);
   for (int m = w.wave_dir_first; m <= w.wave_dir_last; ++m)
     for (int k = 1; k <= nf; ++k) w.wave_spec(k, m) /= p;
@@ -217,7 +220,8 @@ void parent_rotation(WaveModel& w, Diag& d) {
   auto& e = w.wave_spec;
   for (int k = 1; k <= w.wave_nf; ++k) {
     std::vector<double> v(static_cast<size_t>(last + 2), 0.0);
-    for (int m = first; m <= last; ++m) v[static_cast<size_t>(std::clamp(m + n, first, last))] += e(k, m);
+    for (int m = first; m <= last; ++m)
+      v[static_cast<size_t>(std::clamp(m + n, first, last))] += e(k, m);
     const double f = b - n;
     if (std::abs(f) >= 0.01) {
       std::vector<double> t = v;

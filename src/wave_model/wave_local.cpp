@@ -327,11 +327,11 @@ void wave_node_flags(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
     dn(p, 1) = 0.5 * (h(p - 1, 1) + h(p, 1));
     dn(p, nj + 1) = 0.5 * (h(p - 1, nj) + h(p, nj));
     for (int q = 2; q <= nj; ++q)
-      dn(p, q) =
-          std::max(0.01, 0.25 * (h(p - 1, q - 1) + h(p, q - 1) + h(p - 1, q) + h(p, q)));
+      dn(p, q) = std::max(0.01, 0.25 * (h(p - 1, q - 1) + h(p, q - 1) + h(p - 1, q) + h(p, q)));
   }
   for (int p = 2; p <= ni; ++p)
-    for (int j = 1; j <= nj; ++j) w.wave_col_min_depth(p) = std::min(w.wave_col_min_depth(p), h(p, j));
+    for (int j = 1; j <= nj; ++j)
+      w.wave_col_min_depth(p) = std::min(w.wave_col_min_depth(p), h(p, j));
   w.wave_col_min_depth(1) = w.wave_col_min_depth(2);
   bool wet = false;
   for (int q = 2; q <= nj; ++q) wet = wet || dn(1, q) > 0.01;
@@ -358,7 +358,8 @@ void wave_node_flags(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   for (int j = 2; j <= nj - 1; ++j)
     for (int i = 2; i <= ni; ++i) {
       if (h(i, j) <= 0.0) continue;
-      const bool below = h(i, j - 1) <= 0.0, above = h(i, j + 1) <= 0.0, behind = h(i - 1, j) <= 0.0;
+      const bool below = h(i, j - 1) <= 0.0, above = h(i, j + 1) <= 0.0,
+                 behind = h(i - 1, j) <= 0.0;
       if (below) fl(i, j) = 4;
       if (above) fl(i, j) = 5;
       if (behind) {
@@ -406,8 +407,9 @@ void wave_reflection_lists(WaveModel& w, Diag& d) {
   w.refl_bwd_j.clear();
   w.refl_bwd_angle.clear();
   auto overflow = [&](const char* eq, const char* gt, int count, int cap) {
-    diag_error(d, {std::string(eq) + list_int(count), std::string(gt) + list_int(cap),
-                   "Need to increase total reflection cells", "allowed -- Stop run"});
+    wave_screen(d, {std::string(eq) + list_int(count), std::string(gt) + list_int(cap),
+                    "Need to increase total reflection cells", "allowed -- Stop run"});
+    diag_error(d, {"More reflection cells than the " + std::to_string(cap) + " the list holds"});
   };
 
   int count = 0;
@@ -486,7 +488,8 @@ fwd_done:
     }
 bwd_done:
   w.refl_bwd_count = count;
-  if (o.iark >= 1) wave_screen(d, {"Total forward reflection cells  =" + list_int(w.refl_fwd_count), " "});
+  if (o.iark >= 1)
+    wave_screen(d, {"Total forward reflection cells  =" + list_int(w.refl_fwd_count), " "});
   if (o.iarkr >= 1)
     wave_screen(d, {"Total backward reflection cells =" + list_int(w.refl_bwd_count), " "});
 }

@@ -57,9 +57,9 @@ void read_pairs(WaveModel& w, WaveFile& f, Array2<double>& ul, Array2<double>& v
             (odd ? ul : vl)(i, j) = p[1];
           },
           why))
-    diag_error(d, {"Cannot read the " + what + " record with index " + std::to_string(index) +
-                       ": " + why,
-                   "  File: " + f.name()});
+    diag_error(
+        d, {"Cannot read the " + what + " record with index " + std::to_string(index) + ": " + why,
+            "  File: " + f.name()});
 }
 
 // The components turned from the grid's axes to the local ones.
@@ -90,8 +90,8 @@ void friction(WaveModel& w, const WaveRunContext& ctx, Diag& d, double& fmax) {
     std::vector<std::string> tok;
     std::string why;
     done = f.open(wave_in_work_dir(ctx, w.file(kWaveFric))) && f.values(2, tok) &&
-           read_rows_local(w, f, 1, [&](int i, int j, const double* p) { w.wave_fric(i, j) = *p; },
-                           why);
+           read_rows_local(
+               w, f, 1, [&](int i, int j, const double* p) { w.wave_fric(i, j) = *p; }, why);
     if (!done) wave_screen(d, {" *** Error reading friction field data ***"});
   }
   if (!done) {
@@ -118,7 +118,8 @@ void mud(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   std::vector<std::string> tok;
   std::string why = "the file ends in its header";
   if (!f.open(path) || !f.values(2, tok) ||
-      !read_rows_local(w, f, 1, [&](int i, int j, const double* p) { w.wave_mud(i, j) = *p; }, why))
+      !read_rows_local(
+          w, f, 1, [&](int i, int j, const double* p) { w.wave_mud(i, j) = *p; }, why))
     diag_error(d, {"Cannot read the mud field: " + why, "  File: " + path});
 }
 
@@ -251,9 +252,9 @@ void wind(WaveModel& w, Diag& d) {
     for (int j = 1; j <= njl; ++j) w.wave_depth_local(1, j) = -100.0;
     w.wave_incident_dir = w.wave_incident_dir_copy = w.wave_in_dir * kPi / 180.0;
   }
-  wave_screen(d, {"Max internal-grid wind (m/sec, deg)=" + list_real(vmax) +
-                      list_real(w.wave_in_dir),
-                  " "});
+  wave_screen(
+      d,
+      {"Max internal-grid wind (m/sec, deg)=" + list_real(vmax) + list_real(w.wave_in_dir), " "});
 }
 
 }  // namespace

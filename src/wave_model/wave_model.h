@@ -217,7 +217,7 @@ struct WaveModel {
 
   // ---- One input spectrum and view pass ----
   int wave_view_pass = 0;
-  int wave_spec_flag = 0;  // iprp of this pass; 2 marks a wind-only spectrum
+  int wave_spec_flag = 0;         // iprp of this pass; 2 marks a wind-only spectrum
   bool wave_wind_origin = false;  // the wind direction chooses the local origin
   int wave_nspec_rec = 1;
   // The spectrum: frequency k fastest, direction m.

@@ -25,11 +25,12 @@ void allocate_pass(WaveModel& w) {
   w.wave_col_vary2.resize(n, 0);
   w.wave_col_vary3.resize(n, 0);
   for (auto* a :
-       {&w.wave_depth_local, &w.wave_curr_u_local, &w.wave_curr_v_local, &w.wave_fric, &w.wave_mud,
-        &w.wave_wind_u, &w.wave_wind_v, &w.wave_depth_node, &w.wave_height_pass, &w.wave_period,
-        &w.wave_dir, &w.wave_field_block2, &w.wave_period2, &w.wave_dir2, &w.swell_height,
-        &w.sea_height, &w.swell_period, &w.sea_period, &w.swell_dir, &w.sea_dir, &w.wave_rs_x,
-        &w.wave_rs_y, &w.wave_dissip})
+       {&w.wave_depth_local, &w.wave_curr_u_local, &w.wave_curr_v_local, &w.wave_fric,
+        &w.wave_mud,         &w.wave_wind_u,       &w.wave_wind_v,       &w.wave_depth_node,
+        &w.wave_height_pass, &w.wave_period,       &w.wave_dir,          &w.wave_field_block2,
+        &w.wave_period2,     &w.wave_dir2,         &w.swell_height,      &w.sea_height,
+        &w.swell_period,     &w.sea_period,        &w.swell_dir,         &w.sea_dir,
+        &w.wave_rs_x,        &w.wave_rs_y,         &w.wave_dissip})
     a->resize(n, n, 0.0);
   w.wave_cell_flag.resize(n, n, 1);
   w.wave_break_flag.resize(n, n, 0);
@@ -56,8 +57,8 @@ bool eta_record(WaveModel& w, const WaveRunContext& ctx, Diag& d, Array2<double>
   depth = w.wave_depth;
   eta = w.wave_eta_in;
   for (int j = nj; j >= 1; --j) {
-    const auto h = wave_read_reals(dep, static_cast<size_t>(ni), d,
-                                   "the depth row j = " + std::to_string(j));
+    const auto h =
+        wave_read_reals(dep, static_cast<size_t>(ni), d, "the depth row j = " + std::to_string(j));
     std::vector<std::string> tok;
     if (!e.values(static_cast<size_t>(ni), tok)) {
       diag_warning(d, {"The water-level file ends inside a record: this spectrum keeps the "
@@ -66,8 +67,8 @@ bool eta_record(WaveModel& w, const WaveRunContext& ctx, Diag& d, Array2<double>
       return false;
     }
     for (int i = 1; i <= ni; ++i) {
-      eta(i, j) = wave_real(d, tok[static_cast<size_t>(i - 1)], e.name(), e.line_number(),
-                            "a water level");
+      eta(i, j) =
+          wave_real(d, tok[static_cast<size_t>(i - 1)], e.name(), e.line_number(), "a water level");
       double v = std::max(h[static_cast<size_t>(i - 1)], -20.0);
       if (w.opt.iwet == 1 && v < 0.01) v = -10.0;
       depth(i, j) = v;
@@ -114,7 +115,8 @@ void wave_pass_reset(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   if (ctx.run_mode == 3) diag_file_only(d, "inside time loop, itms = " + list_int(w.itms));
   w.wave_nf = w.wave_nf_in;
   w.wave_freq.fill(0.0);
-  for (int k = 1; k <= w.wave_nf_in; ++k) w.wave_freq(k) = w.wave_freq_in[static_cast<size_t>(k - 1)];
+  for (int k = 1; k <= w.wave_nf_in; ++k)
+    w.wave_freq(k) = w.wave_freq_in[static_cast<size_t>(k - 1)];
   w.wave_dir_last = w.wave_nd;
   w.wave_dir_mid = (w.wave_nd + 1) / 2;
 }

@@ -205,9 +205,8 @@ bool wave_record_points(WaveModel& w, const WaveRunContext&, Diag& d,
     if (!second && !v.empty()) {
       if (v[0] < 1e8) {
         w.wave_spec_date_hi = 0;
-        w.wave_spec_date =
-            std::max({static_cast<long long>(w.itms), static_cast<long long>(v[0]),
-                      static_cast<long long>(w.iidate)});
+        w.wave_spec_date = std::max({static_cast<long long>(w.itms), static_cast<long long>(v[0]),
+                                     static_cast<long long>(w.iidate)});
       } else {
         stamp_from(w, v[0]);
       }

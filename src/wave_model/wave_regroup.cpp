@@ -145,8 +145,7 @@ void trim_tails(WaveModel& w, Diag& d, Spectrum1d& s) {
   double m0 = 0.0;
   for (int m = first; m <= last; ++m)
     for (int k = k1; k <= k2; ++k) m0 += E(k, m) * df(k);
-  wave_screen(d,
-              {"Truncated 4*sqrt(E) =" + list_real(4.0 * std::sqrt(w.wave_dtheta * m0)) + " m"});
+  wave_screen(d, {"Truncated 4*sqrt(E) =" + list_real(4.0 * std::sqrt(w.wave_dtheta * m0)) + " m"});
   w.wave_nf = n;
   s.p = p - k1 + 1;
   if (k1 != 1)
