@@ -398,9 +398,12 @@ TEST(WaveLocalFields, CurrentAndWindRecordsOverSpectra) {
   const double wind_used[] = {5, 10, 5, 10, 5};
   for (int s = 1; s <= 5; ++s) {
     l.w.itms = s;
+    l.w.wave_in_dir = 99.0;
     l.fields();
     EXPECT_DOUBLE_EQ(l.w.wave_curr_u_local(2, 2), cur_used[s - 1]) << s;
     EXPECT_DOUBLE_EQ(l.w.wave_in_value, wind_used[s - 1]) << s;
+    // The strongest cell of this record sets the direction, after a stronger record as well.
+    EXPECT_NEAR(l.w.wave_in_dir, 0.0, 1e-12) << s;
   }
   EXPECT_EQ(l.w.opt.icur, 3);
 

@@ -372,6 +372,23 @@ TEST(WaveBins, NestedPointsWeightTheRowsAndTheParentGridTurnsTheSpectrum) {
   const double w1 = 2.0 / 100.0, w2 = 2.0 / 400.0;
   EXPECT_NEAR(b.w.wave_row_weight(2), (0.5 * w1 + 1.5 * w2) / (w1 + w2), 1e-12);
 
+  // In the second pass the seaward side is the grid's last column, its rows counted from the
+  // far end: the point at (40, 30) lies on the turned grid's first row.
+  Bare far(3, 35);
+  far.w.opt.ibnd = 1;
+  far.w.wave_view_pass = 2;
+  far.w.wave_nspec_rec = 2;
+  far.w.wave_pt_x = {40.0};
+  far.w.wave_pt_y = {30.0};
+  far.w.wave_pt_height = {1.0};
+  for (int k = 1; k <= 3; ++k) far.w.wave_spec(k, 18) = 1.0;
+  far.w.spec2_file.open(
+      t.write("pts2", "1 0 0 0.1 0 40.0 0.0 2.0\n" +
+                          spectrum(3, 35, [](int, int m) { return m == 18 ? 3.0 : 0.0; })));
+  far.bins();
+  EXPECT_DOUBLE_EQ(far.w.wave_row_weight(1), 0.5);
+  EXPECT_NEAR(far.w.wave_row_weight(2), (0.5 * w1 + 1.5 * w2) / (w1 + w2), 1e-12);
+
   // Child azimuth 355 and parent 10: the parent's is taken as 370, a turn of 15 degrees.
   WaveCase c;
   c.t.write("case.sim", "KAV       0.0 0.0 355.0\n");
@@ -556,6 +573,69 @@ TEST(WaveRegroup, SeedWindSeaAndWindWaveCheck) {
   r.b.w.wave_in_dir = 0.0;
   wave_incident(r.b.w, r.b.q.d);
   EXPECT_FALSE(has(r.b.q.screen(), "Inflat"));
+
+  // A wind of 12 m/s selects the breaking of a wind sea.
+  Regroup r12(
+      5, [](int k) { return k == 3 ? 1.0 : 0.5; }, 12.0);
+  EXPECT_EQ(r12.b.w.opt.iwvbk, 2);
+}
+
+TEST(WaveRegroup, InflationWeightsRowsByDepthAndSkipsADrySeawardColumn) {
+  for (bool dry : {false, true}) {
+    Bare b(5, 7);
+    b.bins();
+    b.w.wave_spec.fill(0.0);
+    for (int k = 1; k <= 5; ++k) b.w.wave_spec(k, 6) = k == 3 ? 0.01 : 0.005;  // at 45 degrees
+    b.w.wave_hs = 0.1;
+    b.w.wave_hs_orig = 0.5;
+    b.w.wave_in_value = 20.0;
+    b.w.wave_in_dir = 45.0;
+    b.w.wave_fp = 0.1;
+    wave_spectrum_regroup(b.w, b.ctx, b.q.d);
+    const double hs = b.w.wave_hs;
+    for (int j = 1; j <= 3; ++j) b.w.wave_depth_local(1, j) = dry ? -100.0 : 4.0 * j;
+    wave_incident(b.w, b.q.d);
+    const double hw = 20.0 * std::sqrt(20.0) / std::sqrt(0.1 * 9.806) / 17.8 *
+                      std::cos(kPi / 4 - std::atan2(b.w.wave_sum_sin, b.w.wave_sum_cos)) *
+                      std::sin(kPi / 4);
+    ASSERT_GT(hw, hs);
+    EXPECT_TRUE(has(b.q.screen(), "*** Inflat incident wave ***"));
+    EXPECT_NEAR(b.w.wave_hs, hw, 1e-12);
+    EXPECT_DOUBLE_EQ(b.w.wave_hinc(2), hw);
+    for (int j = 1; j <= 3; ++j)
+      EXPECT_NEAR(b.w.wave_row_weight(j), dry ? 1.0 : std::pow(j / 3.0, 0.25), 1e-12);
+  }
+}
+
+TEST(WaveBins, RoomForFrequenciesAndTwoFrequencyWidths) {
+  // Fifty frequencies below 0.1 Hz under a wind: 0.1 Hz is put first and the list keeps 50.
+  Bare b(50, 7);
+  for (int k = 1; k <= 50; ++k) b.w.wave_freq(k) = 0.04 + 0.001 * k;
+  b.w.wave_in_value = 8.0;
+  b.bins();
+  EXPECT_EQ(b.w.wave_nf, 50);
+  EXPECT_DOUBLE_EQ(b.w.wave_freq(1), 0.1);
+  EXPECT_NEAR(b.w.wave_freq(50), 0.089, 1e-12);
+
+  // Two frequencies share one width: the height does not depend on what came before.
+  Bare two(2, 7);
+  two.w.wave_df.fill(7.0);
+  for (int m = 1; m <= 7; ++m) two.w.wave_spec(1, m) = two.w.wave_spec(2, m) = 1.0;
+  two.bins();
+  EXPECT_NEAR(two.w.wave_df(1), 0.05, 1e-15);
+  EXPECT_NEAR(two.w.wave_hs, 4.0 * std::sqrt(2 * 7 * 0.05 * kPi / 8.0), 1e-12);
+
+  // A spectrum file of one frequency or a nested header of more than 50 is refused.
+  for (const char* header : {"1 2\n0.1\n", "51 2 1 0.0\n"}) {
+    WaveCase c;
+    if (header[1] == '1') {
+      c.t.write("options.std", "1  !iprp\n1  !ibnd\n");
+      c.t.write("nest.dat", header);
+    } else {
+      c.t.write("spec.in", header);
+    }
+    EXPECT_THROW(c.start(), FatalError) << header;
+  }
 }
 
 }  // namespace
