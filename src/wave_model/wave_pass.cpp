@@ -161,6 +161,8 @@ void wave_eta_next(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
 }
 
 WavePass wave_pass_prepare(WaveModel& w, const WaveRunContext& ctx, Diag& d, int pass) {
+  // A steered hot start may have passed over every record already.
+  if (w.spec_ended) return WavePass::kEnded;
   grid_frame(w);
   if (pass <= 1) {
     w.itms += 1;

@@ -230,7 +230,7 @@ void wave_spectrum_regroup(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   for (int k = 1; k <= nf; ++k) {
     S(k) = 0.0;
     for (int m = first; m <= last; ++m) S(k) += E(k, m);
-    if (S(k) > s.smax || (s.p == 0 && S(k) > 0.0)) {
+    if (S(k) > s.smax) {
       s.smax = S(k);
       s.p = k;
     }

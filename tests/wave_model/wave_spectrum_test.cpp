@@ -174,6 +174,18 @@ TEST(WaveSpectrum, SteeredRunReadsTheFileAgainWithDatesCountingOn) {
     EXPECT_EQ(c.w.wave_spec_date, date);
   }
   EXPECT_TRUE(has(c.screen(), " *** Reset Input Spectrum ***"));
+
+  // A hot start that has already used more spectra than the file holds has none left.
+  WaveCase h;
+  h.t.write("spec.in",
+            spec_text(f, 2, {"100 0 0 0.1 0", "200 0 0 0.1 0"}, [](int, int) { return 0.2; }));
+  h.ctx = c.ctx;
+  h.ctx.work_dir = h.t.dir();
+  h.ctx.wave_path = h.t.dir();
+  h.ctx.cold_start = false;
+  h.ctx.time_sec = 3.0 * h.ctx.steering_interval;
+  h.start();
+  EXPECT_EQ(prepare(h), WavePass::kEnded);
 }
 
 TEST(WaveSpectrum, WaterLevelRecordsPerSpectrum) {
