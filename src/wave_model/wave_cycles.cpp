@@ -121,11 +121,12 @@ void spectrum_header(WaveModel& w, Diag& d) {
     diag_error(d, {"Number of input frequencies " + std::to_string(w.wave_nf_in),
                    "  is larger than then maximum value of " + std::to_string(kWaveMaxFreq),
                    "  File: " + f.name() + ", line " + std::to_string(line)});
-  if (w.wave_nf_in < 1 || w.wave_nd < 1 || w.wave_nd > kWaveMaxFreq ||
+  if (w.wave_nf_in < 2 || w.wave_nd < 1 || w.wave_nd > kWaveMaxFreq ||
       (nested && w.wave_nspec_rec1 < 1))
-    diag_error(d, {"The spectrum input file's header needs 1 to 50 frequencies and directions: " +
-                       tok[0] + " " + tok[1],
-                   "  File: " + f.name() + ", line " + std::to_string(line)});
+    diag_error(
+        d, {"The spectrum input file's header needs 2 to 50 frequencies and 1 to 50 directions: " +
+                tok[0] + " " + tok[1],
+            "  File: " + f.name() + ", line " + std::to_string(line)});
   w.wave_freq_in = wave_read_reals(f, static_cast<size_t>(w.wave_nf_in), d, "the frequency list");
   if (nested) {
     double& a = w.wave_nest_azimuth;

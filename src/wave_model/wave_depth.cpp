@@ -34,7 +34,7 @@ void allocate(WaveModel& w) {
 
 // The water level: read whole or not at all.
 bool read_eta(WaveModel& w, const std::string& path, Diag& d) {
-  WaveFile f;
+  WaveFile& f = w.eta_file;
   std::string l1, l2;
   if (!f.open(path) || !f.line(l1) || !f.line(l2)) return false;
   const std::string stamp = first_value(wave_columns(l2, 1, 150));
@@ -140,6 +140,7 @@ void wave_depth_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
     if (read_eta(w, eta_path, d)) {
       mend_eta(w);
     } else {
+      w.eta_file.close();
       w.wave_eta_in.fill(0.0);
       diag_warning(d, {"The water-level file is short or holds a value that is no number: the "
                        "depth is used without water level",

@@ -208,6 +208,65 @@ struct WaveModel {
 
   // Result files opened at start-up (station spectra, station parameters, nest spectra).
   std::unique_ptr<std::ofstream> obse_out, selht_out, nest_out;
+
+  // The water-level file stays open after its first record: later spectra read the next ones.
+  WaveFile eta_file;
+  // The current file stays open between spectra while records remain.
+  WaveFile curr_file;
+  int curr_hi = 0, curr_hj = 0;  // its header
+
+  // ---- One input spectrum and view pass ----
+  int wave_view_pass = 0;
+  int wave_spec_flag = 0;         // iprp of this pass; 2 marks a wind-only spectrum
+  bool wave_wind_origin = false;  // the wind direction chooses the local origin
+  int wave_nspec_rec = 1;
+  // The spectrum: frequency k fastest, direction m.
+  int wave_nf = 0;
+  Array1<double> wave_freq, wave_df, wave_spec1d;
+  Array2<double> wave_spec;
+  Array1<double> wave_dir_angle, wave_dir_cos, wave_dir_sin;
+  double wave_dtheta = 0.0;
+  int wave_dir_first = 1, wave_dir_last = 1, wave_dir_mode = 0, wave_dir_mid = 1;
+  double wave_hs = 0.0;
+  double wave_hs_orig = 0.0;  // the height "Original 4*sqrt(E) :" reports
+  double wave_fp = 0.0;       // the record's peak frequency, then the run's
+  double wave_tp = 0.0, wave_l0 = 0.0;
+  double wave_incident_dir = 0.0, wave_incident_dir_copy = 0.0;
+  double wave_in_value = 0.0, wave_in_dir = 0.0, wave_in_eta = 0.0, wave_in_aux = 0.0;
+  Array1<double> wave_wind_weight;  // directional weights of the wind sea
+  double wave_height_factor = 4.0;
+  double wave_sum_sin = 0.0, wave_sum_cos = 0.0;  // energy-weighted direction sums
+  // Boundary points of a nested record; the rows' weights and direction offsets.
+  std::vector<double> wave_pt_x, wave_pt_y, wave_pt_height, wave_pt_energy, wave_pt_dir;
+  Array1<double> wave_row_weight, wave_row_dir_shift, wave_row_factor, wave_hinc;
+
+  // The local frame of the pass: arrays of (n + 1) by (n + 1), n the larger grid count, so that
+  // a turned grid and its nodes fit.
+  Array1<double> wave_dx_local, wave_dy_local;
+  Array2<double> wave_depth_local, wave_curr_u_local, wave_curr_v_local, wave_fric, wave_mud;
+  Array2<double> wave_wind_u, wave_wind_v, wave_depth_node;
+  Array2<int> wave_cell_flag;
+  Array1<int> wave_col_vary2, wave_col_vary3;
+  Array1<double> wave_col_min_depth;
+  int wave_node_ni = 0, wave_node_nj = 0, wave_out_nj = 0, wave_out_ni = 0;
+  std::vector<double> wave_mound_depth;
+  std::vector<int> wave_mound_slope_flag;
+  int wave_cell_limit = 10000;
+  int wave_block_found = 0;
+  int wave_first_shallow = 1;
+
+  // Reflection cell lists.
+  int refl_fwd_count = 0, refl_bwd_count = 0;
+  std::vector<int> refl_fwd_i, refl_fwd_j, refl_bwd_i, refl_bwd_j;
+  std::vector<double> refl_fwd_angle, refl_bwd_angle;
+
+  // Result fields of the pass (local frame) that the preparation sets or clears.
+  Array2<double> wave_height_pass, wave_period, wave_dir, wave_field_block2, wave_period2,
+      wave_dir2;
+  Array2<double> swell_height, sea_height, swell_period, sea_period, swell_dir, sea_dir;
+  Array2<double> wave_rs_x, wave_rs_y, wave_dissip;
+  Array2<int> wave_break_flag;
+  int wave_brk_flag = 0;
 };
 
 // ---- The main sequence ----
@@ -245,6 +304,51 @@ void wave_fields_init(WaveModel& w, const WaveRunContext& ctx, Diag& d);
 void wave_points_init(WaveModel& w, const WaveRunContext& ctx, Diag& d);
 // Second wave file, counter files, nested input, spectrum header, hot-start skip.
 void wave_cycles_init(WaveModel& w, const WaveRunContext& ctx, Diag& d);
+
+// ---- One input spectrum and view pass ----
+
+// What the preparation of a pass leaves for the propagation.
+enum class WavePass {
+  kReady,    // everything the propagation reads is in place
+  kCalm,     // calm fields set: no propagation, the writer runs
+  kCleared,  // a second pass with nothing to compute: fields cleared, the writer runs
+  kEnded     // the spectrum input has ended
+};
+
+// Prepares view pass `pass` (0 alone, or 1 then 2) of a spectrum: passes 0 and 1 begin a new
+// spectrum. Reads the record, sets the bins, measures the spectrum, turns spectrum and grid into
+// the local frame, cleans the local depth, takes the friction, mud, current and wind fields,
+// places the structure cells, builds node depths, flags and reflection lists, regroups the
+// frequencies and sets the wind sea and the incident wave.
+WavePass wave_pass_prepare(WaveModel& w, const WaveRunContext& ctx, Diag& d, int pass);
+// The line "TS(=TP/1.05)" that follows the propagation's completion message.
+void wave_period_report(const WaveModel& w, Diag& d);
+
+// The steps of a pass, in their order (each used by `wave_pass_prepare`; tests call them alone).
+void wave_pass_reset(WaveModel& w, const WaveRunContext& ctx, Diag& d);
+void wave_eta_next(WaveModel& w, const WaveRunContext& ctx, Diag& d);
+// False when the spectrum input has ended.
+bool wave_record_read(WaveModel& w, const WaveRunContext& ctx, Diag& d);
+bool wave_record2_read(WaveModel& w, Diag& d);
+// The spectra of a record's further points (each `wave_nf_in` by `wave_nd`); false at an end.
+bool wave_record_points(WaveModel& w, const WaveRunContext& ctx, Diag& d,
+                        std::vector<Array2<double>>& spectra);
+void wave_bins(WaveModel& w, const WaveRunContext& ctx, Diag& d);
+// True when the spectrum is calm (calm fields set).
+bool wave_measure(WaveModel& w, const WaveRunContext& ctx, Diag& d);
+void wave_local_frame(WaveModel& w, Diag& d);
+void wave_depth_cleanup(WaveModel& w);
+void wave_local_fields(WaveModel& w, const WaveRunContext& ctx, Diag& d);
+void wave_struct_local(WaveModel& w);
+void wave_node_flags(WaveModel& w, const WaveRunContext& ctx, Diag& d);
+void wave_reflection_lists(WaveModel& w, Diag& d);
+void wave_spectrum_regroup(WaveModel& w, const WaveRunContext& ctx, Diag& d);
+void wave_incident(WaveModel& w, Diag& d);
+
+// The local cell (il, jl) of grid cell (i, j) for corner `imod`; nil, njl the local counts.
+void wave_to_local(int imod, int nil, int njl, int i, int j, int& il, int& jl);
+// Height 4 sqrt(dtheta sum E df) over the active band and the first `nf` frequencies.
+double wave_band_height(const WaveModel& w, int nf);
 
 // ---- Names of a run sequence ----
 

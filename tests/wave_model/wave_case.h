@@ -47,6 +47,36 @@ struct WaveCase {
   std::string screen() const { return q.screen(); }
 };
 
+// A model without start-up: a grid of ni by nj cells 10 m wide, all `h` deep, with a spectrum
+// header of `nf` frequencies (0.05 Hz apart from 0.05) and `nd` directions, reset for a pass.
+inline void bare_grid(WaveModel& w, int ni, int nj, double h, int nf = 5, int nd = 7) {
+  w.wave_ni = ni;
+  w.wave_nj = nj;
+  for (auto* a : {&w.wave_depth, &w.wave_grid_aux, &w.wave_eta_in, &w.wave_eta, &w.wave_curr_u,
+                  &w.wave_curr_v, &w.wave_fref, &w.wave_bref})
+    a->resize(ni + 1, nj + 1, 0.0);
+  w.wave_depth.fill(h);
+  w.wave_dx.resize(ni + 1, 10.0);
+  w.wave_dy.resize(nj + 1, 10.0);
+  w.wave_len_x = 10.0 * ni;
+  w.wave_len_y = 10.0 * nj;
+  w.wave_bnd_depth_min = h;
+  w.wave_nf_in = nf;
+  w.wave_nd = nd;
+  w.wave_freq_in.clear();
+  for (int k = 1; k <= nf; ++k) w.wave_freq_in.push_back(0.05 * k);
+  CapturedDiag q;
+  WaveRunContext ctx;
+  wave_pass_reset(w, ctx, q.d);
+}
+
+// The number that follows `label` on the screen (the first such line).
+inline double value_after(const std::string& text, const std::string& label) {
+  const size_t p = text.find(label);
+  if (p == std::string::npos) return -1e300;
+  return std::stod(text.substr(p + label.size()));
+}
+
 inline bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }

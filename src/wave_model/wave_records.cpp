@@ -1,0 +1,224 @@
+// The records of the spectral input: the spectrum file or "nest.dat" for the first pass, the
+// second wave file for the second, and the further boundary points of a nested record.
+#include <algorithm>
+#include <cmath>
+
+#include "core/fortran_format.h"
+#include "core/tokenizer.h"
+#include "wave_model/wave_model_internal.h"
+
+namespace kav {
+
+namespace {
+
+const char* const kEndOfSpectra = "end of file encountered reading boundary spectrum";
+
+void stamp_from(WaveModel& w, double t) {
+  if (t < 1e8) {
+    w.wave_spec_date_hi = 0;
+    w.wave_spec_date = static_cast<long long>(t);
+  } else {
+    w.wave_spec_date_hi = static_cast<long long>(t / 1e5);
+    w.wave_spec_date = static_cast<long long>(std::fmod(t, 1e5));
+  }
+}
+
+// Up to eight numbers of a record header line; a value that is no number stops the run.
+std::vector<double> header_values(Diag& d, const WaveFile& f, const std::string& line) {
+  std::vector<double> v;
+  for (const auto& tok : split_values(wave_columns(line, 1, 150))) {
+    if (v.size() == 8) break;
+    v.push_back(wave_real(d, tok, f.name(), f.line_number(), "a value of the record's header"));
+  }
+  return v;
+}
+
+// The spectrum values of a record into `e` (frequency fastest). False at the end of the file.
+bool spectrum_values(WaveModel& w, WaveFile& f, Array2<double>& e, Diag& d) {
+  std::vector<std::string> tok;
+  const int nf = w.wave_nf_in, nd = w.wave_nd;
+  if (!f.values(static_cast<size_t>(nf) * static_cast<size_t>(nd), tok)) {
+    wave_screen(d, {kEndOfSpectra});
+    return false;
+  }
+  e.resize(kWaveMaxFreq, kWaveMaxFreq, 0.0);
+  size_t n = 0;
+  for (int k = 1; k <= nf; ++k)
+    for (int m = 1; m <= nd; ++m)
+      e(k, m) = wave_real(d, tok[n++], f.name(), f.line_number(), "a spectrum value");
+  return true;
+}
+
+bool pass_record(WaveModel& w, WaveFile& f) {
+  std::string l;
+  std::vector<std::string> v;
+  return f.line(l) && f.values(static_cast<size_t>(w.wave_nf_in * w.wave_nd), v);
+}
+
+// The header line of the current nested record, after the records of earlier cycles. "nest.dat"
+// that ends early repeats its last record; one that holds none stops the run.
+bool nested_header_line(WaveModel& w, Diag& d, std::string& line) {
+  WaveFile& f = w.spec_file;
+  const long long per = w.wave_nspec_rec;
+  auto pass_cycles = [&](long long cycles, long long& passed) {
+    for (passed = 0; passed < cycles; ++passed)
+      for (long long r = 0; r < per; ++r)
+        if (!pass_record(w, f)) return false;
+    return true;
+  };
+  long long passed = 0;
+  if (!w.nest_in_use) {
+    if (!pass_cycles(w.wave_nest_cycle, passed)) {
+      wave_screen(d, {kEndOfSpectra});
+      return false;
+    }
+    return f.line(line);
+  }
+  bool ok = pass_cycles(w.wave_nest_cycle, passed) && f.line(line);
+  long long n = passed + 1;
+  while (!ok) {
+    if (n <= 1)
+      diag_error(d, {"The nested spectral input holds no record to use",
+                     "  File: " + f.name() + ", line " + std::to_string(f.line_number())});
+    wave_screen(d, {" ", " *** Reset Input Spectrum to No." + list_int(n - 1), " "});
+    f.rewind();
+    std::vector<std::string> tok;
+    if (!f.values(4, tok) || !f.values(static_cast<size_t>(w.wave_nf_in), tok))
+      diag_error(d, {"The nested spectral input ends in its header", "  File: " + f.name()});
+    ok = pass_cycles(std::max(0LL, n - 2), passed);
+    if (!ok) {
+      n = passed + 1;
+      continue;
+    }
+    ok = f.line(line);
+    if (!ok) n -= 1;
+  }
+  return true;
+}
+
+void show_stamp(WaveModel& w, Diag& d) {
+  const long long hi = w.wave_spec_date_hi;
+  long long& date = w.wave_spec_date;
+  std::string s = "Wave Input Index =";
+  if (hi < 1) {
+    date = std::max({date, static_cast<long long>(w.itms), static_cast<long long>(w.iidate)});
+    s += fort_i(date, 8);
+  } else if (date >= 10000) {
+    s += fort_i(hi, 8) + fort_i(date, 5);
+  } else {
+    s += fort_i(hi / 10, 7) + fort_i(date + 100000 * (hi % 10), 6);
+  }
+  wave_screen(d, {s, " "});
+}
+
+void set_first_point(WaveModel& w, const std::vector<double>& v) {
+  w.wave_pt_x.assign(1, v.size() > 5 ? v[5] : 0.0);
+  w.wave_pt_y.assign(1, v.size() > 6 ? v[6] : 0.0);
+  w.wave_pt_height.assign(1, v.size() > 7 ? v[7] : 0.0);
+}
+
+}  // namespace
+
+bool wave_record_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
+  WaveFile& f = w.spec_file;
+  w.wave_pt_x.assign(1, 0.0);
+  w.wave_pt_y.assign(1, 0.0);
+  w.wave_pt_height.assign(1, 0.0);
+  auto assign = [&](const std::vector<double>& v) {
+    double* dest[5] = {nullptr, &w.wave_in_value, &w.wave_in_dir, &w.wave_fp, &w.wave_in_eta};
+    for (size_t k = 1; k < 5 && k < v.size(); ++k) *dest[k] = v[k];
+  };
+  if (w.opt.ibnd != 0) {
+    std::string line;
+    if (!nested_header_line(w, d, line)) return false;
+    const auto v = header_values(d, f, line);
+    assign(v);
+    set_first_point(w, v);
+    if (v.size() >= 8) stamp_from(w, v[0]);
+  } else {
+    std::vector<std::string> tok;
+    const bool got = f.values(5, tok);
+    if (!got && ctx.run_mode != 3) return false;
+    if (!got) {
+      wave_screen(d, {" ", " *** Reset Input Spectrum ***", " "});
+      f.rewind();
+      std::string l;
+      f.line(l);
+      std::vector<std::string> freq;
+      if (!f.values(static_cast<size_t>(w.wave_nf_in), freq) || !f.values(5, tok)) {
+        wave_screen(d, {kEndOfSpectra});
+        return false;
+      }
+    }
+    std::vector<double> v;
+    for (const auto& t : tok)
+      v.push_back(wave_real(d, t, f.name(), f.line_number(), "a value of the record's header"));
+    assign(v);
+    if (got) {
+      stamp_from(w, v[0]);
+    } else {
+      // Read again from the start, the records keep counting on from the last one.
+      w.wave_spec_date_hi = static_cast<long long>(v[0] / 1e5);
+      w.wave_spec_date = static_cast<long long>(std::fmod(v[0], 1e5)) + w.itms - 1;
+    }
+  }
+  if (w.wave_spec_flag == 1) w.wave_in_value = 0.0;
+  show_stamp(w, d);
+  return spectrum_values(w, f, w.wave_spec, d);
+}
+
+bool wave_record2_read(WaveModel& w, Diag& d) {
+  WaveFile& f = w.spec2_file;
+  std::string line;
+  if (f.line(line)) {
+    const auto v = header_values(d, f, line);
+    if (v.size() == 8) {
+      double dir = v[2];
+      if (std::abs(v[1]) < 0.001) dir = 0.0;
+      w.wave_in_dir = dir;
+      w.wave_in_value = v[1];
+      if (std::abs(v[3]) > 0.001) w.wave_fp = v[3];
+      if (w.wave_spec_flag == 1) w.wave_in_value = 0.0;
+      set_first_point(w, v);
+      wave_screen(d, {"Wave Spc Input Index =" + list_int(static_cast<long long>(v[0]))});
+    }
+  }
+  return spectrum_values(w, f, w.wave_spec, d);
+}
+
+bool wave_record_points(WaveModel& w, const WaveRunContext&, Diag& d,
+                        std::vector<Array2<double>>& spectra) {
+  const bool second = w.wave_view_pass == 2;
+  WaveFile& f = second ? w.spec2_file : w.spec_file;
+  spectra.clear();
+  if (w.wave_nspec_rec > kWaveMaxList - 2)
+    diag_error(d, {"A nested record holds " + std::to_string(w.wave_nspec_rec) +
+                       " boundary points, more than " + std::to_string(kWaveMaxList - 2),
+                   "  File: " + f.name()});
+  for (int p = 2; p <= w.wave_nspec_rec; ++p) {
+    std::string line;
+    if (!f.line(line)) return false;
+    const auto v = header_values(d, f, line);
+    w.wave_pt_x.push_back(v.size() > 5 ? v[5] : 0.0);
+    w.wave_pt_y.push_back(v.size() > 6 ? v[6] : 0.0);
+    w.wave_pt_height.push_back(v.size() > 7 ? v[7] : 0.0);
+    if (!second && !v.empty()) {
+      if (v[0] < 1e8) {
+        w.wave_spec_date_hi = 0;
+        w.wave_spec_date = std::max({static_cast<long long>(w.itms), static_cast<long long>(v[0]),
+                                     static_cast<long long>(w.iidate)});
+      } else {
+        stamp_from(w, v[0]);
+      }
+    }
+    if (v.size() > 1) w.wave_in_value = std::max(w.wave_in_value, v[1]);
+    if (v.size() > 4) w.wave_in_eta = std::max(w.wave_in_eta, v[4]);
+    if (v.size() > 3) w.wave_fp = second ? v[3] : std::min(w.wave_fp, v[3]);
+    Array2<double> e;
+    if (!spectrum_values(w, f, e, d)) return false;
+    spectra.push_back(std::move(e));
+  }
+  return true;
+}
+
+}  // namespace kav
