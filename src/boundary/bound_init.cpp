@@ -258,9 +258,9 @@ std::string bound_kind_name(int bndtype) {
   }
 }
 
-std::string bound_first_record(const Boundaries& b) {
+std::string bound_first_record(const Boundaries& b, int bndtype) {
   if (b.bnd_str.empty()) return {};
-  const int t = b.bnd_str.front().bndtype;
+  const int t = bndtype > 0 ? bndtype : b.bnd_str.front().bndtype;
   const BoundHead* h = nullptr;
   switch (t) {
     case bnd_flux:

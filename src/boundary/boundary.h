@@ -16,10 +16,12 @@
 #include "core/card.h"
 #include "core/diag.h"
 #include "core/run_clock.h"
+#include "flow/flow_forcing.h"
 #include "flow/friction.h"
 #include "flow/hydro.h"
 #include "grid/grid.h"
 #include "grid/projection/projection.h"
+#include "operators/derivatives.h"
 
 namespace kav {
 
@@ -200,7 +202,7 @@ struct NhvStr : NestHead {
 // Tidal-database water level.
 struct TdbhStr : NestHead {
   double wseoffset = 0.0;
-  Array1<double> wsecell, wsework, wseinit;
+  Array1<double> wsecell, wsework, wseinit, wsecorr;
   int nconreq = 0;  // 0: every constituent of the database
   std::vector<std::string> conreq;
   int ncon = 0;
@@ -219,7 +221,7 @@ struct TdbhStr : NestHead {
 // Tidal-database water level and velocity.
 struct TdbhvStr : NestHead {
   double wseoffset = 0.0;
-  Array1<double> wsecell, wsework, wseinit, ucell, uinit, vcell, vinit;
+  Array1<double> wsecell, wsework, wseinit, wsecorr, ucell, uinit, vcell, vinit;
   int nconreq = 0;
   std::vector<std::string> conreq;
   int ncon = 0;
@@ -233,7 +235,8 @@ struct TdbhvStr : NestHead {
   bool vel_out = false;
   int ssmooth_iter = 0;
   int ssmooth_width = 0;
-  int nsetup = 0;  // filled by the tidal-database set-up
+  int nsetup = 0;              // filled by the tidal-database set-up
+  double vel_rot_angle = 0.0;  // degrees the database velocities are turned into the grid's axes
   bool wsecorr_on = false;
 };
 
@@ -288,7 +291,8 @@ std::string bound_kind_name(int bndtype);
 // The first record of bnd_str's first type, named for messages ("  Boundary: Flux 1, string
 // <name> in <file>"); empty when there is no boundary string.
 struct Boundaries;
-std::string bound_first_record(const Boundaries& b);
+// bndtype > 0: the first record of that type instead.
+std::string bound_first_record(const Boundaries& b, int bndtype = 0);
 
 // One boundary string of any type: its own copy of the string's cells and faces.
 struct BndStr {
@@ -448,18 +452,114 @@ void bound_copy_ghost(const Boundaries& b, const GridGeometry& g, Array1<double>
 // flux and cross-shore strings with the flux given now.
 FlowLinks bound_flow_links(const Boundaries& b);
 
+// ---- Forcing of the boundaries at each step ----
+
+// Every boundary's forcing at the clock's time under the ramp: the flux of each flux string, the
+// water level (and velocity) of each cell of the water-level strings. Series ends are held; a
+// ramp r blends the forcing with the cell's initial value as r * forcing + (1 - r) * initial.
+// h: the depth of the cells, for the stage-flux curves. time_ref: hours from 00:00 on 1 January
+// of the start year to the run's start, for nodal phases.
+void bound_eval(Boundaries& b, double timehrs, double ramp, const Array1<double>& h,
+                double time_ref = 0.0);
+
+// The harmonic sum of a tidal string at one cell; nodal terms use timehrs + time_ref.
+double bound_tidal_level(const TidStr& t, int j, double timehrs, double time_ref);
+
+// Distributes each flux string's flux over its faces by conveyance (face depth to the power of
+// the conveyance coefficient over Manning's n): ghost velocities along the inflow direction and
+// the face fluxes they carry. With d given, a total that misses the flux by more than 0.1 % is
+// reported. coefman: Manning's n of the cells (empty: every cell the same).
+void bound_flux_distrib(Boundaries& b, FlowState& f, const GridGeometry& g,
+                        const Array1<double>& coefman, Diag* d);
+
+// The face fluxes of the flux and cross-shore strings from the ghost velocities as they stand,
+// set on the faces and given to the flow step's given fluxes (which the step re-applies whenever
+// it forms its face fluxes).
+void bound_flux_faces(const Boundaries& b, FlowState& f, const GridGeometry& g,
+                      std::vector<FaceFlux>& given);
+
 // ---- Boundary terms of the flow equations ----
 
-// Momentum boundary terms of the cells: a dry cell's row gives it zero velocity (u = v = su = sv =
-// 0, sp = spu = spv = -1, face coefficients kept); a wet cell's equations take spu = spv = sp, less
-// the wall friction of its faces towards dry cells (norm_rough: the roughness length z0 of each
-// cell, m; empty: 0).
-void bound_uv(FlowState& f, const GridGeometry& g, const WallFriction& wall,
-              const Array1<double>& norm_rough);
+// What the boundary terms read beyond the flow state and the grid.
+struct BoundTermInputs {
+  double grav = 9.81;
+  double gravinv = 1.0 / 9.81;
+  double hmin = 0.05;
+  int flow_iter = 1;  // outer iteration of the step: the cross-shore sweep count
+  bool mesh = false;  // an unstructured mesh
+  WallFriction wall;
+  const Array1<double>* norm_rough = nullptr;  // roughness length z0 (m); absent: 0
+  const Array1<double>* cfrict = nullptr;      // drag coefficient; absent: 0
+  // The along-boundary forcing per unit density (m2/s2): the momentum sources the other
+  // components give the step (wind stress, pressure gradient, wave forcing). Absent or off: 0.
+  const Array1<double>* force_x = nullptr;
+  const Array1<double>* force_y = nullptr;
+  const DerCoef* der_coef_b = nullptr;  // gradients over wet cells; absent: viscous term 0
+};
+
+double bound_force_x(const BoundTermInputs& in, int i);
+double bound_force_y(const BoundTermInputs& in, int i);
+
+// The level of a water-level string raised by the set-up that the along-boundary forcing
+// carries: the trapezoidal integral of F / (g h) from the cell at position n / 2 outward.
+// Strings of fewer than two cells, and steps over a zero depth sum, add nothing.
+void bound_wse_correct(int n, const Array1<int>& cells, const Array1<int>& faces,
+                       const Array1<double>& wse, Array1<double>& wse_corr, const GridGeometry& g,
+                       const Array1<double>& h, const BoundTermInputs& in);
+
+// Cross-shore strings: the boundary-normal velocity from relaxed sweeps of the balance of
+// lateral mixing, friction and forcing; the level integrated along the string from its first
+// cell.
+int bound_cs_sweeps(int flow_iter);
+void bound_cs_velocity(Boundaries& b, const FlowState& f, const GridGeometry& g,
+                       const BoundTermInputs& in);
+void bound_cs_wse(Boundaries& b, const FlowState& f, const GridGeometry& g,
+                  const BoundTermInputs& in);
+
+// Per-string momentum terms (each face's coefficient moved into the sources, then set to 0).
+void bound_uv_flux(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,
+                   const GridGeometry& g);
+void bound_uv_wse(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,
+                  const GridGeometry& g);
+void bound_uv_wse_single(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,
+                         const GridGeometry& g, double damping, const BoundTermInputs& in);
+void bound_uv_vel(int n, const Array1<int>& cells, const Array1<int>& faces,
+                  const Array1<double>& ubnd, const Array1<double>& vbnd, FlowState& f,
+                  const GridGeometry& g);
+
+// Momentum boundary terms: the strings in type order, then the cell pass (a dry cell's row
+// gives it zero velocity: u = v = su = sv = 0, sp = spu = spv = -1, face coefficients kept; a
+// wet cell's equations take spu = spv = sp, less the wall friction of its faces towards dry
+// cells), then the cross-shore strings.
+void bound_uv(Boundaries& b, FlowState& f, const GridGeometry& g, const BoundTermInputs& in);
+
+// A water level held at the ghost cells of one string in the pressure-correction equation.
+void bound_pp_wse(int n, const Array1<int>& cells, const Array1<int>& faces,
+                  const Array1<double>& wse, FlowState& f, const GridGeometry& g, double grav);
 
 // Pressure-correction boundary terms: the rows of dry cells (their new pressure the mean of
 // their wet neighbours', or of all active neighbours weighted by ds/dn when none is wet; a dry
-// cell without active neighbours holds its level), then the faces of flux boundaries closed.
-void bound_pp(const Boundaries& b, FlowState& f, const GridGeometry& g);
+// cell without active neighbours holds its level), the faces of flux boundaries closed, the
+// water-level strings (corrected for the along-boundary set-up where switched on) and the
+// outflow faces of cross-shore strings.
+void bound_pp(Boundaries& b, FlowState& f, const GridGeometry& g, const BoundTermInputs& in);
+
+// ---- Alternatives for other formulations of the step ----
+
+// Boundary terms of an equation for the pressure itself, and its per-string step.
+void bound_p(Boundaries& b, FlowState& f, const GridGeometry& g, const BoundTermInputs& in);
+void bound_p_wse(int n, const Array1<int>& cells, const Array1<int>& faces,
+                 const Array1<double>& wse, FlowState& f, const GridGeometry& g, double grav);
+// The ghost cells' state from the boundaries without touching an equation.
+void bound_ghost_update(Boundaries& b, FlowState& f, const GridGeometry& g,
+                        const BoundTermInputs& in);
+void bound_ghost_wse_flux(int n, const Array1<int>& cells, const Array1<int>& faces,
+                          const Array1<double>& wse, FlowState& f, const GridGeometry& g,
+                          double grav);
+// One trapezoidal step of the set-up between cells a and b along x (y).
+double bound_wse_step_x(int a, int b, const GridGeometry& g, const Array1<double>& h,
+                        const BoundTermInputs& in);
+double bound_wse_step_y(int a, int b, const GridGeometry& g, const Array1<double>& h,
+                        const BoundTermInputs& in);
 
 }  // namespace kav

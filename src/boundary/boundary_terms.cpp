@@ -1,16 +1,74 @@
-// Boundary terms of the momentum and pressure-correction equations: dry cells, walls and the
-// faces of flux boundaries.
+// Boundary terms of the momentum and pressure-correction equations: the strings of every type,
+// dry cells, walls and the cross-shore strings.
 #include <algorithm>
 #include <cmath>
 
 #include "boundary/boundary.h"
+#include "flow/convection.h"
 #include "flow/friction.h"
 
 namespace kav {
 
-void bound_uv(FlowState& f, const GridGeometry& g, const WallFriction& wall,
-              const Array1<double>& norm_rough) {
-  const bool walls = wall.on;
+namespace {
+
+// Boundary faces take the upwind weighting whatever the run's convection scheme.
+double face_coef(const FlowState& f, const GridGeometry& g, int k, int i) {
+  return conv_upwind(f.visk(k, i) * f.hk(k, i) * g.dsxy(k, i), f.flux(k, i));
+}
+
+// The face-normal velocity that carries the face's flux; a face without area carries none.
+double flux_velocity(const FlowState& f, const GridGeometry& g, int k, int i) {
+  const double area = g.ds(k, i) * f.hk(k, i);
+  return area > 1e-12 ? f.flux(k, i) / area : 0.0;
+}
+
+// The ghost keeps the boundary cell's unit discharge. A ghost without depth would make it
+// unbounded, so its depth is taken at least hmin (the depth every wet cell has).
+double carry_over(const FlowState& f, int i, int gh, double phi, double hmin) {
+  return f.iwet(i) * phi * f.h(i) / std::max(f.h(gh), hmin);
+}
+
+enum class Facing { y_normal, x_normal, oblique };
+Facing facing(const GridGeometry& g, int k, int i) {
+  if (std::fabs(g.fny(k, i)) > 0.9999) return Facing::y_normal;
+  if (std::fabs(g.fnx(k, i)) > 0.9999) return Facing::x_normal;
+  return Facing::oblique;
+}
+
+// The ghost velocities and sources of a water-level face; un and ut are the ghost values for
+// the normal component of an axis-aligned face and the flux velocity.
+void wse_face(FlowState& f, const GridGeometry& g, int k, int i, double normal_ghost, double hmin) {
+  const int gh = g.cell2cell(k, i);
+  const double a = face_coef(f, g, k, i);
+  const double un = flux_velocity(f, g, k, i);
+  switch (facing(g, k, i)) {
+    case Facing::y_normal:
+      f.u(gh) = carry_over(f, i, gh, f.u(i), hmin);
+      f.v(gh) = normal_ghost;
+      f.sv(i) += f.v(gh) * a;
+      break;
+    case Facing::x_normal:
+      f.u(gh) = normal_ghost;
+      f.v(gh) = carry_over(f, i, gh, f.v(i), hmin);
+      f.su(i) += f.u(gh) * a;
+      break;
+    case Facing::oblique:
+      f.u(gh) = g.fnx(k, i) * un;
+      f.v(gh) = g.fny(k, i) * un;
+      f.su(i) += f.u(gh) * a;
+      f.sv(i) += f.v(gh) * a;
+      break;
+  }
+  f.sp(i) -= a;
+  f.acoef(k, i) = 0.0;
+}
+
+constexpr double kHminTerms = 1e-3;
+
+// The dry-cell rows and wall friction of every active cell.
+void cell_pass(FlowState& f, const GridGeometry& g, const BoundTermInputs& in) {
+  const bool walls = in.wall.on;
+  const Array1<double>* rough = in.norm_rough;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= g.ncells; ++i) {
     if (f.iwet(i) == 0) {
@@ -21,7 +79,7 @@ void bound_uv(FlowState& f, const GridGeometry& g, const WallFriction& wall,
     }
     f.spu(i) = f.spv(i) = f.sp(i);
     if (!walls) continue;
-    const double z0 = wall.factor * (norm_rough.empty() ? 0.0 : norm_rough(i));
+    const double z0 = in.wall.factor * (rough == nullptr || rough->empty() ? 0.0 : (*rough)(i));
     for (int k = 1; k <= g.ncface(i); ++k) {
       if (f.iwet(g.cell2cell(k, i)) != 0) continue;
       const double fnx = g.fnx(k, i);
@@ -42,7 +100,195 @@ void bound_uv(FlowState& f, const GridGeometry& g, const WallFriction& wall,
   }
 }
 
-void bound_pp(const Boundaries& b, FlowState& f, const GridGeometry& g) {
+// The cross-shore faces: the solved normal velocity at inflow, zero gradient otherwise.
+void cs_terms(Boundaries& b, FlowState& f, const GridGeometry& g, double hmin) {
+  for (CsStr& c : b.cs_str) {
+    for (int j = 1; j <= c.nbcells; ++j) {
+      const int i = c.cells(j);
+      const int k = c.faces(j);
+      const int gh = g.cell2cell(k, i);
+      if (f.iwet(i) == 0) continue;
+      const double a = face_coef(f, g, k, i);
+      const int dir = g.idirface(k, i);
+      const bool inflow = f.flux(k, i) < 0.0;
+      if (dir == 2 || dir == 4) {
+        f.u(gh) = c.csu(j);
+        if (inflow) {
+          f.su(i) += a * c.csu(j);
+          f.spu(i) -= a;
+        } else {
+          f.u(gh) = carry_over(f, i, gh, f.u(i), hmin);
+        }
+        f.v(gh) = carry_over(f, i, gh, f.v(i), hmin);
+      } else {
+        f.v(gh) = c.csv(j);
+        if (inflow) {
+          f.sv(i) += a * c.csv(j);
+          f.spv(i) -= a;
+        } else {
+          f.v(gh) = carry_over(f, i, gh, f.v(i), hmin);
+        }
+        f.u(gh) = carry_over(f, i, gh, f.u(i), hmin);
+      }
+      f.acoef(k, i) = 0.0;
+    }
+  }
+}
+
+// The level a water-level string holds: corrected for the along-boundary set-up when on.
+template <class R>
+const Array1<double>& held_level(R& r, FlowState& f, const GridGeometry& g,
+                                 const BoundTermInputs& in) {
+  if (!r.wsecorr_on) return r.wsecell;
+  if (r.wsecorr.size() != r.nbcells) r.wsecorr.resize(r.nbcells);
+  bound_wse_correct(r.nbcells, r.cells, r.faces, r.wsecell, r.wsecorr, g, f.h, in);
+  return r.wsecorr;
+}
+
+// The opposite interior faces of a cross-shore face: by face number on a four-face cell whose
+// face numbers are its directions, else by direction code.
+double opposite_coef(const FlowState& f, const GridGeometry& g, int k, int i) {
+  const int want = idir_opposite[g.idirface(k, i)];
+  double A = 0.0;
+  for (int m = 1; m <= g.ncface(i); ++m) {
+    if (g.idirface(m, i) == want) A += f.acoef(m, i);
+  }
+  return A;
+}
+
+}  // namespace
+
+double bound_force_x(const BoundTermInputs& in, int i) {
+  return in.force_x == nullptr || in.force_x->empty() ? 0.0 : (*in.force_x)(i);
+}
+
+double bound_force_y(const BoundTermInputs& in, int i) {
+  return in.force_y == nullptr || in.force_y->empty() ? 0.0 : (*in.force_y)(i);
+}
+
+void bound_uv_flux(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,
+                   const GridGeometry& g) {
+  for (int j = 1; j <= n; ++j) {
+    const int i = cells(j);
+    const int k = faces(j);
+    const int gh = g.cell2cell(k, i);
+    const double a = face_coef(f, g, k, i);
+    f.su(i) += f.u(gh) * a;
+    f.sv(i) += f.v(gh) * a;
+    f.sp(i) -= a;
+    f.acoef(k, i) = 0.0;
+  }
+}
+
+void bound_uv_wse(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,
+                  const GridGeometry& g) {
+  for (int j = 1; j <= n; ++j) {
+    const int i = cells(j);
+    const int k = faces(j);
+    const double un = flux_velocity(f, g, k, i);
+    const double normal = (facing(g, k, i) == Facing::y_normal ? g.fny(k, i) : g.fnx(k, i)) * un;
+    wse_face(f, g, k, i, normal, kHminTerms);
+  }
+}
+
+void bound_uv_wse_single(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,
+                         const GridGeometry& g, double damping, const BoundTermInputs& in) {
+  for (int j = 1; j <= n; ++j) {
+    const int i = cells(j);
+    const int k = faces(j);
+    const int gh = g.cell2cell(k, i);
+    const double un = flux_velocity(f, g, k, i);
+    if (in.mesh) {
+      const double a = face_coef(f, g, k, i);
+      f.u(gh) = g.fnx(k, i) * un;
+      f.v(gh) = g.fny(k, i) * un;
+      f.su(i) += f.u(gh) * a;
+      f.sv(i) += f.v(gh) * a;
+      f.sp(i) -= a;
+      f.acoef(k, i) = 0.0;
+      continue;
+    }
+    const Facing fc = facing(g, k, i);
+    double normal = (fc == Facing::y_normal ? g.fny(k, i) : g.fnx(k, i)) * un;
+    if (damping >= 1e-6 && f.flux(k, i) <= 0.0 && fc != Facing::oblique) {
+      const double cf = in.cfrict == nullptr || in.cfrict->empty() ? 0.0 : (*in.cfrict)(i);
+      const double den = cf * f.uv(i) + damping;
+      const double cor = f.fc.empty() ? 0.0 : f.fc(i);
+      const double wsx = f.us.empty() ? 0.0 : f.us(i);
+      const double wsy = f.vs.empty() ? 0.0 : f.vs(i);
+      const double vis = f.vis.empty() ? 0.0 : f.vis(i);
+      if (fc == Facing::y_normal) {
+        const double dvisc = in.der_coef_b ? der_gradx_cell(*in.der_coef_b, i, f.dvx) : 0.0;
+        normal =
+            (bound_force_y(in, i) + f.h(i) * (-cor * f.u(i) - f.dpy(i) - vis * dvisc)) / den + wsy;
+      } else {
+        const double dvisc = in.der_coef_b ? der_grady_cell(*in.der_coef_b, i, f.dux) : 0.0;
+        normal =
+            (bound_force_x(in, i) + f.h(i) * (cor * f.v(i) - f.dpx(i) - vis * dvisc)) / den + wsx;
+      }
+    }
+    wse_face(f, g, k, i, normal, kHminTerms);
+  }
+}
+
+void bound_uv_vel(int n, const Array1<int>& cells, const Array1<int>& faces,
+                  const Array1<double>& ubnd, const Array1<double>& vbnd, FlowState& f,
+                  const GridGeometry& g) {
+  for (int j = 1; j <= n; ++j) {
+    const int i = cells(j);
+    const int k = faces(j);
+    const int gh = g.cell2cell(k, i);
+    if (f.flux(k, i) < 0.0) {
+      const double a = face_coef(f, g, k, i);
+      f.u(gh) = ubnd(j) * f.iwet(i);
+      f.v(gh) = vbnd(j) * f.iwet(i);
+      f.su(i) += f.u(gh) * a;
+      f.sv(i) += f.v(gh) * a;
+      f.sp(i) -= a;
+    } else {
+      f.u(gh) = carry_over(f, i, gh, f.u(i), kHminTerms);
+      f.v(gh) = carry_over(f, i, gh, f.v(i), kHminTerms);
+    }
+    f.acoef(k, i) = 0.0;
+  }
+}
+
+void bound_uv(Boundaries& b, FlowState& f, const GridGeometry& g, const BoundTermInputs& in) {
+  for (const QStr& q : b.q_str) bound_uv_flux(q.nbcells, q.cells, q.faces, f, g);
+  for (const TidStr& t : b.tid_str) bound_uv_wse(t.nbcells, t.cells, t.faces, f, g);
+  for (const HStr& h : b.h_str)
+    bound_uv_wse_single(h.nbcells, h.cells, h.faces, f, g, b.boundary_velocity_damping, in);
+  for (const MhStr& m : b.mh_str) bound_uv_wse(m.nbcells, m.cells, m.faces, f, g);
+  for (const MhvStr& m : b.mhv_str)
+    bound_uv_vel(m.nbcells, m.cells, m.faces, m.ucell, m.vcell, f, g);
+  for (const NhStr& m : b.nh_str) bound_uv_wse(m.nbcells, m.cells, m.faces, f, g);
+  for (const NhvStr& m : b.nhv_str)
+    bound_uv_vel(m.nbcells, m.cells, m.faces, m.ucell, m.vcell, f, g);
+  for (const TdbhStr& m : b.tdbh_str) bound_uv_wse(m.nbcells, m.cells, m.faces, f, g);
+  for (const TdbhvStr& m : b.tdbhv_str)
+    bound_uv_vel(m.nbcells, m.cells, m.faces, m.ucell, m.vcell, f, g);
+  cell_pass(f, g, in);
+  if (!b.cs_str.empty()) {
+    bound_cs_velocity(b, f, g, in);
+    cs_terms(b, f, g, kHminTerms);
+  }
+}
+
+void bound_pp_wse(int n, const Array1<int>& cells, const Array1<int>& faces,
+                  const Array1<double>& wse, FlowState& f, const GridGeometry& g, double grav) {
+  for (int j = 1; j <= n; ++j) {
+    const int i = cells(j);
+    const int k = faces(j);
+    const int gh = g.cell2cell(k, i);
+    const double a = f.acoef(k, i);
+    f.pp(gh) = grav * wse(j) - f.p(gh);
+    f.su(i) += a * f.pp(gh);
+    f.sp(i) -= a;
+    f.acoef(k, i) = 0.0;
+  }
+}
+
+void bound_pp(Boundaries& b, FlowState& f, const GridGeometry& g, const BoundTermInputs& in) {
   const int ncells = g.ncells;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= ncells; ++i) {
@@ -79,6 +325,33 @@ void bound_pp(const Boundaries& b, FlowState& f, const GridGeometry& g) {
   for (const QStr& q : b.q_str) {
     for (int j = 1; j <= q.nbcells; ++j) f.acoef(q.faces(j), q.cells(j)) = 0.0;
   }
+  const double grav = in.grav;
+  auto level = [&](auto& r, const Array1<double>& wse) {
+    bound_pp_wse(r.nbcells, r.cells, r.faces, wse, f, g, grav);
+  };
+  for (TidStr& t : b.tid_str) level(t, held_level(t, f, g, in));
+  for (HStr& h : b.h_str) level(h, held_level(h, f, g, in));
+  for (MhStr& m : b.mh_str) level(m, m.wsecell);
+  for (MhvStr& m : b.mhv_str) level(m, m.wsecell);
+  if (!b.cs_str.empty()) bound_cs_wse(b, f, g, in);
+  for (CsStr& c : b.cs_str) {
+    for (int j = 1; j <= c.nbcells; ++j) {
+      const int i = c.cells(j);
+      const int k = c.faces(j);
+      if (f.flux(k, i) > 0.0) {
+        const int gh = g.cell2cell(k, i);
+        f.pp(gh) = grav * c.cswse(j) - f.p(gh);
+        const double A = opposite_coef(f, g, k, i);
+        f.su(i) += f.pp(gh) * A;
+        f.sp(i) -= A;
+      }
+      f.acoef(k, i) = 0.0;
+    }
+  }
+  for (NhStr& m : b.nh_str) level(m, m.wsecell);
+  for (NhvStr& m : b.nhv_str) level(m, m.wsecell);
+  for (TdbhStr& t : b.tdbh_str) level(t, held_level(t, f, g, in));
+  for (TdbhvStr& t : b.tdbhv_str) level(t, held_level(t, f, g, in));
 }
 
 }  // namespace kav

@@ -48,6 +48,31 @@ void grad_interp(FlowModel& m) {
                    m.hydro.gravinv, m.hydro.hmin);
 }
 
+BoundTermInputs term_inputs(const FlowModel& m) {
+  BoundTermInputs in;
+  in.grav = m.hydro.grav;
+  in.gravinv = m.hydro.gravinv;
+  in.hmin = m.hydro.hmin;
+  in.flow_iter = m.flow_iter;
+  in.mesh = m.grid.grid_type == 2;
+  in.wall = WallFriction{m.fric.use_wall_friction, m.fric.wall_friction_factor};
+  in.norm_rough = &m.friction.norm_rough;
+  in.cfrict = &m.friction.cfrict;
+  if (m.forcing.momentum) {
+    in.force_x = &m.forcing.mom_x;
+    in.force_y = &m.forcing.mom_y;
+  }
+  in.der_coef_b = &m.der_coef_b;
+  return in;
+}
+
+// The flux strings' shares of their flux and the face fluxes of the flux and cross-shore
+// strings, which the step keeps among its given fluxes.
+void boundary_fluxes(FlowModel& m) {
+  bound_flux_distrib(m.bound, m.flow, m.grid, m.friction.coefman, nullptr);
+  bound_flux_faces(m.bound, m.flow, m.grid, m.forcing.face_flux);
+}
+
 std::string iter_line(const FlowModel& m, int iter) {
   const auto& r = m.solvers.residual;
   return flow_iter_line(iter, r[eq_pressure - 1], r[eq_u - 1], r[eq_v - 1]);
@@ -110,20 +135,21 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
 
   for (m.flow_iter = 1; m.flow_iter <= maxit; ++m.flow_iter) {
     const int it = m.flow_iter;
+    boundary_fluxes(m);
     coeffsourcesink_uv(f, g, weight, m.friction, fo, st.fric_aux_b);
     defcor_momentum(f, g, m.c2f, s.advection_scheme);
-    bound_uv(f, g, WallFriction{m.fric.use_wall_friction, m.fric.wall_friction_factor},
-             m.friction.norm_rough);
+    bound_uv(m.bound, f, g, term_inputs(m));
     if (debug) flow_uv_check(m, d);
     if (!solve_eq(m, d, f.su, f.spu, f.rsu, f.u, eq_u)) return solve_failed(it);
     if (!solve_eq(m, d, f.sv, f.spv, f.rsv, f.v, eq_v)) return solve_failed(it);
 
     coefsourcesink_pp(f, g, m.c2f, ts, pe, fo, flux_gradients, st.skewcor);
-    bound_pp(m.bound, f, g);
+    bound_pp(m.bound, f, g, term_inputs(m));
     if (debug) equation_nan_scan(m, d, eq_pressure);
     if (!solve_eq(m, d, f.su, f.sp, f.rsp, f.pp, eq_pressure)) return solve_failed(it);
     pvfc(f, g, m.der_coef_b, m.der.limiter, m.links, pu);
     grad_interp(m);
+    boundary_fluxes(m);
     flow_given_fluxes(f, g, fo);
     flow_friction_eddyvis(m);
     if (debug) st.stats = flow_step_stat(f, s, clk.dt, g, d, false);
@@ -213,7 +239,10 @@ void flow_recalculate(FlowModel& m, Diag& d) {
     for (int k = 1; k <= nmf; ++k) f.flux(k, i) = f.flux1(k, i);
   }
 
+  // The step starts again at its new time: so does the boundaries' forcing.
+  if (m.bound.nbndstr() > 0) bound_eval(m.bound, c.timehrs, c.ramp, f.h);
   flow_wetdry(f, m.hydro, g, m.links, true);
+  bound_flux_faces(m.bound, f, g, m.forcing.face_flux);
   flow_given_fluxes(f, g, m.forcing);
   grad_interp(m);
   flow_friction_eddyvis(m);

@@ -10,10 +10,15 @@ namespace kav {
 
 void flow_forcing_eval(FlowModel& m, Diag& d) {
   (void)d;
-  // No component gives forcing yet. Each that does clears the forcing first (forcing_clear) when
-  // it is the first of the step, then adds its part, in the order boundaries, meteorology,
-  // waves, structures, so that the sums do not depend on who comes first.
-  (void)m;
+  // Each component that gives forcing clears it first (forcing_clear) when it is the first of
+  // the step, then adds its part, in the order boundaries, meteorology, waves, structures, so
+  // that the sums do not depend on who comes first.
+  if (m.bound.nbndstr() > 0) {
+    forcing_clear(m.forcing);
+    bound_eval(m.bound, m.clock.timehrs, m.clock.ramp, m.flow.h);
+    for (size_t n = 0; n < m.bound.q_str.size(); ++n)
+      m.links.flux_strings[n].qflux = m.bound.q_str[n].qflux;
+  }
 }
 
 void flow_derive_state(FlowModel& m, Diag& d, bool fluxes_given) {
@@ -48,6 +53,7 @@ void flow_derive_state(FlowModel& m, Diag& d, bool fluxes_given) {
   flow_grad_interp(f, g, m.c2f, m.der_coef_b, m.der.limiter, s.skewness_correction, s.gravinv,
                    s.hmin);
   if (!fluxes_given) flow_convflux(f, g, m.c2f);
+  bound_flux_faces(m.bound, f, g, m.forcing.face_flux);
   flow_given_fluxes(f, g, m.forcing);
   flow_friction_eddyvis(m);
 }

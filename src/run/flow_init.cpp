@@ -187,12 +187,15 @@ void initial_state(FlowModel& m, RunControl& run, Diag& d) {
                        " needs the spectral wave model or wave datasets",
                    "  Remove the wave simulation file and the steering cards to run the "
                    "flow model alone"});
-  // The boundaries are read and listed, but their forcing is not evaluated yet: a run with an
-  // open boundary must not go on with a wall in its place.
-  if (m.bound.nbndstr() > 0) {
-    const int type = m.bound.bnd_str.front().bndtype;
+  // Tidal, nested and tidal-database boundaries are read and listed, but their set-up is not
+  // complete: a run with one must not go on with a wall in its place.
+  const auto pending = std::find_if(
+      m.bound.bnd_str.begin(), m.bound.bnd_str.end(),
+      [](const BndStr& s) { return s.bndtype == bnd_tidal || s.bndtype >= bnd_nest_wse; });
+  if (pending != m.bound.bnd_str.end()) {
+    const int type = pending->bndtype;
     diag_error(d, {bound_kind_name(type) + " boundaries are not available in this version of KAV2D",
-                   bound_first_record(m.bound),
+                   bound_first_record(m.bound, type),
                    "  Remove the boundary to run the flow model with closed boundaries"});
   }
   flow_derive_state(m, d);

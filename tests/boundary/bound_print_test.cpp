@@ -324,19 +324,19 @@ std::string run_program(const testing::TempDir& t, const std::string& cards, int
   return testing::read_file(t.file("KAV_DIAG.txt"));
 }
 
-TEST(BoundProgram, RunWithAnOpenBoundaryStopsAfterTheSummary) {
+TEST(BoundProgram, RunWithATidalBoundaryStopsAfterTheSummary) {
   testing::TempDir t;
   int status = 0;
-  const std::string diag =
-      run_program(t,
-                  "BOUNDARY_BEGIN\n  CELLSTRING case.bid 2\n  WSE_BEGIN\n    WSE_CONSTANT 0.5\n"
-                  "  WSE_END\nBOUNDARY_END\n",
-                  status);
+  const std::string diag = run_program(t,
+                                       "BOUNDARY_BEGIN\n  CELLSTRING case.bid 2\n"
+                                       "  TIDAL_CONSTITUENTS_BEGIN\n    CONSTITUENT M2 0.1 10\n"
+                                       "  TIDAL_CONSTITUENTS_END\nBOUNDARY_END\n",
+                                       status);
   EXPECT_EQ(status, 1) << testing::read_file(t.file("screen.txt"));
-  const size_t summary = diag.find("    Single Water Level Boundary:  1\n");
+  const size_t summary = diag.find("    Tidal Boundary:             1\n");
   const size_t stop = diag.find(
-      "ERROR: Single water level boundaries are not available in this version of "
-      "KAV2D\n  Boundary: Single water level 1, string 2 in ");
+      "ERROR: Tidal boundaries are not available in this version of "
+      "KAV2D\n  Boundary: Tidal 1, string 2 in ");
   EXPECT_NE(summary, std::string::npos) << diag;
   EXPECT_NE(stop, std::string::npos) << diag;
   EXPECT_LT(summary, stop);

@@ -135,7 +135,10 @@ class Terms : public Strings {
 TEST_F(Terms, MomentumRowsOfDryAndWetCells) {
   const int dry = grid.id(2, 2);
   f.iwet(dry) = 0;
-  bound_uv(f, g(), WallFriction{}, Array1<double>{});
+  {
+    Boundaries nb;
+    bound_uv(nb, f, g(), BoundTermInputs{});
+  }
   EXPECT_EQ(f.u(dry), 0.0);
   EXPECT_EQ(f.v(dry), 0.0);
   EXPECT_EQ(f.su(dry), 0.0);
@@ -157,7 +160,13 @@ TEST_F(Terms, WallFrictionAtFacesTowardsDryCells) {
   f.iwet(grid.id(2, 1)) = f.iwet(grid.id(2, 3)) = 0;
   f.iwet(grid.id(1, 2)) = f.iwet(grid.id(3, 2)) = 1;
   Array1<double> rough(g().ncellsD, 0.001);
-  bound_uv(f, g(), WallFriction{true, 2.0}, rough);
+  {
+    Boundaries nb;
+    BoundTermInputs in;
+    in.wall = WallFriction{true, 2.0};
+    in.norm_rough = &rough;
+    bound_uv(nb, f, g(), in);
+  }
   const double c = fric_cd_loglaw(5.0, 0.002);
   EXPECT_DOUBLE_EQ(f.spu(i), -3.0 - 2.0 * c * 0.2 * 2.0 * 10.0);
   EXPECT_EQ(f.spv(i), -3.0);
@@ -167,7 +176,13 @@ TEST_F(Terms, WallFrictionAtFacesTowardsDryCells) {
   EXPECT_LT(f.spv(corner), -3.0);
   // Without wall friction no face is visited.
   f.sp.fill(-3.0);
-  bound_uv(f, g(), WallFriction{false, 2.0}, rough);
+  {
+    Boundaries nb;
+    BoundTermInputs in;
+    in.wall = WallFriction{false, 2.0};
+    in.norm_rough = &rough;
+    bound_uv(nb, f, g(), in);
+  }
   EXPECT_EQ(f.spu(corner), -3.0);
   EXPECT_EQ(f.spu(i), -3.0);
 }
@@ -176,7 +191,7 @@ TEST_F(Terms, PressureRowsOfDryCells) {
   // Every cell wet: nothing changes.
   {
     const FlowState before = f;
-    bound_pp(b, f, g());
+    bound_pp(b, f, g(), BoundTermInputs{});
     EXPECT_EQ(f.acoef, before.acoef);
     EXPECT_EQ(f.su, before.su);
     EXPECT_EQ(f.sp, before.sp);
@@ -186,7 +201,7 @@ TEST_F(Terms, PressureRowsOfDryCells) {
   const int c = grid.id(1, 1), e = grid.id(2, 1), n = grid.id(1, 2);
   f.iwet(c) = f.iwet(e) = f.iwet(n) = 0;
   f.iwet(g().cell2cell(3, c)) = 1;
-  bound_pp(b, f, g());
+  bound_pp(b, f, g(), BoundTermInputs{});
   EXPECT_EQ(f.acoef(3, c), 0.0);
   EXPECT_EQ(f.acoef(4, c), 0.0);
   EXPECT_EQ(f.acoef(2, c), g().dsxy(2, c));
@@ -197,7 +212,7 @@ TEST_F(Terms, PressureRowsOfDryCells) {
   // The same cell with a wet active neighbour: weights 1 for every wet neighbour, the wall's
   // dummy cell included.
   f.iwet(e) = 1;
-  bound_pp(b, f, g());
+  bound_pp(b, f, g(), BoundTermInputs{});
   EXPECT_EQ(f.acoef(2, c), 1.0);
   EXPECT_EQ(f.acoef(3, c), 1.0);
   EXPECT_EQ(f.acoef(1, c), 0.0);
@@ -207,7 +222,7 @@ TEST_F(Terms, PressureRowsOfDryCells) {
 TEST_F(Terms, PressureFacesOfFluxBoundariesAreClosed) {
   Boundaries fb;
   set(bound_add_flux(fb), {{grid.id(3, 2), 2}});
-  bound_pp(fb, f, g());
+  bound_pp(fb, f, g(), BoundTermInputs{});
   EXPECT_EQ(f.acoef(2, grid.id(3, 2)), 0.0);
   EXPECT_EQ(f.acoef(1, grid.id(3, 2)), 0.7);
 }
@@ -231,7 +246,7 @@ TEST(BoundaryTerms, DryCellWithoutActiveNeighboursHoldsItsLevel) {
   f.acoef.fill(0.5);
   f.su(1) = 3.0;
   Boundaries b;
-  bound_pp(b, f, g);
+  bound_pp(b, f, g, BoundTermInputs{});
   EXPECT_EQ(f.sp(1), -1.0);
   EXPECT_EQ(f.su(1), 0.0);
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(f.acoef(k, 1), 0.0);

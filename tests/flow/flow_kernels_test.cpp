@@ -139,7 +139,10 @@ class PressureEq : public StepKernels {
   void assemble(double alpha) {
     flow_srcsnk_static(f, g(), ts, kGrav, 0.05);
     coeffsourcesink_uv(f, g(), conv_upwind, FricState{}, FlowForcing{}, fric_aux_b);
-    bound_uv(f, g(), WallFriction{}, Array1<double>{});
+    {
+      Boundaries nb;
+      bound_uv(nb, f, g(), BoundTermInputs{});
+    }
     skewcor.resize(g().nmaxfaces, g().ncellsD);
     coefsourcesink_pp(f, g(), c2f, ts, PressureEquation{alpha, false}, FlowForcing{}, nullptr,
                       skewcor);

@@ -1,0 +1,177 @@
+// The forcing of every boundary at the step's time: fluxes, water levels and velocities from
+// constants, series, constituents and tidal databases, carried in from the initial state by the
+// ramp.
+#include <array>
+#include <cmath>
+#include <span>
+
+#include "boundary/boundary.h"
+#include "numerics/time_series_interp.h"
+#include "solvers/solve.h"
+
+namespace kav {
+
+namespace {
+
+constexpr int kWeights = 4;
+
+// The window of a series at time t: its weights and degree, the window start kept in `index`.
+struct Window {
+  std::array<double, kWeights> w{};
+  int nfit = -1;
+};
+
+Window fit(const Array1<double>& times, int n, double t, int order, int& index) {
+  Window win;
+  if (n < 1) return win;
+  win.nfit =
+      plagr_fit(std::span<const double>(&times(1), static_cast<size_t>(n)), t, win.w, order, index);
+  return win;
+}
+
+// The interpolated value of column j of a (time, cell) table.
+double column_sum(const Array2<double>& vals, int j, const Window& win, int index) {
+  double s = 0.0;
+  for (int k = 0; k <= win.nfit; ++k) s += win.w[static_cast<size_t>(k)] * vals(index + k, j);
+  return s;
+}
+
+double series_sum(const Array1<double>& vals, const Window& win, int index) {
+  double s = 0.0;
+  for (int k = 0; k <= win.nfit; ++k) s += win.w[static_cast<size_t>(k)] * vals(index + k);
+  return s;
+}
+
+double blend(double r, double forcing, double initial) {
+  return r * forcing + (1.0 - r) * initial;
+}
+
+double at(const Array1<double>& a, int j) {
+  return a.size() >= j ? a(j) : 0.0;
+}
+
+double flux_now(QStr& q, double t, const Array1<double>& h) {
+  switch (q.fluxtype) {
+    case 1:
+      return q.fluxconst;
+    case 3: {
+      if (q.nbcells < 1 || q.nrating < 1) return 0.0;
+      double d = 0.0;
+      for (int j = 1; j <= q.nbcells; ++j) d += h(q.cells(j));
+      d /= q.nbcells;
+      int index = 0;  // searched afresh: the depth moves both ways
+      const Window win = fit(q.rating_wse, q.nrating, d, 1, index);
+      return series_sum(q.rating_flux, win, index);
+    }
+    default: {
+      if (q.ntimes < 1) return 0.0;
+      const Window win = fit(q.times, q.ntimes, t, q.iorder, q.itime);
+      return series_sum(q.fluxes, win, q.itime);
+    }
+  }
+}
+
+}  // namespace
+
+double bound_tidal_level(const TidStr& t, int j, double timehrs, double time_ref) {
+  double s = t.wseoffset;
+  for (int k = 1; k <= t.nconst; ++k) {
+    const double lag = t.cellphase.dim1() >= j && t.cellphase.dim2() >= k ? t.cellphase(j, k) : 0.0;
+    if (t.tidal) {
+      const double f = t.nodal.size() >= k ? t.nodal(k) : 1.0;
+      const double eq = t.eqarg.size() >= k ? t.eqarg(k) : 0.0;
+      s += t.amp(k) * f * std::cos(t.speed(k) * (timehrs + time_ref) + eq - t.phase(k) + lag);
+    } else {
+      s += t.amp(k) * std::cos(t.speed(k) * timehrs - t.phase(k) + lag);
+    }
+  }
+  return s;
+}
+
+void bound_eval(Boundaries& b, double timehrs, double ramp, const Array1<double>& h,
+                double time_ref) {
+  const double r = ramp;
+  for (QStr& q : b.q_str) q.qflux = r * flux_now(q, timehrs, h);
+
+  for (TidStr& t : b.tid_str) {
+    if (t.nbcells < 1) continue;
+    if (t.wsecell.size() != t.nbcells) t.wsecell.resize(t.nbcells);
+    for (int j = 1; j <= t.nbcells; ++j) {
+      const double s = bound_tidal_level(t, j, timehrs, time_ref) + at(t.wseadj, j);
+      t.wsecell(j) = blend(r, s, at(t.wseinit, j));
+    }
+  }
+
+  for (HStr& s : b.h_str) {
+    double z = s.wseconst;
+    if (s.ntimes >= 1) {
+      const Window win = fit(s.times, s.ntimes, timehrs, s.iorder, s.itime);
+      z = series_sum(s.wsevals, win, s.itime);
+    }
+    z += s.wseoffset;
+    if (s.wsecell.size() != s.nbcells) s.wsecell.resize(s.nbcells);
+    for (int j = 1; j <= s.nbcells; ++j)
+      s.wsecell(j) = blend(r, z + at(s.wseadj, j), at(s.wseinit, j));
+  }
+
+  for (MhStr& s : b.mh_str) {
+    if (s.wsecell.size() != s.nbcells) s.wsecell.resize(s.nbcells);
+    const Window win = fit(s.times, s.ntimes, timehrs, s.iorder, s.itime);
+    for (int j = 1; j <= s.nbcells; ++j) {
+      const double z = column_sum(s.wsevals, j, win, s.itime) + s.wseoffset;
+      s.wsecell(j) = blend(r, z, at(s.wseinit, j));
+    }
+  }
+
+  for (MhvStr& s : b.mhv_str) {
+    for (Array1<double>* a : {&s.wsecell, &s.ucell, &s.vcell})
+      if (a->size() != s.nbcells) a->resize(s.nbcells);
+    const Window w1 = fit(s.wse_times, s.wse_ntimes, timehrs, s.wse_iorder, s.wse_itime);
+    const Window w2 = fit(s.vel_times, s.vel_ntimes, timehrs, s.wse_iorder, s.vel_itime);
+    for (int j = 1; j <= s.nbcells; ++j) {
+      const double z = column_sum(s.wsevals, j, w1, s.wse_itime) + s.wseoffset;
+      s.wsecell(j) = blend(r, z, at(s.wseinit, j));
+      s.ucell(j) = blend(r, column_sum(s.uvals, j, w2, s.vel_itime), at(s.uinit, j));
+      s.vcell(j) = blend(r, column_sum(s.vvals, j, w2, s.vel_itime), at(s.vinit, j));
+    }
+  }
+
+  // Tidal databases always take their nodal corrections.
+  const double tn = timehrs + time_ref;
+  for (TdbhStr& s : b.tdbh_str) {
+    s.wsecell.resize(s.nbcells, s.wseoffset);
+    s.wsecell.fill(s.wseoffset);
+    for (int j = 1; j <= s.nbcells; ++j) {
+      for (int k = 1; k <= s.ncon; ++k)
+        s.wsecell(j) += s.wse_amp(j, k) * s.con_nodal(k) *
+                        std::cos(s.con_speed(k) * tn + s.con_eqarg(k) - s.wse_phase(j, k));
+      s.wsecell(j) = blend(r, s.wsecell(j), at(s.wseinit, j));
+    }
+  }
+
+  for (TdbhvStr& s : b.tdbhv_str) {
+    s.wsecell.resize(s.nbcells);
+    s.ucell.resize(s.nbcells);
+    s.vcell.resize(s.nbcells);
+    s.wsecell.fill(s.wseoffset);
+    s.ucell.fill(0.0);
+    s.vcell.fill(0.0);
+    for (int j = 1; j <= s.nbcells; ++j) {
+      for (int k = 1; k <= s.ncon; ++k) {
+        const double a = s.con_speed(k) * tn + s.con_eqarg(k);
+        const double f = s.con_nodal(k);
+        s.vcell(j) += f * s.v_amp(j, k) * std::cos(a - s.v_phase(j, k));
+        s.ucell(j) += f * s.u_amp(j, k) * std::cos(a - s.u_phase(j, k));
+        s.wsecell(j) += f * s.wse_amp(j, k) * std::cos(a - s.wse_phase(j, k));
+      }
+    }
+    rotate_vector(s.nbcells, s.vel_rot_angle, s.ucell, s.vcell);
+    for (int j = 1; j <= s.nbcells; ++j) {
+      s.wsecell(j) = blend(r, s.wsecell(j), at(s.wseinit, j));
+      s.ucell(j) = blend(r, s.ucell(j), at(s.uinit, j));
+      s.vcell(j) = blend(r, s.vcell(j), at(s.vinit, j));
+    }
+  }
+}
+
+}  // namespace kav
