@@ -18,7 +18,7 @@ HotstartSettings read_cards(const TempDir& t, const std::string& text, Diag& d) 
   hotstart_default(s, t.dir());
   ControlFile cf(d, t.write("h.kvcards", text));
   Card c;
-  while (cf.next_card(c)) EXPECT_TRUE(hotstart_cards(s, d, c, cf, t.dir(), 0.0)) << c.line;
+  while (cf.next_card(c)) EXPECT_TRUE(hotstart_cards(s, d, c, cf, t.dir())) << c.line;
   return s;
 }
 
@@ -81,7 +81,7 @@ TEST(HotstartCards, OutputIsSwitchedOnByATimeOrAnIntervalNotByTheFileName) {
   ControlFile cf(cd.diag, t.write("o.kvcards", "HOT_START_TIMES 1\n"));
   Card c;
   ASSERT_TRUE(cf.next_card(c));
-  EXPECT_FALSE(hotstart_cards(s, cd.diag, c, cf, t.dir(), 0.0));
+  EXPECT_FALSE(hotstart_cards(s, cd.diag, c, cf, t.dir()));
 }
 
 }  // namespace
