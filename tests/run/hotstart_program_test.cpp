@@ -80,7 +80,9 @@ void prepare(const testing::TempDir& t) {
 std::string cards(const std::string& ic, double hours, const std::string& extra = {}) {
   return "GRID_FILE case.cart\n" + basic_cards(6.0, "VARIABLE_TIMESTEP OFF\n") +
          "INITIAL_CONDITION_FILE " + ic + "\nSIMULATION_DURATION " + std::to_string(hours) +
-         " hrs\nTIME_LIST_1 1 0.0 0.2 0.02\nWSE_OUT_TIMES_LIST 1\n" + extra + "END_PARAMETERS\n";
+         " hrs\nTIME_LIST_1 1 0.0 0.2 0.02\nWSE_OUT_TIMES_LIST 1\nHYDRO_OUTPUT_INTERVAL 0.02 hrs\n"
+         "SAVE_POINT Middle 0 525.0 275.0 HYDRO\n" +
+         extra + "END_PARAMETERS\n";
 }
 
 TEST(HotstartProgram, ARestartIntoTheSameFolderContinuesTheResults) {
@@ -103,6 +105,17 @@ TEST(HotstartProgram, ARestartIntoTheSameFolderContinuesTheResults) {
   for (size_t k = 0; k < a.rows.size(); ++k)
     EXPECT_EQ(std::memcmp(a.rows[k].data(), b.rows[k].data(), a.rows[k].size() * sizeof(double)), 0)
         << "record " << k << " at " << a.times[k] << " h";
+  // The save point's records: the same lines, none twice.
+  auto records = [](const std::string& file) {
+    std::string text = testing::read_file(file);
+    const size_t at = text.find("CREATION_DATE");
+    if (at != std::string::npos) text.erase(at, text.find('\n', at) + 1 - at);
+    return text;
+  };
+  const std::string sp = records(whole.file("case_eta.sp"));
+  EXPECT_NE(sp.find("  1.0000E-01 "), std::string::npos) << sp;
+  EXPECT_EQ(sp.find("  1.0000E-01 "), sp.rfind("  1.0000E-01 ")) << sp;
+  EXPECT_EQ(records(halves.file("case_eta.sp")), sp);
 }
 
 // A run killed at any moment while it rewrites its hot-start file every step leaves no file or a
