@@ -185,6 +185,26 @@ TEST(HotstartFile, StartTimeFromTheInitialConditionTheResultsOrZero) {
   }
 }
 
+TEST(HotstartFile, AsciiConditionsTakeTheirNamesExactly) {
+  struct {
+    const char* name;
+    double eta;  // cell 3 afterwards
+  } cases[] = {{"WSE", 0.4}, {"Water_Level", 0.4}, {"eta", 0.0}};
+  for (const auto& c : cases) {
+    FlowCase r;
+    r.write("case.cart", kGrid);
+    std::string text = fmt::format(
+        "DATASET\nOBJTYPE \"grid2d\"\nBEGSCL\nND 24\nNC 24\nNAME \"{}\"\nTIMEUNITS hours\n"
+        "TS 0 5.0\n",
+        c.name);
+    for (int i = 0; i < 24; ++i) text += "0.4\n";
+    r.write("ic.dat", text + "ENDDS\n");
+    r.setup("GRID_FILE case.cart\n" + basic_cards(60.0) + "INITIAL_CONDITION_FILE ic.dat\n");
+    EXPECT_NEAR(r.m.flow.eta(3), c.eta, 1e-12) << c.name;
+    EXPECT_DOUBLE_EQ(r.m.clock.timehrs, 0.0) << c.name;  // the cards give the time, not the file
+  }
+}
+
 TEST(HotstartFile, AnAsciiConditionOfAnotherGridStops) {
   FlowCase r;
   r.write("case.cart", kGrid);
