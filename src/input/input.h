@@ -120,6 +120,12 @@ int read_kora_vec_last(const GridGeometry& g, const std::string& file, const std
                        int& ntimes, Array1<double>& u, Array1<double>& v, double& reftime,
                        double& time, Diag& d);
 
+// The last time step of a dataset whose rows hold one value (b null) or one pair per active
+// cell, cells 1 to n in order, and its time. -2 silently when the dataset is missing; a row of
+// another length is fatal ("Invalid initial conditions size"), as is one that cannot be read.
+int read_kora_cells_last(const std::string& file, const std::string& path, int n, int& ntimes,
+                         Array1<double>& a, Array1<double>* b, double& time, Diag& d);
+
 // The one-dimensional array `name` of the group `group` (a curve such as "Times" or "Flow").
 // Fatal, naming the file, group and array, when it cannot be read.
 Array1<double> read_kora_series(const std::string& file, const std::string& group,

@@ -238,6 +238,46 @@ int read_kora_vec_last(const GridGeometry& g, const std::string& file, const std
       [&](const Array2<double>& row) { place_vec(g, row, u, v); }, d);
 }
 
+int read_kora_cells_last(const std::string& file_name, const std::string& path_name, int n,
+                         int& ntimes, Array1<double>& a, Array1<double>* b, double& time, Diag& d) {
+  const std::string file = rtrim(file_name);
+  const std::string path = rtrim(path_name);
+  ReadFile f(file, d);
+  kora_id group = -1;
+  if (!open_dataset(f, path, group)) return -2;
+  kr_status st = 0;
+  int nt = 0;
+  int nv = 0;
+  if (kr_get_dataset_num_times(group, nt, st) < 0 || nt < 1) {
+    f.close();
+    diag_error(d, named("Could not read number of times from", file, path));
+  }
+  ntimes = nt;
+  if (kr_get_dataset_num_values(group, nv) < 0 || nv != n) {
+    f.close();
+    Lines l = named("Invalid initial conditions size", file, path);
+    l.push_back(fmt::format("  Values per time step: {}  Cells: {}", nv, n));
+    diag_error(d, l);
+  }
+  const int nc = b ? 2 : 1;
+  std::vector<double> row(static_cast<size_t>(n) * nc, 0.0);
+  const kr_status rs = b ? kr_read_vector_values_timestep(group, nt, n, 2, row.data(), st)
+                         : kr_read_scalar_values_timestep(group, nt, n, row.data(), st);
+  if (rs < 0) {
+    f.close();
+    diag_error(d, named("Could not read last time step values from", file, path,
+                        fmt::format("  Time step: {}", nt)));
+  }
+  std::vector<double> times;
+  time = read_times(group, times) && static_cast<int>(times.size()) == nt ? times.back() : kNull;
+  st = f.close();
+  for (int i = 1; i <= n; ++i) {
+    a(i) = row[static_cast<size_t>((i - 1) * nc)];
+    if (b) (*b)(i) = row[static_cast<size_t>((i - 1) * nc + 1)];
+  }
+  return st;
+}
+
 Array1<double> read_kora_series(const std::string& file_name, const std::string& group_path,
                                 const std::string& name, Diag& d) {
   const std::string file = rtrim(file_name);

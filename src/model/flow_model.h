@@ -88,8 +88,20 @@ void flow_friction_eddyvis(FlowModel& m);
 // old wet flags, the water surface elevation, the start depths of the water balance, the bed
 // slopes and face beds, the gradients and face values of the flow, the face fluxes from the
 // velocities (unless fluxes_given: a file supplied them) with the forcing's given fluxes, the
-// friction and the eddy viscosity. The set-up, a hot start and a bed change call it.
-void flow_derive_state(FlowModel& m, Diag& d, bool fluxes_given = false);
+// friction and the eddy viscosity. The set-up, a hot start and a bed change call it. With
+// flags_given (a hot-start file kept the step's wet flags) the flags stand as they are, and the
+// wet and dry pass only decides whether ponding is on; the next step's pass then sees the cells
+// that wet or dry, as it would have without the restart.
+void flow_derive_state(FlowModel& m, Diag& d, bool fluxes_given = false, bool flags_given = false);
+
+// ---- Hot start ----
+
+// Turns the initial condition read at a hot start into a consistent state: the start time
+// (ic_time when given, else the earlier run's last output time, else 0) on the clock; depths,
+// wet flags and levels from the pressure and the bed (wet flags, dry-cell water and the older
+// time level as read when the file held them); the open boundaries' dummy cells from their
+// cells; the new level made the old one.
+void hotstart_init(FlowModel& m, Diag& d);
 
 // ---- Calling interface ----
 

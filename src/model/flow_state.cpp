@@ -21,17 +21,32 @@ void flow_forcing_eval(FlowModel& m, Diag& d) {
   }
 }
 
-void flow_derive_state(FlowModel& m, Diag& d, bool fluxes_given) {
+void flow_derive_state(FlowModel& m, Diag& d, bool fluxes_given, bool flags_given) {
   GridGeometry& g = m.grid;
   FlowState& f = m.flow;
   HydroSettings& s = m.hydro;
   const Array1<int> iwet_der = f.iwet;  // the wet flags the gradient coefficients were built on
-  flow_wetdry(f, s, g, m.links);
-  int ndry = 0;
-  for (int i = 1; i <= g.ncells; ++i) ndry += 1 - f.iwet(i);
-  if (g.ncells > 0 && ndry == g.ncells) {
-    s.water_ponding = true;
+  // A pass that finds every cell dry only decides that ponding is on: the water it would have
+  // set aside for dry cells and the fluxes it would have closed belong to the state (a hot start
+  // brings both) and are put back before the pass that counts.
+  if (flags_given) {
+    FlowState probe = f;
+    flow_wetdry(probe, s, g, m.links);
+    int ndry = 0;
+    for (int i = 1; i <= g.ncells; ++i) ndry += 1 - probe.iwet(i);
+    if (g.ncells > 0 && ndry == g.ncells) s.water_ponding = true;
+  } else {
+    const Array1<double> hdry_before = f.hdry;
+    const Array2<double> flux_before = f.flux;
     flow_wetdry(f, s, g, m.links);
+    int ndry = 0;
+    for (int i = 1; i <= g.ncells; ++i) ndry += 1 - f.iwet(i);
+    if (g.ncells > 0 && ndry == g.ncells) {
+      s.water_ponding = true;
+      f.hdry = hdry_before;
+      f.flux = flux_before;
+      flow_wetdry(f, s, g, m.links);
+    }
   }
   // A closed basin is all dry until ponding is switched on: the wet-only gradient coefficients
   // must follow the flags the state has, or every gradient taken with them stays zero.

@@ -23,7 +23,7 @@ std::string in_folder(const std::string& file, const std::string& flow_path) {
 }  // namespace
 
 bool hotstart_cards(HotstartSettings& s, Diag& d, const Card& c, ControlFile&,
-                    const std::string& flow_path, double start_time_ref) {
+                    const std::string& flow_path) {
   if (is_any(c, {"INITIAL_STARTUP_FILE", "INITIAL_CONDITION_FILE"})) {
     // A value without an extension is a path, and it names the file too.
     const DatasetRef r =
@@ -40,12 +40,13 @@ bool hotstart_cards(HotstartSettings& s, Diag& d, const Card& c, ControlFile&,
     }
   } else if (c.is("INITIAL_CONDITION_TIME")) {
     s.ic_time = card_read_real_units(d, c, "hrs", "hrs");
+    s.ic_date_given = false;  // the later card of the two gives the time
     s.cold_start = false;
   } else if (c.is("INITIAL_CONDITION_DATE_TIME")) {
     // The start mode stays as it is: the date only places the initial condition in time.
     const CardDate t = card_read_date(d, c);
-    const double day = cal2julian(t.year, t.month, t.day, t.hour, t.minute, t.second);
-    s.ic_time = (day - start_time_ref) * 24.0;
+    s.ic_date_julian = cal2julian(t.year, t.month, t.day, t.hour, t.minute, t.second);
+    s.ic_date_given = true;
   } else if (is_any(c, {"HOT_START_OUTPUT_FILE", "HOT_START_FILE"})) {
     // Names the file only; a time or an interval switches the output on.
     s.hot_start_file = in_folder(card_read_text(d, c), flow_path);
@@ -62,6 +63,10 @@ bool hotstart_cards(HotstartSettings& s, Diag& d, const Card& c, ControlFile&,
     return false;
   }
   return true;
+}
+
+void hotstart_cards_done(HotstartSettings& s, double start_time_ref) {
+  if (s.ic_date_given) s.ic_time = (s.ic_date_julian - start_time_ref) * 24.0;
 }
 
 }  // namespace kav

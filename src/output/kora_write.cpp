@@ -72,7 +72,10 @@ void write_step(const KoraTarget& t, const std::string& file, const std::string&
     if (st < 0 || gid <= 0) diag_error(d, {fail_create + path, "  File: " + file});
     write_header(t, gid, vector, file, path, d);
   }
-  if (vector)
+  if (t.double_values)
+    st = vector ? kr_write_vector_timestep_double(gid, time, n, 2, row)
+                : kr_write_scalar_timestep_double(gid, time, n, row);
+  else if (vector)
     kr_write_vector_timestep(gid, time, n, 2, row, st);
   else
     kr_write_scalar_timestep(gid, time, n, row, st);
@@ -91,7 +94,10 @@ void write_kora_scal(const KoraTarget& t, const std::string& file, const std::st
                      const std::string& name, const Array1<double>& values,
                      const std::string& units, double time, int cell_mode, Diag& d) {
   Array1<double> row;
-  if (t.g.grid_type == 2) {
+  if (t.cell_rows) {
+    row.resize(t.g.ncells);
+    for (int i = 1; i <= t.g.ncells; ++i) row(i) = values(i);
+  } else if (t.g.grid_type == 2) {
     // On a mesh the rows hold node values.
     row.resize(t.g.nnodes);
     interp_out_scal(t.g, values, row, cell_mode, t.iwet);
@@ -105,7 +111,13 @@ void write_kora_vec(const KoraTarget& t, const std::string& file, const std::str
                     const std::string& name, const Array1<double>& u, const Array1<double>& v,
                     const std::string& units, double time, int cell_mode, Diag& d) {
   Array2<double> row;
-  if (t.g.grid_type == 2) {
+  if (t.cell_rows) {
+    row.resize(2, t.g.ncells);
+    for (int i = 1; i <= t.g.ncells; ++i) {
+      row(1, i) = u(i);
+      row(2, i) = v(i);
+    }
+  } else if (t.g.grid_type == 2) {
     row.resize(2, t.g.nnodes);
     interp_out_vec(t.g, u, v, row, cell_mode, t.iwet);
   } else {

@@ -9,6 +9,7 @@
 #include "core/card.h"
 #include "core/diag.h"
 #include "core/run_clock.h"
+#include "flow/hydro.h"
 #include "grid/grid.h"
 
 namespace kav {
@@ -254,6 +255,11 @@ struct KoraTarget {
   const Array1<int>& iwet;
   double time_ref_out = 0.0;
   int kora_compression = 0;
+  // Values stored in double precision (a restart must continue from the state to the last bit).
+  bool double_values = false;
+  // Rows of one value per active cell, whatever the grid (a mesh keeps its node rows for other
+  // tools, but only the cell values are the state).
+  bool cell_rows = false;
 };
 void write_kora_scal(const KoraTarget& t, const std::string& file, const std::string& group,
                      const std::string& name, const Array1<double>& values,
@@ -269,6 +275,10 @@ struct HotstartSettings {
   std::string ic_file = "Initial_Cond_File.h5";
   std::string ic_path = "Datasets/";
   double ic_time = -999.0;
+  // A date of the initial condition as read; it counts from the start date, which the cards may
+  // set after it, so it is turned into hours after the card pass.
+  bool ic_date_given = false;
+  double ic_date_julian = 0.0;
   // Hot-start output: at one time, every interval, or both (hours).
   bool hot_start_out = false;
   bool hot_start_at_time = false;
@@ -277,9 +287,17 @@ struct HotstartSettings {
   double hot_start_interval = 0.0;
   std::string hot_start_file = "Hot_Start.h5";  // the control file's folder in front by default
   std::string hot_start_path = "Datasets/";
-  double hot_start_time = -1.0;       // hours; the time of an initial condition read, -1 when none
+  double hot_start_time = -1.0;       // hours; the last time of the earlier run's results, or -1
   double hot_start_begin_time = 0.0;  // hours; the time a hot-started run starts from
-  bool initial_condition_read = false;
+  // What the initial-condition reader found.
+  bool ic_wse_read = false;
+  bool ic_pressure_read = false;
+  bool ic_velocity_read = false;
+  bool ic_wetdry_read = false;
+  bool ic_hdry_read = false;            // the water held by dry cells
+  bool ic_depth_read = false;           // the total depth of every cell as the step left it
+  bool ic_old_read = false;             // the older time level of the three-level scheme
+  bool initial_condition_read = false;  // every face flux
 };
 
 // The defaults; the hot-start file lies in the control file's folder `flow_path`.
@@ -288,11 +306,58 @@ inline void hotstart_default(HotstartSettings& s, const std::string& flow_path) 
   s.hot_start_file = flow_path + s.hot_start_file;
 }
 // The initial-condition and hot-start cards. File names without a folder get `flow_path` in
-// front; a date of the initial condition counts in hours from `start_time_ref`, the start of the
-// run (a day count) as the cards read so far set it.
+// front. A date of the initial condition is kept as a day count for hotstart_cards_done.
 bool hotstart_cards(HotstartSettings& s, Diag& d, const Card& c, ControlFile& cf,
-                    const std::string& flow_path, double start_time_ref);
-inline void hotstart_print(const HotstartSettings&, Diag&) {}
+                    const std::string& flow_path);
+// After the card pass: the initial condition's date in hours from the run's start date
+// `start_time_ref` (a day count) as the whole card pass set it.
+void hotstart_cards_done(HotstartSettings& s, double start_time_ref);
+// The start mode and the hot-start output in the run summary.
+void hotstart_print(const HotstartSettings& s, Diag& d);
+
+// Whether a hot-start file is due in the step from prev_sec to now_sec (seconds): a step that
+// reaches or passes the output time or a multiple of the interval. The test is made on seconds
+// in double precision, so a step that crosses the time without landing on it still writes.
+bool hotstart_due(const HotstartSettings& s, double prev_sec, double now_sec);
+
+// One dataset of the hot-start file: a scalar (b null) or a vector field over the cells.
+struct HotstartDataset {
+  std::string name;
+  std::string units;
+  const Array1<double>* a = nullptr;
+  const Array1<double>* b = nullptr;
+  bool cells = false;  // written as one value per active cell
+};
+
+// Writes the datasets, in order, one time step each at `time` (hours), into a temporary file
+// beside `file`, and only when every one was written renames it over `file`: an earlier file
+// stays whole whatever fails or whenever the run is stopped. A failure removes the temporary
+// file and stops, naming the file and the dataset.
+void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const std::string& group,
+                             const std::vector<HotstartDataset>& sets, double time, Diag& d);
+
+// What the hot-start file holds of the flow.
+struct HotstartFields {
+  const GridGeometry& g;
+  const FlowState& f;
+  bool three_levels = false;  // the older time level is part of the state
+  double time_ref_out = 0.0;
+};
+
+// The hot-start file, when due in the step from prev_sec to now_sec: "Water_Pressure",
+// "Water_Elevation", "Current_Velocity", then what the next step reads besides ("Wet",
+// "Total_Depth", "Hdry",
+// "Flux1".."FluxN", and with three time levels "Old_Water_Pressure", "Old_Current_Velocity",
+// "Old_Total_Depth"); on a mesh every field follows once more as cell values under "Cells/".
+// Every value in double precision, stamped with the actual time.
+void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double prev_sec,
+                    double now_sec, Diag& d);
+
+// The initial condition of a hot start read from `ic_file` into the flow state: a model data
+// file (extension beginning "h5") or an ASCII dataset file. The file is opened read-only where
+// it is. Afterwards hot_start_time holds the last time of the water-level results in `o`.
+void hotstart_read_ic(HotstartSettings& s, const OutputSettings& o, const GridGeometry& g,
+                      FlowState& f, double grav, Diag& d);
 
 // Simulation statistics: not part of this version yet.
 struct StatSettings {};

@@ -70,10 +70,16 @@ void flow_time_loop(Simulation& sim) {
     text_output_restart(m.output, m.hotstart.hot_start_begin_time, sim.diag);
   if (output_due(c, m.hotstart)) output_step(m, sim.diag);
   while (c.end_time_sec > c.time_sec) {
+    const double t_prev = c.time_sec;
     flow_timestep(c, sim.diag, m.solvers.solver_status, m.solvers.residual[0],
                   m.hydro.pres_target_res, m.hydro.implicit_weighting_factor);
     flow_forcing_eval(m, sim.diag);
     flow_imp(m, sim.diag);
+    if (m.hotstart.hot_start_out)
+      hotstart_write(
+          m.hotstart,
+          {m.grid, m.flow, m.hydro.implicit_weighting_factor > 1e-4, m.output.time_ref_out}, t_prev,
+          c.time_sec, sim.diag);
     if (output_due(c, m.hotstart)) output_step(m, sim.diag);
     flow_update(m);
   }

@@ -60,7 +60,7 @@ bool offer_card(FlowModel& m, RunControl& run, Diag& d, const Card& c, ControlFi
                      {run.flow_path, rtrim(run.flow_path) + rtrim(run.base_name) + "_mp.h5"}) ||
          struct_cards(m.structs, d, c, cf) ||
          fric_cards(m.fric, d, c, cf, run.flow_path, run.input_file_buf) ||
-         hotstart_cards(m.hotstart, d, c, cf, run.flow_path, m.clock.start_time_ref) ||
+         hotstart_cards(m.hotstart, d, c, cf, run.flow_path) ||
          sed_cards(m.sed, m.solvers.settings, m.clock, {run.flow_path, run.input_file_buf}, d, c,
                    cf) ||
          sal_cards(m.sal, d, c, cf) || met_cards(m.met, d, c, cf) || rol_cards(m.rol, d, c, cf) ||
@@ -177,9 +177,10 @@ void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
 // The state at the start: wet and dry cells, water surface, bed slopes and face beds, face
 // fluxes and eddy viscosity.
 void initial_state(FlowModel& m, RunControl& run, Diag& d) {
+  // The wet flags the wet-only gradient coefficients were built on, before a file replaces them.
+  const Array1<int> iwet_built = m.flow.iwet;
   if (!m.hotstart.cold_start)
-    diag_error(d, {"Hot starts and initial-condition files are not supported in this "
-                   "version of KAV2D"});
+    hotstart_read_ic(m.hotstart, m.output, m.grid, m.flow, m.hydro.grav, d);
   // The wave start-up: a run that asks for waves must not run silently without them.
   if (run.steering_flag)
     diag_error(d, {"Waves are not available in this version of KAV2D",
@@ -198,7 +199,13 @@ void initial_state(FlowModel& m, RunControl& run, Diag& d) {
                    bound_first_record(m.bound, type),
                    "  Remove the boundary to run the flow model with closed boundaries"});
   }
-  flow_derive_state(m, d);
+  if (m.hotstart.cold_start) {
+    flow_derive_state(m, d);
+    return;
+  }
+  hotstart_init(m, d);
+  der_coef_update(m.der, m.grid, m.c2f, m.flow.iwet, iwet_built, m.der_coef_b, d);
+  flow_derive_state(m, d, m.hotstart.initial_condition_read, m.hotstart.ic_wetdry_read);
 }
 
 void run_summary(FlowModel& m, const SteerSettings& steer, RunControl& run, Diag& d) {
@@ -232,6 +239,7 @@ void flow_init(Simulation& sim) {
   version_pass(run, d);
   set_defaults(m, run, d);
   card_pass(m, run, d);
+  hotstart_cards_done(m.hotstart, m.clock.start_time_ref);
   if (m.hotstart.cold_start && m.hotstart.hot_start_out) delete_file(m.hotstart.hot_start_file);
   read_grid(m, run, d);
   init_modules(m, run, d);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/clock.h"
+#include "core/fatal_error.h"
 #include "output/output.h"
 #include "support/captured_diag.h"
 #include "support/temp_dir.h"
@@ -18,7 +20,7 @@ HotstartSettings read_cards(const TempDir& t, const std::string& text, Diag& d) 
   hotstart_default(s, t.dir());
   ControlFile cf(d, t.write("h.kvcards", text));
   Card c;
-  while (cf.next_card(c)) EXPECT_TRUE(hotstart_cards(s, d, c, cf, t.dir(), 0.0)) << c.line;
+  while (cf.next_card(c)) EXPECT_TRUE(hotstart_cards(s, d, c, cf, t.dir())) << c.line;
   return s;
 }
 
@@ -81,7 +83,40 @@ TEST(HotstartCards, OutputIsSwitchedOnByATimeOrAnIntervalNotByTheFileName) {
   ControlFile cf(cd.diag, t.write("o.kvcards", "HOT_START_TIMES 1\n"));
   Card c;
   ASSERT_TRUE(cf.next_card(c));
-  EXPECT_FALSE(hotstart_cards(s, cd.diag, c, cf, t.dir(), 0.0));
+  EXPECT_FALSE(hotstart_cards(s, cd.diag, c, cf, t.dir()));
+}
+
+// The date of the initial condition counts from the start date that the whole card pass sets,
+// also when the start date follows it.
+TEST(HotstartCards, TheDateCountsFromTheStartDateAfterTheCardPass) {
+  TempDir t;
+  CapturedDiag cd;
+  HotstartSettings s = read_cards(t, "INITIAL_CONDITION_DATE_TIME 2014-03-08 06:00:00\n", cd.diag);
+  EXPECT_TRUE(s.cold_start);
+  hotstart_cards_done(s, cal2julian(2014, 3, 7, 6, 0, 0));
+  EXPECT_NEAR(s.ic_time, 24.0, 1e-6);
+  // A time card after the date gives the time.
+  s = read_cards(t, "INITIAL_CONDITION_DATE_TIME 2014-03-08 06:00:00\nINITIAL_CONDITION_TIME 3\n",
+                 cd.diag);
+  hotstart_cards_done(s, cal2julian(2014, 3, 7, 6, 0, 0));
+  EXPECT_DOUBLE_EQ(s.ic_time, 3.0);
+}
+
+TEST(HotstartCards, AnUnreadableValueStopsNamingTheCard) {
+  for (const char* text : {"HOT_START_INTERVAL six\n", "AUTO_HOT_START_INTERVAL\n",
+                           "HOT_START_FILE\n", "HOT_START_TIME soon\n"}) {
+    TempDir t;
+    CapturedDiag cd;
+    HotstartSettings s;
+    hotstart_default(s, t.dir());
+    ControlFile cf(cd.diag, t.write("h.kvcards", text));
+    Card c;
+    ASSERT_TRUE(cf.next_card(c));
+    EXPECT_THROW(hotstart_cards(s, cd.diag, c, cf, t.dir()), FatalError) << text;
+    EXPECT_NE(cd.screen().find("Invalid Card Specification:"), std::string::npos)
+        << text << cd.screen();
+    EXPECT_NE(cd.screen().find(c.name.substr(0, 10)), std::string::npos) << cd.screen();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+// The state at a hot start, from what the initial-condition reader found.
+#include <algorithm>
+#include <cmath>
+
+#include "core/fortran_format.h"
+#include "model/flow_model.h"
+
+namespace kav {
+
+void hotstart_init(FlowModel& m, Diag& d) {
+  HotstartSettings& hs = m.hotstart;
+  RunClock& c = m.clock;
+  FlowState& f = m.flow;
+  const GridGeometry& g = m.grid;
+  const HydroSettings& s = m.hydro;
+  const double t =
+      hs.ic_time > -1e-20 ? hs.ic_time : (hs.hot_start_time > -1e-20 ? hs.hot_start_time : 0.0);
+  c.timehrs = t;
+  c.time_sec = c.time_sec_d = c.sal_time_ref = 3600.0 * t;
+  hs.hot_start_begin_time = t;
+  diag_print(d, {" ", "   Hot Start Time:   " + fort_f(t, 10, 3) + " hours",
+                 "   Last Output Time: " + fort_f(hs.hot_start_time, 10, 3) + " hours"});
+
+  const bool keep_wet = hs.ic_wetdry_read;
+  const bool keep_old = hs.ic_old_read;
+  const bool keep_depth = keep_wet && hs.ic_depth_read;
+  // The older level read is the one two levels back once the update below has run.
+  const Array1<double> p_old = f.p1, u_old = f.u1, v_old = f.v1, h_old = f.h1;
+  for (int i = 1; i <= g.ncellsD; ++i) {
+    const double depth = f.p(i) * s.gravinv - g.zb(i);
+    // The step's own wet flags, where the file kept them, decide; the depth test only stands in
+    // for them in files without them.
+    const bool dry = keep_wet && i <= g.ncells ? f.iwet(i) == 0 : depth < s.hmin + 1e-5;
+    if (dry) {
+      f.iwet(i) = 0;
+      f.h(i) = keep_depth ? f.h(i) : s.hmin;
+      f.u(i) = f.v(i) = 0.0;
+      f.eta(i) = -999.0;
+      if (!hs.ic_pressure_read) f.p(i) = (s.hmin - 1e-4 + g.zb(i)) * s.grav;
+    } else {
+      f.eta(i) = f.p(i) * s.gravinv;
+      f.iwet(i) = 1;
+      f.h(i) = keep_depth && i <= g.ncells ? f.h(i) : depth;
+    }
+    f.uv(i) = std::sqrt(f.u(i) * f.u(i) + f.v(i) * f.v(i));
+    f.u1(i) = f.u(i);
+    f.v1(i) = f.v(i);
+    f.h1(i) = f.h(i);
+    f.p1(i) = f.p(i);
+    f.iwet1(i) = f.iwet(i);
+  }
+  for (const BndStr& b : m.bound.bnd_str) {
+    for (int j = 1; j <= b.ncells; ++j) {
+      const int cell = b.cells(j);
+      const int ghost = g.cell2cell(b.faces(j), cell);
+      f.u(ghost) = f.u(cell);
+      f.v(ghost) = f.v(cell);
+      f.p(ghost) = f.p(cell);
+      f.eta(ghost) = f.eta(cell);
+      const double h = std::max(s.hmin, f.p(cell) * s.gravinv - g.zb(cell));
+      f.h(cell) = f.h(ghost) = h;
+    }
+  }
+  // zb of the ghost cells belongs to the grid, which the model holds as set up.
+  for (const BndStr& b : m.bound.bnd_str)
+    for (int j = 1; j <= b.ncells; ++j)
+      m.grid.zb(g.cell2cell(b.faces(j), b.cells(j))) = g.zb(b.cells(j));
+  flow_update(m);
+  if (keep_old && f.u2.size() >= g.ncellsD) {
+    f.p2 = p_old;
+    f.u2 = u_old;
+    f.v2 = v_old;
+    f.h2 = h_old;
+    // The step before the restart ran with the same time step: the three-level scheme resumes.
+    c.dt_prev = c.dt;
+    c.nstep = std::max(c.nstep, 1);
+  }
+  diag_print(d, {"*** Hot Start Initialization Complete ***"});
+}
+
+}  // namespace kav

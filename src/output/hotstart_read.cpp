@@ -1,0 +1,249 @@
+// The initial condition of a hot start: a model data file (the hot-start file of an earlier run
+// or any file with the accepted dataset names) or an ASCII dataset file, read into the flow state.
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "core/fortran_format.h"
+#include "core/text_utils.h"
+#include "input/input.h"
+#include "kora/kora.h"
+#include "output/output.h"
+
+namespace kav {
+
+namespace {
+
+struct Found {
+  bool found = false;
+  int ntimes = 0;
+  double time = -999.0;
+  std::string path;
+};
+
+// One dataset of the file into a (and b for a vector). On a mesh the cell values that the
+// hot-start file keeps under "Cells/" are preferred to the node values.
+Found read_one(const HotstartSettings& s, const GridGeometry& g, const std::string& name,
+               Array1<double>& a, Array1<double>* b, Diag& d) {
+  Found r;
+  double reftime = 0.0;
+  int st = -2;
+  if (g.grid_type == 2) {
+    r.path = s.ic_path + "Cells/" + name;
+    st = read_kora_cells_last(s.ic_file, r.path, g.ncells, r.ntimes, a, b, r.time, d);
+  }
+  if (st < 0) {
+    r.path = s.ic_path + name;
+    st = b ? read_kora_vec_last(g, s.ic_file, r.path, r.ntimes, a, *b, reftime, r.time, d)
+           : read_kora_scal_last(g, s.ic_file, r.path, r.ntimes, a, reftime, r.time, d);
+  }
+  r.found = st >= 0;
+  return r;
+}
+
+// A wall's dummy cell follows its cell, as the step leaves it.
+void fill_dummy(const GridGeometry& g, Array1<double>& a) {
+  for (int i = 1; i <= g.ncells; ++i)
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int nb = g.cell2cell(k, i);
+      if (nb > g.ncells) a(nb) = a(i);
+    }
+}
+
+void set_pressure_from_level(const GridGeometry& g, FlowState& f, double grav) {
+  for (int i = 1; i <= g.ncells; ++i) f.p(i) = grav * f.eta(i);
+  fill_dummy(g, f.p);
+}
+
+// The last time of the water-level results of the earlier run, so that a run continuing into
+// the same files writes no time twice; -1 when there are none.
+double last_output_time(const OutputSettings& o, Diag& d) {
+  const std::string file = rtrim(o.groups[0].file);
+  kora_id fid = -1;
+  kr_status st = 0;
+  if (file.empty() || !file_exists(file) || kr_open_file(file, true, fid, st) < 0) {
+    diag_print(d, {" Solution file is missing", "  Will create new solution file"});
+    return -1.0;
+  }
+  double last = -1.0;
+  const std::string label = rtrim(o.simulation_label);
+  for (const char* name : {"/Water_Elevation", "/Current_Velocity"}) {
+    kora_id gid = -1;
+    if (kr_open_group(fid, label + name, gid, st) < 0) continue;
+    int n = 0;
+    std::vector<double> times;
+    if (kr_get_dataset_num_times(gid, n, st) >= 0 && n > 0) {
+      times.assign(static_cast<size_t>(n), 0.0);
+      if (kr_get_dataset_times(gid, n, times.data(), st) >= 0) last = times.back();
+    }
+    kr_close_group(gid, st);
+    break;
+  }
+  kr_close_file(fid, st);
+  return last;
+}
+
+void read_file(HotstartSettings& s, const OutputSettings& o, const GridGeometry& g, FlowState& f,
+               double grav, Diag& d) {
+  diag_print(d, {" *** Reading Hot Start File ***"});
+  Found r;
+  for (const char* name :
+       {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "eta", "wse"}) {
+    r = read_one(s, g, name, f.eta, nullptr, d);
+    if (r.found) break;
+  }
+  if (r.found) {
+    s.ic_wse_read = true;
+    diag_print(d, {"Read water level: " + r.path});
+    set_pressure_from_level(g, f, grav);
+    s.ic_time = r.time;
+    if (r.ntimes > 1)
+      diag_print(d, {"Found multiple time steps in: " + s.ic_file, "  Using last time step"});
+  }
+  r = read_one(s, g, "Water_Pressure", f.p, nullptr, d);
+  if (r.found) {
+    s.ic_pressure_read = true;
+    fill_dummy(g, f.p);
+    diag_print(d, {"Read water pressure: " + r.path});
+    if (!s.ic_wse_read) {
+      for (int i = 1; i <= g.ncells; ++i) f.eta(i) = f.p(i) / grav;
+      diag_print(d, {"   Water level calculated from water pressure"});
+    }
+    s.ic_time = r.time;
+  }
+  r = read_one(s, g, "Current_Velocity", f.u, &f.v, d);
+  if (!r.found) {
+    r = read_one(s, g, "u", f.u, nullptr, d);
+    if (r.found) r = read_one(s, g, "v", f.v, nullptr, d);
+  }
+  if (r.found) {
+    s.ic_velocity_read = true;
+    diag_print(d, {"Read current velocity: " + r.path});
+    s.ic_time = r.time;
+  } else {
+    diag_warning(
+        d, {"Unable to find current velocities ", "    Use one of the following paths and names: ",
+            "      \"Datasets\\Current_Velocity\"", "      \"Datasets\\u\"",
+            "      \"Datasets\\v\"", "   Setting current velocities to zero"});
+    s.ic_velocity_read = false;
+    f.u.fill(0.0);
+    f.v.fill(0.0);
+  }
+  Array1<double> work(g.ncellsD, 0.0);
+  for (int i = 1; i <= g.ncellsD; ++i) work(i) = f.iwet(i);
+  r = read_one(s, g, "Wet", work, nullptr, d);
+  if (r.found) {
+    for (int i = 1; i <= g.ncells; ++i) f.iwet(i) = static_cast<int>(work(i));
+    s.ic_wetdry_read = true;
+    diag_print(d, {"  Read wet/dry states: " + r.path});
+  }
+  // The depths as the step left them: a dry cell's depth lies anywhere from hmin to the drying
+  // depth, which the depth test cannot tell.
+  r = read_one(s, g, "Total_Depth", f.h, nullptr, d);
+  if (r.found) {
+    s.ic_depth_read = true;
+    diag_print(d, {"  Read total depths: " + r.path});
+  }
+  r = read_one(s, g, "Hdry", f.hdry, nullptr, d);
+  if (r.found) {
+    s.ic_hdry_read = true;
+    diag_print(d, {"  Read dry-cell water: " + r.path});
+  }
+  s.initial_condition_read = false;
+  for (int k = 1; k <= f.flux.dim1(); ++k) {
+    for (int i = 1; i <= g.ncellsD; ++i) work(i) = f.flux(k, i);
+    r = read_one(s, g, "Flux" + std::to_string(k), work, nullptr, d);
+    if (!r.found) {
+      s.initial_condition_read = false;
+      break;
+    }
+    for (int i = 1; i <= g.ncells; ++i) f.flux(k, i) = work(i);
+    s.initial_condition_read = true;
+    diag_print(d, {"  Read cell-face fluxes: " + r.path});
+  }
+  // The older time level: all three parts, or the level is built from the state as usual.
+  if (f.p1.size() >= g.ncellsD && f.h1.size() >= g.ncellsD) {
+    Array1<double> p1 = f.p1, u1 = f.u1, v1 = f.v1, h1 = f.h1;
+    if (read_one(s, g, "Old_Water_Pressure", p1, nullptr, d).found &&
+        read_one(s, g, "Old_Current_Velocity", u1, &v1, d).found &&
+        read_one(s, g, "Old_Total_Depth", h1, nullptr, d).found) {
+      f.p1 = p1;
+      f.u1 = u1;
+      f.v1 = v1;
+      f.h1 = h1;
+      s.ic_old_read = true;
+      diag_print(d, {"  Read older time level: " + s.ic_path + "Old_*"});
+    }
+  }
+  s.hot_start_time = last_output_time(o, d);
+}
+
+// The last time step of an ASCII dataset onto the active cells (node values on a mesh).
+void place_last(const GridGeometry& g, const AsciiDataset& x, int comp, Array1<double>& dst) {
+  Array1<double> row(x.nd, 0.0);
+  for (int i = 1; i <= x.nd; ++i) row(i) = comp > 0 ? x.value(i, comp, x.nt) : x.flag(i, x.nt);
+  if (g.nfaces > 0)
+    interp_node2cell_scal(g, row, dst);
+  else
+    grid_full2active_scal(g, row, dst);
+}
+
+void check_size(const AsciiDataset& x, const GridGeometry& g, const std::string& file,
+                const std::string& last_line, Diag& d) {
+  if (x.nd == g.ncellsfull && x.nt >= 1) return;
+  diag_error(d, {"Invalid initial conditions size", last_line, "  File: " + file,
+                 "  Dataset: " + rtrim(x.name),
+                 fmt::format("  Values per time step: {}  Grid: {}", x.nd, g.ncellsfull)});
+}
+
+void flags_to_iwet(const GridGeometry& g, const AsciiDataset& x, FlowState& f) {
+  if (x.istat != 1) return;
+  Array1<double> w(g.ncellsD, 0.0);
+  for (int i = 1; i <= g.ncellsD; ++i) w(i) = f.iwet(i);
+  place_last(g, x, 0, w);
+  for (int i = 1; i <= g.ncells; ++i) f.iwet(i) = static_cast<int>(w(i));
+}
+
+void read_ascii(HotstartSettings& s, const GridGeometry& g, FlowState& f, double grav, Diag& d) {
+  const AsciiDatasets all = read_dataset_ascii(s.ic_file, d);
+  auto find = [](const std::vector<AsciiDataset>& list,
+                 std::initializer_list<const char*> names) -> const AsciiDataset* {
+    for (const AsciiDataset& x : list)
+      for (const char* n : names)
+        if (rtrim(x.name) == n) return &x;
+    return nullptr;
+  };
+  if (const AsciiDataset* x = find(
+          all.scal, {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "wse", "WSE"})) {
+    check_size(*x, g, s.ic_file, "  Size of dataset does not match grid.", d);
+    place_last(g, *x, 1, f.eta);
+    flags_to_iwet(g, *x, f);
+    set_pressure_from_level(g, f, grav);
+  }
+  if (const AsciiDataset* x =
+          find(all.vec, {"Current_Velocity", "Water_Velocity", "Depth-Averaged_Current_Velocity",
+                         "Depth-Averaged_Velocity"})) {
+    check_size(*x, g, s.ic_file, "  Size of dataset does not match grid", d);
+    place_last(g, *x, 1, f.u);
+    place_last(g, *x, 2, f.v);
+    flags_to_iwet(g, *x, f);
+    for (int i = 1; i <= g.ncells; ++i) {
+      f.u(i) *= f.iwet(i);
+      f.v(i) *= f.iwet(i);
+    }
+  }
+}
+
+}  // namespace
+
+void hotstart_read_ic(HotstartSettings& s, const OutputSettings& o, const GridGeometry& g,
+                      FlowState& f, double grav, Diag& d) {
+  if (!file_exists(s.ic_file))
+    diag_error(d, {"Unable to find Initial Condition File: " + rtrim(s.ic_file)});
+  if (file_extension(s.ic_file).rfind("h5", 0) == 0)
+    read_file(s, o, g, f, grav, d);
+  else
+    read_ascii(s, g, f, grav, d);
+}
+
+}  // namespace kav

@@ -1,0 +1,129 @@
+// The hot-start settings in the run summary, and the hot-start file.
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "core/fortran_format.h"
+#include "core/text_utils.h"
+#include "output/output.h"
+
+namespace kav {
+
+namespace {
+
+// The temporary file lives beside the hot-start file, so the rename that replaces the old file
+// stays within one file system and is atomic.
+std::string temp_name(const std::string& file) {
+  return file + ".partial";
+}
+
+// Removes the temporary file on every way out (a fatal stop throws) unless it was renamed.
+struct TempFile {
+  std::string name;
+  bool kept = false;
+  ~TempFile() {
+    if (kept) return;
+    std::error_code ec;
+    std::filesystem::remove(name, ec);
+  }
+};
+
+// Whether a multiple k >= 1 of `step` (s) lies in (prev, now]; tol absorbs the round-off of a
+// clock that sums its steps.
+bool crossed(double target, double prev, double now, double tol) {
+  return target > prev + tol && target <= now + tol;
+}
+
+}  // namespace
+
+void hotstart_print(const HotstartSettings& s, Diag& d) {
+  Lines l = {"", std::string("Start Mode:                     ") + (s.cold_start ? "COLD" : "HOT")};
+  if (s.hot_start_out) {
+    l.push_back("Hot Start Output: ");
+    l.push_back("  File:                         " + rtrim(s.hot_start_file));
+    if (s.hot_start_at_time)
+      l.push_back("  Time:                      " + fort_f(s.hot_start_out_time, 10, 2) + " hrs");
+    if (s.hot_start_recurring)
+      l.push_back("  Recurring Interval:          " + fort_f(s.hot_start_interval, 6, 2) + " hrs");
+  }
+  diag_records(d, l);
+}
+
+bool hotstart_due(const HotstartSettings& s, double prev_sec, double now_sec) {
+  if (!s.hot_start_out || !(now_sec > prev_sec)) return false;
+  const double tol = 1e-9 * std::max(1.0, std::fabs(now_sec));
+  if (s.hot_start_at_time && crossed(s.hot_start_out_time * 3600.0, prev_sec, now_sec, tol))
+    return true;
+  if (s.hot_start_recurring && s.hot_start_interval > 0.0) {
+    const double step = s.hot_start_interval * 3600.0;
+    const double k = std::floor((now_sec + tol) / step);
+    if (k >= 1.0 && crossed(k * step, prev_sec, now_sec, tol)) return true;
+  }
+  return false;
+}
+
+void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const std::string& group,
+                             const std::vector<HotstartDataset>& sets, double time, Diag& d) {
+  TempFile tmp{temp_name(file)};
+  std::error_code ec;
+  std::filesystem::remove(tmp.name, ec);  // left by a run stopped while writing
+  for (const HotstartDataset& x : sets) {
+    KoraTarget tx = t;
+    tx.cell_rows = x.cells;
+    const std::string grp = x.cells && t.g.grid_type == 2 ? group + "Cells/" : group;
+    if (x.b)
+      write_kora_vec(tx, tmp.name, grp, x.name, *x.a, *x.b, x.units, time, 1, d);
+    else
+      write_kora_scal(tx, tmp.name, grp, x.name, *x.a, x.units, time, 1, d);
+  }
+  std::filesystem::rename(tmp.name, file, ec);
+  if (ec)
+    diag_error(d, {"Could not replace the hot-start file", "  File: " + file,
+                   "  Written: " + tmp.name, "  " + ec.message()});
+  tmp.kept = true;
+}
+
+void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double prev_sec,
+                    double now_sec, Diag& d) {
+  if (!hotstart_due(s, prev_sec, now_sec)) return;
+  const double t = now_sec / 3600.0;
+  diag_print(d, {" Writing Hotstart File at: " + fort_f(t, 13, 4) + " hrs"});
+  const FlowState& f = x.f;
+  const GridGeometry& g = x.g;
+  const bool mesh = g.grid_type == 2;
+  // Per-cell copies of the integer and per-face state.
+  Array1<double> wet(g.ncellsD, 0.0);
+  for (int i = 1; i <= g.ncellsD && i <= f.iwet.size(); ++i) wet(i) = f.iwet(i);
+  const int nf = f.flux.dim1();
+  std::vector<Array1<double>> flux(static_cast<size_t>(nf), Array1<double>(g.ncellsD, 0.0));
+  for (int k = 1; k <= nf; ++k)
+    for (int i = 1; i <= g.ncellsD; ++i) flux[static_cast<size_t>(k - 1)](i) = f.flux(k, i);
+
+  std::vector<HotstartDataset> sets = {{"Water_Pressure", "m^2/s^2", &f.p},
+                                       {"Water_Elevation", "m", &f.eta},
+                                       {"Current_Velocity", "m/s", &f.u, &f.v}};
+  // On a mesh the rows above hold node values; the cell values follow, and a reader takes them.
+  if (mesh) {
+    for (int i = 0; i < 3; ++i) {
+      HotstartDataset c = sets[static_cast<size_t>(i)];
+      c.cells = true;
+      sets.push_back(c);
+    }
+  }
+  sets.push_back({"Wet", "none", &wet, nullptr, mesh});
+  sets.push_back({"Total_Depth", "m", &f.h, nullptr, mesh});
+  sets.push_back({"Hdry", "m", &f.hdry, nullptr, mesh});
+  for (int k = 1; k <= nf; ++k)
+    sets.push_back(
+        {"Flux" + std::to_string(k), "m^3/s", &flux[static_cast<size_t>(k - 1)], nullptr, mesh});
+  if (x.three_levels) {
+    sets.push_back({"Old_Water_Pressure", "m^2/s^2", &f.p1, nullptr, mesh});
+    sets.push_back({"Old_Current_Velocity", "m/s", &f.u1, &f.v1, mesh});
+    sets.push_back({"Old_Total_Depth", "m", &f.h1, nullptr, mesh});
+  }
+  KoraTarget kt{g, f.iwet, x.time_ref_out, 0};
+  kt.double_values = true;
+  hotstart_write_datasets(kt, rtrim(s.hot_start_file), s.hot_start_path, sets, t, d);
+}
+
+}  // namespace kav

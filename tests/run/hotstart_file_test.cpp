@@ -1,0 +1,221 @@
+// The hot-start file: when it is written, what it holds, how a failure leaves the earlier one,
+// and what the reader takes from files of other makes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "core/fatal_error.h"
+#include "core/fortran_format.h"
+#include "flow/flow_case.h"
+#include "input/input.h"
+#include "run/flow_driver.h"
+#include "support/captured_diag.h"
+
+namespace kav {
+namespace {
+
+using test::basic_cards;
+using test::cart_grid;
+using test::FlowCase;
+
+const std::string kGrid = cart_grid(6, 4, 100.0, 100.0, [](int, int) { return 3.0; });
+
+TEST(HotstartFile, DueWhenAStepReachesOrPassesTheTime) {
+  struct {
+    bool at_time;
+    double time, interval, dt;
+    std::vector<double> expected;  // seconds of the steps that write, within 14 h
+  } cases[] = {
+      {true, 0.1, 0.0, 7.0, {364.0}},                 // crossed, not landed on
+      {false, 0.0, 6.0, 3600.0, {21600.0, 43200.0}},  // every 6 hours
+      {true, 12.0, 0.0, 7000.0, {49000.0}},           // never landed on, still written
+      {false, 0.0, 0.0, 3600.0, {}},                  // a zero interval never writes
+  };
+  for (const auto& c : cases) {
+    HotstartSettings s;
+    s.hot_start_out = true;
+    s.hot_start_at_time = c.at_time;
+    s.hot_start_out_time = c.time;
+    s.hot_start_recurring = !c.at_time;
+    s.hot_start_interval = c.interval;
+    std::vector<double> got;
+    for (double t = 0.0; t + c.dt <= 14.0 * 3600.0; t += c.dt)
+      if (hotstart_due(s, t, t + c.dt)) got.push_back(t + c.dt);
+    EXPECT_EQ(got, c.expected) << c.time << " " << c.interval;
+  }
+}
+
+TEST(HotstartFile, SummaryShowsTheStartModeAndTheOutput) {
+  testing::CapturedDiag cd;
+  HotstartSettings s;
+  hotstart_print(s, cd.d);
+  EXPECT_EQ(cd.screen(), "\nStart Mode:                     COLD\n");
+  testing::CapturedDiag hot;
+  s.cold_start = false;
+  s.hot_start_out = s.hot_start_recurring = true;
+  s.hot_start_interval = 6.0;
+  hotstart_print(s, hot.d);
+  EXPECT_NE(hot.screen().find("Start Mode:                     HOT\nHot Start Output: \n  File: "),
+            std::string::npos)
+      << hot.screen();
+  EXPECT_NE(hot.screen().find("  Recurring Interval:            6.00 hrs"), std::string::npos);
+}
+
+// A run of 0.1 h with 7 s steps writes once, at 364 s; h5dump shows the datasets in order, in
+// double precision, one step each stamped with the actual time.
+TEST(HotstartFile, WrittenOnceWithTheActualTimeAndEveryDataset) {
+  FlowCase c;
+  c.write("case.cart", kGrid);
+  c.setup("GRID_FILE case.cart\n" + basic_cards(7.0, "VARIABLE_TIMESTEP OFF\n") +
+          "SIMULATION_DURATION 0.11 hrs\nHOT_START_TIME 0.1 hrs\n");
+  c.set_level([](double x, double) { return 0.01 * x / 600.0; });
+  flow_time_loop(c.sim);
+  const std::string screen = c.screen();
+  const size_t first = screen.find(" Writing Hotstart File at:        0.1011 hrs");
+  ASSERT_NE(first, std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Writing Hotstart File", first + 5), std::string::npos);
+  const std::string file = c.file("Hot_Start.h5");
+  EXPECT_FALSE(std::filesystem::exists(file + ".partial"));
+  const std::string dump = c.file("dump.txt");
+  ASSERT_EQ(std::system(("h5dump -d /Datasets/Water_Pressure/Times -d "
+                         "/Datasets/Current_Velocity/Values '" +
+                         file + "' > '" + dump + "'")
+                            .c_str()),
+            0);
+  const std::string d = testing::read_file(dump);
+  EXPECT_NE(d.find("H5T_IEEE_F64LE"), std::string::npos);
+  EXPECT_NE(d.find(fmt::format("{}", 364.0 / 3600.0).substr(0, 8)), std::string::npos) << d;
+  ASSERT_EQ(std::system(("h5dump -n '" + file + "' > '" + dump + "'").c_str()), 0);
+  const std::string n = testing::read_file(dump);
+  for (const char* name : {"Water_Pressure", "Water_Elevation", "Current_Velocity", "Wet",
+                           "Total_Depth", "Hdry", "Flux1", "Flux4"})
+    EXPECT_NE(n.find(std::string(" group      /Datasets/") + name + "\n"), std::string::npos)
+        << name << n;
+  EXPECT_EQ(n.find("Old_"), std::string::npos);  // two time levels: no older level
+}
+
+// A failure at the third dataset keeps the earlier file whole and leaves no partial file.
+TEST(HotstartFile, AFailureKeepsTheEarlierFile) {
+  FlowCase c;
+  c.write("case.cart", kGrid);
+  c.setup("GRID_FILE case.cart\n" + basic_cards(60.0));
+  const GridGeometry& g = c.m.grid;
+  const FlowState& f = c.m.flow;
+  KoraTarget t{g, f.iwet, 0.0, 0};
+  t.double_values = true;
+  const std::string file = c.file("hs.h5");
+  Diag& d = c.d;
+  hotstart_write_datasets(t, file, "Datasets/", {{"A", "m", &f.p}, {"B", "m", &f.eta}}, 1.5, d);
+  // The third dataset names a scalar group as a vector: its step cannot be written.
+  const std::vector<HotstartDataset> bad = {
+      {"A", "m", &f.p}, {"B", "m", &f.eta}, {"A", "m/s", &f.u, &f.v}};
+  EXPECT_THROW(hotstart_write_datasets(t, file, "Datasets/", bad, 2.5, d), FatalError);
+  EXPECT_FALSE(std::filesystem::exists(file + ".partial"));
+  EXPECT_NE(c.screen().find("  Path: Datasets/A"), std::string::npos) << c.screen();
+  int nt = 0;
+  double reftime = 0.0, time = 0.0;
+  Array1<double> v(g.ncellsD, 0.0);
+  ASSERT_GE(read_kora_scal_last(g, file, "Datasets/B", nt, v, reftime, time, d), 0);
+  EXPECT_EQ(nt, 1);
+  EXPECT_DOUBLE_EQ(time, 1.5);
+}
+
+// Initial-condition files of other makes: what each gives.
+TEST(HotstartFile, InitialConditionsFromOtherFiles) {
+  FlowCase w;
+  w.write("case.cart", kGrid);
+  w.setup("GRID_FILE case.cart\n" + basic_cards(60.0));
+  const GridGeometry& g = w.m.grid;
+  FlowState& f = w.m.flow;
+  KoraTarget t{g, f.iwet, 0.0, 0};
+  t.double_values = true;
+  Array1<double> p(g.ncellsD, 9.81 * 0.25), eta(g.ncellsD, 0.5);
+  Array1<double> eta_a(g.ncellsD, 0.1), eta_b(g.ncellsD, 0.2);
+  // A name with blanks and ";" called temp.h5 with a user file "file" beside it.
+  const std::string dir = w.file("a b;c/");
+  std::filesystem::create_directories(dir);
+  const std::string only_p = dir + "temp.h5";
+  write_kora_scal(t, only_p, "Datasets/", "Water_Pressure", p, "m^2/s^2", 2.0, 1, w.d);
+  w.write("a b;c/file", "mine\n");
+  const std::string steps = w.file("steps.h5");
+  for (double h : {1.0, 2.0, 3.0})
+    write_kora_scal(t, steps, "Datasets/", "wse", h < 3.0 ? eta_a : eta_b, "m", h, 1, w.d);
+  struct {
+    std::string file;
+    double eta, p, ic_time;
+    std::string line;
+  } cases[] = {
+      {only_p, 0.25, 9.81 * 0.25, 2.0, "   Water level calculated from water pressure"},
+      {steps, 0.2, 9.81 * 0.2, 3.0, "Found multiple time steps in: "},
+  };
+  for (const auto& c : cases) {
+    FlowCase r;
+    r.write("case.cart", kGrid);
+    r.setup("GRID_FILE case.cart\n" + basic_cards(60.0) + "INITIAL_CONDITION_FILE '" + c.file +
+            "'\n");
+    EXPECT_NEAR(r.m.flow.eta(3), c.eta, 1e-12) << c.file;
+    EXPECT_NEAR(r.m.flow.p(3), c.p, 1e-12) << c.file;
+    EXPECT_DOUBLE_EQ(r.m.clock.timehrs, c.ic_time);
+    EXPECT_NE(r.screen().find(c.line), std::string::npos) << r.screen();
+    EXPECT_NE(r.screen().find("Unable to find current velocities"), std::string::npos);
+  }
+  EXPECT_EQ(testing::read_file(dir + "file"), "mine\n");
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.is_regular_file();
+  EXPECT_EQ(n, 2);
+}
+
+TEST(HotstartFile, StartTimeFromTheInitialConditionTheResultsOrZero) {
+  struct {
+    double ic_time, last_output, start;
+  } cases[] = {{24.0, 30.0, 24.0}, {-999.0, 30.0, 30.0}, {-999.0, -1.0, 0.0}};
+  for (const auto& c : cases) {
+    FlowCase r;
+    r.write("case.cart", kGrid);
+    r.setup("GRID_FILE case.cart\n" + basic_cards(60.0));
+    r.m.hotstart.ic_time = c.ic_time;
+    r.m.hotstart.hot_start_time = c.last_output;
+    hotstart_init(r.m, r.d);
+    EXPECT_DOUBLE_EQ(r.m.clock.timehrs, c.start);
+    EXPECT_DOUBLE_EQ(r.m.clock.time_sec, 3600.0 * c.start);
+    EXPECT_DOUBLE_EQ(r.m.hotstart.hot_start_begin_time, c.start);
+    EXPECT_NE(r.screen().find("   Hot Start Time:   " + fort_f(c.start, 10, 3) + " hours"),
+              std::string::npos);
+  }
+}
+
+TEST(HotstartFile, AsciiConditionsTakeTheirNamesExactly) {
+  struct {
+    const char* name;
+    double eta;  // cell 3 afterwards
+  } cases[] = {{"WSE", 0.4}, {"Water_Level", 0.4}, {"eta", 0.0}};
+  for (const auto& c : cases) {
+    FlowCase r;
+    r.write("case.cart", kGrid);
+    std::string text = fmt::format(
+        "DATASET\nOBJTYPE \"grid2d\"\nBEGSCL\nND 24\nNC 24\nNAME \"{}\"\nTIMEUNITS hours\n"
+        "TS 0 5.0\n",
+        c.name);
+    for (int i = 0; i < 24; ++i) text += "0.4\n";
+    r.write("ic.dat", text + "ENDDS\n");
+    r.setup("GRID_FILE case.cart\n" + basic_cards(60.0) + "INITIAL_CONDITION_FILE ic.dat\n");
+    EXPECT_NEAR(r.m.flow.eta(3), c.eta, 1e-12) << c.name;
+    EXPECT_DOUBLE_EQ(r.m.clock.timehrs, 0.0) << c.name;  // the cards give the time, not the file
+  }
+}
+
+TEST(HotstartFile, AnAsciiConditionOfAnotherGridStops) {
+  FlowCase r;
+  r.write("case.cart", kGrid);
+  r.write("ic.dat",
+          "DATASET\nOBJTYPE \"grid2d\"\nBEGSCL\nND 5\nNC 5\nNAME \"WSE\"\nTIMEUNITS hours\n"
+          "TS 0 0.0\n1\n1\n1\n1\n1\nENDDS\n");
+  EXPECT_THROW(
+      r.setup("GRID_FILE case.cart\n" + basic_cards(60.0) + "INITIAL_CONDITION_FILE ic.dat\n"),
+      FatalError);
+  EXPECT_NE(r.screen().find("Invalid initial conditions size"), std::string::npos) << r.screen();
+}
+
+}  // namespace
+}  // namespace kav

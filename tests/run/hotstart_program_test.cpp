@@ -1,0 +1,159 @@
+// The program continued from its hot-start file into the same output folder.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "flow/flow_case.h"
+#include "kora/kora.h"
+#include "output/output.h"
+#include "support/captured_diag.h"
+
+namespace kav {
+namespace {
+
+using test::basic_cards;
+using test::cart_grid;
+using test::FlowCase;
+
+double basin_depth(int i, int j) {
+  if (i >= 10 && i <= 12 && j >= 5 && j <= 7) return -1.0;
+  if (i >= 19) return std::array{1.0, 0.5, 0.1, 0.0, -0.05, -0.3}[i - 19];
+  return 2.0 + 0.05 * ((i * 7 + j * 3) % 5);
+}
+
+struct Results {
+  std::vector<double> times;
+  std::vector<std::vector<double>> rows;
+};
+
+Results read_results(const std::string& file, const std::string& path) {
+  Results r;
+  kora_id f = -1, g = -1;
+  kr_status st = 0;
+  if (kr_open_file(file, true, f, st) < 0) return r;
+  if (kr_open_group(f, path, g, st) >= 0) {
+    int n = 0, nv = 0;
+    kr_get_dataset_num_times(g, n, st);
+    kr_get_dataset_num_values(g, nv);
+    r.times.assign(static_cast<size_t>(n), 0.0);
+    kr_get_dataset_times(g, n, r.times.data(), st);
+    for (int k = 1; k <= n; ++k) {
+      std::vector<double> row(static_cast<size_t>(nv));
+      kr_read_scalar_values_timestep(g, k, nv, row.data(), st);
+      r.rows.push_back(row);
+    }
+  }
+  kr_close_file(f, st);
+  return r;
+}
+
+int run(const testing::TempDir& t) {
+  const std::string cmd = std::string(KAV2D_PATH) + " " + t.file("case.kvcards") +
+                          " < /dev/null > " + t.file("screen.txt") + " 2>&1";
+  const int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// The mound of water as an initial condition at time 0, for both runs alike.
+void prepare(const testing::TempDir& t) {
+  t.write("case.cart", cart_grid(24, 12, 50.0, 50.0, basin_depth));
+  FlowCase c;
+  c.write("case.cart", cart_grid(24, 12, 50.0, 50.0, basin_depth));
+  c.setup("GRID_FILE case.cart\n" + basic_cards(6.0));
+  const GridGeometry& g = c.m.grid;
+  Array1<double> eta(g.ncellsD, 0.0);
+  for (int i = 1; i <= g.ncells; ++i) {
+    const double r2 = (g.x(i) - 200.0) * (g.x(i) - 200.0) + (g.y(i) - 300.0) * (g.y(i) - 300.0);
+    eta(i) = std::exp(-r2 / (2.0 * 80.0 * 80.0));
+  }
+  KoraTarget kt{g, c.m.flow.iwet, 0.0, 0};
+  kt.double_values = true;
+  write_kora_scal(kt, t.file("mound.h5"), "Datasets/", "Water_Elevation", eta, "m", 0.0, 1, c.d);
+}
+
+std::string cards(const std::string& ic, double hours, const std::string& extra = {}) {
+  return "GRID_FILE case.cart\n" + basic_cards(6.0, "VARIABLE_TIMESTEP OFF\n") +
+         "INITIAL_CONDITION_FILE " + ic + "\nSIMULATION_DURATION " + std::to_string(hours) +
+         " hrs\nTIME_LIST_1 1 0.0 0.2 0.02\nWSE_OUT_TIMES_LIST 1\nHYDRO_OUTPUT_INTERVAL 0.02 hrs\n"
+         "SAVE_POINT Middle 0 525.0 275.0 HYDRO\n" +
+         extra + "END_PARAMETERS\n";
+}
+
+TEST(HotstartProgram, ARestartIntoTheSameFolderContinuesTheResults) {
+  testing::TempDir whole, halves;
+  prepare(whole);
+  prepare(halves);
+  whole.write("case.kvcards", cards("mound.h5", 0.2));
+  ASSERT_EQ(run(whole), 0) << testing::read_file(whole.file("screen.txt"));
+  halves.write("case.kvcards", cards("mound.h5", 0.1, "HOT_START_TIME 0.1 hrs\n"));
+  ASSERT_EQ(run(halves), 0) << testing::read_file(halves.file("screen.txt"));
+  halves.write("case.kvcards", cards("Hot_Start.h5", 0.2));
+  ASSERT_EQ(run(halves), 0) << testing::read_file(halves.file("screen.txt"));
+
+  const Results a = read_results(whole.file("case_sol.h5"), "Simulation/Water_Elevation");
+  const Results b = read_results(halves.file("case_sol.h5"), "Simulation/Water_Elevation");
+  ASSERT_EQ(a.times.size(), 11u) << testing::read_file(whole.file("screen.txt"));
+  EXPECT_EQ(b.times, a.times);
+  for (size_t k = 1; k < b.times.size(); ++k) EXPECT_GT(b.times[k], b.times[k - 1]);
+  ASSERT_EQ(a.rows.size(), b.rows.size());
+  for (size_t k = 0; k < a.rows.size(); ++k)
+    EXPECT_EQ(std::memcmp(a.rows[k].data(), b.rows[k].data(), a.rows[k].size() * sizeof(double)), 0)
+        << "record " << k << " at " << a.times[k] << " h";
+  // The save point's records: the same lines, none twice.
+  auto records = [](const std::string& file) {
+    std::string text = testing::read_file(file);
+    const size_t at = text.find("CREATION_DATE");
+    if (at != std::string::npos) text.erase(at, text.find('\n', at) + 1 - at);
+    return text;
+  };
+  const std::string sp = records(whole.file("case_eta.sp"));
+  EXPECT_NE(sp.find("  1.0000E-01 "), std::string::npos) << sp;
+  EXPECT_EQ(sp.find("  1.0000E-01 "), sp.rfind("  1.0000E-01 ")) << sp;
+  EXPECT_EQ(records(halves.file("case_eta.sp")), sp);
+}
+
+// A run killed at any moment while it rewrites its hot-start file every step leaves no file or a
+// whole one: every dataset, one time each.
+TEST(HotstartProgram, AKilledRunLeavesNoFileOrAWholeOne) {
+  testing::TempDir t;
+  prepare(t);
+  t.write("case.kvcards", cards("mound.h5", 2.0, "HOT_START_INTERVAL 0.0016666666666666668\n"));
+  const std::vector<std::string> names = {"Water_Pressure",
+                                          "Water_Elevation",
+                                          "Current_Velocity",
+                                          "Wet",
+                                          "Total_Depth",
+                                          "Hdry",
+                                          "Flux1",
+                                          "Flux2",
+                                          "Flux3",
+                                          "Flux4"};
+  int whole_files = 0;
+  for (int k = 0; k < 8; ++k) {
+    const std::string cmd = "timeout -s KILL " + std::to_string(0.15 + 0.11 * k) + " " +
+                            std::string(KAV2D_PATH) + " " + t.file("case.kvcards") +
+                            " < /dev/null > /dev/null 2>&1";
+    std::system(cmd.c_str());
+    const std::string file = t.file("Hot_Start.h5");
+    if (!std::filesystem::exists(file)) continue;
+    ++whole_files;
+    double time = -1.0;
+    for (const std::string& n : names) {
+      const Results r = read_results(file, "Datasets/" + n);
+      ASSERT_EQ(r.times.size(), 1u) << n << " after kill " << k;
+      if (time < 0.0) time = r.times[0];
+      EXPECT_EQ(r.times[0], time) << n;
+    }
+    std::filesystem::remove(file);
+  }
+  EXPECT_GT(whole_files, 0);
+}
+
+}  // namespace
+}  // namespace kav
