@@ -70,11 +70,19 @@ void card_pass(FlowModel& m, RunControl& run, Diag& d) {
   const SplitPath sp = split_file_path(run.control_file);
   screen(d, "Reading KAV-Flow Card File: " + sp.name + "." + sp.extension);
   ControlFile cf(d, run.control_file);
+  // A DIAGNOSTIC_FILE card may come before the cards that name the grid files: what the pass
+  // reports is written only once every input file is known and none of them is the target.
+  diag_keep_pending(d);
   Card c;
   while (cf.next_card(c)) {
     if (c.name.rfind("END_PARAMETERS", 0) == 0) break;
     if (!offer_card(m, run, d, c, cf)) diag_records(d, {list_record(rtrim(c.name) + " not found")});
   }
+  const GridSettings& gs = m.grid_settings;
+  for (const std::string& f : {gs.grid_file, gs.telescoping_file, run.input_file_buf,
+                               gs.cell_latitudes_file, gs.cell_longitudes_file})
+    diag_note_input(d, f);
+  diag_release_pending(d);
   // Every sediment card has been read and checked before a run that asks for sediment
   // transport stops.
   if (m.sed.calc_sediment_transport)
