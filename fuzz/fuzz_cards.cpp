@@ -1,4 +1,4 @@
-// The card reader and its value readers: every line of the input is offered as a card to each
+// The card reader and its value readers: every line of the input is offered as a card to a
 // value reader, and the whole input is read as a control file.
 #include <string>
 #include <string_view>
@@ -16,17 +16,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     const Card c = make_card(text.substr(start, end - start), "fuzz.kvcards", ++line_no);
+    // One value reader per line, chosen by the line's number: a stop is an exception, and
+    // every reader on every line would spend the run throwing.
     fuzz::QuietDiag q;
     int status = 0;
     bool on = false;
-    fuzz::run_reader([&] { card_read_real_units(q.d, c, "hrs", "sec", &status); });
-    fuzz::run_reader([&] { card_read_real_units(q.d, c, "m", "m"); });
-    fuzz::run_reader([&] { card_read_real(q.d, c); });
-    fuzz::run_reader([&] { card_read_int(q.d, c); });
-    fuzz::run_reader([&] { card_read_onoff(q.d, c, on); });
-    fuzz::run_reader([&] { card_read_text(q.d, c, 2); });
-    fuzz::run_reader([&] { card_read_date(q.d, c); });
-    bound_parse_id(c.line);
+    switch (line_no % 8) {
+      case 0:
+        fuzz::run_reader([&] { card_read_real_units(q.d, c, "hrs", "sec", &status); });
+        break;
+      case 1:
+        fuzz::run_reader([&] { card_read_real_units(q.d, c, "m", "m"); });
+        break;
+      case 2:
+        fuzz::run_reader([&] { card_read_real(q.d, c); });
+        break;
+      case 3:
+        fuzz::run_reader([&] { card_read_int(q.d, c); });
+        break;
+      case 4:
+        fuzz::run_reader([&] { card_read_onoff(q.d, c, on); });
+        break;
+      case 5:
+        fuzz::run_reader([&] { card_read_text(q.d, c, 2); });
+        break;
+      case 6:
+        fuzz::run_reader([&] { card_read_date(q.d, c); });
+        break;
+      default:
+        bound_parse_id(c.line);
+    }
     start = end + 1;
   }
   const std::string path = fuzz::write_input("cards.kvcards", data, size);

@@ -28,14 +28,19 @@ std::vector<double> reals(FuzzedDataProvider& p, int max_n) {
 void damage_depth(const std::string& file, FuzzedDataProvider& p) {
   const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
   if (f < 0) return;
-  const hid_t values = H5Dopen2(f, "Grid/Depth/Values", H5P_DEFAULT);
-  if (values >= 0) {
-    if (p.ConsumeBool()) {
-      // A declared width that the file does not hold (the extent is unlimited and chunked).
-      const hsize_t dims[2] = {1, p.ConsumeIntegralInRange<hsize_t>(0, hsize_t{1} << 40)};
-      H5Dset_extent(values, dims);
-    }
-    H5Dclose(values);
+  if (p.ConsumeBool() && H5Ldelete(f, "Grid/Depth/Values", H5P_DEFAULT) >= 0) {
+    // A declared width that the file does not hold (chunked: nothing is stored).
+    const hsize_t dims[2] = {1, p.ConsumeIntegralInRange<hsize_t>(1, hsize_t{1} << 40)};
+    const hsize_t maxdims[2] = {H5S_UNLIMITED, H5S_UNLIMITED};
+    const hsize_t chunk[2] = {1, 64};
+    const hid_t sp = H5Screate_simple(2, dims, maxdims);
+    const hid_t pl = H5Pcreate(H5P_DATASET_CREATE);
+    H5Pset_chunk(pl, 2, chunk);
+    const hid_t v =
+        H5Dcreate2(f, "Grid/Depth/Values", H5T_NATIVE_FLOAT, sp, H5P_DEFAULT, pl, H5P_DEFAULT);
+    if (v >= 0) H5Dclose(v);
+    H5Pclose(pl);
+    H5Sclose(sp);
   }
   if (p.ConsumeBool()) {
     const int width = p.ConsumeIntegralInRange(1, 80);
@@ -59,6 +64,7 @@ void damage_depth(const std::string& file, FuzzedDataProvider& p) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider p(data, size);
   const std::string file = fuzz::scratch_path("grid.h5");
+  fuzz::scratch_files.note(file);
   const std::vector<double> ci = reals(p, 8);
   const std::vector<double> cj = reals(p, 8);
   std::vector<int> types(p.ConsumeIntegralInRange<size_t>(0, 70));

@@ -9,11 +9,11 @@ cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-30}
 BUILD=${2:-build-fuzz}
 shift $(($# > 2 ? 2 : $#))
-WORK=$BUILD/fuzz_runs
+WORK=$BUILD/fuzz-work
 mkdir -p "$WORK"
 status=0
 for exe in "$BUILD"/fuzz_*; do
-  [ -x "$exe" ] || continue
+  [ -f "$exe" ] && [ -x "$exe" ] || continue
   name=${exe##*/fuzz_}
   corpus=$WORK/$name
   mkdir -p "$corpus"
