@@ -4,6 +4,9 @@ ASAN     ?= build-asan
 FUZZ     ?= build-fuzz
 TSAN     ?= build-tsan
 FUZZ_SECONDS ?= 60
+# The OpenMP runtime's ThreadSanitizer tool, which tells the sanitizer about its barriers and locks.
+TSAN_TESTS ?= test_flow test_operators test_solvers
+ARCHER   ?= $(firstword $(wildcard /usr/lib/llvm-14/lib/libarcher.so) libarcher.so)
 JOBS     ?= $(shell nproc)
 EXAMPLE  ?= examples/basin/basin.kvcards
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -43,8 +46,11 @@ fuzz: deps
 # runtime, whose synchronisation the sanitizer understands).
 tsan: deps
 	@test -f $(TSAN)/CMakeCache.txt || CC=clang CXX=clang++ cmake -S . -B $(TSAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAV_BENCH=OFF -DKAV_TSAN=ON
-	cmake --build $(TSAN) -j $(JOBS) --target test_flow test_operators test_solvers
-	for t in test_flow test_operators test_solvers; do OMP_NUM_THREADS=4 KAV_TEST_THREADS=4 TSAN_OPTIONS="halt_on_error=1" ./$(TSAN)/$$t --gtest_brief=1 || exit 1; done
+	cmake --build $(TSAN) -j $(JOBS) --target $(TSAN_TESTS)
+	for t in $(TSAN_TESTS); do \
+	  OMP_NUM_THREADS=4 KAV_TEST_THREADS=4 OMP_TOOL_LIBRARIES=$(ARCHER) \
+	  TSAN_OPTIONS="halt_on_error=1 ignore_noninstrumented_modules=1" ./$(TSAN)/$$t --gtest_brief=1 || exit 1; \
+	done
 
 bench: build
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done
