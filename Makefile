@@ -1,11 +1,17 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD    ?= build
 ASAN     ?= build-asan
+FUZZ     ?= build-fuzz
+TSAN     ?= build-tsan
+FUZZ_SECONDS ?= 60
+# The OpenMP runtime's ThreadSanitizer tool, which tells the sanitizer about its barriers and locks.
+TSAN_TESTS ?= test_flow test_operators test_solvers
+ARCHER   ?= $(firstword $(wildcard /usr/lib/llvm-14/lib/libarcher.so) libarcher.so)
 JOBS     ?= $(shell nproc)
 EXAMPLE  ?= examples/basin/basin.kvcards
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build run test sanitize bench clean format
+.PHONY: all deps configure build run test sanitize fuzz tsan bench clean format
 
 all: build
 
@@ -30,6 +36,22 @@ sanitize: deps
 	cmake --build $(ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS) -E '^example_'
 
+# The fuzz targets (clang, libFuzzer with ASan and UBSan), each run for FUZZ_SECONDS.
+fuzz: deps
+	@test -f $(FUZZ)/CMakeCache.txt || CC=clang CXX=clang++ cmake -S . -B $(FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAV_BENCH=OFF -DKAV_FUZZ=ON
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_targets
+	bash scripts/run_fuzz.sh $(FUZZ_SECONDS) $(FUZZ)
+
+# The flow, operator and solver tests under ThreadSanitizer with 4 threads (clang and its OpenMP
+# runtime, whose synchronisation the sanitizer understands).
+tsan: deps
+	@test -f $(TSAN)/CMakeCache.txt || CC=clang CXX=clang++ cmake -S . -B $(TSAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAV_BENCH=OFF -DKAV_TSAN=ON
+	cmake --build $(TSAN) -j $(JOBS) --target $(TSAN_TESTS)
+	for t in $(TSAN_TESTS); do \
+	  OMP_NUM_THREADS=4 KAV_TEST_THREADS=4 OMP_TOOL_LIBRARIES=$(ARCHER) \
+	  TSAN_OPTIONS="halt_on_error=1 ignore_noninstrumented_modules=1" ./$(TSAN)/$$t --gtest_brief=1 || exit 1; \
+	done
+
 bench: build
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done
 
@@ -37,4 +59,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(TSAN)

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   proj-bin python3-h5py
   xtide-data tcd-utils  # published tidal tables that the tides tests compare against
+  clang-14 clang libclang-rt-14-dev libomp-14-dev  # fuzz targets (libFuzzer) and ThreadSanitizer
 )
 
 missing=()

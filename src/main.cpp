@@ -1,4 +1,6 @@
 // kav2d: the program's entry. Everything else happens in kav_run.
+#include <exception>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,10 @@ int main(int argc, char** argv) {
   try {
     kav::kav_run(*sim, args);
   } catch (const kav::FatalError&) {
+    return 1;
+  } catch (const std::exception& e) {
+    // Only reached when the diagnostic writer itself fails; the message still reaches the user.
+    std::cerr << "ERROR: " << e.what() << '\n';
     return 1;
   }
   return 0;

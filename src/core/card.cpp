@@ -1,6 +1,7 @@
 #include "core/card.h"
 
 #include <cctype>
+#include <cmath>
 
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
@@ -68,6 +69,7 @@ Card make_card(std::string_view line, std::string file, int line_no) {
 
 ControlFile::ControlFile(Diag& d, const std::string& path) : in_(path), path_(path) {
   if (!in_) diag_error(d, {"Could not open KAV-Flow Card File: ", path});
+  diag_note_input(d, path);
 }
 
 bool ControlFile::next_line(Card& c) {
@@ -97,6 +99,7 @@ double card_read_real_units(Diag& d, const Card& c, std::string_view own_unit,
   if (unit.empty() || unit[0] == ' ' || unit[0] == '!' || unit[0] == '#')
     unit = std::string(own_unit);
   unitconv_scal(d, unit, wanted_unit, v);
+  if (!std::isfinite(v)) invalid_card(d, c, "  Value out of range in the unit wanted");
   return v;
 }
 

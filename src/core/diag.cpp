@@ -1,5 +1,9 @@
 #include "core/diag.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
 #include "core/fatal_error.h"
 #include "core/fortran_format.h"
 #include "core/tokenizer.h"
@@ -16,7 +20,36 @@ std::string as_written(const std::string& l, Blanks b) {
   return b == Blanks::trimmed ? rtrim(l) : l;
 }
 
+// Whether two names lead to the same file (both existing), or are the same path.
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec) && !ec) return true;
+  const auto na = std::filesystem::absolute(a, ec).lexically_normal();
+  const auto nb = std::filesystem::absolute(b, ec).lexically_normal();
+  return !ec && na == nb;
+}
+
+// Stops the run when the diagnostic file is one of the inputs, before anything is appended to
+// it; the message then reaches the screen alone.
+void refuse_input_as_diag_file(Diag& d, const std::string& file) {
+  if (file.empty()) return;
+  for (const auto& in : d.inputs) {
+    if (!same_file(file, in)) continue;
+    d.diag_file.clear();
+    d.held.reset();
+    d.pending = false;
+    d.pending_records.clear();
+    diag_error(d, {"The diagnostic file is an input file of the run: " + file,
+                   "  Input file: " + in, "  Give another name on the card DIAGNOSTIC_FILE"});
+  }
+}
+
 void write_file(Diag& d, const Lines& block, Blanks b) {
+  if (d.pending) {
+    if (d.diag_file.empty()) return;
+    for (const auto& l : block) d.pending_records.emplace_back(d.diag_file, as_written(l, b));
+    return;
+  }
   if (d.held) {
     for (const auto& l : block) *d.held << as_written(l, b) << '\n';
     d.held->flush();
@@ -76,6 +109,7 @@ void diag_warning(Diag& d, const Lines& lines) {
 
 void diag_error(Diag& d, const Lines& lines) {
   write_block(d, titled("ERROR: ", lines));
+  if (d.pending) diag_release_pending(d);
   d.held.reset();
   press_key_and_stop(d, lines.empty() ? std::string("fatal error") : rtrim(lines.front()));
 }
@@ -93,8 +127,35 @@ void screen_stop(Diag& d, const Lines& lines, const std::string& what) {
 
 void diag_start_file(Diag& d, const Lines& lines) {
   if (d.diag_file.empty()) return;
+  refuse_input_as_diag_file(d, d.diag_file);
   std::ofstream f(d.diag_file, std::ios::trunc);
   for (const auto& l : lines) f << l << '\n';
+}
+
+void diag_note_input(Diag& d, const std::string& path) {
+  if (path.empty()) return;
+  if (std::find(d.inputs.begin(), d.inputs.end(), path) == d.inputs.end()) d.inputs.push_back(path);
+  if (!d.pending) refuse_input_as_diag_file(d, d.diag_file);
+}
+
+void diag_keep_pending(Diag& d) {
+  d.pending = true;
+}
+
+void diag_release_pending(Diag& d) {
+  d.pending = false;
+  auto records = std::move(d.pending_records);
+  d.pending_records.clear();
+  std::vector<std::string> files;
+  for (const auto& r : records) {
+    if (std::find(files.begin(), files.end(), r.first) == files.end()) files.push_back(r.first);
+  }
+  files.push_back(d.diag_file);
+  for (const auto& f : files) refuse_input_as_diag_file(d, f);
+  for (const auto& r : records) {
+    std::ofstream f(r.first, std::ios::app);
+    if (f) f << r.second << '\n';
+  }
 }
 
 void diag_hold(Diag& d) {

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kav {
@@ -22,6 +23,13 @@ struct Diag {
 
   // Held open for appending by diag_hold (the wave model run).
   std::unique_ptr<std::ofstream> held;
+
+  // The run's input files: the diagnostic file may never be one of them (it is appended to).
+  std::vector<std::string> inputs;
+  // While the input files are still being named (the card pass), file records wait here with
+  // the file they are meant for; diag_release_pending checks the files and writes them.
+  bool pending = false;
+  std::vector<std::pair<std::string, std::string>> pending_records;
 };
 
 using Lines = std::vector<std::string>;
@@ -51,6 +59,13 @@ void diag_start_file(Diag& d, const Lines& lines);
 // Holds the diagnostic file open for appending, and releases it.
 void diag_hold(Diag& d);
 void diag_release(Diag& d);
+
+// Notes an input file of the run; a diagnostic file that is the same file is a fatal error.
+void diag_note_input(Diag& d, const std::string& path);
+// Keeps the diagnostic file's records back until diag_release_pending, which refuses a
+// diagnostic file that is one of the noted input files and then writes them.
+void diag_keep_pending(Diag& d);
+void diag_release_pending(Diag& d);
 
 // Reads one console answer line; an empty answer at end of input.
 std::string console_read_line(Diag& d);

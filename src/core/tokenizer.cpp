@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 namespace kav {
@@ -59,7 +60,8 @@ bool parse_real(std::string_view s, double& v) {
   }
   char* end = nullptr;
   double r = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size()) return false;
+  // A number beyond the range of a double would be carried on as an infinity.
+  if (end != t.c_str() + t.size() || !std::isfinite(r)) return false;
   v = r;
   return true;
 }

@@ -2,6 +2,7 @@
 // the run, and the residual of every cell.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/fortran_format.h"
 #include "flow/flow_step.h"
@@ -50,8 +51,10 @@ void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry
   double S = 0.0;
   double Qf = 0.0;
   double area = 0.0;
+  double volume = 0.0;
   for (int i = 1; i <= g.ncells; ++i) {
     S += g.areap(i) * depth_change(f, g, ts, w, i);
+    volume += g.areap(i) * water_new(f, g, w, i);
     Qf += net_outflow(f, g, i) * dt;
     area += g.areap(i);
   }
@@ -78,7 +81,14 @@ void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry
   const double Cb = wb.cum_storage + wb.cum_bnd_efflux - wb.cum_precip - wb.cum_evap;
   const double Cf = wb.cum_storage + wb.cum_face_efflux - wb.cum_precip - wb.cum_evap;
   const double pct = 100.0 * Bb / std::max(std::fabs(S) + std::fabs(Qb) + P - E, 1e-10);
-  const double cum_pct = 100.0 * Cb / std::max(wb.max_storage, 1e-10);
+  // In a closed basin the storage hardly changes: a percentage of that change would turn the
+  // round-off of the volume sums into a large error. Below the round-off of the volume the
+  // error is given relative to the volume itself, and the line says so.
+  const double volume_roundoff =
+      std::fabs(volume) * std::numeric_limits<double>::epsilon() * std::max(g.ncells, 1);
+  const bool of_volume = wb.max_storage < volume_roundoff;
+  const double cum_pct =
+      of_volume ? 100.0 * Cb / std::fabs(volume) : 100.0 * Cb / std::max(wb.max_storage, 1e-10);
 
   auto row = [](const char* title, double a, double b2, double c, double p, double e) {
     return std::string(title) + " " + e10(a) + "  " + e10(b2) + "  " + e10(c) + "    " + e10(p) +
@@ -91,7 +101,8 @@ void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry
           row(" Cumulative", wb.cum_storage, wb.cum_bnd_efflux, wb.cum_evap, wb.cum_precip, Cb),
           row(" Cumulative", wb.cum_storage, wb.cum_face_efflux, wb.cum_evap, wb.cum_precip, Cf),
           " Current Water Percent Mass Error:  " + e10(pct),
-          " Cumulative Water Percent Mass Error:  " + e10(cum_pct)});
+          " Cumulative Water Percent Mass Error:  " + e10(cum_pct) +
+              (of_volume ? "  (of the water volume)" : "")});
 }
 
 void flow_volres(const FlowState& f, const GridGeometry& g, const TimeScheme& ts, double ramp,

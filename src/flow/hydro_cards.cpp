@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/tokenizer.h"
-#include "flow/hydro.h"
 #include "core/clock.h"
 #include "core/text_utils.h"
+#include "core/tokenizer.h"
+#include "flow/hydro.h"
 
 namespace kav {
 
@@ -21,6 +21,11 @@ namespace {
 bool is_any(const Card& c, std::initializer_list<std::string_view> names) {
   return std::find(names.begin(), names.end(), c.name) != names.end();
 }
+
+constexpr double kMinWaterTemperature = -10.0;  // C
+constexpr double kMaxWaterTemperature = 100.0;
+// Far above any turbulent mixing in coastal waters; larger values only make the run diverge.
+constexpr double kMaxEddyViscosity = 1.0e4;  // m^2/s
 
 [[noreturn]] void invalid_value(Diag& d, const Card& c, const std::string& why) {
   card_invalid(d, c, why);
@@ -230,11 +235,14 @@ bool time_cards(RunClock& clk, Diag& d, const Card& c) {
     read_jdate(clk, d, c);
   } else if (c.is("STARTING_JDATE_HOUR")) {
     clk.start_hour = card_read_int(d, c);
+    if (clk.start_hour < 0 || clk.start_hour > 23)
+      invalid_value(d, c, "  The hour must lie between 0 and 23");
     clk.start_minute = 0;
     clk.start_second = 0;
     start_time_refs(clk);
   } else if (is_any(c, {"DURATION_RUN", "SIMULATION_DURATION"})) {
     clk.simulation_duration = card_read_real_units(d, c, "hrs", "hrs");
+    if (!(clk.simulation_duration >= 0.0)) invalid_value(d, c, "  The duration cannot be negative");
     clk.end_time_sec = 3600.0 * clk.simulation_duration;
   } else if (is_any(c, {"DURATION_RAMP", "RAMP_DURATION"})) {
     clk.ramp_duration = card_read_real_units(d, c, "days", "hrs");
@@ -247,6 +255,8 @@ bool time_cards(RunClock& clk, Diag& d, const Card& c) {
 bool solver_cards(HydroSettings& s, SolverSettings& ss, Diag& d, const Card& c) {
   if (is_any(c, {"HYDRO_MAX_ITERATIONS", "HYDRO_MAX_ITER", "SOLVER_MAX_ITER"})) {
     s.hydro_max_iter = s.hydro_max_iter_in = card_read_int(d, c);
+    // 0 asks for the count chosen from the solver and the grid size.
+    if (s.hydro_max_iter < 0) invalid_value(d, c, "  The number of iterations cannot be negative");
   } else if (is_any(c, {"MATRIX_SOLVER", "SOLVER_TYPE"})) {
     ss.solver_type = solver_code_from_card(d, c, ss.solver_type);
   } else if (is_any(c, {"PRESSURE_RELAXATION", "PRESSURE_RELAX", "PRES_RELAX"})) {
@@ -325,6 +335,12 @@ bool water_cards(HydroSettings& s, Diag& d, const Card& c) {
     s.density_method = property_given;
   } else if (c.is("WATER_TEMPERATURE")) {
     s.temp_ref = card_read_real_units(d, c, "C", "C");
+    // Beyond liquid water the density and viscosity formulas give meaningless values.
+    if (!(s.temp_ref >= kMinWaterTemperature && s.temp_ref <= kMaxWaterTemperature)) {
+      invalid_value(d, c,
+                    fmt::format("  The temperature must lie between {:g} and {:g} C",
+                                kMinWaterTemperature, kMaxWaterTemperature));
+    }
   } else if (is_any(c, {"WATER_VISCOSITY_KINEMATIC", "WATER_KINMATIC_VISCOSITY"})) {
     s.visck = card_read_real(d, c);
     s.viscosity_method = property_given;
@@ -353,11 +369,18 @@ bool hydro_cards(HydroSettings& s, RunClock& clk, SolverSettings& ss, RunControl
   for (const auto& r : plain_reals) {
     if (c.name != r.name) continue;
     s.*r.field = card_read_real(d, c);
+    if (r.field == &HydroSettings::eddy_visc_const &&
+        !(s.eddy_visc_const >= 0.0 && s.eddy_visc_const <= kMaxEddyViscosity)) {
+      invalid_value(
+          d, c,
+          fmt::format("  The eddy viscosity must lie between 0 and {:g} m^2/s", kMaxEddyViscosity));
+    }
     return true;
   }
   for (const auto& r : depths_in_metres) {
     if (c.name != r.name) continue;
     s.*r.field = card_read_real_units(d, c, "m", "m");
+    if (s.*r.field < 0.0) invalid_value(d, c, "  The depth cannot be negative");
     return true;
   }
   for (const auto& r : switches) {

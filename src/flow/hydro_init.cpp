@@ -5,9 +5,10 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 
-#include "flow/hydro.h"
 #include "core/clock.h"
+#include "flow/hydro.h"
 
 namespace kav {
 
@@ -122,6 +123,20 @@ void hydro_init(HydroSettings& s, FlowState& f, RunClock& clk, SolverSettings& s
   if (!(clk.dt >= 1e-6)) {
     diag_error(d, {"Invalid time step: ", fmt::format("{}", clk.dt),
                    "  Give the time step in seconds on the card HYDRO_TIMESTEP"});
+  }
+  // The run must end: a step longer than the run, or more steps than the step counter holds
+  // (a tiny step or a huge duration), is refused before anything is set up.
+  if (clk.end_time_sec > 0.0 && clk.dt > clk.end_time_sec) {
+    diag_error(d, {"Invalid time step: " + fmt::format("{}", clk.dt) + " s",
+                   "  HYDRO_TIMESTEP is longer than the run (SIMULATION_DURATION " +
+                       fmt::format("{}", clk.simulation_duration) + " hrs)"});
+  }
+  if (!(clk.end_time_sec / clk.dt <= std::numeric_limits<int>::max())) {
+    diag_error(
+        d, {"Too many time steps in the run: " + fmt::format("{:.6g}", clk.end_time_sec / clk.dt),
+            "  SIMULATION_DURATION " + fmt::format("{}", clk.simulation_duration) +
+                " hrs with HYDRO_TIMESTEP " + fmt::format("{}", clk.dt) + " s",
+            fmt::format("  At most {} steps can be counted", std::numeric_limits<int>::max())});
   }
   s.gravinv = 1.0 / s.grav;
   s.sqrt_grav = std::sqrt(s.grav);

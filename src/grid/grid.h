@@ -24,6 +24,13 @@ namespace kav {
 inline constexpr int idir_opposite[5] = {0, 3, 4, 1, 2};
 inline constexpr double dir_sign[5] = {0.0, 1.0, 1.0, -1.0, -1.0};
 
+// The largest depth (or land height) a grid file may give, in metres: far beyond any on Earth,
+// so that only a damaged or misread value is refused.
+inline constexpr double kMaxGridDepth = 1.0e5;
+inline bool grid_depth_ok(double depth) {
+  return depth >= -kMaxGridDepth && depth <= kMaxGridDepth;  // false for NaN too
+}
+
 // Grid settings: defaults from grid_default, then the grid cards (and, for a text Cartesian
 // grid, the grid file's own angle and origin lines).
 struct GridSettings {

@@ -13,6 +13,8 @@
 #include <array>
 #include <cctype>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,10 +99,58 @@ class MeshReader {
     for (size_t s = 0; s < strings.size(); ++s) {
       const StringRecord& str = strings[s];
       for (size_t l = 0; l < str.nodes.size(); ++l) {
-        if (str.nodes[l] > nnodes) {
+        if (str.nodes[l] < 1 || str.nodes[l] > nnodes) {
           fail(str.lines[l], {},
                {fmt::format("  Node string {} names node {}, not a node id (1 to {})", s + 1,
                             str.nodes[l], nnodes)});
+        }
+      }
+    }
+  }
+
+  // Refuses an element lying over another. With every element turned counter-clockwise, an
+  // inner side is walked once in each direction by the two elements beside it; a side walked
+  // twice the same way, or shared by three elements, means two elements cover the same ground
+  // (a repeated element, an overlap or a fold). An element without area, or naming a node
+  // twice, is left to the geometry pass, which names it.
+  void check_geometry() const {
+    std::vector<double> x(nodes.size() + 1), y(nodes.size() + 1);
+    for (const NodeRecord& n : nodes) {
+      x[static_cast<size_t>(n.id)] = n.x;
+      y[static_cast<size_t>(n.id)] = n.y;
+    }
+    std::map<std::pair<int, int>, const ElementRecord*> directed;
+    std::map<std::pair<int, int>, int> uses;
+    for (const ElementRecord& e : elements) {
+      std::array<int, 4> v = e.nodes;
+      const auto n = static_cast<size_t>(e.n);
+      bool repeated = false;
+      for (size_t a = 0; a < n; ++a) {
+        for (size_t b = a + 1; b < n; ++b) repeated = repeated || v[a] == v[b];
+      }
+      double twice_area = 0.0;
+      for (size_t k = 0; k < n; ++k) {
+        const auto p = static_cast<size_t>(v[k]);
+        const auto q = static_cast<size_t>(v[(k + 1) % n]);
+        twice_area += x[p] * y[q] - x[q] * y[p];
+      }
+      if (repeated || !(twice_area != 0.0)) continue;
+      if (twice_area < 0.0) std::reverse(v.begin(), v.begin() + e.n);
+      for (size_t k = 0; k < n; ++k) {
+        const int p = v[k];
+        const int q = v[(k + 1) % n];
+        const auto [it, fresh] = directed.emplace(std::make_pair(p, q), &e);
+        if (!fresh) {
+          fail(e.line, {},
+               {fmt::format("  Element {} overlaps element {} (line {}) along the side from node "
+                            "{} to node {}",
+                            e.id, it->second->id, it->second->line, p, q)});
+        }
+        if (++uses[std::minmax(p, q)] > 2) {
+          fail(e.line, {},
+               {fmt::format("  Element {} is the third element on the side between nodes {} "
+                            "and {}",
+                            e.id, p, q)});
         }
       }
     }
@@ -158,6 +208,11 @@ class MeshReader {
     n.x = real_value(2, "node x");
     n.y = real_value(3, "node y");
     n.z = real_value(4, "node depth");
+    if (!grid_depth_ok(n.z)) {
+      fail(r_.line_number(), r_.line(),
+           {fmt::format("  Node {} depth out of range: {:g} (at most {:g} m either way)", n.id, n.z,
+                        kMaxGridDepth)});
+    }
     nodes.push_back(n);
   }
 
@@ -170,11 +225,15 @@ class MeshReader {
       const auto& v = r_.values();
       for (size_t k = 1; k < v.size(); ++k) {
         const int node = int_value(k, "node number in node string");
-        if (node == 0 || (node < 0 && s.nodes.empty())) {
+        // The negation below must stay an int: the most negative int has no positive twin.
+        if (node == 0 || node == std::numeric_limits<int>::min()) {
+          fail(r_.line_number(), r_.line(),
+               {"  Invalid node number in node string: " + v[k], "  Node ids start at 1"});
+        }
+        if (node < 0 && s.nodes.empty()) {
           fail(r_.line_number(), r_.line(),
                {"  Invalid node number in node string: " + v[k],
-                node == 0 ? "  Node ids start at 1"
-                          : "  A node string's first node cannot end it (at least two nodes)"});
+                "  A node string's first node cannot end it (at least two nodes)"});
         }
         s.nodes.push_back(node < 0 ? -node : node);
         s.lines.push_back(r_.line_number());
@@ -222,6 +281,7 @@ void grid_read_2dm(const GridSettings& s, GridGeometry& g, const MeshDumps& dump
   MeshReader mesh(in, s.grid_file, d);
   mesh.read();
   mesh.validate();
+  mesh.check_geometry();
 
   g.grid_type = 2;
   g.ncellx = g.ncelly = 0;

@@ -87,6 +87,12 @@ void grid_active_cells(GridGeometry& g, const Array1<int>& celltypes_full,
       g.idmap(n) = f;
       g.icol(n) = i;
       g.irow(n) = j;
+      if (!grid_depth_ok(depth_full(f))) {
+        diag_error(d, {"Invalid depth in grid file: " + grid_file,
+                       fmt::format("  Cell: {}  Depth: {}", f, depth_full(f)),
+                       fmt::format("  Depths must lie between {:g} and {:g} m", -kMaxGridDepth,
+                                   kMaxGridDepth)});
+      }
       g.zb(n) = -depth_full(f);
       g.dx(n) = i == 1 ? g.coordsi(1) : g.coordsi(i) - g.coordsi(i - 1);
       g.dy(n) = j == 1 ? g.coordsj(1) : g.coordsj(j) - g.coordsj(j - 1);

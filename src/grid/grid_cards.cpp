@@ -1,4 +1,5 @@
 // Grid settings: defaults, the grid cards of the control file, and the grid's run summary.
+#include <cmath>
 #include <string>
 
 #include "core/fortran_format.h"
@@ -59,6 +60,8 @@ bool grid_cards(GridSettings& s, Diag& d, const Card& c, ControlFile& cf,
     s.cell_longitudes = r.path;
   } else if (c.is("AVERAGE_LATITUDE") || c.is("LATITUDE_AVERAGE")) {
     s.latitude_average = card_read_real_units(d, c, "deg", "deg");
+    if (!(std::fabs(s.latitude_average) <= 90.0))
+      card_invalid(d, c, "  The latitude must lie between -90 and 90 degrees");
   } else if (c.is("AVERAGE_LONGITUDE")) {
     // Accepted for old control files; the grid has no use for it.
   } else if (c.is("HORIZONTAL_PROJECTION_BEGIN") || c.is("HORIZ_PROJ_BEGIN")) {

@@ -92,7 +92,8 @@ std::vector<BlockValue> read_block(RecordReader& r, const Block& b, const std::s
   if (static_cast<int>(values.size()) != expected) {
     fail_at(d, r.file_name(), r.line_number(),
             {b.message, "  Block " + begin +
-                            fmt::format(" holds {} values; {} expected", values.size(), expected)});
+                            fmt::format(" holds {} values; {} expected from {}", values.size(),
+                                        expected, count_cards)});
   }
   return values;
 }
@@ -143,6 +144,8 @@ void grid_read_cart(GridSettings& s, GridGeometry& g, Diag& d) {
   int ny = 0;
   Array1<double> depth_full;
   Array1<int> celltypes_full;
+  double width_x = 0.0;  // the single width of every column, when given so
+  double width_y = 0.0;
 
   RecordReader r(in, file);
   while (r.next()) {
@@ -159,8 +162,10 @@ void grid_read_cart(GridSettings& s, GridGeometry& g, Diag& d) {
       ny = read_count(d, r);
     } else if (word == "GRID_RESOLUTION_X_BEGIN") {
       read_widths(r, kResolutionX, word, nx, "GRID_NUMBER_CELLS_X", g.coordsi, d);
+      width_x = 0.0;
     } else if (word == "GRID_RESOLUTION_Y_BEGIN") {
       read_widths(r, kResolutionY, word, ny, "GRID_NUMBER_CELLS_Y", g.coordsj, d);
+      width_y = 0.0;
     } else if (word == "GRID_RESOLUTION_X" || word == "GRID_RESOLUTION_Y") {
       // The single-width form of a regular grid: the width repeated for every column or row.
       const bool along_x = word == "GRID_RESOLUTION_X";
@@ -170,16 +175,20 @@ void grid_read_cart(GridSettings& s, GridGeometry& g, Diag& d) {
       // The value may carry a unit word; the size check sees it in metres.
       const double w = read_line_real(d, r, "m");
       positive_size(d, file, r.line_number(), b, fmt::format("{:g}", w));
-      Array1<double>& edges = along_x ? g.coordsi : g.coordsj;
-      edges.resize(n);
-      for (int i = 1; i <= n; ++i) edges(i) = i * w;
+      // The edges are laid out at the end, once the depths have shown that the file really has
+      // this many columns or rows: a count alone must not size an array.
+      (along_x ? width_x : width_y) = w;
+      (along_x ? g.coordsi : g.coordsj).clear();
     } else if (word == "GRID_DEPTHS_BEGIN" || word == "GRID_ACTIVITY_BEGIN" ||
                word == "GRID_ACTIVE_BEGIN") {
       const bool depths = word == "GRID_DEPTHS_BEGIN";
       const Block& b = depths ? kDepths : kActivity;
       const long long n = static_cast<long long>(nx) * ny;
       if (n > std::numeric_limits<int>::max()) {
-        fail_at(d, file, r.line_number(), {b.message, "  Too many cells in grid"});
+        fail_at(d, file, r.line_number(),
+                {b.message, fmt::format("  Too many cells in grid: GRID_NUMBER_CELLS_X {} by "
+                                        "GRID_NUMBER_CELLS_Y {}",
+                                        nx, ny)});
       }
       const auto values = read_block(r, b, word, static_cast<int>(n),
                                      "GRID_NUMBER_CELLS_X and GRID_NUMBER_CELLS_Y", d);
@@ -203,21 +212,31 @@ void grid_read_cart(GridSettings& s, GridGeometry& g, Diag& d) {
     diag_error(d, {"Grid file does not give the number of cells: ", file,
                    "  GRID_NUMBER_CELLS_X and GRID_NUMBER_CELLS_Y are required"});
   }
-  if (g.coordsi.size() != nx) {
+  if (width_x == 0.0 && g.coordsi.size() != nx) {
     diag_error(d, {kResolutionX.message, "  File: " + file,
                    fmt::format("  {} column widths given for {} columns", g.coordsi.size(), nx)});
   }
-  if (g.coordsj.size() != ny) {
+  if (width_y == 0.0 && g.coordsj.size() != ny) {
     diag_error(d, {kResolutionY.message, "  File: " + file,
                    fmt::format("  {} row heights given for {} rows", g.coordsj.size(), ny)});
   }
+  if (depth_full.size() != static_cast<long long>(nx) * ny) {
+    diag_error(d, {kDepths.message, "  File: " + file,
+                   fmt::format("  {} depths given for {} cells (GRID_NUMBER_CELLS_X {} by "
+                               "GRID_NUMBER_CELLS_Y {})",
+                               depth_full.size(), static_cast<long long>(nx) * ny, nx, ny)});
+  }
+  g.ncellsfull = depth_full.size();
+  if (width_x > 0.0) {
+    g.coordsi.resize(nx);
+    for (int i = 1; i <= nx; ++i) g.coordsi(i) = i * width_x;
+  }
+  if (width_y > 0.0) {
+    g.coordsj.resize(ny);
+    for (int j = 1; j <= ny; ++j) g.coordsj(j) = j * width_y;
+  }
   g.ncellx = nx;
   g.ncelly = ny;
-  g.ncellsfull = nx * ny;
-  if (depth_full.size() != g.ncellsfull) {
-    diag_error(d, {kDepths.message, "  File: " + file,
-                   fmt::format("  {} depths given for {} cells", depth_full.size(), g.ncellsfull)});
-  }
   // Without an activity block no cell is active, which grid_active_cells reports.
   if (celltypes_full.empty()) celltypes_full.resize(g.ncellsfull, 0);
   if (celltypes_full.size() != g.ncellsfull) {

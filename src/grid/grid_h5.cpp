@@ -8,12 +8,13 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/fortran_format.h"
+#include "core/text_utils.h"
 #include "grid/grid.h"
 #include "grid/grid_kora_internal.h"
-#include "core/text_utils.h"
 
 namespace kav {
 
@@ -141,6 +142,15 @@ void grid_read_h5(const GridSettings& s, GridGeometry& g, Diag& d) {
   // fails in the read below (or, stored as a subset, leaves the unnamed cells at depth 0).
   const std::string& depth_path = s.bathymetry_dataset;
   const kora_id depth_gid = open_group(d, f, file, depth_path);
+  // The width comes from the dataset's extent alone: a damaged file may declare billions of
+  // columns that hold nothing, and walking them would take minutes.
+  long long width = 0;
+  st = kr_get_dataset_width(depth_gid, width);
+  if (st < 0) kora_dataset_error(d, file, depth_path, st);
+  if (width > ncellsfull) {
+    diag_error(d, {"Grid structure is not understood by this code", "  Grid file: " + file,
+                   fmt::format("  {}: {} values for {} cells", depth_path, width, ncellsfull)});
+  }
   int nvalues = 0;
   st = kr_get_dataset_num_values(depth_gid, nvalues);
   if (st < 0) kora_dataset_error(d, file, depth_path, st);
@@ -148,7 +158,8 @@ void grid_read_h5(const GridSettings& s, GridGeometry& g, Diag& d) {
     diag_error(d, {"Grid structure is not understood by this code", "  Grid file: " + file,
                    fmt::format("  {}: {} values for {} cells", depth_path, nvalues, ncellsfull)});
   }
-  Array1<double> depth_full(ncellsfull, 0.0);
+  // A cell that no stored column names keeps NaN and is refused below when it is active.
+  Array1<double> depth_full(ncellsfull, std::numeric_limits<double>::quiet_NaN());
   if (kr_read_scalar_values_timestep(depth_gid, 1, ncellsfull, depth_full.data(), st) < 0)
     kora_dataset_error(d, file, depth_path, st);
 
@@ -157,9 +168,13 @@ void grid_read_h5(const GridSettings& s, GridGeometry& g, Diag& d) {
     kora_dataset_error(d, file, celltypes_group + "CellTypes", st);
 
   for (int c = 1; c <= ncellsfull; ++c) {
-    if (celltypes_full(c) > 0 && !std::isfinite(depth_full(c))) {
-      diag_error(d, {"Invalid depth in grid file: " + file, "  Dataset: " + depth_path,
-                     fmt::format("  Cell: {}  Depth: {}", c, depth_full(c))});
+    if (celltypes_full(c) > 0 && !grid_depth_ok(depth_full(c))) {
+      diag_error(
+          d, {"Invalid depth in grid file: " + file, "  Dataset: " + depth_path,
+              fmt::format("  Cell: {}  Depth: {}", c, depth_full(c)),
+              std::isnan(depth_full(c)) ? std::string("  No stored value names the cell")
+                                        : fmt::format("  Depths must lie between {:g} and {:g} m",
+                                                      -kMaxGridDepth, kMaxGridDepth)});
     }
   }
   grid_active_cells(g, celltypes_full, depth_full, file, d);
@@ -190,15 +205,25 @@ void grid_read_latitudes(const GridSettings& s, GridGeometry& g, Diag& d) {
     if (st >= 0) kr_read_property_float(gid, "Lats", n, lats.data(), st);
   }
   if (st < 0) {
-    diag_warning(d, kora_failure_lines("Error reading all Latitudes - setting latitude to zero.",
-                                       file, dataset, st));
-    g.lat.fill(0.0);
+    Lines l = kora_failure_lines("Error reading all Latitudes - setting latitude to zero.", file,
+                                 dataset, st);
+    // No cell latitudes at all: the set-up then keeps the average latitude of the control file
+    // rather than an average of zeros.
+    l.push_back("  The latitude of AVERAGE_LATITUDE is used instead (0 when not given)");
+    diag_warning(d, l);
+    g.lat.clear();
     return;
   }
   if (n >= 2) lats(1) = lats(2);
   for (int c = 1; c <= n; ++c) {
     const int a = g.idfull2active(c);
-    if (a != 0) g.lat(a) = lats(c);
+    if (a == 0) continue;
+    if (!(std::fabs(lats(c)) <= 90.0)) {
+      diag_error(d, {"Invalid cell latitude in file: " + file, "  Dataset: " + dataset,
+                     fmt::format("  Cell: {}  Latitude: {}", c, lats(c)),
+                     "  Latitudes must lie between -90 and 90 degrees"});
+    }
+    g.lat(a) = lats(c);
   }
 }
 

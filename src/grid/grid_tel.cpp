@@ -9,6 +9,7 @@
 // beside the half-size neighbour.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -78,6 +79,11 @@ std::vector<TelCell> read_cells(ListReader& r) {
     }
     t.depth = r.real(14);
     t.active = std::fabs(t.depth - kInactiveDepth) > 1e-15;
+    if (t.active && !grid_depth_ok(t.depth)) {
+      r.fail_at(t.line,
+                {fmt::format("  Cell {} depth out of range: {:g} (at most {:g} m either way)", c,
+                             t.depth, kMaxGridDepth)});
+    }
     if (t.active && !(t.dx > 0.0 && t.dy > 0.0)) {
       r.fail_at(t.line,
                 {fmt::format("  Cell {} has a non-positive size: {:g} by {:g}", c, t.dx, t.dy)});
@@ -146,6 +152,23 @@ void check_twin_faces(const ListReader& r, const std::vector<TelCell>& cells,
       bool twin = false;
       for (int kk = 1; kk <= g.ncface(m); ++kk) {
         twin = twin || (g.cell2cell(kk, m) == n && g.idirface(kk, m) == idir_opposite[side]);
+      }
+      // The neighbour must touch the side it is named on: its centre one half-size of each cell
+      // beyond the side, and overlapping the side along it. The slack allows for centres and
+      // sizes written with few digits.
+      const bool across_x = side == 2 || side == 4;
+      const double normal = across_x ? g.x(m) - g.x(n) : g.y(m) - g.y(n);
+      const double along = across_x ? g.y(m) - g.y(n) : g.x(m) - g.x(n);
+      const double reach = 0.5 * (across_x ? g.dx(n) + g.dx(m) : g.dy(n) + g.dy(m));
+      const double span = 0.5 * (across_x ? g.dy(n) + g.dy(m) : g.dx(n) + g.dx(m));
+      const double slack = 0.05 * std::min(reach, span);
+      if (!(std::fabs(dir_sign[side] * normal - reach) <= slack &&
+            std::fabs(along) < span - slack)) {
+        const int c = g.idmap(n);
+        record_error(r, cells[static_cast<size_t>(c)], c,
+                     fmt::format("Neighbor {} on the {} side does not touch that side: its centre "
+                                 "lies at ({:g}, {:g}), the cell's at ({:g}, {:g})",
+                                 g.idmap(m), kSideName[side], g.x(m), g.y(m), g.x(n), g.y(n)));
       }
       if (!twin) {
         const int c = g.idmap(n);

@@ -39,6 +39,7 @@ using kr_status = std::int32_t;
 inline constexpr kr_status kr_not_hdf5 = -4001;       // not an HDF5 file (or missing)
 inline constexpr kr_status kr_not_kora = -4002;       // no "File Type" of "Kora"
 inline constexpr kr_status kr_bad_dataspace = -4101;  // dataspace not simple or wrong rank
+                                                      // (or a size beyond the int range)
 inline constexpr kr_status kr_bad_class = -4201;      // stored type class differs
 inline constexpr kr_status kr_bad_selection = -4301;  // count or selection does not fit
 inline constexpr kr_status kr_no_values = -4302;      // a time step of no values
@@ -188,6 +189,8 @@ kr_status kr_read_dataset_location_ijk(kora_id group_id, int& i, int& j, int& k)
 // column holds the value whose 1-based index the row of "Indices" gives, -1 none).
 kr_status kr_get_dataset_num_times(kora_id group_id, int& t);
 kr_status kr_get_dataset_num_values(kora_id group_id, int& n);
+// The number of stored columns of "Values", read from its extent alone (no column is walked).
+kr_status kr_get_dataset_width(kora_id group_id, long long& n);
 kr_status kr_get_dataset_num_active(kora_id group_id, int& n);
 kr_status kr_get_dataset_vec_num_components(kora_id group_id, int& c);
 // At most 25 ("TimeUnits") and 100 ("DatasetUnits") characters, else kr_bad_dataset.

@@ -2,6 +2,7 @@
 // [T][S] gives, for each of the S stored columns, the 1-based index of the value it holds at
 // time step t, or -1).
 #include <algorithm>
+#include <limits>
 #include <type_traits>
 
 #include "kora/kora_dataset.h"
@@ -214,17 +215,35 @@ kr_status kr_get_dataset_num_times(kora_id group_id, int& t) {
   return 1;
 }
 
+kr_status kr_get_dataset_width(kora_id group_id, long long& n) {
+  Extent e;
+  const bool vector = krpIsGroupOfType(group_id, krp_vector_kind);
+  if (!vector && !krpIsGroupOfType(group_id, krp_scalar_kind)) return kr_bad_dataset;
+  const kr_status st = member_extent(group_id, values_name, vector ? 3 : 2, e);
+  if (st < 0) return st;
+  if (e.dims[1] > static_cast<hsize_t>(std::numeric_limits<long long>::max()))
+    return kr_bad_dataspace;
+  n = static_cast<long long>(e.dims[1]);
+  return 1;
+}
+
 kr_status kr_get_dataset_num_values(kora_id group_id, int& n) {
   Extent e;
+  // A width beyond the int range would wrap in the count; nothing this library writes is so wide.
+  const auto too_wide = [&] {
+    return e.dims[1] > static_cast<hsize_t>(std::numeric_limits<int>::max());
+  };
   if (krpIsGroupOfType(group_id, krp_vector_kind)) {
     const kr_status st = member_extent(group_id, values_name, 3, e);
     if (st < 0) return st;
+    if (too_wide()) return kr_bad_dataspace;
     n = static_cast<int>(e.dims[1]);
     return 1;
   }
   if (!krpIsGroupOfType(group_id, krp_scalar_kind)) return kr_bad_dataset;
   kr_status st = member_extent(group_id, values_name, 2, e);
   if (st < 0) return st;
+  if (too_wide()) return kr_bad_dataspace;
   if (!has_indices(group_id)) {
     n = static_cast<int>(e.dims[1]);
     return 1;

@@ -1,5 +1,6 @@
 // The library frame, files, groups and property arrays.
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "kora/kora_private.h"
@@ -224,6 +225,8 @@ kr_status kr_get_property_number(kora_id loc, const char* name, int& n) {
   const int rank = krpGetSpaceExtent(sp.get(), e);
   if (rank < 0) return kr_bad_dataspace;
   // A scalar dataspace holds one value.
+  if (rank > 0 && e.dims[0] > static_cast<hsize_t>(std::numeric_limits<int>::max()))
+    return kr_bad_dataspace;
   n = rank == 0 ? 1 : static_cast<int>(e.dims[0]);
   return 1;
 }

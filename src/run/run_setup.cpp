@@ -1,6 +1,8 @@
 #include "run/run_setup.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
@@ -218,6 +220,7 @@ void run_setup(Simulation& m, const std::vector<std::string>& args) {
     run.grid_file = run.flow_path + run.base_name + "_grid.h5";
     run.input_file_buf = run.flow_path + run.base_name + "_mp.h5";
     run.telescoping_file = run.flow_path + run.base_name + ".tel";
+    diag_note_input(d, run.control_file);
   }
 }
 
@@ -262,6 +265,16 @@ void run_guarded(Diag& d, const std::function<void()>& body) {
     body();
   } catch (const InternalError& e) {
     diag_error(d, {e.what(), "  Please report this error with the input files of the run"});
+  } catch (const FatalError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    // Sizes are checked against their files where they are read; what still cannot be held
+    // (a grid too large for this machine) stops the run like any other bad input.
+    diag_error(d, {"Not enough memory for the run",
+                   "  The grid or the input files ask for more memory than this machine has"});
+  } catch (const std::exception& e) {
+    diag_error(d, {std::string("Unexpected failure: ") + e.what(),
+                   "  Please report this error with the input files of the run"});
   }
 }
 

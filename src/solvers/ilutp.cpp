@@ -71,9 +71,11 @@ struct ColumnOrder {
 // Factorises row ii. The working row is w and jw (w[1..n], jw[1..2n]): slots 1..lenl hold the
 // L part, slots ii..ii+lenu-1 the diagonal and the U part, and jw[n+c] points from a column to
 // its slot (0 when absent, as on entry and on return). u_row(jrow, fn) calls fn(value, column)
-// for the U entries of an earlier row; ready(jrow) waits until row jrow is done. store(lval,
+// for the U entries of an earlier row; ready(jrow) waits until row jrow is done (false: the pass
+// was stopped and the row is dropped). store(lval,
 // lcol, nl, uval, ucol, nu) takes the row's factors, columns as cells. Returns false, having
-// stored nothing, when the row needs a column exchange that exchange_allowed forbids.
+// stored nothing, when the row needs a column exchange that exchange_allowed forbids or when
+// ready gives up.
 template <class URow, class Ready, class Store>
 bool factor_row(int ii, const CsrMatrix& c, const SolverSettings& st, double* w, int* jw,
                 ColumnOrder& order, bool exchange_allowed, double* dinv, URow u_row, Ready ready,
@@ -131,7 +133,7 @@ bool factor_row(int ii, const CsrMatrix& c, const SolverSettings& st, double* w,
       std::swap(w[jj], w[k]);
     }
     jw[n + jrow] = 0;
-    ready(jrow);
+    if (!ready(jrow)) return false;
     const double fact = w[jj] * dinv[jrow - 1];
     if (std::abs(fact) <= droptol) continue;
     u_row(jrow, [&](double v, int cell) {
@@ -238,7 +240,8 @@ void ilutp_sequential(const CsrMatrix& c, const SolverSettings& st, IluFactors& 
   };
   for (int ii = 1; ii <= n; ++ii) {
     factor_row(
-        ii, c, st, f.w.data(), f.jw.data(), order, true, f.dinv.data(), u_row, [](int) {},
+        ii, c, st, f.w.data(), f.jw.data(), order, true, f.dinv.data(), u_row,
+        [](int) { return true; },
         [&](const double* lv, const int* lc, int nl, const double* uv, const int* uc, int nu) {
           f.val.insert(f.val.end(), lv, lv + nl);
           f.col.insert(f.col.end(), lc, lc + nl);
@@ -355,14 +358,17 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f)
         auto ready = [&](int jrow) {
           const int wc = d.chunk_of[static_cast<size_t>(jrow)];
           const std::uint64_t need = pass | static_cast<std::uint64_t>(jrow);
-          if (wc == ch || (wc == seen_chunk && seen >= need)) return;
-          // On a stop the row is dropped anyway: its wait may end early.
+          if (wc == ch || (wc == seen_chunk && seen >= need)) return true;
+          // A stopped pass ends its waits early, with rows of other chunks unfinished: the row
+          // is then dropped before it reads any of them. A counter moved past every wait by the
+          // stop is published after the stop flag, so the flag is seen with it.
           const std::uint64_t v = pipeline_detail::await(
               std::atomic_ref<std::uint64_t>(d.progress[static_cast<size_t>(wc) * stride]), need,
               d.sleepers, &failed);
-          if (v < need) return;
+          if (v < need || stop.load(std::memory_order_acquire)) return false;
           seen_chunk = wc;
           seen = v;
+          return true;
         };
         auto u_row = [&](int jrow, auto fn) {
           const double* v = pw.uv[static_cast<size_t>(jrow - 1)];

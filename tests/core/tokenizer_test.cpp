@@ -45,6 +45,12 @@ TEST(Tokenizer, Numbers) {
   }
   for (const char* bad : {"1O0", "", "abc", "1.5x", "nan", "inf", "0x10", "-", "e5"})
     EXPECT_FALSE(parse_real(bad, v)) << bad;
+  // Beyond the range of a double: not a value (strtod would give an infinity).
+  for (const char* huge : {"1e400", "-1e400", "1d309", "1.8e308"})
+    EXPECT_FALSE(parse_real(huge, v)) << huge;
+  // Below it: zero or a subnormal number, still a value.
+  ASSERT_TRUE(parse_real("1e-400", v));
+  EXPECT_EQ(v, 0.0);
   int i = 0;
   EXPECT_TRUE(parse_int("+12", i));
   EXPECT_EQ(i, 12);

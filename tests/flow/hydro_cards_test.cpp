@@ -323,7 +323,8 @@ TEST(HydroCardTable, SchemesAndTurbulence) {
       {"CONSTANT", 0},   {"FALCONER", 1},      {"PARABOLIC", 2},     {"SUBGRID-WU", 3},
       {"SUBGRID_WU", 3}, {"MIXING-LENGTH", 4}, {"MIXING_LENGTH", 4}, {"MIXING", 4},
       {"SUBGRID", 5},    {"SUBGRID-V2", 5}};
-  for (const auto& [word, code] : models) {
+  for (const auto& [word, model] : models) {
+    const int code = model;  // a lambda captures a variable, not a structured binding
     table.push_back(
         {{"TURBULENCE_MODEL"}, word, [code](const Target& t) { EXPECT_EQ(t.s.turb_model, code); }});
   }
@@ -504,6 +505,28 @@ TEST_F(HydroCards, BadValuesStopTheRun) {
            {"EDDY_VISCOSITY_CONSTANT abc", "Invalid Card Value"},
            {"NUM_THREADS 2.5", "Invalid Card Value"},
            {"TURBULENCE_MODEL", "Missing Card Value"},
+           // Numbers beyond the range of a double are not read as infinities.
+           {"HYDRO_TIMESTEP 1e400 sec", "HYDRO_TIMESTEP 1e400 sec\n  Invalid Card Value"},
+           {"SIMULATION_DURATION 1e400 hrs", "SIMULATION_DURATION 1e400 hrs\n  Invalid Card Value"},
+           {"GRAVITY 1e400", "GRAVITY 1e400\n  Invalid Card Value"},
+           {"RAMP_DURATION 1e400", "RAMP_DURATION 1e400\n  Invalid Card Value"},
+           {"HYDRO_TIMESTEP -1e400", "Invalid Card Value"},
+           // Finite in the card's unit, beyond a double in the one kept.
+           {"SIMULATION_DURATION 1e307 days", "Value out of range in the unit wanted"},
+           // Values with no meaning.
+           {"SIMULATION_DURATION -1", "SIMULATION_DURATION -1\n  The duration cannot be negative"},
+           {"HYDRO_MAX_ITERATIONS -1",
+            "HYDRO_MAX_ITERATIONS -1\n  The number of iterations cannot be negative"},
+           {"STARTING_JDATE_HOUR 2147483647", "The hour must lie between 0 and 23"},
+           {"STARTING_JDATE_HOUR 24", "The hour must lie between 0 and 23"},
+           {"STARTING_JDATE_HOUR -1", "The hour must lie between 0 and 23"},
+           {"MIN_DEPTH -1", "MIN_DEPTH -1\n  The depth cannot be negative"},
+           {"DRYING_DEPTH_ONE_CELL -0.5 m", "The depth cannot be negative"},
+           {"WATER_TEMPERATURE -2147483648", "The temperature must lie between -10 and 100 C"},
+           {"WATER_TEMPERATURE 1e308", "The temperature must lie between -10 and 100 C"},
+           {"EDDY_VISCOSITY_CONSTANT 1e308",
+            "The eddy viscosity must lie between 0 and 10000 m^2/s"},
+           {"EDDY_VISCOSITY_CONSTANT -0.1", "The eddy viscosity must lie between"},
        }) {
     const std::string screen = fatal(b.line);
     EXPECT_NE(screen.find(b.message), std::string::npos) << b.line << "\n" << screen;

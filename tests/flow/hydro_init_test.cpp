@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "core/fatal_error.h"
 #include "flow/hydro.h"
@@ -123,6 +124,39 @@ TEST_F(HydroInit, RampAndClock) {
   hydro_init(s, f, ramped, ss, gs, grid.g, links, cd.diag);
   EXPECT_EQ(ramped.ramp, 0.0);  // the cosine ramp starts from nothing
   EXPECT_EQ(ramped.ramp_duration, 24.0);
+}
+
+// A run that could not end, or whose step is longer than the run, stops at the set-up.
+TEST_F(HydroInit, RunsThatCannotEndAreFatal) {
+  struct Case {
+    double dt, hours;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {1e-6, 1.0,
+            "Too many time steps in the run: 3.6e+09\n  SIMULATION_DURATION 1 hrs "
+            "with HYDRO_TIMESTEP 1e-06 s"},
+           {60.0, 1e308, "Too many time steps in the run: inf"},
+           {60.0, 2147483648.0, "Too many time steps in the run: 1.28849e+11"},
+           {7200.0, 1.0,
+            "Invalid time step: 7200 s\n  HYDRO_TIMESTEP is longer than the run "
+            "(SIMULATION_DURATION 1 hrs)"},
+       }) {
+    SCOPED_TRACE(c.message);
+    cd.out.str("");
+    clk = RunClock{};
+    clk.dt = clk.dt_d = clk.dt_base = c.dt;
+    clk.simulation_duration = c.hours;
+    clk.end_time_sec = 3600.0 * c.hours;
+    EXPECT_THROW(init(), FatalError);
+    EXPECT_NE(cd.screen().find("ERROR: " + c.message), std::string::npos) << cd.screen();
+  }
+  // A step as long as the run is one step.
+  clk = RunClock{};
+  clk.dt = clk.dt_d = clk.dt_base = 3600.0;
+  clk.simulation_duration = 1.0;
+  clk.end_time_sec = 3600.0;
+  init();
 }
 
 TEST_F(HydroInit, MissingTimeStepIsFatal) {

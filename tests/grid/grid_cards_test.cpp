@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/card.h"
@@ -126,6 +127,22 @@ TEST_F(GridCards, MissingValueIsFatal) {
   EXPECT_NE(text.find("ERROR: " + rtrim(kInvalidCard) + "\nGRID_ANGLE\n  Missing Card Value\n"),
             std::string::npos)
       << text;
+}
+
+TEST_F(GridCards, ValuesOutOfRangeAreFatal) {
+  for (const auto& c : std::vector<std::pair<std::string, std::string>>{
+           {"AVERAGE_LATITUDE 1e308", "The latitude must lie between -90 and 90 degrees"},
+           {"AVERAGE_LATITUDE -90.5", "The latitude must lie between -90 and 90 degrees"},
+           {"GRID_ANGLE 1e400", "Invalid Card Value"},
+           {"GRID_ORIGIN_X 1e400 m", "Invalid Card Value"},
+       }) {
+    const std::string& line = c.first;
+    SCOPED_TRACE(line);
+    const std::string text = fatal([&] { pass(line + "\n"); });
+    EXPECT_NE(text.find("ERROR: " + rtrim(kInvalidCard) + "\n" + line + "\n  " + c.second),
+              std::string::npos)
+        << text;
+  }
 }
 
 // The summary's records, blank for blank, on the screen and in the diagnostic file: "Grid "

@@ -247,6 +247,28 @@ TEST_F(CartGrid, BadFilesAreFatal) {
       {"unreadable angle",
        "GRID_ANGLE 3O deg\n",
        {rtrim(kInvalidCard), "GRID_ANGLE 3O deg", "Line 1 of "}},
+      {"angle beyond the range of a double",
+       "GRID_ANGLE 1e400\n",
+       {rtrim(kInvalidCard), "GRID_ANGLE 1e400", "Invalid Card Value"}},
+      // A count alone never sizes an array: the file holds one depth, not two billion.
+      {"count far beyond the file",
+       "GRID_NUMBER_CELLS_X 2000000000\nGRID_NUMBER_CELLS_Y 1\nGRID_RESOLUTION_X 1\n"
+       "GRID_RESOLUTION_Y 1\n" +
+           block("GRID_DEPTHS", {"1"}) + block("GRID_ACTIVITY", {"1"}),
+       {"Problem reading water depths",
+        "holds 1 values; 2000000000 expected from GRID_NUMBER_CELLS_X and GRID_NUMBER_CELLS_Y"}},
+      {"count far beyond the file, no blocks",
+       "GRID_NUMBER_CELLS_X 2000000000\nGRID_NUMBER_CELLS_Y 1\nGRID_RESOLUTION_X 1\n"
+       "GRID_RESOLUTION_Y 1\n",
+       {"Problem reading water depths",
+        "0 depths given for 2000000000 cells (GRID_NUMBER_CELLS_X 2000000000 by "
+        "GRID_NUMBER_CELLS_Y 1)"}},
+      {"depth beyond the range of a double",
+       cart(w3, w2, {"1", "2", "1e400", "4", "5", "6"}, t6),
+       {"Problem reading water depths", "Invalid value: 1e400"}},
+      {"depth of no water on Earth",
+       cart(w3, w2, {"1", "2", "1e30", "4", "5", "6"}, t6),
+       {"Invalid depth in grid file", "Cell: 3  Depth: 1e+30"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

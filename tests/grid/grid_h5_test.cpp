@@ -1,6 +1,8 @@
 // Cartesian grids, cell latitudes and projections read from model data files that the model
 // data file library itself writes.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <hdf5.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -268,7 +270,102 @@ TEST_F(H5Grid, LatitudesGoToTheActiveCells) {
   for (int n = g.ncells + 1; n <= g.ncellsD; ++n) EXPECT_EQ(g.lat(n), 0.0);
 }
 
-TEST_F(H5Grid, LatitudesThatCannotBeReadAreZeroWithAWarning) {
+// Replaces "Grid/Depth/Values" by one declared `width` columns wide that holds nothing (chunked,
+// so the file stays small), as a damaged file may declare.
+void declare_depth_width(const std::string& file, unsigned long long width) {
+  const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+  ASSERT_GE(f, 0);
+  ASSERT_GE(H5Ldelete(f, "Grid/Depth/Values", H5P_DEFAULT), 0);
+  const hsize_t dims[2] = {1, width};
+  const hsize_t maxdims[2] = {H5S_UNLIMITED, H5S_UNLIMITED};
+  const hsize_t chunk[2] = {1, 64};
+  const hid_t sp = H5Screate_simple(2, dims, maxdims);
+  const hid_t pl = H5Pcreate(H5P_DATASET_CREATE);
+  H5Pset_chunk(pl, 2, chunk);
+  const hid_t v =
+      H5Dcreate2(f, "Grid/Depth/Values", H5T_NATIVE_FLOAT, sp, H5P_DEFAULT, pl, H5P_DEFAULT);
+  EXPECT_GE(v, 0);
+  H5Dclose(v);
+  H5Pclose(pl);
+  H5Sclose(sp);
+  H5Fclose(f);
+}
+
+// Adds subset storage to the depths: row 1 of "Indices" names the cell of each stored column.
+void add_depth_indices(const std::string& file, const std::vector<int>& idx) {
+  const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+  ASSERT_GE(f, 0);
+  const hsize_t dims[2] = {1, idx.size()};
+  const hid_t sp = H5Screate_simple(2, dims, nullptr);
+  const hid_t ds = H5Dcreate2(f, "Grid/Depth/Indices", H5T_NATIVE_INT, sp, H5P_DEFAULT, H5P_DEFAULT,
+                              H5P_DEFAULT);
+  ASSERT_GE(ds, 0);
+  EXPECT_GE(H5Dwrite(ds, H5T_NATIVE_INT, H5S_ALL, H5S_ALL, H5P_DEFAULT, idx.data()), 0);
+  H5Dclose(ds);
+  H5Sclose(sp);
+  H5Fclose(f);
+}
+
+// Widths beyond the int range are refused from the dataset's extent, before any column is
+// walked; they once wrapped through a cast to int and passed the width check.
+TEST_F(H5Grid, DepthDatasetWiderThanTheGridIsRefusedBeforeItIsRead) {
+  for (const unsigned long long width : {1ULL << 36, (1ULL << 31) + 10, (1ULL << 32) + 384, 7ULL}) {
+    SCOPED_TRACE(width);
+    write_grid({});
+    declare_depth_width(s.grid_file, width);
+    GridGeometry gg;
+    const std::string text = fatal([&] { grid_read_h5(s, gg, d); });
+    EXPECT_NE(text.find("Grid structure is not understood by this code"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(fmt::format("Grid/Depth: {} values for 6 cells", width)), std::string::npos)
+        << text;
+  }
+  // With "Indices" too: a wide declared extent is never walked column by column.
+  write_grid({});
+  add_depth_indices(s.grid_file, {1, 2, 3, 4, 5, 6});
+  declare_depth_width(s.grid_file, 1ULL << 36);
+  GridGeometry gg;
+  EXPECT_NE(fatal([&] { grid_read_h5(s, gg, d); }).find("68719476736 values for 6 cells"),
+            std::string::npos);
+}
+
+TEST_F(H5Grid, DepthIndicesThatNameNoCellAreRefused) {
+  for (const std::vector<int>& idx : {std::vector<int>(6, -1), std::vector<int>(6, 100000),
+                                      std::vector<int>{1, 2, 3, 4, 5, -1}}) {
+    write_grid({});
+    add_depth_indices(s.grid_file, idx);
+    GridGeometry gg;
+    const std::string text = fatal([&] { grid_read_h5(s, gg, d); });
+    EXPECT_NE(text.find("Invalid depth in grid file: " + s.grid_file), std::string::npos) << text;
+    EXPECT_NE(text.find("No stored value names the cell"), std::string::npos) << text;
+  }
+  // Indices that place every column are read as they say.
+  write_grid({});
+  add_depth_indices(s.grid_file, {6, 5, 4, 3, 2, 1});
+  grid_read_h5(s, g, d);
+  EXPECT_DOUBLE_EQ(g.zb(1), -6.0);
+  EXPECT_DOUBLE_EQ(g.zb(6), -1.0);
+}
+
+TEST_F(H5Grid, DepthsAndLatitudesOutOfRangeAreRefusedNamingTheCell) {
+  GridFile f;
+  f.depth = {1, 2, 3e38, 4, 5, 6};
+  write_grid(f);
+  std::string text = fatal([&] { grid_read_h5(s, g, d); });
+  EXPECT_NE(text.find("Cell: 3  Depth: 3.0000000"), std::string::npos) << text;
+  EXPECT_NE(text.find("Depths must lie between -100000 and 100000 m"), std::string::npos) << text;
+
+  f.depth = {1, 2, 3, 4, 5, 6};
+  f.lats = {30, 30, 95, 30, 30, 30};
+  write_grid(f);
+  g = GridGeometry{};
+  grid_read_h5(s, g, d);
+  text = fatal([&] { grid_read_latitudes(s, g, d); });
+  EXPECT_NE(text.find("Invalid cell latitude in file: " + s.grid_file), std::string::npos) << text;
+  EXPECT_NE(text.find("Cell: 3  Latitude: 95"), std::string::npos) << text;
+}
+
+TEST_F(H5Grid, LatitudesThatCannotBeReadKeepTheAverageLatitudeWithAWarning) {
   GridFile f;
   f.lats = {40, 41, 42};  // too short
   write_grid(f);
@@ -284,8 +381,10 @@ TEST_F(H5Grid, LatitudesThatCannotBeReadAreZeroWithAWarning) {
         << text;
     EXPECT_NE(text.find(file), std::string::npos) << text;
     EXPECT_NE(text.find("Grid/PROPERTIES/Lats"), std::string::npos) << text;
-    ASSERT_EQ(g.lat.size(), g.ncellsD);
-    for (double v : g.lat) EXPECT_EQ(v, 0.0);
+    EXPECT_NE(text.find("The latitude of AVERAGE_LATITUDE is used instead"), std::string::npos)
+        << text;
+    // No cell latitudes: the set-up keeps the average latitude of the cards.
+    EXPECT_TRUE(g.lat.empty());
   }
 }
 

@@ -321,6 +321,16 @@ TEST_F(Telescoping, BadFilesAreFatal) {
       {"negative count", "t\n0 0 0 -1\n", "Line: 2\n  Invalid number of cells: -1\n"},
       {"no count", "t\n", "End of file before the number of cells\n"},
       {"no active cell", tel_text({Rec{5, 5, 10, 10, {}, kLand}}), "No active cells in grid\n"},
+      {"east neighbour lying to the west", tel_text({a, {-5, 5, 10, 10, {0, 0, 0, 0, 0, 0, 1, 0}}}),
+       "Line: 3\n  Cell: 1\n  Neighbor 2 on the east side does not touch that side: its centre "
+       "lies at (-5, 5), the cell's at (5, 5)\n"},
+      {"east neighbour 99 km away", tel_text({a, {99005, 5, 10, 10, b.nb}}),
+       "Cell: 1\n  Neighbor 2 on the east side does not touch that side"},
+      {"east neighbour beside the side, not along it", tel_text({a, {15, 25, 10, 10, b.nb}}),
+       "Cell: 1\n  Neighbor 2 on the east side does not touch that side"},
+      {"depth of no water on Earth", tel_text({a, Rec{15, 5, 10, 10, b.nb, 1e30}}),
+       "Line: 4\n  Cell 2 depth out of range: 1e+30"},
+      {"depth beyond the range of a double", head + "1 5 5 10 10 0 0 2 0 0 0 0 0 1e400\n", "1e400"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -201,6 +201,19 @@ TEST_F(MeshTest, InvalidRecordsAreFatalNamingFileLineAndValue) {
       {"E3T 1 1 2 3\n" + nodes + "NS 1 2\nE3T 2 1 2 3\n", {"Line 6", "begun on line 5"}},
       {"E3T 1 1 2 3\n" + nodes + "NS 1 -7\n", {"Line 5", "Node string 1 names node 7"}},
       {"MESH2D\n" + nodes, {"holds no elements"}},
+      // The most negative int has no positive twin: refused, not negated.
+      {"E3T 1 1 2 3\n" + nodes + "NS 1 -2147483648\n",
+       {"Line 5", "Invalid node number in node string: -2147483648"}},
+      {"E3T 1 1 2 3\n" + nodes + "NS -2147483648\n",
+       {"Line 5", "Invalid node number in node string: -2147483648"}},
+      {"E3T 1 1 2 3\n" + nodes + "ND 4 5 5 1e30\n", {"Line 5", "Node 4 depth out of range: 1e+30"}},
+      {"E3T 1 1 2 3\n" + nodes + "ND 4 5 5 1e400\n", {"Line 5", "Invalid node depth: 1e400"}},
+      // The same nodes in another order: the same ground twice.
+      {"E3T 1 1 2 3\nE3T 2 3 1 2\n" + nodes,
+       {"Line 2", "Element 2 overlaps element 1 (line 1) along the side from node 3 to node 1"}},
+      // Node 4 lies on node 3's side of the side 1-2: the second element folds over the first.
+      {"E3T 1 1 2 3\nE3T 2 2 1 4\n" + nodes + "ND 4 0.5 0.2 1\n",
+       {"Line 2", "Element 2 overlaps element 1"}},
   };
   for (const Case& c : cases) {
     GridGeometry h;

@@ -152,7 +152,10 @@ TEST_F(KoraGrid, ExtrusionTakesExactlyTheCountItsTypeDemands) {
 
 TEST_F(KoraGrid, RefusedValuesLeaveTheFileUnchanged) {
   KORA_REQUIRE_H5DUMP();
-  auto [fid, grid] = new_grid();
+  // Variables, not a structured binding: the lambdas below capture grid, and both are reopened.
+  const auto ids = new_grid();
+  auto fid = ids.first;
+  auto grid = ids.second;
   const std::vector<double> v = {1, 2, 3};
   int out = 0;
   struct Case {

@@ -1,0 +1,21 @@
+# Fuzz targets (libFuzzer): one program per reader, built only with KAV_FUZZ=ON and clang.
+# kav_add_fuzz(<name>) builds fuzz/fuzz_<name>.cpp; its seeds lie in fuzz/corpus/<name>/.
+add_custom_target(fuzz_targets)
+function(kav_add_fuzz name)
+  add_executable(fuzz_${name} ${CMAKE_CURRENT_LIST_DIR}/fuzz_${name}.cpp)
+  target_link_libraries(fuzz_${name} PRIVATE kav PkgConfig::HDF5)
+  target_include_directories(fuzz_${name} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzz_targets fuzz_${name})
+endfunction()
+
+kav_add_fuzz(cards)
+kav_add_fuzz(grid_cart)
+kav_add_fuzz(grid_tel)
+kav_add_fuzz(grid_2dm)
+kav_add_fuzz(grid_h5)
+kav_add_fuzz(xys)
+kav_add_fuzz(tsd)
+kav_add_fuzz(ascii_dataset)
+kav_add_fuzz(adcirc_grid)
+kav_add_fuzz(adcirc_records)

@@ -1,0 +1,139 @@
+// Damaged input run through the program: each stops with a clear ERROR naming the card or file
+// and the value, exit status 1, and leaves every input file as it was.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace kav {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+
+std::string example(const std::string& path) {
+  return read_file(std::string(KAV_SOURCE_DIR) + "/examples/" + path);
+}
+
+// Replaces the first line that begins with `key` (or appends the line when none does).
+std::string with_line(std::string text, const std::string& key, const std::string& line) {
+  const size_t at = text.find("\n" + key);
+  if (at == std::string::npos) return text + line + "\n";
+  const size_t end = text.find('\n', at + 1);
+  return text.substr(0, at + 1) + line + text.substr(end);
+}
+
+// The example grid with its column widths given as one width for every column, and a column
+// count far beyond what the file holds.
+std::string huge_single_width_grid() {
+  std::string text = with_line(example("basin/basin.cart"), "GRID_NUMBER_CELLS_X",
+                               "GRID_NUMBER_CELLS_X 2000000000");
+  const size_t begin = text.find("GRID_RESOLUTION_X_BEGIN");
+  const std::string end_word = "GRID_RESOLUTION_X_END\n";
+  const size_t end = text.find(end_word);
+  return text.substr(0, begin) + "GRID_RESOLUTION_X 100.0\n" + text.substr(end + end_word.size());
+}
+
+struct ProgramRun {
+  int status = -1;
+  std::string screen;
+};
+
+ProgramRun run_program(const TempDir& t, const std::string& control) {
+  // From the case's folder: DIAGNOSTIC_FILE names a file as written, from the working folder.
+  const std::string cmd = "cd " + t.dir() + " && " + std::string(KAV2D_PATH) + " " +
+                          t.file(control) + " < /dev/null > " + t.file("screen.txt") + " 2>&1";
+  const int rc = std::system(cmd.c_str());
+  ProgramRun r;
+  if (WIFEXITED(rc)) r.status = WEXITSTATUS(rc);
+  r.screen = read_file(t.file("screen.txt"));
+  return r;
+}
+
+struct BadCase {
+  const char* what;
+  std::string cards;                     // the control file
+  std::vector<std::string> expected;     // texts of the error on the screen
+  std::string grid_name = "basin.cart";  // the grid file, and its text
+  std::string grid = example("basin/basin.cart");
+};
+
+TEST(BadInput, EachStopsWithAnErrorAndStatusOneLeavingTheInputsAlone) {
+  const std::string basin = example("basin/basin.kvcards");
+  const std::string mesh_cards = example("mesh/mesh.kvcards");
+  const std::vector<BadCase> cases = {
+      {"diagnostic file is the control file",
+       "DIAGNOSTIC_FILE basin.kvcards\n" + basin,
+       {"ERROR: The diagnostic file is an input file of the run: basin.kvcards"}},
+      // Named before the grid card, with a report in between that would have been appended.
+      {"diagnostic file is the grid file",
+       "DIAGNOSTIC_FILE basin.cart\nNO_SUCH_CARD 1\n" + basin,
+       {"ERROR: The diagnostic file is an input file of the run: basin.cart",
+        "Give another name on the card DIAGNOSTIC_FILE"}},
+      {"grid size beyond memory",
+       basin,
+       {"ERROR: Problem reading water depths",
+        "Too many cells in grid: GRID_NUMBER_CELLS_X 2000000000 by GRID_NUMBER_CELLS_Y 20"},
+       "basin.cart",
+       huge_single_width_grid()},
+      {"run duration beyond a double",
+       with_line(basin, "SIMULATION_DURATION", "SIMULATION_DURATION 1e400 hrs"),
+       {"ERROR: Invalid Card Specification:", "SIMULATION_DURATION 1e400 hrs",
+        "Invalid Card Value"}},
+      {"run duration that never ends",
+       with_line(basin, "SIMULATION_DURATION", "SIMULATION_DURATION 1e308 hrs"),
+       {"ERROR: Too many time steps in the run: inf"}},
+      {"time step of a microsecond for an hour",
+       with_line(with_line(basin, "SIMULATION_DURATION", "SIMULATION_DURATION 1 hrs"),
+                 "HYDRO_TIMESTEP", "HYDRO_TIMESTEP 1e-6 sec"),
+       {"ERROR: Too many time steps in the run: 3.6e+09"}},
+      {"time step beyond a double",
+       with_line(basin, "HYDRO_TIMESTEP", "HYDRO_TIMESTEP 1e400 sec"),
+       {"HYDRO_TIMESTEP 1e400 sec", "Invalid Card Value"}},
+      {"node string naming the most negative int",
+       mesh_cards,
+       {"ERROR: Problem reading 2dm file:", "Invalid node number in node string: -2147483648"},
+       "mesh.2dm",
+       example("mesh/mesh.2dm") + "NS 1 -2147483648\n"},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir t;
+    const std::string control = c.grid_name == "mesh.2dm" ? "mesh.kvcards" : "basin.kvcards";
+    t.write(control, c.cards);
+    t.write(c.grid_name, c.grid);
+    const ProgramRun r = run_program(t, control);
+    EXPECT_EQ(r.status, 1) << r.screen;
+    for (const auto& e : c.expected) EXPECT_NE(r.screen.find(e), std::string::npos) << r.screen;
+    EXPECT_EQ(r.screen.find("terminate called"), std::string::npos) << r.screen;
+    EXPECT_EQ(read_file(t.file(control)), c.cards);
+    EXPECT_EQ(read_file(t.file(c.grid_name)), c.grid);
+  }
+}
+
+// In a closed basin at rest the storage hardly changes: the cumulative error is given relative
+// to the water volume, and says so, instead of a percentage of round-off.
+TEST(BadInput, ClosedBasinMassErrorIsRelativeToTheVolume) {
+  TempDir t;
+  t.write("basin.kvcards", with_line(example("basin/basin.kvcards"), "SIMULATION_DURATION",
+                                     "SIMULATION_DURATION 2.0 hrs\nWATER_BALANCE ON"));
+  t.write("basin.cart", example("basin/basin.cart"));
+  const ProgramRun r = run_program(t, "basin.kvcards");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::string diag = read_file(t.file("KAV_DIAG.txt"));
+  const std::string title = "Cumulative Water Percent Mass Error:";
+  const size_t at = diag.rfind(title);
+  ASSERT_NE(at, std::string::npos) << diag;
+  const std::string line = diag.substr(at, diag.find('\n', at) - at);
+  EXPECT_NE(line.find("(of the water volume)"), std::string::npos) << line;
+  const double value = std::strtod(line.c_str() + title.size(), nullptr);
+  EXPECT_LT(std::abs(value), 1e-6) << line;
+}
+
+}  // namespace
+}  // namespace kav
