@@ -162,8 +162,8 @@ void hot_start_skip(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   WaveFile& f = w.spec_file;
   const size_t values = static_cast<size_t>(w.wave_nd) * static_cast<size_t>(w.wave_nf_in);
   for (long long k = 0; k < n; ++k) {
-    std::vector<std::string> head, spec;
-    if (!f.values(5, head) || !f.values(values, spec)) {
+    std::vector<std::string> head, energies;
+    if (!f.values(5, head) || !f.values(values, energies)) {
       wave_screen(d, {kEndOfSpectra});
       w.spec_ended = true;
       return;
