@@ -6,4 +6,10 @@ kav_add_test(test_sediment
   ${CMAKE_CURRENT_LIST_DIR}/sed_formulas_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sed_setup_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sed_setup_run_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_bedchange_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_layers_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_avalanche_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_wave_div_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_report_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_budget_test.cpp
 )

@@ -1,0 +1,160 @@
+// The sediment budget: what the water column and the open boundaries lose, the bed gains.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sediment/sed_bed_state.h"
+#include "support/captured_diag.h"
+#include "support/grids.h"
+
+namespace kav {
+namespace {
+
+using testing::bed_case;
+using testing::BedCase;
+using testing::CapturedDiag;
+
+constexpr double kRho = 2650.0;
+
+// A basin of equal cells of 10 m, the flow at rest, depth 1 m.
+struct Basin {
+  GridGeometry g;
+  BedCase c;
+  Array1<double> h, h1, h2, u, v, zb;
+  Array1<int> iwet;
+  std::vector<SedOpenFace> open;
+  double dt = 10.0;
+  int time_levels = 1;
+  Basin(int nx, int ny, int nsed)
+      : g(testing::uniform_grid(nx, ny, 10.0)), c(bed_case(g.ncellsD, nsed)),
+        h(g.ncellsD, 1.0), h1(h), h2(h), u(g.ncellsD, 0.0), v(u), zb(g.zb), iwet(g.ncellsD, 1) {
+    c.s.global_sediment_balance = true;
+    c.st.one_minus_porosity = 0.5;
+    c.st.zbinit = g.zb;
+  }
+  std::string run() {
+    CapturedDiag cd;
+    sed_budget(c.st, c.s, g, {h, h1, h2, u, v, iwet, zb, dt, time_levels, 1.25, 1.5, 0.25, open},
+               cd.d);
+    return cd.screen();
+  }
+  // One step: the water column of every wet cell loses `loss` kg/m3 of class k, which the bed
+  // of the cell takes up (M times faster).
+  void settle(int k, double loss, double m = 1.0) {
+    for (int i = 1; i <= g.ncells; ++i) {
+      c.st.Ctk1(i, k) = c.st.Ctk(i, k);
+      c.st.Ctk(i, k) -= loss;
+      const double dz = iwet(i) ? m * loss * h(i) / kRho / 0.5 : 0.0;
+      if (c.s.nsed > 1) c.st.dzbk(i, k) = dz;
+      c.st.dzb(i) = dz;
+      zb(i) += dz;
+    }
+  }
+};
+
+TEST(SedBudget, ABasinWhoseWaterColumnLosesWhatTheBedGainsBalances) {
+  Basin b(3, 2, 1);
+  for (int i = 1; i <= b.g.ncells; ++i) b.c.st.Ctk(i, 1) = 4.0 + i;
+  b.iwet(4) = 0;  // a dry cell's load does not count
+  b.c.st.Ctk(4, 1) = 100.0;
+  for (double loss : {1.0, 0.5, 2.0}) {
+    b.settle(1, loss);
+    b.c.st.Ctk(4, 1) = 0.0;
+    b.run();
+    const SedBalance& cur = b.c.st.sed_balance_current[0];
+    const SedBalance& cum = b.c.st.sed_balance_cumulative[0];
+    const double step = 5.0 * 100.0 * loss / kRho;
+    EXPECT_NEAR(cur.storage, -step, 1e-12);
+    EXPECT_NEAR(cur.deposition, step, 1e-12);
+    EXPECT_NEAR(cur.balance, 0.0, 1e-12);
+    EXPECT_NEAR(cum.balance, 0.0, 1e-12);
+    EXPECT_NEAR(cur.error_percent, 0.0, 1e-9);
+    EXPECT_NEAR(cum.error_percent, 0.0, 1e-9);
+  }
+  EXPECT_NEAR(b.c.st.sed_balance_cumulative[0].deposition, 5.0 * 100.0 * 3.5 / kRho, 1e-12);
+}
+
+TEST(SedBudget, EveryClassBalancesAndTheAccelerationDividesTheBed) {
+  Basin b(2, 2, 2);
+  for (int i = 1; i <= b.g.ncells; ++i)
+    b.c.st.Ctk(i, 1) = b.c.st.Ctk(i, 2) = b.c.st.Ctk1(i, 2) = 30.0;
+  b.c.s.morph_accel_factor = 10.0;
+  b.settle(1, 2.0, 10.0);
+  b.c.st.dzbk.fill(0.0);
+  for (int i = 1; i <= b.g.ncells; ++i) b.c.st.dzbk(i, 1) = b.c.st.dzb(i);
+  b.run();
+  for (size_t e : {size_t{0}, size_t{1}, size_t{2}}) {
+    EXPECT_NEAR(b.c.st.sed_balance_current[e].balance, 0.0, 1e-12) << e;
+    EXPECT_NEAR(b.c.st.sed_balance_cumulative[e].balance, 0.0, 1e-12) << e;
+  }
+
+  // One cell: 10 m3 of bed balances 1 m3 of water column at M = 10.
+  Basin one(1, 1, 1);
+  one.c.s.morph_accel_factor = 10.0;
+  one.c.st.Ctk(1, 1) = 26.5;
+  one.settle(1, 26.5, 10.0);
+  one.run();
+  EXPECT_NEAR(one.c.st.sed_balance_current[0].storage, -1.0, 1e-14);
+  EXPECT_NEAR(one.c.st.sed_balance_current[0].bed_volume, 10.0, 1e-13);
+  EXPECT_NEAR(one.c.st.sed_balance_current[0].balance, 0.0, 1e-13);
+}
+
+TEST(SedBudget, WhatLeavesThroughAnOpenBoundaryIsCounted) {
+  Basin b(1, 1, 1);
+  const int k = testing::face_towards(b.g, 1, 2);
+  b.open = {{1, k}};
+  b.u(1) = 0.1;
+  b.c.st.Ctk(b.g.cell2cell(k, 1), 1) = 2.0;
+  b.c.st.Ctk1(1, 1) = 1.0;
+  b.c.st.Ctk(1, 1) = 0.8;
+  b.run();
+  const SedBalance& cur = b.c.st.sed_balance_current[0];
+  EXPECT_NEAR(cur.net_efflux, 0.1 * 10.0 * 10.0 * 1.0 * 2.0 / kRho, 1e-15);
+  EXPECT_NEAR(cur.balance, 0.0, 1e-15);
+
+  // Three time levels weigh the storage with the scheme's coefficients.
+  Basin t(1, 1, 1);
+  t.time_levels = 2;
+  t.c.st.Ctk(1, 1) = 1.0;
+  t.c.st.Ctk1(1, 1) = 2.0;
+  t.c.st.ctk2(1, 1) = 4.0;
+  t.run();
+  EXPECT_NEAR(t.c.st.sed_balance_current[0].storage, 100.0 * (1.25 - 3.0 + 1.0) / kRho, 1e-15);
+}
+
+TEST(SedBudget, TheTableVerbatim) {
+  Basin b(1, 1, 1);
+  b.c.st.Ctk1(1, 1) = 3975.0;  // 150 m3 of solids in the 100 m3 of water
+  b.c.st.dzb(1) = 3.0;
+  b.zb(1) += 3.0;
+  const std::string out = b.run();
+  EXPECT_EQ(out,
+            " Sediment Balance Volumes, m^3 (Including Morphologic Acceleration Factor)\n"
+            "                 Storage, Net Efflux, Erosion, Deposition, Balance, % Error \n"
+            " Current        -1.50E+02  0.00E+00  0.00E+00  1.50E+02  0.00E+00  0.00E+00\n"
+            " Cumulative     -1.50E+02  0.00E+00  0.00E+00  1.50E+02  0.00E+00  0.00E+00\n"
+            " Net             0.00E+00  0.00E+00  0.00E+00  1.50E+02  1.50E+02  1.00E+02\n");
+
+  // A steady suspended load with no bed change: nothing in the Current and Cumulative lines;
+  // the Net line holds the load as storage and as balance.
+  Basin s(2, 1, 2);
+  for (int i = 1; i <= 2; ++i) s.c.st.Ctk(i, 1) = s.c.st.Ctk1(i, 1) = 26.5;
+  const std::string t = s.run();
+  std::istringstream in(t);
+  std::vector<std::string> l;
+  for (std::string x; std::getline(in, x);) l.push_back(x);
+  ASSERT_EQ(l.size(), 9u);
+  const std::string zeros = "  0.00E+00  0.00E+00  0.00E+00  0.00E+00  0.00E+00  0.00E+00";
+  EXPECT_EQ(l[2], " Current       " + zeros);
+  EXPECT_EQ(l[3], " Current_01    " + zeros);
+  EXPECT_EQ(l[4], " Current_02    " + zeros);
+  EXPECT_EQ(l[5], " Cumulative    " + zeros);
+  EXPECT_EQ(l[6], " Cummulative_01" + zeros);
+  EXPECT_EQ(l[7], " Cummulative_02" + zeros);
+  EXPECT_EQ(l[8], " Net             2.00E+00  0.00E+00  0.00E+00  0.00E+00  2.00E+00  1.00E+02");
+}
+
+}  // namespace
+}  // namespace kav
