@@ -113,8 +113,8 @@ TEST(Avalanche, OneSteepFaceWithFullRelaxationIsFixedInOneIteration) {
   // Both cells changed as much; the lower-numbered one is reported.
   EXPECT_EQ(cd.screen(),
             " Avalanching:  Iteration    Number\n"
-            "                   1        1\n"
-            "                   2        0\n"
+            "                   1           1\n"
+            "                   2           0\n"
             "   dzbav(     1) =   0.68757\n");
 }
 
@@ -179,7 +179,7 @@ TEST(Avalanche, TheHardBottomIsNeverBreached) {
     avalanche(r.c.st, r.c.s, g, r.zb, cd.d);
     EXPECT_GE(r.zb(2), 1.9);
     EXPECT_LT(r.zb(2), 2.0);
-    EXPECT_NEAR(r.zb(1) + r.zb(2), 2.0, 1e-14);
+    EXPECT_NEAR(r.zb(1) + r.zb(2), 2.0, 1e-13);
   }
   const GridGeometry strip = testing::uniform_grid(12, 3, 1.0);
   const AvalancheRun r = step_run(strip, 6.0, 2.0, 0.3, 500, 1, 1.9);

@@ -38,8 +38,8 @@ inline BedCase bed_case(int nd, int nsed, int nlay = 1) {
   st.db1.resize(nd, nlay, 0.1);
   st.wsfall.resize(nsed, 0.01);
   st.alphat.resize(nd, 1.0);
-  for (auto* a : {&st.dzb, &st.zb1, &st.zbinit, &st.ct, &st.ctstar, &st.fraction_suspended,
-                  &st.qtx, &st.qty})
+  for (auto* a :
+       {&st.dzb, &st.zb1, &st.zbinit, &st.ct, &st.ctstar, &st.fraction_suspended, &st.qtx, &st.qty})
     a->resize(nd, 0.0);
   st.hardbottom.resize(nd, -999.0);
   return c;

@@ -131,8 +131,8 @@ TEST(BedChangeSort, BothBalancesHoldAndTheFractionsStayAComposition) {
       EXPECT_EQ(x, rises ? before.pbk1(i, k) : before.pbk(2)(i, k));
       // The mixing-layer balance gives the new fraction; the bed balance of the class must then
       // hold with the capacity taken at it.
-      const double fresh = (del1 * st.pbk1(i, k) + (del - del1) * x + st.dzbk(i, k) -
-                            x * st.dzb(i)) / del;
+      const double fresh =
+          (del1 * st.pbk1(i, k) + (del - del1) * x + st.dzbk(i, k) - x * st.dzb(i)) / del;
       const double a = st.wsfall(k) * st.alphat(i);
       const double p = before.CtstarP(i, k);
       EXPECT_NEAR(rho_bulk * st.dzbk(i, k), f * (a * (st.Ctk(i, k) - fresh * p) + st.Sb(i, k)),
@@ -168,7 +168,8 @@ TEST(BedChangeSort, BothBalancesHoldAndTheFractionsStayAComposition) {
 TEST(BedChangeSort, TwoIdenticalHalvesChangeTheBedAsOneGrainSize) {
   // Erosion, deposition and bed load: the sorted run of two identical classes split 50/50 and
   // the single-size run agree.
-  const double cases[][3] = {{1.0, 2.0, 0.0}, {3.0, 2.0, 0.0}, {2.0, 2.0, 0.004}, {0.5, 1.5, -0.002}};
+  const double cases[][3] = {
+      {1.0, 2.0, 0.0}, {3.0, 2.0, 0.0}, {2.0, 2.0, 0.004}, {0.5, 1.5, -0.002}};
   for (const auto& cs : cases) {
     const double ctk = cs[0], capacity = cs[1], sb = cs[2];
     BedCase one = bed_case(2, 1);
@@ -213,7 +214,8 @@ TEST(BedChangeSort, WithoutAccelerationTheBedStaysAndFractionsRelaxTowardsTheMix
     for (int k = 1; k <= 4; ++k) {
       EXPECT_EQ(r.c.st.dzbk(i, k), 0.0);
       const double x = r.c.st.pbk_exch(i, k);
-      v.push_back(0.5 * before.pbk(1)(i, k) + 0.5 * (del1 * before.pbk1(i, k) + x * (del - del1)) / del);
+      v.push_back(0.5 * before.pbk(1)(i, k) +
+                  0.5 * (del1 * before.pbk1(i, k) + x * (del - del1)) / del);
       sum += v.back();
     }
     for (int k = 1; k <= 4; ++k)
@@ -231,22 +233,25 @@ TEST(BedChangeSort, AllDryLeavesTheResidualAndFloorsTinyFractions) {
   // One class all but gone: it ends at the floor over the sum, the others share the rest.
   SortCase t = random_sort_case(1, 3, 12u);
   t.c.s.morph_accel_factor = 0.0;
-  t.c.st.pbk(1)(1, 1) = 0.0;
-  t.c.st.pbk1(1, 1) = 0.0;
-  t.c.st.pbk(2)(1, 1) = 0.0;
-  t.c.st.Ctkstar(1, 1) = 0.0;
+  const double p1[] = {1e-20, 0.5, 0.5}, pold[] = {0.0, 0.25, 0.75}, p2[] = {0.0, 0.6, 0.4};
+  for (int k = 1; k <= 3; ++k) {
+    t.c.st.pbk(1)(1, k) = p1[k - 1];
+    t.c.st.pbk1(1, k) = pold[k - 1];
+    t.c.st.pbk(2)(1, k) = p2[k - 1];
+    t.c.st.Ctkstar(1, k) = t.c.st.CtstarP(1, k) * p1[k - 1];
+  }
   bedchangesort(t.c.st, t.c.s, 1, 30.0, t.iwet, res);
   const double sum = t.c.st.pbk(1)(1, 1) + t.c.st.pbk(1)(1, 2) + t.c.st.pbk(1)(1, 3);
   EXPECT_NEAR(sum, 1.0, 1e-15);
-  EXPECT_GT(t.c.st.pbk(1)(1, 1), 0.0);
-  EXPECT_LE(t.c.st.pbk(1)(1, 1), 1.1e-20);
+  EXPECT_NEAR(t.c.st.pbk(1)(1, 1), 1e-20, 1e-35);
 }
 
 TEST(BedChangeSort, OneAndFourThreadsAgree) {
   auto run = [](int threads) {
     SortCase r = random_sort_case(500, 3, 99u, 17);
     double res = 0.0;
-    testing::on_threads(threads, [&] { bedchangesort(r.c.st, r.c.s, r.ncells, 30.0, r.iwet, res); });
+    testing::on_threads(threads,
+                        [&] { bedchangesort(r.c.st, r.c.s, r.ncells, 30.0, r.iwet, res); });
     return std::make_pair(r, res);
   };
   auto [a, ra] = run(1);

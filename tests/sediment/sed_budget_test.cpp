@@ -28,8 +28,15 @@ struct Basin {
   double dt = 10.0;
   int time_levels = 1;
   Basin(int nx, int ny, int nsed)
-      : g(testing::uniform_grid(nx, ny, 10.0)), c(bed_case(g.ncellsD, nsed)),
-        h(g.ncellsD, 1.0), h1(h), h2(h), u(g.ncellsD, 0.0), v(u), zb(g.zb), iwet(g.ncellsD, 1) {
+      : g(testing::uniform_grid(nx, ny, 10.0)),
+        c(bed_case(g.ncellsD, nsed)),
+        h(g.ncellsD, 1.0),
+        h1(h),
+        h2(h),
+        u(g.ncellsD, 0.0),
+        v(u),
+        zb(g.zb),
+        iwet(g.ncellsD, 1) {
     c.s.global_sediment_balance = true;
     c.st.one_minus_porosity = 0.5;
     c.st.zbinit = g.zb;
@@ -90,8 +97,9 @@ TEST(SedBudget, EveryClassBalancesAndTheAccelerationDividesTheBed) {
     EXPECT_NEAR(b.c.st.sed_balance_cumulative[e].balance, 0.0, 1e-12) << e;
   }
 
-  // One cell: 10 m3 of bed balances 1 m3 of water column at M = 10.
-  Basin one(1, 1, 1);
+  // One wet cell: 10 m3 of bed balances 1 m3 of water column at M = 10.
+  Basin one(2, 1, 1);
+  one.iwet(2) = 0;
   one.c.s.morph_accel_factor = 10.0;
   one.c.st.Ctk(1, 1) = 26.5;
   one.settle(1, 26.5, 10.0);
@@ -102,20 +110,20 @@ TEST(SedBudget, EveryClassBalancesAndTheAccelerationDividesTheBed) {
 }
 
 TEST(SedBudget, WhatLeavesThroughAnOpenBoundaryIsCounted) {
-  Basin b(1, 1, 1);
-  const int k = testing::face_towards(b.g, 1, 2);
-  b.open = {{1, k}};
-  b.u(1) = 0.1;
-  b.c.st.Ctk(b.g.cell2cell(k, 1), 1) = 2.0;
-  b.c.st.Ctk1(1, 1) = 1.0;
-  b.c.st.Ctk(1, 1) = 0.8;
+  Basin b(2, 1, 1);
+  const int k = testing::face_towards(b.g, 2, 2);
+  b.open = {{2, k}};
+  b.u(2) = 0.1;
+  b.c.st.Ctk(b.g.cell2cell(k, 2), 1) = 2.0;
+  b.c.st.Ctk1(2, 1) = 1.0;
+  b.c.st.Ctk(2, 1) = 0.8;
   b.run();
   const SedBalance& cur = b.c.st.sed_balance_current[0];
   EXPECT_NEAR(cur.net_efflux, 0.1 * 10.0 * 10.0 * 1.0 * 2.0 / kRho, 1e-15);
   EXPECT_NEAR(cur.balance, 0.0, 1e-15);
 
   // Three time levels weigh the storage with the scheme's coefficients.
-  Basin t(1, 1, 1);
+  Basin t(2, 1, 1);
   t.time_levels = 2;
   t.c.st.Ctk(1, 1) = 1.0;
   t.c.st.Ctk1(1, 1) = 2.0;
@@ -125,7 +133,7 @@ TEST(SedBudget, WhatLeavesThroughAnOpenBoundaryIsCounted) {
 }
 
 TEST(SedBudget, TheTableVerbatim) {
-  Basin b(1, 1, 1);
+  Basin b(2, 1, 1);
   b.c.st.Ctk1(1, 1) = 3975.0;  // 150 m3 of solids in the 100 m3 of water
   b.c.st.dzb(1) = 3.0;
   b.zb(1) += 3.0;

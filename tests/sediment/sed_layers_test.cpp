@@ -62,7 +62,10 @@ TEST(BedLayers, EveryBranchChangesTheInventoryByExactlyTheExchange) {
       {"keep", 4 * q, {q, 12 * q, 8 * q, 8 * q, 8 * q}, 16 * q, 8 * q},
       {"keep, exactly max", 4 * q, {q, 28 * q, 8 * q, 8 * q, 8 * q}, 32 * q, 8 * q},
       {"keep, exactly min", -4 * q, {q, 8 * q, 8 * q, 8 * q, 8 * q}, 4 * q, 8 * q},
-      {"split, new material becomes layer 2", 20 * q, {q, 16 * q, 8 * q, 8 * q, 8 * q}, 20 * q,
+      {"split, new material becomes layer 2",
+       20 * q,
+       {q, 16 * q, 8 * q, 8 * q, 8 * q},
+       20 * q,
        16 * q},
       {"split, gain exactly min halves", 4 * q, {q, 30 * q, 8 * q, 8 * q, 8 * q}, 17 * q, 17 * q},
       {"split, small gain halves", 2 * q, {q, 31 * q, 8 * q, 8 * q, 8 * q}, 16.5 * q, 16.5 * q},
@@ -70,8 +73,7 @@ TEST(BedLayers, EveryBranchChangesTheInventoryByExactlyTheExchange) {
       {"merge, thin bottom layer", -4 * q, {q, 6 * q, 8 * q, 8 * q, 8 * q}, 10 * q, 8 * q},
       {"merge, layer 2 emptied exactly", -6 * q, {q, 6 * q, 8 * q, 8 * q, 8 * q}, 8 * q, 8 * q},
       {"merge, layer 2 overdrawn", -10 * q, {q, 6 * q, 8 * q, 8 * q, 8 * q}, 4 * q, 8 * q},
-      {"merge, layers 2 and 3 overdrawn", -16 * q, {q, 6 * q, 8 * q, 8 * q, 8 * q}, 6 * q,
-       -1.0},
+      {"merge, layers 2 and 3 overdrawn", -16 * q, {q, 6 * q, 8 * q, 8 * q, 8 * q}, 6 * q, -1.0},
   };
   for (const Row& r : rows) {
     BedCase c = layer_case(r);
@@ -79,12 +81,10 @@ TEST(BedLayers, EveryBranchChangesTheInventoryByExactlyTheExchange) {
     Array1<int> iwet(2, 1);
     bedgrad(c.st, c.s, 1, iwet);
     const double g = r.dzb;  // layer 1 keeps its thickness
-    EXPECT_NEAR(inventory(c.st.db, c.st, 0) - inventory(before.db1, before, 0), g, 1e-15)
-        << r.name;
+    EXPECT_NEAR(inventory(c.st.db, c.st, 0) - inventory(before.db1, before, 0), g, 1e-15) << r.name;
     for (int ks = 1; ks <= kClasses; ++ks) {
       const double exch = before.pbk_exch(1, ks);
-      EXPECT_NEAR(inventory(c.st.db, c.st, ks) - inventory(before.db1, before, ks), exch * g,
-                  1e-15)
+      EXPECT_NEAR(inventory(c.st.db, c.st, ks) - inventory(before.db1, before, ks), exch * g, 1e-15)
           << r.name << ", class " << ks;
     }
     EXPECT_EQ(c.st.db(1, 2), r.d2) << r.name;

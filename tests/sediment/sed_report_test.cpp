@@ -23,8 +23,14 @@ using testing::TempDir;
 struct Flow {
   Array1<double> u, v, h, vis, dzbx, dzby, wx, wy;
   explicit Flow(int nd)
-      : u(nd, 0.0), v(nd, 0.0), h(nd, 1.0), vis(nd, 0.0), dzbx(nd, 0.0), dzby(nd, 0.0),
-        wx(nd, 0.0), wy(nd, 0.0) {}
+      : u(nd, 0.0),
+        v(nd, 0.0),
+        h(nd, 1.0),
+        vis(nd, 0.0),
+        dzbx(nd, 0.0),
+        dzby(nd, 0.0),
+        wx(nd, 0.0),
+        wy(nd, 0.0) {}
   SedTotalInputs inputs() const { return {u, v, h, vis, dzbx, dzby, wx, wy}; }
 };
 
@@ -91,7 +97,8 @@ TEST(SedStepStat, TheLineNamesTheInputGridIdsOfTheLargestValues) {
   c.st.pbk1(a, 1) = 0.125;  // d = 0.125 - 0.5 = -0.375
   CapturedDiag cd;
   sed_step_stat(c.st, c.s, g, iwet, cd.d);
-  EXPECT_EQ(cd.screen(), "   Ct(     2)=  1.25000, dzb(     8)= -0.20000, dpbk(     2)= -0.37500\n");
+  EXPECT_EQ(cd.screen(),
+            "   Ct(     2)=  1.25000, dzb(     8)= -0.20000, dpbk(     2)= -0.37500\n");
   EXPECT_EQ(g.idmap(a), 2);
   EXPECT_EQ(g.idmap(b), 8);
 
@@ -115,7 +122,8 @@ TEST(SedStepStat, TiesGoToTheLowestCellWithAnyNumberOfThreads) {
   for (int threads : {1, 4}) {
     CapturedDiag cd;
     testing::on_threads(threads, [&] { sed_step_stat(c.st, c.s, g, iwet, cd.d); });
-    EXPECT_EQ(cd.screen(), "   Ct(     1)=  3.00000, dzb(     1)=  0.50000, dpbk(     1)=  0.25000\n")
+    EXPECT_EQ(cd.screen(),
+              "   Ct(     1)=  3.00000, dzb(     1)=  0.50000, dpbk(     1)=  0.25000\n")
         << threads;
   }
 }

@@ -26,8 +26,11 @@ struct Waves {
   Array1<double> zb;
   std::vector<SedOpenFace> open;
   explicit Waves(const GridGeometry& g, double ux, double uy)
-      : wx(g.ncellsD, ux), wy(g.ncellsD, uy), iwet(g.ncellsD, 1),
-        c2f(g.nmaxfaces, g.ncellsD, 0.5), zb(g.zb) {}
+      : wx(g.ncellsD, ux),
+        wy(g.ncellsD, uy),
+        iwet(g.ncellsD, 1),
+        c2f(g.nmaxfaces, g.ncellsD, 0.5),
+        zb(g.zb) {}
   SedWaveInputs inputs() const { return {wx, wy, iwet, c2f, zb, open}; }
 };
 
