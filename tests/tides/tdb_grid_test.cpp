@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "core/fatal_error.h"
 #include "support/captured_diag.h"
@@ -176,6 +177,22 @@ TEST(TdbGrid, ListsFileNamesAndFaultsOfTheFiles) {
     EXPECT_THROW(extract(t, cd, "LEPROVOST", {{1.0, 40.0}}, {"K1"}), FatalError);
     EXPECT_TRUE(has(cd.screen(), "Problem reading tidal database file")) << cd.screen();
     EXPECT_TRUE(has(cd.screen(), t.dir() + "K1.legi"));
+  }
+  {
+    // A long database path is taken whole, never cut.
+    TempDir t;
+    CapturedDiag cd;
+    const std::string sub = "a_folder_whose_name_runs_well_past_fifty_five_characters_of_path";
+    std::filesystem::create_directories(t.path() / sub);
+    GridDbFile g;
+    g.field = linear;
+    t.write(sub + "/M2.legi", g.text());
+    Array1<double> x(1, 30.0), y(1, 41.0);
+    const TdbConstants c =
+        tdb_grid_extract(cd.d, "LEPROVOST", t.dir() + sub + "/", x, y, {"M2"}, t.dir());
+    double cx = 0, sy = 0;
+    linear(30.0, 41.0, cx, sy);
+    expect_vector(c, 1, cx, sy);
   }
   {
     // A column count that is not a multiple of the block reads a short last block.
