@@ -215,21 +215,6 @@ TdbConstants tdb_adcirc_extract(Diag& d, const std::string& dbname, const std::s
   diag_screen(d, " Calculating Interpolation Coefficients ...");
   const PointStencil s =
       interp_coef_tri2pts(d, sub.grid.x, sub.grid.y, sub.grid.connectivity, x, y, 1.0e20);
-  std::vector<int> outside;
-  for (int p = 1; p <= n; ++p)
-    if (s.count(p) != 3) outside.push_back(p);
-  if (!outside.empty()) {
-    Lines w = {"Boundary cells outside every triangle of the tidal database grid: " +
-                   std::to_string(outside.size()),
-               "  They take the constants of the nearest database node"};
-    for (size_t i = 0; i < std::min<size_t>(outside.size(), 10); ++i) {
-      const int p = outside[i];
-      w.push_back("  Cell " + std::to_string(p) + " of the string at " + list_real(x(p)) + ", " +
-                  list_real(y(p)));
-    }
-    diag_warning(d, w);
-  }
-
   diag_screen(d, " Interpolating Tidal Constituents ...");
   TdbConstants c;
   c.m = t.m;
@@ -245,6 +230,21 @@ TdbConstants tdb_adcirc_extract(Diag& d, const std::string& dbname, const std::s
     }
     return c;
   }
+  std::vector<int> outside;
+  for (int p = 1; p <= n; ++p)
+    if (s.count(p) != 3) outside.push_back(p);
+  if (!outside.empty()) {
+    Lines w = {"Boundary cells outside every triangle of the tidal database grid: " +
+                   std::to_string(outside.size()),
+               "  They take the constants of the nearest database node"};
+    for (size_t i = 0; i < std::min<size_t>(outside.size(), 10); ++i) {
+      const int p = outside[i];
+      w.push_back("  Cell " + std::to_string(p) + " of the string at " + list_real(x(p)) + ", " +
+                  list_real(y(p)));
+    }
+    diag_warning(d, w);
+  }
+
   interp_field(s, c.m, t.wse_amp, t.wse_phase, c.wse_amp, c.wse_phase);
   if (velocities) {
     interp_field(s, c.m, t.u_amp, t.u_phase, c.u_amp, c.u_phase);

@@ -210,6 +210,23 @@ TEST(TdbSetup, CellsWithoutDataTakeTheNearestCellsConstantsAndNoneIsFatal) {
   EXPECT_TRUE(has(none.cd.screen(),
                   "ERROR: No boundary cell lies where the tidal database has data\n"
                   "  Tidal database: LEPROVOST"));
+
+  // A mesh nowhere near the string gives nothing to interpolate from.
+  DbSetup far;
+  AdcircDb db;
+  db.x = {0.0, 10.0, 0.0};
+  db.y = {0.0, 0.0, 10.0};
+  db.elems = {{1, 2, 3}};
+  db.names = {"M2"};
+  db.speeds = {testing::table_speed("M2")};
+  db.wse = db.u = db.v = [](int, double, double, double& c, double& sn) { c = sn = 0.1; };
+  db.write(far.t);
+  far.r.dbname = "ORCATD";
+  far.points({{500.0, 500.0}, {501.0, 500.0}});
+  EXPECT_THROW(far.run(), FatalError);
+  EXPECT_TRUE(
+      has(far.cd.screen(), "ERROR: No boundary cell lies where the tidal database has data"));
+  EXPECT_FALSE(has(far.cd.screen(), "nearest database node"));
 }
 
 }  // namespace
