@@ -1,6 +1,7 @@
 // Boundary set-up: every record's string read from its boundary ID file, the series of the
-// time-series boundaries read, smoothed and converted, the strings of all types listed in type
-// order, the boundary faces checked and the wall faces listed.
+// time-series boundaries read, smoothed and converted, the tilt and phase lags of the tidal
+// strings, the harmonic constants of the tidal-database strings, the strings of all types listed in
+// type order, the boundary faces checked and the wall faces listed.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -9,6 +10,7 @@
 #include "boundary/boundary.h"
 #include "core/fortran_format.h"
 #include "solvers/solve.h"
+#include "tides/tidal_db.h"
 
 namespace kav {
 
@@ -192,6 +194,109 @@ void init_cross_shore(CsStr& c, size_t i, const GridGeometry& g, Diag& d) {
   zeros(c.nbcells, {&c.cswse, &c.csu, &c.csv});
 }
 
+void init_tidal(TidStr& t, size_t i, const GridGeometry& g, const BoundStart& start, Diag& d) {
+  bound_read_id(t, g, d);
+  const int n = t.nbcells;
+  if (n < 3) t.wsecorr_on = false;
+  zeros(n, {&t.wseinit, &t.wsecell, &t.wseadj});
+  if (t.wsecorr_on) zeros(n, {&t.wsecorr});
+  t.cellphase.resize(n, t.nconst, 0.0);
+  if (n < 1) return;
+  const int m = t.cells(std::max(n / 2, 1));
+  double rinv = 0.0;
+  const bool lag = t.wangle > -900.0;
+  if (lag) {
+    double h = 0.0;
+    for (int j = 1; j <= n; ++j) h += t.wseoffset - g.zb(t.cells(j));
+    h /= n;
+    // The celerity of a tide running over dry land or a zero depth has no meaning.
+    if (!(h > 0.0))
+      diag_error(d, {"Tidal boundary with an incident direction over no water depth",
+                     who(bnd_tidal, i, t), "  Mean depth of the string: " + list_real(h) + " m",
+                     "  Remove the incident direction or check the water level offset"});
+    rinv = 1.0 / std::sqrt(start.grav * h);
+  }
+  for (int j = 1; j <= n; ++j) {
+    const double dx = g.x(t.cells(j)) - g.x(m);
+    const double dy = g.y(t.cells(j)) - g.y(m);
+    t.wseadj(j) = t.wsegradx * dx + t.wsegrady * dy;
+    if (!lag) continue;
+    const double tj = (dx * std::cos(t.wangle) + dy * std::sin(t.wangle)) * rinv / 3600.0;
+    for (int k = 1; k <= t.nconst; ++k) t.cellphase(j, k) = t.speed(k) * tj;
+  }
+}
+
+TdbRequest tdb_request(const std::string& dbname, const std::string& dbpath,
+                       const std::vector<std::string>& conreq, int ssmooth_iter,
+                       const BoundStart& start, bool velocities) {
+  TdbRequest r;
+  r.dbname = dbname;
+  r.dbpath = dbpath;
+  r.grid_proj = start.grid_proj;
+  r.latitude_average = start.latitude_average;
+  r.smooth_iter = ssmooth_iter;
+  r.requested = conreq;
+  r.start_year = start.start_year;
+  r.velocities = velocities;
+  r.check_dir = start.tdb_check_dir;
+  return r;
+}
+
+template <class R>
+void tdb_cells(R& r, const GridGeometry& g, Diag& d) {
+  bound_read_id(r, g, d);
+  r.xcell.resize(r.nbcells);
+  r.ycell.resize(r.nbcells);
+  for (int j = 1; j <= r.nbcells; ++j) {
+    r.xcell(j) = g.xglobal(r.cells(j));
+    r.ycell(j) = g.yglobal(r.cells(j));
+  }
+}
+
+template <class R>
+void keep_constituents(R& r, TdbSetup& s) {
+  r.ncon = s.c.m;
+  r.con_name = s.c.names;
+  r.con_speed = std::move(s.c.speeds);
+  r.con_nodal = std::move(s.nodal);
+  r.con_eqarg = std::move(s.eqarg);
+  r.wse_amp = std::move(s.c.wse_amp);
+  r.wse_phase = std::move(s.c.wse_phase);
+}
+
+void init_tdb_wse(TdbhStr& r, const GridGeometry& g, const BoundStart& start, Diag& d) {
+  tdb_cells(r, g, d);
+  zeros(r.nbcells, {&r.wsecell, &r.wsework, &r.wseinit, &r.wsecorr});
+  TdbSetup s =
+      bound_tdb_setup(d, tdb_request(r.dbname, r.dbpath, r.conreq, r.ssmooth_iter, start, false),
+                      r.xcell, r.ycell, r.dbproj, r.ssmooth_width);
+  keep_constituents(r, s);
+}
+
+void init_tdb_wse_vel(TdbhvStr& r, const GridGeometry& g, const BoundStart& start, Diag& d) {
+  tdb_cells(r, g, d);
+  zeros(r.nbcells,
+        {&r.wsecell, &r.wsework, &r.wseinit, &r.wsecorr, &r.ucell, &r.uinit, &r.vcell, &r.vinit});
+  if (r.dbname.rfind("LEPROVOST", 0) == 0 || r.dbname.rfind("FES", 0) == 0)
+    diag_error(d, {"Invalid Boundary Specified",
+                   "  Cannot use the LEPROVOST, FES952 or FES2004 tidal databases",
+                   "  These databases do not contain velocities.",
+                   "  Either change the boundary condition or select",
+                   "  a the tidal database which contains current velocities",
+                   "  such as ORCATD or MANTATIDE"});
+  TdbSetup s =
+      bound_tdb_setup(d, tdb_request(r.dbname, r.dbpath, r.conreq, r.ssmooth_iter, start, true),
+                      r.xcell, r.ycell, r.dbproj, r.ssmooth_width);
+  keep_constituents(r, s);
+  r.u_amp = std::move(s.c.u_amp);
+  r.u_phase = std::move(s.c.u_phase);
+  r.v_amp = std::move(s.c.v_amp);
+  r.v_phase = std::move(s.c.v_phase);
+  // The database's currents run east and north; the forcing turns them into the grid's axes.
+  r.vel_rot_angle = start.grid_angle;
+  r.nsetup = 1;
+}
+
 // Multiple water-level strings that a water-level-and-velocity boundary of the same name also
 // drives are set up once, by the latter.
 void remove_duplicates(Boundaries& b) {
@@ -302,8 +407,7 @@ void bound_init(Boundaries& b, const GridGeometry& g, Diag& d, const BoundStart&
   remove_duplicates(b);
   check_tidal_pairing(b, d);
   for (size_t i = 0; i < b.q_str.size(); ++i) init_flux(b.q_str[i], i, g, start, d);
-  // Tides (their constituents at the cells) come with their own set-up; here only the string.
-  for (TidStr& t : b.tid_str) bound_read_id(t, g, d);
+  for (size_t i = 0; i < b.tid_str.size(); ++i) init_tidal(b.tid_str[i], i, g, start, d);
   for (size_t i = 0; i < b.h_str.size(); ++i) init_wse(b.h_str[i], i, g, start, d);
   for (size_t i = 0; i < b.mh_str.size(); ++i) init_multi_wse(b.mh_str[i], i, g, start, d);
   for (size_t i = 0; i < b.mhv_str.size(); ++i) init_multi_wse_vel(b.mhv_str[i], i, g, start, d);
@@ -312,8 +416,8 @@ void bound_init(Boundaries& b, const GridGeometry& g, Diag& d, const BoundStart&
   for (size_t i = 0; i < b.cs_str.size(); ++i) init_cross_shore(b.cs_str[i], i, g, d);
   for (NhStr& r : b.nh_str) bound_read_id(r, g, d);
   for (NhvStr& r : b.nhv_str) bound_read_id(r, g, d);
-  for (TdbhStr& r : b.tdbh_str) bound_read_id(r, g, d);
-  for (TdbhvStr& r : b.tdbhv_str) bound_read_id(r, g, d);
+  for (TdbhStr& r : b.tdbh_str) init_tdb_wse(r, g, start, d);
+  for (TdbhvStr& r : b.tdbhv_str) init_tdb_wse_vel(r, g, start, d);
 
   b.bnd_str.clear();
   add_strings(b.bnd_str, bnd_flux, b.q_str);

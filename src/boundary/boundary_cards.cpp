@@ -303,6 +303,8 @@ BoundStart bound_start(const GridSettings& gs, const RunClock& clock) {
   s.start_year = clock.start_year;
   s.start_time_ref = clock.start_time_ref;
   s.duration_hours = clock.simulation_duration;
+  s.grid_proj = gs.grid_proj;
+  if (gs.latitude_average != 0.0) s.latitude_average = gs.latitude_average;
   return s;
 }
 

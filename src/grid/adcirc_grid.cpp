@@ -2,11 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
-#include "grid/list_reader.h"
 #include "core/text_utils.h"
+#include "grid/list_reader.h"
 
 namespace kav {
 
@@ -78,7 +79,7 @@ AdcircGrid read_adcirc_grid(const std::string& file, Diag& d) {
 }
 
 AdcircSubgrid adcirc_subgrid(const AdcircGrid& g, double xmin, double xmax, double ymin,
-                             double ymax) {
+                             double ymax, SubgridRule rule) {
   Array1<int> keep_element(g.ne, 0);
   Array1<int> keep_node(g.nn, 0);
   auto inside = [&](int node) {
@@ -86,7 +87,19 @@ AdcircSubgrid adcirc_subgrid(const AdcircGrid& g, double xmin, double xmax, doub
   };
   for (int e = 1; e <= g.ne; ++e) {
     bool any = false;
-    for (int k = 1; k <= 3; ++k) any = any || inside(g.connectivity(k, e));
+    if (rule == SubgridRule::node_inside) {
+      for (int k = 1; k <= 3; ++k) any = any || inside(g.connectivity(k, e));
+    } else {
+      double ex0 = g.x(g.connectivity(1, e)), ex1 = ex0;
+      double ey0 = g.y(g.connectivity(1, e)), ey1 = ey0;
+      for (int k = 2; k <= 3; ++k) {
+        ex0 = std::min(ex0, g.x(g.connectivity(k, e)));
+        ex1 = std::max(ex1, g.x(g.connectivity(k, e)));
+        ey0 = std::min(ey0, g.y(g.connectivity(k, e)));
+        ey1 = std::max(ey1, g.y(g.connectivity(k, e)));
+      }
+      any = ex0 <= xmax && xmin <= ex1 && ey0 <= ymax && ymin <= ey1;
+    }
     if (!any) continue;
     keep_element(e) = 1;
     for (int k = 1; k <= 3; ++k) keep_node(g.connectivity(k, e)) = 1;

@@ -27,10 +27,13 @@ struct AdcircSubgrid {
 // boundary sections) is not read. Every failure is fatal and names the file and the line.
 AdcircGrid read_adcirc_grid(const std::string& file, Diag& d);
 
-// Every element with at least one node in the rectangle (bounds included), with all its nodes;
-// elements and nodes keep their order. An element that covers part of the rectangle without a
-// node in it is left out.
+// Which elements a subgrid keeps: those with a node in the rectangle, or those whose own extent
+// meets it (so that an element covering the rectangle without a node in it is kept too).
+enum class SubgridRule { node_inside, extent_meets };
+
+// Every element the rule keeps (bounds included), with all its nodes; elements and nodes keep
+// their order.
 AdcircSubgrid adcirc_subgrid(const AdcircGrid& g, double xmin, double xmax, double ymin,
-                             double ymax);
+                             double ymax, SubgridRule rule = SubgridRule::node_inside);
 
 }  // namespace kav

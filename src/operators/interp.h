@@ -6,7 +6,10 @@
 // cell's share of the distance between the two centres across the face, so the face value leans
 // towards the nearer centre and a linear field is exact where the face centre lies on the line
 // joining the centres.
+#include <array>
+
 #include "core/array.h"
+#include "core/diag.h"
 #include "grid/grid.h"
 
 namespace kav {
@@ -36,5 +39,32 @@ void interp_scal_cell2face(const GridGeometry& g, const Array2<double>& c2f,
                            const Array1<int>& iwet, bool skewness_correction,
                            const Array1<double>& val, int mode, Array2<double>& valk,
                            const Array1<double>& dvalx, const Array1<double>& dvaly);
+
+// ---- Stencils from other discretisations to points ----
+
+// Weight of a value extrapolated over distance dist under the extrapolation distance r: 1 at 0,
+// 0.5 at r / 2, 0 from r on.
+double interp_cutoff_weight(double dist, double r);
+
+// Barycentric weights of (xi, yi) in the triangle (xt, yt), formed on coordinates normalised by
+// the vertices' extent so that projected coordinates keep their digits. Weights whose sum strays
+// from 1 by more than 1e-5 mean a degenerate triangle: the values are dumped on the screen and
+// the run stops.
+void interp_tri_coef(Diag& d, double xi, double yi, const std::array<double, 3>& xt,
+                     const std::array<double, 3>& yt, std::array<double, 3>& w);
+
+// Per point: count 3, the nodes of the first triangle holding it with their weights; or count 0,
+// the nearest node in idx(1) under the cut-off weight wt(1) (an extrapolation). Unused entries 0.
+struct PointStencil {
+  Array1<int> count;  // (npts)
+  Array2<int> idx;    // (3, npts)
+  Array2<double> wt;  // (3, npts)
+};
+
+// Stencils of the points (xpt, ypt) on a triangular mesh (nodes xnode, ynode; elem(3, nelem) node
+// numbers from 1); r is the extrapolation distance. Every triangle is tried for every point.
+PointStencil interp_coef_tri2pts(Diag& d, const Array1<double>& xnode, const Array1<double>& ynode,
+                                 const Array2<int>& elem, const Array1<double>& xpt,
+                                 const Array1<double>& ypt, double r);
 
 }  // namespace kav

@@ -170,7 +170,9 @@ OutputContext output_context(const FlowModel& m, const RunControl& run, const Di
 
 void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
   screen(d, "Initializing Modules");
-  bound_init(m.bound, m.grid, d, bound_start(m.grid_settings, m.clock));
+  BoundStart bstart = bound_start(m.grid_settings, m.clock);
+  bstart.grav = m.hydro.grav;
+  bound_init(m.bound, m.grid, d, bstart);
   struct_init(m.structs, d);
   solver_init(m.solvers, solver_mesh(m.grid), d);
   m.links = bound_flow_links(m.bound);
@@ -205,11 +207,11 @@ void initial_state(FlowModel& m, RunControl& run, Diag& d) {
                        " needs the spectral wave model or wave datasets",
                    "  Remove the wave simulation file and the steering cards to run the "
                    "flow model alone"});
-  // Tidal, nested and tidal-database boundaries are read and listed, but their set-up is not
-  // complete: a run with one must not go on with a wall in its place.
+  // Nested boundaries are read and listed, but their set-up is not complete: a run with one
+  // must not go on with a wall in its place.
   const auto pending = std::find_if(
       m.bound.bnd_str.begin(), m.bound.bnd_str.end(),
-      [](const BndStr& s) { return s.bndtype == bnd_tidal || s.bndtype >= bnd_nest_wse; });
+      [](const BndStr& s) { return s.bndtype == bnd_nest_wse || s.bndtype == bnd_nest_wse_vel; });
   if (pending != m.bound.bnd_str.end()) {
     const int type = pending->bndtype;
     diag_error(d, {bound_kind_name(type) + " boundaries are not available in this version of KAV2D",

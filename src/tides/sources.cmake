@@ -1,4 +1,7 @@
 target_sources(kav PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/tdb_adcirc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tdb_grid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tdb_setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tide_astronomy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tide_constituents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tide_run_factors.cpp

@@ -324,22 +324,33 @@ std::string run_program(const testing::TempDir& t, const std::string& cards, int
   return testing::read_file(t.file("KAV_DIAG.txt"));
 }
 
-TEST(BoundProgram, RunWithATidalBoundaryStopsAfterTheSummary) {
+TEST(BoundProgram, RunWithATidalBoundaryRunsAndANestedOneStopsAfterTheSummary) {
+  {
+    testing::TempDir t;
+    int status = 0;
+    const std::string diag = run_program(t,
+                                         "BOUNDARY_BEGIN\n  CELLSTRING case.bid 2\n"
+                                         "  TIDAL_CONSTITUENTS_BEGIN\n    CONSTITUENT M2 0.1 10\n"
+                                         "  TIDAL_CONSTITUENTS_END\nBOUNDARY_END\n",
+                                         status);
+    EXPECT_EQ(status, 0) << testing::read_file(t.file("screen.txt"));
+    EXPECT_NE(diag.find("    Tidal Boundary:             1\n"), std::string::npos) << diag;
+    EXPECT_EQ(diag.find("not available"), std::string::npos) << diag;
+  }
   testing::TempDir t;
+  t.write("par.h5", "");
+  t.write("par.kvcards", "");
   int status = 0;
   const std::string diag = run_program(t,
                                        "BOUNDARY_BEGIN\n  CELLSTRING case.bid 2\n"
-                                       "  TIDAL_CONSTITUENTS_BEGIN\n    CONSTITUENT M2 0.1 10\n"
-                                       "  TIDAL_CONSTITUENTS_END\nBOUNDARY_END\n",
+                                       "  WSE_BEGIN\n    WSE_NEST\n  END\n  PARENT_BEGIN\n"
+                                       "    GRID_FILE par.h5\n  END\nBOUNDARY_END\n",
                                        status);
   EXPECT_EQ(status, 1) << testing::read_file(t.file("screen.txt"));
-  const size_t summary = diag.find("    Tidal Boundary:             1\n");
   const size_t stop = diag.find(
-      "ERROR: Tidal boundaries are not available in this version of "
-      "KAV2D\n  Boundary: Tidal 1, string 2 in ");
-  EXPECT_NE(summary, std::string::npos) << diag;
+      "ERROR: Nested water level boundaries are not available in this version of "
+      "KAV2D\n  Boundary: Nested water level 1, string 2 in ");
   EXPECT_NE(stop, std::string::npos) << diag;
-  EXPECT_LT(summary, stop);
 }
 
 TEST(BoundProgram, BadStringStopsWithStatusOneNamingFileAndValue) {

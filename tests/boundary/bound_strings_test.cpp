@@ -262,8 +262,8 @@ TEST_F(BoundStrings, StringsStandInTypeOrderAndEveryOtherOpenFaceIsAWall) {
   const std::string f = tmp.write("all.bid", "3\n3\n1 4 7\n3\n1 2 3\n3\n3 6 9\n");
   Boundaries b;
   auto set = [&](BoundHead& h, int id) { h = head(f, std::to_string(id), id); };
-  TdbhStr& tdb = bound_add_tdb_wse(b);
-  set(tdb, 3);  // east edge
+  NhStr& nest = bound_add_nest_wse(b);
+  set(nest, 3);  // east edge
   CsStr& cs = bound_add_cross_shore(b);
   set(cs, 1);  // west edge
   QStr& q = bound_add_flux(b);
@@ -273,7 +273,7 @@ TEST_F(BoundStrings, StringsStandInTypeOrderAndEveryOtherOpenFaceIsAWall) {
   ASSERT_EQ(b.nbndstr(), 3);
   EXPECT_EQ(b.bnd_str[0].bndtype, bnd_flux);
   EXPECT_EQ(b.bnd_str[1].bndtype, bnd_cross_shore);
-  EXPECT_EQ(b.bnd_str[2].bndtype, bnd_tdb_wse);
+  EXPECT_EQ(b.bnd_str[2].bndtype, bnd_nest_wse);
   // 12 open faces, 9 on strings: the north edge's three are the walls.
   ASSERT_EQ(b.bnd_list.size(), 3u);
   for (const CellFace& cf : b.bnd_list) EXPECT_EQ(g.idirface(cf.face, cf.cell), 1);
