@@ -15,7 +15,7 @@ void flow_forcing_eval(FlowModel& m, Diag& d) {
   // that the sums do not depend on who comes first.
   if (m.bound.nbndstr() > 0) {
     forcing_clear(m.forcing);
-    bound_eval(m.bound, m.clock.timehrs, m.clock.ramp, m.flow.h);
+    bound_eval(m.bound, m.clock.timehrs, m.clock.ramp, m.flow.h, m.clock.bnd_time_ref);
     for (size_t n = 0; n < m.bound.q_str.size(); ++n)
       m.links.flux_strings[n].qflux = m.bound.q_str[n].qflux;
   }
