@@ -33,6 +33,9 @@ struct Small {
       : dg(testing::drawn_grid(std::vector<std::string>(static_cast<size_t>(ny),
                                                         std::string(static_cast<size_t>(nx), '2')),
                                10.0)) {
+    fill(f, g);
+  }
+  static void fill(FlowState& f, const GridGeometry& g) {
     const int n = g.ncellsD;
     const int m = g.nmaxfaces;
     f.iwet = Array1<int>(n, 1);
@@ -296,6 +299,46 @@ TEST(BoundTerms, PressureCorrectionRowsByType) {
   EXPECT_EQ(s.f.acoef(x.faces(2), c2), 0.0);
 }
 
+// On a telescoping grid a cell's face numbers need not be its directions: a coarse cell on the
+// east edge with two fine cells to its north and two to its west has its east face third. Water
+// leaving through its east face takes the coefficients of both west faces, found by direction.
+TEST(BoundTerms, CrossShoreOutflowFindsTheOppositeFacesByDirection) {
+  const GridGeometry g = testing::telescoping_grid(4, 4, 10.0, 3, 4, 1, 2);
+  int c = 0;
+  for (int i = 1; i <= g.ncells && c == 0; ++i)
+    if (g.dx(i) > 15.0 && g.y(i) < 15.0) c = i;
+  ASSERT_GT(c, 0);
+  int east = 0;
+  std::vector<int> west;
+  for (int k = 1; k <= g.ncface(c); ++k) {
+    if (g.idirface(k, c) == 2) east = k;
+    if (g.idirface(k, c) == 4) west.push_back(k);
+  }
+  ASSERT_EQ(west.size(), 2u);
+  ASSERT_NE(east, 2);  // the face number is not the direction
+  FlowState f;
+  Small::fill(f, g);
+  Boundaries b;
+  CsStr& x = bound_add_cross_shore(b);
+  x.nbcells = 1;
+  x.cells = Array1<int>(1, c);
+  x.faces = Array1<int>(1, east);
+  x.cswse = x.csu = x.csv = Array1<double>(1, 0.0);
+  f.flux(east, c) = 2.0;
+  const FlowState f0 = f;
+  BoundTermInputs in;
+  in.grav = kGrav;
+  in.gravinv = 1.0 / kGrav;
+  bound_pp(b, f, g, in);
+  const int gh = g.cell2cell(east, c);
+  const double A = f0.acoef(west[0], c) + f0.acoef(west[1], c);
+  EXPECT_NEAR(f.pp(gh), kGrav * x.cswse(1) - f0.p(gh), 1e-12);
+  EXPECT_NEAR(f.su(c), f0.su(c) + A * f.pp(gh), 1e-12);
+  EXPECT_NEAR(f.sp(c), f0.sp(c) - A, 1e-12);
+  EXPECT_EQ(f.acoef(east, c), 0.0);
+  EXPECT_EQ(f.acoef(west[0], c), f0.acoef(west[0], c));
+}
+
 // ---- The alternatives beside the pressure-correction terms ----
 
 // The pressure formulation moves the ghost's full pressure and sets its pressure and depth; it
@@ -413,6 +456,15 @@ TEST(BoundAlternatives, GhostUpdateSetsGhostsOnly) {
     EXPECT_EQ(s.f.sp(i), f0.sp(i));
     for (int k = 1; k <= s.g.ncface(i); ++k) EXPECT_EQ(s.f.acoef(k, i), f0.acoef(k, i));
   }
+
+  // Straight from the per-string step: a ghost bed above the level leaves a negative depth.
+  Small sb(3, 3);
+  const One ob(sb, sb.cell(1, 1), 4);
+  const int gb = sb.ghost(sb.cell(1, 1), 4);
+  sb.dg.g.zb(gb) = 1.0;
+  bound_ghost_wse_flux(1, ob.cells, ob.faces, Array1<double>(1, 0.2), sb.f, sb.g, kGrav);
+  EXPECT_NEAR(sb.f.h(gb), -0.8, 1e-12);
+  EXPECT_EQ(sb.f.eta(gb), 0.2);
 
   Small e(3, 3);
   const FlowState e0 = e.f;
