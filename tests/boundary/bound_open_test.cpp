@@ -4,6 +4,7 @@
 // formula, a hydrograph's volume goes into storage and out through the other boundary, the water
 // balance closes with the boundary fluxes, and the forcing takes the start date's hour of year.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
@@ -310,6 +311,29 @@ TEST(OpenChannel, HydrographVolumeGoesIntoStorageAndOut) {
     // Filled by 60 m3/s over an hour's half-triangle and drained by 40: 36000 m3 net in.
     EXPECT_NEAR(in_total, 0.5 * 3600 * (60.0 - 40.0), 0.5 * 3600 * 100.0 * 0.02) << k.name;
     EXPECT_EQ(c.screen().find("Problem distributing flow"), std::string::npos) << k.name;
+  }
+}
+
+// The same channel on one and on four threads: the fields after ten minutes agree to the
+// round-off of the solvers' sums.
+TEST(OpenChannel, OneAndFourThreadsGiveTheSameFields) {
+  auto run = [](int threads) {
+    FlowThrough ch(12, 4.0, "    FLUX_CONSTANT 200 m^3/s\n",
+                   "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1000.0 hrs\nRAMP_DURATION 0.01 "
+                   "days\nMANNINGS_N_CONSTANT 0.03\n" +
+                       fmt::format("NUM_THREADS {}\n", threads));
+    for (int n = 0; n < 10; ++n) ch.c.step();
+    const FlowState f = ch.c.m.flow;
+    omp_set_num_threads(1);
+    return f;
+  };
+  const FlowState one = run(1);
+  const FlowState four = run(4);
+  ASSERT_EQ(one.p.size(), four.p.size());
+  for (int i = 1; i <= one.p.size(); ++i) {
+    EXPECT_NEAR(one.p(i), four.p(i), 1e-9) << i;
+    EXPECT_NEAR(one.u(i), four.u(i), 1e-9) << i;
+    EXPECT_NEAR(one.v(i), four.v(i), 1e-9) << i;
   }
 }
 
