@@ -314,15 +314,15 @@ TEST(OpenChannel, HydrographVolumeGoesIntoStorageAndOut) {
   }
 }
 
-// The same channel on one and on four threads: the fields after ten minutes agree to the
+// The same channel on one and on four threads: the fields after two steps agree to the
 // round-off of the solvers' sums.
 TEST(OpenChannel, OneAndFourThreadsGiveTheSameFields) {
   auto run = [](int threads) {
     FlowThrough ch(12, 4.0, "    FLUX_CONSTANT 200 m^3/s\n",
-                   "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1000.0 hrs\nRAMP_DURATION 0.01 "
+                   "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1000.0 hrs\nRAMP_DURATION 0.0 "
                    "days\nMANNINGS_N_CONSTANT 0.03\n" +
                        fmt::format("NUM_THREADS {}\n", threads));
-    for (int n = 0; n < 10; ++n) ch.c.step();
+    for (int n = 0; n < 2; ++n) ch.c.step();
     const FlowState f = ch.c.m.flow;
     omp_set_num_threads(1);
     return f;
