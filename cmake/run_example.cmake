@@ -46,3 +46,17 @@ if(case_name STREQUAL "basin.kvcards" AND H5DUMP)
     message(FATAL_ERROR "basin_wse.h5 does not hold the 13 hourly water levels:\n${dump}")
   endif()
 endif()
+# The channel case writes hourly water levels and keeps its water balance over its two open
+# boundaries: its last cumulative mass error is below 0.01 %.
+if(case_name STREQUAL "channel.kvcards" AND H5DUMP)
+  execute_process(COMMAND ${H5DUMP} -d /channel/Water_Elevation/Times ${WORK}/channel_wse.h5
+                  OUTPUT_VARIABLE dump)
+  if(NOT dump MATCHES "DATASPACE  SIMPLE { \\( 13 \\)")
+    message(FATAL_ERROR "channel_wse.h5 does not hold the 13 hourly water levels:\n${dump}")
+  endif()
+  file(STRINGS ${WORK}/KAV_DIAG.txt errors REGEX "Cumulative Water Percent Mass Error")
+  list(GET errors -1 last)
+  if(NOT last MATCHES "Error: +-?[0-9]\\.[0-9]+E-(0[4-9]|[1-9][0-9])")
+    message(FATAL_ERROR "the channel's water balance does not close: ${last}")
+  endif()
+endif()

@@ -521,15 +521,17 @@ void bound_cs_wse(Boundaries& b, const FlowState& f, const GridGeometry& g,
                   const BoundTermInputs& in);
 
 // Per-string momentum terms (each face's coefficient moved into the sources, then set to 0).
+// hmin: the run's minimum depth, the least depth a ghost is taken to have when it carries on its
+// cell's unit discharge.
 void bound_uv_flux(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,
                    const GridGeometry& g);
 void bound_uv_wse(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,
-                  const GridGeometry& g);
+                  const GridGeometry& g, double hmin);
 void bound_uv_wse_single(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,
                          const GridGeometry& g, double damping, const BoundTermInputs& in);
 void bound_uv_vel(int n, const Array1<int>& cells, const Array1<int>& faces,
                   const Array1<double>& ubnd, const Array1<double>& vbnd, FlowState& f,
-                  const GridGeometry& g);
+                  const GridGeometry& g, double hmin);
 
 // Momentum boundary terms: the strings in type order, then the cell pass (a dry cell's row
 // gives it zero velocity: u = v = su = sv = 0, sp = spu = spv = -1, face coefficients kept; a

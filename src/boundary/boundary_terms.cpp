@@ -63,8 +63,6 @@ void wse_face(FlowState& f, const GridGeometry& g, int k, int i, double normal_g
   f.acoef(k, i) = 0.0;
 }
 
-constexpr double kHminTerms = 1e-3;
-
 // The dry-cell rows and wall friction of every active cell.
 void cell_pass(FlowState& f, const GridGeometry& g, const BoundTermInputs& in) {
   const bool walls = in.wall.on;
@@ -181,13 +179,13 @@ void bound_uv_flux(int n, const Array1<int>& cells, const Array1<int>& faces, Fl
 }
 
 void bound_uv_wse(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,
-                  const GridGeometry& g) {
+                  const GridGeometry& g, double hmin) {
   for (int j = 1; j <= n; ++j) {
     const int i = cells(j);
     const int k = faces(j);
     const double un = flux_velocity(f, g, k, i);
     const double normal = (facing(g, k, i) == Facing::y_normal ? g.fny(k, i) : g.fnx(k, i)) * un;
-    wse_face(f, g, k, i, normal, kHminTerms);
+    wse_face(f, g, k, i, normal, hmin);
   }
 }
 
@@ -227,13 +225,13 @@ void bound_uv_wse_single(int n, const Array1<int>& cells, const Array1<int>& fac
             (bound_force_x(in, i) + f.h(i) * (cor * f.v(i) - f.dpx(i) - vis * dvisc)) / den + wsx;
       }
     }
-    wse_face(f, g, k, i, normal, kHminTerms);
+    wse_face(f, g, k, i, normal, in.hmin);
   }
 }
 
 void bound_uv_vel(int n, const Array1<int>& cells, const Array1<int>& faces,
                   const Array1<double>& ubnd, const Array1<double>& vbnd, FlowState& f,
-                  const GridGeometry& g) {
+                  const GridGeometry& g, double hmin) {
   for (int j = 1; j <= n; ++j) {
     const int i = cells(j);
     const int k = faces(j);
@@ -246,8 +244,8 @@ void bound_uv_vel(int n, const Array1<int>& cells, const Array1<int>& faces,
       f.sv(i) += f.v(gh) * a;
       f.sp(i) -= a;
     } else {
-      f.u(gh) = carry_over(f, i, gh, f.u(i), kHminTerms);
-      f.v(gh) = carry_over(f, i, gh, f.v(i), kHminTerms);
+      f.u(gh) = carry_over(f, i, gh, f.u(i), hmin);
+      f.v(gh) = carry_over(f, i, gh, f.v(i), hmin);
     }
     f.acoef(k, i) = 0.0;
   }
@@ -255,22 +253,22 @@ void bound_uv_vel(int n, const Array1<int>& cells, const Array1<int>& faces,
 
 void bound_uv(Boundaries& b, FlowState& f, const GridGeometry& g, const BoundTermInputs& in) {
   for (const QStr& q : b.q_str) bound_uv_flux(q.nbcells, q.cells, q.faces, f, g);
-  for (const TidStr& t : b.tid_str) bound_uv_wse(t.nbcells, t.cells, t.faces, f, g);
+  for (const TidStr& t : b.tid_str) bound_uv_wse(t.nbcells, t.cells, t.faces, f, g, in.hmin);
   for (const HStr& h : b.h_str)
     bound_uv_wse_single(h.nbcells, h.cells, h.faces, f, g, b.boundary_velocity_damping, in);
-  for (const MhStr& m : b.mh_str) bound_uv_wse(m.nbcells, m.cells, m.faces, f, g);
+  for (const MhStr& m : b.mh_str) bound_uv_wse(m.nbcells, m.cells, m.faces, f, g, in.hmin);
   for (const MhvStr& m : b.mhv_str)
-    bound_uv_vel(m.nbcells, m.cells, m.faces, m.ucell, m.vcell, f, g);
-  for (const NhStr& m : b.nh_str) bound_uv_wse(m.nbcells, m.cells, m.faces, f, g);
+    bound_uv_vel(m.nbcells, m.cells, m.faces, m.ucell, m.vcell, f, g, in.hmin);
+  for (const NhStr& m : b.nh_str) bound_uv_wse(m.nbcells, m.cells, m.faces, f, g, in.hmin);
   for (const NhvStr& m : b.nhv_str)
-    bound_uv_vel(m.nbcells, m.cells, m.faces, m.ucell, m.vcell, f, g);
-  for (const TdbhStr& m : b.tdbh_str) bound_uv_wse(m.nbcells, m.cells, m.faces, f, g);
+    bound_uv_vel(m.nbcells, m.cells, m.faces, m.ucell, m.vcell, f, g, in.hmin);
+  for (const TdbhStr& m : b.tdbh_str) bound_uv_wse(m.nbcells, m.cells, m.faces, f, g, in.hmin);
   for (const TdbhvStr& m : b.tdbhv_str)
-    bound_uv_vel(m.nbcells, m.cells, m.faces, m.ucell, m.vcell, f, g);
+    bound_uv_vel(m.nbcells, m.cells, m.faces, m.ucell, m.vcell, f, g, in.hmin);
   cell_pass(f, g, in);
   if (!b.cs_str.empty()) {
     bound_cs_velocity(b, f, g, in);
-    cs_terms(b, f, g, kHminTerms);
+    cs_terms(b, f, g, in.hmin);
   }
 }
 

@@ -1,0 +1,2 @@
+add_executable(bench_bound_channel ${CMAKE_CURRENT_LIST_DIR}/bound_channel_bench.cpp)
+target_link_libraries(bench_bound_channel PRIVATE kav benchmark::benchmark)
