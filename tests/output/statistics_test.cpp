@@ -155,7 +155,7 @@ TEST(StatSummary, FourLinesPerGroupInHours) {
                       "  Duration:                        48.00 hrs",
                       "  Update Interval:                  0.50 hrs"};
   EXPECT_EQ(l, want);
-  EXPECT_EQ(stat_print_group("Waves", 0.0, 3.6e10, 1.0)[2].substr(30), "**********"
+  EXPECT_EQ(stat_print_group("Waves", 0.0, 3.6e10, 1.0)[3].substr(30), "**********"
                                                                         " hrs");
 }
 

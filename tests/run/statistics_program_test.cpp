@@ -298,6 +298,41 @@ TEST(StatisticsHotStart, MissingFileOrDatasetsWarnAndTheRunGoesOn) {
   EXPECT_EQ(s.f.cur_grad_max(1), stat_max_start);
 }
 
+int run_program(const testing::TempDir& t);
+
+// The program stopped half way through a statistics window and continued from its hot-start file.
+TEST(StatisticsHotStart, TheProgramContinuesTheWindowOfItsHotStart) {
+  testing::TempDir t;
+  t.write("case.cart", cart_grid(8, 4, 50.0, 50.0, [](int i, int) { return 1.0 + 0.1 * i; }));
+  const std::string base = "GRID_FILE case.cart\n" + basic_cards(6.0, "VARIABLE_TIMESTEP OFF\n");
+  t.write("case.kvcards", base + "SIMULATION_DURATION 0.1 hrs\nHOT_START_TIME 0.1 hrs\n"
+                                 "GLOBAL_STATISTICS 0 0.2 0\nEND_PARAMETERS\n");
+  ASSERT_EQ(run_program(t), 0) << testing::read_file(t.file("screen.txt"));
+  t.write("case.kvcards", base + "INITIAL_CONDITION_FILE Hot_Start.h5\nSIMULATION_DURATION 0.2 hrs\n"
+                                 "GLOBAL_STATISTICS 0 0.2 0\nEND_PARAMETERS\n");
+  ASSERT_EQ(run_program(t), 0) << testing::read_file(t.file("screen.txt"));
+  const std::string screen = testing::read_file(t.file("screen.txt"));
+  EXPECT_EQ(screen.find("simulation statistics file"), std::string::npos) << screen;
+  const Stored max = read_stored(t.file("case_stat.h5"), "Simulation/Water_Elevation_Max");
+  ASSERT_EQ(max.times.size(), 2u);
+  EXPECT_DOUBLE_EQ(max.times[0], 0.0);
+  EXPECT_NEAR(max.times[1], 0.2, 1e-9);
+  // Without the statistics file: one warning, and the run goes on.
+  std::filesystem::remove(t.file("case_stat.h5"));
+  ASSERT_EQ(run_program(t), 0) << testing::read_file(t.file("screen.txt"));
+  const std::string again = testing::read_file(t.file("screen.txt"));
+  const size_t at = again.find("Could not open simulation statistics file");
+  EXPECT_NE(at, std::string::npos) << again;
+  EXPECT_EQ(at, again.rfind("Could not open simulation statistics file"));
+  // A window that begins after the restart reads nothing back.
+  t.write("case.kvcards", base + "INITIAL_CONDITION_FILE Hot_Start.h5\nSIMULATION_DURATION 0.2 hrs\n"
+                                 "GLOBAL_STATISTICS 0.15 0.3 0\nEND_PARAMETERS\n");
+  std::filesystem::remove(t.file("case_stat.h5"));
+  ASSERT_EQ(run_program(t), 0);
+  EXPECT_EQ(testing::read_file(t.file("screen.txt")).find("simulation statistics file"),
+            std::string::npos);
+}
+
 // ---- Debug datasets ----
 
 const std::vector<std::string> kDebugSets = {
