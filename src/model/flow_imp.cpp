@@ -151,8 +151,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
 
     coefsourcesink_pp(f, g, m.c2f, ts, pe, fo, flux_gradients, st.skewcor);
     bound_pp(m.bound, f, g, term_inputs(m));
-    if (debug && equation_nan_scan(m, d, eq_pressure) == status_diverged)
-      flow_debug_output(m, d);
+    if (debug && equation_nan_scan(m, d, eq_pressure) == status_diverged) flow_debug_output(m, d);
     if (!solve_eq(m, d, f.su, f.sp, f.rsp, f.pp, eq_pressure)) return solve_failed(it);
     pvfc(f, g, m.der_coef_b, m.der.limiter, m.links, pu);
     grad_interp(m);

@@ -85,9 +85,9 @@ void alloc_flow(StatSettings& s, const GridGeometry& g) {
   alloc(a.wse_min, n, stat_min_start);
   for (Array1<double>* p : {&a.wse_max_time, &a.wse_min_time, &a.cur_max_time})
     alloc(*p, n, -999.0);
-  for (Array1<double>* p : {&a.wse_sum, &a.wet_count, &a.cur_max_x, &a.cur_max_y, &a.cur_sum_x,
-                            &a.cur_sum_y, &a.cur_res_mag, &a.curv_sum, &a.rsu_sum, &a.rsv_sum,
-                            &a.rsp_sum, &a.smoothness})
+  for (Array1<double>* p :
+       {&a.wse_sum, &a.wet_count, &a.cur_max_x, &a.cur_max_y, &a.cur_sum_x, &a.cur_sum_y,
+        &a.cur_res_mag, &a.curv_sum, &a.rsu_sum, &a.rsv_sum, &a.rsp_sum, &a.smoothness})
     alloc(*p, n, 0.0);
   if (s.cartesian) {
     for (Array1<double>* p :
@@ -171,8 +171,12 @@ Lines stat_print_group(const std::string& name, double start, double end, double
   auto line = [](const char* label, double v) {
     return pad_right(label, 30) + fort_f(v / 3600.0, 10, 2) + " hrs";
   };
-  return {"", name + " Statistics:    ON", line("  Starting at:", start), line("  Ending at:", end),
-          line("  Duration:", end - start), line("  Update Interval:", interval)};
+  return {"",
+          name + " Statistics:    ON",
+          line("  Starting at:", start),
+          line("  Ending at:", end),
+          line("  Duration:", end - start),
+          line("  Update Interval:", interval)};
 }
 
 void stat_print(const StatSettings& s, Diag& d) {

@@ -84,8 +84,8 @@ void stat_accum_flow(StatFlow& a, const StatFields& x, double dt, double timehrs
     keep_max(a.dvdy_max(i), gy);
   }
   if (!cartesian) return;
-  // Courant and grid-quality numbers in every cell, wet or dry; a term whose divisor is not
-  // positive (no depth, no step) keeps the earlier maximum.
+    // Courant and grid-quality numbers in every cell, wet or dry; a term whose divisor is not
+    // positive (no depth, no step) keeps the earlier maximum.
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= ncells; ++i) {
     const double c = std::sqrt(grav * std::max(f.h(i), 0.0));

@@ -40,13 +40,12 @@ void reset_flow(StatFlow& a, int ncells, bool cartesian) {
   for (int i = 1; i <= ncells; ++i) {
     for (Array1<double>* p :
          {&a.wse_max, &a.wse_grad_max, &a.cur_max_mag, &a.cur_grad_max, &a.rsu_max, &a.rsv_max,
-          &a.rsp_max, &a.fr_max_x, &a.fr_max_y, &a.dudx_max, &a.dudy_max, &a.dvdx_max,
-          &a.dvdy_max})
+          &a.rsp_max, &a.fr_max_x, &a.fr_max_y, &a.dudx_max, &a.dudy_max, &a.dvdx_max, &a.dvdy_max})
       (*p)(i) = stat_max_start;
     a.wse_min(i) = stat_min_start;
-    for (Array1<double>* p : {&a.wse_sum, &a.wet_count, &a.cur_max_x, &a.cur_max_y, &a.cur_sum_x,
-                              &a.cur_sum_y, &a.cur_res_mag, &a.curv_sum, &a.rsu_sum, &a.rsv_sum,
-                              &a.rsp_sum})
+    for (Array1<double>* p :
+         {&a.wse_sum, &a.wet_count, &a.cur_max_x, &a.cur_max_y, &a.cur_sum_x, &a.cur_sum_y,
+          &a.cur_res_mag, &a.curv_sum, &a.rsu_sum, &a.rsv_sum, &a.rsp_sum})
       (*p)(i) = 0.0;
     if (cartesian) {
       for (Array1<double>* p :
@@ -161,8 +160,8 @@ void stat_hotstart_read(StatSettings& s, const GridGeometry& g, Diag& d) {
     if (has_group) kr_close_group(gid, st);
     kr_close_file(fid, st);
     if (!has_group) {
-      diag_warning(d, {"Invalid dataset in simulation statistics file: ", s.stat_file, "  Path: ",
-                       label});
+      diag_warning(
+          d, {"Invalid dataset in simulation statistics file: ", s.stat_file, "  Path: ", label});
       return;
     }
   }
@@ -197,8 +196,7 @@ void stat_hotstart_read(StatSettings& s, const GridGeometry& g, Diag& d) {
       {"Water_Elevation_Grad_Max_Mag", &a.wse_grad_max},
       {"Cur_Grad_Max_Mag", &a.cur_grad_max}};
   for (const auto& [name, v] : maxima) {
-    if (read_kora_scal_last(g, s.stat_file, s.stat_path + name, ntimes, *v, reftime, time, d) ==
-        -2)
+    if (read_kora_scal_last(g, s.stat_file, s.stat_path + name, ntimes, *v, reftime, time, d) == -2)
       missing(name);
     else
       restore(*v);

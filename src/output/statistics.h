@@ -22,12 +22,12 @@ inline constexpr double stat_min_start = 1.0e20;
 
 struct StatGroup {
   bool on = false;
-  int count = 0;            // accumulations since the group's last output
-  double start = -1.0;      // s
-  double end = -1.0;        // s; end - start is the window length
-  double interval = -1.0;   // s
-  double next_end = -1.0;   // s: the window end the group waits for; set at its first update
-  bool started = false;     // next_end has been placed
+  int count = 0;           // accumulations since the group's last output
+  double start = -1.0;     // s
+  double end = -1.0;       // s; end - start is the window length
+  double interval = -1.0;  // s
+  double next_end = -1.0;  // s: the window end the group waits for; set at its first update
+  bool started = false;    // next_end has been placed
 };
 
 // The flow group's arrays, one value per cell (extent ncellsD).

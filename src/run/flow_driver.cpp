@@ -26,8 +26,8 @@ void output_step(FlowModel& m, Diag& d) {
 
 void stat_step(FlowModel& m, Diag& d) {
   if (!m.stat.flow.on) return;
-  const StatFields x{m.grid,       m.flow, m.hydro, m.der_coef_b, m.output.time_ref_out,
-                     m.output.kora_compression};
+  const StatFields x{
+      m.grid, m.flow, m.hydro, m.der_coef_b, m.output.time_ref_out, m.output.kora_compression};
   stat_eval(m.stat, x, m.clock, d);
 }
 

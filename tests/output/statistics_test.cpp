@@ -1,4 +1,6 @@
 // Statistics cards, windows and summary; the window test; the grid smoothness.
+#include "output/statistics.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "core/fatal_error.h"
-#include "output/statistics.h"
 #include "support/captured_diag.h"
 #include "support/grids.h"
 #include "support/temp_dir.h"
@@ -139,9 +140,8 @@ TEST(StatCards, OtherCardsAreLeftAndABadUnitWordStops) {
   ControlFile cf(cd.d, t.write("c.kvcards", "FLOW_STATS 0 1 1\n"));
   EXPECT_FALSE(stat_cards(s, cd.d, make_card("FLOW_STATS 0 1 1"), cf));
   EXPECT_FALSE(s.flow.on);
-  EXPECT_THROW(
-      stat_cards(s, cd.d, make_card("FLOW_STATISTICS 0 24 1 metres", "c.kvcards", 3), cf),
-      FatalError);
+  EXPECT_THROW(stat_cards(s, cd.d, make_card("FLOW_STATISTICS 0 24 1 metres", "c.kvcards", 3), cf),
+               FatalError);
   EXPECT_NE(cd.screen().find("FLOW_STATISTICS 0 24 1 metres"), std::string::npos);
   EXPECT_NE(cd.screen().find("metres"), std::string::npos);
 }
@@ -155,8 +155,9 @@ TEST(StatSummary, FourLinesPerGroupInHours) {
                       "  Duration:                        48.00 hrs",
                       "  Update Interval:                  0.50 hrs"};
   EXPECT_EQ(l, want);
-  EXPECT_EQ(stat_print_group("Waves", 0.0, 3.6e10, 1.0)[3].substr(30), "**********"
-                                                                        " hrs");
+  EXPECT_EQ(stat_print_group("Waves", 0.0, 3.6e10, 1.0)[3].substr(30),
+            "**********"
+            " hrs");
 }
 
 TEST(StatSummary, NothingWithoutStatisticsAndAnOldFileRemovedAtAColdStart) {

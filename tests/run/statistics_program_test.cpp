@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "flow/flow_case.h"
@@ -56,18 +57,42 @@ Stored read_stored(const std::string& file, const std::string& path, bool vector
   return r;
 }
 
-const std::vector<std::string> kFlowSets = {
-    "Water_Elevation_Max",      "Water_Elevation_Min",       "Water_Elevation_Max_Time",
-    "Water_Elevation_Min_Time", "Water_Elevation_Avg",       "Hydroperiod",
-    "Water_Elevation_Grad_Max_Mag", "Current_Velocity_Max",  "Current_Velocity_Max_Mag",
-    "Current_Velocity_Max_Time", "Current_Residual",         "Current_Residual_Mag",
-    "Flow_Curvature",           "Cur_Grad_Max_Mag",          "Grid_Qual_Smoothness",
-    "Grid_Qual_Courant_X",      "Grid_Qual_Courant_Y",       "Grid_Qual_Froude_X",
-    "Grid_Qual_Froude_Y",       "Vx_Norm_Res_Avg",           "Vy_Norm_Res_Avg",
-    "Pres_Norm_Res_Avg",        "Vx_Norm_Res_Max",           "Vy_Norm_Res_Max",
-    "Pres_Norm_Res_Max",        "Courant_Max_X",             "Courant_Max_Y",
-    "Froude_Max_X",             "Froude_Max_Y",              "dudx_Max",
-    "dudy_Max",                 "dvdx_Max",                  "dvdy_Max"};
+// The flow datasets with their units.
+const std::vector<std::pair<std::string, std::string>> kFlowSets = {
+    {"Water_Elevation_Max", "m"},
+    {"Water_Elevation_Min", "m"},
+    {"Water_Elevation_Max_Time", "hrs"},
+    {"Water_Elevation_Min_Time", "hrs"},
+    {"Water_Elevation_Avg", "m"},
+    {"Hydroperiod", "none"},
+    {"Water_Elevation_Grad_Max_Mag", "none"},
+    {"Current_Velocity_Max", "m/s"},
+    {"Current_Velocity_Max_Mag", "m/s"},
+    {"Current_Velocity_Max_Time", "hrs"},
+    {"Current_Residual", "m/s"},
+    {"Current_Residual_Mag", "m/s"},
+    {"Flow_Curvature", "1/m"},
+    {"Cur_Grad_Max_Mag", "1/s"},
+    {"Grid_Qual_Smoothness", "none"},
+    {"Grid_Qual_Courant_X", "none"},
+    {"Grid_Qual_Courant_Y", "none"},
+    {"Grid_Qual_Froude_X", "none"},
+    {"Grid_Qual_Froude_Y", "none"},
+    {"Vx_Norm_Res_Avg", "none"},
+    {"Vy_Norm_Res_Avg", "none"},
+    {"Pres_Norm_Res_Avg", "none"},
+    {"Vx_Norm_Res_Max", "none"},
+    {"Vy_Norm_Res_Max", "none"},
+    {"Pres_Norm_Res_Max", "none"},
+    {"Courant_Max_X", "none"},
+    {"Courant_Max_Y", "none"},
+    {"Froude_Max_X", "none"},
+    {"Froude_Max_Y", "none"},
+    {"dudx_Max", "1/s"},
+    {"dudy_Max", "1/s"},
+    {"dvdx_Max", "1/s"},
+    {"dvdy_Max", "1/s"},
+};
 
 bool is_vector(const std::string& name) {
   return name == "Current_Velocity_Max" || name == "Current_Residual";
@@ -93,8 +118,8 @@ struct Analytic {
 
   explicit Analytic(double h_dry = -1.0) {
     c.write("case.cart", cart_grid(6, 1, 10.0, 10.0, [](int i, int) {
-      return i == 3 ? -zb_wetdry : (i == 6 ? -zb_dry : 2.0);
-    }));
+              return i == 3 ? -zb_wetdry : (i == 6 ? -zb_dry : 2.0);
+            }));
     c.setup("GRID_FILE case.cart\n" + basic_cards(dt) + "FLOW_STATISTICS 0 2400 60 sec\n");
     for (int n = 0; n <= N; ++n) {
       set_fields(n, h_dry);
@@ -169,8 +194,8 @@ TEST(StatisticsFile, OnePeriodOfAnAnalyticSignal) {
       const double w = 2.0 * std::numbers::pi * n / x.N;
       const double eta = mean + x.a * std::sin(w);
       const double u = x.U0 + x.U1 * std::cos(w);
-      want = std::max(want, (std::abs(u) + std::sqrt(x.c.m.hydro.grav * (eta - g.zb(i)))) *
-                                x.dt / 10.0);
+      want = std::max(want,
+                      (std::abs(u) + std::sqrt(x.c.m.hydro.grav * (eta - g.zb(i)))) * x.dt / 10.0);
     }
     EXPECT_NEAR(cr.rows[1][k], want, 1e-12);
   }
@@ -188,10 +213,11 @@ TEST(StatisticsFile, OnePeriodOfAnAnalyticSignal) {
 TEST(StatisticsFile, ThirtyThreeFlowDatasetsOnACartesianGridAllFinite) {
   Analytic x(0.0);  // the dry cell has no depth at all
   int found = 0;
-  for (const std::string& name : kFlowSets) {
+  for (const auto& [name, units] : kFlowSets) {
     SCOPED_TRACE(name);
     const Stored s = read_stored(x.file(), "Simulation/" + name, is_vector(name));
     ASSERT_TRUE(s.found);
+    EXPECT_EQ(s.units, units);
     ++found;
     ASSERT_EQ(s.times.size(), 2u);
     for (const auto& row : s.rows)
@@ -213,7 +239,7 @@ TEST(StatisticsFile, TwentyFourFlowDatasetsOnAMesh) {
   c.set_level([](double, double) { return 0.5; });
   stat_step(c);
   int found = 0;
-  for (const std::string& name : kFlowSets) {
+  for (const auto& [name, units] : kFlowSets) {
     const Stored s = read_stored(c.m.stat.stat_file, "Simulation/" + name, is_vector(name));
     if (!s.found) continue;
     ++found;
@@ -283,7 +309,7 @@ TEST(StatisticsHotStart, MissingFileOrDatasetsWarnAndTheRunGoesOn) {
     testing::CapturedDiag cd;
     stat_hotstart_read(s, g, cd.d);
     const std::string screen = cd.screen();
-    EXPECT_NE(screen.find("Could not open simulation statistics file: "), std::string::npos);
+    EXPECT_NE(screen.find("Could not open simulation statistics file:"), std::string::npos);
     EXPECT_EQ(screen.find("WARNING"), screen.rfind("WARNING")) << screen;
   }
   // A file that holds only the level maximum: that one is read, the others warn.
@@ -305,11 +331,13 @@ TEST(StatisticsHotStart, TheProgramContinuesTheWindowOfItsHotStart) {
   testing::TempDir t;
   t.write("case.cart", cart_grid(8, 4, 50.0, 50.0, [](int i, int) { return 1.0 + 0.1 * i; }));
   const std::string base = "GRID_FILE case.cart\n" + basic_cards(6.0, "VARIABLE_TIMESTEP OFF\n");
-  t.write("case.kvcards", base + "SIMULATION_DURATION 0.1 hrs\nHOT_START_TIME 0.1 hrs\n"
-                                 "GLOBAL_STATISTICS 0 0.2 0\nEND_PARAMETERS\n");
+  t.write("case.kvcards", base +
+                              "SIMULATION_DURATION 0.1 hrs\nHOT_START_TIME 0.1 hrs\n"
+                              "GLOBAL_STATISTICS 0 0.2 0\nEND_PARAMETERS\n");
   ASSERT_EQ(run_program(t), 0) << testing::read_file(t.file("screen.txt"));
-  t.write("case.kvcards", base + "INITIAL_CONDITION_FILE Hot_Start.h5\nSIMULATION_DURATION 0.2 hrs\n"
-                                 "GLOBAL_STATISTICS 0 0.2 0\nEND_PARAMETERS\n");
+  t.write("case.kvcards", base +
+                              "INITIAL_CONDITION_FILE Hot_Start.h5\nSIMULATION_DURATION 0.2 hrs\n"
+                              "GLOBAL_STATISTICS 0 0.2 0\nEND_PARAMETERS\n");
   ASSERT_EQ(run_program(t), 0) << testing::read_file(t.file("screen.txt"));
   const std::string screen = testing::read_file(t.file("screen.txt"));
   EXPECT_EQ(screen.find("simulation statistics file"), std::string::npos) << screen;
@@ -325,8 +353,9 @@ TEST(StatisticsHotStart, TheProgramContinuesTheWindowOfItsHotStart) {
   EXPECT_NE(at, std::string::npos) << again;
   EXPECT_EQ(at, again.rfind("Could not open simulation statistics file"));
   // A window that begins after the restart reads nothing back.
-  t.write("case.kvcards", base + "INITIAL_CONDITION_FILE Hot_Start.h5\nSIMULATION_DURATION 0.2 hrs\n"
-                                 "GLOBAL_STATISTICS 0.15 0.3 0\nEND_PARAMETERS\n");
+  t.write("case.kvcards", base +
+                              "INITIAL_CONDITION_FILE Hot_Start.h5\nSIMULATION_DURATION 0.2 hrs\n"
+                              "GLOBAL_STATISTICS 0.15 0.3 0\nEND_PARAMETERS\n");
   std::filesystem::remove(t.file("case_stat.h5"));
   ASSERT_EQ(run_program(t), 0);
   EXPECT_EQ(testing::read_file(t.file("screen.txt")).find("simulation statistics file"),
@@ -335,12 +364,26 @@ TEST(StatisticsHotStart, TheProgramContinuesTheWindowOfItsHotStart) {
 
 // ---- Debug datasets ----
 
-const std::vector<std::string> kDebugSets = {
-    "Depth_Debug",     "Wet_Debug",       "Total_Depth_Debug",     "Water_Elevation_Debug",
-    "Current_Velocity_Debug", "dux_Debug", "duy_Debug",             "dvx_Debug",
-    "dvy_Debug",       "Current_Magnitude_Debug", "Eddy_Viscosity_Debug", "Pressure_Debug",
-    "dpx_Debug",       "dpy_Debug",       "Pressure_Correction_Debug", "dppx_Debug",
-    "dppy_Debug",      "Vx_Norm_Res",     "Vy_Norm_Res",           "Pres_Norm_Res"};
+const std::vector<std::string> kDebugSets = {"Depth_Debug",
+                                             "Wet_Debug",
+                                             "Total_Depth_Debug",
+                                             "Water_Elevation_Debug",
+                                             "Current_Velocity_Debug",
+                                             "dux_Debug",
+                                             "duy_Debug",
+                                             "dvx_Debug",
+                                             "dvy_Debug",
+                                             "Current_Magnitude_Debug",
+                                             "Eddy_Viscosity_Debug",
+                                             "Pressure_Debug",
+                                             "dpx_Debug",
+                                             "dpy_Debug",
+                                             "Pressure_Correction_Debug",
+                                             "dppx_Debug",
+                                             "dppy_Debug",
+                                             "Vx_Norm_Res",
+                                             "Vy_Norm_Res",
+                                             "Pres_Norm_Res"};
 
 const std::vector<std::string> kDebugTags = {"pres", "dpx", "dpy", "pp",  "depth", "totdep",
                                              "vis",  "vel", "rsu", "rsv", "rsp"};
@@ -362,8 +405,8 @@ TEST(DebugDatasets, ADivergentRunLeavesItsLastState) {
   // The last column's bed stands above the water.
   t.write("case.cart",
           cart_grid(6, 4, 100.0, 100.0, [](int i, int) { return i == 6 ? -1.0 : 5.0; }));
-  t.write("case.kvcards", "GRID_FILE case.cart\n" + basic_cards(30.0) + kNeverConverges +
-                              "END_PARAMETERS\n");
+  t.write("case.kvcards",
+          "GRID_FILE case.cart\n" + basic_cards(30.0) + kNeverConverges + "END_PARAMETERS\n");
   EXPECT_EQ(run_program(t), 1);
   const std::string file = t.file("case_diag.h5");
   for (const std::string& name : kDebugSets) {
