@@ -75,7 +75,7 @@ void grid_smoothness(const GridGeometry& g, Array1<double>& s) {
   }
 }
 
-void alloc_flow(StatSettings& s, const GridGeometry& g) {
+void stat_alloc_flow(StatSettings& s, const GridGeometry& g) {
   StatFlow& a = s.f;
   const int n = g.ncellsD;
   for (Array1<double>* p :
@@ -144,7 +144,7 @@ void stat_init(StatSettings& s, const StatContext& x, const GridGeometry& g) {
   }
   if (s.flow.on) {
     settle_window(s.flow, s.global, x.dt_base);
-    alloc_flow(s, g);
+    stat_alloc_flow(s, g);
   }
   if (x.calc_sediment_transport && s.sed.on)
     settle_window(s.sed, s.global, x.dt_base);

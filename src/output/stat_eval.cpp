@@ -104,7 +104,7 @@ void stat_accum_flow(StatFlow& a, const StatFields& x, double dt, double timehrs
 }
 
 void stat_eval(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d) {
-  if (s.flow.on) stat_update_flow(s, x, c, d);
+  if (s.flow.on) stat_udate_flow(s, x, c, d);
   // The sediment, salinity and wave groups accumulate with their components' fields, which the
   // model does not compute yet; their windows and summary are set up already.
 }

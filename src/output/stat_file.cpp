@@ -126,7 +126,7 @@ void write_flow(const StatSettings& s, const StatFields& x, double timehrs, Diag
 
 }  // namespace
 
-void stat_update_flow(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d) {
+void stat_udate_flow(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d) {
   StatGroup& grp = s.flow;
   const double now = c.time_sec_d;
   if (grp.start > now + 1e-4) return;

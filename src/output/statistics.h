@@ -100,7 +100,7 @@ struct StatFields {
 void stat_accum_flow(StatFlow& a, const StatFields& x, double dt, double timehrs, bool cartesian);
 // One update of the flow group: start test, accumulation, and at a window end the averages,
 // the message, the datasets and the reset.
-void stat_update_flow(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d);
+void stat_udate_flow(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d);
 
 // The statistics step of the time loop: each group that is on and has its accumulation.
 void stat_eval(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d);
