@@ -1,7 +1,7 @@
 // One implicit flow step on a closed square basin of n by n 100 m cells (depth 5 to 10 m)
 // sloshing from a tilted surface, set up by the program from a control file; and, to set beside
 // it, one output step writing the water level and the current (with its magnitude) of the same
-// basin into its result files.
+// basin into its result files; and the statistics step of the flow group on the same basin.
 //
 // Arguments: n, and the thread count (0: all cores). "cells*steps/s" counts active cells times
 // steps per second; "solve share" is the part of the step's wall-clock time spent in the linear
@@ -31,7 +31,7 @@ struct Basin {
   std::unique_ptr<Simulation> sim = std::make_unique<Simulation>();
   FlowModel* m = &sim->flow_model;
 
-  Basin(int n, int threads) {
+  Basin(int n, int threads, const std::string& extra_cards = {}) {
     dir = std::filesystem::temp_directory_path() / fmt::format("kav_bench_flow_step_{}", n);
     std::filesystem::create_directories(dir);
     std::ofstream grid(dir / "basin.cart");
@@ -53,8 +53,8 @@ struct Basin {
     std::ofstream(control) << fmt::format(
         "KAV_VERSION 4.1\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 60 sec\n"
         "SIMULATION_DURATION 1000 hrs\nRAMP_DURATION 0 days\nNUM_THREADS {}\n"
-        "TIME_SERIES_1 1 0.0\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nEND_PARAMETERS\n",
-        threads > 0 ? threads : omp_get_num_procs());
+        "TIME_SERIES_1 1 0.0\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n{}END_PARAMETERS\n",
+        threads > 0 ? threads : omp_get_num_procs(), extra_cards);
     sim->diag.out = &out;
     sim->diag.in = &in;
     flow_open(*sim, control);
@@ -115,6 +115,27 @@ void BM_OutputStep(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(n) * n, benchmark::Counter::kIsIterationInvariantRate);
   omp_set_num_threads(1);
 }
+
+// The flow statistics' accumulation of one step (a window long enough that no output falls in
+// the timed steps), to set beside BM_FlowStep of the same size.
+void BM_StatEval(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Basin b(n, static_cast<int>(state.range(1)), "FLOW_STATISTICS 0 1000 1\n");
+  b.step();
+  FlowModel& m = *b.m;
+  const StatFields x{m.grid, m.flow, m.hydro, m.der_coef_b, m.output.time_ref_out, 0};
+  for (auto _ : state) stat_eval(m.stat, x, m.clock, b.sim->diag);
+  state.counters["cells*steps/s"] =
+      benchmark::Counter(static_cast<double>(n) * n, benchmark::Counter::kIsIterationInvariantRate);
+  omp_set_num_threads(1);
+}
+
+BENCHMARK(BM_StatEval)
+    ->Args({200, 1})
+    ->Args({500, 1})
+    ->Args({500, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_OutputStep)
     ->Args({200, 0})

@@ -20,6 +20,7 @@ void hotstart_init(FlowModel& m, Diag& d) {
   hs.hot_start_begin_time = t;
   diag_print(d, {" ", "   Hot Start Time:   " + fort_f(t, 10, 3) + " hours",
                  "   Last Output Time: " + fort_f(hs.hot_start_time, 10, 3) + " hours"});
+  if (stat_hotstart_due(m.stat, c.time_sec_d)) stat_hotstart_read(m.stat, g, d);
 
   const bool keep_wet = hs.ic_wetdry_read;
   const bool keep_old = hs.ic_old_read;

@@ -18,7 +18,13 @@ namespace {
 
 constexpr const char* kIterHeader = " Flow: iter    p_res          U_res          V_res";
 
-[[noreturn]] void divergent(Diag& d) {
+void flow_debug_output(const FlowModel& m, Diag& d) {
+  debug_output(m.output, {m.grid, m.flow, m.hydro.gravinv, m.clock.timehrs, d.debug_mode}, d);
+}
+
+// The last state is kept for the user before the run stops.
+[[noreturn]] void divergent(const FlowModel& m, Diag& d) {
+  flow_debug_output(m, d);
   diag_error(d, {"Model is divergent", "  Please check model setup and restart run"});
 }
 
@@ -130,7 +136,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
     if (s.variable_timestep) return false;
     if (iter % every != 0) diag_print(d, {iter_line(m, iter)});
     st.stats = flow_step_stat(f, s, clk.dt, g, d, true);
-    divergent(d);
+    divergent(m, d);
   };
 
   for (m.flow_iter = 1; m.flow_iter <= maxit; ++m.flow_iter) {
@@ -139,13 +145,13 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
     coeffsourcesink_uv(f, g, weight, m.friction, fo, st.fric_aux_b);
     defcor_momentum(f, g, m.c2f, s.advection_scheme);
     bound_uv(m.bound, f, g, term_inputs(m));
-    if (debug) flow_uv_check(m, d);
+    if (debug && flow_uv_check(m, d) == status_diverged) flow_debug_output(m, d);
     if (!solve_eq(m, d, f.su, f.spu, f.rsu, f.u, eq_u)) return solve_failed(it);
     if (!solve_eq(m, d, f.sv, f.spv, f.rsv, f.v, eq_v)) return solve_failed(it);
 
     coefsourcesink_pp(f, g, m.c2f, ts, pe, fo, flux_gradients, st.skewcor);
     bound_pp(m.bound, f, g, term_inputs(m));
-    if (debug) equation_nan_scan(m, d, eq_pressure);
+    if (debug && equation_nan_scan(m, d, eq_pressure) == status_diverged) flow_debug_output(m, d);
     if (!solve_eq(m, d, f.su, f.sp, f.rsp, f.pp, eq_pressure)) return solve_failed(it);
     pvfc(f, g, m.der_coef_b, m.der.limiter, m.links, pu);
     grad_interp(m);
@@ -169,7 +175,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
       diag_file_only(d, iter_line(m, it));
       st.stats = flow_step_stat(f, s, clk.dt, g, d, true);
       if (s.variable_timestep) return false;
-      divergent(d);
+      divergent(m, d);
     }
     if (it == maxit) {
       if (!shown) diag_screen(d, iter_line(m, it));
@@ -220,7 +226,7 @@ void flow_recalculate(FlowModel& m, Diag& d) {
   c.time_sec = c.time_sec_d;
   c.timehrs = c.time_sec / 3600.0;
   c.dt = c.dt_d;
-  if (c.dt_base / 256.0 >= c.dt) divergent(d);
+  if (c.dt_base / 256.0 >= c.dt) divergent(m, d);
   diag_screen(d, "");
   diag_screen(d, list_record("Time Step Reduced. Recalculating ..."));
 

@@ -11,6 +11,7 @@
 #include "core/run_clock.h"
 #include "flow/hydro.h"
 #include "grid/grid.h"
+#include "output/statistics.h"
 
 namespace kav {
 
@@ -359,15 +360,18 @@ void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double p
 void hotstart_read_ic(HotstartSettings& s, const OutputSettings& o, const GridGeometry& g,
                       FlowState& f, double grav, Diag& d);
 
-// Simulation statistics: not part of this version yet.
-struct StatSettings {};
-inline void stat_default(StatSettings& s) {
-  s = StatSettings{};
-}
-inline bool stat_cards(StatSettings&, Diag&, const Card&, ControlFile&) {
-  return false;
-}
-inline void stat_print(const StatSettings&, Diag&) {}
+// The model's state on its way to a failure: the flow fields as one time step of the debug
+// datasets of the diagnostics result file under the label + "_diag/", the water level computed
+// apart (p/g in wet cells, -999 in dry ones); on a mesh with SUPER ASCII on, the main fields as
+// ASCII dataset files beside the control file as well.
+struct DebugFields {
+  const GridGeometry& g;
+  const FlowState& f;
+  double gravinv = 0.0;
+  double timehrs = 0.0;
+  bool debug_mode = false;
+};
+void debug_output(const OutputSettings& o, const DebugFields& x, Diag& d);
 
 // What a flow marker file (.flp) switches: a cold start, SUPER ASCII and Tecplot output on, and
 // no ASCII input files.

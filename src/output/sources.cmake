@@ -11,4 +11,8 @@ target_sources(kav PRIVATE ${CMAKE_CURRENT_LIST_DIR}/output_cards.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/super_output.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/tecplot.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/obs_cells.cpp
-                           ${CMAKE_CURRENT_LIST_DIR}/save_points.cpp)
+                           ${CMAKE_CURRENT_LIST_DIR}/save_points.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/stat_cards.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/stat_eval.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/stat_file.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/debug_output.cpp)

@@ -24,6 +24,13 @@ void output_step(FlowModel& m, Diag& d) {
   output_eval(m.output, x, m.clock, d);
 }
 
+void stat_step(FlowModel& m, Diag& d) {
+  if (!m.stat.flow.on) return;
+  const StatFields x{
+      m.grid, m.flow, m.hydro, m.der_coef_b, m.output.time_ref_out, m.output.kora_compression};
+  stat_eval(m.stat, x, m.clock, d);
+}
+
 }  // namespace
 
 void start_message(RunClock& c, Diag& d) {
@@ -68,7 +75,10 @@ void flow_time_loop(Simulation& sim) {
   // A restarted run continues the earlier run's text files from its start time on.
   if (!m.hotstart.cold_start)
     text_output_restart(m.output, m.hotstart.hot_start_begin_time, sim.diag);
-  if (output_due(c, m.hotstart)) output_step(m, sim.diag);
+  if (output_due(c, m.hotstart)) {
+    output_step(m, sim.diag);
+    stat_step(m, sim.diag);
+  }
   while (c.end_time_sec > c.time_sec) {
     const double t_prev = c.time_sec;
     flow_timestep(c, sim.diag, m.solvers.solver_status, m.solvers.residual[0],
@@ -80,7 +90,10 @@ void flow_time_loop(Simulation& sim) {
           m.hotstart,
           {m.grid, m.flow, m.hydro.implicit_weighting_factor > 1e-4, m.output.time_ref_out}, t_prev,
           c.time_sec, sim.diag);
-    if (output_due(c, m.hotstart)) output_step(m, sim.diag);
+    if (output_due(c, m.hotstart)) {
+      output_step(m, sim.diag);
+      stat_step(m, sim.diag);
+    }
     flow_update(m);
   }
   if (m.output.save_points_on) save_point_close(m.output, sim.diag);

@@ -44,7 +44,7 @@ void set_defaults(FlowModel& m, RunControl& run, Diag& d) {
   met_default(m.met);
   rol_default(m.rol);
   output_default(m.output, run.flow_path);
-  stat_default(m.stat);
+  stat_default(m.stat, run.flow_path, run.base_name);
   der_default(m.der);
   debug_default(d);
   wave_default(m.wave);
@@ -193,6 +193,17 @@ void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
   if (m.output.save_points_on) save_point_init(m.output, ox, m.clock, m.grid, d);
 }
 
+void stat_setup(FlowModel& m, const RunControl& run) {
+  StatContext x;
+  x.simulation_label = m.output.simulation_label;
+  x.cold_start = m.hotstart.cold_start;
+  x.run_mode = run.run_mode;
+  x.dt_base = m.clock.dt_base;
+  x.calc_sediment_transport = m.sed.calc_sediment_transport;
+  x.calc_salinity = m.sal.calc_salinity;
+  stat_init(m.stat, x, m.grid);
+}
+
 // The state at the start: wet and dry cells, water surface, bed slopes and face beds, face
 // fluxes and eddy viscosity.
 void initial_state(FlowModel& m, RunControl& run, Diag& d) {
@@ -262,6 +273,7 @@ void flow_init(Simulation& sim) {
   if (m.hotstart.cold_start && m.hotstart.hot_start_out) delete_file(m.hotstart.hot_start_file);
   read_grid(m, run, d);
   init_modules(m, run, d);
+  stat_setup(m, run);
   run_summary(m, sim.steer, run, d);
   initial_state(m, run, d);
 }

@@ -1,0 +1,79 @@
+// The model's last state written for inspection on its way to a failure.
+#include "core/fortran_format.h"
+#include "output/output.h"
+#include "output/text_output.h"
+
+namespace kav {
+
+namespace {
+
+// A field the model has not made (a run that stops before its set-up finished) is written as
+// zeros rather than read out of range.
+const Array1<double>& or_zero(const Array1<double>& a, const Array1<double>& zero) {
+  return a.size() >= zero.size() ? a : zero;
+}
+
+}  // namespace
+
+void debug_output(const OutputSettings& o, const DebugFields& x, Diag& d) {
+  const GridGeometry& g = x.g;
+  const FlowState& f = x.f;
+  const int n = g.ncellsD;
+  const Array1<double> zero(n, 0.0);
+  auto fld = [&zero](const Array1<double>& a) -> const Array1<double>& { return or_zero(a, zero); };
+  // Work rows: the step may still be recomputed from the model's own fields, so they stay as
+  // they are.
+  Array1<double> depth(n, 0.0), wet(n, 0.0), eta(n, 0.0);
+  for (int i = 1; i <= n; ++i) {
+    const bool is_wet = i <= f.iwet.size() && f.iwet(i) != 0;
+    depth(i) = -g.zb(i);
+    wet(i) = is_wet ? 1.0 : 0.0;
+    eta(i) = is_wet ? fld(f.p)(i) * x.gravinv : -999.0;
+  }
+  const KoraTarget t{g, f.iwet, o.time_ref_out, o.kora_compression};
+  const std::string& file = o.diag_kora_file;
+  const std::string path = rtrim(o.simulation_label) + "_diag/";
+  const double time = x.timehrs;
+  auto scal = [&](const char* name, const Array1<double>& v, const char* units, int mode) {
+    write_kora_scal(t, file, path, name, v, units, time, mode, d);
+  };
+  scal("Depth_Debug", depth, "m", 1);
+  scal("Wet_Debug", wet, "m", 1);
+  scal("Total_Depth_Debug", fld(f.h), "m", 1);
+  scal("Water_Elevation_Debug", eta, "m", 0);
+  write_kora_vec(t, file, path, "Current_Velocity_Debug", fld(f.u), fld(f.v), "m/s", time, 0, d);
+  scal("dux_Debug", fld(f.dux), "m/s", 0);
+  scal("duy_Debug", fld(f.duy), "m/s", 0);
+  scal("dvx_Debug", fld(f.dvx), "m/s", 0);
+  scal("dvy_Debug", fld(f.dvy), "m/s", 0);
+  scal("Current_Magnitude_Debug", fld(f.uv), "m/s", 0);
+  scal("Eddy_Viscosity_Debug", fld(f.vis), "m^2/s", 0);
+  scal("Pressure_Debug", fld(f.p), "m^2/s^2", 1);
+  scal("dpx_Debug", fld(f.dpx), "m/s^2", 1);
+  scal("dpy_Debug", fld(f.dpy), "m/s^2", 1);
+  scal("Pressure_Correction_Debug", fld(f.pp), "m^2/s^2", 1);
+  scal("dppx_Debug", fld(f.dppx), "m/s^2", 1);
+  scal("dppy_Debug", fld(f.dppy), "m/s^2", 1);
+  scal("Vx_Norm_Res", fld(f.rsu), "none", 1);
+  scal("Vy_Norm_Res", fld(f.rsv), "none", 1);
+  scal("Pres_Norm_Res", fld(f.rsp), "none", 1);
+  // Sediment, wave and wind datasets join with the fields of those components.
+
+  if (g.grid_type != 2 || !o.global_super_ascii) return;
+  const SuperAscii sa{o.super_prefix, x.debug_mode ? g.ncellsD : g.ncells, o.time_ref_out,
+                      o.grid_angle};
+  write_ascii_scal(sa, time, "Pressure_Debug", "pres", fld(f.p), d);
+  write_ascii_scal(sa, time, "dpx_Debug", "dpx", fld(f.dpx), d);
+  write_ascii_scal(sa, time, "dpy_Debug", "dpy", fld(f.dpy), d);
+  write_ascii_scal(sa, time, "Pressure_Correction_Debug", "pp", fld(f.pp), d);
+  write_ascii_scal(sa, time, "Depth_Debug", "depth", depth, d);
+  // The total depth has a file of its own, not a step among the bed depths.
+  write_ascii_scal(sa, time, "Total_Depth_Debug", "totdep", fld(f.h), d);
+  write_ascii_scal(sa, time, "Eddy_Viscosity_Debug", "vis", fld(f.vis), d);
+  write_ascii_vec(sa, time, "Current_Velocity_Debug", "vel", fld(f.u), fld(f.v), d);
+  write_ascii_scal(sa, time, "Vx_Norm_Res", "rsu", fld(f.rsu), d);
+  write_ascii_scal(sa, time, "Vy_Norm_Res", "rsv", fld(f.rsv), d);
+  write_ascii_scal(sa, time, "Pres_Norm_Res", "rsp", fld(f.rsp), d);
+}
+
+}  // namespace kav

@@ -1,0 +1,108 @@
+#pragma once
+// Simulation statistics: per-cell extremes, means and diagnostic maxima gathered over windows of
+// simulated time and written, one time step per window end, into the statistics file. Four
+// groups (flow, sediment, salinity, waves) each have a window; a fifth, global group switches
+// them on and lends them its window.
+#include <string>
+
+#include "core/array.h"
+#include "core/card.h"
+#include "core/diag.h"
+#include "core/run_clock.h"
+#include "flow/hydro.h"
+#include "grid/grid.h"
+#include "operators/derivatives.h"
+
+namespace kav {
+
+// Running maxima start below any value and minima above: a level that stays below 0 still gets
+// its true maximum. A cell that no accumulation reached in a window is written as -999.
+inline constexpr double stat_max_start = -1.0e20;
+inline constexpr double stat_min_start = 1.0e20;
+
+struct StatGroup {
+  bool on = false;
+  int count = 0;           // accumulations since the group's last output
+  double start = -1.0;     // s
+  double end = -1.0;       // s; end - start is the window length
+  double interval = -1.0;  // s
+  double next_end = -1.0;  // s: the window end the group waits for; set at its first update
+  bool started = false;    // next_end has been placed
+};
+
+// The flow group's arrays, one value per cell (extent ncellsD).
+struct StatFlow {
+  Array1<double> wse_max, wse_min, wse_max_time, wse_min_time, wse_sum, wet_count;
+  Array1<double> wse_grad_max, cur_max_x, cur_max_y, cur_max_mag, cur_max_time;
+  Array1<double> cur_sum_x, cur_sum_y, cur_res_mag, curv_sum, cur_grad_max;
+  Array1<double> rsu_sum, rsv_sum, rsp_sum, rsu_max, rsv_max, rsp_max;
+  Array1<double> fr_max_x, fr_max_y, dudx_max, dudy_max, dvdx_max, dvdy_max;
+  Array1<double> smoothness;
+  // Cartesian and telescoping grids only.
+  Array1<double> cr_max_x, cr_max_y, gq_cr_x, gq_cr_y, gq_fr_x, gq_fr_y;
+};
+
+struct StatSettings {
+  StatGroup global, flow, sed, sal, wave;
+  std::string stat_file;  // the control file's folder and base name + "_stat.h5"
+  std::string stat_path;  // the simulation label + "/"
+  bool cartesian = true;  // Cartesian or telescoping grid: the Courant and grid-quality datasets
+  StatFlow f;
+  // Sediment, salinity and wave arrays come with the accumulations of those components.
+};
+
+// The defaults of the five groups and the file name from the control file's folder and name.
+void stat_default(StatSettings& s, const std::string& flow_path, const std::string& base_name);
+// The statistics cards: start, end and interval with an optional unit word (hours by default).
+// Values that a card does not give keep their earlier contents and are converted again.
+bool stat_cards(StatSettings& s, Diag& d, const Card& c, ControlFile& cf);
+
+struct StatContext {
+  std::string simulation_label = "Simulation";
+  bool cold_start = true;
+  int run_mode = 2;
+  double dt_base = 0.0;  // s
+  bool calc_sediment_transport = false;
+  bool calc_salinity = false;
+};
+// Group path, an old file removed at a cold start, groups switched on by the global card or off
+// for components that do not run, windows settled and the flow arrays (with the grid
+// smoothness) made.
+void stat_init(StatSettings& s, const StatContext& x, const GridGeometry& g);
+
+// The statistics block of the run summary: six lines for each group that is on.
+void stat_print(const StatSettings& s, Diag& d);
+Lines stat_print_group(const std::string& name, double start, double end, double interval);
+
+// Whether a hot start at time_sec (s) lies within the global window, so that the stored
+// statistics are read back.
+bool stat_hotstart_due(const StatSettings& s, double time_sec);
+// At a hot start: the maxima of the flow group from the last stored step of the statistics file.
+// A missing file or label group gives a warning, a missing dataset one too, and that statistic
+// starts afresh.
+void stat_hotstart_read(StatSettings& s, const GridGeometry& g, Diag& d);
+
+// The window of a group at one update (count already increased): whether the step reached or
+// passed the window end it waits for. The end moves on by whole windows past the step's time.
+bool stat_window_due(StatGroup& g, double time_sec);
+
+// What the statistics read of the model at a step.
+struct StatFields {
+  const GridGeometry& g;
+  const FlowState& f;
+  const HydroSettings& hydro;
+  const DerCoef& der_coef_b;
+  double time_ref_out = 0.0;
+  int kora_compression = 0;
+};
+
+// One accumulation of the flow fields into the flow group's arrays (no window test).
+void stat_accum_flow(StatFlow& a, const StatFields& x, double dt, double timehrs, bool cartesian);
+// One update of the flow group: start test, accumulation, and at a window end the averages,
+// the message, the datasets and the reset.
+void stat_udate_flow(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d);
+
+// The statistics step of the time loop: each group that is on and has its accumulation.
+void stat_eval(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d);
+
+}  // namespace kav

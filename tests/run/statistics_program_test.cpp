@@ -1,0 +1,447 @@
+// The statistics file of a run read back, against fields with a known answer; the statistics at
+// a hot start; the debug datasets of a run that gives up.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "flow/flow_case.h"
+#include "kora/kora.h"
+#include "output/output.h"
+#include "support/captured_diag.h"
+#include "support/grids.h"
+
+namespace kav {
+namespace {
+
+using test::basic_cards;
+using test::cart_grid;
+using test::FlowCase;
+
+// One dataset of a model data file as stored: its times and its rows (pairs for a vector).
+struct Stored {
+  bool found = false;
+  std::string units;
+  std::vector<double> times;
+  std::vector<std::vector<double>> rows;
+};
+
+Stored read_stored(const std::string& file, const std::string& path, bool vector = false) {
+  Stored r;
+  kora_id f = -1, g = -1;
+  kr_status st = 0;
+  if (kr_open_file(file, true, f, st) < 0) return r;
+  if (kr_open_group(f, path, g, st) >= 0) {
+    r.found = true;
+    int n = 0, nv = 0;
+    kr_get_dataset_num_times(g, n, st);
+    kr_get_dataset_num_values(g, nv);
+    kr_get_dataset_units(g, r.units);
+    r.times.assign(static_cast<size_t>(n), 0.0);
+    kr_get_dataset_times(g, n, r.times.data(), st);
+    for (int k = 1; k <= n; ++k) {
+      std::vector<double> row(static_cast<size_t>(vector ? 2 * nv : nv));
+      if (vector)
+        kr_read_vector_values_timestep(g, k, nv, 2, row.data(), st);
+      else
+        kr_read_scalar_values_timestep(g, k, nv, row.data(), st);
+      r.rows.push_back(row);
+    }
+  }
+  kr_close_file(f, st);
+  return r;
+}
+
+// The flow datasets with their units.
+const std::vector<std::pair<std::string, std::string>> kFlowSets = {
+    {"Water_Elevation_Max", "m"},
+    {"Water_Elevation_Min", "m"},
+    {"Water_Elevation_Max_Time", "hrs"},
+    {"Water_Elevation_Min_Time", "hrs"},
+    {"Water_Elevation_Avg", "m"},
+    {"Hydroperiod", "none"},
+    {"Water_Elevation_Grad_Max_Mag", "none"},
+    {"Current_Velocity_Max", "m/s"},
+    {"Current_Velocity_Max_Mag", "m/s"},
+    {"Current_Velocity_Max_Time", "hrs"},
+    {"Current_Residual", "m/s"},
+    {"Current_Residual_Mag", "m/s"},
+    {"Flow_Curvature", "1/m"},
+    {"Cur_Grad_Max_Mag", "1/s"},
+    {"Grid_Qual_Smoothness", "none"},
+    {"Grid_Qual_Courant_X", "none"},
+    {"Grid_Qual_Courant_Y", "none"},
+    {"Grid_Qual_Froude_X", "none"},
+    {"Grid_Qual_Froude_Y", "none"},
+    {"Vx_Norm_Res_Avg", "none"},
+    {"Vy_Norm_Res_Avg", "none"},
+    {"Pres_Norm_Res_Avg", "none"},
+    {"Vx_Norm_Res_Max", "none"},
+    {"Vy_Norm_Res_Max", "none"},
+    {"Pres_Norm_Res_Max", "none"},
+    {"Courant_Max_X", "none"},
+    {"Courant_Max_Y", "none"},
+    {"Froude_Max_X", "none"},
+    {"Froude_Max_Y", "none"},
+    {"dudx_Max", "1/s"},
+    {"dudy_Max", "1/s"},
+    {"dvdx_Max", "1/s"},
+    {"dvdy_Max", "1/s"},
+};
+
+bool is_vector(const std::string& name) {
+  return name == "Current_Velocity_Max" || name == "Current_Residual";
+}
+
+// The statistics step as the time loop makes it, at the clock's time.
+void stat_step(FlowCase& c) {
+  FlowModel& m = c.m;
+  stat_eval(m.stat, {m.grid, m.flow, m.hydro, m.der_coef_b, m.output.time_ref_out, 0}, m.clock,
+            c.d);
+}
+
+// A water level c0 + b x + a sin(2 pi t / P) and a current U0 + U1 cos(2 pi t / P) along x, over
+// one period of N steps, on a row of cells: four always wet, one whose bed lies inside the
+// range of the level (it wets and dries), one never wet.
+struct Analytic {
+  static constexpr double c0 = 0.0, b = 0.01, a = 0.5, U0 = 0.3, U1 = 0.2, dt = 60.0;
+  static constexpr int N = 40;
+  static constexpr double P = N * dt;
+  static constexpr double zb_wetdry = 0.4;  // cell 3
+  static constexpr double zb_dry = 5.0;     // cell 6
+  FlowCase c;
+
+  explicit Analytic(double h_dry = -1.0) {
+    c.write("case.cart", cart_grid(6, 1, 10.0, 10.0, [](int i, int) {
+              return i == 3 ? -zb_wetdry : (i == 6 ? -zb_dry : 2.0);
+            }));
+    c.setup("GRID_FILE case.cart\n" + basic_cards(dt) + "FLOW_STATISTICS 0 2400 60 sec\n");
+    for (int n = 0; n <= N; ++n) {
+      set_fields(n, h_dry);
+      stat_step(c);
+    }
+  }
+  void set_fields(int n, double h_dry) {
+    FlowModel& m = c.m;
+    const double t = n * dt;
+    m.clock.time_sec = m.clock.time_sec_d = t;
+    m.clock.timehrs = t / 3600.0;
+    m.clock.dt = dt;
+    FlowState& f = m.flow;
+    const GridGeometry& g = m.grid;
+    const double w = 2.0 * std::numbers::pi * t / P;
+    for (int i = 1; i <= g.ncells; ++i) {
+      const double eta = c0 + b * g.x(i) + a * std::sin(w);
+      const bool wet = eta > g.zb(i);
+      f.iwet(i) = wet ? 1 : 0;
+      f.eta(i) = wet ? eta : -999.0;
+      f.p(i) = eta * m.hydro.grav;
+      f.u(i) = wet ? U0 + U1 * std::cos(w) : 0.0;
+      f.v(i) = 0.0;
+      f.uv(i) = std::abs(f.u(i));
+      f.h(i) = wet ? eta - g.zb(i) : (h_dry >= 0.0 ? h_dry : m.hydro.hmin);
+      f.dux(i) = f.duy(i) = f.dvx(i) = f.dvy(i) = f.dpx(i) = f.dpy(i) = 0.0;
+    }
+  }
+  std::string file() const { return c.m.stat.stat_file; }
+};
+
+TEST(StatisticsFile, OnePeriodOfAnAnalyticSignal) {
+  Analytic x;
+  const GridGeometry& g = x.c.m.grid;
+  const std::string file = x.file();
+  const Stored max = read_stored(file, "Simulation/Water_Elevation_Max");
+  const Stored min = read_stored(file, "Simulation/Water_Elevation_Min");
+  const Stored tmax = read_stored(file, "Simulation/Water_Elevation_Max_Time");
+  const Stored tmin = read_stored(file, "Simulation/Water_Elevation_Min_Time");
+  const Stored avg = read_stored(file, "Simulation/Water_Elevation_Avg");
+  const Stored hyd = read_stored(file, "Simulation/Hydroperiod");
+  const Stored vmax = read_stored(file, "Simulation/Current_Velocity_Max_Mag");
+  const Stored res = read_stored(file, "Simulation/Current_Residual", true);
+  const Stored cr = read_stored(file, "Simulation/Courant_Max_X");
+  ASSERT_TRUE(max.found);
+  // One output at the start and one at the end of the period.
+  ASSERT_EQ(max.times.size(), 2u);
+  EXPECT_DOUBLE_EQ(max.times[0], 0.0);
+  EXPECT_DOUBLE_EQ(max.times[1], x.P / 3600.0);
+  EXPECT_EQ(max.units, "m");
+  EXPECT_EQ(tmax.units, "hrs");
+  for (int i : {1, 2, 4, 5}) {
+    SCOPED_TRACE("cell " + std::to_string(i));
+    const size_t k = static_cast<size_t>(i - 1);
+    const double mean = x.c0 + x.b * g.x(i);
+    // The start: one state.
+    EXPECT_NEAR(avg.rows[0][k], mean, 1e-12);
+    EXPECT_DOUBLE_EQ(hyd.rows[0][k], 1.0);
+    // The period.
+    EXPECT_NEAR(max.rows[1][k], mean + x.a, 1e-12);
+    EXPECT_NEAR(min.rows[1][k], mean - x.a, 1e-12);
+    EXPECT_NEAR(tmax.rows[1][k], x.P / 4.0 / 3600.0, 1e-12);
+    EXPECT_NEAR(tmin.rows[1][k], 3.0 * x.P / 4.0 / 3600.0, 1e-12);
+    EXPECT_NEAR(avg.rows[1][k], mean, 1e-12);
+    EXPECT_DOUBLE_EQ(hyd.rows[1][k], 1.0);
+    EXPECT_NEAR(vmax.rows[1][k], std::abs(x.U0) + x.U1, 1e-12);
+    EXPECT_NEAR(res.rows[1][2 * k], x.U0, 1e-12);
+    EXPECT_NEAR(res.rows[1][2 * k + 1], 0.0, 1e-12);
+    // The Courant number by hand: the largest (|u| + sqrt(g h)) dt / dx over the period.
+    double want = 0.0;
+    for (int n = 1; n <= x.N; ++n) {
+      const double w = 2.0 * std::numbers::pi * n / x.N;
+      const double eta = mean + x.a * std::sin(w);
+      const double u = x.U0 + x.U1 * std::cos(w);
+      want = std::max(want,
+                      (std::abs(u) + std::sqrt(x.c.m.hydro.grav * (eta - g.zb(i)))) * x.dt / 10.0);
+    }
+    EXPECT_NEAR(cr.rows[1][k], want, 1e-12);
+  }
+  // The cell that wets and dries: wet while sin > s0.
+  const double s0 = (x.zb_wetdry - x.c0 - x.b * g.x(3)) / x.a;
+  const double fraction = (std::numbers::pi - 2.0 * std::asin(s0)) / (2.0 * std::numbers::pi);
+  EXPECT_NEAR(hyd.rows[1][2], fraction, 1.0 / x.N);
+  EXPECT_DOUBLE_EQ(hyd.rows[0][2], 0.0);
+  EXPECT_DOUBLE_EQ(avg.rows[0][2], -999.0);  // dry at the start: no level to average
+  // The cell never wet holds no statistic of its levels.
+  for (const Stored* s : {&max, &min, &avg, &tmax, &vmax}) EXPECT_DOUBLE_EQ(s->rows[1][5], -999.0);
+  EXPECT_DOUBLE_EQ(hyd.rows[1][5], 0.0);
+}
+
+TEST(StatisticsFile, ThirtyThreeFlowDatasetsOnACartesianGridAllFinite) {
+  Analytic x(0.0);  // the dry cell has no depth at all
+  int found = 0;
+  for (const auto& [name, units] : kFlowSets) {
+    SCOPED_TRACE(name);
+    const Stored s = read_stored(x.file(), "Simulation/" + name, is_vector(name));
+    ASSERT_TRUE(s.found);
+    EXPECT_EQ(s.units, units);
+    ++found;
+    ASSERT_EQ(s.times.size(), 2u);
+    for (const auto& row : s.rows)
+      for (double v : row) EXPECT_TRUE(std::isfinite(v));
+  }
+  EXPECT_EQ(found, 33);
+  // A standard tool reads the file.
+  const std::string cmd = "h5dump -H '" + x.file() + "' > /dev/null 2>&1";
+  if (std::system("h5dump --version > /dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+  }
+}
+
+TEST(StatisticsFile, TwentyFourFlowDatasetsOnAMesh) {
+  FlowCase c;
+  c.write("case.2dm", testing::jittered_mesh(4, 3, false, 0.0, 0.0, 20.0));
+  c.setup("GRID_TYPE UNSTRUCTURED\nGRID_FILE case.2dm\n" + basic_cards(10.0) +
+          "FLOW_STATISTICS 0 1 1\n");
+  c.set_level([](double, double) { return 0.5; });
+  stat_step(c);
+  int found = 0;
+  for (const auto& [name, units] : kFlowSets) {
+    const Stored s = read_stored(c.m.stat.stat_file, "Simulation/" + name, is_vector(name));
+    if (!s.found) continue;
+    ++found;
+    EXPECT_EQ(s.times.size(), 1u) << name;
+  }
+  EXPECT_EQ(found, 24);
+  EXPECT_FALSE(read_stored(c.m.stat.stat_file, "Simulation/Courant_Max_X").found);
+  EXPECT_FALSE(read_stored(c.m.stat.stat_file, "Simulation/Grid_Qual_Smoothness").found);
+}
+
+TEST(StatisticsFile, TelescopingGridWritesTheGridQuality) {
+  FlowCase c;
+  c.write("case.tel",
+          testing::read_file(std::string(KAV_SOURCE_DIR) + "/examples/telescoping/tel.tel"));
+  c.setup("GRID_FILE case.cart\n" + basic_cards(10.0) + "FLOW_STATISTICS 0 1 1\n");
+  ASSERT_EQ(c.m.grid.grid_type, 1);
+  c.set_level([](double, double) { return 0.5; });
+  stat_step(c);
+  const Stored s = read_stored(c.m.stat.stat_file, "Simulation/Grid_Qual_Smoothness");
+  ASSERT_TRUE(s.found);
+  double largest = 0.0;
+  for (double v : s.rows[0]) {
+    EXPECT_TRUE(std::isfinite(v));
+    largest = std::max(largest, v);
+  }
+  EXPECT_GT(largest, 0.0);  // cells of two sizes meet somewhere
+  EXPECT_TRUE(read_stored(c.m.stat.stat_file, "Simulation/Courant_Max_Y").found);
+}
+
+// ---- Hot start ----
+
+TEST(StatisticsHotStart, MaximaReadBackFromTheLastStoredStep) {
+  Analytic x;
+  StatSettings& s = x.c.m.stat;
+  s.global.on = true;
+  s.global.start = 0.0;
+  s.global.end = 7200.0;
+  EXPECT_TRUE(stat_hotstart_due(s, 3600.0));
+  EXPECT_FALSE(stat_hotstart_due(s, 7300.0));
+  // The arrays as a new run would have them.
+  s.f.wse_max.fill(stat_max_start);
+  s.f.cur_max_mag.fill(stat_max_start);
+  testing::CapturedDiag cd;
+  stat_hotstart_read(s, x.c.m.grid, cd.d);
+  EXPECT_EQ(cd.screen().find("WARNING"), std::string::npos) << cd.screen();
+  for (int i : {1, 2, 4, 5}) {
+    const double mean = x.c0 + x.b * x.c.m.grid.x(i);
+    EXPECT_NEAR(s.f.wse_max(i), mean + x.a, 1e-12);
+    EXPECT_NEAR(s.f.cur_max_mag(i), x.U0 + x.U1, 1e-12);
+  }
+  // A cell stored as null starts afresh.
+  EXPECT_EQ(s.f.wse_max(6), stat_max_start);
+}
+
+TEST(StatisticsHotStart, MissingFileOrDatasetsWarnAndTheRunGoesOn) {
+  testing::TempDir t;
+  const GridGeometry g = testing::uniform_grid(2, 2, 10.0);
+  StatSettings s;
+  stat_default(s, t.dir(), "bay");
+  s.global.on = true;
+  s.global.end = 100.0;
+  StatContext x;
+  x.dt_base = 10.0;
+  x.cold_start = false;
+  stat_init(s, x, g);
+  {
+    testing::CapturedDiag cd;
+    stat_hotstart_read(s, g, cd.d);
+    const std::string screen = cd.screen();
+    EXPECT_NE(screen.find("Could not open simulation statistics file:"), std::string::npos);
+    EXPECT_EQ(screen.find("WARNING"), screen.rfind("WARNING")) << screen;
+  }
+  // A file that holds only the level maximum: that one is read, the others warn.
+  Array1<int> iwet(g.ncellsD, 1);
+  Array1<double> v(g.ncellsD, 1.25);
+  testing::CapturedDiag cd;
+  KoraTarget kt{g, iwet, 0.0, 0, true};
+  write_kora_scal(kt, s.stat_file, s.stat_path, "Water_Elevation_Max", v, "m", 0.5, 1, cd.d);
+  stat_hotstart_read(s, g, cd.d);
+  EXPECT_DOUBLE_EQ(s.f.wse_max(1), 1.25);
+  EXPECT_NE(cd.screen().find("Simulation/Cur_Grad_Max_Mag"), std::string::npos);
+  EXPECT_EQ(s.f.cur_grad_max(1), stat_max_start);
+}
+
+int run_program(const testing::TempDir& t);
+
+// The program stopped half way through a statistics window and continued from its hot-start file.
+TEST(StatisticsHotStart, TheProgramContinuesTheWindowOfItsHotStart) {
+  testing::TempDir t;
+  t.write("case.cart", cart_grid(8, 4, 50.0, 50.0, [](int i, int) { return 1.0 + 0.1 * i; }));
+  const std::string base = "GRID_FILE case.cart\n" + basic_cards(6.0, "VARIABLE_TIMESTEP OFF\n");
+  t.write("case.kvcards", base +
+                              "SIMULATION_DURATION 0.1 hrs\nHOT_START_TIME 0.1 hrs\n"
+                              "GLOBAL_STATISTICS 0 0.2 0\nEND_PARAMETERS\n");
+  ASSERT_EQ(run_program(t), 0) << testing::read_file(t.file("screen.txt"));
+  t.write("case.kvcards", base +
+                              "INITIAL_CONDITION_FILE Hot_Start.h5\nSIMULATION_DURATION 0.2 hrs\n"
+                              "GLOBAL_STATISTICS 0 0.2 0\nEND_PARAMETERS\n");
+  ASSERT_EQ(run_program(t), 0) << testing::read_file(t.file("screen.txt"));
+  const std::string screen = testing::read_file(t.file("screen.txt"));
+  EXPECT_EQ(screen.find("simulation statistics file"), std::string::npos) << screen;
+  const Stored max = read_stored(t.file("case_stat.h5"), "Simulation/Water_Elevation_Max");
+  ASSERT_EQ(max.times.size(), 2u);
+  EXPECT_DOUBLE_EQ(max.times[0], 0.0);
+  EXPECT_NEAR(max.times[1], 0.2, 1e-9);
+  // Without the statistics file: one warning, and the run goes on.
+  std::filesystem::remove(t.file("case_stat.h5"));
+  ASSERT_EQ(run_program(t), 0) << testing::read_file(t.file("screen.txt"));
+  const std::string again = testing::read_file(t.file("screen.txt"));
+  const size_t at = again.find("Could not open simulation statistics file");
+  EXPECT_NE(at, std::string::npos) << again;
+  EXPECT_EQ(at, again.rfind("Could not open simulation statistics file"));
+  // A window that begins after the restart reads nothing back.
+  t.write("case.kvcards", base +
+                              "INITIAL_CONDITION_FILE Hot_Start.h5\nSIMULATION_DURATION 0.2 hrs\n"
+                              "GLOBAL_STATISTICS 0.15 0.3 0\nEND_PARAMETERS\n");
+  std::filesystem::remove(t.file("case_stat.h5"));
+  ASSERT_EQ(run_program(t), 0);
+  EXPECT_EQ(testing::read_file(t.file("screen.txt")).find("simulation statistics file"),
+            std::string::npos);
+}
+
+// ---- Debug datasets ----
+
+const std::vector<std::string> kDebugSets = {"Depth_Debug",
+                                             "Wet_Debug",
+                                             "Total_Depth_Debug",
+                                             "Water_Elevation_Debug",
+                                             "Current_Velocity_Debug",
+                                             "dux_Debug",
+                                             "duy_Debug",
+                                             "dvx_Debug",
+                                             "dvy_Debug",
+                                             "Current_Magnitude_Debug",
+                                             "Eddy_Viscosity_Debug",
+                                             "Pressure_Debug",
+                                             "dpx_Debug",
+                                             "dpy_Debug",
+                                             "Pressure_Correction_Debug",
+                                             "dppx_Debug",
+                                             "dppy_Debug",
+                                             "Vx_Norm_Res",
+                                             "Vy_Norm_Res",
+                                             "Pres_Norm_Res"};
+
+const std::vector<std::string> kDebugTags = {"pres", "dpx", "dpy", "pp",  "depth", "totdep",
+                                             "vis",  "vel", "rsu", "rsv", "rsp"};
+
+constexpr const char* kNeverConverges =
+    "VARIABLE_TIMESTEP OFF\nSIMULATION_DURATION 0.1 hrs\nHYDRO_MAX_ITERATIONS 6\n"
+    "PRESSURE_MIN_RESIDUAL -1.0\nVELOCITY_MIN_RESIDUAL -1.0\nPRESSURE_MAX_RESIDUAL -1.0\n"
+    "GLOBAL_SUPER_ASCII ON\n";
+
+int run_program(const testing::TempDir& t) {
+  const std::string cmd = std::string(KAV2D_PATH) + " " + t.file("case.kvcards") +
+                          " < /dev/null > " + t.file("screen.txt") + " 2>&1";
+  const int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+TEST(DebugDatasets, ADivergentRunLeavesItsLastState) {
+  testing::TempDir t;
+  // The last column's bed stands above the water.
+  t.write("case.cart",
+          cart_grid(6, 4, 100.0, 100.0, [](int i, int) { return i == 6 ? -1.0 : 5.0; }));
+  t.write("case.kvcards",
+          "GRID_FILE case.cart\n" + basic_cards(30.0) + kNeverConverges + "END_PARAMETERS\n");
+  EXPECT_EQ(run_program(t), 1);
+  const std::string file = t.file("case_diag.h5");
+  for (const std::string& name : kDebugSets) {
+    SCOPED_TRACE(name);
+    const Stored s = read_stored(file, "Simulation_diag/" + name, name == "Current_Velocity_Debug");
+    ASSERT_TRUE(s.found);
+    ASSERT_EQ(s.times.size(), 1u);
+    EXPECT_NEAR(s.times[0], 30.0 / 3600.0, 1e-9);
+  }
+  const Stored eta = read_stored(file, "Simulation_diag/Water_Elevation_Debug");
+  const Stored wet = read_stored(file, "Simulation_diag/Wet_Debug");
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_DOUBLE_EQ(wet.rows[0][static_cast<size_t>(j * 6 + 5)], 0.0);
+    EXPECT_DOUBLE_EQ(eta.rows[0][static_cast<size_t>(j * 6 + 5)], -999.0);
+    EXPECT_NE(eta.rows[0][static_cast<size_t>(j * 6)], -999.0);
+  }
+  // A Cartesian grid writes no ASCII debug files, whatever the SUPER ASCII setting.
+  for (const std::string& tag : kDebugTags)
+    EXPECT_FALSE(std::filesystem::exists(t.file("case_" + tag + ".dat"))) << tag;
+}
+
+TEST(DebugDatasets, OnAMeshWithSuperAsciiTheMainFieldsAreAsciiFiles) {
+  testing::TempDir t;
+  t.write("case.2dm", testing::jittered_mesh(4, 3, false, 0.0, 0.0, 100.0));
+  t.write("case.kvcards", "GRID_TYPE UNSTRUCTURED\nGRID_FILE case.2dm\n" + basic_cards(30.0) +
+                              kNeverConverges + "END_PARAMETERS\n");
+  EXPECT_EQ(run_program(t), 1);
+  for (const std::string& tag : kDebugTags)
+    EXPECT_TRUE(std::filesystem::exists(t.file("case_" + tag + ".dat"))) << tag;
+  // The total depth has its own file: the bed depth file holds one step.
+  const std::string depth = testing::read_file(t.file("case_depth.dat"));
+  EXPECT_NE(depth.find("Depth_Debug"), std::string::npos);
+  EXPECT_EQ(depth.find("Total_Depth_Debug"), std::string::npos);
+  EXPECT_TRUE(read_stored(t.file("case_diag.h5"), "Simulation_diag/Pres_Norm_Res").found);
+}
+
+}  // namespace
+}  // namespace kav
