@@ -95,8 +95,9 @@ void bound_sal_init(const SalSettings& s, SalState& st, const std::vector<SalBou
   if (st.sal_str.size() != src.size())
     diag_error(d, {"Problem determining the salinity boundary conditions"});
   for (const SalBoundRec& r : st.sal_str) {
+    // A series of one entry is a constant.
     const double first = r.times(1), last = r.times(r.ntimes);
-    if (first <= t_start + 1e-9 && last >= t_end - 1e-9) continue;
+    if (r.ntimes == 1 || (first <= t_start + 1e-9 && last >= t_end - 1e-9)) continue;
     diag_warning(d, {"Salinity series does not cover the simulation: " + r.source,
                      "  Series from " + trim(fort_f(first, 15, 3)) + " to " +
                          trim(fort_f(last, 15, 3)) + " hours, simulation from " +

@@ -1,0 +1,5 @@
+kav_add_test(test_salinity
+  ${CMAKE_CURRENT_LIST_DIR}/salinity_cards_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/salinity_bound_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/salinity_run_test.cpp
+)
