@@ -75,7 +75,11 @@ int transport_nan_check(const FlowModel& m, Diag& d, int ieq) {
 void sal_imp(FlowModel& m, Diag& d) {
   const SalStepInputs in = step_inputs(m);
   sal_assemble(m.sal, m.sal_state, in);
-  if (d.debug_mode) transport_nan_check(m, d, eq_salinity);
+  if (d.debug_mode) {
+    // The explicit part of the equation is what the iterations hand the solver.
+    for (int i = 1; i <= m.grid.ncells; ++i) m.flow.su(i) = m.sal_state.sal_aux(i);
+    transport_nan_check(m, d, eq_salinity);
+  }
   const int bad = sal_iterate(m.sal, m.sal_state, in, d);
   if (bad == 0) return;
   // A salinity that is not a number would spread into every result: stop where it arose.

@@ -63,7 +63,8 @@ bool offer_card(FlowModel& m, RunControl& run, Diag& d, const Card& c, ControlFi
          hotstart_cards(m.hotstart, d, c, cf, run.flow_path) ||
          sed_cards(m.sed, m.solvers.settings, m.clock, {run.flow_path, run.input_file_buf}, d, c,
                    cf) ||
-         sal_cards(m.sal, m.hydro.sal_ref, d, c, cf, {run.flow_path, run.input_file_buf}) || met_cards(m.met, d, c, cf) || rol_cards(m.rol, d, c, cf) ||
+         sal_cards(m.sal, m.hydro.sal_ref, d, c, cf, {run.flow_path, run.input_file_buf}) ||
+         met_cards(m.met, d, c, cf) || rol_cards(m.rol, d, c, cf) ||
          output_cards(m.output, d, c, cf) || debug_cards(d, c) || wave_cards(m.wave, d, c, cf) ||
          der_cards(m.der, d, c, cf) || stat_cards(m.stat, d, c, cf);
 }

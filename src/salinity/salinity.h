@@ -28,16 +28,16 @@ struct SalBoundRec {
   int ncell = 0;
   Array1<int> cells;
   Array1<int> faces;
-  int ntimes = 0;   // 0: salbc keeps its value
-  int itime = 1;    // interval of the series where the last search ended; never decreases
-  double salbc = 0.0;  // ppt, the boundary salinity now
+  int ntimes = 0;        // 0: salbc keeps its value
+  int itime = 1;         // interval of the series where the last search ended; never decreases
+  double salbc = 0.0;    // ppt, the boundary salinity now
   Array1<double> times;  // hours
   Array1<double> sals;   // ppt
   // Each boundary cell's salinity after the initial condition (again after a hot start). Kept
   // for those who read it; the inflow salinity is the series value alone.
   Array1<double> salcell;
   std::string curve_file, curve_path;  // SALINITY_CURVE of a card block
-  std::string source;  // the boundary ID file and string, for messages
+  std::string source;                  // the boundary ID file and string, for messages
 };
 
 // Initial condition kinds.
@@ -50,7 +50,7 @@ struct SalSettings {
   int sal_ic_type = sal_ic_constant;
   double sal_ic_const = 35.0;  // ppt
   DatasetRef sal_ic_dataset;
-  std::string sal_ic_file;  // scatter set: a header line, then x, y, salinity per line
+  std::string sal_ic_file;   // scatter set: a header line, then x, y, salinity per line
   double sal_schmidt = 1.0;  // the diffusivity of salt is the eddy viscosity divided by it
   // Records of SALINITY_BOUNDARY_BEGIN blocks and names of SALINITY_CELLSTRING cards. The
   // salinity boundaries are the flow's open boundaries with their series in their own boundary
@@ -139,10 +139,10 @@ void bound_sal(const GridGeometry& g, const Array1<int>& iwet, const Array2<doub
 
 struct SalInitInputs {
   const GridGeometry& g;
-  FlowState& f;  // wet flags; acoef, su, sp as scratch of the scatter-set smoothing
+  FlowState& f;  // acoef, su, sp as scratch of the scatter-set smoothing
   Solvers& solvers;
   double grid_origin_x = 0.0, grid_origin_y = 0.0, grid_angle = 0.0;  // degrees
-  double timehrs = 0.0;  // the run's start
+  double timehrs = 0.0;                                               // the run's start
   int time_levels = 1;
 };
 

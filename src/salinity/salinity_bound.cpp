@@ -63,8 +63,8 @@ void bound_sal_read(const SalBoundSource& src, std::vector<SalBoundRec>& recs, D
   if (ns != n)
     series_error(d, src,
                  {"The salinity series \"Salinity\" and its times \"Sal_Times\" differ in length",
-                  "  Sal_Times: " + std::to_string(n) + " values, Salinity: " +
-                      std::to_string(ns) + " values"});
+                  "  Sal_Times: " + std::to_string(n) + " values, Salinity: " + std::to_string(ns) +
+                      " values"});
   if (n == 0) series_error(d, src, {"The salinity series \"Sal_Times\" is empty"});
   for (int j = 2; j <= n; ++j) {
     if (!(r.times(j) > r.times(j - 1)))
@@ -98,12 +98,12 @@ void bound_sal_init(const SalSettings& s, SalState& st, const std::vector<SalBou
     // A series of one entry is a constant.
     const double first = r.times(1), last = r.times(r.ntimes);
     if (r.ntimes == 1 || (first <= t_start + 1e-9 && last >= t_end - 1e-9)) continue;
-    diag_warning(d, {"Salinity series does not cover the simulation: " + r.source,
-                     "  Series from " + trim(fort_f(first, 15, 3)) + " to " +
-                         trim(fort_f(last, 15, 3)) + " hours, simulation from " +
-                         trim(fort_f(t_start, 15, 3)) + " to " + trim(fort_f(t_end, 15, 3)) +
-                         " hours",
-                     "  The end values are held beyond the series"});
+    diag_warning(
+        d, {"Salinity series does not cover the simulation: " + r.source,
+            "  Series from " + trim(fort_f(first, 15, 3)) + " to " + trim(fort_f(last, 15, 3)) +
+                " hours, simulation from " + trim(fort_f(t_start, 15, 3)) + " to " +
+                trim(fort_f(t_end, 15, 3)) + " hours",
+            "  The end values are held beyond the series"});
   }
 }
 

@@ -21,9 +21,9 @@ std::string where(const Card& c) {
 }
 
 [[noreturn]] void block_unended(Diag& d, const Card& begin, const std::string& why) {
-  diag_error(d, {"Block " + begin.name + " has no end card", why,
-                 "  The block begins at line " + std::to_string(begin.line_no) + " of " +
-                     begin.file});
+  diag_error(d,
+             {"Block " + begin.name + " has no end card", why,
+              "  The block begins at line " + std::to_string(begin.line_no) + " of " + begin.file});
 }
 
 // The block's cards to its end card; unknown lines are passed over as the card pass would not

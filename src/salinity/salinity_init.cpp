@@ -56,19 +56,11 @@ void fix_cell(const GridGeometry& g, FlowState& f, int c, double value) {
   f.su(c) = value;
 }
 
-// Dry cells hold 0 and exchange nothing; boundary cells take their boundary salinity and the
-// measured cells their measurement (the last point of a cell wins).
+// Boundary cells take their boundary salinity and the measured cells their measurement (the
+// last point of a cell wins). The wet and dry state is not known before the initial state, so
+// every cell takes part as a wet cell.
 void sal_ic_fix(const GridGeometry& g, FlowState& f, SalState& st,
                 const std::vector<SalPoint>& pts) {
-  for (int i = 1; i <= g.ncells; ++i) {
-    if (f.iwet(i) == 0) {
-      st.sal(i) = 0.0;
-      fix_cell(g, f, i, 0.0);
-    } else {
-      for (int k = 1; k <= g.ncface(i); ++k)
-        if (f.iwet(g.cell2cell(k, i)) == 0) f.acoef(k, i) = 0.0;
-    }
-  }
   for (const SalBoundRec& r : st.sal_str)
     for (int j = 1; j <= r.ncell; ++j)
       if (r.cells(j) != 0) fix_cell(g, f, r.cells(j), r.salbc);
@@ -94,11 +86,11 @@ void scatter_ic(const SalSettings& s, SalState& st, const SalInitInputs& in, Dia
     p.y = yl;
     p.cell = sal_locate_point(g, xl, yl);
     if (p.cell == 0)
-      diag_error(d, {"Found salinity initial condition measurement point outside of "
-                     "computational grid",
-                     "  File: " + s.sal_ic_file,
-                     "  Point (local x, y): " + trim(fort_f(xl, 20, 3)) + ", " +
-                         trim(fort_f(yl, 20, 3))});
+      diag_error(
+          d, {"Found salinity initial condition measurement point outside of "
+              "computational grid",
+              "  File: " + s.sal_ic_file,
+              "  Point (local x, y): " + trim(fort_f(xl, 20, 3)) + ", " + trim(fort_f(yl, 20, 3))});
     const int c = p.cell;
     const int col = g.icol.empty() ? 0 : g.icol(c), row = g.irow.empty() ? 0 : g.irow(c);
     diag_screen(d, list_record(list_int(c) + list_int(col) + list_int(row)));
@@ -118,11 +110,12 @@ void scatter_ic(const SalSettings& s, SalState& st, const SalInitInputs& in, Dia
   diag_screen(d, list_record("          itersal  ResidueSal"));
   const SolverMesh mesh{g.grid_type, g.ncells, g.ncellsD, g.nmaxfaces, &g.ncface, &g.cell2cell};
   const int status = in.solvers.solver_status;
+  const Array1<int> wet(g.ncellsD, 1);
   const int maxit = 3 * s.sal_maxit;
   for (int iter = 1; iter <= maxit; ++iter) {
     laplace_coefficients(g, f);
     sal_ic_fix(g, f, st, pts);
-    solve(in.solvers, mesh, f.iwet, f.acoef, f.su, f.sp, st.rssal, st.sal, eq_salinity, d);
+    solve(in.solvers, mesh, wet, f.acoef, f.su, f.sp, st.rssal, st.sal, eq_salinity, d);
     const double res = in.solvers.residual[eq_salinity - 1];
     st.sal_residual = res;
     if (iter % 5 == 0)
@@ -175,8 +168,8 @@ int sal_locate_point(const GridGeometry& g, double x, double y) {
 void sal_init(const SalSettings& s, SalState& st, const SalInitInputs& in, Diag& d) {
   const GridGeometry& g = in.g;
   const int n = g.ncellsD;
-  for (Array1<double>* a : {&st.sal, &st.sal1, &st.sal2, &st.dsalx, &st.dsaly, &st.sal_aux,
-                            &st.rssal}) {
+  for (Array1<double>* a :
+       {&st.sal, &st.sal1, &st.sal2, &st.dsalx, &st.dsaly, &st.sal_aux, &st.rssal}) {
     a->resize(n);
     a->fill(0.0);
   }
@@ -184,8 +177,8 @@ void sal_init(const SalSettings& s, SalState& st, const SalInitInputs& in, Diag&
     st.sal.fill(s.sal_ic_const);
   } else if (s.sal_ic_type == sal_ic_dataset) {
     double time = 0.0;
-    const int status = read_kora_scal_step(g, s.sal_ic_dataset.file, s.sal_ic_dataset.path, 1,
-                                           time, st.sal, d);
+    const int status =
+        read_kora_scal_step(g, s.sal_ic_dataset.file, s.sal_ic_dataset.path, 1, time, st.sal, d);
     if (status < 0 || status == 3)
       diag_error(d, {"ERROR: Check path for salinity initial concentration dataset",
                      "  File: " + s.sal_ic_dataset.file, "  Dataset: " + s.sal_ic_dataset.path,

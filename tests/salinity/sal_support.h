@@ -28,9 +28,9 @@ inline void write_bid(const std::string& file, const std::vector<SalString>& str
   for (const SalString& s : strings) {
     kora_id group = -1;
     ASSERT_EQ(kr_create_generic_group(fid, s.name, group, st), 0);
-    ASSERT_GE(kr_write_property_int(group, "Cells", static_cast<int>(s.cells.size()),
-                                    s.cells.data(), -1),
-              0);
+    ASSERT_GE(
+        kr_write_property_int(group, "Cells", static_cast<int>(s.cells.size()), s.cells.data(), -1),
+        0);
     if (!s.times.empty()) {
       ASSERT_GE(kr_write_property_float(group, "Sal_Times", static_cast<int>(s.times.size()),
                                         s.times.data(), -1, st),
@@ -54,14 +54,15 @@ inline std::vector<int> column_ids(int nx, int ny, int i) {
 }
 
 // A channel of nx by ny cells of dx metres and depth H: flux Q (m3/s) in through its west column,
-// the level held at 0 at its east column. The west series gives the inflow salinity.
+// the level held at 0 at its east column. The west series gives the inflow salinity. The water
+// starts at rest at level 0 unless at_rest is false.
 struct SalChannel {
   FlowCase c;
   int nx, ny;
   double dx, H, Q;
   SalChannel(int nx_, int ny_, double dx_, double H_, double Q_, double dt,
              const std::vector<double>& times, const std::vector<double>& sals,
-             const std::string& extra = {})
+             const std::string& extra = {}, bool at_rest = true)
       : nx(nx_), ny(ny_), dx(dx_), H(H_), Q(Q_) {
     c.write("case.cart", cart_grid(nx, ny, dx, dx, [this](int, int) { return H; }));
     write_bid(c.file("bounds.h5"), {{"West", column_ids(nx, ny, 1), times, sals},
@@ -72,7 +73,8 @@ struct SalChannel {
             "BOUNDARY_BEGIN\n  CELLSTRING bounds.h5 East\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n"
             "  WSE_END\nBOUNDARY_END\nCALC_SALINITY ON\n" +
             extra);
-    c.set_level([](double, double) { return 0.0; });
+    // A hot start takes its state from its file instead.
+    if (at_rest) c.set_level([](double, double) { return 0.0; });
   }
   // The mean salinity of column i.
   double column(int i) const {

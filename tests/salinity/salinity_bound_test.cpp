@@ -45,7 +45,8 @@ TEST(SalinitySeries, InterpolatesAndHoldsItsEndValuesWithOneWarning) {
   // The whole run added no message beyond the set-up's one warning.
   EXPECT_EQ(cd.screen(), setup);
   // A series of one entry is a constant, and a series that covers the run warns of nothing.
-  write_bid(t.file("c.h5"), {{"One", {1, 2}, {3.0}, {12.0}}, {"All", {1, 2}, {-1.0, 40.0}, {1, 2}}});
+  write_bid(t.file("c.h5"),
+            {{"One", {1, 2}, {3.0}, {12.0}}, {"All", {1, 2}, {-1.0, 40.0}, {1, 2}}});
   testing::CapturedDiag quiet;
   bound_sal_init(s, st, {source(t.file("c.h5"), "One"), source(t.file("c.h5"), "All")}, 0.0, 30.0,
                  quiet.d);

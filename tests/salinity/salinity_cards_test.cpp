@@ -106,9 +106,11 @@ TEST(SalinityCards, Table) {
          EXPECT_TRUE(o.s.calc_salinity);
          EXPECT_TRUE(o.not_taken.empty());
        }},
-      {"a block that meets the end of the file", "SALINITY_BOUNDARY_BEGIN\nSALINITY_CONSTANT 3\n",
+      {"a block that meets the end of the file",
+       "SALINITY_BOUNDARY_BEGIN\nSALINITY_CONSTANT 3\n",
        {}},
-      {"a block that meets another block", "SALINITY_BOUNDARY_BEGIN\nBOUNDARY_BEGIN\nEND\nEND\n",
+      {"a block that meets another block",
+       "SALINITY_BOUNDARY_BEGIN\nBOUNDARY_BEGIN\nEND\nEND\n",
        {}},
       {"an unreadable value", "SALINITY_MAX_ITERATIONS many\n", {}},
       {"a missing value", "WATER_SALINITY\n", {}},
