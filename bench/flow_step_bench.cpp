@@ -1,7 +1,7 @@
 // One implicit flow step on a closed square basin of n by n 100 m cells (depth 5 to 10 m)
 // sloshing from a tilted surface, set up by the program from a control file; and, to set beside
 // it, one output step writing the water level and the current (with its magnitude) of the same
-// basin into its result files.
+// basin into its result files, and one salinity step carrying a salt blob in the same basin.
 //
 // Arguments: n, and the thread count (0: all cores). "cells*steps/s" counts active cells times
 // steps per second; "solve share" is the part of the step's wall-clock time spent in the linear
@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <omp.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -31,7 +32,7 @@ struct Basin {
   std::unique_ptr<Simulation> sim = std::make_unique<Simulation>();
   FlowModel* m = &sim->flow_model;
 
-  Basin(int n, int threads) {
+  Basin(int n, int threads, bool salinity = false) {
     dir = std::filesystem::temp_directory_path() / fmt::format("kav_bench_flow_step_{}", n);
     std::filesystem::create_directories(dir);
     std::ofstream grid(dir / "basin.cart");
@@ -53,8 +54,8 @@ struct Basin {
     std::ofstream(control) << fmt::format(
         "KAV_VERSION 4.1\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 60 sec\n"
         "SIMULATION_DURATION 1000 hrs\nRAMP_DURATION 0 days\nNUM_THREADS {}\n"
-        "TIME_SERIES_1 1 0.0\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nEND_PARAMETERS\n",
-        threads > 0 ? threads : omp_get_num_procs());
+        "TIME_SERIES_1 1 0.0\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n{}END_PARAMETERS\n",
+        threads > 0 ? threads : omp_get_num_procs(), salinity ? "CALC_SALINITY ON\n" : "");
     sim->diag.out = &out;
     sim->diag.in = &in;
     flow_open(*sim, control);
@@ -115,6 +116,34 @@ void BM_OutputStep(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(n) * n, benchmark::Counter::kIsIterationInvariantRate);
   omp_set_num_threads(1);
 }
+
+// The salinity step alone, after one flow step, on a field of 30 ppt with a blob of 34 ppt in
+// the middle of the basin.
+void BM_SalinityStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Basin b(n, static_cast<int>(state.range(1)), true);
+  FlowModel& m = *b.m;
+  const double c = 50.0 * n;
+  for (int i = 1; i <= m.grid.ncellsD; ++i) {
+    const double r2 = (m.grid.x(i) - c) * (m.grid.x(i) - c) + (m.grid.y(i) - c) * (m.grid.y(i) - c);
+    m.sal_state.sal(i) = m.sal_state.sal1(i) = 30.0 + 4.0 * std::exp(-r2 / (0.01 * c * c));
+  }
+  b.step();
+  for (auto _ : state) {
+    sal_imp(m, b.sim->diag);
+    b.out.str("");
+  }
+  state.counters["cells*steps/s"] =
+      benchmark::Counter(static_cast<double>(n) * n, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["iterations"] = m.sal_state.iterations;
+  omp_set_num_threads(1);
+}
+
+BENCHMARK(BM_SalinityStep)
+    ->Args({500, 1})
+    ->Args({500, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_OutputStep)
     ->Args({200, 0})
