@@ -64,7 +64,6 @@ void sal_init(FlowModel& m, Diag& d) {
   in.grid_origin_y = m.grid_settings.grid_origin_y;
   in.grid_angle = m.grid_settings.grid_angle;
   in.timehrs = m.clock.timehrs;
-  in.time_levels = m.clock.time_levels;
   sal_init(m.sal, m.sal_state, in, d);
 }
 

@@ -143,7 +143,6 @@ struct SalInitInputs {
   Solvers& solvers;
   double grid_origin_x = 0.0, grid_origin_y = 0.0, grid_angle = 0.0;  // degrees
   double timehrs = 0.0;                                               // the run's start
-  int time_levels = 1;
 };
 
 // Allocates the salinity arrays (the boundaries already built) and sets the initial field by the

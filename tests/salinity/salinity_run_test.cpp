@@ -111,6 +111,25 @@ INSTANTIATE_TEST_SUITE_P(
                       BasinRow{Form::mesh, "HLPA"}),
     basin_name);
 
+// The three-level time scheme keeps a uniform field uniform while the water sloshes.
+TEST(SalinityThreeLevels, AUniformFieldStaysUniform) {
+  FlowCase c;
+  c.setup(basin_grid(c, Form::cartesian) +
+          basic_cards(30.0, "CALC_SALINITY ON\nSALINITY_IC 33 ppt\nTEMPORAL_SCHEME THREE-LEVEL\n"));
+  c.set_level([](double x, double) { return 0.3 * (x - 500.0) / 1000.0; });
+  double worst = 0.0, moved = 0.0;
+  for (int n = 0; n < 200; ++n) {
+    c.step();
+    for (int i = 1; i <= c.m.grid.ncells; ++i) {
+      worst = std::max(worst, std::fabs(c.m.sal_state.sal(i) - 33.0));
+      moved = std::max(moved, std::fabs(c.m.flow.u(i)));
+    }
+  }
+  EXPECT_EQ(c.m.clock.time_levels, 2);
+  EXPECT_GT(moved, 1e-3);
+  EXPECT_LT(worst, 1e-9);
+}
+
 // ---- Channels ----
 
 // Salt that entered through the west faces and left through the east faces of a channel in one
