@@ -1,7 +1,8 @@
 // One implicit flow step on a closed square basin of n by n 100 m cells (depth 5 to 10 m)
 // sloshing from a tilted surface, set up by the program from a control file; and, to set beside
 // it, one output step writing the water level and the current (with its magnitude) of the same
-// basin into its result files; and the statistics step of the flow group on the same basin.
+// basin into its result files; the statistics step of the flow group on the same basin; and one
+// salinity step carrying a salt blob in the same basin.
 //
 // Arguments: n, and the thread count (0: all cores). "cells*steps/s" counts active cells times
 // steps per second; "solve share" is the part of the step's wall-clock time spent in the linear
@@ -10,6 +11,7 @@
 #include <fmt/format.h>
 #include <omp.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -132,6 +134,34 @@ void BM_StatEval(benchmark::State& state) {
 
 BENCHMARK(BM_StatEval)
     ->Args({200, 1})
+    ->Args({500, 1})
+    ->Args({500, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The salinity step alone, after one flow step, on a field of 30 ppt with a blob of 34 ppt in
+// the middle of the basin.
+void BM_SalinityStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Basin b(n, static_cast<int>(state.range(1)), "CALC_SALINITY ON\n");
+  FlowModel& m = *b.m;
+  const double c = 50.0 * n;
+  for (int i = 1; i <= m.grid.ncellsD; ++i) {
+    const double r2 = (m.grid.x(i) - c) * (m.grid.x(i) - c) + (m.grid.y(i) - c) * (m.grid.y(i) - c);
+    m.sal_state.sal(i) = m.sal_state.sal1(i) = 30.0 + 4.0 * std::exp(-r2 / (0.01 * c * c));
+  }
+  b.step();
+  for (auto _ : state) {
+    sal_imp(m, b.sim->diag);
+    b.out.str("");
+  }
+  state.counters["cells*steps/s"] =
+      benchmark::Counter(static_cast<double>(n) * n, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["iterations"] = m.sal_state.iterations;
+  omp_set_num_threads(1);
+}
+
+BENCHMARK(BM_SalinityStep)
     ->Args({500, 1})
     ->Args({500, 0})
     ->Unit(benchmark::kMillisecond)

@@ -76,6 +76,7 @@ void hotstart_init(FlowModel& m, Diag& d) {
     c.dt_prev = c.dt;
     c.nstep = std::max(c.nstep, 1);
   }
+  if (m.sal.calc_salinity) sal_keep_cells(m.sal_state);
   diag_print(d, {"*** Hot Start Initialization Complete ***"});
 }
 

@@ -244,6 +244,11 @@ void flow_recalculate(FlowModel& m, Diag& d) {
     f.iwet(i) = f.iwet1(i);
     for (int k = 1; k <= nmf; ++k) f.flux(k, i) = f.flux1(k, i);
   }
+  if (m.sal.calc_salinity) {
+    SalState& st = m.sal_state;
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= st.sal.size(); ++i) st.sal(i) = st.sal1(i);
+  }
 
   // The step starts again at its new time: so does the boundaries' forcing.
   if (m.bound.nbndstr() > 0) bound_eval(m.bound, c.timehrs, c.ramp, f.h, c.bnd_time_ref);

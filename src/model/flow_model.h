@@ -51,6 +51,7 @@ struct FlowModel {
   SedSettings sed;
   SedState sed_state;  // built by sed_init when sediment transport is on
   SalSettings sal;
+  SalState sal_state;  // built by sal_init when salinity transport is on
   MetSettings met;
   RollerSettings rol;
   OutputSettings output;
@@ -103,14 +104,26 @@ void flow_derive_state(FlowModel& m, Diag& d, bool fluxes_given = false, bool fl
 // cells; the new level made the old one.
 void hotstart_init(FlowModel& m, Diag& d);
 
+// ---- Salinity ----
+
+// The flow's open boundaries as salinity boundaries, in their fixed order: flux, tidal,
+// water-level, multiple water-level, multiple water-level and velocity, cross-shore, nested and
+// tidal-database strings.
+std::vector<SalBoundSource> sal_bound_sources(const Boundaries& b);
+// Builds the salinity boundaries from the open boundaries and sets the initial salinity.
+void sal_init(FlowModel& m, Diag& d);
+// The salinity step after the flow step, at the clock's time. A solution that is not a number
+// stops the run with the cell dump.
+void sal_imp(FlowModel& m, Diag& d);
+
 // ---- Calling interface ----
 
 // Gives every active cell the water level eta(x, y) at its centre (the dummy cells that of their
 // cell), derives the state from it and makes it the old time level too, as a start.
 void flow_set_level(FlowModel& m, Diag& d, const std::function<double(double, double)>& eta);
 
-// One step of the time loop without output: the clock, the forcing, the step, the new level made
-// the old one.
+// One step of the time loop without output: the clock, the forcing, the step, salinity when it
+// is on, the new level made the old one.
 void flow_advance(FlowModel& m, Diag& d);
 
 // The water the active cells hold (m3), as the water balance counts it: a wet cell its level
@@ -126,5 +139,8 @@ int flow_uv_check(const FlowModel& m, Diag& d);
 // NaN in the sources or coefficients of equation ieq as assembled in su, sp, acoef: a screen
 // line and the cell dump for each finding. Returns the status as flow_uv_check.
 int equation_nan_scan(const FlowModel& m, Diag& d, int ieq);
+// The same scan for the transport equations (4 sediment, 5 salinity), before they are solved.
+// It reports and returns; the flow step's status for the next step stays as it was.
+int transport_nan_check(const FlowModel& m, Diag& d, int ieq);
 
 }  // namespace kav

@@ -108,6 +108,7 @@ void flow_update(FlowModel& m) {
       }
     }
   }
+  if (m.sal.calc_salinity && m.sal_state.sal.size() >= n) sal_update(m.sal_state, three_levels);
 }
 
 void flow_set_level(FlowModel& m, Diag& d, const std::function<double(double, double)>& eta) {
@@ -129,6 +130,7 @@ void flow_advance(FlowModel& m, Diag& d) {
                 m.hydro.implicit_weighting_factor);
   flow_forcing_eval(m, d);
   flow_imp(m, d);
+  if (m.sal.calc_salinity) sal_imp(m, d);
   flow_update(m);
 }
 

@@ -64,6 +64,11 @@ const Array1<double>& vol_per_err(const OutputFields& x, Work& w) {
   return per_cell(x, w.a, [&](int i) { return 100.0 * w.b(i) / (x.f.h(i) * x.g.areap(i)); });
 }
 
+// A run without salinity never has its group due; the zeros only guard a caller that forgot it.
+const Array1<double>& salinity(const OutputFields& x, Work& w) {
+  return x.sal ? *x.sal : w.a;
+}
+
 template <bool second>
 const Array1<double>& curv_u(const OutputFields& x, Work& w) {
   curvxy(x.g, x.der_coef_b, x.f.dux, x.f.duy, w.a, w.b);
@@ -128,6 +133,8 @@ const DatasetRow kRows[] =
         {og_vel, "Vy_Norm_Res", "none", 0, SWITCH(velocity_residuals_output), FIELD(x.f.rsv)},
         // Eddy viscosity.
         {og_eddy, "Eddy_Viscosity", "m^2/s", 0, nullptr, FIELD(x.f.vis)},
+        // Salinity.
+        {og_salt, "Salinity", "ppt", 0, nullptr, salinity},
         // Bed shear stress, roughness and friction.
         {og_fric, "Bed_Shear_Stress_Mean", "Pa", 0, SWITCH(mean_bed_shear_stress_output),
          FIELD(x.fric.tau_bed_mean)},

@@ -23,6 +23,7 @@ struct OutputFields {
   double ramp = 1.0;
   const PrecipEvap& precip;
   const FlowForcing& forcing;
+  const Array1<double>* sal = nullptr;  // salinity (ppt) when salinity transport is on
 };
 
 // The datasets of every group due at the clock's time, group by group in their fixed order.

@@ -236,6 +236,21 @@ void read_ascii(HotstartSettings& s, const GridGeometry& g, FlowState& f, double
 
 }  // namespace
 
+void hotstart_read_salinity(const HotstartSettings& s, const GridGeometry& g, Array1<double>& sal,
+                            Array1<double>& sal1, Diag& d) {
+  const Found r = read_one(s, g, "Salinity", sal, nullptr, d);
+  if (!r.found) {
+    diag_warning(d, {"Unable to find initial salinity concentrations",
+                     "   Setting salinity concentrations to zero"});
+    sal.fill(0.0);
+    sal1 = sal;
+    return;
+  }
+  diag_print(d, {list_record("Read salinity concentrations: " + r.path)});
+  Array1<double> old = sal;
+  sal1 = read_one(s, g, "Old_Salinity", old, nullptr, d).found ? old : sal;
+}
+
 void hotstart_read_ic(HotstartSettings& s, const OutputSettings& o, const GridGeometry& g,
                       FlowState& f, double grav, Diag& d) {
   if (!file_exists(s.ic_file))

@@ -121,6 +121,11 @@ void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double p
     sets.push_back({"Old_Current_Velocity", "m/s", &f.u1, &f.v1, mesh});
     sets.push_back({"Old_Total_Depth", "m", &f.h1, nullptr, mesh});
   }
+  if (x.sal) {
+    sets.push_back({"Salinity", "ppt", x.sal});
+    if (mesh) sets.push_back({"Salinity", "ppt", x.sal, nullptr, true});
+    if (x.three_levels && x.sal1) sets.push_back({"Old_Salinity", "ppt", x.sal1, nullptr, mesh});
+  }
   KoraTarget kt{g, f.iwet, x.time_ref_out, 0};
   kt.double_values = true;
   hotstart_write_datasets(kt, rtrim(s.hot_start_file), s.hot_start_path, sets, t, d);

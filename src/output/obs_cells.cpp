@@ -97,9 +97,11 @@ void obs_cells_write(const OutputSettings& s, const OutputFields& x, const RunCl
     } else if (i == og_obs_flow_rate) {
       write(0, [&](int k) { return f.u(k) * f.h(k); });
       write(1, [&](int k) { return f.v(k) * f.h(k); });
+    } else if (i == og_obs_transport && x.sal) {
+      write(3, [&](int k) { return (*x.sal)(k); });
     }
-    // The velocity profiles, the transport and the bed composition come with the quasi-3D,
-    // sediment and salinity components; their files keep their headers until then.
+    // The velocity profiles, the sediment transport and the bed composition come with the
+    // quasi-3D and sediment components; their files keep their headers until then.
   }
 }
 

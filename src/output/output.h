@@ -343,6 +343,10 @@ struct HotstartFields {
   const FlowState& f;
   bool three_levels = false;  // the older time level is part of the state
   double time_ref_out = 0.0;
+  // Salinity now and one level back, when salinity transport is on ("Salinity", and with three
+  // time levels "Old_Salinity").
+  const Array1<double>* sal = nullptr;
+  const Array1<double>* sal1 = nullptr;
 };
 
 // The hot-start file, when due in the step from prev_sec to now_sec: "Water_Pressure",
@@ -359,6 +363,11 @@ void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double p
 // it is. Afterwards hot_start_time holds the last time of the water-level results in `o`.
 void hotstart_read_ic(HotstartSettings& s, const OutputSettings& o, const GridGeometry& g,
                       FlowState& f, double grav, Diag& d);
+// The salinity of the initial-condition file (a model data file) into sal, and its older level
+// "Old_Salinity" into sal1 when the file holds it (else sal1 = sal). A file without "Salinity"
+// gives a warning and zero salinity.
+void hotstart_read_salinity(const HotstartSettings& s, const GridGeometry& g, Array1<double>& sal,
+                            Array1<double>& sal1, Diag& d);
 
 // The model's state on its way to a failure: the flow fields as one time step of the debug
 // datasets of the diagnostics result file under the label + "_diag/", the water level computed

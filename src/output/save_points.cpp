@@ -200,9 +200,10 @@ void save_point_write(const OutputSettings& s, const OutputFields& x, const RunC
       // No quantity stands behind these two variables yet: they hold the null value.
       scalar(2, [](int) { return kNull; });
       scalar(3, [](int) { return kNull; });
+    } else if (n == sp_salinity && x.sal) {
+      scalar(0, [&](int i) { return (*x.sal)(i); });
     }
-    // The concentration and transport, salinity, wave and morphology records come with those
-    // components.
+    // The concentration and transport, wave and morphology records come with those components.
   }
 }
 

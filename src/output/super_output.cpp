@@ -106,14 +106,15 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
     output_time_print(printed, c, d);
     write_ascii_scal(sa, c.timehrs, "Eddy_Viscosity", "vis", f.vis, d);
   }
-  // Sediment, salinity, wave and wind fields are written by their components; their groups are
+  // Sediment, wave and wind fields are written by their components; their groups are
   // still tested here, which keeps their time lists in step and announces the output.
   if (output_time_check(s, og_sed, c, x.hydro.solution_scheme, d)) output_time_print(printed, c, d);
   if (output_time_check(s, og_morph, c, x.hydro.solution_scheme, d)) {
     output_time_print(printed, c, d);
     write_ascii_scal(sa, c.timehrs, "Depth", "dep", fill(w.a, [&](int i) { return -g.zb(i); }), d);
   }
-  output_time_check(s, og_salt, c, x.hydro.solution_scheme, d);
+  if (output_time_check(s, og_salt, c, x.hydro.solution_scheme, d) && x.sal)
+    write_ascii_scal(sa, c.timehrs, "Salinity", "sal", *x.sal, d);
   if (output_time_check(s, og_wave, c, x.hydro.solution_scheme, d))
     output_time_print(printed, c, d);
   // The group is on only with wind from stations, a curve or a file.

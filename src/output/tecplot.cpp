@@ -18,13 +18,14 @@ void block(std::string& t, int n, auto value) {
   }
 }
 
-// The header and the blocks of one zone. The flow variables only: sediment, salinity, wave and
-// wind variables join when those components provide their fields.
+// The header and the blocks of one zone: the flow variables and salinity when it is on; sediment,
+// wave and wind variables join when those components provide their fields.
 std::string tecplot_zone(const OutputFields& x, const RunClock& c, bool history) {
   const FlowState& f = x.f;
   const int n = x.g.ncellsD;
   std::string t = " title= \"KAV2D Results\"\n variables = \"x\",\"y\",\"u\",\"v\",\n";
   t += " \"uv\",\"h\",\"zs\",\"zb\",\"taub\",\"vis\",\"iwet\"\n";
+  if (x.sal) t += " ,\"sal\"\n";
   if (history)
     t += " zone t=\"" + trim(list_real(c.time_sec)) + "\",    f=block\n";
   else
@@ -46,6 +47,7 @@ std::string tecplot_zone(const OutputFields& x, const RunClock& c, bool history)
     t += list_int(f.iwet(i));
     if (i % kPerLine == 0 || i == n) t += '\n';
   }
+  if (x.sal) block(t, n, [&](int i) { return (*x.sal)(i); });
   return t;
 }
 

@@ -18,9 +18,10 @@ std::string now_text(Diag& d) {
 }
 
 void output_step(FlowModel& m, Diag& d) {
-  const OutputFields x{m.grid,       m.flow,        m.hydro,
-                       m.friction,   m.der_coef_b,  flow_time_scheme(m.clock, m.hydro),
-                       m.clock.ramp, m.step.precip, m.forcing};
+  OutputFields x{m.grid,       m.flow,        m.hydro,
+                 m.friction,   m.der_coef_b,  flow_time_scheme(m.clock, m.hydro),
+                 m.clock.ramp, m.step.precip, m.forcing};
+  if (m.sal.calc_salinity) x.sal = &m.sal_state.sal;
   output_eval(m.output, x, m.clock, d);
 }
 
@@ -85,11 +86,16 @@ void flow_time_loop(Simulation& sim) {
                   m.hydro.pres_target_res, m.hydro.implicit_weighting_factor);
     flow_forcing_eval(m, sim.diag);
     flow_imp(m, sim.diag);
-    if (m.hotstart.hot_start_out)
-      hotstart_write(
-          m.hotstart,
-          {m.grid, m.flow, m.hydro.implicit_weighting_factor > 1e-4, m.output.time_ref_out}, t_prev,
-          c.time_sec, sim.diag);
+    if (m.sal.calc_salinity) sal_imp(m, sim.diag);
+    if (m.hotstart.hot_start_out) {
+      HotstartFields hf{m.grid, m.flow, m.hydro.implicit_weighting_factor > 1e-4,
+                        m.output.time_ref_out};
+      if (m.sal.calc_salinity) {
+        hf.sal = &m.sal_state.sal;
+        hf.sal1 = &m.sal_state.sal1;
+      }
+      hotstart_write(m.hotstart, hf, t_prev, c.time_sec, sim.diag);
+    }
     if (output_due(c, m.hotstart)) {
       output_step(m, sim.diag);
       stat_step(m, sim.diag);

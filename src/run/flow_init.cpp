@@ -63,7 +63,8 @@ bool offer_card(FlowModel& m, RunControl& run, Diag& d, const Card& c, ControlFi
          hotstart_cards(m.hotstart, d, c, cf, run.flow_path) ||
          sed_cards(m.sed, m.solvers.settings, m.clock, {run.flow_path, run.input_file_buf}, d, c,
                    cf) ||
-         sal_cards(m.sal, d, c, cf) || met_cards(m.met, d, c, cf) || rol_cards(m.rol, d, c, cf) ||
+         sal_cards(m.sal, m.hydro.sal_ref, d, c, cf, {run.flow_path, run.input_file_buf}) ||
+         met_cards(m.met, d, c, cf) || rol_cards(m.rol, d, c, cf) ||
          output_cards(m.output, d, c, cf) || debug_cards(d, c) || wave_cards(m.wave, d, c, cf) ||
          der_cards(m.der, d, c, cf) || stat_cards(m.stat, d, c, cf);
 }
@@ -187,6 +188,7 @@ void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
   met_init(m.met, d);
   if (m.sed.calc_sediment_transport)
     sed_init(m.sed, m.sed_state, {&m.grid, &m.hydro, run.run_mode, m.clock.time_levels}, d);
+  if (m.sal.calc_salinity) sal_init(m, d);
   const OutputContext ox = output_context(m, run, d);
   output_init(m.output, ox, m.clock, m.grid, m.flow.iwet, d);
   if (m.output.obs_cells_on) obs_cell_files_init(m.output, ox, m.clock, m.grid, d);
@@ -209,8 +211,11 @@ void stat_setup(FlowModel& m, const RunControl& run) {
 void initial_state(FlowModel& m, RunControl& run, Diag& d) {
   // The wet flags the wet-only gradient coefficients were built on, before a file replaces them.
   const Array1<int> iwet_built = m.flow.iwet;
-  if (!m.hotstart.cold_start)
+  if (!m.hotstart.cold_start) {
     hotstart_read_ic(m.hotstart, m.output, m.grid, m.flow, m.hydro.grav, d);
+    if (m.sal.calc_salinity && file_extension(m.hotstart.ic_file).rfind("h5", 0) == 0)
+      hotstart_read_salinity(m.hotstart, m.grid, m.sal_state.sal, m.sal_state.sal1, d);
+  }
   // The wave start-up: a run that asks for waves must not run silently without them.
   if (run.steering_flag)
     diag_error(d, {"Waves are not available in this version of KAV2D",

@@ -1,0 +1,92 @@
+// Salinity in the flow model: its boundaries taken from the flow's open boundaries, its set-up,
+// and its step after the flow step, with the debug-mode check of the assembled equation and the
+// stop when the solution is not a number.
+#include "core/fortran_format.h"
+#include "model/flow_model.h"
+#include "model/solver_dump.h"
+
+namespace kav {
+
+namespace {
+
+template <class Rec>
+void add_sources(const std::vector<Rec>& recs, std::vector<SalBoundSource>& out) {
+  for (const BoundHead& h : recs) {
+    SalBoundSource s;
+    s.file = h.bidfile;
+    s.path = h.bidpath;
+    const int n = std::min({h.nbcells, h.cells.size(), h.faces.size()});
+    s.cells.resize(n);
+    s.faces.resize(n);
+    for (int j = 1; j <= n; ++j) {
+      s.cells(j) = h.cells(j);
+      s.faces(j) = h.faces(j);
+    }
+    out.push_back(std::move(s));
+  }
+}
+
+SalStepInputs step_inputs(FlowModel& m) {
+  return {m.grid,
+          m.flow,
+          m.solvers,
+          m.c2f,
+          m.der_coef_b,
+          m.der.limiter,
+          m.hydro.advection_scheme,
+          m.hydro.skewness_correction,
+          flow_time_scheme(m.clock, m.hydro),
+          m.clock.timehrs};
+}
+
+}  // namespace
+
+std::vector<SalBoundSource> sal_bound_sources(const Boundaries& b) {
+  std::vector<SalBoundSource> out;
+  add_sources(b.q_str, out);
+  add_sources(b.tid_str, out);
+  add_sources(b.h_str, out);
+  add_sources(b.mh_str, out);
+  add_sources(b.mhv_str, out);
+  add_sources(b.cs_str, out);
+  add_sources(b.nh_str, out);
+  add_sources(b.nhv_str, out);
+  add_sources(b.tdbh_str, out);
+  add_sources(b.tdbhv_str, out);
+  return out;
+}
+
+void sal_init(FlowModel& m, Diag& d) {
+  bound_sal_init(m.sal, m.sal_state, sal_bound_sources(m.bound), m.clock.timehrs,
+                 m.clock.end_time_sec / 3600.0, d);
+  SalInitInputs in{m.grid, m.flow, m.solvers};
+  in.grid_origin_x = m.grid_settings.grid_origin_x;
+  in.grid_origin_y = m.grid_settings.grid_origin_y;
+  in.grid_angle = m.grid_settings.grid_angle;
+  in.timehrs = m.clock.timehrs;
+  sal_init(m.sal, m.sal_state, in, d);
+}
+
+int transport_nan_check(const FlowModel& m, Diag& d, int ieq) {
+  return equation_nan_scan(m, d, ieq);
+}
+
+void sal_imp(FlowModel& m, Diag& d) {
+  const SalStepInputs in = step_inputs(m);
+  sal_assemble(m.sal, m.sal_state, in);
+  if (d.debug_mode) {
+    // The explicit part of the equation is what the iterations hand the solver.
+    for (int i = 1; i <= m.grid.ncells; ++i) m.flow.su(i) = m.sal_state.sal_aux(i);
+    transport_nan_check(m, d, eq_salinity);
+  }
+  const int bad = sal_iterate(m.sal, m.sal_state, in, d);
+  if (bad == 0) return;
+  // A salinity that is not a number would spread into every result: stop where it arose.
+  diag_solver_failure(m, d, bad, eq_salinity);
+  diag_error(d, {"Salinity transport diverged: the solution is not a number",
+                 "  Cell " + std::to_string(m.grid.idmap.empty() ? bad : m.grid.idmap(bad)) +
+                     " at " + trim(fort_f(m.clock.timehrs, 15, 4)) + " hours",
+                 "  Please check model setup and restart run"});
+}
+
+}  // namespace kav

@@ -1,0 +1,214 @@
+// Salinity boundaries: the series read from the boundary ID files and evaluated in time, the
+// refusals of bad series, the order of the records, and the boundary terms of the equation.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "boundary/boundary.h"
+#include "core/fatal_error.h"
+#include "model/flow_model.h"
+#include "salinity/sal_support.h"
+#include "salinity/salinity.h"
+#include "support/captured_diag.h"
+#include "support/grids.h"
+#include "support/temp_dir.h"
+
+namespace kav::test {
+namespace {
+
+SalBoundSource source(const std::string& file, const std::string& path) {
+  SalBoundSource s{file, path, Array1<int>(2, 1), Array1<int>(2, 1)};
+  s.cells(2) = 2;
+  return s;
+}
+
+TEST(SalinitySeries, InterpolatesAndHoldsItsEndValuesWithOneWarning) {
+  testing::TempDir t;
+  write_bid(t.file("b.h5"), {{"S", {1, 2}, {0.0, 10.0, 20.0}, {30.0, 32.0, 28.0}}});
+  testing::CapturedDiag cd;
+  SalSettings s;
+  SalState st;
+  bound_sal_init(s, st, {source(t.file("b.h5"), "S")}, 0.0, 30.0, cd.d);
+  ASSERT_EQ(st.sal_str.size(), 1u);
+  const std::string setup = cd.screen();
+  EXPECT_NE(setup.find("Salinity series does not cover the simulation"), std::string::npos);
+  EXPECT_NE(setup.find("from 0.000 to 20.000 hours"), std::string::npos);
+  struct Row {
+    double t, sal;
+  };
+  for (const Row& r : {Row{5.0, 31.0}, Row{10.0, 32.0}, Row{15.0, 30.0}, Row{20.0, 28.0},
+                       Row{25.0, 28.0}, Row{30.0, 28.0}}) {
+    bound_sal_update(st.sal_str, r.t);
+    EXPECT_NEAR(st.sal_str[0].salbc, r.sal, 1e-12) << r.t;
+  }
+  // The whole run added no message beyond the set-up's one warning.
+  EXPECT_EQ(cd.screen(), setup);
+  // A series of one entry is a constant, and a series that covers the run warns of nothing.
+  write_bid(t.file("c.h5"),
+            {{"One", {1, 2}, {3.0}, {12.0}}, {"All", {1, 2}, {-1.0, 40.0}, {1, 2}}});
+  testing::CapturedDiag quiet;
+  bound_sal_init(s, st, {source(t.file("c.h5"), "One"), source(t.file("c.h5"), "All")}, 0.0, 30.0,
+                 quiet.d);
+  bound_sal_update(st.sal_str, 17.0);
+  EXPECT_EQ(st.sal_str[0].salbc, 12.0);
+  EXPECT_EQ(quiet.screen(), "");
+}
+
+TEST(SalinitySeries, BadSeriesAreFatal) {
+  testing::TempDir t;
+  write_bid(t.file("b.h5"), {{"NoTimes", {1, 2}, {}, {30.0}},
+                             {"NoSals", {1, 2}, {0.0, 1.0}, {}},
+                             {"Unequal", {1, 2}, {0.0, 1.0, 2.0}, {30.0, 31.0}},
+                             {"Backwards", {1, 2}, {0.0, 2.0, 1.0}, {30.0, 31.0, 32.0}}});
+  t.write("b.bid", "1\n2\n1 2\n");
+  struct Row {
+    std::string file, path, message;
+  };
+  const std::vector<Row> rows = {
+      {t.file("b.h5"), "NoTimes", "Salinity must be specified at multi-wse boundary conditions"},
+      {t.file("b.h5"), "Missing", "Salinity must be specified at multi-wse boundary conditions"},
+      {t.file("b.bid"), "1", "Salinity must be specified at multi-wse boundary conditions"},
+      {t.file("none.h5"), "S", "Salinity must be specified at multi-wse boundary conditions"},
+      {t.file("b.h5"), "NoSals", "Could not read the salinity series \"Salinity\""},
+      {t.file("b.h5"), "Unequal", "Sal_Times: 3 values, Salinity: 2 values"},
+      {t.file("b.h5"), "Backwards", "must increase"},
+  };
+  for (const Row& r : rows) {
+    testing::CapturedDiag cd;
+    SalSettings s;
+    SalState st;
+    EXPECT_THROW(bound_sal_init(s, st, {source(r.file, r.path)}, 0.0, 1.0, cd.d), FatalError)
+        << r.path;
+    EXPECT_NE(cd.screen().find(r.message), std::string::npos) << cd.screen();
+    EXPECT_NE(cd.screen().find("Boundary string:  " + r.path), std::string::npos);
+  }
+}
+
+TEST(SalinitySeries, CardBlocksAndCellStringsAreReportedUnused) {
+  testing::TempDir t;
+  write_bid(t.file("b.h5"), {{"S", {1, 2}, {0.0}, {30.0}}});
+  testing::CapturedDiag cd;
+  SalSettings s;
+  sal_str_add(s.block_str);
+  SalState st;
+  bound_sal_init(s, st, {source(t.file("b.h5"), "S")}, 0.0, 1.0, cd.d);
+  EXPECT_NE(cd.screen().find("SALINITY_BOUNDARY_BEGIN blocks and SALINITY_CELLSTRING cards are "
+                             "not used"),
+            std::string::npos);
+  EXPECT_EQ(st.sal_str.size(), 1u);
+}
+
+TEST(SalinitySeries, RecordsFollowTheBoundaryTypeOrder) {
+  Boundaries b;
+  HStr& h = bound_add_wse(b);
+  h.bidfile = "w.h5";
+  h.bidpath = "Level";
+  QStr& q = bound_add_flux(b);
+  q.bidfile = "q.h5";
+  q.bidpath = "River";
+  const std::vector<SalBoundSource> src = sal_bound_sources(b);
+  ASSERT_EQ(src.size(), 2u);
+  EXPECT_EQ(src[0].path, "River");
+  EXPECT_EQ(src[1].path, "Level");
+}
+
+// ---- The boundary terms ----
+
+// A 3 by 1 strip of 10 m cells: wet flags, fluxes and coefficients set by hand.
+struct Strip {
+  GridGeometry g = testing::uniform_grid(3, 1, 10.0);
+  Array1<int> iwet{g.ncellsD, 1};
+  Array2<double> flux{g.nmaxfaces, g.ncellsD, 0.0};
+  Array2<double> acoef{g.nmaxfaces, g.ncellsD, 0.0};
+  Array1<double> sp{g.ncellsD, 0.0};
+  SalState st;
+  Strip() {
+    for (Array1<double>* a : {&st.sal, &st.sal_aux}) a->resize(g.ncellsD, 0.0);
+    for (int i = 1; i <= g.ncells; ++i)
+      for (int k = 1; k <= g.ncface(i); ++k) acoef(k, i) = 2.0;
+  }
+  int face_to(int i, int nb) const {
+    for (int k = 1; k <= g.ncface(i); ++k)
+      if (g.cell2cell(k, i) == nb) return k;
+    return 0;
+  }
+  // The face of cell i onto a dummy cell in direction dir (2 east, 4 west).
+  int dummy_face(int i, int dir) const {
+    for (int k = 1; k <= g.ncface(i); ++k)
+      if (g.idirface(k, i) == dir) return k;
+    return 0;
+  }
+};
+
+TEST(SalinityBoundaryTerms, DryCellsAndFacesToThem) {
+  Strip s;
+  s.iwet(2) = 0;
+  s.st.sal(1) = 30.0;
+  s.st.sal(3) = 34.0;
+  s.st.sal_aux(2) = 7.0;
+  s.sp(1) = s.sp(2) = -5.0;
+  bound_sal(s.g, s.iwet, s.flux, s.acoef, s.sp, s.st);
+  // A wet cell loses its face to the dry cell, and nothing else.
+  EXPECT_EQ(s.acoef(s.face_to(1, 2), 1), 0.0);
+  EXPECT_EQ(s.sp(1), -5.0);
+  // The dry cell averages its wet neighbours: solved, it lies half way between them.
+  EXPECT_EQ(s.sp(2), 0.0);
+  EXPECT_EQ(s.st.sal_aux(2), 0.0);
+  double num = 0.0, den = 0.0;
+  for (int k = 1; k <= s.g.ncface(2); ++k) {
+    num += s.acoef(k, 2) * s.st.sal(s.g.cell2cell(k, 2));
+    den += s.acoef(k, 2);
+  }
+  EXPECT_EQ(num / den, 32.0);
+  // With every cell dry, the faces to active cells weigh by dsxy and those to dummy cells not.
+  Strip all;
+  all.iwet.fill(0);
+  bound_sal(all.g, all.iwet, all.flux, all.acoef, all.sp, all.st);
+  for (int k = 1; k <= all.g.ncface(1); ++k) {
+    const int nb = all.g.cell2cell(k, 1);
+    EXPECT_EQ(all.acoef(k, 1), nb <= all.g.ncells ? all.g.dsxy(k, 1) : 0.0);
+  }
+}
+
+TEST(SalinityBoundaryTerms, InflowFixesTheSeriesValueAndOutflowContinuesTheCell) {
+  Strip s;
+  s.st.sal(1) = 35.0;
+  s.st.sal(3) = 20.0;
+  const int kw = s.dummy_face(1, 4), ke = s.dummy_face(3, 2);
+  const int gw = s.g.cell2cell(kw, 1), ge = s.g.cell2cell(ke, 3);
+  SalBoundRec w, e;
+  w.ncell = e.ncell = 1;
+  w.cells = Array1<int>(1, 1);
+  w.faces = Array1<int>(1, kw);
+  e.cells = Array1<int>(1, 3);
+  e.faces = Array1<int>(1, ke);
+  w.salbc = e.salbc = 30.0;
+  // The cell's own starting salinity does not add to what flows in.
+  w.salcell = e.salcell = Array1<double>(1, 35.0);
+  s.st.sal_str = {w, e};
+  s.flux(kw, 1) = -3.0;  // into cell 1
+  s.flux(ke, 3) = 0.0;   // no flow: a zero gradient
+  bound_sal(s.g, s.iwet, s.flux, s.acoef, s.sp, s.st);
+  EXPECT_EQ(s.st.sal(gw), 30.0);
+  EXPECT_EQ(s.st.sal_aux(1), 60.0);
+  EXPECT_EQ(s.sp(1), -2.0);
+  EXPECT_EQ(s.acoef(kw, 1), 0.0);
+  EXPECT_EQ(s.st.sal(ge), 20.0);
+  EXPECT_EQ(s.st.sal_aux(3), 0.0);
+  EXPECT_EQ(s.sp(3), 0.0);
+  EXPECT_EQ(s.acoef(ke, 3), 0.0);
+  // Two inflow faces of one cell both count.
+  Strip two;
+  const int kn = two.dummy_face(1, 1);
+  SalBoundRec n = w;
+  n.faces(1) = kn;
+  two.st.sal_str = {w, n};
+  two.flux(kw, 1) = two.flux(kn, 1) = -1.0;
+  bound_sal(two.g, two.iwet, two.flux, two.acoef, two.sp, two.st);
+  EXPECT_EQ(two.st.sal_aux(1), 120.0);
+  EXPECT_EQ(two.sp(1), -4.0);
+}
+
+}  // namespace
+}  // namespace kav::test
