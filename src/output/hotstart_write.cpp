@@ -121,6 +121,31 @@ void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double p
     sets.push_back({"Old_Current_Velocity", "m/s", &f.u1, &f.v1, mesh});
     sets.push_back({"Old_Total_Depth", "m", &f.h1, nullptr, mesh});
   }
+  // On a mesh the face beds depend on the wet flags of the start, so they belong to the state.
+  std::vector<Array1<double>> face_bed;
+  if (mesh && g.zbk.dim1() == g.nmaxfaces && g.zbk.dim2() >= g.ncellsD) {
+    face_bed.assign(static_cast<size_t>(g.nmaxfaces), Array1<double>(g.ncellsD, 0.0));
+    for (int k = 1; k <= g.nmaxfaces; ++k) {
+      for (int i = 1; i <= g.ncellsD; ++i) face_bed[static_cast<size_t>(k - 1)](i) = g.zbk(k, i);
+      sets.push_back({"Face_Bed" + std::to_string(k), "m", &face_bed[static_cast<size_t>(k - 1)],
+                      nullptr, true});
+    }
+  }
+  // Gradients taken with reconstruction start from the gradients of the evaluation before, so
+  // the ones the step left are part of the state.
+  if (x.gradients) {
+    const auto vec = [&](const char* name, const char* units, const Array1<double>& a,
+                         const Array1<double>& b) {
+      if (a.size() >= g.ncellsD && b.size() >= g.ncellsD)
+        sets.push_back({name, units, &a, &b, mesh});
+    };
+    vec("Gradient_U", "1/s", f.dux, f.duy);
+    vec("Gradient_V", "1/s", f.dvx, f.dvy);
+    vec("Gradient_Uhat", "1/s", f.duhatx, f.duhaty);
+    vec("Gradient_Vhat", "1/s", f.dvhatx, f.dvhaty);
+    vec("Gradient_Dap", "s/m", f.ddapx, f.ddapy);
+    vec("Gradient_Pressure_Correction", "m/s^2", f.dppx, f.dppy);
+  }
   KoraTarget kt{g, f.iwet, x.time_ref_out, 0};
   kt.double_values = true;
   hotstart_write_datasets(kt, rtrim(s.hot_start_file), s.hot_start_path, sets, t, d);

@@ -297,6 +297,8 @@ struct HotstartSettings {
   bool ic_hdry_read = false;            // the water held by dry cells
   bool ic_depth_read = false;           // the total depth of every cell as the step left it
   bool ic_old_read = false;             // the older time level of the three-level scheme
+  bool ic_gradients_read = false;       // the gradients the step left
+  bool ic_face_bed_read = false;        // the face beds of a mesh
   bool initial_condition_read = false;  // every face flux
 };
 
@@ -341,6 +343,7 @@ struct HotstartFields {
   const GridGeometry& g;
   const FlowState& f;
   bool three_levels = false;  // the older time level is part of the state
+  bool gradients = false;     // the gradients carry over into the next evaluation
   double time_ref_out = 0.0;
 };
 
@@ -348,16 +351,21 @@ struct HotstartFields {
 // "Water_Elevation", "Current_Velocity", then what the next step reads besides ("Wet",
 // "Total_Depth", "Hdry",
 // "Flux1".."FluxN", and with three time levels "Old_Water_Pressure", "Old_Current_Velocity",
-// "Old_Total_Depth"); on a mesh every field follows once more as cell values under "Cells/".
+// "Old_Total_Depth"; with gradients that carry over, "Gradient_U", "Gradient_V",
+// "Gradient_Uhat", "Gradient_Vhat", "Gradient_Dap", "Gradient_Pressure_Correction"; on a mesh
+// "Face_Bed1".."Face_BedN"); on a mesh every field follows once more as cell values under
+// "Cells/".
 // Every value in double precision, stamped with the actual time.
 void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double prev_sec,
                     double now_sec, Diag& d);
 
 // The initial condition of a hot start read from `ic_file` into the flow state: a model data
 // file (extension beginning "h5") or an ASCII dataset file. The file is opened read-only where
-// it is. Afterwards hot_start_time holds the last time of the water-level results in `o`.
-void hotstart_read_ic(HotstartSettings& s, const OutputSettings& o, const GridGeometry& g,
-                      FlowState& f, double grav, Diag& d);
+// it is; on a mesh the face beds of the grid come from it too. Afterwards hot_start_time holds the last time of the water-level results in `o`. An
+// ASCII file's last time, turned from its time units into hours, goes to `timehrs` (the start
+// time is chosen afterwards); time units that are no time stop the run.
+void hotstart_read_ic(HotstartSettings& s, const OutputSettings& o, GridGeometry& g,
+                      FlowState& f, double grav, double& timehrs, Diag& d);
 
 // Simulation statistics: not part of this version yet.
 struct StatSettings {};

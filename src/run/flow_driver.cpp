@@ -53,6 +53,13 @@ void end_summary(const RunClock& c, const RunControl& run, Diag& d) {
   diag_records(d, b);
 }
 
+HotstartFields hotstart_fields(const FlowModel& m) {
+  const GridGeometry& g = m.grid;
+  // Reconstruction, which starts from the gradients held, runs on joint cells and mesh cells.
+  const bool recon = m.der_coef_b.method == der_cbggcr && (g.ncells_joint > 0 || g.nfaces > 0);
+  return {g, m.flow, m.hydro.implicit_weighting_factor > 1e-4, recon, m.output.time_ref_out};
+}
+
 bool output_due(const RunClock& c, const HotstartSettings& hs) {
   return c.timehrs > hs.hot_start_time;
 }
@@ -76,10 +83,7 @@ void flow_time_loop(Simulation& sim) {
     flow_forcing_eval(m, sim.diag);
     flow_imp(m, sim.diag);
     if (m.hotstart.hot_start_out)
-      hotstart_write(
-          m.hotstart,
-          {m.grid, m.flow, m.hydro.implicit_weighting_factor > 1e-4, m.output.time_ref_out}, t_prev,
-          c.time_sec, sim.diag);
+      hotstart_write(m.hotstart, hotstart_fields(m), t_prev, c.time_sec, sim.diag);
     if (output_due(c, m.hotstart)) output_step(m, sim.diag);
     flow_update(m);
   }

@@ -13,6 +13,8 @@
 #include "run/flow_driver.h"
 #include "support/grids.h"
 
+
+
 namespace kav {
 namespace {
 
@@ -37,14 +39,19 @@ std::string write_grid(FlowCase& c, Form form) {
       c.write("case.cart", cart_grid(24, 12, 50.0, 50.0, basin_depth));
       return "GRID_FILE case.cart\n";
     case Form::telescoping: {
-      // The example grid with one cell of each size raised above the water.
+      // The example grid with one cell of each size raised above the water and a beach along
+      // its eastern edge.
       std::istringstream in(
           testing::read_file(std::string(KAV_SOURCE_DIR) + "/examples/telescoping/tel.tel"));
       std::string text, line;
       while (std::getline(in, line)) {
         std::istringstream ls(line);
         int id = 0;
-        if (ls >> id && (id == 28 || id == 50)) line = line.substr(0, line.rfind(' ')) + " -1.0";
+        double x = 0.0;
+        const bool cell = static_cast<bool>(ls >> id >> x);
+        const std::string head = line.substr(0, line.rfind(' '));
+        if (cell && (id == 28 || id == 50)) line = head + " -1.0";
+        if (cell && x > 700.0) line = head + " 0.02";
         text += line + '\n';
       }
       c.write("case.tel", text);
@@ -126,10 +133,6 @@ TEST_P(HotstartRestart, TwoHalvesGiveTheFieldsOfTheWholeRun) {
     EXPECT_EQ(flags, 0);
     EXPECT_EQ(fluxes, 0);
   }
-  // The wet-only gradient coefficients of telescoping and mesh grids carry the history of the
-  // wet and dry changes (only the cells that changed and their face neighbours are rebuilt), so
-  // there the continued run is compared no further than the state it starts from.
-  if (GetParam() != Form::cartesian) return;
   flow_time_loop(second.sim);
 
   const GridGeometry& g = whole.m.grid;
@@ -141,8 +144,9 @@ TEST_P(HotstartRestart, TwoHalvesGiveTheFieldsOfTheWholeRun) {
     EXPECT_EQ(a.iwet(i), b.iwet(i)) << "cell " << i;
     wet_changes += a.iwet(i) != first.m.flow.iwet(i);
   }
-  if (GetParam() == Form::cartesian)
-    EXPECT_GT(wet_changes, 0) << "no cell wets or dries after the restart time";
+  EXPECT_GT(wet_changes, 0) << "no cell wets or dries after the restart time";
+  if (GetParam() == Form::telescoping) EXPECT_GT(g.ncells_joint, 0);
+  if (GetParam() == Form::mesh) EXPECT_GT(g.nfaces, 0);
   EXPECT_EQ(differing(a.p, b.p, g.ncells), 0);
   EXPECT_EQ(differing(a.u, b.u, g.ncells), 0);
   EXPECT_EQ(differing(a.v, b.v, g.ncells), 0);
