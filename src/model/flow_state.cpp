@@ -71,8 +71,8 @@ void flow_derive_state(FlowModel& m, Diag& d, DerivedGiven given) {
   if (!given.face_bed) {
     if (g.zbk.dim1() != g.nmaxfaces || g.zbk.dim2() != g.ncellsD)
       g.zbk.resize(g.nmaxfaces, g.ncellsD);
-    interp_scal_cell2face(g, m.c2f, f.iwet, s.skewness_correction, g.zb, face_linear, g.zbk,
-                          g.dzbx, g.dzby);
+    interp_scal_cell2face(g, m.c2f, f.iwet, s.skewness_correction, g.zb, face_linear, g.zbk, g.dzbx,
+                          g.dzby);
   }
   if (given.gradients) {
     const Array1<double> dux = f.dux, duy = f.duy, dvx = f.dvx, dvy = f.dvy;

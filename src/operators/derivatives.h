@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "core/array.h"
-#include "grid/grid.h"
 #include "core/card.h"
 #include "core/diag.h"
+#include "grid/grid.h"
 
 namespace kav {
 
@@ -109,8 +109,8 @@ void der_init(DerSettings& s, const GridGeometry& g, const Array2<double>& c2f,
 
 // Rebuilds `b` for every active cell whose wet flag changed since the previous time level
 // (iwet differs from iwet1), for their active face neighbours, and for every active cell next to
-// a dummy cell whose flag changed, so that `b` always follows the flags of every cell. Returns the rebuilt cells in
-// ascending order (none when no flag changed).
+// a dummy cell whose flag changed, so that `b` always follows the flags of every cell. Returns the
+// rebuilt cells in ascending order (none when no flag changed).
 std::vector<int> der_coef_update(const DerSettings& s, const GridGeometry& g,
                                  const Array2<double>& c2f, const Array1<int>& iwet,
                                  const Array1<int>& iwet1, DerCoef& b, Diag& d);

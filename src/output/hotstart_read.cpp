@@ -296,8 +296,8 @@ void read_ascii(HotstartSettings& s, const GridGeometry& g, FlowState& f, double
 
 }  // namespace
 
-void hotstart_read_ic(HotstartSettings& s, const OutputSettings& o, GridGeometry& g,
-                      FlowState& f, double grav, double& timehrs, Diag& d) {
+void hotstart_read_ic(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, FlowState& f,
+                      double grav, double& timehrs, Diag& d) {
   if (!file_exists(s.ic_file))
     diag_error(d, {"Unable to find Initial Condition File: " + rtrim(s.ic_file)});
   if (file_extension(s.ic_file).rfind("h5", 0) == 0)

@@ -361,11 +361,12 @@ void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double p
 
 // The initial condition of a hot start read from `ic_file` into the flow state: a model data
 // file (extension beginning "h5") or an ASCII dataset file. The file is opened read-only where
-// it is; on a mesh the face beds of the grid come from it too. Afterwards hot_start_time holds the last time of the water-level results in `o`. An
-// ASCII file's last time, turned from its time units into hours, goes to `timehrs` (the start
-// time is chosen afterwards); time units that are no time stop the run.
-void hotstart_read_ic(HotstartSettings& s, const OutputSettings& o, GridGeometry& g,
-                      FlowState& f, double grav, double& timehrs, Diag& d);
+// it is; on a mesh the face beds of the grid come from it too. Afterwards hot_start_time holds the
+// last time of the water-level results in `o`. An ASCII file's last time, turned from its time
+// units into hours, goes to `timehrs` (the start time is chosen afterwards); time units that are no
+// time stop the run.
+void hotstart_read_ic(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, FlowState& f,
+                      double grav, double& timehrs, Diag& d);
 
 // Simulation statistics: not part of this version yet.
 struct StatSettings {};

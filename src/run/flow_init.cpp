@@ -223,9 +223,9 @@ void initial_state(FlowModel& m, RunControl& run, Diag& d) {
   hotstart_init(m, d);
   der_coef_update(m.der, m.grid, m.c2f, m.flow.iwet, iwet_built, m.der_coef_b, d);
   const HotstartSettings& hs = m.hotstart;
-  flow_derive_state(m, d,
-                    {hs.initial_condition_read, hs.ic_wetdry_read, hs.ic_gradients_read,
-                     hs.ic_face_bed_read});
+  flow_derive_state(
+      m, d,
+      {hs.initial_condition_read, hs.ic_wetdry_read, hs.ic_gradients_read, hs.ic_face_bed_read});
 }
 
 void run_summary(FlowModel& m, const SteerSettings& steer, RunControl& run, Diag& d) {

@@ -217,5 +217,79 @@ TEST(HotstartFile, AnAsciiConditionOfAnotherGridStops) {
   EXPECT_NE(r.screen().find("Invalid initial conditions size"), std::string::npos) << r.screen();
 }
 
+// The ASCII initial condition's last time in hours from its time units; time units that are no
+// time stop the run, naming the file.
+TEST(HotstartFile, AsciiConditionTimeInItsUnits) {
+  struct {
+    const char* units;
+    double time;
+    double hours;  // < 0: the run stops
+  } cases[] = {{"hours", 5.0, 5.0}, {"minutes", 30.0, 0.5},    {"seconds", 7200.0, 2.0},
+               {"days", 0.25, 6.0}, {"fortnights", 1.0, -1.0}, {"meters", 1.0, -1.0}};
+  for (const auto& c : cases) {
+    FlowCase r;
+    r.write("case.cart", kGrid);
+    r.setup("GRID_FILE case.cart\n" + basic_cards(60.0));
+    std::string text = fmt::format(
+        "DATASET\nOBJTYPE \"grid2d\"\nBEGSCL\nND 24\nNC 24\nNAME \"WSE\"\nTIMEUNITS {}\n"
+        "TS 0 {}\n",
+        c.units, c.time);
+    for (int i = 0; i < 24; ++i) text += "0.4\n";
+    r.write("ic.dat", text + "ENDDS\n");
+    HotstartSettings& hs = r.m.hotstart;
+    hs.cold_start = false;
+    hs.ic_file = r.file("ic.dat");
+    double timehrs = -1.0;
+    if (c.hours < 0.0) {
+      EXPECT_THROW(hotstart_read_ic(hs, r.m.output, r.m.grid, r.m.flow, 9.81, timehrs, r.d),
+                   FatalError)
+          << c.units;
+      EXPECT_NE(r.screen().find("  File: " + hs.ic_file), std::string::npos) << r.screen();
+    } else {
+      hotstart_read_ic(hs, r.m.output, r.m.grid, r.m.flow, 9.81, timehrs, r.d);
+      EXPECT_NEAR(timehrs, c.hours, 1e-12) << c.units;
+    }
+  }
+}
+
+// The boundary records' ramps start from the restart state: the level of each record's cells
+// (a dry cell's the surface its pressure gives) and, where kept, the velocities.
+TEST(HotstartFile, BoundaryRecordsKeepTheRestartState) {
+  FlowState f;
+  f.eta = Array1<double>(3, 0.0);
+  f.p = f.u = f.v = f.eta;
+  f.iwet = Array1<int>(3, 1);
+  f.eta(1) = 0.5;
+  f.eta(2) = -999.0;
+  f.p(2) = 9.81 * 0.2;
+  f.iwet(2) = 0;
+  f.eta(3) = 0.75;
+  f.u(3) = 0.1;
+  f.v(3) = -0.2;
+  Boundaries b;
+  auto head = [](auto& rec, std::initializer_list<int> cells) {
+    rec.nbcells = static_cast<int>(cells.size());
+    rec.cells = Array1<int>(rec.nbcells, 0);
+    int j = 0;
+    for (int c : cells) rec.cells(++j) = c;
+  };
+  b.h_str.resize(1);
+  head(b.h_str[0], {1, 2});
+  b.mh_str.resize(1);
+  head(b.mh_str[0], {3});
+  b.mhv_str.resize(1);
+  head(b.mhv_str[0], {3, 1});
+  hotstart_boundary_levels(b, f, 1.0 / 9.81);
+  EXPECT_DOUBLE_EQ(b.h_str[0].wseinit(1), 0.5);
+  EXPECT_NEAR(b.h_str[0].wseinit(2), 0.2, 1e-15);
+  EXPECT_DOUBLE_EQ(b.mh_str[0].wseinit(1), 0.75);
+  const MhvStr& v = b.mhv_str[0];
+  EXPECT_DOUBLE_EQ(v.wseinit(1), 0.75);
+  EXPECT_DOUBLE_EQ(v.uinit(1), 0.1);
+  EXPECT_DOUBLE_EQ(v.vinit(1), -0.2);
+  EXPECT_DOUBLE_EQ(v.wseinit(2), 0.5);
+  EXPECT_DOUBLE_EQ(v.uinit(2), 0.0);
+}
+
 }  // namespace
 }  // namespace kav

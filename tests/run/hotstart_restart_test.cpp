@@ -13,8 +13,6 @@
 #include "run/flow_driver.h"
 #include "support/grids.h"
 
-
-
 namespace kav {
 namespace {
 
