@@ -120,6 +120,16 @@ void hotstart_init(FlowModel& m, Diag& d) {
     c.dt_prev = c.dt;
     c.nstep = std::max(c.nstep, 1);
   }
+  if (hs.ic_clock_read) {
+    // The step control goes on where the earlier run left it: the step halved as often, the
+    // count towards lengthening it again, and the solver's verdict on the last step.
+    const HotstartClock& k = hs.ic_clock;
+    c.dt_reductions = k.dt_reductions;
+    c.dt_recalc_count = k.dt_recalc_count;
+    c.dt_d = c.dt = c.dt_prev = k.dt;
+    m.solvers.solver_status = k.solver_status;
+    m.solvers.residual[0] = k.pres_residual;
+  }
   hotstart_boundary_levels(m.bound, f, s.gravinv);
   diag_print(d, {"*** Hot Start Initialization Complete ***"});
 }

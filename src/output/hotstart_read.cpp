@@ -87,6 +87,25 @@ double last_output_time(const OutputSettings& o, Diag& d) {
   return last;
 }
 
+// The step control of the run that wrote the file; false when the file holds none.
+bool read_clock(const std::string& file, HotstartClock& c) {
+  kora_id fid = -1, gid = -1, pid = -1;
+  kr_status st = 0;
+  std::array<double, 5> v{};
+  int n = 0;
+  bool ok = kr_open_file(file, true, fid, st) >= 0 && fid >= 0;
+  ok = ok && kr_open_group(fid, "Run_Clock", gid, st) >= 0 && gid >= 0;
+  ok = ok && kr_open_property_group(gid, pid) >= 0 && pid >= 0;
+  ok = ok && kr_get_property_number(pid, "Step", n, st) >= 0 && n == static_cast<int>(v.size());
+  ok = ok && kr_read_property_double(pid, "Step", n, v.data()) >= 0;
+  if (pid >= 0) kr_close_group(pid, st);
+  if (gid >= 0) kr_close_group(gid, st);
+  if (fid >= 0) kr_close_file(fid, st);
+  if (!ok) return false;
+  c = {static_cast<int>(v[0]), static_cast<int>(v[1]), v[2], static_cast<int>(v[3]), v[4]};
+  return true;
+}
+
 void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, FlowState& f,
                double grav, Diag& d) {
   diag_print(d, {" *** Reading Hot Start File ***"});
@@ -219,6 +238,8 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
       diag_print(d, {"  Read gradients: " + s.ic_path + "Gradient_*"});
     }
   }
+  s.ic_clock_read = read_clock(s.ic_file, s.ic_clock);
+  if (s.ic_clock_read) diag_print(d, {"  Read step control: Run_Clock"});
   s.hot_start_time = last_output_time(o, d);
 }
 

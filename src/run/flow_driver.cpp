@@ -57,7 +57,11 @@ HotstartFields hotstart_fields(const FlowModel& m) {
   const GridGeometry& g = m.grid;
   // Reconstruction, which starts from the gradients held, runs on joint cells and mesh cells.
   const bool recon = m.der_coef_b.method == der_cbggcr && (g.ncells_joint > 0 || g.nfaces > 0);
-  return {g, m.flow, m.hydro.implicit_weighting_factor > 1e-4, recon, m.output.time_ref_out};
+  const RunClock& c = m.clock;
+  const HotstartClock clock{c.dt_reductions, c.dt_recalc_count, c.dt_d, m.solvers.solver_status,
+                            m.solvers.residual[0]};
+  return {g, m.flow, m.hydro.implicit_weighting_factor > 1e-4, recon, clock,
+          m.output.time_ref_out};
 }
 
 bool output_due(const RunClock& c, const HotstartSettings& hs) {

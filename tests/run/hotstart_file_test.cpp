@@ -159,6 +159,8 @@ TEST(HotstartFile, InitialConditionsFromOtherFiles) {
     EXPECT_DOUBLE_EQ(r.m.clock.timehrs, c.ic_time);
     EXPECT_NE(r.screen().find(c.line), std::string::npos) << r.screen();
     EXPECT_NE(r.screen().find("Unable to find current velocities"), std::string::npos);
+    EXPECT_FALSE(r.m.hotstart.ic_clock_read);  // the step of the cards
+    EXPECT_EQ(r.m.clock.dt_d, 60.0);
   }
   EXPECT_EQ(testing::read_file(dir + "file"), "mine\n");
   int n = 0;
@@ -250,6 +252,43 @@ TEST(HotstartFile, AsciiConditionTimeInItsUnits) {
       EXPECT_NEAR(timehrs, c.hours, 1e-12) << c.units;
     }
   }
+}
+
+// A restart goes on with the step control of the run that wrote the file, and a step it
+// recomputes at once never starts before the restart time.
+TEST(HotstartFile, TheStepControlCarriesOver) {
+  FlowCase a;
+  a.write("case.cart", kGrid);
+  a.setup("GRID_FILE case.cart\n" + basic_cards(60.0) + "HOT_START_TIME 0.1 hrs\n");
+  RunClock& ca = a.m.clock;
+  ca.dt_reductions = 2;
+  ca.dt_recalc_count = 3;
+  ca.dt_d = ca.dt = 15.0;
+  a.m.solvers.solver_status = 3;
+  a.m.solvers.residual[0] = 1.25e-3;
+  hotstart_write(a.m.hotstart, hotstart_fields(a.m), 345.0, 360.0, a.d);
+  ASSERT_TRUE(std::filesystem::exists(a.file("Hot_Start.h5"))) << a.screen();
+
+  FlowCase b;
+  b.write("case.cart", kGrid);
+  b.setup("GRID_FILE case.cart\n" + basic_cards(60.0) + "INITIAL_CONDITION_FILE " +
+          a.file("Hot_Start.h5") + "\n");
+  const RunClock& cb = b.m.clock;
+  EXPECT_EQ(cb.dt_reductions, 2);
+  EXPECT_EQ(cb.dt_recalc_count, 3);
+  EXPECT_EQ(cb.dt_d, 15.0);
+  EXPECT_EQ(cb.dt_prev, 15.0);
+  EXPECT_EQ(b.m.solvers.solver_status, 3);
+  EXPECT_EQ(b.m.solvers.residual[0], 1.25e-3);
+  EXPECT_DOUBLE_EQ(cb.time_sec_d, 360.0);
+  // The first step, recomputed with the step halved once more.
+  flow_timestep(b.m.clock, b.d, 0, 1.0, b.m.hydro.pres_target_res,
+                b.m.hydro.implicit_weighting_factor);
+  EXPECT_DOUBLE_EQ(cb.time_sec_d, 375.0);
+  flow_recalculate(b.m, b.d);
+  EXPECT_DOUBLE_EQ(cb.dt_d, 7.5);
+  EXPECT_DOUBLE_EQ(cb.time_sec_d, 367.5);
+  EXPECT_GE(cb.time_sec_d - cb.dt_d, 3600.0 * b.m.hotstart.hot_start_begin_time);
 }
 
 // The boundary records' ramps start from the restart state: the level of each record's cells
