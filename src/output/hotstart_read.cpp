@@ -25,6 +25,25 @@ struct Found {
   std::string path;
 };
 
+// A dataset of the grid's rows holds a value for every cell of the input grid (every node of a
+// mesh); any other length is another grid's, whose values would land on the wrong cells.
+void check_rows(const GridGeometry& g, const std::string& file, const std::string& path,
+                Diag& d) {
+  kora_id fid = -1, gid = -1;
+  kr_status st = 0;
+  int n = -1;
+  if (kr_open_file(file, true, fid, st) < 0 || fid < 0) return;  // the reader says why
+  if (kr_open_group(fid, path, gid, st) >= 0 && gid >= 0) {
+    if (kr_get_dataset_num_values(gid, n) < 0) n = -1;
+    kr_close_group(gid, st);
+  }
+  kr_close_file(fid, st);
+  if (n >= 0 && n != g.ncellsfull)
+    diag_error(d, {"Invalid initial conditions size", "  Size of dataset does not match grid.",
+                   "  File: " + file, "  Path: " + path,
+                   fmt::format("  Values per time step: {}  Grid: {}", n, g.ncellsfull)});
+}
+
 // One dataset of the file into a (and b for a vector). On a mesh the cell values that the
 // hot-start file keeps under "Cells/" are preferred to the node values.
 Found read_one(const HotstartSettings& s, const GridGeometry& g, const std::string& name,
@@ -38,6 +57,7 @@ Found read_one(const HotstartSettings& s, const GridGeometry& g, const std::stri
   }
   if (st < 0) {
     r.path = s.ic_path + name;
+    check_rows(g, s.ic_file, r.path, d);
     st = b ? read_kora_vec_last(g, s.ic_file, r.path, r.ntimes, a, *b, reftime, r.time, d)
            : read_kora_scal_last(g, s.ic_file, r.path, r.ntimes, a, reftime, r.time, d);
   }

@@ -219,6 +219,24 @@ TEST(HotstartFile, AnAsciiConditionOfAnotherGridStops) {
   EXPECT_NE(r.screen().find("Invalid initial conditions size"), std::string::npos) << r.screen();
 }
 
+// A model data file of a grid with more cells (rows of 24 values on a grid of 20 cells) stops.
+TEST(HotstartFile, AModelDataConditionOfAnotherGridStops) {
+  FlowCase w;
+  w.write("case.cart", kGrid);
+  w.setup("GRID_FILE case.cart\n" + basic_cards(60.0));
+  KoraTarget t{w.m.grid, w.m.flow.iwet, 0.0, 0};
+  t.double_values = true;
+  const std::string file = w.file("other.h5");
+  write_kora_scal(t, file, "Datasets/", "Water_Elevation", w.m.flow.p, "m", 1.0, 1, w.d);
+  FlowCase r;
+  r.write("case.cart", cart_grid(5, 4, 100.0, 100.0, [](int, int) { return 3.0; }));
+  EXPECT_THROW(r.setup("GRID_FILE case.cart\n" + basic_cards(60.0) + "INITIAL_CONDITION_FILE " +
+                       file + "\n"),
+               FatalError);
+  EXPECT_NE(r.screen().find("Invalid initial conditions size"), std::string::npos) << r.screen();
+  EXPECT_NE(r.screen().find("Path: Datasets/Water_Elevation"), std::string::npos) << r.screen();
+}
+
 // The ASCII initial condition's last time in hours from its time units; time units that are no
 // time stop the run, naming the file.
 TEST(HotstartFile, AsciiConditionTimeInItsUnits) {
