@@ -27,8 +27,7 @@ struct Found {
 
 // A dataset of the grid's rows holds a value for every cell of the input grid (every node of a
 // mesh); any other length is another grid's, whose values would land on the wrong cells.
-void check_rows(const GridGeometry& g, const std::string& file, const std::string& path,
-                Diag& d) {
+void check_rows(const GridGeometry& g, const std::string& file, const std::string& path, Diag& d) {
   kora_id fid = -1, gid = -1;
   kr_status st = 0;
   int n = -1;

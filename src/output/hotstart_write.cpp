@@ -42,12 +42,13 @@ void write_clock(const std::string& file, const std::vector<double>& clock, Diag
   bool ok = kr_open_file(file, false, fid, st) >= 0 && fid >= 0;
   ok = ok && kr_create_generic_group(fid, path.c_str(), gid) >= 0 && gid >= 0;
   ok = ok && kr_create_property_group(gid, pid) >= 0 && pid >= 0;
-  ok = ok && kr_write_property_double(pid, "Step", static_cast<int>(clock.size()), clock.data(),
-                                      -1) >= 0;
+  ok = ok &&
+       kr_write_property_double(pid, "Step", static_cast<int>(clock.size()), clock.data(), -1) >= 0;
   if (pid >= 0) ok = kr_close_group(pid, st) >= 0 && ok;
   if (gid >= 0) ok = kr_close_group(gid, st) >= 0 && ok;
   if (fid >= 0) ok = kr_close_file(fid, st) >= 0 && ok;
-  if (!ok) diag_error(d, {"Could not write the step control", "  File: " + file, "  Path: " + path});
+  if (!ok)
+    diag_error(d, {"Could not write the step control", "  File: " + file, "  Path: " + path});
 }
 
 }  // namespace
@@ -167,10 +168,10 @@ void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double p
   KoraTarget kt{g, f.iwet, x.time_ref_out, 0};
   kt.double_values = true;
   const HotstartClock& c = x.clock;
-  hotstart_write_datasets(kt, rtrim(s.hot_start_file), s.hot_start_path, sets, t, d,
-                          {static_cast<double>(c.dt_reductions),
-                           static_cast<double>(c.dt_recalc_count), c.dt,
-                           static_cast<double>(c.solver_status), c.pres_residual});
+  hotstart_write_datasets(
+      kt, rtrim(s.hot_start_file), s.hot_start_path, sets, t, d,
+      {static_cast<double>(c.dt_reductions), static_cast<double>(c.dt_recalc_count), c.dt,
+       static_cast<double>(c.solver_status), c.pres_residual});
 }
 
 }  // namespace kav

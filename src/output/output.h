@@ -305,12 +305,12 @@ struct HotstartSettings {
   bool ic_pressure_read = false;
   bool ic_velocity_read = false;
   bool ic_wetdry_read = false;
-  bool ic_hdry_read = false;            // the water held by dry cells
-  bool ic_depth_read = false;           // the total depth of every cell as the step left it
-  bool ic_old_read = false;             // the older time level of the three-level scheme
-  bool ic_gradients_read = false;       // the gradients the step left
-  bool ic_face_bed_read = false;        // the face beds of a mesh
-  bool ic_clock_read = false;           // the step control of the earlier run, in ic_clock
+  bool ic_hdry_read = false;       // the water held by dry cells
+  bool ic_depth_read = false;      // the total depth of every cell as the step left it
+  bool ic_old_read = false;        // the older time level of the three-level scheme
+  bool ic_gradients_read = false;  // the gradients the step left
+  bool ic_face_bed_read = false;   // the face beds of a mesh
+  bool ic_clock_read = false;      // the step control of the earlier run, in ic_clock
   HotstartClock ic_clock;
   bool initial_condition_read = false;  // every face flux
 };

@@ -60,8 +60,7 @@ HotstartFields hotstart_fields(const FlowModel& m) {
   const RunClock& c = m.clock;
   const HotstartClock clock{c.dt_reductions, c.dt_recalc_count, c.dt_d, m.solvers.solver_status,
                             m.solvers.residual[0]};
-  return {g, m.flow, m.hydro.implicit_weighting_factor > 1e-4, recon, clock,
-          m.output.time_ref_out};
+  return {g, m.flow, m.hydro.implicit_weighting_factor > 1e-4, recon, clock, m.output.time_ref_out};
 }
 
 bool output_due(const RunClock& c, const HotstartSettings& hs) {

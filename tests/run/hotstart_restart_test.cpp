@@ -109,9 +109,9 @@ TEST_P(HotstartRestart, TwoHalvesGiveTheFieldsOfTheWholeRun) {
   // are reconstructed, the face beds on a mesh, the step control always.
   {
     const std::string dump = first.file("names.txt");
-    ASSERT_EQ(std::system(("h5dump -n '" + first.file("Hot_Start.h5") + "' > '" + dump + "'")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("h5dump -n '" + first.file("Hot_Start.h5") + "' > '" + dump + "'").c_str()),
+        0);
     const std::string n = testing::read_file(dump);
     const bool recon = GetParam() != Form::cartesian;
     const std::string cells = GetParam() == Form::mesh ? "Cells/" : "";
