@@ -68,11 +68,19 @@ void flow_derive_state(FlowModel& m, Diag& d, DerivedGiven given) {
   g.dzbx.fill(0.0);
   g.dzby.fill(0.0);
   der_grad_eval(g, m.der_coef_a, 0, g.zb, g.dzbx, g.dzby);
-  if (!given.face_bed) {
-    if (g.zbk.dim1() != g.nmaxfaces || g.zbk.dim2() != g.ncellsD)
-      g.zbk.resize(g.nmaxfaces, g.ncellsD);
-    interp_scal_cell2face(g, m.c2f, f.iwet, s.skewness_correction, g.zb, face_linear, g.zbk, g.dzbx,
-                          g.dzby);
+  if (g.zbk.dim1() != g.nmaxfaces || g.zbk.dim2() != g.ncellsD)
+    g.zbk.resize(g.nmaxfaces, g.ncellsD);
+  const Array2<double> zbk_given = given.face_bed ? g.zbk : Array2<double>{};
+  interp_scal_cell2face(g, m.c2f, f.iwet, s.skewness_correction, g.zb, face_linear, g.zbk, g.dzbx,
+                        g.dzby);
+  if (given.face_bed) {
+    // The active cells' faces as given, and a dummy cell's face as its cell's.
+    for (int i = 1; i <= g.ncells; ++i)
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        g.zbk(k, i) = zbk_given(k, i);
+        const int nb = g.cell2cell(k, i);
+        if (nb > g.ncells) g.zbk(g.kface_nb(k, i), nb) = zbk_given(k, i);
+      }
   }
   if (given.gradients) {
     const Array1<double> dux = f.dux, duy = f.duy, dvx = f.dvx, dvy = f.dvy;
