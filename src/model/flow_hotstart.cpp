@@ -7,6 +7,51 @@
 
 namespace kav {
 
+namespace {
+
+// The value a boundary record keeps for its j-th cell, sized to the record's cells on first use.
+void keep(Array1<double>& a, int n, int j, double value) {
+  if (a.size() != n) a.resize(n, 0.0);
+  a(j) = value;
+}
+
+// A dry cell's level is the null value: its ramp starts from the surface its pressure gives.
+double level(const FlowState& f, int c, double gravinv) {
+  return f.iwet(c) == 0 ? f.p(c) * gravinv : f.eta(c);
+}
+
+template <class Rec>
+void keep_levels(std::vector<Rec>& recs, const FlowState& f, double gravinv) {
+  for (Rec& r : recs)
+    for (int j = 1; j <= r.nbcells; ++j)
+      keep(r.wseinit, r.nbcells, j, level(f, r.cells(j), gravinv));
+}
+
+template <class Rec>
+void keep_levels_velocities(std::vector<Rec>& recs, const FlowState& f, double gravinv) {
+  for (Rec& r : recs)
+    for (int j = 1; j <= r.nbcells; ++j) {
+      const int c = r.cells(j);
+      keep(r.wseinit, r.nbcells, j, level(f, c, gravinv));
+      keep(r.uinit, r.nbcells, j, f.u(c));
+      keep(r.vinit, r.nbcells, j, f.v(c));
+    }
+}
+
+}  // namespace
+
+void hotstart_boundary_levels(Boundaries& b, const FlowState& f, double gravinv) {
+  // The ramp of a boundary starts from these values: from the restart state, not from rest.
+  keep_levels(b.tid_str, f, gravinv);
+  keep_levels(b.h_str, f, gravinv);
+  keep_levels(b.mh_str, f, gravinv);
+  keep_levels(b.nh_str, f, gravinv);
+  keep_levels(b.tdbh_str, f, gravinv);
+  keep_levels_velocities(b.mhv_str, f, gravinv);
+  keep_levels_velocities(b.nhv_str, f, gravinv);
+  keep_levels_velocities(b.tdbhv_str, f, gravinv);
+}
+
 void hotstart_init(FlowModel& m, Diag& d) {
   HotstartSettings& hs = m.hotstart;
   RunClock& c = m.clock;
@@ -77,6 +122,17 @@ void hotstart_init(FlowModel& m, Diag& d) {
     c.nstep = std::max(c.nstep, 1);
   }
   if (m.sal.calc_salinity) sal_keep_cells(m.sal_state);
+  if (hs.ic_clock_read) {
+    // The step control goes on where the earlier run left it: the step halved as often, the
+    // count towards lengthening it again, and the solver's verdict on the last step.
+    const HotstartClock& k = hs.ic_clock;
+    c.dt_reductions = k.dt_reductions;
+    c.dt_recalc_count = k.dt_recalc_count;
+    c.dt_d = c.dt = c.dt_prev = k.dt;
+    m.solvers.solver_status = k.solver_status;
+    m.solvers.residual[0] = k.pres_residual;
+  }
+  hotstart_boundary_levels(m.bound, f, s.gravinv);
   diag_print(d, {"*** Hot Start Initialization Complete ***"});
 }
 

@@ -92,8 +92,18 @@ void flow_friction_eddyvis(FlowModel& m);
 // friction and the eddy viscosity. The set-up, a hot start and a bed change call it. With
 // flags_given (a hot-start file kept the step's wet flags) the flags stand as they are, and the
 // wet and dry pass only decides whether ponding is on; the next step's pass then sees the cells
-// that wet or dry, as it would have without the restart.
-void flow_derive_state(FlowModel& m, Diag& d, bool fluxes_given = false, bool flags_given = false);
+// that wet or dry, as it would have without the restart. With gradients_given (a hot-start file
+// kept the gradients the step left) the velocity gradients stand as read, and the face values,
+// friction and eddy viscosity are taken with them; with face_bed the face beds stand as read.
+// The bed slopes follow from the bed alone,
+// however often the state is derived.
+struct DerivedGiven {
+  bool fluxes = false;
+  bool flags = false;
+  bool gradients = false;
+  bool face_bed = false;  // the face beds stand as read
+};
+void flow_derive_state(FlowModel& m, Diag& d, DerivedGiven given = {});
 
 // ---- Hot start ----
 
@@ -103,6 +113,10 @@ void flow_derive_state(FlowModel& m, Diag& d, bool fluxes_given = false, bool fl
 // time level as read when the file held them); the open boundaries' dummy cells from their
 // cells; the new level made the old one.
 void hotstart_init(FlowModel& m, Diag& d);
+// The water level (and, in the records that keep them, the velocities) that each boundary
+// record's ramp starts from become those of its cells in the state (a dry cell's: the surface its
+// pressure gives).
+void hotstart_boundary_levels(Boundaries& b, const FlowState& f, double gravinv);
 
 // ---- Salinity ----
 

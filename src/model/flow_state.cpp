@@ -21,7 +21,7 @@ void flow_forcing_eval(FlowModel& m, Diag& d) {
   }
 }
 
-void flow_derive_state(FlowModel& m, Diag& d, bool fluxes_given, bool flags_given) {
+void flow_derive_state(FlowModel& m, Diag& d, DerivedGiven given) {
   GridGeometry& g = m.grid;
   FlowState& f = m.flow;
   HydroSettings& s = m.hydro;
@@ -29,12 +29,15 @@ void flow_derive_state(FlowModel& m, Diag& d, bool fluxes_given, bool flags_give
   // A pass that finds every cell dry only decides that ponding is on: the water it would have
   // set aside for dry cells and the fluxes it would have closed belong to the state (a hot start
   // brings both) and are put back before the pass that counts.
-  if (flags_given) {
+  if (given.flags) {
     FlowState probe = f;
     flow_wetdry(probe, s, g, m.links);
     int ndry = 0;
     for (int i = 1; i <= g.ncells; ++i) ndry += 1 - probe.iwet(i);
     if (g.ncells > 0 && ndry == g.ncells) s.water_ponding = true;
+    // The file holds the active cells; the dummy cells take the flags the pass gives them (a
+    // wall dry), as the step before had them.
+    for (int i = g.ncells + 1; i <= g.ncellsD; ++i) f.iwet(i) = probe.iwet(i);
   } else {
     const Array1<double> hdry_before = f.hdry;
     const Array2<double> flux_before = f.flux;
@@ -60,14 +63,38 @@ void flow_derive_state(FlowModel& m, Diag& d, bool fluxes_given, bool flags_give
   }
   if (g.dzbx.size() != g.ncellsD) g.dzbx.resize(g.ncellsD);
   if (g.dzby.size() != g.ncellsD) g.dzby.resize(g.ncellsD);
+  // Reconstruction starts from the slopes held: from none, so that the slopes do not depend on
+  // how often the state was derived before.
+  g.dzbx.fill(0.0);
+  g.dzby.fill(0.0);
   der_grad_eval(g, m.der_coef_a, 0, g.zb, g.dzbx, g.dzby);
   if (g.zbk.dim1() != g.nmaxfaces || g.zbk.dim2() != g.ncellsD)
     g.zbk.resize(g.nmaxfaces, g.ncellsD);
+  const Array2<double> zbk_given = given.face_bed ? g.zbk : Array2<double>{};
   interp_scal_cell2face(g, m.c2f, f.iwet, s.skewness_correction, g.zb, face_linear, g.zbk, g.dzbx,
                         g.dzby);
-  flow_grad_interp(f, g, m.c2f, m.der_coef_b, m.der.limiter, s.skewness_correction, s.gravinv,
-                   s.hmin);
-  if (!fluxes_given) flow_convflux(f, g, m.c2f);
+  if (given.face_bed) {
+    // The active cells' faces as given, and a dummy cell's face as its cell's.
+    for (int i = 1; i <= g.ncells; ++i)
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        g.zbk(k, i) = zbk_given(k, i);
+        const int nb = g.cell2cell(k, i);
+        if (nb > g.ncells) g.zbk(g.kface_nb(k, i), nb) = zbk_given(k, i);
+      }
+  }
+  if (given.gradients) {
+    const Array1<double> dux = f.dux, duy = f.duy, dvx = f.dvx, dvy = f.dvy;
+    flow_grad_interp(f, g, m.c2f, m.der_coef_b, m.der.limiter, s.skewness_correction, s.gravinv,
+                     s.hmin);
+    f.dux = dux;
+    f.duy = duy;
+    f.dvx = dvx;
+    f.dvy = dvy;
+  } else {
+    flow_grad_interp(f, g, m.c2f, m.der_coef_b, m.der.limiter, s.skewness_correction, s.gravinv,
+                     s.hmin);
+  }
+  if (!given.fluxes) flow_convflux(f, g, m.c2f);
   bound_flux_faces(m.bound, f, g, m.forcing.face_flux);
   flow_given_fluxes(f, g, m.forcing);
   flow_friction_eddyvis(m);

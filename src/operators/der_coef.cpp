@@ -173,9 +173,16 @@ std::vector<int> der_coef_update(const DerSettings& s, const GridGeometry& g,
   KAV_CHECK(b.method == s.method && b.ndim == g.ncellsD);
   std::vector<char> flag(static_cast<size_t>(g.ncellsD) + 1, 0);
   for (int i = 1; i <= g.ncells; ++i) {
-    if (iwet(i) == iwet1(i)) continue;
-    flag[static_cast<size_t>(i)] = 1;
-    for (int k = 1; k <= g.ncface(i); ++k) flag[static_cast<size_t>(g.cell2cell(k, i))] = 1;
+    if (iwet(i) != iwet1(i)) {
+      flag[static_cast<size_t>(i)] = 1;
+      for (int k = 1; k <= g.ncface(i); ++k) flag[static_cast<size_t>(g.cell2cell(k, i))] = 1;
+    }
+    // A dummy cell's flag enters its cell's stencils as well (a wall is dry): a stencil left
+    // from an earlier flag would make the gradients depend on when the cell was last rebuilt.
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int nb = g.cell2cell(k, i);
+      if (nb > g.ncells && iwet(nb) != iwet1(nb)) flag[static_cast<size_t>(i)] = 1;
+    }
   }
   std::vector<int> cells;
   for (int i = 1; i <= g.ncells; ++i) {

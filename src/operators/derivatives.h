@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "core/array.h"
-#include "grid/grid.h"
 #include "core/card.h"
 #include "core/diag.h"
+#include "grid/grid.h"
 
 namespace kav {
 
@@ -108,8 +108,9 @@ void der_init(DerSettings& s, const GridGeometry& g, const Array2<double>& c2f,
               const Array1<int>& iwet, bool skewness_correction, DerCoef& a, DerCoef& b, Diag& d);
 
 // Rebuilds `b` for every active cell whose wet flag changed since the previous time level
-// (iwet differs from iwet1) and for their active face neighbours. Returns the rebuilt cells in
-// ascending order (none when no flag changed).
+// (iwet differs from iwet1), for their active face neighbours, and for every active cell next to
+// a dummy cell whose flag changed, so that `b` always follows the flags of every cell. Returns the
+// rebuilt cells in ascending order (none when no flag changed).
 std::vector<int> der_coef_update(const DerSettings& s, const GridGeometry& g,
                                  const Array2<double>& c2f, const Array1<int>& iwet,
                                  const Array1<int>& iwet1, DerCoef& b, Diag& d);

@@ -2,10 +2,14 @@
 // or any file with the accepted dataset names) or an ASCII dataset file, read into the flow state.
 #include <fmt/format.h>
 
+#include <array>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
+#include "core/units.h"
 #include "input/input.h"
 #include "kora/kora.h"
 #include "output/output.h"
@@ -21,6 +25,24 @@ struct Found {
   std::string path;
 };
 
+// A dataset of the grid's rows holds a value for every cell of the input grid (every node of a
+// mesh); any other length is another grid's, whose values would land on the wrong cells.
+void check_rows(const GridGeometry& g, const std::string& file, const std::string& path, Diag& d) {
+  kora_id fid = -1, gid = -1;
+  kr_status st = 0;
+  int n = -1;
+  if (kr_open_file(file, true, fid, st) < 0 || fid < 0) return;  // the reader says why
+  if (kr_open_group(fid, path, gid, st) >= 0 && gid >= 0) {
+    if (kr_get_dataset_num_values(gid, n) < 0) n = -1;
+    kr_close_group(gid, st);
+  }
+  kr_close_file(fid, st);
+  if (n >= 0 && n != g.ncellsfull)
+    diag_error(d, {"Invalid initial conditions size", "  Size of dataset does not match grid.",
+                   "  File: " + file, "  Path: " + path,
+                   fmt::format("  Values per time step: {}  Grid: {}", n, g.ncellsfull)});
+}
+
 // One dataset of the file into a (and b for a vector). On a mesh the cell values that the
 // hot-start file keeps under "Cells/" are preferred to the node values.
 Found read_one(const HotstartSettings& s, const GridGeometry& g, const std::string& name,
@@ -34,6 +56,7 @@ Found read_one(const HotstartSettings& s, const GridGeometry& g, const std::stri
   }
   if (st < 0) {
     r.path = s.ic_path + name;
+    check_rows(g, s.ic_file, r.path, d);
     st = b ? read_kora_vec_last(g, s.ic_file, r.path, r.ntimes, a, *b, reftime, r.time, d)
            : read_kora_scal_last(g, s.ic_file, r.path, r.ntimes, a, reftime, r.time, d);
   }
@@ -83,7 +106,26 @@ double last_output_time(const OutputSettings& o, Diag& d) {
   return last;
 }
 
-void read_file(HotstartSettings& s, const OutputSettings& o, const GridGeometry& g, FlowState& f,
+// The step control of the run that wrote the file; false when the file holds none.
+bool read_clock(const std::string& file, HotstartClock& c) {
+  kora_id fid = -1, gid = -1, pid = -1;
+  kr_status st = 0;
+  std::array<double, 5> v{};
+  int n = 0;
+  bool ok = kr_open_file(file, true, fid, st) >= 0 && fid >= 0;
+  ok = ok && kr_open_group(fid, "Run_Clock", gid, st) >= 0 && gid >= 0;
+  ok = ok && kr_open_property_group(gid, pid) >= 0 && pid >= 0;
+  ok = ok && kr_get_property_number(pid, "Step", n, st) >= 0 && n == static_cast<int>(v.size());
+  ok = ok && kr_read_property_double(pid, "Step", n, v.data()) >= 0;
+  if (pid >= 0) kr_close_group(pid, st);
+  if (gid >= 0) kr_close_group(gid, st);
+  if (fid >= 0) kr_close_file(fid, st);
+  if (!ok) return false;
+  c = {static_cast<int>(v[0]), static_cast<int>(v[1]), v[2], static_cast<int>(v[3]), v[4]};
+  return true;
+}
+
+void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, FlowState& f,
                double grav, Diag& d) {
   diag_print(d, {" *** Reading Hot Start File ***"});
   Found r;
@@ -175,6 +217,48 @@ void read_file(HotstartSettings& s, const OutputSettings& o, const GridGeometry&
       diag_print(d, {"  Read older time level: " + s.ic_path + "Old_*"});
     }
   }
+  // The face beds of a mesh as the earlier run derived them at its start.
+  if (g.grid_type == 2) {
+    std::vector<Array1<double>> beds(static_cast<size_t>(g.nmaxfaces), work);
+    bool all = g.nmaxfaces > 0;
+    for (int k = 1; k <= g.nmaxfaces && all; ++k)
+      all = read_one(s, g, "Face_Bed" + std::to_string(k), beds[static_cast<size_t>(k - 1)],
+                     nullptr, d)
+                .found;
+    if (all) {
+      if (g.zbk.dim1() != g.nmaxfaces || g.zbk.dim2() != g.ncellsD)
+        g.zbk.resize(g.nmaxfaces, g.ncellsD);
+      for (int k = 1; k <= g.nmaxfaces; ++k)
+        for (int i = 1; i <= g.ncells; ++i) g.zbk(k, i) = beds[static_cast<size_t>(k - 1)](i);
+      s.ic_face_bed_read = true;
+      diag_print(d, {"  Read face beds: " + s.ic_path + "Cells/Face_Bed*"});
+    }
+  }
+  // The gradients the step left: all of them, or the set-up derives them from the state.
+  {
+    const std::array<std::tuple<const char*, Array1<double>*, Array1<double>*>, 6> grads = {{
+        {"Gradient_U", &f.dux, &f.duy},
+        {"Gradient_V", &f.dvx, &f.dvy},
+        {"Gradient_Uhat", &f.duhatx, &f.duhaty},
+        {"Gradient_Vhat", &f.dvhatx, &f.dvhaty},
+        {"Gradient_Dap", &f.ddapx, &f.ddapy},
+        {"Gradient_Pressure_Correction", &f.dppx, &f.dppy},
+    }};
+    std::vector<Array1<double>> read(2 * grads.size(), Array1<double>(g.ncellsD, 0.0));
+    bool all = true;
+    for (size_t k = 0; k < grads.size() && all; ++k)
+      all = read_one(s, g, std::get<0>(grads[k]), read[2 * k], &read[2 * k + 1], d).found;
+    if (all) {
+      for (size_t k = 0; k < grads.size(); ++k) {
+        *std::get<1>(grads[k]) = std::move(read[2 * k]);
+        *std::get<2>(grads[k]) = std::move(read[2 * k + 1]);
+      }
+      s.ic_gradients_read = true;
+      diag_print(d, {"  Read gradients: " + s.ic_path + "Gradient_*"});
+    }
+  }
+  s.ic_clock_read = read_clock(s.ic_file, s.ic_clock);
+  if (s.ic_clock_read) diag_print(d, {"  Read step control: Run_Clock"});
   s.hot_start_time = last_output_time(o, d);
 }
 
@@ -204,7 +288,21 @@ void flags_to_iwet(const GridGeometry& g, const AsciiDataset& x, FlowState& f) {
   for (int i = 1; i <= g.ncells; ++i) f.iwet(i) = static_cast<int>(w(i));
 }
 
-void read_ascii(HotstartSettings& s, const GridGeometry& g, FlowState& f, double grav, Diag& d) {
+// The time of a dataset's last step in hours. Time units that are no time stop the run, naming
+// the file and the dataset.
+double last_hours(const AsciiDataset& x, const std::string& file, Diag& d) {
+  UnitId from, hours;
+  unitconv_parse("hrs", hours);
+  if (unitconv_parse(x.timeunits, from) < 0 || (from.kind != 0 && from.kind != hours.kind))
+    diag_error(d, {"Unit conversion error", "  Unknown time units: " + x.timeunits,
+                   "  File: " + file, "  Dataset: " + rtrim(x.name)});
+  double t = x.times.size() >= x.nt ? x.times(x.nt) : 0.0;
+  unitconv_scal(d, x.timeunits, "hrs", t);
+  return t;
+}
+
+void read_ascii(HotstartSettings& s, const GridGeometry& g, FlowState& f, double grav,
+                double& timehrs, Diag& d) {
   const AsciiDatasets all = read_dataset_ascii(s.ic_file, d);
   auto find = [](const std::vector<AsciiDataset>& list,
                  std::initializer_list<const char*> names) -> const AsciiDataset* {
@@ -219,6 +317,7 @@ void read_ascii(HotstartSettings& s, const GridGeometry& g, FlowState& f, double
     place_last(g, *x, 1, f.eta);
     flags_to_iwet(g, *x, f);
     set_pressure_from_level(g, f, grav);
+    timehrs = last_hours(*x, s.ic_file, d);
   }
   if (const AsciiDataset* x =
           find(all.vec, {"Current_Velocity", "Water_Velocity", "Depth-Averaged_Current_Velocity",
@@ -231,6 +330,7 @@ void read_ascii(HotstartSettings& s, const GridGeometry& g, FlowState& f, double
       f.u(i) *= f.iwet(i);
       f.v(i) *= f.iwet(i);
     }
+    timehrs = last_hours(*x, s.ic_file, d);
   }
 }
 
@@ -251,14 +351,14 @@ void hotstart_read_salinity(const HotstartSettings& s, const GridGeometry& g, Ar
   sal1 = read_one(s, g, "Old_Salinity", old, nullptr, d).found ? old : sal;
 }
 
-void hotstart_read_ic(HotstartSettings& s, const OutputSettings& o, const GridGeometry& g,
-                      FlowState& f, double grav, Diag& d) {
+void hotstart_read_ic(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, FlowState& f,
+                      double grav, double& timehrs, Diag& d) {
   if (!file_exists(s.ic_file))
     diag_error(d, {"Unable to find Initial Condition File: " + rtrim(s.ic_file)});
   if (file_extension(s.ic_file).rfind("h5", 0) == 0)
     read_file(s, o, g, f, grav, d);
   else
-    read_ascii(s, g, f, grav, d);
+    read_ascii(s, g, f, grav, timehrs, d);
 }
 
 }  // namespace kav

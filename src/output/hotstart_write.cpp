@@ -5,6 +5,7 @@
 
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
+#include "kora/kora.h"
 #include "output/output.h"
 
 namespace kav {
@@ -32,6 +33,22 @@ struct TempFile {
 // clock that sums its steps.
 bool crossed(double target, double prev, double now, double tol) {
   return target > prev + tol && target <= now + tol;
+}
+
+void write_clock(const std::string& file, const std::vector<double>& clock, Diag& d) {
+  const std::string path = "Run_Clock";
+  kora_id fid = -1, gid = -1, pid = -1;
+  kr_status st = 0;
+  bool ok = kr_open_file(file, false, fid, st) >= 0 && fid >= 0;
+  ok = ok && kr_create_generic_group(fid, path.c_str(), gid) >= 0 && gid >= 0;
+  ok = ok && kr_create_property_group(gid, pid) >= 0 && pid >= 0;
+  ok = ok &&
+       kr_write_property_double(pid, "Step", static_cast<int>(clock.size()), clock.data(), -1) >= 0;
+  if (pid >= 0) ok = kr_close_group(pid, st) >= 0 && ok;
+  if (gid >= 0) ok = kr_close_group(gid, st) >= 0 && ok;
+  if (fid >= 0) ok = kr_close_file(fid, st) >= 0 && ok;
+  if (!ok)
+    diag_error(d, {"Could not write the step control", "  File: " + file, "  Path: " + path});
 }
 
 }  // namespace
@@ -63,7 +80,8 @@ bool hotstart_due(const HotstartSettings& s, double prev_sec, double now_sec) {
 }
 
 void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const std::string& group,
-                             const std::vector<HotstartDataset>& sets, double time, Diag& d) {
+                             const std::vector<HotstartDataset>& sets, double time, Diag& d,
+                             const std::vector<double>& clock) {
   TempFile tmp{temp_name(file)};
   std::error_code ec;
   std::filesystem::remove(tmp.name, ec);  // left by a run stopped while writing
@@ -76,6 +94,7 @@ void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const
     else
       write_kora_scal(tx, tmp.name, grp, x.name, *x.a, x.units, time, 1, d);
   }
+  if (!clock.empty()) write_clock(tmp.name, clock, d);
   std::filesystem::rename(tmp.name, file, ec);
   if (ec)
     diag_error(d, {"Could not replace the hot-start file", "  File: " + file,
@@ -126,9 +145,38 @@ void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double p
     if (mesh) sets.push_back({"Salinity", "ppt", x.sal, nullptr, true});
     if (x.three_levels && x.sal1) sets.push_back({"Old_Salinity", "ppt", x.sal1, nullptr, mesh});
   }
+  // On a mesh the face beds depend on the wet flags of the start, so they belong to the state.
+  std::vector<Array1<double>> face_bed;
+  if (mesh && g.zbk.dim1() == g.nmaxfaces && g.zbk.dim2() >= g.ncellsD) {
+    face_bed.assign(static_cast<size_t>(g.nmaxfaces), Array1<double>(g.ncellsD, 0.0));
+    for (int k = 1; k <= g.nmaxfaces; ++k) {
+      for (int i = 1; i <= g.ncellsD; ++i) face_bed[static_cast<size_t>(k - 1)](i) = g.zbk(k, i);
+      sets.push_back({"Face_Bed" + std::to_string(k), "m", &face_bed[static_cast<size_t>(k - 1)],
+                      nullptr, true});
+    }
+  }
+  // Gradients taken with reconstruction start from the gradients of the evaluation before, so
+  // the ones the step left are part of the state.
+  if (x.gradients) {
+    const auto vec = [&](const char* name, const char* units, const Array1<double>& a,
+                         const Array1<double>& b) {
+      if (a.size() >= g.ncellsD && b.size() >= g.ncellsD)
+        sets.push_back({name, units, &a, &b, mesh});
+    };
+    vec("Gradient_U", "1/s", f.dux, f.duy);
+    vec("Gradient_V", "1/s", f.dvx, f.dvy);
+    vec("Gradient_Uhat", "1/s", f.duhatx, f.duhaty);
+    vec("Gradient_Vhat", "1/s", f.dvhatx, f.dvhaty);
+    vec("Gradient_Dap", "s/m", f.ddapx, f.ddapy);
+    vec("Gradient_Pressure_Correction", "m/s^2", f.dppx, f.dppy);
+  }
   KoraTarget kt{g, f.iwet, x.time_ref_out, 0};
   kt.double_values = true;
-  hotstart_write_datasets(kt, rtrim(s.hot_start_file), s.hot_start_path, sets, t, d);
+  const HotstartClock& c = x.clock;
+  hotstart_write_datasets(
+      kt, rtrim(s.hot_start_file), s.hot_start_path, sets, t, d,
+      {static_cast<double>(c.dt_reductions), static_cast<double>(c.dt_recalc_count), c.dt,
+       static_cast<double>(c.solver_status), c.pres_residual});
 }
 
 }  // namespace kav

@@ -269,6 +269,17 @@ void write_kora_vec(const KoraTarget& t, const std::string& file, const std::str
                     const std::string& name, const Array1<double>& u, const Array1<double>& v,
                     const std::string& units, double time, int cell_mode, Diag& d);
 
+// The state of the clock's step control that a restart continues from, in this order in the
+// hot-start file: steps halved, steps since the step last changed, the step (s), the pressure
+// solver's status and last residual.
+struct HotstartClock {
+  int dt_reductions = 0;
+  int dt_recalc_count = 0;
+  double dt = 0.0;
+  int solver_status = 0;
+  double pres_residual = 0.0;
+};
+
 struct HotstartSettings {
   bool cold_start = true;  // false: the run starts from the initial-condition file
   // The initial condition: its file ("NONE" after a NONE or DEFAULT value), the group in front of
@@ -295,9 +306,13 @@ struct HotstartSettings {
   bool ic_pressure_read = false;
   bool ic_velocity_read = false;
   bool ic_wetdry_read = false;
-  bool ic_hdry_read = false;            // the water held by dry cells
-  bool ic_depth_read = false;           // the total depth of every cell as the step left it
-  bool ic_old_read = false;             // the older time level of the three-level scheme
+  bool ic_hdry_read = false;       // the water held by dry cells
+  bool ic_depth_read = false;      // the total depth of every cell as the step left it
+  bool ic_old_read = false;        // the older time level of the three-level scheme
+  bool ic_gradients_read = false;  // the gradients the step left
+  bool ic_face_bed_read = false;   // the face beds of a mesh
+  bool ic_clock_read = false;      // the step control of the earlier run, in ic_clock
+  HotstartClock ic_clock;
   bool initial_condition_read = false;  // every face flux
 };
 
@@ -334,14 +349,18 @@ struct HotstartDataset {
 // beside `file`, and only when every one was written renames it over `file`: an earlier file
 // stays whole whatever fails or whenever the run is stopped. A failure removes the temporary
 // file and stops, naming the file and the dataset.
+// `clock`, when not empty, is stored as the property "Step" of the group "Run_Clock".
 void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const std::string& group,
-                             const std::vector<HotstartDataset>& sets, double time, Diag& d);
+                             const std::vector<HotstartDataset>& sets, double time, Diag& d,
+                             const std::vector<double>& clock = {});
 
 // What the hot-start file holds of the flow.
 struct HotstartFields {
   const GridGeometry& g;
   const FlowState& f;
   bool three_levels = false;  // the older time level is part of the state
+  bool gradients = false;     // the gradients carry over into the next evaluation
+  HotstartClock clock;
   double time_ref_out = 0.0;
   // Salinity now and one level back, when salinity transport is on ("Salinity", and with three
   // time levels "Old_Salinity").
@@ -353,16 +372,22 @@ struct HotstartFields {
 // "Water_Elevation", "Current_Velocity", then what the next step reads besides ("Wet",
 // "Total_Depth", "Hdry",
 // "Flux1".."FluxN", and with three time levels "Old_Water_Pressure", "Old_Current_Velocity",
-// "Old_Total_Depth"); on a mesh every field follows once more as cell values under "Cells/".
+// "Old_Total_Depth"; with gradients that carry over, "Gradient_U", "Gradient_V",
+// "Gradient_Uhat", "Gradient_Vhat", "Gradient_Dap", "Gradient_Pressure_Correction"; on a mesh
+// "Face_Bed1".."Face_BedN"); on a mesh every field follows once more as cell values under
+// "Cells/". The step control follows in "Run_Clock".
 // Every value in double precision, stamped with the actual time.
 void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double prev_sec,
                     double now_sec, Diag& d);
 
 // The initial condition of a hot start read from `ic_file` into the flow state: a model data
 // file (extension beginning "h5") or an ASCII dataset file. The file is opened read-only where
-// it is. Afterwards hot_start_time holds the last time of the water-level results in `o`.
-void hotstart_read_ic(HotstartSettings& s, const OutputSettings& o, const GridGeometry& g,
-                      FlowState& f, double grav, Diag& d);
+// it is; on a mesh the face beds of the grid come from it too. Afterwards hot_start_time holds the
+// last time of the water-level results in `o`. An ASCII file's last time, turned from its time
+// units into hours, goes to `timehrs` (the start time is chosen afterwards); time units that are no
+// time stop the run.
+void hotstart_read_ic(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, FlowState& f,
+                      double grav, double& timehrs, Diag& d);
 // The salinity of the initial-condition file (a model data file) into sal, and its older level
 // "Old_Salinity" into sal1 when the file holds it (else sal1 = sal). A file without "Salinity"
 // gives a warning and zero salinity.

@@ -61,6 +61,22 @@ void end_summary(const RunClock& c, const RunControl& run, Diag& d) {
   diag_records(d, b);
 }
 
+HotstartFields hotstart_fields(const FlowModel& m) {
+  const GridGeometry& g = m.grid;
+  // Reconstruction, which starts from the gradients held, runs on joint cells and mesh cells.
+  const bool recon = m.der_coef_b.method == der_cbggcr && (g.ncells_joint > 0 || g.nfaces > 0);
+  const RunClock& c = m.clock;
+  const HotstartClock clock{c.dt_reductions, c.dt_recalc_count, c.dt_d, m.solvers.solver_status,
+                            m.solvers.residual[0]};
+  HotstartFields hf{g,     m.flow, m.hydro.implicit_weighting_factor > 1e-4,
+                    recon, clock,  m.output.time_ref_out};
+  if (m.sal.calc_salinity) {
+    hf.sal = &m.sal_state.sal;
+    hf.sal1 = &m.sal_state.sal1;
+  }
+  return hf;
+}
+
 bool output_due(const RunClock& c, const HotstartSettings& hs) {
   return c.timehrs > hs.hot_start_time;
 }
@@ -87,15 +103,8 @@ void flow_time_loop(Simulation& sim) {
     flow_forcing_eval(m, sim.diag);
     flow_imp(m, sim.diag);
     if (m.sal.calc_salinity) sal_imp(m, sim.diag);
-    if (m.hotstart.hot_start_out) {
-      HotstartFields hf{m.grid, m.flow, m.hydro.implicit_weighting_factor > 1e-4,
-                        m.output.time_ref_out};
-      if (m.sal.calc_salinity) {
-        hf.sal = &m.sal_state.sal;
-        hf.sal1 = &m.sal_state.sal1;
-      }
-      hotstart_write(m.hotstart, hf, t_prev, c.time_sec, sim.diag);
-    }
+    if (m.hotstart.hot_start_out)
+      hotstart_write(m.hotstart, hotstart_fields(m), t_prev, c.time_sec, sim.diag);
     if (output_due(c, m.hotstart)) {
       output_step(m, sim.diag);
       stat_step(m, sim.diag);

@@ -27,6 +27,8 @@ void flow_time_loop(Simulation& sim);
 // Whether output and statistics are due at the clock's time: once the time in hours exceeds
 // that of the initial condition (-1 hour when none was read, so a cold start writes at time 0).
 bool output_due(const RunClock& c, const HotstartSettings& hs);
+// What the hot-start file takes of the model.
+HotstartFields hotstart_fields(const FlowModel& m);
 
 // The run's frame: the start message (which starts the CPU and clock timers) and the end
 // summary with the times taken.

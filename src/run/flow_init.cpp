@@ -212,7 +212,7 @@ void initial_state(FlowModel& m, RunControl& run, Diag& d) {
   // The wet flags the wet-only gradient coefficients were built on, before a file replaces them.
   const Array1<int> iwet_built = m.flow.iwet;
   if (!m.hotstart.cold_start) {
-    hotstart_read_ic(m.hotstart, m.output, m.grid, m.flow, m.hydro.grav, d);
+    hotstart_read_ic(m.hotstart, m.output, m.grid, m.flow, m.hydro.grav, m.clock.timehrs, d);
     if (m.sal.calc_salinity && file_extension(m.hotstart.ic_file).rfind("h5", 0) == 0)
       hotstart_read_salinity(m.hotstart, m.grid, m.sal_state.sal, m.sal_state.sal1, d);
   }
@@ -240,7 +240,10 @@ void initial_state(FlowModel& m, RunControl& run, Diag& d) {
   }
   hotstart_init(m, d);
   der_coef_update(m.der, m.grid, m.c2f, m.flow.iwet, iwet_built, m.der_coef_b, d);
-  flow_derive_state(m, d, m.hotstart.initial_condition_read, m.hotstart.ic_wetdry_read);
+  const HotstartSettings& hs = m.hotstart;
+  flow_derive_state(
+      m, d,
+      {hs.initial_condition_read, hs.ic_wetdry_read, hs.ic_gradients_read, hs.ic_face_bed_read});
 }
 
 void run_summary(FlowModel& m, const SteerSettings& steer, RunControl& run, Diag& d) {

@@ -341,6 +341,27 @@ TEST_F(DerUpdate, DryingCellRenewsItselfAndItsActiveNeighbours) {
   EXPECT_EQ(m.b.nsy, fresh.b.nsy);
 }
 
+// A wall's dummy cell that turns dry renews the cell beside it, and no other: afterwards the
+// structure is what a set-up with the present flags gives, whenever the cell was built before.
+TEST_F(DerUpdate, ADummyCellThatDriesRenewsItsCell) {
+  const int c = m.at(3, 1);  // a dummy cell to the south
+  int dummy = 0;
+  for (int k = 1; k <= m.g.ncface(c); ++k)
+    if (m.g.cell2cell(k, c) > m.g.ncells) dummy = m.g.cell2cell(k, c);
+  ASSERT_GT(dummy, 0);
+  m.iwet(dummy) = 0;
+  EXPECT_EQ(update(), (std::vector<int>{c}));
+  Built fresh(testing::uniform_grid(5, 4, 10.0), der_cbgg);
+  fresh.iwet = m.iwet;
+  fresh.init();
+  for (int i = 1; i <= m.g.ncells; ++i) {
+    EXPECT_EQ(y_stencil(m.b, i), y_stencil(fresh.b, i)) << "cell " << i;
+    EXPECT_EQ(x_stencil(m.b, i), x_stencil(fresh.b, i)) << "cell " << i;
+  }
+  iwet1 = m.iwet;
+  EXPECT_TRUE(update().empty());
+}
+
 TEST_F(DerUpdate, DummyNeighboursAreFlaggedButNotRebuilt) {
   const int c = m.at(1, 1);  // south-west corner: two dummy neighbours
   m.iwet(c) = 0;

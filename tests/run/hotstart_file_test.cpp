@@ -159,6 +159,8 @@ TEST(HotstartFile, InitialConditionsFromOtherFiles) {
     EXPECT_DOUBLE_EQ(r.m.clock.timehrs, c.ic_time);
     EXPECT_NE(r.screen().find(c.line), std::string::npos) << r.screen();
     EXPECT_NE(r.screen().find("Unable to find current velocities"), std::string::npos);
+    EXPECT_FALSE(r.m.hotstart.ic_clock_read);  // the step of the cards
+    EXPECT_EQ(r.m.clock.dt_d, 60.0);
   }
   EXPECT_EQ(testing::read_file(dir + "file"), "mine\n");
   int n = 0;
@@ -215,6 +217,135 @@ TEST(HotstartFile, AnAsciiConditionOfAnotherGridStops) {
       r.setup("GRID_FILE case.cart\n" + basic_cards(60.0) + "INITIAL_CONDITION_FILE ic.dat\n"),
       FatalError);
   EXPECT_NE(r.screen().find("Invalid initial conditions size"), std::string::npos) << r.screen();
+}
+
+// A model data file of a grid with more cells (rows of 24 values on a grid of 20 cells) stops.
+TEST(HotstartFile, AModelDataConditionOfAnotherGridStops) {
+  FlowCase w;
+  w.write("case.cart", kGrid);
+  w.setup("GRID_FILE case.cart\n" + basic_cards(60.0));
+  KoraTarget t{w.m.grid, w.m.flow.iwet, 0.0, 0};
+  t.double_values = true;
+  const std::string file = w.file("other.h5");
+  write_kora_scal(t, file, "Datasets/", "Water_Elevation", w.m.flow.p, "m", 1.0, 1, w.d);
+  FlowCase r;
+  r.write("case.cart", cart_grid(5, 4, 100.0, 100.0, [](int, int) { return 3.0; }));
+  EXPECT_THROW(r.setup("GRID_FILE case.cart\n" + basic_cards(60.0) + "INITIAL_CONDITION_FILE " +
+                       file + "\n"),
+               FatalError);
+  EXPECT_NE(r.screen().find("Invalid initial conditions size"), std::string::npos) << r.screen();
+  EXPECT_NE(r.screen().find("Path: Datasets/Water_Elevation"), std::string::npos) << r.screen();
+}
+
+// The ASCII initial condition's last time in hours from its time units; time units that are no
+// time stop the run, naming the file.
+TEST(HotstartFile, AsciiConditionTimeInItsUnits) {
+  struct {
+    const char* units;
+    double time;
+    double hours;  // < 0: the run stops
+  } cases[] = {{"hours", 5.0, 5.0}, {"minutes", 30.0, 0.5},    {"seconds", 7200.0, 2.0},
+               {"days", 0.25, 6.0}, {"fortnights", 1.0, -1.0}, {"meters", 1.0, -1.0}};
+  for (const auto& c : cases) {
+    FlowCase r;
+    r.write("case.cart", kGrid);
+    r.setup("GRID_FILE case.cart\n" + basic_cards(60.0));
+    std::string text = fmt::format(
+        "DATASET\nOBJTYPE \"grid2d\"\nBEGSCL\nND 24\nNC 24\nNAME \"WSE\"\nTIMEUNITS {}\n"
+        "TS 0 {}\n",
+        c.units, c.time);
+    for (int i = 0; i < 24; ++i) text += "0.4\n";
+    r.write("ic.dat", text + "ENDDS\n");
+    HotstartSettings& hs = r.m.hotstart;
+    hs.cold_start = false;
+    hs.ic_file = r.file("ic.dat");
+    double timehrs = -1.0;
+    if (c.hours < 0.0) {
+      EXPECT_THROW(hotstart_read_ic(hs, r.m.output, r.m.grid, r.m.flow, 9.81, timehrs, r.d),
+                   FatalError)
+          << c.units;
+      EXPECT_NE(r.screen().find("  File: " + hs.ic_file), std::string::npos) << r.screen();
+    } else {
+      hotstart_read_ic(hs, r.m.output, r.m.grid, r.m.flow, 9.81, timehrs, r.d);
+      EXPECT_NEAR(timehrs, c.hours, 1e-12) << c.units;
+    }
+  }
+}
+
+// A restart goes on with the step control of the run that wrote the file, and a step it
+// recomputes at once never starts before the restart time.
+TEST(HotstartFile, TheStepControlCarriesOver) {
+  FlowCase a;
+  a.write("case.cart", kGrid);
+  a.setup("GRID_FILE case.cart\n" + basic_cards(60.0) + "HOT_START_TIME 0.1 hrs\n");
+  RunClock& ca = a.m.clock;
+  ca.dt_reductions = 2;
+  ca.dt_recalc_count = 3;
+  ca.dt_d = ca.dt = 15.0;
+  a.m.solvers.solver_status = 3;
+  a.m.solvers.residual[0] = 1.25e-3;
+  hotstart_write(a.m.hotstart, hotstart_fields(a.m), 345.0, 360.0, a.d);
+  ASSERT_TRUE(std::filesystem::exists(a.file("Hot_Start.h5"))) << a.screen();
+
+  FlowCase b;
+  b.write("case.cart", kGrid);
+  b.setup("GRID_FILE case.cart\n" + basic_cards(60.0) + "INITIAL_CONDITION_FILE " +
+          a.file("Hot_Start.h5") + "\n");
+  const RunClock& cb = b.m.clock;
+  EXPECT_EQ(cb.dt_reductions, 2);
+  EXPECT_EQ(cb.dt_recalc_count, 3);
+  EXPECT_EQ(cb.dt_d, 15.0);
+  EXPECT_EQ(cb.dt_prev, 15.0);
+  EXPECT_EQ(b.m.solvers.solver_status, 3);
+  EXPECT_EQ(b.m.solvers.residual[0], 1.25e-3);
+  EXPECT_DOUBLE_EQ(cb.time_sec_d, 360.0);
+  // The first step, recomputed with the step halved once more.
+  flow_timestep(b.m.clock, b.d, 0, 1.0, b.m.hydro.pres_target_res,
+                b.m.hydro.implicit_weighting_factor);
+  EXPECT_DOUBLE_EQ(cb.time_sec_d, 375.0);
+  flow_recalculate(b.m, b.d);
+  EXPECT_DOUBLE_EQ(cb.dt_d, 7.5);
+  EXPECT_DOUBLE_EQ(cb.time_sec_d, 367.5);
+  EXPECT_GE(cb.time_sec_d - cb.dt_d, 3600.0 * b.m.hotstart.hot_start_begin_time);
+}
+
+// The boundary records' ramps start from the restart state: the level of each record's cells
+// (a dry cell's the surface its pressure gives) and, where kept, the velocities.
+TEST(HotstartFile, BoundaryRecordsKeepTheRestartState) {
+  FlowState f;
+  f.eta = Array1<double>(3, 0.0);
+  f.p = f.u = f.v = f.eta;
+  f.iwet = Array1<int>(3, 1);
+  f.eta(1) = 0.5;
+  f.eta(2) = -999.0;
+  f.p(2) = 9.81 * 0.2;
+  f.iwet(2) = 0;
+  f.eta(3) = 0.75;
+  f.u(3) = 0.1;
+  f.v(3) = -0.2;
+  Boundaries b;
+  auto head = [](auto& rec, std::initializer_list<int> cells) {
+    rec.nbcells = static_cast<int>(cells.size());
+    rec.cells = Array1<int>(rec.nbcells, 0);
+    int j = 0;
+    for (int c : cells) rec.cells(++j) = c;
+  };
+  b.h_str.resize(1);
+  head(b.h_str[0], {1, 2});
+  b.mh_str.resize(1);
+  head(b.mh_str[0], {3});
+  b.mhv_str.resize(1);
+  head(b.mhv_str[0], {3, 1});
+  hotstart_boundary_levels(b, f, 1.0 / 9.81);
+  EXPECT_DOUBLE_EQ(b.h_str[0].wseinit(1), 0.5);
+  EXPECT_NEAR(b.h_str[0].wseinit(2), 0.2, 1e-15);
+  EXPECT_DOUBLE_EQ(b.mh_str[0].wseinit(1), 0.75);
+  const MhvStr& v = b.mhv_str[0];
+  EXPECT_DOUBLE_EQ(v.wseinit(1), 0.75);
+  EXPECT_DOUBLE_EQ(v.uinit(1), 0.1);
+  EXPECT_DOUBLE_EQ(v.vinit(1), -0.2);
+  EXPECT_DOUBLE_EQ(v.wseinit(2), 0.5);
+  EXPECT_DOUBLE_EQ(v.uinit(2), 0.0);
 }
 
 }  // namespace

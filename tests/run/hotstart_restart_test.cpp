@@ -37,14 +37,19 @@ std::string write_grid(FlowCase& c, Form form) {
       c.write("case.cart", cart_grid(24, 12, 50.0, 50.0, basin_depth));
       return "GRID_FILE case.cart\n";
     case Form::telescoping: {
-      // The example grid with one cell of each size raised above the water.
+      // The example grid with one cell of each size raised above the water and a beach along
+      // its eastern edge.
       std::istringstream in(
           testing::read_file(std::string(KAV_SOURCE_DIR) + "/examples/telescoping/tel.tel"));
       std::string text, line;
       while (std::getline(in, line)) {
         std::istringstream ls(line);
         int id = 0;
-        if (ls >> id && (id == 28 || id == 50)) line = line.substr(0, line.rfind(' ')) + " -1.0";
+        double x = 0.0;
+        const bool cell = static_cast<bool>(ls >> id >> x);
+        const std::string head = line.substr(0, line.rfind(' '));
+        if (cell && (id == 28 || id == 50)) line = head + " -1.0";
+        if (cell && x > 700.0) line = head + " 0.02";
         text += line + '\n';
       }
       c.write("case.tel", text);
@@ -100,6 +105,25 @@ TEST_P(HotstartRestart, TwoHalvesGiveTheFieldsOfTheWholeRun) {
   FlowCase first;
   run_cold(first, GetParam(), "SIMULATION_DURATION 0.1 hrs\nHOT_START_TIME 0.1 hrs\n");
   ASSERT_TRUE(std::filesystem::exists(first.file("Hot_Start.h5"))) << first.screen();
+  // What the file holds besides the flow fields, as h5dump lists it: the gradients where they
+  // are reconstructed, the face beds on a mesh, the step control always.
+  {
+    const std::string dump = first.file("names.txt");
+    ASSERT_EQ(
+        std::system(("h5dump -n '" + first.file("Hot_Start.h5") + "' > '" + dump + "'").c_str()),
+        0);
+    const std::string n = testing::read_file(dump);
+    const bool recon = GetParam() != Form::cartesian;
+    const std::string cells = GetParam() == Form::mesh ? "Cells/" : "";
+    EXPECT_EQ(n.find(" group      /Datasets/" + cells + "Gradient_U\n") != std::string::npos, recon)
+        << n;
+    EXPECT_EQ(n.find(" group      /Datasets/" + cells + "Gradient_Pressure_Correction\n") !=
+                  std::string::npos,
+              recon);
+    EXPECT_EQ(n.find(" group      /Datasets/Cells/Face_Bed1\n") != std::string::npos,
+              GetParam() == Form::mesh);
+    EXPECT_NE(n.find(" dataset    /Run_Clock/PROPERTIES/Step\n"), std::string::npos) << n;
+  }
   FlowCase second;
   second.setup(write_grid(second, GetParam()) + kCards +
                "SIMULATION_DURATION 0.2 hrs\nINITIAL_CONDITION_FILE " + first.file("Hot_Start.h5") +
@@ -126,10 +150,6 @@ TEST_P(HotstartRestart, TwoHalvesGiveTheFieldsOfTheWholeRun) {
     EXPECT_EQ(flags, 0);
     EXPECT_EQ(fluxes, 0);
   }
-  // The wet-only gradient coefficients of telescoping and mesh grids carry the history of the
-  // wet and dry changes (only the cells that changed and their face neighbours are rebuilt), so
-  // there the continued run is compared no further than the state it starts from.
-  if (GetParam() != Form::cartesian) return;
   flow_time_loop(second.sim);
 
   const GridGeometry& g = whole.m.grid;
@@ -141,8 +161,9 @@ TEST_P(HotstartRestart, TwoHalvesGiveTheFieldsOfTheWholeRun) {
     EXPECT_EQ(a.iwet(i), b.iwet(i)) << "cell " << i;
     wet_changes += a.iwet(i) != first.m.flow.iwet(i);
   }
-  if (GetParam() == Form::cartesian)
-    EXPECT_GT(wet_changes, 0) << "no cell wets or dries after the restart time";
+  EXPECT_GT(wet_changes, 0) << "no cell wets or dries after the restart time";
+  if (GetParam() == Form::telescoping) EXPECT_GT(g.ncells_joint, 0);
+  if (GetParam() == Form::mesh) EXPECT_GT(g.nfaces, 0);
   EXPECT_EQ(differing(a.p, b.p, g.ncells), 0);
   EXPECT_EQ(differing(a.u, b.u, g.ncells), 0);
   EXPECT_EQ(differing(a.v, b.v, g.ncells), 0);
