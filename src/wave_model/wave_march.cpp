@@ -2,6 +2,7 @@
 // steps, the per-cell results of every column and the backward reflection pass.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/fortran_format.h"
@@ -607,6 +608,11 @@ void wave_propagate(WaveModel& w, int cap_column, Diag& d) {
   const int nc = wave_march_cols(w), nr = wave_march_rows(w), nf = w.wave_nf;
   const int kf = w.wave_dir_first, kl = w.wave_dir_last;
   if (nc < 1 || nr < 1 || nf < 1) return;
+  if (w.opt.isolv < 0 || w.opt.isolv > 2) {
+    diag_warning(d, {"Unknown column solver isolv = " + std::to_string(w.opt.isolv) +
+                     ": the point solver gsr (isolv = 0) is used"});
+    w.opt.isolv = 0;
+  }
   const Array2<int> codes0 = w.wave_cell_flag;
   const double t0 = tmin(w);
   w.wave_height_pass.fill(0.0);

@@ -213,6 +213,24 @@ TEST(WavePropagation, ForcingBesideDryLandIsLimited) {
   EXPECT_GT(mag(1, 1), 1.0);  // far from land: not limited
 }
 
+TEST(WavePropagation, UnknownSolverWarnsAndUsesThePointSolver) {
+  auto a = beach(4.0, 1.0), b = beach(4.0, 1.0);
+  b->w.opt.isolv = 7;
+  a->run();
+  b->run();
+  EXPECT_NE(b->q.screen().find("isolv = 7"), std::string::npos);
+  EXPECT_EQ(b->w.opt.isolv, 0);
+  for (int i = 1; i <= a->w.wave_out_nj; ++i) EXPECT_EQ(a->H(i, 3), b->H(i, 3));
+}
+
+TEST(WavePropagation, ACalmColumnReportsZeroAverageHeight) {
+  PropCase c(4, 3, 10.0, 10.0, [](int, int) { return 5.0; });
+  c.spectrum({0.1}, 0.01, 35, 18, 1, 0.0);
+  c.run();
+  EXPECT_NE(c.q.screen().find("Average wave height =       0.00"), std::string::npos);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(c.w.wave_period(i, 2), 10.0);
+}
+
 TEST(WavePropagation, ThreadsGiveTheSameFields) {
   auto a = beach(4.0, 1.0), b = beach(4.0, 1.0);
   b->w.prop.threads = 4;
