@@ -78,8 +78,9 @@ struct WaveProp {
   int step_lock = 0;
   int brk_switch = 0;
   int peak_index = 1;
-  int threads = 1;     // of the point solver's sweep
-  int par_min = 4096;  // systems smaller than this are swept on one thread
+  int threads = 1;           // of the point solver's sweep
+  int par_min = 4096;        // systems smaller than this are swept on one thread
+  long long sweep_rows = 0;  // variables times sweeps of every solve (a measure of the work)
   // Corner currents of the local frame (built from the cell currents).
   Array2<double> node_u, node_v;
   // Radiation stresses, energy flux, set-up, stress derivatives and roller phase speed.

@@ -116,6 +116,7 @@ int wave_solve_gsr(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
   while (!(c <= lim.tol)) {
     if (l >= lim.sweeps) break;
     ++l;
+    w.prop.sweep_rows += n;
     c = -std::numeric_limits<double>::max();
     if (groups.empty()) {
       for (int r = 1; r <= n; ++r)
@@ -157,6 +158,7 @@ int wave_solve_gsm(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
   int l = 0;
   for (;;) {
     ++l;
+    w.prop.sweep_rows += n;
     double c = -std::numeric_limits<double>::max();
     for (int r = 1; r <= n; ++r) {
       if (std::abs(s.a(1, r)) < 1e-4) continue;
@@ -227,6 +229,7 @@ int wave_solve_adi(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
       rhs(static_cast<size_t>(len));
   double change = 0.0;
   for (int it = 1;; ++it) {
+    w.prop.sweep_rows += n;
     // Sweep A: lines along the bins, cell by cell.
     for (int jj = 1; jj <= nr; ++jj) {
       for (int mm = 1; mm <= nb; ++mm) uold[at(jj, mm)] = u[at(jj, mm)];
