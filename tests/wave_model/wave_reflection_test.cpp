@@ -141,3 +141,50 @@ TEST(WaveStart, WindGrowthIsBoundedPerColumnAndStaysFinite) {
 
 }  // namespace
 }  // namespace kav::testing
+
+namespace kav::testing {
+namespace {
+
+TEST(WaveColumn, TheSeawardColumnPassesEveryWetStretchAndInheritsNothing) {
+  // A dry cell between two reflecting edges splits the first column in two stretches; a
+  // structure code there has no
+  // upstream cell to inherit from.
+  PropCase c(3, 7, 10.0, 10.0, [](int i, int j) { return i == 1 && j == 4 ? 0.0 : 8.0; });
+  c.spectrum({0.1}, 0.01, 35, 18, 1, 1.0);
+  c.w.wave_cell_flag(1, 3) = 5;
+  c.w.wave_cell_flag(1, 5) = 4;
+  c.w.wave_cell_flag(1, 6) = 8;
+  wave_prepare(c.w);
+  wave_column_solve(c.w, 1, 1, c.q.d);
+  EXPECT_EQ(c.w.wave_cell_flag(1, 6), 8);
+  for (int j : {1, 2, 3, 5, 7}) EXPECT_NEAR(c.w.prop.etot(j), 1.0 / 16.0, 1e-9) << j;
+  EXPECT_EQ(c.w.prop.etot(4), 0.0);
+}
+
+TEST(WaveForcing, RollerSpeedAndSmallGrids) {
+  PropCase c(30, 5, 20.0, 10.0, [](int i, int) { return 4.0 - 0.1 * i; });
+  c.spectrum({0.1}, 0.01, 35, 18, 1, 2.0);
+  c.w.opt.irs = 1;
+  c.w.opt.ibk = 2;
+  c.w.opt.iroll = 4;
+  c.run();
+  wave_post_process(c.w);
+  for (int i = 1; i <= 30; ++i)
+    for (int j = 1; j <= 5; ++j) {
+      const double h = std::max(c.w.wave_depth_local(i, j), 0.01);
+      EXPECT_LE(c.w.prop.celerity(i, j), std::sqrt(9.806 * h) + 1e-12);
+      EXPECT_GT(c.w.prop.celerity(i, j), 0.0);
+      EXPECT_TRUE(std::isfinite(c.w.wave_rs_x(i, j)));
+    }
+  // Two rows are too few for the stress derivatives: no forcing.
+  PropCase s(5, 2, 10.0, 10.0, [](int, int) { return 5.0; });
+  s.spectrum({0.1}, 0.01, 35, 18, 1, 1.0);
+  s.w.opt.irs = 1;
+  s.run();
+  s.w.wave_rs_x(2, 1) = 3.0;
+  wave_post_process(s.w);
+  EXPECT_EQ(s.w.wave_rs_x(2, 1), 0.0);
+}
+
+}  // namespace
+}  // namespace kav::testing
