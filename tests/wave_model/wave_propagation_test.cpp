@@ -166,6 +166,7 @@ TEST(WavePropagation, RadiationStressesAndForcing) {
   PropCase c(20, 8, 10.0, 10.0, [](int, int) { return 6.0; });
   c.spectrum({0.1}, 0.01, 35, 18, 1, 1.0);
   c.w.opt.irs = 1;
+  c.w.opt.ibk = 2;
   c.w.opt.akap = 0.0;
   c.run();
   const WaveProp& p = c.w.prop;
@@ -175,6 +176,9 @@ TEST(WavePropagation, RadiationStressesAndForcing) {
   EXPECT_NEAR(p.sxx(10, 4), kG * E * (2.0 * n - 0.5), 0.02 * kG * E);
   EXPECT_NEAR(p.syy(10, 4), kG * E * (n - 0.5), 0.02 * kG * E);
   EXPECT_NEAR(p.sxy(10, 4), 0.0, 1e-9);
+  // The energy flux g E Cg along the march.
+  EXPECT_NEAR(p.flux_x(10, 4), kG * E * l.cg, 0.02 * kG * E * l.cg);
+  EXPECT_NEAR(p.flux_y(10, 4), 0.0, 1e-9);
   // A uniform field gives no forcing.
   wave_post_process(c.w);
   for (int i = 1; i <= 20; ++i)
