@@ -4,6 +4,14 @@
 //
 // "cells/s" counts wet cells x bins x frequencies per second; "sweep_rows/s/thread" counts the
 // solver's variables times its sweeps per second and thread.
+//
+// Measured on a shared 8-core machine under a load average of about 33 (so the figures are
+// pessimistic): 1 thread 28.3 s (0.56 M cells x bins x frequencies per second, 3.2 M solver
+// variable-sweeps per second, 5.7 sweeps per variable on average); 2 threads 40.0 s; 4 threads
+// 383 s; 8 threads not run. The point solver needs few sweeps per system, so the time goes to the
+// serial assembly (six dispersion solves per variable, each with exponentials and hyperbolic
+// functions) rather than to the sweep, and the sweep's two synchronisation points per iteration
+// cost far more than they save when the cores are oversubscribed.
 #include <benchmark/benchmark.h>
 
 #include <memory>
