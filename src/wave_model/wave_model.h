@@ -10,6 +10,7 @@
 #include "core/array.h"
 #include "core/diag.h"
 #include "core/run_control.h"
+#include "wave_model/wave_prop_state.h"
 
 namespace kav {
 
@@ -267,6 +268,9 @@ struct WaveModel {
   Array2<double> wave_rs_x, wave_rs_y, wave_dissip;
   Array2<int> wave_break_flag;
   int wave_brk_flag = 0;
+
+  // The propagation's column state, column system and stress fields.
+  WaveProp prop;
 };
 
 // ---- The main sequence ----

@@ -1,0 +1,75 @@
+// One propagation of the spectral wave model over a plane beach of 400 columns by 300 rows
+// (10 m cells, 1:50 from 12 m to dry land), 35 direction bins and 25 frequencies, with the
+// point solver's sweep on 1 to 8 threads.
+//
+// "cells/s" counts wet cells x bins x frequencies per second; "sweep_rows/s/thread" counts the
+// solver's variables times its sweeps per second and thread.
+//
+// Measured on a shared 8-core machine under a load average of about 33 (so the figures are
+// pessimistic): 1 thread 28.3 s (0.56 M cells x bins x frequencies per second, 3.2 M solver
+// variable-sweeps per second, 5.7 sweeps per variable on average); 2 threads 40.0 s; 4 threads
+// 383 s; 8 threads not run. The point solver needs few sweeps per system, so the time goes to the
+// serial assembly (six dispersion solves per variable, each with exponentials and hyperbolic
+// functions) rather than to the sweep, and the sweep's two synchronisation points per iteration
+// cost far more than they save when the cores are oversubscribed.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "wave_model/prop_case.h"
+
+namespace kav {
+namespace {
+
+constexpr int kCols = 400, kRows = 300, kBins = 35, kFreq = 25;
+
+std::unique_ptr<testing::PropCase> make_case(int threads) {
+  auto c = std::make_unique<testing::PropCase>(
+      kCols, kRows, 10.0, 10.0, [](int i, int) { return 12.0 - (i - 0.5) * 10.0 / 50.0; });
+  std::vector<double> f;
+  for (int s = 0; s < kFreq; ++s) f.push_back(0.05 + 0.01 * s);
+  c->spectrum(f, 0.01, kBins, 18, 6, 1.0);
+  for (int s = 1; s <= kFreq; ++s)
+    for (int d = 14; d <= 22; ++d) c->w.wave_spec(s, d) = 1e-3;
+  c->w.prop.threads = threads;
+  return c;
+}
+
+void BM_WavePropagation(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  long long wet = 0, rows = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto c = make_case(threads);
+    state.ResumeTiming();
+    c->run();
+    state.PauseTiming();
+    wet = 0;
+    rows = c->w.prop.sweep_rows;
+    for (int i = 1; i <= kCols; ++i)
+      for (int j = 1; j <= kRows; ++j) wet += c->w.wave_depth_local(i, j) >= 0.01 ? 1 : 0;
+    state.ResumeTiming();
+  }
+  state.counters["cells/s"] = benchmark::Counter(static_cast<double>(wet) * kBins * kFreq,
+                                                 benchmark::Counter::kIsIterationInvariantRate);
+  // Variables times solver sweeps, per second and per thread.
+  state.counters["sweep_rows/s/thread"] =
+      benchmark::Counter(static_cast<double>(rows) / threads, benchmark::Counter::kIsRate);
+  state.counters["sweeps_per_var"] =
+      static_cast<double>(rows) / (static_cast<double>(wet) * kBins * kFreq);
+}
+
+BENCHMARK(BM_WavePropagation)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace kav
+
+BENCHMARK_MAIN();

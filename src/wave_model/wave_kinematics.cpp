@@ -1,0 +1,150 @@
+// Wave numbers and speeds of the spectral components, with the current.
+#include <algorithm>
+#include <cmath>
+
+#include "wave_model/wave_prop.h"
+
+namespace kav {
+
+namespace {
+
+constexpr double kG = 9.806;
+
+double cosh2(double x) {
+  const double c = std::cosh(x);
+  return c * c;
+}
+
+}  // namespace
+
+WaveKinematics wave_dispersion_current(double theta, double h, double u, double v, double omega) {
+  const double speed = std::sqrt(u * u + v * v);
+  const double e = std::cos(theta - std::atan2(v, u));
+  const double b = u * std::cos(theta) + v * std::sin(theta);
+  const double x = omega * std::sqrt(h / kG);
+  const double k0h = x * x / std::pow(1.0 - std::exp(-std::pow(x, 2.5)), 0.4);
+  const double k0 = k0h / h;
+  WaveKinematics r;
+  auto fallback = [&] {
+    r.k = k0;
+    r.sigma = omega;
+    r.c = omega / k0;
+    r.cg = r.c * (0.5 + k0h / std::sinh(std::min(2.0 * k0h, 10.0)));
+    return r;
+  };
+  if (!(k0 > 0.0) || !std::isfinite(k0)) return fallback();
+  double k = k0;
+  if (speed >= 0.01 && std::abs(e) >= 0.5) {
+    const double t0 = kG * std::tanh(std::min(k0h, 10.0));
+    const double s0 = kG * h / cosh2(std::min(k0h, 10.0));
+    bool ok = false;
+    for (int step = 1; step <= 40; ++step) {
+      const double q = k * speed * e - omega;
+      const double rr = 2.0 * q * b - t0 - k * s0;
+      if (std::abs(rr) < 1e-10) break;
+      const double kn = k - (q * q - k * t0) / rr;
+      if (std::abs(kn - k) / kn < 1e-5) {
+        k = kn;
+        ok = true;
+        break;
+      }
+      if (std::abs(kn * h) >= 30.0 || kn * h <= 0.0) break;
+      k = kn;
+    }
+    if (!ok) return fallback();
+  }
+  if (k < 1e-5) return fallback();
+  const double kh = k * h;
+  r.k = k;
+  r.sigma = std::sqrt(kG * k * std::tanh(std::min(kh, 10.0)));
+  r.c = r.sigma / k;
+  r.cg = r.c * (0.5 + kh / std::sinh(std::min(2.0 * kh, 10.0)));
+  // The current stops or reverses the energy: blocking.
+  if (r.cg + b <= 0.0) return fallback();
+  return r;
+}
+
+void wave_sigma_rows(WaveModel& w, int i, int j1, int j2, int s) {
+  WaveProp& p = w.prop;
+  const double omega = w.wave_two_pi * w.wave_freq(s);
+  const int kf = w.wave_dir_first, kl = w.wave_dir_last;
+  auto at = [&](int ic, int j, bool keep_k) {
+    const double h = std::max(0.01, w.wave_depth_local(ic, j));
+    const double u = w.wave_curr_u_local(ic, j), v = w.wave_curr_v_local(ic, j);
+    for (int d = kf; d <= kl; ++d) {
+      const WaveKinematics r = wave_dispersion_current(w.wave_dir_angle(d), h, u, v, omega);
+      if (keep_k) {
+        p.sigma_cur(j, d) = r.sigma;
+        p.k(j, s, d) = r.k;
+      } else {
+        p.sigma_prev(j, d) = r.sigma;
+      }
+    }
+  };
+  for (int j = j1; j <= j2; ++j) at(i, j, true);
+  for (int j = j1; j <= j2; ++j) {
+    if (i == 1)
+      for (int d = kf; d <= kl; ++d) p.sigma_prev(j, d) = p.sigma_cur(j, d);
+    else
+      at(i - 1, j, false);
+  }
+}
+
+void wave_face_celerity(WaveModel& w, int i, int j1, int j2, double f) {
+  WaveProp& p = w.prop;
+  const double omega = w.wave_two_pi * f;
+  const int kf = w.wave_dir_first, kl = w.wave_dir_last, nb = kl - kf + 1;
+  const int n = j2 - j1 + 1;
+  p.node_c.assign(static_cast<size_t>((n + 1) * 2 * nb), 0.0);
+  p.node_cg.assign(p.node_c.size(), 0.0);
+  auto idx = [&](int m, int side, int d) {
+    return static_cast<size_t>((m * 2 + side - 1) * nb + (d - kf));
+  };
+  auto corner = [&](int ic, int jc, int m, int side) {
+    const double h = std::max(0.01, w.wave_depth_node(ic, jc));
+    for (int d = kf; d <= kl; ++d) {
+      const WaveKinematics r = wave_dispersion_current(w.wave_dir_angle(d), h, p.node_u(ic, jc),
+                                                       p.node_v(ic, jc), omega);
+      p.node_c[idx(m, side, d)] = r.c;
+      p.node_cg[idx(m, side, d)] = r.cg;
+    }
+  };
+  corner(i, j1, 0, 1);
+  corner(i + 1, j1, 0, 2);
+  const auto& dn = w.wave_depth_node;
+  const int nc = wave_march_cols(w);
+  for (int m = 1; m <= n; ++m) {
+    const int j = j1 + m - 1;
+    corner(i, j + 1, m, 1);
+    corner(i + 1, j + 1, m, 2);
+    double t = i >= 2 ? w.wave_period(i - 1, j) : w.wave_tp;
+    if (i == 1 && w.wave_grid_max < 0.01) t = 1.0;
+    const double omr = w.wave_two_pi / t;
+    const double bl = std::max(0.01, dn(i, j)), br = std::max(0.01, dn(i + 1, j)),
+                 tl = std::max(0.01, dn(i, j + 1)), tr = std::max(0.01, dn(i + 1, j + 1));
+    double hr = 0.25 * (bl + br + tl + tr);
+    const double hc = w.wave_depth_local(i, j);
+    const int code = w.wave_cell_flag(i, j);
+    if (w.opt.iark > 0 && code >= 4) hr = hc;
+    const double hdown = i + 1 <= nc ? w.wave_depth_local(i + 1, j) : hc;
+    if (w.opt.iarkr > 0 && w.wave_march_flag == 0 && hc > 0.01 && hdown <= 0.0) hr = hc;
+    hr = std::max(0.01, hr);
+    const double th = p.col_dir(j);
+    const WaveKinematics r =
+        wave_dispersion_current(th, hr, w.wave_curr_u_local(i, j), w.wave_curr_v_local(i, j), omr);
+    p.row_sigma(m) = r.sigma;
+    p.row_c(m) = r.c;
+    p.row_len(m) = w.wave_two_pi / r.k;
+    p.row_depth(m) = hr;
+    if (code > 5) {
+      p.row_slope(m) = 0.0;
+    } else {
+      const double dxs = w.wave_dx_local(i) + w.wave_dx_local(std::min(i + 1, nc));
+      const double dys = w.wave_dy_local(j) + w.wave_dy_local(std::min(j + 1, wave_march_rows(w)));
+      p.row_slope(m) = ((bl + tl) - (br + tr)) / dxs * std::cos(th) +
+                       ((bl + br) - (tl + tr)) / dys * std::sin(th);
+    }
+  }
+}
+
+}  // namespace kav

@@ -1,0 +1,97 @@
+#pragma once
+// The propagation's own state: the column being marched, the column system and the fields that
+// only the march and its forcing step write. Part of `WaveModel` (member `prop`).
+#include <vector>
+
+#include "core/array.h"
+
+namespace kav {
+
+// A field over the rows of a column, the frequencies and the direction bins, all 1-based.
+class WaveColumnField {
+ public:
+  void resize(int rows, int nf, int nd) {
+    rows_ = rows;
+    nf_ = nf;
+    nd_ = nd;
+    v_.assign(
+        static_cast<size_t>(rows + 1) * static_cast<size_t>(nf + 1) * static_cast<size_t>(nd + 1),
+        0.0);
+  }
+  double& operator()(int j, int f, int d) { return v_[idx(j, f, d)]; }
+  double operator()(int j, int f, int d) const { return v_[idx(j, f, d)]; }
+  void fill(double x) { std::fill(v_.begin(), v_.end(), x); }
+  int rows() const { return rows_; }
+  std::vector<double>& vec() { return v_; }
+  const std::vector<double>& vec() const { return v_; }
+
+ private:
+  size_t idx(int j, int f, int d) const {
+    return (static_cast<size_t>(f) * static_cast<size_t>(rows_ + 1) + static_cast<size_t>(j)) *
+               static_cast<size_t>(nd_ + 1) +
+           static_cast<size_t>(d);
+  }
+  int rows_ = 0, nf_ = 0, nd_ = 0;
+  std::vector<double> v_;
+};
+
+// The linear system of one wet stretch and one frequency: five slots per variable, slot 1 the
+// diagonal, slots 2 to 5 the neighbours named in `nbr` (0: none).
+struct WaveSystem {
+  int n = 0;
+  std::vector<double> coef, rhs, sol;
+  std::vector<int> nbr;
+  void reserve(int nmax) {
+    const auto m = static_cast<size_t>(nmax + 1);
+    if (rhs.size() >= m) return;
+    coef.resize(5 * m);
+    nbr.resize(5 * m);
+    rhs.resize(m);
+    sol.resize(m);
+  }
+  double& a(int slot, int r) {
+    return coef[5 * static_cast<size_t>(r) + static_cast<size_t>(slot - 1)];
+  }
+  double a(int slot, int r) const {
+    return coef[5 * static_cast<size_t>(r) + static_cast<size_t>(slot - 1)];
+  }
+  int& q(int slot, int r) {
+    return nbr[5 * static_cast<size_t>(r) + static_cast<size_t>(slot - 1)];
+  }
+  int q(int slot, int r) const {
+    return nbr[5 * static_cast<size_t>(r) + static_cast<size_t>(slot - 1)];
+  }
+};
+
+struct WaveProp {
+  // The column being marched and the last solved column (energy per bin, m^2).
+  WaveColumnField energy, energy_prev, k;
+  Array1<double> etot, etot_prev, row_fp, row_pdir, col_dir, col_height;
+  // Work plane of the frequency being solved (row, bin) and the intrinsic frequencies.
+  Array2<double> col_spec, sigma_cur, sigma_prev;
+  // Corner speeds of a stretch: (corner row 0..n, side 1..2, bin) flattened.
+  std::vector<double> node_c, node_cg;
+  // The representative wave of each row of a stretch.
+  Array1<double> row_depth, row_slope, row_len, row_c, row_sigma;
+  WaveSystem sys;
+  double step_dx = 0.0;
+  int step_lock = 0;
+  int brk_switch = 0;
+  int peak_index = 1;
+  int threads = 1;           // of the point solver's sweep
+  int par_min = 4096;        // systems smaller than this are swept on one thread
+  long long sweep_rows = 0;  // variables times sweeps of every solve (a measure of the work)
+  // Corner currents of the local frame (built from the cell currents).
+  Array2<double> node_u, node_v;
+  // Radiation stresses, energy flux, set-up, stress derivatives and roller phase speed.
+  Array2<double> sxx, syy, sxy, flux_x, flux_y, setup;
+  Array2<double> dsxx_dx, dsxy_dx, dsxy_dy, dsyy_dy, celerity;
+  // Spectra at the output points (point, frequency, bin) and incident spectra at the
+  // backward-reflection cells (cell, frequency, bin).
+  WaveColumnField station_spec, refl_spec;
+  // Summary of the last column: largest height, count of heights above 0.005 m, their sum.
+  double col_hmax = 0.0, col_hsum = 0.0;
+  int col_hcount = 0;
+};
+
+}  // namespace kav

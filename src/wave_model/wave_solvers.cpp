@@ -1,0 +1,294 @@
+// The three solvers of a column system: point Gauss-Seidel shared among threads, alternating
+// line sweeps, and serial point Gauss-Seidel.
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/fortran_format.h"
+#include "wave_model/wave_prop.h"
+
+namespace kav {
+
+namespace {
+
+struct Limits {
+  double tol;
+  int sweeps;  // point solvers
+  int iters;   // line solver
+};
+
+Limits limits(const WaveModel& w) {
+  if (w.wave_cell_size <= 0.5) return {1e-6, 10000, 5000};
+  return {1e-3, 1000, 500};
+}
+
+// Writes the solution into the work plane; values above 5000 are taken as spurious.
+void transfer(WaveModel& w, std::vector<double>& x, int j1, int j2) {
+  const int kf = w.wave_dir_first, kl = w.wave_dir_last, nb = kl - kf + 1;
+  for (int j = j1; j <= j2; ++j)
+    for (int m = kf; m <= kl; ++m) {
+      const auto r = static_cast<size_t>((j - j1) * nb + (m - kf) + 1);
+      if (x[r] > 5000.0) x[r] = 0.0;
+      w.prop.col_spec(j, m) = x[r];
+    }
+}
+
+// One row of a point sweep; returns the new value (the row must not be skipped).
+double point_row(const WaveSystem& s, const std::vector<double>& x, int r, int n) {
+  double sum = 0.0;
+  for (int k = 2; k <= 5; ++k) {
+    const double c = s.a(k, r);
+    const int q = s.q(k, r);
+    if (std::abs(c) < 1e-4 || q == r || q < 1 || q > n) continue;
+    const double xq = x[static_cast<size_t>(q)];
+    if (xq <= 1e-18) continue;
+    if (std::abs(sum) > 100.0) sum = 0.0;
+    sum += c * xq;
+  }
+  return (s.rhs[static_cast<size_t>(r)] - sum) / s.a(1, r);
+}
+
+// Initial guess of the point solvers; false when nothing is above 1e-20 (no sweep needed).
+bool point_start(WaveSystem& s, int n, double& threshold) {
+  double xmax = 0.0;
+  bool any = false;
+  for (int r = 1; r <= n; ++r) {
+    const double d = s.a(1, r);
+    const double x = std::abs(d) >= 1e-4 ? s.rhs[static_cast<size_t>(r)] / d : 0.0;
+    s.sol[static_cast<size_t>(r)] = x;
+    xmax = std::max(xmax, std::abs(x));
+    any = any || x > 1e-20;
+  }
+  threshold = xmax / 1000.0;
+  return any;
+}
+
+// Updates row r in place; returns its change measure (or the lowest value when not measured).
+double update(WaveSystem& s, int r, int n, double threshold) {
+  auto& x = s.sol;
+  const double old = x[static_cast<size_t>(r)];
+  const double nw = point_row(s, x, r, n);
+  x[static_cast<size_t>(r)] = nw;
+  // A value that is no longer finite never converges.
+  if (!std::isfinite(nw)) return std::numeric_limits<double>::infinity();
+  if (std::abs(old) >= threshold && old != 0.0) return std::abs((nw - old) / old);
+  return -std::numeric_limits<double>::max();
+}
+
+// The rows of a stretch in two colours by the parity of cell plus bin. When no coupling joins
+// two rows of one colour, the rows of a colour are independent: a sweep of one colour and then
+// the other gives the same iterates whatever the number of threads. Returns the two lists
+// (empty when a reflection partner joins two rows of one colour).
+std::vector<std::vector<int>> colours(const WaveSystem& s, int n, int nb) {
+  auto colour = [&](int r) { return ((r - 1) / nb + (r - 1) % nb) % 2; };
+  for (int r = 1; r <= n; ++r)
+    for (int k = 2; k <= 5; ++k) {
+      const int q = s.q(k, r);
+      if (q == r || q < 1 || q > n || std::abs(s.a(k, r)) < 1e-4) continue;
+      if (colour(q) == colour(r)) return {};
+    }
+  std::vector<std::vector<int>> out(2);
+  for (int r = 1; r <= n; ++r) out[static_cast<size_t>(colour(r))].push_back(r);
+  return out;
+}
+
+}  // namespace
+
+int wave_solve_gsr(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
+  WaveSystem& s = w.prop.sys;
+  const Limits lim = limits(w);
+  const int nb = w.wave_dir_last - w.wave_dir_first + 1;
+  double t = 0.0;
+  if (!point_start(s, n, t)) {
+    transfer(w, s.sol, j1, j2);
+    return 0;
+  }
+  int bad = 0;
+  for (int r = 1; r <= n; ++r)
+    if (std::abs(s.a(1, r)) >= 1e-4 && s.q(1, r) != r) bad = 1;
+  const auto groups = colours(s, n, nb);
+  const int threads = n >= w.prop.par_min ? std::max(1, w.prop.threads) : 1;
+  double c = 100.0;
+  int l = 0;
+  while (!(c <= lim.tol)) {
+    if (l >= lim.sweeps) break;
+    ++l;
+    w.prop.sweep_rows += n;
+    c = -std::numeric_limits<double>::max();
+    if (groups.empty()) {
+      for (int r = 1; r <= n; ++r)
+        if (std::abs(s.a(1, r)) >= 1e-4) c = std::max(c, update(s, r, n, t));
+    } else {
+      // Each colour reads only the other; the barrier between the two loops keeps them apart.
+#pragma omp parallel num_threads(threads) reduction(max : c)
+      for (const auto& group : groups) {
+        const auto m = static_cast<int>(group.size());
+#pragma omp for schedule(static)
+        for (int q = 0; q < m; ++q) {
+          const int r = group[static_cast<size_t>(q)];
+          if (std::abs(s.a(1, r)) >= 1e-4) c = std::max(c, update(s, r, n, t));
+        }
+      }
+    }
+    if (bad) {
+      diag_screen(d, " GSR TYPE 1:" + list_int(i));
+      return 1;
+    }
+  }
+  // A solve that meets the tolerance on its last permitted sweep has converged.
+  if (!(c <= lim.tol)) {
+    diag_screen(d, " GSR TYPE 2:" + list_int(i) + list_int(l) + list_real(c));
+    return 2;
+  }
+  transfer(w, s.sol, j1, j2);
+  return 0;
+}
+
+int wave_solve_gsm(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
+  WaveSystem& s = w.prop.sys;
+  const Limits lim = limits(w);
+  double t = 0.0;
+  if (!point_start(s, n, t)) {
+    transfer(w, s.sol, j1, j2);
+    return 0;
+  }
+  int l = 0;
+  for (;;) {
+    ++l;
+    w.prop.sweep_rows += n;
+    double c = -std::numeric_limits<double>::max();
+    for (int r = 1; r <= n; ++r) {
+      if (std::abs(s.a(1, r)) < 1e-4) continue;
+      if (s.q(1, r) != r) {
+        diag_screen(d, " GSM TYPE 1:" + list_int(i));
+        return 1;
+      }
+      c = std::max(c, update(s, r, n, t));
+    }
+    if (c <= lim.tol) break;
+    if (l >= lim.sweeps || !std::isfinite(c)) {
+      diag_screen(d, " GSM TYPE 2:" + list_int(i) + list_int(l) + list_real(c));
+      return 2;
+    }
+  }
+  transfer(w, s.sol, j1, j2);
+  return 0;
+}
+
+int wave_solve_adi(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
+  const WaveSystem& s = w.prop.sys;
+  const Limits lim = limits(w);
+  const int kf = w.wave_dir_first, kl = w.wave_dir_last, nb = kl - kf + 1;
+  const int nr = j2 - j1 + 1;
+  // Grids of (cell 0..nr+1, bin 0..nb+1) with a zero border.
+  const int W = nb + 2;
+  auto at = [&](int jj, int mm) { return static_cast<size_t>(jj * W + mm); };
+  const size_t size = static_cast<size_t>((nr + 2) * W);
+  std::vector<double> ap(size), as(size), an(size), aw(size), ae(size), b(size), u(size, 0.0),
+      uold(size, 0.0);
+  std::vector<int> lo(size, 0), hi(size, 0);
+  auto row = [&](int jj, int mm) { return (jj - 1) * nb + mm; };
+  bool any = false;
+  for (int jj = 1; jj <= nr; ++jj)
+    for (int mm = 1; mm <= nb; ++mm) {
+      const int r = row(jj, mm);
+      const size_t p = at(jj, mm);
+      ap[p] = s.a(1, r);
+      as[p] = -s.a(2, r);
+      an[p] = -s.a(3, r);
+      aw[p] = -s.a(4, r);
+      ae[p] = -s.a(5, r);
+      b[p] = s.rhs[static_cast<size_t>(r)];
+      u[p] = ap[p] > 1e-4 ? b[p] / ap[p] : 0.0;
+      any = any || u[p] > 1e-20;
+      if (jj == 1 && s.q(2, r) >= 1 && s.q(2, r) <= n) lo[p] = s.q(2, r);
+      if (jj == nr && s.q(3, r) >= 1 && s.q(3, r) <= n) hi[p] = s.q(3, r);
+    }
+  std::vector<double> x(static_cast<size_t>(n + 1), 0.0);
+  auto finish = [&] {
+    for (int jj = 1; jj <= nr; ++jj)
+      for (int mm = 1; mm <= nb; ++mm) x[static_cast<size_t>(row(jj, mm))] = u[at(jj, mm)];
+    transfer(w, x, j1, j2);
+  };
+  if (!any) {
+    finish();
+    return 0;
+  }
+  auto value_of = [&](int r) {
+    const int jj = (r - 1) / nb + 1, mm = (r - 1) % nb + 1;
+    return u[at(jj, mm)];
+  };
+  // The value beyond the stretch's end for cell jj, bin mm (a linked partner or the border).
+  auto below = [&](int mm) { return lo[at(1, mm)] ? value_of(lo[at(1, mm)]) : 0.0; };
+  auto above = [&](int mm) { return hi[at(nr, mm)] ? value_of(hi[at(nr, mm)]) : 0.0; };
+  const int len = std::max(nr, nb) + 2;
+  std::vector<double> P(static_cast<size_t>(len)), Q(static_cast<size_t>(len)),
+      rhs(static_cast<size_t>(len));
+  double change = 0.0;
+  for (int it = 1;; ++it) {
+    w.prop.sweep_rows += n;
+    // Sweep A: lines along the bins, cell by cell.
+    for (int jj = 1; jj <= nr; ++jj) {
+      for (int mm = 1; mm <= nb; ++mm) uold[at(jj, mm)] = u[at(jj, mm)];
+      for (int mm = 1; mm <= nb; ++mm) {
+        const size_t p = at(jj, mm);
+        const double ub = jj == 1 ? below(mm) : u[at(jj - 1, mm)];
+        const double ua = jj == nr ? above(mm) : u[at(jj + 1, mm)];
+        rhs[static_cast<size_t>(mm)] = as[p] * ub + an[p] * ua + b[p];
+      }
+      P[0] = Q[0] = 0.0;
+      for (int mm = 1; mm <= nb; ++mm) {
+        const size_t p = at(jj, mm);
+        const double den = 1e-10 - aw[p] * P[static_cast<size_t>(mm - 1)] + ap[p];
+        P[static_cast<size_t>(mm)] = ae[p] / den;
+        Q[static_cast<size_t>(mm)] =
+            (rhs[static_cast<size_t>(mm)] + aw[p] * Q[static_cast<size_t>(mm - 1)]) / den;
+      }
+      double next = 0.0;
+      for (int mm = nb; mm >= 1; --mm) {
+        next = P[static_cast<size_t>(mm)] * next + Q[static_cast<size_t>(mm)];
+        u[at(jj, mm)] = next;
+      }
+    }
+    // Sweep B: lines along the cells, bin by bin.
+    change = 0.0;
+    for (int mm = 1; mm <= nb; ++mm) {
+      for (int jj = 1; jj <= nr; ++jj) {
+        const size_t p = at(jj, mm);
+        rhs[static_cast<size_t>(jj)] = aw[p] * u[at(jj, mm - 1)] + ae[p] * u[at(jj, mm + 1)] + b[p];
+      }
+      P[0] = 0.0;
+      Q[0] = below(mm);
+      for (int jj = 1; jj <= nr; ++jj) {
+        const size_t p = at(jj, mm);
+        const double den = 1e-10 - as[p] * P[static_cast<size_t>(jj - 1)] + ap[p];
+        P[static_cast<size_t>(jj)] = an[p] / den;
+        Q[static_cast<size_t>(jj)] =
+            (rhs[static_cast<size_t>(jj)] + as[p] * Q[static_cast<size_t>(jj - 1)]) / den;
+      }
+      double next = above(mm);
+      for (int jj = nr; jj >= 1; --jj) {
+        next = P[static_cast<size_t>(jj)] * next + Q[static_cast<size_t>(jj)];
+        if (std::abs(next) > 5000.0) next = 0.0;
+        u[at(jj, mm)] = next;
+      }
+    }
+    for (int jj = 1; jj <= nr; ++jj)
+      for (int mm = 1; mm <= nb; ++mm) {
+        const size_t p = at(jj, mm);
+        change = std::max(change, std::abs((u[p] - uold[p]) / (uold[p] + 1e-20)));
+      }
+    if (change < lim.tol) break;
+    if (it >= lim.iters || !std::isfinite(change)) {
+      diag_screen(d, " ADI TYPE 2" + list_int(i) + list_int(it) + list_real(change));
+      return 2;
+    }
+  }
+  finish();
+  return 0;
+}
+
+}  // namespace kav

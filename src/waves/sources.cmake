@@ -1,0 +1,3 @@
+target_sources(kav PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/wave_formulas.cpp
+)

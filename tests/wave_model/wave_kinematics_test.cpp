@@ -1,0 +1,83 @@
+// Wave numbers with current, the depth-limited height and the breaking models against the
+// linear dispersion relation and hand-worked values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "prop_case.h"
+#include "waves/wave_formulas.h"
+
+namespace kav::testing {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+TEST(WaveDispersion, WithoutCurrentMatchesTheLinearRelationWithinOnePercent) {
+  for (double T : {2.0, 5.0, 8.0, 12.0, 20.0})
+    for (double h : {0.1, 1.0, 5.0, 20.0, 100.0}) {
+      const double om = 2.0 * kPi / T;
+      const WaveKinematics r = wave_dispersion_current(0.3, h, 0.0, 0.0, om);
+      const Linear e = linear_wave(om, h);
+      EXPECT_NEAR(r.k / e.k, 1.0, 0.01) << "T " << T << " h " << h;
+      EXPECT_NEAR(r.cg / e.cg, 1.0, 0.02) << "T " << T << " h " << h;
+      EXPECT_NEAR(r.c, r.sigma / r.k, 1e-9);
+    }
+}
+
+TEST(WaveDispersion, DopplerShiftInDeepWaterAndBlocking) {
+  const double om = 2.0 * kPi / 6.0, h = 200.0;
+  const WaveKinematics still = wave_dispersion_current(0.0, h, 0.0, 0.0, om);
+  struct Case {
+    double u, v;
+  };
+  // Along the wave, and at 30 degrees to it.
+  for (const Case c : {Case{1.0, 0.0}, Case{-1.0, 0.0}, Case{0.8, 0.5}, Case{-0.8, -0.5}}) {
+    const WaveKinematics r = wave_dispersion_current(0.0, h, c.u, c.v, om);
+    const double ua = c.u;  // the component along theta = 0
+    EXPECT_NEAR(std::pow(om - r.k * ua, 2) / (9.806 * r.k), 1.0, 1e-4);
+    EXPECT_NEAR(r.sigma, om - r.k * ua, 1e-3 * om);
+    if (ua > 0.0)
+      EXPECT_LT(r.k, still.k);
+    else
+      EXPECT_GT(r.k, still.k);
+  }
+  // An opposing current faster than the group speed blocks: the values without current.
+  const WaveKinematics b = wave_dispersion_current(0.0, h, -3.0, 0.0, om);
+  EXPECT_DOUBLE_EQ(b.sigma, om);
+  EXPECT_DOUBLE_EQ(b.k, still.k);
+  // A current across the wave (more than 60 degrees off) is not honoured.
+  const WaveKinematics x = wave_dispersion_current(0.0, h, 0.0, 1.0, om);
+  EXPECT_DOUBLE_EQ(x.k, still.k);
+}
+
+TEST(WaveHeightMax, DepthLimitAndBreakingModels) {
+  EXPECT_DOUBLE_EQ(wave_height_max(5.0, 0.0), 0.0);
+  // Shallow water: H/h tends to gamma = 0.64 (kh small), 0.88 tanh(0.64 kh/0.88)/k ~ 0.64 h.
+  EXPECT_NEAR(wave_height_max(1.0, 0.01) / 1.0, 0.64, 0.005);
+  // Model A at Hrms/Hmax 0.5, 0.7 and 0.9 (explicit fractions 0.0146, 0.184, 0.658); the first
+  // lies below the 0.02 threshold and gives nothing.
+  const double hmax = 1.0, f = 0.1;
+  struct Case {
+    double ratio, qb;
+  };
+  for (const Case c : {Case{0.7, 0.184}, Case{0.9, 0.658}}) {
+    const WaveBreaking b = wave_brk_model_a(hmax, c.ratio * hmax, f);
+    EXPECT_NEAR(b.qb, c.qb, 0.002);
+    EXPECT_EQ(b.flag, 1);
+    // D = (g/4) f Qb Hmax^2 and D/E with E = g Hrms^2/8.
+    EXPECT_NEAR(-b.diss, 9.81 / 4.0 * f * b.qb, 1e-6);
+    EXPECT_NEAR(b.rate, -b.diss / (9.81 * std::pow(c.ratio, 2) / 8.0), 1e-5);
+  }
+  EXPECT_EQ(wave_brk_model_a(hmax, 0.5, f).flag, 0);
+  EXPECT_EQ(wave_brk_model_a(hmax, 0.0, f).rate, 0.0);
+  // At and above the limit all waves break.
+  EXPECT_DOUBLE_EQ(wave_brk_model_a(1.0, 1.2, f).qb, 1.0);
+  // Model B: R = 2.2 gives 0.106, R = 2.5 falls below its 0.05 threshold.
+  EXPECT_NEAR(wave_brk_model_b(2.0, 2.2, 1.0, f).qb, 0.106, 0.002);
+  EXPECT_EQ(wave_brk_model_b(2.0, 2.5, 1.0, f).flag, 0);
+  EXPECT_EQ(wave_brk_model_b(2.0, 1.0, 0.0, f).rate, 0.0);
+}
+
+}  // namespace
+}  // namespace kav::testing
