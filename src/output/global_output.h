@@ -20,6 +20,7 @@ struct MetFields {
   bool wind_curve = false;   // wind from a curve (wins over the cells)
   bool stress_only = false;  // the wind is given as a stress: no wind velocity
   double wndx_const = 0.0, wndy_const = 0.0;
+  double tauwindx_const = 0.0, tauwindy_const = 0.0;
   const Array1<double>* wndx = nullptr;
   const Array1<double>* wndy = nullptr;
   const Array1<double>* tauwindx = nullptr;

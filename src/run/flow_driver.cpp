@@ -25,6 +25,8 @@ MetFields met_fields(const FlowModel& m) {
   f.stress_only = s.wind_file_format == 7 && s.wind_file_on;
   f.wndx_const = s.wndx_const;
   f.wndy_const = s.wndy_const;
+  f.tauwindx_const = s.tauwindx_const;
+  f.tauwindy_const = s.tauwindy_const;
   f.wndx = &s.wndx;
   f.wndy = &s.wndy;
   f.tauwindx = &s.tauwindx;
