@@ -29,7 +29,7 @@ std::string xys(const std::vector<std::pair<double, double>>& pts) {
 }
 
 // How the wind is given in a set-up case.
-enum class WindFrom { curve, station, lagrangian };
+enum class WindFrom { curve, station, lagrangian, station_lagrangian };
 
 // A closed basin of nx by ny cells of 100 m, 5 m deep, under a 10 m/s wind from `dir` degrees,
 // ramped up over 0.05 days and run on to rest with friction.
@@ -40,10 +40,11 @@ struct SetupBasin {
     c.write("ws.xys", xys({{0, 10}, {1000, 10}}));
     c.write("wd.xys", xys({{0, dir}, {1000, dir}}));
     std::string wind;
-    if (from == WindFrom::station) {
+    if (from == WindFrom::station || from == WindFrom::station_lagrangian) {
       wind =
           "MET_STATION_BEGIN\n NAME only\n WIND_SPEED_CURVE ws.xys\n"
           " WIND_DIRECTION_CURVE wd.xys\n COORDINATES 50000 -7000\nMET_STATION_END\n";
+      if (from == WindFrom::station_lagrangian) wind += "WIND_REFERENCE_FRAME LAGRANGIAN\n";
     } else {
       wind = "WIND_SPEED_CURVE ws.xys\nWIND_DIRECTION_CURVE wd.xys\n";
       if (from == WindFrom::lagrangian) wind += "WIND_REFERENCE_FRAME LAGRANGIAN\n";
@@ -119,6 +120,7 @@ TEST(MetWindSetup, SlopeBalancesTheModelsOwnStress) {
       {"diagonal", 10, 10, 225.0, WindFrom::curve, true, true},
       {"one station", 16, 3, 270.0, WindFrom::station, true, false},
       {"lagrangian", 16, 3, 270.0, WindFrom::lagrangian, true, false},
+      {"one station, lagrangian", 16, 3, 270.0, WindFrom::station_lagrangian, true, false},
   };
   for (const SetupCase& k : cases) {
     SetupBasin s(k.nx, k.ny, k.dir, k.from);

@@ -337,6 +337,32 @@ TEST(MetStations, WeightsAndCellWinds) {
   }
 }
 
+TEST(MetStations, GeographicPositionsAreConvertedToTheGridsProjection) {
+  MetCase c;
+  c.t.write("s.xys", xys({{0, 5}}));
+  c.t.write("d.xys", xys({{0, 90}}));
+  c.s.met_station_on = true;
+  c.s.met_proj.horiz_system = kSystemGeographic;
+  c.s.met_proj.horiz_units = kUnitsDegrees;
+  MetStation& a = c.s.stations.emplace_back();
+  a.name = "geo";
+  a.file = "s.xys";
+  a.path = "d.xys";
+  a.x = 1.0;  // COORDINATES, replaced by the converted position
+  a.y = 2.0;
+  a.latitude = 30.0;
+  a.longitude = -93.0;  // the central meridian of UTM zone 15
+  c.x.grid_proj.horiz_datum = kDatumNad83;
+  c.x.grid_proj.horiz_system = kSystemUtm;
+  c.x.grid_proj.zone = 15;
+  c.x.grid_proj.horiz_units = kUnitsMeters;
+  c.init();
+  // On the central meridian x is the false easting and y is 0.9996 times the meridian arc to
+  // 30 N on the GRS80 ellipsoid (3320113.398 m, by quadrature of the arc's integral).
+  EXPECT_NEAR(c.s.stations[0].x, 500000.0, 1e-3);
+  EXPECT_NEAR(c.s.stations[0].y, 0.9996 * 3320113.398, 0.01);
+}
+
 TEST(MetStations, TimeSmoothingAndMissingValues) {
   MetCase c;
   c.t.write("s.xys", xys({{0, 0}, {1, 0}, {2, 9}, {3, 0}, {4, -99}}));
