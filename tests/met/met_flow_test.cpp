@@ -324,5 +324,47 @@ TEST(MetOutput, CurveWindReadBackWithTheSameValueInEveryCell) {
             std::string::npos);
 }
 
+const char* kStationCheck = R"PY(
+import sys, h5py, numpy as np
+f = h5py.File(sys.argv[1], 'r')
+v = f['run/Wind_Velocity/Values'][:]
+m = f['run/Wind_Magnitude/Values'][:]
+s = f['run/Wind_Stress/Values'][:]
+sm = f['run/Wind_Stress_Magnitude/Values'][:]
+assert f['run/Wind_Stress'].attrs['DatasetUnits'][0] == b'N/m^2'
+# One station: every cell has its wind, 10 m/s from the north, and the stress of that wind.
+assert np.allclose(v[-1, :, 0], 0.0, atol=1e-3) and np.allclose(v[-1, :, 1], -10.0, atol=1e-3), v
+assert np.allclose(m[-1], 10.0, atol=1e-3), m
+tau = 1025.0 * 0.0012 * 10.0 * 0.0016146 * 10.0
+assert np.allclose(s[-1, :, 1], -tau, rtol=1e-3), (s[-1], tau)
+assert np.allclose(sm[-1], tau, rtol=1e-3), sm
+print('checked')
+)PY";
+
+TEST(MetOutput, StationWindAndStressInResultAndSuperAsciiFiles) {
+  testing::TempDir t;
+  t.write("box.cart", cart_grid(4, 3, 100.0, 100.0, [](int, int) { return 3.0; }));
+  t.write("ws.xys", xys({{0, 10}, {10, 10}}));
+  t.write("wd.xys", xys({{0, 0}, {10, 0}}));
+  t.write("box.kvcards",
+          "KAV_VERSION 4.1\nGRID_FILE box.cart\nHYDRO_TIMESTEP 600 sec\n"
+          "SIMULATION_DURATION 1.0 hrs\nRAMP_DURATION 0 days\n"
+          "STARTING_DATE_TIME 2000-01-01 00:00:00\nSIMULATION_LABEL run\n"
+          "TIME_SERIES_1 2 0.0 1.0\nWIND_OUT_TIMES_LIST 1\nOUTPUT_WIND_MAGNITUDE ON\n"
+          "WIND_STRESS_OUTPUT ON\nWIND_STRESS_MAG_OUTPUT ON\nGLOBAL_SUPER_ASCII ON\n"
+          "MET_STATION_BEGIN\n NAME only\n WIND_SPEED_CURVE ws.xys\n"
+          " WIND_DIRECTION_CURVE wd.xys\n COORDINATES 5000 5000\nMET_STATION_END\n"
+          "END_PARAMETERS\n");
+  ASSERT_EQ(run_program(t, "box.kvcards"), 0) << testing::read_file(t.file("screen.txt"));
+  const std::string wind = testing::read_file(t.file("box_wind.dat"));
+  EXPECT_NE(wind.find("Wind_Velocity"), std::string::npos) << wind.substr(0, 200);
+  EXPECT_NE(testing::read_file(t.file("box_wndstr.dat")).find("Wind_Stress"), std::string::npos);
+  if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no python3 with h5py";
+  t.write("check.py", kStationCheck);
+  const std::string py = "/usr/bin/python3 " + t.file("check.py") + " " + t.file("box_met.h5") +
+                         " > " + t.file("py.txt") + " 2>&1";
+  EXPECT_EQ(std::system(py.c_str()), 0) << testing::read_file(t.file("py.txt"));
+}
+
 }  // namespace
 }  // namespace kav
