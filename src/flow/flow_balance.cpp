@@ -111,6 +111,7 @@ void flow_precip_evap(FlowState& f, const GridGeometry& g, PrecipEvap& pe, doubl
   pe.evap_held = 0.0;
   pe.dry_gain = 0.0;
   if (!pe.on) return;
+  if (pe.volres_adjust.size() != g.ncells) pe.volres_adjust.resize(g.ncells);
   const double gain = ramp * (pe.precipitation - pe.evaporation) * dt / 3600.0;
   const double gravinv = 1.0 / grav;
   double held = 0.0;
@@ -125,14 +126,19 @@ void flow_precip_evap(FlowState& f, const GridGeometry& g, PrecipEvap& pe, doubl
     const double holds = wet ? f.p(i) * gravinv - g.zb(i) : f.hdry(i);
     const double delta = gain >= 0.0 ? gain : std::max(gain, -std::max(holds, 0.0));
     held += (delta - gain) * g.areap(i);
+    double adjust = -(delta - gain) * g.areap(i);
     f.p(i) += grav * delta;
     if (wet) {
       f.eta(i) = f.p(i) * gravinv;
       f.h(i) = std::max(hmin, f.eta(i) - g.zb(i));
     } else {
       f.hdry(i) += delta;
-      if (f.iwet1(i) != 1) dry_gain += delta * g.areap(i);
+      if (f.iwet1(i) != 1) {
+        dry_gain += delta * g.areap(i);
+        adjust += delta * g.areap(i);
+      }
     }
+    pe.volres_adjust(i) = adjust;
   }
   pe.evap_held = held;
   pe.dry_gain = dry_gain;
@@ -145,7 +151,8 @@ void flow_volres(const FlowState& f, const GridGeometry& g, const TimeScheme& ts
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= g.ncells; ++i) {
     volres(i) = depth_change(f, g, ts, w, i) * g.areap(i) + ts.dt * net_outflow(f, g, i) -
-                g.areap(i) * rain - (fo.mass ? fo.mass_src(i) * ts.dt : 0.0);
+                g.areap(i) * rain - (fo.mass ? fo.mass_src(i) * ts.dt : 0.0) +
+                (pe.on && pe.volres_adjust.size() >= i ? pe.volres_adjust(i) : 0.0);
   }
 }
 

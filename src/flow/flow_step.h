@@ -60,6 +60,9 @@ struct PrecipEvap {
   double evaporation = 0.0;
   double evap_held = 0.0;  // m3, at least 0
   double dry_gain = 0.0;   // m3
+  // Per active cell, what the volume residual must add so that those two do not count as error
+  // (m3); empty before the first pass.
+  Array1<double> volres_adjust;
 };
 
 // The time derivative of the step, (a new - b old + c older) / dt: (1, 1, 0) with two levels,

@@ -224,8 +224,19 @@ TEST(MetRain, ClosedBasinGainsRateTimesAreaTimesTime) {
     const double v0 = r.c.volume();
     const int steps = 24;  // 2 h
     double held = 0.0;
+    Array1<double> volres(m.grid.ncellsD, 0.0);
     for (int n = 0; n < steps; ++n) {
-      r.c.step();
+      // The step as the time loop takes it, with the volume residual of each cell measured
+      // where the output measures it, before the new level becomes the old one.
+      flow_timestep(m.clock, r.c.d, m.solvers.solver_status, m.solvers.residual[0],
+                    m.hydro.pres_target_res, m.hydro.implicit_weighting_factor);
+      flow_forcing_eval(m, r.c.d);
+      flow_imp(m, r.c.d);
+      flow_volres(m.flow, m.grid, flow_time_scheme(m.clock, m.hydro), m.clock.ramp, m.step.precip,
+                  m.forcing, {m.hydro.gravinv, m.hydro.hmin}, volres);
+      for (int i = 1; i <= m.grid.ncells; ++i)
+        EXPECT_NEAR(volres(i), 0.0, 1e-3) << k.name << " step " << n << " cell " << i;
+      flow_update(m);
       held += m.step.precip.evap_held;
       for (int i = 1; i <= m.grid.ncells; ++i) {
         const double depth =
