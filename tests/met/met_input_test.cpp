@@ -9,6 +9,7 @@
 #include "boundary/boundary.h"
 #include "core/clock.h"
 #include "core/fatal_error.h"
+#include "kora/kora.h"
 #include "met/met.h"
 #include "support/captured_diag.h"
 #include "support/grids.h"
@@ -188,6 +189,27 @@ TEST(MetCurves, AStationNamesItsYearlyFilesWithOrWithoutTxt) {
     wind_curve_eval(c.s, 2.0, 1.0);
     EXPECT_NEAR(c.s.wndx_const, -6.0, 1e-4) << name;
   }
+}
+
+TEST(MetCurves, ModelDataFileGroup) {
+  MetCase c;
+  const std::string file = c.t.file("met.h5");
+  kr_status st = 0;
+  kora_id fid = -1, grp = -1;
+  ASSERT_EQ(kr_create_file(file, true, fid, st), 0);
+  ASSERT_EQ(kr_create_generic_group(fid, "Wind/Curve", grp, st), 0);
+  const double times[] = {0.0, 2.0}, speed[] = {10.0, 20.0}, dir[] = {270.0, 270.0};
+  ASSERT_GE(kr_write_property_float(grp, "Times", 2, times, -1, st), 0);
+  ASSERT_GE(kr_write_property_float(grp, "Magnitude", 2, speed, -1, st), 0);
+  ASSERT_GE(kr_write_property_float(grp, "Direction", 2, dir, -1, st), 0);
+  ASSERT_EQ(kr_close_file(fid, st), 0);
+  c.s.wind_curve_on = true;
+  c.s.wind_file = file;
+  c.s.wind_path = "Wind/Curve";
+  c.init();
+  ASSERT_EQ(c.s.wind_curve_count, 2);
+  wind_curve_eval(c.s, 1.0, 1.0);
+  EXPECT_NEAR(c.s.wndx_const, 15.0, 1e-4);
 }
 
 TEST(MetCurves, TsdTimesFromTheReferenceDate) {
