@@ -88,6 +88,15 @@ double bound_tidal_level(const TidStr& t, int j, double timehrs, double time_ref
   return s;
 }
 
+void bound_add_wse_head(Boundaries& b, double head) {
+  for (TidStr& t : b.tid_str) {
+    for (int j = 1; j <= t.wsecell.size(); ++j) t.wsecell(j) += head;
+  }
+  for (HStr& s : b.h_str) {
+    for (int j = 1; j <= s.wsecell.size(); ++j) s.wsecell(j) += head;
+  }
+}
+
 void bound_eval(Boundaries& b, double timehrs, double ramp, const Array1<double>& h,
                 double time_ref) {
   const double r = ramp;

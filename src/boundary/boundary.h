@@ -466,6 +466,11 @@ FlowLinks bound_flow_links(const Boundaries& b);
 void bound_eval(Boundaries& b, double timehrs, double ramp, const Array1<double>& h,
                 double time_ref = 0.0);
 
+// Adds a head (m) to the water level of every cell of the tidal, harmonic, tidal-station and
+// single water-level strings, as bound_eval set them for the step: the inverse-barometer rise of
+// a uniform atmospheric pressure. bound_eval sets the levels anew, so the head never accumulates.
+void bound_add_wse_head(Boundaries& b, double head);
+
 // The harmonic sum of a tidal string at one cell; nodal terms use timehrs + time_ref.
 double bound_tidal_level(const TidStr& t, int j, double timehrs, double time_ref);
 

@@ -58,6 +58,7 @@ void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry
     Qf += net_outflow(f, g, i) * dt;
     area += g.areap(i);
   }
+  S += pe.dry_gain;
   wb.cum_storage += S;
   wb.cum_face_efflux += Qf;
 
@@ -69,7 +70,7 @@ void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry
   double E = 0.0;
   if (pe.on) {
     P = area * pe.precipitation * dt * ramp / 3600.0;
-    E = -area * pe.evaporation * dt * ramp / 3600.0;
+    E = -area * pe.evaporation * dt * ramp / 3600.0 + pe.evap_held;
   }
   P += forcing_mass_total(fo, g.ncells) * dt;
   wb.cum_precip += P;
@@ -105,6 +106,44 @@ void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry
               (of_volume ? "  (of the water volume)" : "")});
 }
 
+void flow_precip_evap(FlowState& f, const GridGeometry& g, PrecipEvap& pe, double ramp, double dt,
+                      double grav, double hmin) {
+  pe.evap_held = 0.0;
+  pe.dry_gain = 0.0;
+  if (!pe.on) return;
+  if (pe.volres_adjust.size() != g.ncells) pe.volres_adjust.resize(g.ncells);
+  const double gain = ramp * (pe.precipitation - pe.evaporation) * dt / 3600.0;
+  const double gravinv = 1.0 / grav;
+  double held = 0.0;
+  double dry_gain = 0.0;
+#pragma omp parallel for schedule(static) reduction(+ : held, dry_gain)
+  for (int i = 1; i <= g.ncellsD; ++i) {
+    if (i > g.ncells) {
+      f.p(i) += grav * gain;
+      continue;
+    }
+    const bool wet = f.iwet(i) == 1;
+    const double holds = wet ? f.p(i) * gravinv - g.zb(i) : f.hdry(i);
+    const double delta = gain >= 0.0 ? gain : std::max(gain, -std::max(holds, 0.0));
+    held += (delta - gain) * g.areap(i);
+    double adjust = -(delta - gain) * g.areap(i);
+    f.p(i) += grav * delta;
+    if (wet) {
+      f.eta(i) = f.p(i) * gravinv;
+      f.h(i) = std::max(hmin, f.eta(i) - g.zb(i));
+    } else {
+      f.hdry(i) += delta;
+      if (f.iwet1(i) != 1) {
+        dry_gain += delta * g.areap(i);
+        adjust += delta * g.areap(i);
+      }
+    }
+    pe.volres_adjust(i) = adjust;
+  }
+  pe.evap_held = held;
+  pe.dry_gain = dry_gain;
+}
+
 void flow_volres(const FlowState& f, const GridGeometry& g, const TimeScheme& ts, double ramp,
                  const PrecipEvap& pe, const FlowForcing& fo, const WaterDepth& w,
                  Array1<double>& volres) {
@@ -112,7 +151,8 @@ void flow_volres(const FlowState& f, const GridGeometry& g, const TimeScheme& ts
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= g.ncells; ++i) {
     volres(i) = depth_change(f, g, ts, w, i) * g.areap(i) + ts.dt * net_outflow(f, g, i) -
-                g.areap(i) * rain - (fo.mass ? fo.mass_src(i) * ts.dt : 0.0);
+                g.areap(i) * rain - (fo.mass ? fo.mass_src(i) * ts.dt : 0.0) +
+                (pe.on && pe.volres_adjust.size() >= i ? pe.volres_adjust(i) : 0.0);
   }
 }
 

@@ -51,11 +51,18 @@ struct WaterBalance {
   double max_storage = 0.0;
 };
 
-// Precipitation and evaporation rates (m/h) as the balances see them.
+// Precipitation and evaporation rates (m/h) as the balances see them, and what the step's pass
+// (flow_precip_evap) found: the evaporation that met no water, and the change of the water that
+// cells dry through the whole step hold (their levels do not tell it).
 struct PrecipEvap {
   bool on = false;
   double precipitation = 0.0;
   double evaporation = 0.0;
+  double evap_held = 0.0;  // m3, at least 0
+  double dry_gain = 0.0;   // m3
+  // Per active cell, what the volume residual must add so that those two do not count as error
+  // (m3); empty before the first pass.
+  Array1<double> volres_adjust;
 };
 
 // The time derivative of the step, (a new - b old + c older) / dt: (1, 1, 0) with two levels,
@@ -143,6 +150,13 @@ int flow_conv_test(ConvTest& t, const HydroSettings& s, int iter, const std::arr
 // check of the flux boundaries' flux.
 void velface_eta(FlowState& f, const GridGeometry& g, const FlowLinks& links, double gravinv,
                  double hmin, Diag& d);
+
+// Precipitation less evaporation over the step, after the iteration: the water of every active
+// cell changes by ramp (precipitation - evaporation) dt / 3600, but a cell loses at most the water
+// it holds; a wet cell's pressure, level and depth follow, a dry cell keeps its share in hdry.
+// Dummy cells follow their pressure by the full rate. Fills pe.evap_held and pe.dry_gain.
+void flow_precip_evap(FlowState& f, const GridGeometry& g, PrecipEvap& pe, double ramp, double dt,
+                      double grav, double hmin);
 
 // How the budgets read the water a cell holds: its depth h while wet, its own level's depth
 // where the minimum depth holds h above that level (a cell running dry), hdry while dry.

@@ -142,6 +142,9 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
   for (m.flow_iter = 1; m.flow_iter <= maxit; ++m.flow_iter) {
     const int it = m.flow_iter;
     boundary_fluxes(m);
+    // The Lagrangian frame's drag follows the current of the iteration.
+    if (m.met.wind_relative_velocity && met_wind_on(m.met))
+      wind_lagrangian_update(m.met, f.u, f.v, &f.us, &f.vs, g.ncells, clk.ramp, m.forcing);
     coeffsourcesink_uv(f, g, weight, m.friction, fo, st.fric_aux_b);
     defcor_momentum(f, g, m.c2f, s.advection_scheme);
     bound_uv(m.bound, f, g, term_inputs(m));
@@ -183,6 +186,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
     }
   }
 
+  flow_precip_evap(f, g, st.precip, clk.ramp, clk.dt, s.grav, s.hmin);
   velface_eta(f, g, m.links, s.gravinv, s.hmin, d);
   friction_eval(m);
   st.stats = flow_step_stat(f, s, clk.dt, g, d, true);
@@ -252,6 +256,10 @@ void flow_recalculate(FlowModel& m, Diag& d) {
 
   // The step starts again at its new time: so does the boundaries' forcing.
   if (m.bound.nbndstr() > 0) bound_eval(m.bound, c.timehrs, c.ramp, f.h, c.bnd_time_ref);
+  if (m.met.pressure_curve_on) {
+    pres_curve_eval(m.met, c.timehrs, c.ramp, m.hydro.grav, m.hydro.rhow);
+    bound_add_wse_head(m.bound, m.met.pressure_head);
+  }
   flow_wetdry(f, m.hydro, g, m.links, true);
   bound_flux_faces(m.bound, f, g, m.forcing.face_flux);
   flow_given_fluxes(f, g, m.forcing);

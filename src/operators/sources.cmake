@@ -7,6 +7,7 @@ target_sources(kav PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/der_limiters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/der_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/der_wls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/smoothing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interp_cell2face.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interp_points.cpp
 )

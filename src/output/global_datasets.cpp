@@ -80,6 +80,29 @@ const Array1<double>& curv_v(const OutputFields& x, Work& w) {
   return second ? w.b : w.a;
 }
 
+// The wind group: a curve gives its uniform wind in every cell; files and stations their cells'.
+bool has(const Array1<double>* a) {
+  return a != nullptr && !a->empty();
+}
+bool cell_wind(const OutputFields& x) {
+  return !x.met.wind_curve && x.met.wind_cells && !x.met.stress_only && has(x.met.wndx);
+}
+bool cell_stress(const OutputFields& x) {
+  return !x.met.wind_curve && x.met.wind_cells && has(x.met.tauwindx);
+}
+const Array1<double>& wind_u(const OutputFields& x, Work& w) {
+  if (!x.met.wind_curve) return *x.met.wndx;
+  return per_cell(x, w.a, [&](int) { return x.met.wndx_const; });
+}
+const Array1<double>& wind_v(const OutputFields& x, Work& w) {
+  if (!x.met.wind_curve) return *x.met.wndy;
+  return per_cell(x, w.b, [&](int) { return x.met.wndy_const; });
+}
+double wind_speed(const OutputFields& x, int i) {
+  if (x.met.wind_curve) return std::hypot(x.met.wndx_const, x.met.wndy_const);
+  return std::hypot((*x.met.wndx)(i), (*x.met.wndy)(i));
+}
+
 #define FIELD(expr) [](const OutputFields& x, Work&) -> const Array1<double>& { return expr; }
 #define DERIVED(expr)                                           \
   [](const OutputFields& x, Work& w) -> const Array1<double>& { \
@@ -170,6 +193,43 @@ const DatasetRow kRows[] =
            return s.transport_roughness_height_output && !x.fric.rough_transport.empty();
          },
          FIELD(x.fric.rough_transport)},
+        // Wind and atmospheric pressure.
+        {og_met, "Wind_Velocity", "m/s", 1,
+         [](const OutputSwitches&,
+            const OutputFields& x) { return x.met.wind_curve || cell_wind(x); },
+         wind_u, wind_v},
+        {og_met, "Wind_Magnitude", "m/s", 1,
+         [](const OutputSwitches& s,
+            const OutputFields&
+                x) { return x.met.wind_curve || (cell_wind(x) && s.output_wind_magnitude); },
+         DERIVED(wind_speed(x, i))},
+        {og_met, "Wind_Stress", "N/m^2", 1,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return cell_stress(x) && s.wind_stress_output;
+         },
+         DERIVED(x.met.rhow* (*x.met.tauwindx)(i)),
+         [](const OutputFields& x, Work& w) -> const Array1<double>& {
+           return per_cell(x, w.b, [&](int i) { return x.met.rhow * (*x.met.tauwindy)(i); });
+         }},
+        {og_met, "Wind_Stress_Magnitude", "N/m^2", 1,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return cell_stress(x) && s.wind_stress_mag_output;
+         },
+         DERIVED(x.met.rhow* std::hypot((*x.met.tauwindx)(i), (*x.met.tauwindy)(i)))},
+        {og_met, "Atm_Pressure", "Pa", 1,
+         [](const OutputSwitches& s,
+            const OutputFields& x) { return s.atm_press_output && has(x.met.pressatm); },
+         FIELD(*x.met.pressatm)},
+        {og_met, "Atm_Pressure_GradX", "Pa/m", 1,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return s.atm_press_grad_output && has(x.met.pressatmdx);
+         },
+         FIELD(*x.met.pressatmdx)},
+        {og_met, "Atm_Pressure_GradY", "Pa/m", 1,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return s.atm_press_grad_output && has(x.met.pressatmdy);
+         },
+         FIELD(*x.met.pressatmdy)},
         {og_fric, "Mannings_Coefficient", "-", 0, SWITCH(mannings_coefficient_output),
          FIELD(x.fric.coefman)},
 };

@@ -12,6 +12,25 @@
 
 namespace kav {
 
+// The meteorological fields as the meteorology keeps them (the output does not know its
+// struct): the wind of files or stations per cell, or the uniform wind of a curve; stresses per
+// unit water density.
+struct MetFields {
+  bool wind_cells = false;   // wind from gridded files or stations
+  bool wind_curve = false;   // wind from a curve (wins over the cells)
+  bool stress_only = false;  // the wind is given as a stress: no wind velocity
+  double wndx_const = 0.0, wndy_const = 0.0;
+  double tauwindx_const = 0.0, tauwindy_const = 0.0;
+  const Array1<double>* wndx = nullptr;
+  const Array1<double>* wndy = nullptr;
+  const Array1<double>* tauwindx = nullptr;
+  const Array1<double>* tauwindy = nullptr;
+  const Array1<double>* pressatm = nullptr;
+  const Array1<double>* pressatmdx = nullptr;
+  const Array1<double>* pressatmdy = nullptr;
+  double rhow = 1025.0;
+};
+
 // The fields the result datasets are made of, and what the volume residual needs.
 struct OutputFields {
   const GridGeometry& g;
@@ -24,6 +43,7 @@ struct OutputFields {
   const PrecipEvap& precip;
   const FlowForcing& forcing;
   const Array1<double>* sal = nullptr;  // salinity (ppt) when salinity transport is on
+  MetFields met{};
 };
 
 // The datasets of every group due at the clock's time, group by group in their fixed order.

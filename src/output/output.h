@@ -209,6 +209,8 @@ struct OutputContext {
   bool calc_salinity = false;
   bool met_station_on = false, wind_curve_on = false, wind_file_on = false;
   bool pressure_curve_on = false, pressure_file_on = false;
+  int met_time_list = 0;     // the meteorological datasets' time list (its card is the met's)
+  bool stress_file = false;  // the wind is given as a stress: no wind velocity datasets
   bool roller = false;
   bool cold_start = true;
   bool steering_flag = false;

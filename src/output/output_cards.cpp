@@ -195,14 +195,14 @@ const GroupCards kGroupCards[n_output_groups] = {
     {{"SED_OUT_TIMES_LIST"}, {"SED_OUT_FILE", "SED_SOL_FILE", "SEDIMENT_OUTPUT_FILE"}},
     {{"MORPH_OUT_TIMES_LIST"},
      {"GLOBAL_MORPHOLOGY_OUTPUT", "MORPH_OUT_FILE", "MORPHOLOGY_OUTPUT_FILE"}},
-    // SALT and WIND time lists stay here until salinity and meteorology read their own cards.
+    // The SALT time list stays here until salinity reads its own cards; the meteorology reads
+    // WIND_OUT_TIMES_LIST and hands it to the output's set-up.
     {{"SALT_OUT_TIMES_LIST"},
      {"GLOBAL_SALINITY_OUTPUT", "SAL_OUT_FILE", "SALT_OUT_FILE", "SALINITY_OUTPUT_FILE"}},
     {{"WAVE_OUT_TIMES_LIST", "WAVES_OUT_TIMES_LIST"},
      {"GLOBAL_WAVES_OUTPUT", "GLOBAL_WAVE_OUTPUT", "WAVE_OUT_FILE", "WAVES_OUT_FILE",
       "WAVE_SOL_FILE"}},
-    {{"WIND_OUT_TIMES_LIST"},
-     {"GLOBAL_WIND_OUTPUT", "WIND_OUT_FILE", "WIND_SOL_FILE", "WIND_OUTPUT_FILE"}},
+    {{}, {"GLOBAL_WIND_OUTPUT", "WIND_OUT_FILE", "WIND_SOL_FILE", "WIND_OUTPUT_FILE"}},
     {{"TRANS_OUT_TIMES_LIST"},
      {"GLOBAL_TRANS_RATE_OUTPUT", "TRANS_OUT_FILE", "TRANSPORT_OUTPUT_FILE"}},
     {{"BED_OUT_TIMES_LIST", "BEDCOMP_OUT_TIMES_LIST"},

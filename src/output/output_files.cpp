@@ -73,6 +73,8 @@ void fit_switches(OutputSettings& s, const OutputContext& x) {
     if (!x.wave_transport_velocity)
       w.wave_velocity_output = w.wave_velocity_magnitude_output = false;
   }
+  if (x.met_time_list > 0) s.group(og_met).time_list_id = x.met_time_list;
+  if (x.stress_file) w.wind_velocity_output = w.output_wind_magnitude = false;
   if (!x.met_station_on && !x.wind_curve_on && !x.wind_file_on) {
     s.group(og_met).time_list_id = 0;
     w.output_wind_magnitude = w.wind_stress_output = w.wind_stress_mag_output = false;

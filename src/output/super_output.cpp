@@ -106,8 +106,8 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
     output_time_print(printed, c, d);
     write_ascii_scal(sa, c.timehrs, "Eddy_Viscosity", "vis", f.vis, d);
   }
-  // Sediment, wave and wind fields are written by their components; their groups are
-  // still tested here, which keeps their time lists in step and announces the output.
+  // Sediment and wave fields are written by their components; their groups are still tested
+  // here, which keeps their time lists in step and announces the output.
   if (output_time_check(s, og_sed, c, x.hydro.solution_scheme, d)) output_time_print(printed, c, d);
   if (output_time_check(s, og_morph, c, x.hydro.solution_scheme, d)) {
     output_time_print(printed, c, d);
@@ -117,8 +117,17 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
     write_ascii_scal(sa, c.timehrs, "Salinity", "sal", *x.sal, d);
   if (output_time_check(s, og_wave, c, x.hydro.solution_scheme, d))
     output_time_print(printed, c, d);
-  // The group is on only with wind from stations, a curve or a file.
-  if (output_time_check(s, og_met, c, x.hydro.solution_scheme, d)) output_time_print(printed, c, d);
+  // The group is on only with wind from stations, a curve or a file; a curve's uniform wind is
+  // written to the result files only.
+  if (output_time_check(s, og_met, c, x.hydro.solution_scheme, d)) {
+    output_time_print(printed, c, d);
+    const MetFields& m = x.met;
+    const bool cells = m.wind_cells && m.wndx != nullptr && !m.wndx->empty();
+    if (cells && !m.stress_only)
+      write_ascii_vec(sa, c.timehrs, "Wind_Velocity", "wind", *m.wndx, *m.wndy, d);
+    if (cells && s.sw.wind_stress_output && m.tauwindx != nullptr && !m.tauwindx->empty())
+      write_ascii_vec(sa, c.timehrs, "Wind_Stress", "wndstr", *m.tauwindx, *m.tauwindy, d);
+  }
   for (int grp : {og_bedcomp, og_sedfrac, og_fric})
     output_time_check(s, grp, c, x.hydro.solution_scheme, d);
 }

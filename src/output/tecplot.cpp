@@ -18,14 +18,27 @@ void block(std::string& t, int n, auto value) {
   }
 }
 
-// The header and the blocks of one zone: the flow variables and salinity when it is on; sediment,
-// wave and wind variables join when those components provide their fields.
+// The wind stress of a curve is uniform; that of files and stations is the cells' own. Stations
+// fill the same cell arrays as the files, so they are shown as well.
+bool tecplot_wind(const OutputFields& x) {
+  return x.met.wind_curve ||
+         (x.met.wind_cells && x.met.tauwindx != nullptr && !x.met.tauwindx->empty());
+}
+double wind_stress(const OutputFields& x, int i, bool y) {
+  if (x.met.wind_curve) return y ? x.met.tauwindy_const : x.met.tauwindx_const;
+  return y ? (*x.met.tauwindy)(i) : (*x.met.tauwindx)(i);
+}
+
+// The header and the blocks of one zone: the flow variables, salinity when it is on and the wind
+// stress; sediment, wave and pressure variables join when those components provide their fields.
 std::string tecplot_zone(const OutputFields& x, const RunClock& c, bool history) {
   const FlowState& f = x.f;
   const int n = x.g.ncellsD;
+  const bool wind = tecplot_wind(x);
   std::string t = " title= \"KAV2D Results\"\n variables = \"x\",\"y\",\"u\",\"v\",\n";
   t += " \"uv\",\"h\",\"zs\",\"zb\",\"taub\",\"vis\",\"iwet\"\n";
   if (x.sal) t += " ,\"sal\"\n";
+  if (wind) t += " ,\"tauwindx\",\"tauwindy\"\n";
   if (history)
     t += " zone t=\"" + trim(list_real(c.time_sec)) + "\",    f=block\n";
   else
@@ -48,6 +61,10 @@ std::string tecplot_zone(const OutputFields& x, const RunClock& c, bool history)
     if (i % kPerLine == 0 || i == n) t += '\n';
   }
   if (x.sal) block(t, n, [&](int i) { return (*x.sal)(i); });
+  if (wind) {
+    block(t, n, [&](int i) { return wind_stress(x, i, false); });
+    block(t, n, [&](int i) { return wind_stress(x, i, true); });
+  }
   return t;
 }
 

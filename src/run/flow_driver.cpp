@@ -17,11 +17,30 @@ std::string now_text(Diag& d) {
   return time_cal2str(d, 100, t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
+MetFields met_fields(const FlowModel& m) {
+  const MetSettings& s = m.met;
+  MetFields f;
+  f.wind_curve = s.wind_curve_on;
+  f.wind_cells = s.wind_file_on || s.met_station_on;
+  f.stress_only = s.wind_file_format == 7 && s.wind_file_on;
+  f.wndx_const = s.wndx_const;
+  f.wndy_const = s.wndy_const;
+  f.tauwindx_const = s.tauwindx_const;
+  f.tauwindy_const = s.tauwindy_const;
+  f.wndx = &s.wndx;
+  f.wndy = &s.wndy;
+  f.tauwindx = &s.tauwindx;
+  f.tauwindy = &s.tauwindy;
+  f.rhow = m.hydro.rhow;
+  return f;
+}
+
 void output_step(FlowModel& m, Diag& d) {
   OutputFields x{m.grid,       m.flow,        m.hydro,
                  m.friction,   m.der_coef_b,  flow_time_scheme(m.clock, m.hydro),
                  m.clock.ramp, m.step.precip, m.forcing};
   if (m.sal.calc_salinity) x.sal = &m.sal_state.sal;
+  x.met = met_fields(m);
   output_eval(m.output, x, m.clock, d);
 }
 

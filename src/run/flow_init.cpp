@@ -164,6 +164,13 @@ OutputContext output_context(const FlowModel& m, const RunControl& run, const Di
   x.grid_angle = m.grid_settings.grid_angle;
   x.grid_origin_x = m.grid_settings.grid_origin_x;
   x.grid_origin_y = m.grid_settings.grid_origin_y;
+  x.met_station_on = m.met.met_station_on;
+  x.wind_curve_on = m.met.wind_curve_on;
+  x.wind_file_on = m.met.wind_file_on;
+  x.pressure_curve_on = m.met.pressure_curve_on;
+  x.pressure_file_on = m.met.pressure_file_on;
+  x.met_time_list = m.met.wind_out_times_list;
+  x.stress_file = m.met.wind_file_format == 7;
   x.version = run.version;
   x.revision = run.revision;
   return x;
@@ -185,7 +192,22 @@ void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
   der_init(m.der, m.grid, m.c2f, m.flow.iwet, m.hydro.skewness_correction, m.der_coef_a,
            m.der_coef_b, d);
   fric_init(m.friction, m.fric, m.grid, FricSediment{m.sed.calc_sediment_transport}, d);
-  met_init(m.met, d);
+  MetContext mx;
+  mx.grid = &m.grid;
+  mx.grid_proj = m.grid_settings.grid_proj;
+  mx.grid_angle = m.grid_settings.grid_angle;
+  mx.start_time_ref = m.clock.start_time_ref;
+  mx.simulation_duration = m.clock.simulation_duration;
+  mx.flow_path = run.flow_path;
+  mx.debug_mode = d.debug_mode;
+  mx.ramp = m.clock.ramp;
+  mx.timehrs = m.clock.timehrs;
+  mx.grav = m.hydro.grav;
+  mx.rhow = m.hydro.rhow;
+  met_init(m.met, mx, d);
+  m.step.precip.on = m.met.precip_evap_on;
+  m.step.precip.precipitation = m.met.precipitation_value;
+  m.step.precip.evaporation = m.met.evaporation_constant;
   if (m.sed.calc_sediment_transport)
     sed_init(m.sed, m.sed_state, {&m.grid, &m.hydro, run.run_mode, m.clock.time_levels}, d);
   if (m.sal.calc_salinity) sal_init(m, d);

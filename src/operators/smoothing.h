@@ -1,0 +1,19 @@
+#pragma once
+// Smoothing of cell fields on the flow grid by repeated passes of an equal-weight average over a
+// cell and its wet active neighbours. Each pass reads only the field as the previous pass left
+// it, so the result does not depend on the order of the cells or on the threads.
+#include "core/array.h"
+#include "grid/grid.h"
+
+namespace kav {
+
+// npass passes (none for npass <= 0) over the wet active cells: each becomes the mean of itself
+// and its active neighbours that are wet (iwet 1), every neighbour weighing the same. Dry cells
+// and dummy cells keep their values.
+void smooth_flowgrid_scal(const GridGeometry& g, const Array1<int>& iwet, Array1<double>& f,
+                          int npass);
+// The same for the two components of a vector, with one pass count.
+void smooth_flowgrid_vec(const GridGeometry& g, const Array1<int>& iwet, Array1<double>& fx,
+                         Array1<double>& fy, int npass);
+
+}  // namespace kav
