@@ -136,6 +136,14 @@ TEST(TotalLoadFactor, WeightsTheSuspendedAndBedLoadFactors) {
   EXPECT_NEAR(c.st.btk(3, 1), 1.0 / (0.5 / bs + 0.5 / betab), 1e-12);
   EXPECT_EQ(c.st.btk(4, 1), 1.0);
   EXPECT_EQ(c.st.bsk(4, 1), 1.0);
+  // A formula that leaves no mixing coefficient: the floor 1e-6 gives y far past the table,
+  // which reads its last column.
+  c.st.sedk_aux1(1, 1) = 0.0;
+  btklogexp(c.st, c.s, 1, f.inputs());
+  const double px = (x - t.x0) / t.dx + 1.0;
+  const int ix = static_cast<int>(px);
+  const double wx = px - ix;
+  EXPECT_NEAR(c.st.bsk(1, 1), t.t(ix, 100) * (1.0 - wx) + t.t(ix + 1, 100) * wx, 1e-12);
   // Below the threshold the bed load barely moves: its factor is the lower limit 0.2.
   f.tau(2) = 0.0;
   btklogexp(c.st, c.s, 4, f.inputs());

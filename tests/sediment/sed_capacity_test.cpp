@@ -270,6 +270,34 @@ TEST(LundVetr, KernelAnchors) {
   EXPECT_NEAR(wave_brk_fraction(2.0, hm, 40.0, 0.78), std::exp(-1.0), 1e-12);
 }
 
+TEST(LundVetr, BedShearOfCurrentAloneAndOfWaves) {
+  const double g = 9.81, d = 0.2e-3, h = 3.0, u = 0.6;
+  const LundVetrShear c = lundvetr_bed_shear(g, h, u, 0.0, 10.0, 0.0, 2650.0, 1025.0, d);
+  // Current ripples of height 1000 d / 7 and length 1000 d; sheet flow from the current's
+  // mobility; grains of roughness length 2 d / 30.
+  const double sg = (2650.0 / 1025.0 - 1.0) * g;
+  const double eta = 1000.0 * d / 7.0;
+  const double krc = 7.5 * eta * eta / (1000.0 * d);
+  const double x = std::log(u * u / (sg * h));
+  ASSERT_LT(x, -4.0);
+  const double ksc = std::exp((0.0083 * x + 1.269405) * x - 4.167248) * h;
+  const double z0 = krc / 30.0 + 2.0 * d / 30.0 + ksc / 30.0;
+  const double fc = 2.0 * std::pow(0.4 / (std::log(z0 / h) + 1.0), 2);
+  EXPECT_NEAR(c.fc, fc, 1e-12);
+  EXPECT_NEAR(c.tauc, 0.5 * 1025.0 * fc * u * u, 1e-12);
+  EXPECT_EQ(c.fw, 0.0);
+  EXPECT_EQ(c.taucwmax, c.tauc);
+  // Slow waves (psi <= 10) raise ripples of steepness 0.176.
+  const double uw = 0.15;
+  const LundVetrShear w = lundvetr_bed_shear(g, h, 0.0, uw, 8.0, 0.0, 2650.0, 1025.0, d);
+  ASSERT_LE(uw * uw / (sg * d), 10.0);
+  const double aw = uw * 8.0 / (2.0 * std::numbers::pi);
+  EXPECT_NEAR(w.kr_w, 7.5 * 0.22 * aw * 0.176, 1e-12);
+  EXPECT_EQ(w.tauc, 0.0);
+  EXPECT_NEAR(w.tauw, 2.0 * w.tauwm, 1e-15);
+  EXPECT_EQ(w.fcw, w.fw);
+}
+
 TEST(LundVetr, HidingDividesBothRatesAndStillWaterCarriesNothing) {
   auto c = coef_case(3, {0.2e-3});
   c.s.sed_capacity_formula = 1;
