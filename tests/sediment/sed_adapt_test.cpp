@@ -29,8 +29,8 @@ struct AdaptCase {
     f.current(1, 0.8);
     f.h(2) = 0.3;
     f.current(2, 0.2);
-    f.h(3) = 1.0;
-    f.current(3, 0.5);
+    f.h(3) = 0.0;  // dry and still: the formulas of the lengths meet 0/0 here
+    f.current(3, 0.0);
     f.iwet(3) = 0;
     for (int i = 1; i <= 3; ++i) f.ustar(i) = 0.04;
     c.st.alphat(4) = 7.0;

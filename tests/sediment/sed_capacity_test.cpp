@@ -227,6 +227,12 @@ TEST(Capacity, WuAboveAndBelowItsThreshold) {
   EXPECT_NEAR(c.st.rsk(1, 1), qs / (qb + qs), 1e-8);
   EXPECT_EQ(c.st.CtstarP(2, 1), 0.0);
   EXPECT_EQ(c.st.rsk(2, 1), 0.0);
+  // A bed smoother than its grains (grain ratio 2 without waves, not limited) carries more
+  // bed load: (2^1.5 x 2 - 1)^2.2 times as much.
+  f.coefman(1) = 0.5 * std::pow(d, 0.166667) / 20.0;
+  sed_capacity(c.st, c.s, 1, f.inputs(), nullptr);
+  const double qb2 = 0.0053 * phi * std::pow(std::pow(2.0, 1.5) * 2.0 - 1.0, 2.2);
+  EXPECT_NEAR(c.st.CtstarP(1, 1), kRhoS * (qb2 + qs) / 2.0, 1e-8 * c.st.CtstarP(1, 1));
 
   // Waves without current: equal half cycles each carry half the mean square orbital velocity.
   c.s.capacity_max_total = 1e30;

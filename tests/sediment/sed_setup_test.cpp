@@ -191,8 +191,8 @@ TEST(SedInit, CorrectionTableOfTheProfileAndAdaptationSettingsThatDivide) {
   base.sed_classes[0].diameter = 0.2;
   struct Case {
     int method;
-    int nx;         // 0: no table
-    double first;   // its first profile parameter
+    int nx;        // 0: no table
+    double first;  // its first profile parameter
   };
   for (const Case& cs : {Case{0, 0, 0.0}, Case{1, 120, 0.01}, Case{2, 120, 0.001}}) {
     SedSettings s = base;
