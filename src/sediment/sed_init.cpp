@@ -7,6 +7,7 @@
 
 #include "core/fortran_format.h"
 #include "input/input.h"
+#include "sediment/sed_coef.h"
 #include "sediment/sed_formulas.h"
 #include "sediment/sed_init_internal.h"
 #include "sediment/sediment.h"
@@ -296,6 +297,8 @@ void sed_init(SedSettings& s, SedState& st, const SedInitInputs& in, Diag& d) {
                      "  Path: " + rtrim(s.adaptation_length_path)});
   }
 
+  adapt_check(s, st, g, d);
+
   s.avalanche_critical_bedslope =
       std::tan(s.avalanche_critical_bedslope * std::numbers::pi / 180.0);
   alloc(st.Sb, nd, n);
@@ -364,6 +367,7 @@ void sed_init(SedSettings& s, SedState& st, const SedInitInputs& in, Diag& d) {
   if (in.time_levels == 2) alloc(st.btk2, nd, n, s.total_load_corr_factor);
   alloc(st.bsk, nd, n, s.total_load_corr_factor);
   alloc(st.btk_aux, nd, n);
+  if (s.total_load_corr_method > 0) btk_table_init(st.btk_table, s.total_load_corr_method);
 
   if (s.constant_mix_on) {
     s.schmidt_number = 1e25;

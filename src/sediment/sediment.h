@@ -275,6 +275,14 @@ struct SedBalance {
   double error_percent = 0.0;
 };
 
+// The total-load correction table of the run: t(i, j) for relative roughness
+// x = x0 + (i - 1) dx and profile parameter y = y0 + (j - 1) dy. Empty until built.
+struct BtkTable {
+  double x0 = 0.0, dx = 0.0, y0 = 0.0, dy = 0.0;
+  int nx = 0, ny = 0;
+  Array2<double> t;
+};
+
 // The sediment state that sed_init builds. Per-cell arrays have ncellsD entries; (cell, class)
 // arrays are indexed a(i, k) with the cell fastest; per-class arrays have nsed entries. Arrays
 // marked "multi" exist only with several size classes; the others marked with a condition exist
@@ -310,6 +318,7 @@ struct SedState {
   Array2<double> varsigma;  // hiding and exposure correction, 1 until a formula sets it
   Array2<double> btk, btk1, btk2, bsk, btk_aux;  // btk2 only with three time levels
   Array2<double> qws, sed_wave_aux;              // only with wave-induced transport
+  BtkTable btk_table;                            // with a profile-based correction
 
   // Per cell
   Array1<double> ct, ctstar, fraction_suspended, rssed, conc_res, qtx, qty, dzb, zb1, zbinit;

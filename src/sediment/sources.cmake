@@ -13,4 +13,11 @@ target_sources(kav PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sed_avalanche.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sed_stats.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sed_budget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_capacity.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_capacity_wu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_lundvetr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_hiding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_btk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_slope.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_adapt.cpp
 )

@@ -180,6 +180,41 @@ TEST(SedInit, IterationLimitsAndResolvedSettings) {
   EXPECT_EQ(rm.st.vltot(1), m.adaptation_length_total);
 }
 
+TEST(SedInit, CorrectionTableOfTheProfileAndAdaptationSettingsThatDivide) {
+  const GridGeometry g = testing::uniform_grid(3, 2, 10.0);
+  SedSettings base;
+  base.calc_sediment_transport = true;
+  base.nsed = 1;
+  base.nlay = 1;
+  sed_class_resize(base);
+  bed_layer_resize(base);
+  base.sed_classes[0].diameter = 0.2;
+  struct Case {
+    int method;
+    int nx;        // 0: no table
+    double first;  // its first profile parameter
+  };
+  for (const Case& cs : {Case{0, 0, 0.0}, Case{1, 120, 0.01}, Case{2, 120, 0.001}}) {
+    SedSettings s = base;
+    s.total_load_corr_method = cs.method;
+    SedRun r = run_init(s, g);
+    ASSERT_FALSE(r.fatal) << r.screen;
+    EXPECT_EQ(r.st.btk_table.nx, cs.nx) << cs.method;
+    if (cs.nx) {
+      EXPECT_EQ(r.st.btk_table.y0, cs.first);
+      EXPECT_EQ(r.st.btk_table.t.dim1(), 120);
+      EXPECT_EQ(r.st.btk_table.t.dim2(), 100);
+    }
+    EXPECT_EQ(r.st.btk(1, 1), s.total_load_corr_factor);
+  }
+  SedSettings s = base;
+  s.adaptation_method_total = 2;
+  s.adaptation_time_total = 0.0;
+  SedRun r = run_init(s, g);
+  EXPECT_TRUE(r.fatal);
+  EXPECT_NE(r.screen.find("  Card: ADAPTATION_TIME_TOTAL"), std::string::npos) << r.screen;
+}
+
 // ---- The bed ----
 
 TEST(SedBed, LayersFillDownAndTheMixingLayerIsCutFromTheFirst) {

@@ -12,4 +12,10 @@ kav_add_test(test_sediment
   ${CMAKE_CURRENT_LIST_DIR}/sed_wave_div_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sed_report_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sed_budget_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_capacity_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_hiding_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_btk_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_slope_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_adapt_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_coef_threads_test.cpp
 )
