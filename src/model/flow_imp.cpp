@@ -240,7 +240,7 @@ void flow_recalculate(FlowModel& m, Diag& d) {
   }
 
   // The step starts again at its new time: so does the boundaries' forcing.
-  if (m.bound.nbndstr() > 0) bound_eval(m.bound, c.timehrs, c.ramp, f.h, c.bnd_time_ref);
+  if (m.bound.nbndstr() > 0) bound_eval(m.bound, c.timehrs, c.ramp, f.h, c.bnd_time_ref, f.iwet, d);
   flow_wetdry(f, m.hydro, g, m.links, true);
   bound_flux_faces(m.bound, f, g, m.forcing.face_flux);
   flow_given_fluxes(f, g, m.forcing);
