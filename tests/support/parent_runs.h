@@ -17,7 +17,7 @@ namespace kav::test {
 // "Grid/PROPERTIES/CellTypes".
 inline void write_parent_grid(const std::string& file, const std::vector<double>& ci,
                               const std::vector<double>& cj, std::vector<int> types = {},
-                              bool with_cj = true) {
+                              bool with_cj = true, const std::vector<double>& depth = {}) {
   if (types.empty()) types.assign(ci.size() * cj.size(), 1);
   kr_status st = 0;
   kora_id fid = -1, grid = -1, props = -1;
@@ -33,6 +33,12 @@ inline void write_parent_grid(const std::string& file, const std::vector<double>
   ASSERT_GE(
       kr_write_property_int(props, "CellTypes", static_cast<int>(types.size()), types.data(), -1),
       0);
+  if (!depth.empty()) {
+    kora_id ds = -1;
+    ASSERT_EQ(kr_create_scalar_dataset(grid, "Depth", "m", "Hours", -1, ds, st), 0);
+    ASSERT_GE(kr_write_scalar_timestep(ds, 0.0, static_cast<int>(depth.size()), depth.data(), st),
+              0);
+  }
   ASSERT_EQ(kr_close_file(fid, st), 0);
 }
 
