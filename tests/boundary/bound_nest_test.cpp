@@ -70,6 +70,18 @@ TEST(NestWindow, RunningPastTheParentOrAnUnknownFormatStops) {
             std::string::npos);
 }
 
+TEST(NestWindow, ParentTimesThatDoNotIncreaseStop) {
+  TempDir t;
+  CapturedDiag cd;
+  NestParent p = hourly_parent(t, 1);
+  test::write_parent_results(p.wse_solfile, "Sim/Water_Elevation", 2, {0.0, 1.0, 1.0},
+                             [](int i, double tt) { return i + tt; });
+  nest_read_parent_wse(p, 0.5, cd.d);
+  EXPECT_THROW(nest_read_parent_wse(p, 1.5, cd.d), FatalError);
+  EXPECT_NE(cd.screen().find("Parent solution times do not increase: " + p.wse_solfile),
+            std::string::npos);
+}
+
 std::string fort63(double scale) {
   std::string s = "run\n3 2 3600.0 360 1\n";
   for (int k = 1; k <= 3; ++k)

@@ -571,5 +571,44 @@ TEST(NestAdcircParent, SolutionFilesAndDefaultPaths) {
             std::string::npos);
 }
 
+TEST(NestAdcircParent, AProjectedMeshIsConvertedNotReplaced) {
+  TempDir t;
+  t.write("mesh.14",
+          "mesh\n1 3\n1 500000 4500000 10\n2 500100 4500000 10\n"
+          "3 500000 4500100 10\n1 3 1 2 3\n");
+  CapturedDiag cd;
+  ProjRecord p = utm18();
+  Array1<double> x, y;
+  Array2<int> elem;
+  nest_adcirc_mesh(t.file("mesh.14"), p, utm18(), x, y, elem, cd.d);
+  EXPECT_EQ(p.horiz_system, kSystemUtm);
+  EXPECT_EQ(cd.screen().find("No horizontal projection"), std::string::npos);
+  EXPECT_DOUBLE_EQ(x(2), 500100.0);
+  EXPECT_DOUBLE_EQ(y(3), 4500100.0);
+  EXPECT_EQ(elem(3, 1), 3);
+}
+
+TEST(NestParentSetup, ReadsTheParentAndBuildsStencilsToThePoints) {
+  TempDir t;
+  test::write_parent_grid(t.file("grid.h5"), {100, 200, 300}, {100, 200});
+  t.write("bay_sol.h5", "");
+  const std::string ctl =
+      t.write("bay.kvcards",
+              "GRID_FILE grid.h5\nGRID_CELL_TYPES Grid/PROPERTIES/CellTypes\nGRID_ORIGIN_X 1000\n"
+              "GRID_ANGLE 90\n");
+  CapturedDiag cd;
+  // The parent's frame is turned by 270 degrees: its x axis runs south from (1000, 0).
+  Array1<double> x(2), y(2);
+  x(1) = 1000.0 + 100.0, y(1) = -100.0;  // local (100, 100): midpoint of four centres
+  x(2) = 1000.0 + 50.0, y(2) = -50.0;    // local (50, 50): the first cell's centre
+  const NestParentSetup s = nest_parent_setup(ctl, local_proj(), 0.0, x, y, {}, false, cd.d);
+  EXPECT_EQ(s.grid.ncells, 6);
+  EXPECT_NEAR(s.angle_rad, -270.0 * 3.14159265358979323846 / 180.0, 1e-12);
+  EXPECT_EQ(s.stencil.count(1), 4);
+  EXPECT_NEAR(s.stencil.wt(1, 1), 0.25, 1e-12);
+  EXPECT_EQ(s.stencil.count(2), 1);
+  EXPECT_EQ(s.stencil.idx(1, 2), 1);
+}
+
 }  // namespace
 }  // namespace kav
