@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <sstream>
 
 #include "boundary/boundary.h"
+#include "core/fatal_error.h"
 #include "numerics/time_series_interp.h"
 #include "solvers/solve.h"
 
@@ -99,6 +101,16 @@ void bound_add_wse_head(Boundaries& b, double head) {
 
 void bound_eval(Boundaries& b, double timehrs, double ramp, const Array1<double>& h,
                 double time_ref) {
+  // Nested strings need the wet flags and report through the messages.
+  KAV_CHECK(b.nh_str.empty() && b.nhv_str.empty());
+  std::ostringstream quiet;
+  Diag d;
+  d.out = &quiet;
+  bound_eval(b, timehrs, ramp, h, time_ref, Array1<int>{}, d);
+}
+
+void bound_eval(Boundaries& b, double timehrs, double ramp, const Array1<double>& h,
+                double time_ref, const Array1<int>& iwet, Diag& d) {
   const double r = ramp;
   for (QStr& q : b.q_str) q.qflux = r * flux_now(q, timehrs, h);
 
@@ -142,6 +154,34 @@ void bound_eval(Boundaries& b, double timehrs, double ramp, const Array1<double>
       s.wsecell(j) = blend(r, z, at(s.wseinit, j));
       s.ucell(j) = blend(r, column_sum(s.uvals, j, w2, s.vel_itime), at(s.uinit, j));
       s.vcell(j) = blend(r, column_sum(s.vvals, j, w2, s.vel_itime), at(s.vinit, j));
+    }
+  }
+
+  for (NestParent& p : b.nest_parent) {
+    nest_read_parent_wse(p, timehrs, d);
+    if (p.vel_needed) nest_read_parent_vel(p, timehrs, d);
+  }
+
+  for (NhStr& s : b.nh_str) {
+    const NestParent& p = b.nest_parent[static_cast<size_t>(s.iparent - 1)];
+    nest_bound_wse({p.wse_iorder, &p.wse_ptimes, &p.wse_pvals}, s.stencil, s.cells, iwet, timehrs,
+                   s.wse_buf, s.wsecell, s.wse_out, s.wse_rows, d);
+    for (int j = 1; j <= s.nbcells; ++j)
+      s.wsecell(j) = blend(r, s.wsecell(j) + s.wseoffset, at(s.wseinit, j));
+  }
+
+  // The parent's currents are taken in this grid's axes as they come.
+  for (NhvStr& s : b.nhv_str) {
+    const NestParent& p = b.nest_parent[static_cast<size_t>(s.iparent - 1)];
+    nest_bound_wse({p.wse_iorder, &p.wse_ptimes, &p.wse_pvals}, s.stencil, s.cells, iwet, timehrs,
+                   s.wse_buf, s.wsecell, s.wse_out, s.wse_rows, d);
+    for (int j = 1; j <= s.nbcells; ++j)
+      s.wsecell(j) = blend(r, s.wsecell(j) + s.wseoffset, at(s.wseinit, j));
+    nest_bound_vel({p.vel_iorder, &p.vel_ptimes, &p.u_pvals}, p.v_pvals, s.stencil, timehrs,
+                   s.u_buf, s.v_buf, s.ucell, s.vcell, s.vel_out, s.vel_rows, d);
+    for (int j = 1; j <= s.nbcells; ++j) {
+      s.ucell(j) = blend(r, s.ucell(j), at(s.uinit, j));
+      s.vcell(j) = blend(r, s.vcell(j), at(s.vinit, j));
     }
   }
 

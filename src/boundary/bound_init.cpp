@@ -414,10 +414,11 @@ void bound_init(Boundaries& b, const GridGeometry& g, Diag& d, const BoundStart&
   if (!b.cs_str.empty() && g.nfaces > 0)
     diag_error(d, {"Cross-shore boundary condition not supported"});
   for (size_t i = 0; i < b.cs_str.size(); ++i) init_cross_shore(b.cs_str[i], i, g, d);
-  for (NhStr& r : b.nh_str) bound_read_id(r, g, d);
-  for (NhvStr& r : b.nhv_str) bound_read_id(r, g, d);
+  bound_nest_parents(b, start, d);
+  bound_nest_strings(b, g, start, d);
   for (TdbhStr& r : b.tdbh_str) init_tdb_wse(r, g, start, d);
   for (TdbhvStr& r : b.tdbhv_str) init_tdb_wse_vel(r, g, start, d);
+  bound_nest_release(b);
 
   b.bnd_str.clear();
   add_strings(b.bnd_str, bnd_flux, b.q_str);

@@ -7,6 +7,7 @@
 // cell's face list, of its side on the boundary. A cell stands once per boundary side, so a
 // corner cell can stand twice. Across each boundary face lies the cell's ghost cell, the dummy
 // cell that the grid adds beyond every open face.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,10 @@
 #include "flow/hydro.h"
 #include "grid/grid.h"
 #include "grid/projection/projection.h"
+#include "input/input.h"
 #include "operators/derivatives.h"
+#include "operators/interp.h"
+#include "tides/nest.h"
 
 namespace kav {
 
@@ -165,16 +169,14 @@ struct NestHead : BoundHead {
 // Nested water level: the parent's water levels at the string's cells.
 struct NhStr : NestHead {
   int iorder = 1;
-  Array1<double> times;  // (iorder + 1), h
   double wseoffset = 0.0;
   Array1<double> wseinit, wsecell;
-  Array2<double> wsevals;  // (nbcells, iorder + 1)
-  int npts = 0;
-  Array2<int> intp_idx;     // (npts + 1, nbcells)
-  Array2<double> intp_wts;  // (npts, nbcells)
+  NestBoundLevels wse_buf;  // the parent's levels on the string's cells
+  PointStencil stencil;     // from the parent's points to the string's cells
   bool wse_out = false;
   std::string wse_outfile;
-  int iparent = 0;  // 1-based index into nest_parent; 0 none
+  NestSeriesRows wse_rows;  // levels waiting for the output series
+  int iparent = 0;          // 1-based index into nest_parent; 0 none
 };
 
 // Nested water level and velocity.
@@ -183,19 +185,15 @@ struct NhvStr : NestHead {
   int vel_iorder = 1;
   double wseoffset = 0.0;
   Array1<double> wseinit, wsecell;
-  Array2<double> wsevals;
   Array1<double> uinit, ucell;
-  Array2<double> uvals;
   Array1<double> vinit, vcell;
-  Array2<double> vvals;
-  Array1<double> wse_times, vel_times;
-  int npts = 0;
-  Array2<int> intp_idx;
-  Array2<double> intp_wts;
+  NestBoundLevels wse_buf, u_buf, v_buf;
+  PointStencil stencil;
   bool wse_out = false;
   bool vel_out = false;
   std::string wse_outfile;
   std::string vel_outfile;
+  NestSeriesRows wse_rows, vel_rows;
   int iparent = 0;
 };
 
@@ -250,26 +248,29 @@ struct NestParent {
   bool vel_needed = false;
   int wse_iorder = 1;
   int vel_iorder = 1;
-  int wse_nread = 0;
+  int wse_nread = 0;  // records read so far
   int vel_nread = 0;
-  double time_scale = 0.0;
+  double time_scale = 0.0;      // parent record times to hours
   double start_jday = -999.0;   // day count; -999 not given
   double start_hours = -999.0;  // h after this run's start; -999 not given
   int start_kind = parent_start_none;
-  Array1<double> wse_ptimes, vel_ptimes;
+  // The window of consecutive parent records around the run's time, at every parent point.
+  Array1<double> wse_ptimes, vel_ptimes;       // (order + 1), h of this run's clock
   Array2<double> wse_pvals, u_pvals, v_pvals;  // (nparcells, order + 1)
-  int nparcells = 0;
-  Array1<int> pcelltype;
+  int nparcells = 0;                           // parent points: cells of a grid, mesh nodes
   std::string ctlfile;
   std::string gridfile;
   std::string wse_solfile, wse_solpath;
   std::string vel_solfile, vel_solpath;
-  // The parent grid as its set-up reads it.
-  std::string sim_label;
-  bool telescoping = false;
   ProjRecord parproj;
-  int nmaxnb = 0;
-  double xorigin = 0.0, yorigin = 0.0, orientation = 0.0;
+  int nmaxnb = 0;  // 4 Cartesian, 6 telescoping, 3 mesh triangles
+  // What the stencils are built from, released once they are: the parent grid, or the mesh's
+  // nodes (in this grid's projection) and triangles.
+  CellGrid grid;
+  Array1<double> xnode, ynode;
+  Array2<int> elem;
+  // An ADCIRC parent's solution files, open from the first record to the end of the run.
+  std::shared_ptr<AdcircFile> wse_stream, vel_stream;
 };
 
 // Boundary type codes: the order of the strings in bnd_str.
@@ -399,6 +400,24 @@ void bound_resolve_cards(Boundaries& b, const BoundStart& start, Diag& d);
 // otherwise), and the wall faces.
 void bound_init(Boundaries& b, const GridGeometry& g, Diag& d, const BoundStart& start = {});
 
+// ---- Nested boundaries ----
+
+// Hours from this run's start to a parent's start (day counts), to the whole second.
+double bound_parent_offset(double parent_jday, double start_time_ref);
+// Every parent run: its control file and grid (or ADCIRC mesh, converted to this grid's
+// projection), its start on this run's clock (fatal when nothing gives it) and empty windows.
+void bound_nest_parents(Boundaries& b, const BoundStart& start, Diag& d);
+// Every nested string: its cells, their global coordinates, buffers and stencils.
+void bound_nest_strings(Boundaries& b, const GridGeometry& g, const BoundStart& start, Diag& d);
+// Frees what only the stencils needed (parent grids, mesh triangles).
+void bound_nest_release(Boundaries& b);
+// Keeps a parent's window of order + 1 records around timehrs: the first call reads the first
+// records ("h5" model data files by record number, ADCIRC "63"/"64" files in order on a stream
+// the parent keeps open), later calls move it on while timehrs reaches its slot max(order, 2).
+// Running out of records, or a file of another kind, is fatal.
+void nest_read_parent_wse(NestParent& p, double timehrs, Diag& d);
+void nest_read_parent_vel(NestParent& p, double timehrs, Diag& d);
+
 // ---- Boundary ID files ----
 
 // Reads the record's string from its boundary ID file (".bid" text, ".h5" group "Cells" or a
@@ -465,6 +484,11 @@ FlowLinks bound_flow_links(const Boundaries& b);
 // of the start year to the run's start, for nodal phases.
 void bound_eval(Boundaries& b, double timehrs, double ramp, const Array1<double>& h,
                 double time_ref = 0.0);
+// The same with nested strings: their parents' windows moved on to timehrs, their levels (gaps
+// at wet cells, iwet = 1, filled along the string) and currents; warnings and fatal errors of
+// the parent files through d.
+void bound_eval(Boundaries& b, double timehrs, double ramp, const Array1<double>& h,
+                double time_ref, const Array1<int>& iwet, Diag& d);
 
 // Adds a head (m) to the water level of every cell of the tidal, harmonic, tidal-station and
 // single water-level strings, as bound_eval set them for the step: the inverse-barometer rise of

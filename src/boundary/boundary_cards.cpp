@@ -339,7 +339,7 @@ void bound_resolve_cards(Boundaries& b, const BoundStart& start, Diag& d) {
   }
   for (NestParent& p : b.nest_parent) {
     if (p.start_kind == parent_start_date) {
-      p.start_hours = (p.start_jday - start.start_time_ref) * 24.0;
+      p.start_hours = bound_parent_offset(p.start_jday, start.start_time_ref);
     } else if (p.start_kind == parent_start_relative) {
       p.start_jday = p.start_hours / 24.0 + start.start_time_ref;
     }

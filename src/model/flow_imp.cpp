@@ -255,7 +255,7 @@ void flow_recalculate(FlowModel& m, Diag& d) {
   }
 
   // The step starts again at its new time: so does the boundaries' forcing.
-  if (m.bound.nbndstr() > 0) bound_eval(m.bound, c.timehrs, c.ramp, f.h, c.bnd_time_ref);
+  if (m.bound.nbndstr() > 0) bound_eval(m.bound, c.timehrs, c.ramp, f.h, c.bnd_time_ref, f.iwet, d);
   if (m.met.pressure_curve_on) {
     pres_curve_eval(m.met, c.timehrs, c.ramp, m.hydro.grav, m.hydro.rhow);
     bound_add_wse_head(m.bound, m.met.pressure_head);

@@ -5,11 +5,34 @@
 
 #include "model/flow_model.h"
 #include "operators/interp.h"
+#include "output/text_output.h"
 
 namespace kav {
 
+namespace {
+
+// The levels that nested strings took in since the last step, appended to their series files.
+void write_nest_rows(NestSeriesRows& rows, const std::string& file, double ref_julian, Diag& d) {
+  if (rows.start) write_tsd_header(file, rows.title, "Unassigned", rows.nval, 0, ref_julian, d);
+  for (size_t k = 0; k < rows.times.size(); ++k)
+    write_tsd_record(file, rows.times[k], rows.rows[k], d);
+  rows.start = false;
+  rows.times.clear();
+  rows.rows.clear();
+}
+
+void write_nest_series(Boundaries& b, double ref_julian, Diag& d) {
+  for (NhStr& s : b.nh_str)
+    if (s.wse_out) write_nest_rows(s.wse_rows, s.wse_outfile, ref_julian, d);
+  for (NhvStr& s : b.nhv_str) {
+    if (s.wse_out) write_nest_rows(s.wse_rows, s.wse_outfile, ref_julian, d);
+    if (s.vel_out) write_nest_rows(s.vel_rows, s.vel_outfile, ref_julian, d);
+  }
+}
+
+}  // namespace
+
 void flow_forcing_eval(FlowModel& m, Diag& d) {
-  (void)d;
   // The components that give forcing clear it first, then add their parts in the order
   // boundaries, meteorology, waves, structures, so that the sums do not depend on who comes
   // first. With none of them on, the forcing stays as it is, so a caller may set it by hand.
@@ -17,7 +40,9 @@ void flow_forcing_eval(FlowModel& m, Diag& d) {
   const bool met = met_wind_on(m.met) || m.met.pressure_curve_on;
   if (bound || met) forcing_clear(m.forcing);
   if (bound) {
-    bound_eval(m.bound, m.clock.timehrs, m.clock.ramp, m.flow.h, m.clock.bnd_time_ref);
+    bound_eval(m.bound, m.clock.timehrs, m.clock.ramp, m.flow.h, m.clock.bnd_time_ref, m.flow.iwet,
+               d);
+    write_nest_series(m.bound, m.clock.start_time_ref, d);
     for (size_t n = 0; n < m.bound.q_str.size(); ++n)
       m.links.flux_strings[n].qflux = m.bound.q_str[n].qflux;
   }

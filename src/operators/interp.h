@@ -53,12 +53,14 @@ double interp_cutoff_weight(double dist, double r);
 void interp_tri_coef(Diag& d, double xi, double yi, const std::array<double, 3>& xt,
                      const std::array<double, 3>& yt, std::array<double, 3>& w);
 
-// Per point: count 3, the nodes of the first triangle holding it with their weights; or count 0,
-// the nearest node in idx(1) under the cut-off weight wt(1) (an extrapolation). Unused entries 0.
+// Per point: count 3, the nodes of the first triangle holding it with their weights; count 4,
+// the four cell centres of a bilinear rectangle; count 1, a coincident cell centre; or count 0,
+// the nearest source in idx(1) under the cut-off weight wt(1) (an extrapolation). Unused
+// entries 0.
 struct PointStencil {
   Array1<int> count;  // (npts)
-  Array2<int> idx;    // (3, npts)
-  Array2<double> wt;  // (3, npts)
+  Array2<int> idx;    // (nmax, npts): 3 from a mesh, 4 from a cell grid
+  Array2<double> wt;  // (nmax, npts)
 };
 
 // Stencils of the points (xpt, ypt) on a triangular mesh (nodes xnode, ynode; elem(3, nelem) node
@@ -66,5 +68,30 @@ struct PointStencil {
 PointStencil interp_coef_tri2pts(Diag& d, const Array1<double>& xnode, const Array1<double>& ynode,
                                  const Array2<int>& elem, const Array1<double>& xpt,
                                  const Array1<double>& ypt, double r);
+
+// A grid of rectangular cells (Cartesian or telescoping) in its own local frame, as a parent
+// simulation's grid is read: cells numbered from 1 in the grid file's order, each with its centre,
+// size, neighbour entries (side code 1 north, 2 east, 3 south, 4 west; neighbour 0 none) and
+// whether it is active. The frame sits at (x0, y0) of the points' frame, turned counter-clockwise
+// by `angle` degrees.
+struct CellGrid {
+  int ncells = 0;
+  int nactive = 0;
+  int nmaxnb = 4;  // neighbour slots per cell: 4 Cartesian, 6 telescoping
+  Array1<double> xc, yc, dx, dy;
+  Array2<int> nb;    // (nmaxnb, ncells)
+  Array2<int> side;  // (nmaxnb, ncells)
+  Array1<int> nnb;   // entries used per cell
+  Array1<int> active;
+  double x0 = 0.0, y0 = 0.0, angle = 0.0;
+};
+
+// Stencils of the points (xpt, ypt) on the active cells of a cell grid: a coincident centre
+// (count 1), else the bilinear rectangle of four active centres holding the point (count 4), else
+// a triangle of the centre of the cell whose box holds the point and two consecutive active
+// neighbours (count 3), else the nearest active centre under the cut-off weight for the
+// extrapolation distance r (count 0). Cells that are not active never enter a stencil.
+PointStencil interp_coef_grid2pts(Diag& d, const CellGrid& g, const Array1<double>& xpt,
+                                  const Array1<double>& ypt, double r);
 
 }  // namespace kav

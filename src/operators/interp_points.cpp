@@ -1,9 +1,10 @@
-// Stencils that carry values from a triangular mesh to scattered points: the triangle weights
-// and the cut-off weight of a point that no triangle holds.
+// Stencils that carry values from a triangular mesh or a grid of cells to scattered points: the
+// triangle and bilinear weights and the cut-off weight of a point that nothing holds.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/fortran_format.h"
 #include "numerics/polygon.h"
@@ -90,6 +91,135 @@ PointStencil interp_coef_tri2pts(Diag& d, const Array1<double>& xnode, const Arr
       if (dist < best) {
         best = dist;
         nearest = n;
+      }
+    }
+    if (nearest > 0) {
+      s.idx(1, p) = nearest;
+      s.wt(1, p) = interp_cutoff_weight(best, r);
+    }
+  }
+  return s;
+}
+
+namespace {
+
+bool is_active(const CellGrid& g, int c) {
+  return c >= 1 && c <= g.ncells && g.active(c) > 0;
+}
+
+// The neighbour across side `code` when the cell has exactly one entry on that side, else -1
+// (none, or two half-size neighbours at a telescoping joint).
+int only_neighbour(const CellGrid& g, int c, int code) {
+  int found = -1;
+  int count = 0;
+  for (int k = 1; k <= g.nnb(c); ++k) {
+    if (g.side(k, c) != code) continue;
+    ++count;
+    found = g.nb(k, c);
+  }
+  return count == 1 ? found : -1;
+}
+
+}  // namespace
+
+PointStencil interp_coef_grid2pts(Diag& d, const CellGrid& g, const Array1<double>& xpt,
+                                  const Array1<double>& ypt, double r) {
+  const int npts = xpt.size();
+  PointStencil s;
+  s.count.resize(npts, 0);
+  s.idx.resize(4, npts, 0);
+  s.wt.resize(4, npts, 0.0);
+
+  // Lower-left corners of bilinear rectangles: one north and one east neighbour, the east one
+  // with one north neighbour of its own. Joints of a telescoping grid form none.
+  struct Corner {
+    int c, e, n, ne;
+  };
+  std::vector<Corner> corners;
+  for (int c = 1; c <= g.ncells; ++c) {
+    if (!is_active(g, c)) continue;
+    const int n = only_neighbour(g, c, 1);
+    const int e = only_neighbour(g, c, 2);
+    if (n < 0 || e <= 0) continue;
+    const int ne = only_neighbour(g, e, 1);
+    if (ne <= 0) continue;
+    if (is_active(g, n) && is_active(g, e) && is_active(g, ne)) corners.push_back({c, e, n, ne});
+  }
+
+  const double th = g.angle * 3.14159265358979323846 / 180.0;
+  const double ct = std::cos(th), st = std::sin(th);
+  constexpr double tiny = 1e-15;
+  for (int p = 1; p <= npts; ++p) {
+    const double xl = (xpt(p) - g.x0) * ct + (ypt(p) - g.y0) * st;
+    const double yl = -(xpt(p) - g.x0) * st + (ypt(p) - g.y0) * ct;
+    auto dist = [&](int c) {
+      const double dx = g.xc(c) - xl, dy = g.yc(c) - yl;
+      return std::sqrt(dx * dx + tiny + dy * dy);
+    };
+
+    bool done = false;
+    for (int c = 1; c <= g.ncells && !done; ++c) {
+      if (is_active(g, c) && dist(c) < 0.001) {
+        s.count(p) = 1;
+        s.idx(1, p) = c;
+        s.wt(1, p) = 1.0;
+        done = true;
+      }
+    }
+    for (size_t k = 0; k < corners.size() && !done; ++k) {
+      const Corner& q = corners[k];
+      if (xl < g.xc(q.c) - tiny || xl > g.xc(q.e) + tiny || yl < g.yc(q.c) - tiny ||
+          yl > g.yc(q.n) + tiny)
+        continue;
+      const double sx = (xl - g.xc(q.c)) / (g.xc(q.e) - g.xc(q.c));
+      const double ty = (yl - g.yc(q.c)) / (g.yc(q.n) - g.yc(q.c));
+      s.count(p) = 4;
+      s.idx(1, p) = q.c;
+      s.idx(2, p) = q.e;
+      s.idx(3, p) = q.ne;
+      s.idx(4, p) = q.n;
+      s.wt(1, p) = (1.0 - sx) * (1.0 - ty);
+      s.wt(2, p) = sx * (1.0 - ty);
+      s.wt(3, p) = sx * ty;
+      s.wt(4, p) = (1.0 - sx) * ty;
+      done = true;
+    }
+    if (!done) {
+      // Only the first cell whose box holds the point is tried.
+      int c = 0;
+      for (int k = 1; k <= g.ncells && c == 0; ++k) {
+        if (is_active(g, k) && 2.0 * std::abs(g.xc(k) - xl) <= g.dx(k) + 1e-5 &&
+            2.0 * std::abs(g.yc(k) - yl) <= g.dy(k) + 1e-5)
+          c = k;
+      }
+      const int nf = c > 0 ? g.nnb(c) : 0;
+      for (int j = 1; j <= nf && !done; ++j) {
+        const int a = g.nb(j, c);
+        const int b = g.nb(j == nf ? 1 : j + 1, c);
+        if (!is_active(g, a) || !is_active(g, b)) continue;
+        const std::array<double, 3> xt{g.xc(c), g.xc(a), g.xc(b)};
+        const std::array<double, 3> yt{g.yc(c), g.yc(a), g.yc(b)};
+        if (!interp_tri_weights(xl, yl, xt, yt)) continue;
+        std::array<double, 3> w{};
+        interp_tri_coef(d, xl, yl, xt, yt, w);
+        s.count(p) = 3;
+        const int src[3] = {c, a, b};
+        for (int k = 1; k <= 3; ++k) {
+          s.idx(k, p) = src[k - 1];
+          s.wt(k, p) = w[static_cast<size_t>(k - 1)];
+        }
+        done = true;
+      }
+    }
+    if (done) continue;
+    double best = 1e20;
+    int nearest = 0;
+    for (int c = 1; c <= g.ncells; ++c) {
+      if (!is_active(g, c)) continue;
+      const double dc = dist(c);
+      if (dc < best) {
+        best = dc;
+        nearest = c;
       }
     }
     if (nearest > 0) {

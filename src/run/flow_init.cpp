@@ -245,17 +245,6 @@ void initial_state(FlowModel& m, RunControl& run, Diag& d) {
                        " needs the spectral wave model or wave datasets",
                    "  Remove the wave simulation file and the steering cards to run the "
                    "flow model alone"});
-  // Nested boundaries are read and listed, but their set-up is not complete: a run with one
-  // must not go on with a wall in its place.
-  const auto pending = std::find_if(
-      m.bound.bnd_str.begin(), m.bound.bnd_str.end(),
-      [](const BndStr& s) { return s.bndtype == bnd_nest_wse || s.bndtype == bnd_nest_wse_vel; });
-  if (pending != m.bound.bnd_str.end()) {
-    const int type = pending->bndtype;
-    diag_error(d, {bound_kind_name(type) + " boundaries are not available in this version of KAV2D",
-                   bound_first_record(m.bound, type),
-                   "  Remove the boundary to run the flow model with closed boundaries"});
-  }
   if (m.hotstart.cold_start) {
     flow_derive_state(m, d);
     return;

@@ -1,4 +1,8 @@
 target_sources(kav PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/nest_adcirc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nest_bound.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nest_parent.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/nest_steps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tdb_adcirc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tdb_grid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tdb_setup.cpp

@@ -324,7 +324,7 @@ std::string run_program(const testing::TempDir& t, const std::string& cards, int
   return testing::read_file(t.file("KAV_DIAG.txt"));
 }
 
-TEST(BoundProgram, RunWithATidalBoundaryRunsAndANestedOneStopsAfterTheSummary) {
+TEST(BoundProgram, RunWithATidalBoundaryRunsAndANestedOneWithoutParentResultsStops) {
   {
     testing::TempDir t;
     int status = 0;
@@ -347,9 +347,8 @@ TEST(BoundProgram, RunWithATidalBoundaryRunsAndANestedOneStopsAfterTheSummary) {
                                        "    GRID_FILE par.h5\n  END\nBOUNDARY_END\n",
                                        status);
   EXPECT_EQ(status, 1) << testing::read_file(t.file("screen.txt"));
-  const size_t stop = diag.find(
-      "ERROR: Nested water level boundaries are not available in this version of "
-      "KAV2D\n  Boundary: Nested water level 1, string 2 in ");
+  const size_t stop =
+      diag.find("ERROR: Could not find parent wse solution file:\n" + t.file("par_sol.h5"));
   EXPECT_NE(stop, std::string::npos) << diag;
 }
 

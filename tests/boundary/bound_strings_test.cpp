@@ -11,6 +11,7 @@
 #include "core/fatal_error.h"
 #include "support/captured_diag.h"
 #include "support/grids.h"
+#include "support/parent_runs.h"
 #include "support/temp_dir.h"
 
 namespace kav {
@@ -262,8 +263,16 @@ TEST_F(BoundStrings, StringsStandInTypeOrderAndEveryOtherOpenFaceIsAWall) {
   const std::string f = tmp.write("all.bid", "3\n3\n1 4 7\n3\n1 2 3\n3\n3 6 9\n");
   Boundaries b;
   auto set = [&](BoundHead& h, int id) { h = head(f, std::to_string(id), id); };
+  // A parent whose grid covers the child.
+  test::write_parent_grid(tmp.file("p_grid.h5"), {100.0}, {100.0});
+  tmp.write("p_sol.h5", "");
+  NestParent& p = bound_add_parent(b);
+  p.ctlfile = tmp.write("p.kvcards",
+                        "GRID_FILE p_grid.h5\nGRID_CELL_TYPES Grid/PROPERTIES/CellTypes\n"
+                        "STARTING_DATE_TIME 2014-03-16 00:00:00\n");
   NhStr& nest = bound_add_nest_wse(b);
   set(nest, 3);  // east edge
+  nest.iparent = 1;
   CsStr& cs = bound_add_cross_shore(b);
   set(cs, 1);  // west edge
   QStr& q = bound_add_flux(b);

@@ -1,5 +1,6 @@
 kav_add_test(test_boundary
   ${CMAKE_CURRENT_LIST_DIR}/bound_flow_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bound_nest_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bound_open_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bound_print_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bound_series_test.cpp

@@ -5,6 +5,7 @@ kav_add_test(test_operators
   ${CMAKE_CURRENT_LIST_DIR}/der_settings_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/smoothing_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/der_wls_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/interp_grid_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interp_points_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interp_test.cpp
 )

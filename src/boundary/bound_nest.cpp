@@ -1,0 +1,238 @@
+// Nested boundaries: each parent run prepared (its control file and grid, or its ADCIRC mesh, in
+// this grid's projection, its time origin and empty windows), the stencils of the nested strings,
+// and the window of parent records that the forcing keeps around the run's time.
+#include <cmath>
+#include <memory>
+
+#include "boundary/boundary.h"
+#include "core/fortran_format.h"
+#include "core/text_utils.h"
+
+namespace kav {
+
+namespace {
+
+constexpr double kSearchRadius = 1.0e6;  // m: a cell farther from the parent has no value
+
+void zeros(int n, std::initializer_list<Array1<double>*> arrays) {
+  for (Array1<double>* a : arrays) a->resize(n, 0.0);
+}
+
+void init_flow_parent(NestParent& p, const BoundStart& start, Diag& d) {
+  p.ptype = 1;
+  ParentCards pc;
+  pc.proj = p.parproj;
+  pc.gridfile = p.gridfile;
+  pc.wse_file = p.wse_solfile;
+  pc.wse_path = p.wse_solpath;
+  pc.vel_file = p.vel_solfile;
+  pc.vel_path = p.vel_solpath;
+  nest_read_parent_cards(p.ctlfile, start.grid_proj, pc, d, p.vel_needed);
+  p.parproj = pc.proj;
+  p.gridfile = pc.gridfile;
+  p.wse_solfile = pc.wse_file;
+  p.wse_solpath = pc.wse_path;
+  p.vel_solfile = pc.vel_file;
+  p.vel_solpath = pc.vel_path;
+  p.grid = pc.telescoping ? nest_find_parent_grid(p.gridfile, d)
+                          : nest_read_parent_grid(p.gridfile, pc.celltypes_path, d);
+  p.grid.x0 = pc.x0;
+  p.grid.y0 = pc.y0;
+  p.grid.angle = pc.angle;
+  p.nmaxnb = p.grid.nmaxnb;
+  // The parent's results hold a value for every cell of its grid file, active or not.
+  p.nparcells = p.grid.ncells;
+  p.time_scale = 1.0;
+  if (p.start_kind == parent_start_none) {
+    p.start_jday = pc.start_jday;
+    if (std::abs(p.start_jday + 999.0) < 1e-4)
+      diag_error(d, {"Parent start date not given", "  Parent control file: " + p.ctlfile,
+                     "  Give STARTING_DATE_TIME in the parent's control file, or the start",
+                     "  (STARTING_DATE_TIME or RELATIVE_START_TIME) in the parent block"});
+    p.start_hours = bound_parent_offset(p.start_jday, start.start_time_ref);
+  }
+}
+
+void init_adcirc_parent(NestParent& p, const BoundStart& start, Diag& d) {
+  p.ptype = 2;
+  p.nmaxnb = 3;
+  nest_adcirc_mesh(p.gridfile, p.parproj, start.grid_proj, p.xnode, p.ynode, p.elem, d);
+  p.nparcells = p.xnode.size();
+  p.time_scale = 1.0 / 3600.0;
+  nest_adcirc_files(p.wse_solfile, p.wse_solpath, p.vel_solfile, p.vel_solpath, p.vel_needed, d);
+  // An ADCIRC record's time counts from the parent's cold start, which only the block can give.
+  if (p.start_kind == parent_start_none)
+    diag_error(d, {"Parent start date not given", "  Parent grid file: " + p.gridfile,
+                   "  Give STARTING_DATE_TIME or RELATIVE_START_TIME in the parent block"});
+}
+
+template <class R>
+void nest_cells(R& r, const Boundaries& b, const GridGeometry& g, const BoundStart& start,
+                Diag& d) {
+  bound_read_id(r, g, d);
+  if (r.iparent < 1 || r.iparent > static_cast<int>(b.nest_parent.size()))
+    diag_error(d, {"Nested boundary without a parent simulation",
+                   "  Boundary string " + rtrim(r.bidpath) + " in " + rtrim(r.bidfile)});
+  r.xcell.resize(r.nbcells);
+  r.ycell.resize(r.nbcells);
+  for (int j = 1; j <= r.nbcells; ++j) {
+    r.xcell(j) = g.xglobal(r.cells(j));
+    r.ycell(j) = g.yglobal(r.cells(j));
+  }
+  const NestParent& p = b.nest_parent[static_cast<size_t>(r.iparent - 1)];
+  // A parent grid lies in the parent's projection and frame; a mesh was brought into this
+  // grid's projection with its parent.
+  r.stencil =
+      p.ptype == 1
+          ? nest_grid_stencil(p.grid, p.parproj, start.grid_proj, r.xcell, r.ycell, d)
+          : interp_coef_tri2pts(d, p.xnode, p.ynode, p.elem, r.xcell, r.ycell, kSearchRadius);
+}
+
+// A parent record must come after the one before it: the window is interpolated in time.
+void check_order(const Array1<double>& times, int j, const std::string& file, int record, Diag& d) {
+  if (j > 1 && !(times(j) > times(j - 1)))
+    diag_error(d, {"Parent solution times do not increase: " + file,
+                   "  Record " + list_int(record) + " at " + list_real(times(j)) +
+                       " h, after a record at " + list_real(times(j - 1)) + " h"});
+}
+
+// One record of a parent's water levels (velocities) into slot j of its window.
+void read_wse_record(NestParent& p, int j, Diag& d) {
+  ++p.wse_nread;
+  double t = 0.0;
+  Array1<double> vals;
+  if (file_extension(p.wse_solfile).starts_with("h5")) {
+    if (nest_read_times_wse(p.wse_solfile, p.wse_solpath, p.nparcells, p.wse_nread, t, vals) < 0)
+      dataset_not_found(d, p.wse_solfile, p.wse_solpath, "Water Elevation");
+  } else {
+    vals.resize(p.nparcells);
+    read_fort63(*p.wse_stream, p.nparcells, t, vals, d);
+  }
+  p.wse_ptimes(j) = t * p.time_scale + p.start_hours;
+  check_order(p.wse_ptimes, j, p.wse_solfile, p.wse_nread, d);
+  for (int i = 1; i <= p.nparcells; ++i) p.wse_pvals(i, j) = vals(i);
+}
+
+void read_vel_record(NestParent& p, int j, Diag& d) {
+  ++p.vel_nread;
+  double t = 0.0;
+  Array1<double> u, v;
+  if (file_extension(p.vel_solfile).starts_with("h5")) {
+    if (nest_read_times_vel(p.vel_solfile, p.vel_solpath, p.vel_nread, p.nparcells, t, u, v) < 0)
+      dataset_not_found(d, p.vel_solfile, p.vel_solpath, "Current Velocity");
+  } else {
+    u.resize(p.nparcells);
+    v.resize(p.nparcells);
+    read_fort64(*p.vel_stream, p.nparcells, t, u, v, d);
+  }
+  p.vel_ptimes(j) = t * p.time_scale + p.start_hours;
+  check_order(p.vel_ptimes, j, p.vel_solfile, p.vel_nread, d);
+  for (int i = 1; i <= p.nparcells; ++i) {
+    p.u_pvals(i, j) = u(i);
+    p.v_pvals(i, j) = v(i);
+  }
+}
+
+// Opens an ADCIRC solution file for the run, checking that its records hold the mesh's nodes.
+std::shared_ptr<AdcircFile> open_adcirc(const std::string& file, int nodes, Diag& d) {
+  auto f = std::make_shared<AdcircFile>(file, d);
+  if (f->header_nodes() != nodes)
+    diag_error(d, {"Parent solution file does not match the parent mesh", "  File: " + file,
+                   "  Nodes in the file: " + list_int(f->header_nodes()) +
+                       "  Nodes in the mesh: " + list_int(nodes)});
+  return f;
+}
+
+void format_check(const std::string& file, const char* adcirc, Diag& d) {
+  const std::string ext = file_extension(file);
+  if (!ext.starts_with("h5") && !ext.starts_with(adcirc))
+    diag_error(d, {"Format not understood for file: " + file});
+}
+
+void shift_window(Array1<double>& times, std::initializer_list<Array2<double>*> vals, int n) {
+  for (int j = 1; j <= n; ++j) {
+    times(j) = times(j + 1);
+    for (Array2<double>* a : vals)
+      for (int i = 1; i <= a->dim1(); ++i) (*a)(i, j) = (*a)(i, j + 1);
+  }
+}
+
+}  // namespace
+
+double bound_parent_offset(double parent_jday, double start_time_ref) {
+  // Both starts are whole seconds: the offset is taken to the second, so that starts a day and
+  // two hours apart give exactly 26 hours whatever the day count's round-off.
+  return std::round((parent_jday - start_time_ref) * 86400.0) / 3600.0;
+}
+
+void bound_nest_parents(Boundaries& b, const BoundStart& start, Diag& d) {
+  for (NestParent& p : b.nest_parent) {
+    if (file_extension(p.ctlfile).starts_with("kvcards")) {
+      init_flow_parent(p, start, d);
+    } else {
+      init_adcirc_parent(p, start, d);
+    }
+    p.wse_nread = p.vel_nread = 0;
+    p.wse_ptimes.resize(p.wse_iorder + 1, 0.0);
+    p.wse_pvals.resize(p.nparcells, p.wse_iorder + 1, 0.0);
+    if (p.vel_needed) {
+      p.vel_ptimes.resize(p.vel_iorder + 1, 0.0);
+      p.u_pvals.resize(p.nparcells, p.vel_iorder + 1, 0.0);
+      p.v_pvals.resize(p.nparcells, p.vel_iorder + 1, 0.0);
+    }
+  }
+}
+
+void bound_nest_strings(Boundaries& b, const GridGeometry& g, const BoundStart& start, Diag& d) {
+  for (NhStr& r : b.nh_str) {
+    nest_cells(r, b, g, start, d);
+    const NestParent& p = b.nest_parent[static_cast<size_t>(r.iparent - 1)];
+    r.wse_buf.resize(r.nbcells, p.wse_iorder);
+    zeros(r.nbcells, {&r.wseinit, &r.wsecell});
+  }
+  for (NhvStr& r : b.nhv_str) {
+    nest_cells(r, b, g, start, d);
+    const NestParent& p = b.nest_parent[static_cast<size_t>(r.iparent - 1)];
+    r.wse_buf.resize(r.nbcells, p.wse_iorder);
+    r.u_buf.resize(r.nbcells, p.vel_iorder);
+    r.v_buf.resize(r.nbcells, p.vel_iorder);
+    zeros(r.nbcells, {&r.wseinit, &r.wsecell, &r.uinit, &r.ucell, &r.vinit, &r.vcell});
+  }
+}
+
+void bound_nest_release(Boundaries& b) {
+  for (NestParent& p : b.nest_parent) {
+    p.grid = CellGrid{};
+    p.elem = Array2<int>{};
+  }
+}
+
+void nest_read_parent_wse(NestParent& p, double timehrs, Diag& d) {
+  const int n = p.wse_iorder;
+  if (p.wse_nread == 0) {
+    format_check(p.wse_solfile, "63", d);
+    if (!file_extension(p.wse_solfile).starts_with("h5"))
+      p.wse_stream = open_adcirc(p.wse_solfile, p.nparcells, d);
+    for (int j = 1; j <= n + 1; ++j) read_wse_record(p, j, d);
+  }
+  while (timehrs >= p.wse_ptimes(std::max(n, 2))) {
+    shift_window(p.wse_ptimes, {&p.wse_pvals}, n);
+    read_wse_record(p, n + 1, d);
+  }
+}
+
+void nest_read_parent_vel(NestParent& p, double timehrs, Diag& d) {
+  const int n = p.vel_iorder;
+  if (p.vel_nread == 0) {
+    format_check(p.vel_solfile, "64", d);
+    if (!file_extension(p.vel_solfile).starts_with("h5"))
+      p.vel_stream = open_adcirc(p.vel_solfile, p.nparcells, d);
+    for (int j = 1; j <= n + 1; ++j) read_vel_record(p, j, d);
+  }
+  while (timehrs >= p.vel_ptimes(std::max(n, 2))) {
+    shift_window(p.vel_ptimes, {&p.u_pvals, &p.v_pvals}, n);
+    read_vel_record(p, n + 1, d);
+  }
+}
+
+}  // namespace kav

@@ -1,0 +1,232 @@
+// Nested boundary values: the parent's buffered levels averaged onto the boundary cells, moved on
+// with the run, interpolated in time; gaps along a water-level string filled, fast currents
+// reported.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+
+#include "core/fortran_format.h"
+#include "numerics/time_series_interp.h"
+#include "tides/nest.h"
+
+namespace kav {
+
+namespace {
+
+constexpr double kNull = -999.0;
+constexpr double kFastCurrent = 3.0;  // m/s
+
+void add_row(NestSeriesRows& rows, double timehrs, std::vector<double> values) {
+  rows.times.push_back(timehrs * 3600.0);
+  rows.rows.push_back(std::move(values));
+}
+
+std::vector<double> column(const Array2<double>& a, int col) {
+  std::vector<double> v(static_cast<size_t>(a.dim1()));
+  for (int i = 1; i <= a.dim1(); ++i) v[static_cast<size_t>(i - 1)] = a(i, col);
+  return v;
+}
+
+std::vector<double> pairs(const Array2<double>& u, const Array2<double>& v, int col) {
+  std::vector<double> r;
+  for (int i = 1; i <= u.dim1(); ++i) {
+    r.push_back(u(i, col));
+    r.push_back(v(i, col));
+  }
+  return r;
+}
+
+// Fills the buffer from the parent's levels on the first call.
+void fill(const NestParentLevels& p, const PointStencil& s, double fillv, NestBoundLevels& b) {
+  const int nt = p.nt;
+  b.resize(s.count.size(), nt);
+  for (int k = 1; k <= nt + 1; ++k) {
+    b.times(k) = (*p.times)(k);
+    for (int i = 1; i <= s.count.size(); ++i)
+      b.vals(i, k) = nest_stencil_value(s, i, *p.vals, k, fillv);
+  }
+}
+
+// The parent level that follows the buffer's last one; 0 when the parent holds none yet (the
+// buffer cannot move on).
+int next_level(const NestParentLevels& p, double last) {
+  for (int k = 1; k <= p.nt + 1; ++k)
+    if ((*p.times)(k) > last) return k;
+  return 0;
+}
+
+void shift(NestBoundLevels& b, int nt) {
+  for (int j = 1; j <= nt; ++j) {
+    b.times(j) = b.times(j + 1);
+    for (int i = 1; i <= b.vals.dim1(); ++i) b.vals(i, j) = b.vals(i, j + 1);
+  }
+}
+
+// Weights of the levels that bracket t, with a fresh window search.
+int time_weights(const NestBoundLevels& b, int nt, double t, std::array<double, 4>& w, int& first) {
+  first = 0;
+  return plagr_fit(std::span<const double>(&b.times(1), static_cast<size_t>(nt + 1)), t, w, 3,
+                   first);
+}
+
+std::string index_row(const PointStencil& s, int i) {
+  std::string r = std::to_string(s.count(i));
+  for (int j = 1; j <= s.idx.dim1(); ++j) r += " " + std::to_string(s.idx(j, i));
+  return r;
+}
+
+std::string weight_row(const PointStencil& s, int i) {
+  std::string r;
+  for (int j = 1; j <= s.wt.dim1(); ++j) r += (j > 1 ? " " : "") + list_real(s.wt(j, i));
+  return r;
+}
+
+void warn_fast(const char* title, const PointStencil& s, const Array1<double>& u,
+               const Array1<double>& v, Diag& d) {
+  for (int i = 1; i <= u.size(); ++i) {
+    if (std::abs(u(i)) <= kFastCurrent && std::abs(v(i)) <= kFastCurrent) continue;
+    diag_warning(d, {title, "   Cell: " + std::to_string(i),
+                     "   Velocities: " + list_real(u(i)) + " " + list_real(v(i)),
+                     "   Interpolation Index: " + index_row(s, i),
+                     "   Interpolation Coeff: " + weight_row(s, i)});
+  }
+}
+
+}  // namespace
+
+void nest_bound_wse(const NestParentLevels& parent, const PointStencil& s, const Array1<int>& cells,
+                    const Array1<int>& iwet, double t, NestBoundLevels& buf, Array1<double>& wse,
+                    bool out, NestSeriesRows& rows, Diag& d) {
+  const int nt = parent.nt;
+  const int n = s.count.size();
+  if (!buf.filled) {
+    fill(parent, s, kNull, buf);
+    buf.filled = true;
+    if (out) {
+      rows.start = true;
+      rows.title = "Boundary WSE";
+      rows.nval = n;
+      for (int k = 1; k <= nt + 1; ++k) add_row(rows, buf.times(k), column(buf.vals, k));
+    }
+  }
+  while (t > buf.times(std::max(nt, 2))) {
+    const int k = next_level(parent, buf.times(nt + 1));
+    if (k == 0) break;
+    shift(buf, nt);
+    buf.times(nt + 1) = (*parent.times)(k);
+    for (int i = 1; i <= n; ++i)
+      buf.vals(i, nt + 1) = nest_stencil_value(s, i, *parent.vals, k, kNull);
+    if (out) add_row(rows, buf.times(nt + 1), column(buf.vals, nt + 1));
+  }
+
+  wse.resize(n);
+  if (t <= buf.times(1) + 1e-5) {
+    for (int i = 1; i <= n; ++i) wse(i) = buf.vals(i, 1);
+  } else if (t >= buf.times(nt + 1)) {
+    for (int i = 1; i <= n; ++i) wse(i) = buf.vals(i, nt + 1);
+  } else {
+    std::array<double, 4> w{};
+    int first = 0;
+    const int nfit = time_weights(buf, nt, t, w, first);
+    for (int i = 1; i <= n; ++i) {
+      double sum = 0.0, total = 0.0;
+      for (int k = 0; k <= nfit; ++k) {
+        const double v = buf.vals(i, first + k);
+        if (!(v > -99.0)) continue;
+        sum += w[static_cast<size_t>(k)] * v;
+        total += w[static_cast<size_t>(k)];
+      }
+      wse(i) = std::abs(total) < 1e-15 ? kNull : sum / total;
+    }
+  }
+
+  // A wet cell without a value takes it from the nearest cells with one on either side; gaps
+  // are marked first, so that a filled gap never serves as a source.
+  std::vector<bool> gap(static_cast<size_t>(n) + 1, false), has(static_cast<size_t>(n) + 1, false);
+  for (int i = 1; i <= n; ++i) {
+    const int c = cells(i);
+    const bool wet = c >= 1 && c <= iwet.size() && iwet(c) == 1;
+    gap[static_cast<size_t>(i)] = wet && wse(i) == kNull;
+    has[static_cast<size_t>(i)] = wse(i) != kNull;
+  }
+  const Array1<double> before = wse;
+  for (int i = 1; i <= n; ++i) {
+    if (!gap[static_cast<size_t>(i)]) continue;
+    int lo = i - 1, hi = i + 1;
+    while (lo >= 1 && !has[static_cast<size_t>(lo)]) --lo;
+    while (hi <= n && !has[static_cast<size_t>(hi)]) ++hi;
+    if (lo >= 1 && hi <= n) {
+      const double f = std::clamp(static_cast<double>(i - lo) / (hi - lo), 0.0, 1.0);
+      wse(i) = (1.0 - f) * before(lo) + f * before(hi);
+    } else if (lo >= 1) {
+      wse(i) = before(lo);
+    } else if (hi <= n) {
+      wse(i) = before(hi);
+    } else {
+      diag_warning(d, {"Could not fill-in gap", "  Boundary String Cell:" + fort_i(i, 6)});
+    }
+  }
+}
+
+void nest_bound_vel(const NestParentLevels& pu, const Array2<double>& pv, const PointStencil& s,
+                    double t, NestBoundLevels& bu, NestBoundLevels& bv, Array1<double>& u,
+                    Array1<double>& v, bool out, NestSeriesRows& rows, Diag& d) {
+  const int nt = pu.nt;
+  const int n = s.count.size();
+  const NestParentLevels pvl{nt, pu.times, &pv};
+  if (!bu.filled) {
+    fill(pu, s, 0.0, bu);
+    fill(pvl, s, 0.0, bv);
+    bu.filled = bv.filled = true;
+    if (out) {
+      rows.start = true;
+      rows.title = "Boundary Vel";
+      rows.nval = 2 * n;
+      for (int k = 1; k <= nt + 1; ++k) add_row(rows, bu.times(k), pairs(bu.vals, bv.vals, k));
+    }
+  }
+  while (t > bu.times(std::max(nt, 2))) {
+    const int k = next_level(pu, bu.times(nt + 1));
+    if (k == 0) break;
+    shift(bu, nt);
+    shift(bv, nt);
+    bu.times(nt + 1) = bv.times(nt + 1) = (*pu.times)(k);
+    for (int i = 1; i <= n; ++i) {
+      bu.vals(i, nt + 1) = nest_stencil_value(s, i, *pu.vals, k, 0.0);
+      bv.vals(i, nt + 1) = nest_stencil_value(s, i, pv, k, 0.0);
+    }
+    if (out) add_row(rows, bu.times(nt + 1), pairs(bu.vals, bv.vals, nt + 1));
+  }
+
+  u.resize(n);
+  v.resize(n);
+  const char* title = "Large forcing velocities found";
+  if (t <= bu.times(1)) {
+    title = "Large forcing velocities";
+    for (int i = 1; i <= n; ++i) {
+      u(i) = bu.vals(i, 1);
+      v(i) = bv.vals(i, 1);
+    }
+  } else if (t >= bu.times(nt + 1)) {
+    for (int i = 1; i <= n; ++i) {
+      u(i) = bu.vals(i, nt + 1);
+      v(i) = bv.vals(i, nt + 1);
+    }
+  } else {
+    std::array<double, 4> w{};
+    int first = 0;
+    const int nfit = time_weights(bu, nt, t, w, first);
+    for (int i = 1; i <= n; ++i) {
+      u(i) = v(i) = 0.0;
+      for (int k = 0; k <= nfit; ++k) {
+        u(i) += w[static_cast<size_t>(k)] * bu.vals(i, first + k);
+        v(i) += w[static_cast<size_t>(k)] * bv.vals(i, first + k);
+      }
+    }
+  }
+  warn_fast(title, s, u, v, d);
+  warn_fast("Large forcing velocities found", s, u, v, d);
+}
+
+}  // namespace kav
