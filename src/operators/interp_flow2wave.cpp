@@ -83,10 +83,15 @@ void interp_coef_tel2cart(const GridGeometry& g, double grid_origin_x, double gr
     if (!active(e) || count_code(g, e, 1) != 1) continue;
     if (g.cell2cell(1, e) > 0) mark(c) = -1;
   }
+  // Beside a coarser cell the four centres need not form a rectangle, and bilinear weights
+  // over them would misplace the value: such a corner is left to the fan triangles.
   auto block_ok = [&](int c) {
     if (mark(c) != -1) return false;
     const int e = g.cell2cell(2, c), n = g.cell2cell(1, c), ne = g.cell2cell(1, e);
-    return active(n) && active(e) && active(ne);
+    if (!active(n) || !active(e) || !active(ne)) return false;
+    const double tol = 1e-6 * (g.dx(c) + g.dy(c));
+    return std::fabs(g.x(n) - g.x(c)) <= tol && std::fabs(g.y(e) - g.y(c)) <= tol &&
+           std::fabs(g.x(ne) - g.x(e)) <= tol && std::fabs(g.y(ne) - g.y(n)) <= tol;
   };
 
   std::vector<BoxIndex::Box> match_boxes, block_boxes, fan_boxes;
