@@ -73,8 +73,10 @@ class BoxIndex {
     pad_ = 1e-9 * (1.0 + std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)}));
     grid_ = BucketGrid(x0 - pad_, y0 - pad_, x1 + pad_, y1 + pad_, static_cast<int>(boxes.size()));
     for (const Box& b : boxes) {
-      const int i0 = std::max(grid_.bx(b.x0 - pad_), 0), i1 = std::min(grid_.bx(b.x1 + pad_), grid_.nx() - 1);
-      const int j0 = std::max(grid_.by(b.y0 - pad_), 0), j1 = std::min(grid_.by(b.y1 + pad_), grid_.ny() - 1);
+      const int i0 = std::max(grid_.bx(b.x0 - pad_), 0),
+                i1 = std::min(grid_.bx(b.x1 + pad_), grid_.nx() - 1);
+      const int j0 = std::max(grid_.by(b.y0 - pad_), 0),
+                j1 = std::min(grid_.by(b.y1 + pad_), grid_.ny() - 1);
       for (int j = j0; j <= j1; ++j)
         for (int i = i0; i <= i1; ++i) grid_.list(i, j).push_back(b.id);
     }

@@ -101,8 +101,7 @@ void interp_coef_tel2cart(const GridGeometry& g, double grid_origin_x, double gr
     const double hx = 0.5 * (g.dx(c) + 1e-5), hy = 0.5 * (g.dy(c) + 1e-5);
     fan_boxes.push_back({c, g.x(c) - hx, g.y(c) - hy, g.x(c) + hx, g.y(c) + hy});
     if (block_ok(c))
-      block_boxes.push_back(
-          {c, g.x(c), g.y(c), g.x(g.cell2cell(2, c)), g.y(g.cell2cell(1, c))});
+      block_boxes.push_back({c, g.x(c), g.y(c), g.x(g.cell2cell(2, c)), g.y(g.cell2cell(1, c))});
   }
   const BoxIndex match_index(brute ? std::vector<BoxIndex::Box>{} : match_boxes);
   const BoxIndex block_index(brute ? std::vector<BoxIndex::Box>{} : block_boxes);
@@ -129,8 +128,7 @@ void interp_coef_tel2cart(const GridGeometry& g, double grid_origin_x, double gr
   for (int i = 1; i <= ni; ++i) {
     for (int j = 1; j <= nj; ++j) {
       const long long k = static_cast<long long>(i - 1) * nj + j;
-      if (k % 50000 == 0)
-        diag_screen(d, "  Percent complete: " + fort_f(100.0 * k / total, 6, 2));
+      if (k % 50000 == 0) diag_screen(d, "  Percent complete: " + fort_f(100.0 * k / total, 6, 2));
       const auto [X, Y] = wave_point(w, i, j);
       const double xw = (X - grid_origin_x) * std::cos(th) + (Y - grid_origin_y) * std::sin(th);
       const double yw = -(X - grid_origin_x) * std::sin(th) + (Y - grid_origin_y) * std::cos(th);

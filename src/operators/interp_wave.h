@@ -97,8 +97,7 @@ void interp_scal_cart2tel(const WaveFlowStencil& s, const Array2<double>& f,
                           const Array2<int>& wav_wet, Array1<double>& out, double fill,
                           int extrap_mode);
 void interp_vec_cart2tel(const WaveFlowStencil& s, const Array2<double>& fx,
-                         const Array2<double>& fy, const Array2<int>& wav_wet,
-                         Array1<double>& outx, Array1<double>& outy, double fill,
-                         int extrap_mode);
+                         const Array2<double>& fy, const Array2<int>& wav_wet, Array1<double>& outx,
+                         Array1<double>& outy, double fill, int extrap_mode);
 
 }  // namespace kav

@@ -289,9 +289,8 @@ void interp_scal_cart2tel(const WaveFlowStencil& s, const Array2<double>& f,
 }
 
 void interp_vec_cart2tel(const WaveFlowStencil& s, const Array2<double>& fx,
-                         const Array2<double>& fy, const Array2<int>& wav_wet,
-                         Array1<double>& outx, Array1<double>& outy, double fill,
-                         int extrap_mode) {
+                         const Array2<double>& fy, const Array2<int>& wav_wet, Array1<double>& outx,
+                         Array1<double>& outy, double fill, int extrap_mode) {
   const int n = s.wav_ij.dim2();
 #pragma omp parallel for schedule(static)
   for (int c = 1; c <= n; ++c)

@@ -265,16 +265,16 @@ void steer_intpcoef_flwav(SteerState& st, SteerSettings& s, const GridGeometry& 
     }
     remove_stale(path, d);
   }
-  diag_print(d, {" ", "Calculating flow-to-wave interpolation coefficients",
-                 distance_line(h.distance)});
+  diag_print(
+      d, {" ", "Calculating flow-to-wave interpolation coefficients", distance_line(h.distance)});
   st.flwav.resize(g.nmaxcellnode, st.nwavecells, st.nwavecells_x);
   if (g.ncells_simple > 0) {
     Array1<int> bnd_cell(g.ncellsD, 0);
     for (const BndStr& r : b.bnd_str)
       for (int k = 1; k <= std::min(r.ncells, r.cells.size()); ++k)
         if (r.cells(k) >= 1 && r.cells(k) <= g.ncellsD) bnd_cell(r.cells(k)) = 1;
-    interp_coef_tel2cart(g, gs.grid_origin_x, gs.grid_origin_y, gs.grid_angle, st.frame,
-                         h.distance, bnd_cell, st.flwav, d, search);
+    interp_coef_tel2cart(g, gs.grid_origin_x, gs.grid_origin_y, gs.grid_angle, st.frame, h.distance,
+                         bnd_cell, st.flwav, d, search);
   } else if (g.nfaces > 0) {
     interp_coef_poly2cart(g, st.frame, h.distance, st.flwav, d, xyz_folder, search);
   }
@@ -308,8 +308,8 @@ void steer_intpcoef_wavfl(SteerState& st, SteerSettings& s, const GridGeometry& 
   diag_print(d, {"Calculating wave-to-flow interpolation coefficients", distance_line(h.distance)});
   st.wavfl.resize(g.ncellsD);
   if (g.ncells_simple > 0)
-    interp_coef_cart2tel(st.frame, g, gs.grid_origin_x, gs.grid_origin_y, gs.grid_angle,
-                         h.distance, st.wavfl, d);
+    interp_coef_cart2tel(st.frame, g, gs.grid_origin_x, gs.grid_origin_y, gs.grid_angle, h.distance,
+                         st.wavfl, d);
   else if (g.nfaces > 0)
     interp_coef_cart2poly(st.frame, g, h.distance, st.wavfl, d);
   diag_print(d, {" ", "Saving wave-to-flow interpolation coefficients", " "});

@@ -79,8 +79,7 @@ Array1<double> steer_cell_centres(const Array1<double>& widths);
 // centres and the wave grid's placement. A wave grid with fewer than two cells along an axis
 // cannot be steered: fatal.
 void steer_init(SteerState& st, SteerSettings& s, const RunControl& run, const WaveModel& wm,
-                const GridGeometry& g, double drying_depth, bool calc_sediment_transport,
-                Diag& d);
+                const GridGeometry& g, double drying_depth, bool calc_sediment_transport, Diag& d);
 
 // The wave grid's spacings; the roller's arrays (cleared) with the roller on, and with it off
 // the roller's flux velocity switched off.

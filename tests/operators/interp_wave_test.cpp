@@ -77,11 +77,11 @@ std::vector<Flow> flow_grids() {
   std::vector<Flow> v;
   for (double angle : {0.0, 30.0}) {
     v.push_back({"cartesian", testing::uniform_grid(12, 10, 10.0), 3.0, -4.0, angle});
-    v.push_back({"telescoping", testing::telescoping_grid(12, 10, 10.0, 5, 8, 3, 6), 3.0, -4.0,
-                 angle});
+    v.push_back(
+        {"telescoping", testing::telescoping_grid(12, 10, 10.0, 5, 8, 3, 6), 3.0, -4.0, angle});
   }
-  v.push_back({"mesh", read_mesh(testing::jittered_mesh(12, 10, false, 3.0, -4.0, 10.0)), 0.0,
-               0.0, 0.0, true});
+  v.push_back({"mesh", read_mesh(testing::jittered_mesh(12, 10, false, 3.0, -4.0, 10.0)), 0.0, 0.0,
+               0.0, true});
   return v;
 }
 
@@ -111,9 +111,9 @@ TEST(InterpWaveKernels, CutoffWeightAndPolygonWeights) {
   struct Case {
     double d, r, w;
   };
-  for (const Case& k : {Case{0.0, 20.0, 1.0}, Case{10.0, 20.0, 0.5}, Case{20.0, 20.0, 0.0},
-                        Case{35.0, 20.0, 0.0}, Case{0.0, 0.0, 1.0}, Case{0.1, 0.0, 0.0},
-                        Case{0.0, -5.0, 1.0}, Case{3.0, -5.0, 0.0}})
+  for (const Case& k :
+       {Case{0.0, 20.0, 1.0}, Case{10.0, 20.0, 0.5}, Case{20.0, 20.0, 0.0}, Case{35.0, 20.0, 0.0},
+        Case{0.0, 0.0, 1.0}, Case{0.1, 0.0, 0.0}, Case{0.0, -5.0, 1.0}, Case{3.0, -5.0, 0.0}})
     EXPECT_NEAR(interp_cutoff_weight(k.d, k.r), k.w, 1e-15) << k.d << " " << k.r;
 
   CapturedDiag q;
@@ -146,8 +146,7 @@ TEST(InterpWaveKernels, CutoffWeightAndPolygonWeights) {
 TEST(InterpFlowToWave, LinearFieldsExactAndBucketsEqualBruteForce) {
   for (const Flow& f : flow_grids()) {
     for (double az : {0.0, 17.0}) {
-      SCOPED_TRACE(f.name + " angle " + std::to_string(f.angle) + " azimuth " +
-                   std::to_string(az));
+      SCOPED_TRACE(f.name + " angle " + std::to_string(f.angle) + " azimuth " + std::to_string(az));
       const WaveGridFrame w = frame(19, 16, 7.3, 20.0, -15.0, az);
       testing::TempDir dir;
       CapturedDiag q;
@@ -189,7 +188,8 @@ TEST(InterpFlowToWave, LinearFieldsExactAndBucketsEqualBruteForce) {
           if (n == 1 && !f.mesh) {
             const int c = s.idx(1, s.point(i, j));
             const auto [xc, yc] = f.global(c);
-            EXPECT_LE(std::fabs(out(i, j) - want), std::hypot(bx, cy) * std::hypot(X - xc, Y - yc) + 1e-9);
+            EXPECT_LE(std::fabs(out(i, j) - want),
+                      std::hypot(bx, cy) * std::hypot(X - xc, Y - yc) + 1e-9);
           }
         }
       }
@@ -206,8 +206,8 @@ TEST(InterpFlowToWave, BucketSearchEqualsScanOnRandomFixtures) {
   std::mt19937 rng(37);
   std::uniform_real_distribution<double> u(-40.0, 40.0), az(0.0, 360.0), width(2.0, 15.0);
   std::vector<Flow> grids = flow_grids();
-  grids.push_back({"mesh", read_mesh(testing::jittered_mesh(9, 7, true, 1e5, 2e5, 3.0)), 0, 0, 0,
-                   true});
+  grids.push_back(
+      {"mesh", read_mesh(testing::jittered_mesh(9, 7, true, 1e5, 2e5, 3.0)), 0, 0, 0, true});
   for (Flow& f : grids) {
     for (int k = 0; k < 3; ++k) {
       const double x0 = (f.name == "mesh" && f.g.x(1) > 1e4 ? 1e5 : 0.0) + u(rng);
@@ -224,8 +224,7 @@ TEST(InterpFlowToWave, BucketSearchEqualsScanOnRandomFixtures) {
         interp_coef_poly2cart(f.g, w, 12.0, b, q.d, dir.dir(), StencilSearch::brute);
       } else {
         interp_coef_tel2cart(f.g, f.ox, f.oy, f.angle, w, 12.0, bnd, s, q.d);
-        interp_coef_tel2cart(f.g, f.ox, f.oy, f.angle, w, 12.0, bnd, b, q.d,
-                             StencilSearch::brute);
+        interp_coef_tel2cart(f.g, f.ox, f.oy, f.angle, w, 12.0, bnd, b, q.d, StencilSearch::brute);
       }
       EXPECT_EQ(s.count, b.count) << f.name;
       EXPECT_EQ(s.idx, b.idx) << f.name;
@@ -239,8 +238,7 @@ TEST(InterpFlowToWave, BucketSearchEqualsScanOnRandomFixtures) {
 TEST(InterpWaveToFlow, LinearFieldsRoundTripAndAlignedGrids) {
   for (const Flow& f : flow_grids()) {
     for (double az : {0.0, 17.0}) {
-      SCOPED_TRACE(f.name + " angle " + std::to_string(f.angle) + " azimuth " +
-                   std::to_string(az));
+      SCOPED_TRACE(f.name + " angle " + std::to_string(f.angle) + " azimuth " + std::to_string(az));
       const WaveGridFrame w = frame(19, 16, 7.3, 20.0, -15.0, az);
       CapturedDiag q;
       const WaveFlowStencil s = wave_to_flow(f, w, 15.0, q.d);
@@ -425,10 +423,10 @@ TEST(InterpWaveToFlow, EdgeStripBorderOrderAndSingleColumn) {
   };
   const double L = 60.0;
   const std::vector<Case> cases{
-      {5.0, 5.0, 1, 1, 1.0},         // on a centre
-      {10.0, 10.0, 1, 1, 0.25},      // between four centres
-      {2.0, 12.0, 1, 2, 1.0},        // the outer half of an edge cell
-      {28.0, 28.0, 3, 3, 1.0},       // the outer corner
+      {5.0, 5.0, 1, 1, 1.0},     // on a centre
+      {10.0, 10.0, 1, 1, 0.25},  // between four centres
+      {2.0, 12.0, 1, 2, 1.0},    // the outer half of an edge cell
+      {28.0, 28.0, 3, 3, 1.0},   // the outer corner
       {-5.0, 10.0, -1, -1, interp_cutoff_weight(std::sqrt(125.0), L)},  // tie: first column
       {10.0, -5.0, -1, -1, interp_cutoff_weight(std::sqrt(125.0), L)},  // columns before rows
       {20.0, -5.0, -3, -1, interp_cutoff_weight(std::sqrt(125.0), L)},  // the last column first
@@ -475,8 +473,8 @@ TEST(InterpWaveAppliers, ExtrapolationModesAndDrySources) {
     double w, want;
   };
   const double f = 10.0, before = 4.0;
-  const std::vector<Case> cases{{0, 0.5, before},  {1, 0.5, 5.0}, {2, 0.5, 7.0}, {3, 0.5, f},
-                                {1, 0.0, 0.0},     {2, 0.0, before}, {3, 0.0, f}};
+  const std::vector<Case> cases{{0, 0.5, before}, {1, 0.5, 5.0},    {2, 0.5, 7.0}, {3, 0.5, f},
+                                {1, 0.0, 0.0},    {2, 0.0, before}, {3, 0.0, f}};
   for (const Case& k : cases) {
     FlowWaveStencil s;
     s.resize(4, 1, 1);

@@ -40,7 +40,8 @@ std::vector<std::vector<std::uint8_t>> records(const std::string& path) {
     EXPECT_LE(p + 8 + len, b.size());
     if (p + 8 + len > b.size()) return r;
     EXPECT_EQ(u32(p + 4 + len), len) << "record " << r.size();
-    r.emplace_back(b.begin() + static_cast<long>(p + 4), b.begin() + static_cast<long>(p + 4 + len));
+    r.emplace_back(b.begin() + static_cast<long>(p + 4),
+                   b.begin() + static_cast<long>(p + 4 + len));
     p += 8 + len;
   }
   return r;
@@ -198,9 +199,7 @@ TEST(SteerIntpcoef, WhatMakesTheNextRunRebuild) {
     std::function<void(Case&)> before, after;
     bool f2w, w2f;  // rebuilt
   };
-  auto cut = [](const std::string& path) {
-    fs::resize_file(path, fs::file_size(path) - 3);
-  };
+  auto cut = [](const std::string& path) { fs::resize_file(path, fs::file_size(path) - 3); };
   auto card = [](double f2w, double w2f) {
     return [=](Case& k) {
       k.s.flow_to_wave_extrapolation_mode = k.s.wave_to_flow_extrapolation_mode = 1;
@@ -215,13 +214,12 @@ TEST(SteerIntpcoef, WhatMakesTheNextRunRebuild) {
        true},
       {"grid size", nothing, [](Case& k) { k.g = testing::uniform_grid(7, 5, 10.0); }, true, true},
       {"nmaxcellnode", nothing, [](Case& k) { k.g.nmaxcellnode = 5; }, true, false},
-      {"distances within the tolerances", card(16.0, 2.0), card(16.0005, 2.00005), false,
-       false},
+      {"distances within the tolerances", card(16.0, 2.0), card(16.0005, 2.00005), false, false},
       {"distances at the tolerances", card(16.0, 2.0), card(16.001, 2.0001), true, true},
-      {"flow-to-wave file cut short", nothing,
-       [&](Case& k) { cut(k.st.intpcoef_flwav_file); }, true, false},
-      {"wave-to-flow file cut short", nothing,
-       [&](Case& k) { cut(k.st.intpcoef_wavfl_file); }, false, true},
+      {"flow-to-wave file cut short", nothing, [&](Case& k) { cut(k.st.intpcoef_flwav_file); },
+       true, false},
+      {"wave-to-flow file cut short", nothing, [&](Case& k) { cut(k.st.intpcoef_wavfl_file); },
+       false, true},
       {"format number", nothing,
        [](Case& k) {
          std::fstream f(k.st.intpcoef_flwav_file, std::ios::in | std::ios::out | std::ios::binary);

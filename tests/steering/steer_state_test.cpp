@@ -113,18 +113,18 @@ TEST(SteerInit, OneCellAxis) {
   ASSERT_EQ(c.size(), 1);
   EXPECT_EQ(c(1), 6.0);
   // ... but the steering needs two centres along each axis to interpolate and to take spacings.
-  for (const auto& [wx, wy] : {std::pair<std::vector<double>, std::vector<double>>{{12.0}, {5, 5}},
-                               {{5, 5, 5}, {7.0}}}) {
+  for (const auto& [wx, wy] :
+       {std::pair<std::vector<double>, std::vector<double>>{{12.0}, {5, 5}}, {{5, 5, 5}, {7.0}}}) {
     WaveModel wm;
     wave_model(wm, wx, wy);
     SteerSettings s;
     SteerState st;
     CapturedDiag q;
-    EXPECT_THROW(steer_init(st, s, RunControl{}, wm, testing::uniform_grid(2, 2, 1.0), 0.05,
-                            false, q.d),
-                 FatalError);
-    EXPECT_NE(q.screen().find("The wave grid of bay.sim has " + std::to_string(wx.size()) +
-                              " by " + std::to_string(wy.size()) + " cells"),
+    EXPECT_THROW(
+        steer_init(st, s, RunControl{}, wm, testing::uniform_grid(2, 2, 1.0), 0.05, false, q.d),
+        FatalError);
+    EXPECT_NE(q.screen().find("The wave grid of bay.sim has " + std::to_string(wx.size()) + " by " +
+                              std::to_string(wy.size()) + " cells"),
               std::string::npos);
   }
 }
@@ -133,12 +133,12 @@ TEST(WaveGridSpacing, CentralAndForwardDistancesAndTheRoller) {
   struct Case {
     std::vector<double> widths, dxc, dxf;
   };
-  for (const Case& k : {Case{{10, 20, 30}, {15, 40, 25}, {15, 25, 25}},
-                        Case{{10, 10, 10, 10}, {10, 20, 20, 10}, {10, 10, 10, 10}},
-                        Case{{4, 6}, {5, 5}, {5, 5}}}) {
+  for (const Case& k :
+       {Case{{10, 20, 30}, {15, 40, 25}, {15, 25, 25}},
+        Case{{10, 10, 10, 10}, {10, 20, 20, 10}, {10, 10, 10, 10}}, Case{{4, 6}, {5, 5}, {5, 5}}}) {
     for (bool roller : {false, true}) {
       WaveModel wm;
-    wave_model(wm, k.widths, k.widths);
+      wave_model(wm, k.widths, k.widths);
       SteerSettings s;
       SteerState st;
       CapturedDiag q;
