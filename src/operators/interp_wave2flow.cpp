@@ -203,12 +203,12 @@ void apply_f2w(const FlowWaveStencil& s, int p, const std::array<const Array1<do
     std::array<double, N> sf{};
     for (int k = 1; k <= c; ++k) {
       const int src = s.idx(k, p);
-      if (iwet(src) != 1) continue;
+      if (src < 1 || iwet(src) != 1) continue;
       sw += s.wt(k, p);
       for (int m = 0; m < N; ++m) sf[m] += s.wt(k, p) * (*f[m])(src);
     }
     for (int m = 0; m < N; ++m) *out[m] = sw > 1e-6 ? sf[m] / sw : fill;
-  } else if (c == 0 && extrap_mode > 0) {
+  } else if (c == 0 && extrap_mode > 0 && s.idx(1, p) >= 1) {
     const int src = s.idx(1, p);
     const double wt = s.wt(1, p);
     for (int m = 0; m < N; ++m) {

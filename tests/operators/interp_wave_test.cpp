@@ -319,6 +319,26 @@ TEST(InterpFlowToWave, RulesMatchingBlockTolerancesAndExtrapolation) {
     EXPECT_NE(q.screen().find("  Percent complete: 100.00"), std::string::npos);
   }
 
+  // A joint cell: the 20 m cell at (50, 30) has two 10 m cells to its west and south; the
+  // corner blocks there are no rectangles of centres, so a point in it takes one of its fan
+  // triangles, and the triangle reproduces a linear field.
+  {
+    const GridGeometry tg = testing::telescoping_grid(12, 10, 10.0, 5, 8, 3, 6);
+    int coarse = 0;
+    for (int c = 1; c <= tg.ncells; ++c)
+      if (tg.x(c) == 50.0 && tg.y(c) == 30.0) coarse = c;
+    ASSERT_GT(coarse, 0);
+    CapturedDiag q;
+    FlowWaveStencil s;
+    interp_coef_tel2cart(tg, 0.0, 0.0, 0.0, point_at(45.0, 25.0), 10.0, Array1<int>(tg.ncellsD, 0),
+                         s, q.d);
+    EXPECT_EQ(s.count(1), 3);
+    EXPECT_EQ(s.idx(1, 1), coarse);
+    double v = 0.0;
+    for (int k = 1; k <= 3; ++k) v += s.wt(k, 1) * (2.0 * tg.x(s.idx(k, 1)) - tg.y(s.idx(k, 1)));
+    EXPECT_NEAR(v, 2.0 * 45.0 - 25.0, 1e-9);
+  }
+
   // Beyond a cell on a boundary string: count 0 from it; beyond a wall: count -1 from the
   // nearest dummy cell, both under the cut-off weight.
   const testing::DrawnGrid dg = testing::drawn_grid({"2222", "2222", "2222"});
