@@ -267,7 +267,8 @@ TEST(InterpWaveToFlow, LinearFieldsRoundTripAndAlignedGrids) {
 
       // The round trip of a constant: outside cells carry the border value (mode 3); a mesh's
       // points outside take the nearest cell's value under a weight that must not reach 0.
-      const FlowWaveStencil fw = flow_to_wave(f, w, 1e4, q.d);
+      testing::TempDir dir;
+      const FlowWaveStencil fw = flow_to_wave(f, w, 1e4, q.d, StencilSearch::indexed, dir.dir());
       Array2<double> wave(w.ni, w.nj, 3.7);
       interp_scal_tel2cart(fw, Array1<double>(f.g.ncellsD, 3.7), Array1<int>(f.g.ncellsD, 1), wave,
                            -999.0, 3);
