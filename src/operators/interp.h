@@ -43,13 +43,13 @@ void interp_scal_cell2face(const GridGeometry& g, const Array2<double>& c2f,
 // ---- Stencils from other discretisations to points ----
 
 // Weight of a value extrapolated over distance dist under the extrapolation distance r: 1 at 0,
-// 0.5 at r / 2, 0 from r on.
+// 0.5 at r / 2, 0 from r on. A distance r of 0 or less fades nothing: 1 at 0, else 0.
 double interp_cutoff_weight(double dist, double r);
 
 // Barycentric weights of (xi, yi) in the triangle (xt, yt), formed on coordinates normalised by
 // the vertices' extent so that projected coordinates keep their digits. Weights whose sum strays
 // from 1 by more than 1e-5 mean a degenerate triangle: the values are dumped on the screen and
-// the run stops.
+// the run stops. A triangle without extent along an axis gives its nearest vertex weight 1.
 void interp_tri_coef(Diag& d, double xi, double yi, const std::array<double, 3>& xt,
                      const std::array<double, 3>& yt, std::array<double, 3>& w);
 

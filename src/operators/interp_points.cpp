@@ -22,6 +22,8 @@ std::string list3(const std::array<double, 3>& v) {
 
 double interp_cutoff_weight(double dist, double r) {
   constexpr double pi = 3.14159265358979323846;
+  // No distance to fade over: only a target on its source keeps the value.
+  if (r <= 0.0) return dist <= 0.0 ? 1.0 : 0.0;
   return 0.5 + 0.5 * std::cos(pi * std::min(dist, r) / r);
 }
 
@@ -36,6 +38,15 @@ void interp_tri_coef(Diag& d, double xi, double yi, const std::array<double, 3>&
     ymax = std::max(ymax, yt[k]);
   }
   const double sx = xmax - xmin, sy = ymax - ymin;
+  if (sx == 0.0 || sy == 0.0) {
+    // Nothing to normalise by: the nearest vertex (the first of equals) takes it all.
+    int best = 0;
+    for (int k = 1; k < 3; ++k)
+      if (std::hypot(xt[k] - xi, yt[k] - yi) < std::hypot(xt[best] - xi, yt[best] - yi)) best = k;
+    w = {0.0, 0.0, 0.0};
+    w[best] = 1.0;
+    return;
+  }
   const double x1 = (xt[0] - xmin) / sx, y1 = (yt[0] - ymin) / sy;
   const double x2 = (xt[1] - xmin) / sx, y2 = (yt[1] - ymin) / sy;
   const double x3 = (xt[2] - xmin) / sx, y3 = (yt[2] - ymin) / sy;

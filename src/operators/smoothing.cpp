@@ -1,5 +1,7 @@
-// Flow-grid smoothing passes.
+// Smoothing passes on the wave grid and the flow grid.
 #include "operators/smoothing.h"
+
+#include <algorithm>
 
 namespace kav {
 
@@ -39,6 +41,33 @@ void smooth_flowgrid_vec(const GridGeometry& g, const Array1<int>& iwet, Array1<
                          Array1<double>& fy, int npass) {
   smooth_flowgrid_scal(g, iwet, fx, npass);
   smooth_flowgrid_scal(g, iwet, fy, npass);
+}
+
+void smooth_wavegrid_scal(Array2<double>& f, int npass) {
+  if (npass <= 0) return;
+  const int ni = f.dim1(), nj = f.dim2();
+  Array2<double> t(ni, nj);
+  for (int pass = 1; pass <= npass; ++pass) {
+#pragma omp parallel
+    {
+#pragma omp for schedule(static)
+      for (int j = 1; j <= nj; ++j) {
+        const int jm = std::max(j - 1, 1), jp = std::min(j + 1, nj);
+        for (int i = 1; i <= ni; ++i) {
+          const int im = std::max(i - 1, 1), ip = std::min(i + 1, ni);
+          t(i, j) = (2.0 * f(i, j) + f(ip, j) + f(im, j) + f(i, jp) + f(i, jm)) / 6.0;
+        }
+      }
+#pragma omp for schedule(static)
+      for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) f(i, j) = t(i, j);
+    }
+  }
+}
+
+void smooth_wavegrid_vec(Array2<double>& fx, Array2<double>& fy, int npass) {
+  smooth_wavegrid_scal(fx, npass);
+  smooth_wavegrid_scal(fy, npass);
 }
 
 }  // namespace kav

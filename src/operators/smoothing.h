@@ -1,7 +1,8 @@
 #pragma once
-// Smoothing of cell fields on the flow grid by repeated passes of an equal-weight average over a
-// cell and its wet active neighbours. Each pass reads only the field as the previous pass left
-// it, so the result does not depend on the order of the cells or on the threads.
+// Smoothing of wave-grid fields, and of cell fields on the flow grid by repeated passes of an
+// equal-weight average over a cell and its wet active neighbours. Each pass reads only the field as
+// the previous pass left it, so the result does not depend on the order of the cells or on the
+// threads.
 #include "core/array.h"
 #include "grid/grid.h"
 
@@ -15,5 +16,12 @@ void smooth_flowgrid_scal(const GridGeometry& g, const Array1<int>& iwet, Array1
 // The same for the two components of a vector, with one pass count.
 void smooth_flowgrid_vec(const GridGeometry& g, const Array1<int>& iwet, Array1<double>& fx,
                          Array1<double>& fy, int npass);
+
+// npass passes over a wave-grid field f(ni, nj): each value becomes (2 f + the four neighbours) /
+// 6, a missing neighbour at the edge standing in as the value itself. Wet and dry make no
+// difference.
+void smooth_wavegrid_scal(Array2<double>& f, int npass);
+// The same for each component of a vector.
+void smooth_wavegrid_vec(Array2<double>& fx, Array2<double>& fy, int npass);
 
 }  // namespace kav

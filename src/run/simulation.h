@@ -6,6 +6,7 @@
 #include "core/diag.h"
 #include "core/run_control.h"
 #include "model/flow_model.h"
+#include "steering/steer_state.h"
 #include "steering/steering.h"
 #include "wave_model/wave_model.h"
 
@@ -18,7 +19,8 @@ struct Simulation {
 
   RunControl run;
   Diag diag;
-  SteerSettings steer;  // the steering's cards; its exchange state comes with the coupled runs
+  SteerSettings steer;     // the steering's cards
+  SteerState steer_state;  // what passes between the two models, and the stencils between grids
   FlowModel flow_model;
   WaveModel wave_model;
 };

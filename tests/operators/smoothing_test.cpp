@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 #include "support/grids.h"
+#include "support/threads.h"
 
 namespace kav {
 namespace {
@@ -63,6 +67,60 @@ TEST(SmoothFlowgrid, PassesAreJacobiSweeps) {
   EXPECT_DOUBLE_EQ(b.f(b.id(2, 2)), 6.0 / 5.0);
   EXPECT_DOUBLE_EQ(b.f(b.id(3, 2)), 0.0);
   EXPECT_DOUBLE_EQ(b.f(b.id(1, 2)), (6.0 + 6.0 + 6.0 + 0.0) / 4.0);
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+TEST(SmoothWavegrid, SpikeConstantsSingleRowAndPassCounts) {
+  // A spike of 6 spreads as 2 in its cell and 1 in each of the four neighbours.
+  Array2<double> f(5, 4, 0.0);
+  f(3, 2) = 6.0;
+  smooth_wavegrid_scal(f, 1);
+  EXPECT_DOUBLE_EQ(f(3, 2), 2.0);
+  for (auto [i, j] : {std::pair{2, 2}, {4, 2}, {3, 1}, {3, 3}}) EXPECT_DOUBLE_EQ(f(i, j), 1.0);
+  EXPECT_DOUBLE_EQ(f(2, 1), 0.0);
+  double total = 0.0;
+  for (double v : f.vec()) total += v;
+  EXPECT_DOUBLE_EQ(total, 6.0);
+
+  // A constant stays, edges and corners included, for any number of passes.
+  for (int passes : {0, 1, 10}) {
+    Array2<double> c(4, 3, 2.5), cy(4, 3, -1.0);
+    smooth_wavegrid_vec(c, cy, passes);
+    for (double v : c.vec()) EXPECT_DOUBLE_EQ(v, 2.5);
+    for (double v : cy.vec()) EXPECT_DOUBLE_EQ(v, -1.0);
+  }
+
+  // A single row smooths along i only: the cell stands in for its missing j neighbours.
+  Array2<double> row(5, 1, 0.0);
+  row(3, 1) = 6.0;
+  smooth_wavegrid_scal(row, 1);
+  EXPECT_DOUBLE_EQ(row(3, 1), 4.0);
+  EXPECT_DOUBLE_EQ(row(2, 1), 1.0);
+  EXPECT_DOUBLE_EQ(row(4, 1), 1.0);
+
+  // No pass for a count of 0 or less.
+  for (int passes : {0, -2}) {
+    Array2<double> g(3, 3, 0.0);
+    g(2, 2) = 6.0;
+    smooth_wavegrid_scal(g, passes);
+    EXPECT_DOUBLE_EQ(g(2, 2), 6.0);
+  }
+}
+
+TEST(SmoothWavegrid, SameFieldOnOneAndFourThreads) {
+  auto run = [](int threads) {
+    Array2<double> f(37, 23);
+    for (int j = 1; j <= 23; ++j)
+      for (int i = 1; i <= 37; ++i) f(i, j) = std::sin(0.7 * i) * std::cos(1.3 * j);
+    testing::on_threads(threads, [&] { smooth_wavegrid_scal(f, 4); });
+    return f;
+  };
+  EXPECT_EQ(run(1), run(4));
 }
 
 }  // namespace

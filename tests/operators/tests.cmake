@@ -8,4 +8,5 @@ kav_add_test(test_operators
   ${CMAKE_CURRENT_LIST_DIR}/interp_grid_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interp_points_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interp_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/interp_wave_test.cpp
 )

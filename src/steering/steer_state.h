@@ -1,0 +1,122 @@
+#pragma once
+// What the flow model and the wave model exchange: the wave fields on the flow grid (the current
+// value, level 1 at wave_time1 and level 2 at wave_time2), the fields on the wave grid before
+// they are handed over, the stencils between the two grids and their cache files, and the
+// spacings of the wave grid.
+#include <string>
+
+#include "boundary/boundary.h"
+#include "core/array.h"
+#include "core/diag.h"
+#include "core/run_control.h"
+#include "grid/grid.h"
+#include "operators/interp_wave.h"
+#include "steering/steering.h"
+#include "wave_model/wave_model.h"
+
+namespace kav {
+
+struct SteerState {
+  // Wave fields on the flow grid, one value per cell (ncellsD).
+  Array1<double> Whgt, Whgt1, Whgt2;  // wave height, m
+  Array1<double> Wper, Wper1, Wper2;  // wave period, s
+  Array1<double> Wang;                // wave direction, radians
+  Array1<double> wbrkind, wbrkind1, wbrkind2;
+  Array1<double> wdiss, wdiss1, wdiss2;
+  Array1<double> Wlen;           // wave length, m
+  Array1<double> Worb, Worbrep;  // bottom orbital velocity and its representative value, m/s
+  Array1<double> wavestrx, wavestry, wavestrx1, wavestry1, wavestrx2, wavestry2;
+  Array1<double> wunitx, wunitx1, wunitx2, wunity, wunity1, wunity2;
+  Array1<double> flow_ucur, flow_vcur;  // current handed to the wave model
+  Array1<double> iwet_max;              // 1 once the cell was wet since the last exchange
+  Array1<double> wave_aux1;             // the roller's field on the flow grid
+
+  // Wave to flow stencil (wav_ij, wav_wt), one per flow cell.
+  WaveFlowStencil wavfl;
+
+  // The wave grid.
+  int nwavecells = 0, nwavecells_x = 0;
+  int steer_aux_flag = 0;  // number of wave cells
+  // Its placement and centres (steer_wave_x0, steer_wave_y0, steer_wave_azimuth; wav_dx, wav_dy;
+  // the widths wav_dxw, wav_dyw).
+  WaveGridFrame frame;
+  // Wave fields taken from the wave model, and flow fields handed to it, (nwavecells,
+  // nwavecells_x).
+  Array2<double> wav_hgt, wav_per, wav_strx, wav_stry, wav_brkind, wav_diss, wav_unitx, wav_unity;
+  Array2<double> wav_dep, wav_wse, wav_zb, wav_u, wav_v;
+  Array2<double> wav_dep0;  // the depth grid at the start, kept while the bed moves
+  // Flow to wave stencil (wav_flwidx, wav_flwwt), capacity nmaxcellnode.
+  FlowWaveStencil flwav;
+
+  // Distances between centres: spanned by a central difference (one-sided at the ends), and to
+  // the next centre (the last repeats the one before).
+  Array1<double> wav_dxc, wav_dyc, wav_dxf, wav_dyf;
+  // The surface roller on the wave grid, with the roller on.
+  Array2<double> roller_energy, roller_stress_x, roller_stress_y, roller_diss;
+
+  std::string intpcoef_flwav_file, intpcoef_wavfl_file;
+  double wave_time1 = 0.0, wave_time2 = 0.0;  // s
+  double wave_time_aux_a = 0.0;               // boundary level at the last exchange, m
+  double wave_time_aux_b = 0.0;               // boundary level at wave_time2, m
+};
+
+// The wave fields on the flow grid, at their starting values (period and length 1.0, the rest
+// 0), and the work arrays; iwet_max marks the active cells whose bed lies deeper than
+// drying_depth below the datum.
+void steer_alloc(SteerState& st, const GridGeometry& g, double drying_depth);
+// The wave-grid arrays, cleared, for the current nwavecells by nwavecells_x.
+void steer_alloc_wavfl(SteerState& st);
+void steer_alloc_flwav(SteerState& st, int nmaxcellnode);
+// Frees the centres and widths once the stencils and spacings are built.
+void steer_dealloc(SteerState& st);
+
+// Centres of cells of the given widths, from 0 at the grid's edge: half the first width, then
+// half of each pair of neighbours further on.
+Array1<double> steer_cell_centres(const Array1<double>& widths);
+
+// The whole set-up after the wave model has read its grid: cache file names, the arrays, the
+// depth grid, the bed method (0 without sediment transport; wav_dep0 kept when above 0), the
+// centres and the wave grid's placement. A wave grid with fewer than two cells along an axis
+// cannot be steered: fatal.
+void steer_init(SteerState& st, SteerSettings& s, const RunControl& run, const WaveModel& wm,
+                const GridGeometry& g, double drying_depth, bool calc_sediment_transport, Diag& d);
+
+// The wave grid's spacings; the roller's arrays (cleared) with the roller on, and with it off
+// the roller's flux velocity switched off.
+void wave_grid_spacing(SteerState& st, bool roller, bool& roller_flux_velocity);
+
+// ---- The stencils and their cache files ----
+
+// What a cache file must match to be reused.
+struct IntpcoefHeader {
+  int format = 0;  // 7 flow to wave, 6 wave to flow
+  int grid_modification_number = 0;
+  int ncells = 0, ncellsD = 0, nwavecells = 0, nwavecells_x = 0;
+  double distance = 0.0;
+  double tolerance = 0.0;  // largest difference of distance reused (exclusive)
+  int nmaxcellnode = 0;    // flow to wave only
+};
+
+// Readers of files that may be damaged or stale: true when the whole file matches `h` and every
+// record reads and holds values in range; the stencil is then filled.
+bool intpcoef_read_flwav(const std::string& path, const IntpcoefHeader& h, FlowWaveStencil& s);
+bool intpcoef_read_wavfl(const std::string& path, const IntpcoefHeader& h, WaveFlowStencil& s);
+// Writers: a temporary file beside `path`, renamed over it when complete; fatal when the file
+// cannot be created or written.
+void intpcoef_write_flwav(const std::string& path, const IntpcoefHeader& h,
+                          const FlowWaveStencil& s, Diag& d);
+void intpcoef_write_wavfl(const std::string& path, const IntpcoefHeader& h,
+                          const WaveFlowStencil& s, Diag& d);
+
+// The flow-to-wave stencil: read from intpcoef_flwav_file when it matches, else built (the
+// automatic distance is twice the side of the mean cell) and saved. "Poly2cart.xyz" of a mesh
+// goes to xyz_folder (the working directory when empty).
+void steer_intpcoef_flwav(SteerState& st, SteerSettings& s, const GridGeometry& g,
+                          const GridSettings& gs, const Boundaries& b, Diag& d,
+                          const std::string& xyz_folder = {},
+                          StencilSearch search = StencilSearch::indexed);
+// The wave-to-flow stencil likewise (automatic distance: twice the widest wave cell).
+void steer_intpcoef_wavfl(SteerState& st, SteerSettings& s, const GridGeometry& g,
+                          const GridSettings& gs, Diag& d);
+
+}  // namespace kav
