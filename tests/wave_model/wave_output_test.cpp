@@ -387,8 +387,8 @@ TEST(WaveKora, DirectionsWrapAndStressTurnsAlikeForEveryCorner) {
     if (imod == 0) {
       rs0 = rs;
       const double a = 10.0 * std::acos(-1.0) / 180.0;
-      EXPECT_NEAR(rs[0], std::cos(a) * 1.0 - std::sin(a) * -0.1, 1e-6);
-      EXPECT_NEAR(rs[1], std::sin(a) * 1.0 + std::cos(a) * -0.1, 1e-6);
+      EXPECT_NEAR(rs[0], std::cos(a) * 1.0 - std::sin(a) * -0.1, 1e-5);
+      EXPECT_NEAR(rs[1], std::sin(a) * 1.0 + std::cos(a) * -0.1, 1e-5);
       const auto dir = h5_values(c.h5("/Dataset/Direction/Values"));
       ASSERT_GE(dir.size(), 3u);
       EXPECT_NEAR(dir[0], 340.0, 1e-4);

@@ -182,6 +182,7 @@ std::vector<double> h5_times(const TempDir& t, const std::string& set) {
   std::istringstream in(s.substr(s.find(':', p) + 1));
   for (std::string tok; in >> tok;) {
     if (tok == "}") break;
+    if (tok.front() == '(') continue;  // the index of the value
     if (!tok.empty() && tok.back() == ',') tok.pop_back();
     v.push_back(std::stod(tok));
   }
