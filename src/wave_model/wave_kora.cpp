@@ -71,8 +71,8 @@ void wave_kora_write(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
       }
       // Any breaking option above 1 stores the dissipation.
       if (o.ibk >= 1)
-        brk.v.push_back(static_cast<float>(o.ibk == 1 ? w.wave_break_flag(a, b)
-                                                      : w.wave_dissip(a, b)));
+        brk.v.push_back(
+            static_cast<float>(o.ibk == 1 ? w.wave_break_flag(a, b) : w.wave_dissip(a, b)));
       if (steered) {
         const double dv = w.imod % 2 == 0 ? w.wave_grid_aux(i, j) : w.wave_depth_local(a, b);
         depth.v.push_back(static_cast<float>(dv));
@@ -106,7 +106,8 @@ void wave_kora_write(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
     diag_screen(d, "BINARY FILE CREATED: " + name);
   }
   kora_id group = -1;
-  if (kr_open_group(file, "Dataset", group) < 0 && kr_create_generic_group(file, "Dataset", group) < 0) {
+  if (kr_open_group(file, "Dataset", group) < 0 &&
+      kr_create_generic_group(file, "Dataset", group) < 0) {
     kr_close_file(file);
     diag_error(d, {"COULD NOT CREATE DATASET - Dataset"});
   }

@@ -127,8 +127,8 @@ void steep_slope_current(WaveModel& w) {
 // Swell and sea of the first view pass seen from the second pass's corner.
 void half_turn(WaveModel& w) {
   const int ni = w.wave_out_nj, nj = w.wave_out_ni;
-  for (auto* a : {&w.swell_height, &w.sea_height, &w.swell_period, &w.sea_period, &w.swell_dir,
-                  &w.sea_dir}) {
+  for (auto* a :
+       {&w.swell_height, &w.sea_height, &w.swell_period, &w.sea_period, &w.swell_dir, &w.sea_dir}) {
     Array2<double> old = *a;
     for (int j = 1; j <= nj; ++j)
       for (int i = 1; i <= ni; ++i) (*a)(i, j) = old(ni + 1 - i, nj + 1 - j);

@@ -360,7 +360,6 @@ void wave_cycles_init(WaveModel& w, const WaveRunContext& ctx, Diag& d);
 
 // ---- One input spectrum and view pass ----
 
-
 // Prepares view pass `pass` (0 alone, or 1 then 2) of a spectrum: passes 0 and 1 begin a new
 // spectrum. Reads the record, sets the bins, measures the spectrum, turns spectrum and grid into
 // the local frame, cleans the local depth, takes the friction, mud, current and wind fields,

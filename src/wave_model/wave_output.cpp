@@ -156,9 +156,10 @@ void combine(WaveModel& w) {
                      T2 = w.wave_period2(a2, b2);
         const double D = w.wave_dir(a, b) / deg, T = w.wave_period(a, b);
         w.wave_height(a, b) = std::sqrt(h * h + h2 * h2);
-        w.wave_dir(a, b) = std::atan2(h * h * std::sin(D) + h2 * h2 * std::sin(D2 + std::numbers::pi),
-                                      h * h * std::cos(D) + h2 * h2 * std::cos(D2 + std::numbers::pi)) *
-                           deg;
+        w.wave_dir(a, b) =
+            std::atan2(h * h * std::sin(D) + h2 * h2 * std::sin(D2 + std::numbers::pi),
+                       h * h * std::cos(D) + h2 * h2 * std::cos(D2 + std::numbers::pi)) *
+            deg;
         w.wave_period(a, b) = (T * h * h + T2 * h2 * h2) / (h * h + 1e-10 + h2 * h2);
       } else {
         w.wave_height(a, b) = h;
@@ -173,14 +174,15 @@ void block_cells(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   WaveFile f;
   if (!f.open(path)) diag_error(d, {"Could not open the block file: " + path});
   std::vector<std::string> tok;
-  if (!f.values(1, tok)) diag_error(d, {"The block file holds no count of cells", "  File: " + path});
+  if (!f.values(1, tok))
+    diag_error(d, {"The block file holds no count of cells", "  File: " + path});
   const int n = wave_int(d, tok[0], path, f.line_number(), "the count of block cells");
   const int A = w.wave_out_nj, B = w.wave_out_ni;
   for (int r = 1; r <= n; ++r) {
     if (!f.values(2, tok))
-      diag_error(d, {"The block file ends before cell " + std::to_string(r) + " of " +
-                         std::to_string(n),
-                     "  File: " + path + ", line " + std::to_string(f.line_number())});
+      diag_error(
+          d, {"The block file ends before cell " + std::to_string(r) + " of " + std::to_string(n),
+              "  File: " + path + ", line " + std::to_string(f.line_number())});
     const int i = wave_int(d, tok[0], path, f.line_number(), "a block cell's i");
     const int j = wave_int(d, tok[1], path, f.line_number(), "a block cell's j");
     if (i < 1 || i > A || j < 1 || j > B)
@@ -290,8 +292,8 @@ Array2<double> depth_reread(const WaveModel& w, const WaveRunContext& ctx, const
                    "  File: " + path + ", line " + std::to_string(f.line_number())});
   Array2<double> D(g.ni, g.nj, 0.0);
   for (int j = q; j >= 1; --j) {
-    const auto v = wave_read_reals(f, static_cast<size_t>(p), d,
-                                   "the depth row j = " + std::to_string(j));
+    const auto v =
+        wave_read_reals(f, static_cast<size_t>(p), d, "the depth row j = " + std::to_string(j));
     for (int i = 1; i <= p; ++i) D(i, j) = v[static_cast<size_t>(i - 1)];
   }
   auto lay = [&](const WaveCellList& l, double sign) {
@@ -326,8 +328,8 @@ void setup_post(WaveModel& w, const WaveRunContext& ctx, const GridView& g, Diag
   if (o.irs < 2) {
     for (int b = 1; b <= B; ++b)
       for (int a = 1; a <= A; ++a)
-        w.max_water_level(a, b) = w.wave_eta_in(a, b) + w.wave_height(a, b) / 2.0 +
-                                  (o.irunup == 2 ? 0.0 : eta);
+        w.max_water_level(a, b) =
+            w.wave_eta_in(a, b) + w.wave_height(a, b) / 2.0 + (o.irunup == 2 ? 0.0 : eta);
     return;
   }
   const bool final_pass = w.wave_view_pass != 1;
@@ -363,7 +365,8 @@ void setup_post(WaveModel& w, const WaveRunContext& ctx, const GridView& g, Diag
       if (s > 0.01 && a > 1 && a < A) {
         auto su = [&](int p, int q) { return w.wave_eta_in(p, q) >= 0.01; };
         if (b == 1) {
-          if (!(w.wave_cell_flag(a, 1) == 2 || (su(a + 1, 1) && su(a - 1, 1) && B >= 2 && su(a, 2))))
+          if (!(w.wave_cell_flag(a, 1) == 2 ||
+                (su(a + 1, 1) && su(a - 1, 1) && B >= 2 && su(a, 2))))
             m = std::max(2.5 * s, m);
         } else if (b == B) {
           if (!(w.wave_cell_flag(a, B) == 2 || (su(a + 1, B) && su(a - 1, B) && su(a, B - 1))))
@@ -467,8 +470,8 @@ void field_files(WaveModel& w, const GridView& g) {
     parts.push_back(r.sea.get());
     kind.push_back(2);
   }
-  const std::string part_stamp = w.isteer == 1 && lo < 10000 ? list_int(w.iidate)
-                                                             : wave_stamp(hi, lo, 2);
+  const std::string part_stamp =
+      w.isteer == 1 && lo < 10000 ? list_int(w.iidate) : wave_stamp(hi, lo, 2);
   if (r.wave) *r.wave << stamp << '\n';
   for (auto* f : parts)
     if (f) *f << part_stamp << '\n';
@@ -484,7 +487,8 @@ void field_files(WaveModel& w, const GridView& g) {
     return k == 0 ? w.wave_dir : (k == 1 ? w.swell_dir : w.sea_dir);
   };
   for (int j = g.nj; j >= 1; --j) {
-    if (r.wave) row_out(*r.wave, g.ni, 16, [&](int i) { return fort_f(g.at(w.wave_height, i, j), 7, 3); });
+    if (r.wave)
+      row_out(*r.wave, g.ni, 16, [&](int i) { return fort_f(g.at(w.wave_height, i, j), 7, 3); });
     for (size_t k = 0; k < parts.size(); ++k)
       if (parts[k])
         row_out(*parts[k], g.ni, 16,
@@ -507,7 +511,8 @@ void field_files(WaveModel& w, const GridView& g) {
               [&](int i) { return fort_f(g.at(w.max_water_level, i, j), 9, 4); });
   }
   for (int j = g.nj; j >= 1; --j) {
-    if (r.wave) row_out(*r.wave, g.ni, 16, [&](int i) { return fort_f(g.at(w.wave_dir, i, j), 6, 1); });
+    if (r.wave)
+      row_out(*r.wave, g.ni, 16, [&](int i) { return fort_f(g.at(w.wave_dir, i, j), 6, 1); });
     for (size_t k = 0; k < parts.size(); ++k)
       if (parts[k])
         row_out(*parts[k], g.ni, 16,
@@ -573,8 +578,8 @@ void stations(WaveModel& w, const GridView& g) {
         << fort_f(w.wave_dir(a, b), 7, 1) << ' ' << fort_f(w.swell_height(a, b), 7, 2)
         << fort_f(w.swell_period(a, b), 6, 2) << fort_f(w.swell_dir(a, b), 7, 1) << ' '
         << fort_f(w.sea_height(a, b), 7, 2) << fort_f(w.sea_period(a, b), 6, 2)
-        << fort_f(w.sea_dir(a, b), 7, 1) << fort_i(w.wave_break_flag(a, b), 6)
-        << fort_f(mwl, 7, 3) << fort_f(indicator(w, pt.i, pt.j, a, b), 7, 2) << '\n';
+        << fort_f(w.sea_dir(a, b), 7, 1) << fort_i(w.wave_break_flag(a, b), 6) << fort_f(mwl, 7, 3)
+        << fort_f(indicator(w, pt.i, pt.j, a, b), 7, 2) << '\n';
     }
   }
 }

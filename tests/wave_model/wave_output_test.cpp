@@ -31,7 +31,8 @@ TEST(WaveStamp, TheThreeFormsKeepTheTwelveDigits) {
       {7, 2, "        7"},
   };
   for (const auto& c : cases) {
-    const long long hi = c.t < 100000000LL ? 0 : c.t / 100000, lo = c.t < 100000000LL ? c.t : c.t % 100000;
+    const long long hi = c.t < 100000000LL ? 0 : c.t / 100000,
+                    lo = c.t < 100000000LL ? c.t : c.t % 100000;
     EXPECT_EQ(wave_stamp(hi, lo, c.form), c.text) << c.t;
   }
   // The two date forms differ in their columns.
@@ -81,7 +82,8 @@ struct Writer {
   void write() { wave_output_write(w, ctx, q.d); }
   std::string h5(const std::string& path) {
     const std::string out = t.file("dump.txt");
-    const std::string cmd = "h5dump -w 0 -d " + path + " " + t.file("out.h5") + " > " + out + " 2>&1";
+    const std::string cmd =
+        "h5dump -w 0 -d " + path + " " + t.file("out.h5") + " > " + out + " 2>&1";
     if (std::system(cmd.c_str()) != 0) return "";
     return read_file(out);
   }
@@ -102,7 +104,8 @@ std::vector<double> h5_values(const std::string& dump) {
       continue;
     }
     if (in_index) continue;
-    if (std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == 'e' || c == '+') {
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == 'e' ||
+        c == '+') {
       num += c;
     } else {
       if (!num.empty()) v.push_back(std::stod(num));

@@ -86,7 +86,8 @@ std::vector<std::vector<double>> block(const std::vector<std::string>& l, size_t
   for (int j = nj; j >= 1; --j) {
     while (static_cast<int>(rows[static_cast<size_t>(j)].size()) < ni) {
       const std::string& s = l[k++];
-      for (size_t p = 0; p + static_cast<size_t>(width) <= s.size(); p += static_cast<size_t>(width))
+      for (size_t p = 0; p + static_cast<size_t>(width) <= s.size();
+           p += static_cast<size_t>(width))
         rows[static_cast<size_t>(j)].push_back(std::stod(s.substr(p, static_cast<size_t>(width))));
     }
   }
@@ -224,7 +225,9 @@ struct Opening {
 TEST(WaveRun, ResultFilesOpenedByOptionsAndSwitchFiles) {
   const Opening cases[] = {
       {"1 !ikora\n2 !irs\n1 !ibre\n", {}, {}, {"wavfld", "break", "radstress", "setup.wav"}},
-      {"2 !irs\n", {"total.wav"}, {"wavfld", "total.wav", "setup.wav", "radstress"},
+      {"2 !irs\n",
+       {"total.wav"},
+       {"wavfld", "total.wav", "setup.wav", "radstress"},
        {"swell.wav", "sea.wav"}},
       {"0 !irs\n", {"total.wav", "swell.wav"}, {"total.wav", "swell.wav", "sea.wav"}, {}},
       {"-1 !iwet\n", {}, {"swell.wav", "sea.wav"}, {"total.wav"}},
@@ -245,8 +248,7 @@ TEST(WaveRun, ResultFilesOpenedByOptionsAndSwitchFiles) {
       EXPECT_EQ(nj, 3) << oc.options << f;
       EXPECT_EQ(size, 10.0) << oc.options << f;
     }
-    for (const char* f : oc.absent)
-      EXPECT_FALSE(file_exists(c.t.file(f))) << oc.options << f;
+    for (const char* f : oc.absent) EXPECT_FALSE(file_exists(c.t.file(f))) << oc.options << f;
   }
 }
 
