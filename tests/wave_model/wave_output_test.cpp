@@ -367,6 +367,79 @@ TEST(WaveWriter, ABlockFileThatEndsEarlyStopsTheRun) {
   EXPECT_EQ(g.w.wave_height(1, 1), 1.0);
 }
 
+TEST(WaveWriter, StationLinesAndTheirIndicator) {
+  struct Case {
+    int icur;
+    bool runup;
+    double depth;
+    double expect;
+  } cases[] = {
+      {0, false, 2.0, 0.0},  // a plain wet cell without current: no indicator
+      {1, false, 2.0, 1.0},  // depth 2 m times 0.5 m/s over the cells up to the station
+      {0, true, 2.0, 0.18 * std::pow(9.806, 0.55) * std::pow(0.5, 1.45) * std::pow(8.0, 0.1)},
+      {1, false, 0.005, 0.0},  // no cell deep enough to average over
+  };
+  for (const auto& k : cases) {
+    Writer c(6, 3, 0);
+    WaveModel& w = c.w;
+    w.opt.kout = -1;
+    w.opt.icur = k.icur;
+    w.stations = {{4, 2, 1}};
+    if (k.runup) {
+      w.runup.i = {4};
+      w.runup.j = {2};
+      w.runup.type = {1};
+      w.runup.value = {1.0};
+      w.runup.depth0 = {0.0};
+    }
+    w.wave_depth_local.fill(k.depth);
+    w.wave_curr_u_local.fill(0.5);
+    w.wave_height_pass.fill(0.5);
+    w.wave_period.fill(8.0);
+    w.wave_in_dir = 0.5;
+    w.selht_out = std::make_unique<std::ofstream>(c.t.file("selhts.out"));
+    c.write();
+    w.selht_out.reset();
+    const std::string l = read_file(c.t.file("selhts.out"));
+    ASSERT_EQ(l.size(), 13u + 10u + 20u + 2u * 21u + 6u + 7u + 7u + 1u) << l;
+    EXPECT_EQ(l.substr(0, 23), " 202401151230    4    2");
+    EXPECT_NEAR(std::stod(l.substr(l.size() - 8)), k.expect, 0.006) << l;
+  }
+}
+
+TEST(WaveWriter, NestRecordsGoToTheFileOfTheirPass) {
+  Writer c(6, 3, 0);
+  WaveModel& w = c.w;
+  w.opt.inest = 1;
+  w.nests = {{3, 2, 1}};
+  w.wave_x0 = 1000.0;
+  w.wave_y0 = 2000.0;
+  w.wave_in_value = 5.0;
+  w.wave_spec_flag = 0;  // the direction held in radians
+  w.wave_in_dir = 0.5;
+  w.wave_period.fill(8.0);
+  w.wave_height_pass.fill(1.25);
+  w.wave_nf = 1;
+  w.wave_freq(1) = 0.125;
+  w.wave_freq_in = {0.125};
+  w.wave_nd = 2;
+  w.wave_dir_last = 2;
+  w.prop.station_spec.resize(1, 1, kWaveMaxFreq);
+  w.prop.station_spec(1, 1, 1) = 0.5;
+  w.prop.station_spec(1, 1, 2) = 1.5;
+  w.wave_pass_propagated = true;
+  w.nest_out = std::make_unique<std::ofstream>(c.t.file("nest.out"));
+  w.results.wav_spc = std::make_unique<std::ofstream>(c.t.file("wav.spc"));
+  c.write();
+  w.nest_out.reset();
+  w.results = WaveResultFiles{};
+  const std::string n = read_file(c.t.file("nest.out"));
+  const std::string head = " 202401151230    5.00   28.65  0.1250    0.00        1025.00        " +
+                           std::string("2015.00   1.250\n");
+  EXPECT_EQ(n, head + "    0.500    1.500\n");
+  EXPECT_EQ(read_file(c.t.file("wav.spc")), "");
+}
+
 TEST(WaveKora, DirectionsWrapAndStressTurnsAlikeForEveryCorner) {
   std::vector<double> rs0;
   for (int imod = 0; imod < 4; ++imod) {
