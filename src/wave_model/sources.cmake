@@ -7,11 +7,13 @@ target_sources(kav PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/wave_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_forcing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_kinematics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wave_kora.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_local.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_local_fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_march.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_model.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_options.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wave_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_pass.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_records.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_regroup.cpp

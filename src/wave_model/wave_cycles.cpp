@@ -190,6 +190,7 @@ void wave_cycles_init(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
                          "  File: " + w.sim_name});
     }
   }
+  wave_results_open(w, ctx, d);
 
   bool skip_second = false;
   if (o.iprp == 2 && o.iview == 2) {
@@ -208,6 +209,7 @@ void wave_cycles_init(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   if (o.ibnd != 0) nested_input(w, ctx, d);
   spectrum_header(w, d);
   if (ctx.run_mode == 3 && ctx.steer_cycle <= 1 && !ctx.cold_start) hot_start_skip(w, ctx, d);
+  wave_results_headers(w, ctx, d);
 }
 
 }  // namespace kav

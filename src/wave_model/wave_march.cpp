@@ -107,7 +107,9 @@ void column_results(WaveModel& w, int c, Diag& d) {
         }
     }
     w.wave_height_pass(c, j) = H;
-    if (w.wave_view_pass <= 1) w.wave_field_block2(c, j) = H;
+    // Only a first view pass keeps its field for the second: in a single pass the second
+    // component is the backward reflection alone.
+    if (w.wave_view_pass == 1) w.wave_field_block2(c, j) = H;
     p.col_height(j) = H;
     p.col_hmax = std::max(p.col_hmax, H);
     if (H > 0.005) {
@@ -152,7 +154,7 @@ void column_results(WaveModel& w, int c, Diag& d) {
     }
     const double t = std::atan2(ss, cc);
     p.col_dir(j) = t;
-    if (w.wave_view_pass <= 1) {
+    if (w.wave_view_pass == 1) {
       w.wave_dir2(c, j) = t;
       w.wave_period2(c, j) = T;
     }

@@ -106,6 +106,13 @@ struct WaveRunContext {
   double steering_interval = 10800.0;  // seconds
   double time_sec = 0.0;               // the flow model's time (run mode 3)
   bool cold_start = true;              // false: the flow model read a hot-start file
+  double time_ref_out = 0.0;           // Julian day of the flow run's start (run mode 3)
+  int bed_method = 0;                  // the steering's flow-to-wave bed elevation method
+};
+
+// The text result files, open from spectrum to spectrum (and from cycle to cycle under steering).
+struct WaveResultFiles {
+  std::unique_ptr<std::ofstream> wave, brk, total, swell, sea, rads, setup, wav_spc, nst, pts;
 };
 
 // Indices of the name table.
@@ -209,6 +216,8 @@ struct WaveModel {
 
   // Result files opened at start-up (station spectra, station parameters, nest spectra).
   std::unique_ptr<std::ofstream> obse_out, selht_out, nest_out;
+  WaveResultFiles results;
+  int wave_nst_on = 0;  // "nst.dat" takes the nest spectra
 
   // The water-level file stays open after its first record: later spectra read the next ones.
   WaveFile eta_file;
@@ -268,9 +277,22 @@ struct WaveModel {
   Array2<double> wave_rs_x, wave_rs_y, wave_dissip;
   Array2<int> wave_break_flag;
   int wave_brk_flag = 0;
+  // The record's final fields (local frame) and the run's switches of the pass.
+  Array2<double> wave_height, max_water_level;
+  int refl_fwd_on = 0, refl_bwd_on = 0;
+  int wave_peak_index = 1;
+  bool wave_pass_propagated = false;  // the station spectra belong to this pass
 
   // The propagation's column state, column system and stress fields.
   WaveProp prop;
+};
+
+// What the preparation of a pass leaves for the propagation.
+enum class WavePass {
+  kReady,    // everything the propagation reads is in place
+  kCalm,     // calm fields set: no propagation, the writer runs
+  kCleared,  // a second pass with nothing to compute: fields cleared, the writer runs
+  kEnded     // the spectrum input has ended
 };
 
 // ---- The main sequence ----
@@ -279,9 +301,36 @@ struct WaveModel {
 // shortcut of later steering cycles.
 void wave_model_start(WaveModel& w, const WaveRunContext& ctx, Diag& d);
 
-// Runs the spectral wave model for the run as set up. The loop over input spectra is not part of
-// this version of the program: the call stops the run with a message that says so.
+// Runs the spectral wave model: the start-up (or the shortcut of later steering cycles), then
+// every input spectrum (run mode 3: one) propagated and written.
+void wave_model_run(WaveModel& w, const WaveRunContext& ctx, Diag& d);
+// Run mode 1: the wave model alone on the simulation file of the command line.
 void wave_model_run(WaveModel& w, const RunControl& run, Diag& d);
+
+// One spectrum and view pass after its preparation: the propagation, or nothing for a calm or
+// cleared pass.
+void wave_pass_run(WaveModel& w, const WaveRunContext& ctx, Diag& d, WavePass prepared);
+// The index of the frequency nearest `fp`; 1 when none lies within 1 Hz.
+int wave_peak_index(const Array1<double>& freq, int nf, double fp);
+
+// ---- Result files ----
+
+// The text result files of the fields (before the cycle files are read), and the spectral
+// headers (after the spectrum file's header).
+void wave_results_open(WaveModel& w, const WaveRunContext& ctx, Diag& d);
+void wave_results_headers(WaveModel& w, const WaveRunContext& ctx, Diag& d);
+// The result writer of one spectrum and view pass.
+void wave_output_write(WaveModel& w, const WaveRunContext& ctx, Diag& d);
+// One time step of every dataset in the model data file.
+void wave_kora_write(WaveModel& w, const WaveRunContext& ctx, Diag& d);
+
+// The stamp of a record: `form` 0 the date forms with lo alone in 8 columns, 1 the same with
+// five blanks before lo, 2 one blank before lo.
+std::string wave_stamp(long long hi, long long lo, int form);
+// The rows of one output spectrum on the input file's frequencies and bins, 17 values a line.
+Lines wave_spectrum_rows(const WaveModel& w, int point);
+// The local element (a, b) of grid cell (i, j) in the frame of corner `imod`.
+void wave_grid_to_local(int imod, int ni, int nj, int i, int j, int& a, int& b);
 
 // ---- The steps of the start-up, in their order ----
 
@@ -310,14 +359,6 @@ void wave_points_init(WaveModel& w, const WaveRunContext& ctx, Diag& d);
 void wave_cycles_init(WaveModel& w, const WaveRunContext& ctx, Diag& d);
 
 // ---- One input spectrum and view pass ----
-
-// What the preparation of a pass leaves for the propagation.
-enum class WavePass {
-  kReady,    // everything the propagation reads is in place
-  kCalm,     // calm fields set: no propagation, the writer runs
-  kCleared,  // a second pass with nothing to compute: fields cleared, the writer runs
-  kEnded     // the spectrum input has ended
-};
 
 // Prepares view pass `pass` (0 alone, or 1 then 2) of a spectrum: passes 0 and 1 begin a new
 // spectrum. Reads the record, sets the bins, measures the spectrum, turns spectrum and grid into

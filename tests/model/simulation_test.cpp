@@ -57,7 +57,7 @@ TEST(RunModes, WaveModelAloneBorrowsNoFlowModel) {
   EXPECT_THROW(kav_run(sim, {sim_file}), FatalError);
   EXPECT_EQ(sim.run.run_mode, 1);
   EXPECT_NE(cd.screen().find("START OF SIMULATION"), std::string::npos);
-  EXPECT_NE(cd.screen().find("The spectral wave model is not available"), std::string::npos);
+  EXPECT_NE(cd.screen().find("ERROR: "), std::string::npos);  // its input files are missing
   EXPECT_EQ(sim.flow_model.clock.nstep, 0);
   EXPECT_EQ(sim.flow_model.grid.ncells, 0);
   EXPECT_EQ(sim.flow_model.clock.cpu_start, RunClock{}.cpu_start);

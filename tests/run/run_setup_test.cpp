@@ -227,14 +227,15 @@ TEST(Program, FlowWithWavesSaysWavesAreNotAvailable) {
   EXPECT_EQ(out.find("START OF SIMULATION"), std::string::npos);
 }
 
-TEST(Program, WaveModelAloneSaysItIsNotAvailable) {
+TEST(Program, WaveModelAloneStopsWithoutItsInputFiles) {
   TempDir t;
   const std::string sim = t.write("w.sim", "");
   int status = 0;
   const std::string out = run_program(sim, status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("START OF SIMULATION"), std::string::npos);
-  EXPECT_NE(read_file(t.file("KAV_DIAG.txt")).find("not available"), std::string::npos);
+  EXPECT_NE(read_file(t.file("KAV_DIAG.txt")).find("ERROR: Could not find file: "),
+            std::string::npos);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@ kav_add_test(test_wave_model
   ${CMAKE_CURRENT_LIST_DIR}/wave_kinematics_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_local_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_options_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wave_output_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_propagation_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_reflection_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wave_run_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_sim_file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_solvers_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_spectrum_test.cpp

@@ -38,11 +38,8 @@ TEST(WaveBackwardPass, AWallReflectsTheIncidentHeightTimesItsCoefficient) {
   const double inc = full->H(cf, j);
   EXPECT_NEAR(full->w.wave_field_block2(cf, j), inc, 0.1 * inc);
   EXPECT_NEAR(half->w.wave_field_block2(cf, j), 0.5 * full->w.wave_field_block2(cf, j), 0.01);
-  // Nothing reflected: the first view's fields keep the forward values.
-  for (int i = 1; i <= 29; ++i) {
-    EXPECT_EQ(none->w.wave_field_block2(i, j), none->H(i, j));
-    EXPECT_EQ(none->w.wave_period2(i, j), none->w.wave_period(i, j));
-  }
+  // Nothing reflected in a single pass: no second component for the writer to add.
+  for (int i = 1; i <= 29; ++i) EXPECT_EQ(none->w.wave_field_block2(i, j), 0.0);
   // The reflected wave travels back: its direction on the forward grid is 180 degrees.
   EXPECT_NEAR(std::abs(full->w.wave_dir2(cf, j)), 180.0, 1.0);
   EXPECT_FALSE(full->q.screen().find("*** Backward Reflection Calculation ***") ==

@@ -1,0 +1,153 @@
+// The wave model's model data file: one time step of each dataset per input spectrum (per
+// steering cycle under steering), in the grid's own cell order.
+#include <cmath>
+#include <filesystem>
+
+#include "core/fortran_format.h"
+#include "core/text_utils.h"
+#include "kora/kora.h"
+#include "wave_model/wave_model_internal.h"
+
+namespace kav {
+
+namespace {
+
+struct KoraSet {
+  std::string name;
+  bool vector = false;
+  int loc_i = 0, loc_j = 0;  // location attributes of a vector dataset
+  std::vector<float> v;
+};
+
+}  // namespace
+
+void wave_kora_write(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
+  const WaveOptions& o = w.opt;
+  const int P = w.wave_out_nj, Q = w.wave_out_ni;
+  const int ni = w.imod % 2 == 0 ? P : Q, nj = w.imod % 2 == 0 ? Q : P;
+  const int n = ni * nj;
+  // The true rotation for every corner: local vectors are first turned back to the grid's axes.
+  const double c = std::cos(w.wave_azimuth * w.wave_deg2rad),
+               s = std::sin(w.wave_azimuth * w.wave_deg2rad);
+  const bool steered = ctx.run_mode == 3;
+
+  KoraSet wave{"Wave", true}, rads{"RadStress", true}, height{"Height"}, period{"Period"},
+      dir{"Direction"}, brk{"Breaking_Dissipation"}, depth{"Depth"}, level{"Water_Level"},
+      curr{"Currents", true, 0, 4};
+  for (int j = 1; j <= nj; ++j)
+    for (int i = 1; i <= ni; ++i) {
+      int a = 0, b = 0;
+      wave_grid_to_local(w.imod, ni, nj, i, j, a, b);
+      const double H = w.wave_height(a, b);
+      double D = w.wave_dir(a, b) + w.wave_azimuth;
+      if (D < 0.0) D += 360.0;
+      if (D > 360.0) D -= 360.0;
+      height.v.push_back(static_cast<float>(H));
+      period.v.push_back(static_cast<float>(w.wave_period(a, b)));
+      dir.v.push_back(static_cast<float>(D));
+      wave.v.push_back(static_cast<float>(H * std::cos(D * w.wave_deg2rad)));
+      wave.v.push_back(static_cast<float>(H * std::sin(D * w.wave_deg2rad)));
+      if (o.irs >= 1) {
+        const double x = w.wave_rs_x(a, b), y = w.wave_rs_y(a, b);
+        double gx = x, gy = y;
+        switch (w.imod) {
+          case 1:
+            gx = -y;
+            gy = x;
+            break;
+          case 2:
+            gx = -x;
+            gy = -y;
+            break;
+          case 3:
+            gx = y;
+            gy = -x;
+            break;
+          default:
+            break;
+        }
+        rads.v.push_back(static_cast<float>(c * gx - s * gy));
+        rads.v.push_back(static_cast<float>(s * gx + c * gy));
+      }
+      // Any breaking option above 1 stores the dissipation.
+      if (o.ibk >= 1)
+        brk.v.push_back(
+            static_cast<float>(o.ibk == 1 ? w.wave_break_flag(a, b) : w.wave_dissip(a, b)));
+      if (steered) {
+        const double dv = w.imod % 2 == 0 ? w.wave_grid_aux(i, j) : w.wave_depth_local(a, b);
+        depth.v.push_back(static_cast<float>(dv));
+        level.v.push_back(static_cast<float>(w.wave_eta(i, j)));
+        const double u = w.wave_curr_u(i, j), v = w.wave_curr_v(i, j);
+        curr.v.push_back(static_cast<float>(c * u - s * v));
+        curr.v.push_back(static_cast<float>(s * u + c * v));
+      }
+    }
+  // The stamp goes to the file whole, in double: a date-time of twelve digits keeps every digit.
+  const double time = steered ? (ctx.steer_cycle - 1) * ctx.steering_interval / 3600.0
+                              : static_cast<double>(w.wave_spec_date_hi) * 100000.0 +
+                                    static_cast<double>(w.wave_spec_date);
+
+  const std::string name = wave_in_work_dir(ctx, w.wave_kora_file());
+  kr_initialize();
+  if (w.itms == 1 && file_exists(name)) {
+    std::error_code ec;
+    std::filesystem::remove(name, ec);
+    if (ec) {
+      diag_warning(d, {"Could not access: " + name.substr(0, 50),
+                       "  The model data file keeps its earlier contents"});
+      return;
+    }
+  }
+  kora_id file = -1;
+  if (kr_open_file(name.c_str(), false, file) < 0) {
+    const kora_id r = kr_create_file(name.c_str(), false, file);
+    diag_screen(d, "");
+    if (r < 0) diag_error(d, {"ERROR CREATING KORA FILE " + rtrim(name)});
+    diag_screen(d, "BINARY FILE CREATED: " + name);
+  }
+  kora_id group = -1;
+  if (kr_open_group(file, "Dataset", group) < 0 &&
+      kr_create_generic_group(file, "Dataset", group) < 0) {
+    kr_close_file(file);
+    diag_error(d, {"COULD NOT CREATE DATASET - Dataset"});
+  }
+  auto put = [&](KoraSet& k, bool scalar_loc) {
+    kora_id ds = -1;
+    if (kr_open_group(group, k.name.c_str(), ds) < 0) {
+      const kora_id r =
+          k.vector ? kr_create_vector_dataset(group, k.name.c_str(), "none", "Hours", 0, ds)
+                   : kr_create_scalar_dataset(group, k.name.c_str(), "none", "Hours", 0, ds);
+      if (r < 0 || ds <= 0) {
+        kr_close_group(group);
+        kr_close_file(file);
+        diag_error(d, {"COULD NOT CREATE DATASET - " + k.name});
+      }
+      diag_screen(d, "CREATED DATASET - " + k.name);
+      if (k.vector)
+        kr_write_dataset_location_ij(ds, k.loc_i, k.loc_j);
+      else if (scalar_loc)
+        kr_write_dataset_location(ds, 0);
+    }
+    if (steered) kr_write_reftime(ds, ctx.time_ref_out);
+    if (k.vector)
+      kr_write_vector_timestep(ds, time, n, 2, k.v.data());
+    else
+      kr_write_scalar_timestep(ds, time, n, k.v.data());
+    kr_close_group(ds);
+  };
+  put(wave, false);
+  if (o.irs >= 1) put(rads, false);
+  put(height, true);
+  put(period, true);
+  put(dir, true);
+  if (o.ibk >= 1) put(brk, true);
+  if (steered && ctx.bed_method >= 1) put(depth, true);
+  if (steered) {
+    put(level, true);
+    put(curr, false);
+  }
+  kr_close_group(group);
+  kr_close_file(file);
+}
+
+}  // namespace kav

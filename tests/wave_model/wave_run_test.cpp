@@ -1,0 +1,256 @@
+// The wave model run whole: every input spectrum propagated and written, in the process and as
+// the program run in its own folder.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <functional>
+#include <sstream>
+
+#include "core/fatal_error.h"
+#include "core/text_utils.h"
+#include "wave_case.h"
+
+namespace kav {
+namespace {
+
+using testing::CapturedDiag;
+using testing::read_file;
+using testing::TempDir;
+
+// nf frequencies 0.06 Hz apart from 0.06, 7 direction bins, the energy in the middle bin.
+constexpr int kNf = 5, kNd = 7;
+double density(int k, int m) {
+  return m == 4 ? (k == 3 ? 1.0 : 0.3) : 0.0;
+}
+
+std::string spec_file(const std::vector<std::string>& stamps, double scale = 1.0) {
+  std::string s = "5 7\n0.06 0.08 0.10 0.12 0.14\n";
+  for (const auto& st : stamps) {
+    s += st + " 0 0 0.1 0\n";
+    for (int k = 1; k <= kNf; ++k) {
+      for (int m = 1; m <= kNd; ++m) s += std::to_string(scale * density(k, m)) + " ";
+      s += "\n";
+    }
+  }
+  return s;
+}
+
+std::string depth_file(int ni, int nj, const std::function<double(int)>& h) {
+  std::string s = std::to_string(ni) + " " + std::to_string(nj) + " 10.0\n";
+  for (int j = nj; j >= 1; --j) {
+    for (int i = 1; i <= ni; ++i) s += std::to_string(h(i)) + " ";
+    s += "\n";
+  }
+  return s;
+}
+
+const std::vector<std::string> kStamps = {"202401101200", "202401151230", "202401201800"};
+
+struct RunCase {
+  TempDir t;
+  CapturedDiag q;
+  WaveModel w;
+  WaveRunContext ctx;
+  RunCase(const std::string& options, const std::string& spec, int ni, int nj,
+          const std::function<double(int)>& h) {
+    t.write("case.sim", "KAV       0.0 0.0 0.0\n");
+    t.write("options.std", options);
+    t.write("dep.in", depth_file(ni, nj, h));
+    t.write("spec.in", spec);
+    ctx.run_mode = 1;
+    ctx.work_dir = t.dir();
+    ctx.sim_arg = t.file("case.sim");
+  }
+  void run() { wave_model_run(w, ctx, q.d); }
+  // The program on the case in its folder: its exit status.
+  int program() {
+    const std::string cmd = "cd " + t.dir() + " && " + std::string(KAV2D_PATH) +
+                            " case.sim < /dev/null > screen.txt 2>&1";
+    const int rc = std::system(cmd.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  }
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> v;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+// The values of one block of a field record: nj rows of ni values in columns of `width`.
+std::vector<std::vector<double>> block(const std::vector<std::string>& l, size_t& k, int ni, int nj,
+                                       int width) {
+  std::vector<std::vector<double>> rows(static_cast<size_t>(nj + 1));
+  for (int j = nj; j >= 1; --j) {
+    while (static_cast<int>(rows[static_cast<size_t>(j)].size()) < ni) {
+      const std::string& s = l[k++];
+      for (size_t p = 0; p + static_cast<size_t>(width) <= s.size();
+           p += static_cast<size_t>(width))
+        rows[static_cast<size_t>(j)].push_back(std::stod(s.substr(p, static_cast<size_t>(width))));
+    }
+  }
+  return rows;
+}
+
+double beach(int i) {
+  return 8.0 - 0.35 * (i - 1);
+}
+
+TEST(WaveRun, ThreeSpectraOnAPlaneBeachAsTheProgramRuns) {
+  RunCase c("1 0 1 1 0\n", spec_file(kStamps), 20, 5, beach);
+  ASSERT_EQ(c.program(), 0) << read_file(c.t.file("screen.txt"));
+  const std::string screen = read_file(c.t.file("screen.txt"));
+  size_t echoes = 0;
+  for (size_t p = screen.find("isolv   ikora"); p != std::string::npos;
+       p = screen.find("isolv   ikora", p + 1))
+    ++echoes;
+  EXPECT_EQ(echoes, 4u);
+  EXPECT_NE(screen.find("END OF SIMULATION"), std::string::npos);
+  const auto l = lines_of(read_file(c.t.file("wavfld")));
+  ASSERT_EQ(l.size(), 1u + 3u * (1u + 3u * 5u * 2u));
+  std::istringstream head(l[0]);
+  int ni = 0, nj = 0;
+  double size = 0.0;
+  head >> ni >> nj >> size;
+  EXPECT_EQ(ni, 20);
+  EXPECT_EQ(nj, 5);
+  EXPECT_EQ(size, 10.0);
+  EXPECT_EQ(l[1], " 202401101200");
+  EXPECT_EQ(l[32], " 202401151230");
+  EXPECT_EQ(l[63], " 202401201800");
+  EXPECT_EQ(l[2].size(), 16u * 7u);
+  EXPECT_EQ(l[3].size(), 4u * 7u);
+  // The breaking and stress files hold a record per spectrum too.
+  const auto b = lines_of(read_file(c.t.file("break")));
+  EXPECT_EQ(b.size(), 1u + 3u * (1u + 5u * 2u));
+  const auto r = lines_of(read_file(c.t.file("radstress")));
+  EXPECT_EQ(r.size(), 1u + 3u * (1u + 5u));
+}
+
+TEST(WaveRun, TheFileHoldsThePropagatedFieldsToTheirDecimals) {
+  RunCase c("1 0 0 0 0\n", spec_file(kStamps), 20, 5, beach);
+  c.run();
+  ASSERT_EQ(c.w.imod, 0);
+  const auto l = lines_of(read_file(c.t.file("wavfld")));
+  size_t k = 63 + 1;
+  const auto h = block(l, k, 20, 5, 7);
+  const auto tp = block(l, k, 20, 5, 5);
+  int shoaled = 0;
+  for (int j = 1; j <= 5; ++j)
+    for (int i = 1; i <= 20; ++i) {
+      EXPECT_NEAR(h[static_cast<size_t>(j)][static_cast<size_t>(i - 1)], c.w.wave_height(i, j),
+                  0.0005);
+      EXPECT_NEAR(tp[static_cast<size_t>(j)][static_cast<size_t>(i - 1)], c.w.wave_period(i, j),
+                  0.05);
+      if (c.w.wave_height(i, j) > 0.01) ++shoaled;
+    }
+  EXPECT_GT(shoaled, 50);
+}
+
+TEST(WaveRun, FirstColumnCarriesTheInputSpectrumsHeightAndPeriod) {
+  RunCase c("1 0 0 0 0\n", spec_file({"1"}), 10, 5, [](int) { return 50.0; });
+  c.run();
+  // m0 of the file: equal frequency widths, bins of 180 / (7 + 1) degrees.
+  double m0 = 0.0;
+  for (int k = 1; k <= kNf; ++k)
+    for (int m = 1; m <= kNd; ++m) m0 += density(k, m) * 0.02 * (22.5 * std::acos(-1.0) / 180.0);
+  EXPECT_NEAR(c.w.wave_height(1, 3), 4.0 * std::sqrt(m0), 0.01 * 4.0 * std::sqrt(m0));
+  EXPECT_NEAR(c.w.wave_period(1, 3), 1.0 / 0.1, 0.1);
+}
+
+TEST(WaveRun, ACalmRecordWritesTheCalmValues) {
+  RunCase c("1 0 0 0 0\n", spec_file({"1"}, 0.0), 4, 3, [](int) { return 5.0; });
+  c.run();
+  const auto l = lines_of(read_file(c.t.file("wavfld")));
+  ASSERT_EQ(l.size(), 1u + 1u + 9u);
+  EXPECT_EQ(l[1], "       1");
+  for (size_t k = 2; k < 5; ++k) EXPECT_EQ(l[k], "  0.010  0.010  0.010  0.010");
+  for (size_t k = 5; k < 8; ++k) EXPECT_EQ(l[k], "  1.0  1.0  1.0  1.0");
+  for (size_t k = 8; k < 11; ++k) EXPECT_EQ(l[k], "   0.0   0.0   0.0   0.0");
+}
+
+std::vector<double> h5_times(const TempDir& t, const std::string& set) {
+  const std::string out = t.file("times.txt");
+  const std::string cmd = "h5dump -w 0 -m %.17g -d /Dataset/" + set + "/Times " +
+                          t.file("kav-wave_out.h5") + " > " + out + " 2>&1";
+  std::vector<double> v;
+  if (std::system(cmd.c_str()) != 0) return v;
+  const std::string s = read_file(out);
+  const size_t p = s.find("DATA {");
+  if (p == std::string::npos) return v;
+  std::istringstream in(s.substr(s.find(':', p) + 1));
+  for (std::string tok; in >> tok;) {
+    if (tok == "}") break;
+    if (tok.front() == '(') continue;  // the index of the value
+    if (!tok.empty() && tok.back() == ',') tok.pop_back();
+    v.push_back(std::stod(tok));
+  }
+  return v;
+}
+
+TEST(WaveRun, ModelDataFileTakesOneStepPerSpectrumStampedExactly) {
+  RunCase c("1 !ikora\n1 !irs\n1 !ibre\n", spec_file(kStamps), 6, 3, beach);
+  c.run();
+  EXPECT_FALSE(file_exists(c.t.file("wavfld")));
+  const auto t = h5_times(c.t, "Height");
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0], 202401101200.0);
+  EXPECT_EQ(t[1], 202401151230.0);
+  EXPECT_EQ(t[2], 202401201800.0);
+  EXPECT_EQ(h5_times(c.t, "RadStress").size(), 3u);
+  EXPECT_EQ(h5_times(c.t, "Breaking_Dissipation").size(), 3u);
+  EXPECT_EQ(h5_times(c.t, "Depth").size(), 0u);
+  const std::string units = c.t.file("units.txt");
+  ASSERT_EQ(std::system(("h5dump -A " + c.t.file("kav-wave_out.h5") + " > " + units).c_str()), 0);
+  const std::string a = read_file(units);
+  EXPECT_NE(a.find("\"Hours\""), std::string::npos);
+  EXPECT_NE(a.find("\"none\""), std::string::npos);
+  EXPECT_NE(a.find("DatasetLocationJ"), std::string::npos);
+  // A second run starts the file again.
+  RunCase again("1 !ikora\n", spec_file({kStamps[0]}), 6, 3, beach);
+  again.t.write("kav-wave_out.h5", read_file(c.t.file("kav-wave_out.h5")));
+  again.run();
+  EXPECT_EQ(h5_times(again.t, "Height").size(), 1u);
+}
+
+struct Opening {
+  const char* options;
+  std::vector<const char*> present;  // files in the folder before the start
+  std::vector<const char*> written;  // files with a header afterwards
+  std::vector<const char*> absent;
+};
+
+TEST(WaveRun, ResultFilesOpenedByOptionsAndSwitchFiles) {
+  const Opening cases[] = {
+      {"1 !ikora\n2 !irs\n1 !ibre\n", {}, {}, {"wavfld", "break", "radstress", "setup.wav"}},
+      {"2 !irs\n",
+       {"total.wav"},
+       {"wavfld", "total.wav", "setup.wav", "radstress"},
+       {"swell.wav", "sea.wav"}},
+      {"0 !irs\n", {"total.wav", "swell.wav"}, {"total.wav", "swell.wav", "sea.wav"}, {}},
+      {"-1 !iwet\n", {}, {"swell.wav", "sea.wav"}, {"total.wav"}},
+      {"0 !kout\n2 !irs\n", {}, {"radstress", "setup.wav"}, {"spec.out"}},
+  };
+  for (const auto& oc : cases) {
+    testing::WaveCase c;
+    c.t.write("options.std", oc.options);
+    for (const char* f : oc.present) c.t.write(f, "");
+    c.start();
+    c.w.results = WaveResultFiles{};
+    for (const char* f : oc.written) {
+      std::istringstream in(read_file(c.t.file(f)));
+      int ni = 0, nj = 0;
+      double size = 0.0;
+      in >> ni >> nj >> size;
+      EXPECT_EQ(ni, 4) << oc.options << f;
+      EXPECT_EQ(nj, 3) << oc.options << f;
+      EXPECT_EQ(size, 10.0) << oc.options << f;
+    }
+    for (const char* f : oc.absent) EXPECT_FALSE(file_exists(c.t.file(f))) << oc.options << f;
+  }
+}
+
+}  // namespace
+}  // namespace kav
