@@ -10,4 +10,5 @@ target_sources(kav PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/smoothing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interp_cell2face.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interp_points.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/interp_wind.cpp
 )

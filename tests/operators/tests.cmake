@@ -6,5 +6,6 @@ kav_add_test(test_operators
   ${CMAKE_CURRENT_LIST_DIR}/smoothing_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/der_wls_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interp_points_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/interp_wind_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interp_test.cpp
 )
