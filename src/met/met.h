@@ -119,7 +119,7 @@ struct MetSettings {
   Array2<double> xwind, ywind;  // (ni, nj): the wind grid in the flow grid's projection
   WindStencil wind_stencil;     // per cell (ncellsD) its wind-grid corners and weights
   MetTextFile wind_in, pressure_in;
-  double start_day = 0.0;       // day count of the run's start: record dates to hours
+  double start_day = 0.0;  // day count of the run's start: record dates to hours
   bool wind_ended = false, pressure_ended = false;
   Array2<double> wndx_grid, wndy_grid, pressatm_grid;  // the last record read
   Array1<double> wndx1, wndy1, wndx2, wndy2;           // ncellsD: older and newer wind record
@@ -166,9 +166,9 @@ struct MetContext {
   double ramp = 1.0;
   double timehrs = 0.0;
   double grav = 9.81, rhow = 1025.0;
-  std::optional<double> latitude_average;   // degrees, when the grid gives one
-  const Array1<int>* iwet = nullptr;        // wet flags, for the smoothing of gridded fields
-  const DerCoef* der_coef_a = nullptr;      // gradient coefficients of the pressure field
+  std::optional<double> latitude_average;  // degrees, when the grid gives one
+  const Array1<int>* iwet = nullptr;       // wet flags, for the smoothing of gridded fields
+  const DerCoef* der_coef_a = nullptr;     // gradient coefficients of the pressure field
 };
 
 // Allocates the cell arrays, reads the stations and curves and evaluates them at the start.
@@ -227,9 +227,8 @@ void met_intpcoef_wndfl(MetSettings& s, const MetContext& x, Diag& d);
 // Whether cached stencils fit the wind grid and the cell centres: every stencil's quadrilateral
 // holds its cell with the weights it gives, and every nearest-node cell lies outside the grid
 // at that node.
-bool wind_stencil_matches(const WindStencil& st, const Array2<double>& xw,
-                          const Array2<double>& yw, const Array1<double>& xc,
-                          const Array1<double>& yc);
+bool wind_stencil_matches(const WindStencil& st, const Array2<double>& xw, const Array2<double>& yw,
+                          const Array1<double>& xc, const Array1<double>& yc);
 // Set-up of the gridded files: checks, wind grid, stencils, fields, files opened, evaluation.
 void windpresfield_init(MetSettings& s, const MetContext& x, Diag& d);
 // The records the model time has reached read, interpolated in space and time under the ramp,

@@ -277,9 +277,9 @@ void read_wind_grid_file(const std::string& path, int ni, int nj, Array2<double>
   for (int i = 1; i <= ni; ++i) {
     for (int j = 1; j <= nj; ++j) {
       if (!f.read_values(2, v))
-        diag_error(d, {"Wind coordinate file ends before its " + std::to_string(ni * nj) +
-                           " points",
-                       "  File " + path, "  Point i=" + std::to_string(i) + ", j=" + std::to_string(j)});
+        diag_error(
+            d, {"Wind coordinate file ends before its " + std::to_string(ni * nj) + " points",
+                "  File " + path, "  Point i=" + std::to_string(i) + ", j=" + std::to_string(j)});
       if (!parse_real(v[0], x(i, j)) || !parse_real(v[1], y(i, j)))
         diag_error(d, {"Invalid coordinates in wind coordinate file", "  File " + path,
                        "  Line " + std::to_string(f.line_number()) + ": " + v[0] + " " + v[1]});

@@ -41,8 +41,8 @@ class MetTextFile {
 // The first header of an Oceanweather file: the grid, read by fixed columns.
 struct OwGrid {
   int ni = 0, nj = 0;
-  double dx = 0.0, dy = 0.0;             // longitude and latitude spacings
-  double sw_lat = 0.0, sw_lon = 0.0;     // the south-west corner
+  double dx = 0.0, dy = 0.0;          // longitude and latitude spacings
+  double sw_lat = 0.0, sw_lon = 0.0;  // the south-west corner
 };
 // False when a field cannot be read.
 bool ow_header_grid(const std::string& line, OwGrid& g);

@@ -29,8 +29,8 @@ std::string in_folder(const std::string& file, const std::string& folder) {
 }
 
 bool same_horizontal(const ProjRecord& a, const ProjRecord& b) {
-  return a.horiz_datum == b.horiz_datum && a.horiz_system == b.horiz_system &&
-         a.zone == b.zone && a.horiz_units == b.horiz_units;
+  return a.horiz_datum == b.horiz_datum && a.horiz_system == b.horiz_system && a.zone == b.zone &&
+         a.horiz_units == b.horiz_units;
 }
 
 // ---- The cache file: unformatted sequential records, each framed by its length in bytes ----
@@ -196,10 +196,9 @@ void met_wind_grid(MetSettings& s, const MetContext& x, Diag& d) {
   // Any difference of datum, system, zone or units moves the points: a grid in another zone
   // left unconverted would put the wind in the wrong place.
   if (!same_horizontal(s.met_proj, x.grid_proj))
-    proj_convert(d, s.met_proj, x.grid_proj,
-                 std::span<double>(s.xwind.data(), static_cast<size_t>(ni) * nj),
-                 std::span<double>(s.ywind.data(), static_cast<size_t>(ni) * nj),
-                 x.latitude_average);
+    proj_convert(
+        d, s.met_proj, x.grid_proj, std::span<double>(s.xwind.data(), static_cast<size_t>(ni) * nj),
+        std::span<double>(s.ywind.data(), static_cast<size_t>(ni) * nj), x.latitude_average);
   if (s.wind_grid_output_on) {
     const std::string file = in_folder(s.wind_grid_output_file, x.flow_path);
     std::string text;
@@ -220,9 +219,8 @@ void met_wind_grid(MetSettings& s, const MetContext& x, Diag& d) {
   }
 }
 
-bool wind_stencil_matches(const WindStencil& st, const Array2<double>& xw,
-                          const Array2<double>& yw, const Array1<double>& xc,
-                          const Array1<double>& yc) {
+bool wind_stencil_matches(const WindStencil& st, const Array2<double>& xw, const Array2<double>& yw,
+                          const Array1<double>& xc, const Array1<double>& yc) {
   const int ni = xw.dim1(), nj = xw.dim2();
   const int n = xc.size();
   if (st.ij.dim2() != n || ni < 2 || nj < 2) return false;
@@ -298,7 +296,8 @@ void windpresfield_init(MetSettings& s, const MetContext& x, Diag& d) {
     s.wind_path += "/";
   s.wind_intpcoef_file = s.wind_path + kWindCacheName;
   s.wind_file = in_folder(s.wind_file, x.flow_path);
-  if (!file_exists(s.wind_file)) diag_error(d, {"Could not find wind/pressure file: ", s.wind_file});
+  if (!file_exists(s.wind_file))
+    diag_error(d, {"Could not find wind/pressure file: ", s.wind_file});
   const bool ow_pressure = kind == 0 && s.pressure_file_on;
   if (ow_pressure) {
     s.pressure_file = in_folder(s.pressure_file, x.flow_path);
@@ -328,7 +327,8 @@ void windpresfield_init(MetSettings& s, const MetContext& x, Diag& d) {
   s.wind_time1 = s.wind_time2 = s.pressure_time1 = s.pressure_time2 = -1.0;
   s.wind_ended = s.pressure_ended = false;
   std::string skip;
-  if (!s.wind_in.open(s.wind_file)) diag_error(d, {"Could not open wind/pressure file: ", s.wind_file});
+  if (!s.wind_in.open(s.wind_file))
+    diag_error(d, {"Could not open wind/pressure file: ", s.wind_file});
   if (kind == 0) s.wind_in.next_line(skip);
   if (ow_pressure) {
     if (!s.pressure_in.open(s.pressure_file))

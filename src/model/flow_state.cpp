@@ -21,8 +21,8 @@ void flow_forcing_eval(FlowModel& m, Diag& d) {
       m.links.flux_strings[n].qflux = m.bound.q_str[n].qflux;
   }
   if (met) {
-    MetStep ms{m.clock.timehrs, m.clock.ramp, m.hydro.grav, m.hydro.rhow, m.grid.ncells,
-               m.grid.ncellsD};
+    MetStep ms{m.clock.timehrs, m.clock.ramp,  m.hydro.grav,
+               m.hydro.rhow,    m.grid.ncells, m.grid.ncellsD};
     ms.grid = &m.grid;
     ms.grid_angle = m.grid_settings.grid_angle;
     ms.iwet = &m.flow.iwet;

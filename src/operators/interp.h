@@ -77,7 +77,7 @@ namespace kav {
 // (x(i, j), y(i, j)). Per cell the first corner (i, j) of the quadrilateral that holds its centre
 // (0, 0 for none) and the weights of the corners (i, j), (i + 1, j), (i, j + 1), (i + 1, j + 1).
 struct WindStencil {
-  Array2<int> ij;     // (2, ncells)
+  Array2<int> ij;      // (2, ncells)
   Array2<double> wij;  // (4, ncells)
 };
 

@@ -82,10 +82,10 @@ WindStencil interp_coef_wind2tel(Diag& d, const Array2<double>& xw, const Array2
       }
     }
     if (found) continue;
-    diag_warning(d, {"No wind grid cell found for: ",
-                     "  Cell=" + std::to_string(c) + ", x=" + free_real(px) +
-                         "m, y=" + free_real(py) + "m",
-                     "  Using nearest neighbor"});
+    diag_warning(
+        d, {"No wind grid cell found for: ",
+            "  Cell=" + std::to_string(c) + ", x=" + free_real(px) + "m, y=" + free_real(py) + "m",
+            "  Using nearest neighbor"});
     double best = 1e20;
     for (int i = 1; i < ni; ++i) {
       for (int j = 1; j < nj; ++j) {

@@ -77,8 +77,9 @@ TEST(MetFileRecords, OceanweatherRecordsAndTheirEnds) {
   };
   const Case cases[] = {
       // Each block begins on a new line; what follows its last value on a line is passed over.
-      {"two records", "file header\n" + hdr1 + "1 2 3 4 5 6\n-1 -2 -3\n-4 -5 -6 99\n" + hdr2 +
-                          "1 1 1 1 1 1\n2 2 2 2 2 2\n",
+      {"two records",
+       "file header\n" + hdr1 + "1 2 3 4 5 6\n-1 -2 -3\n-4 -5 -6 99\n" + hdr2 +
+           "1 1 1 1 1 1\n2 2 2 2 2 2\n",
        0, nullptr},
       {"ends after one", "file header\n" + hdr1 + "1 2 3 4 5 6\n-1 -2 -3 -4 -5 -6\n", -1,
        "End of Oceanweather Wind File Reached"},
@@ -226,8 +227,8 @@ struct GridCase {
 TEST(MetWindGrid, FromTheOceanweatherHeaderTheCardAndACoordinatesFile) {
   GridCase c;
   c.s.wind_file_format = 0;
-  c.s.wind_file = c.t.write("a.win", "header\n" + ow_header(3, 4, 0.5, 0.5, 30.0, -80.0, 2014,
-                                                           11, 14, 0, 0));
+  c.s.wind_file =
+      c.t.write("a.win", "header\n" + ow_header(3, 4, 0.5, 0.5, 30.0, -80.0, 2014, 11, 14, 0, 0));
   met_wind_grid(c.s, c.x, c.cd.d);
   ASSERT_EQ(c.s.xwind.dim1(), 3);
   ASSERT_EQ(c.s.xwind.dim2(), 4);
@@ -282,6 +283,62 @@ void card_grid(MetSettings& s, int ni, int nj, double ox, double oy) {
   s.wind_grid_x0 = -20.0 + ox;
   s.wind_grid_y0 = 50.0 + oy;
   s.wind_grid_dx = s.wind_grid_dy = 10.0;
+}
+
+TEST(MetWindGrid, GeographicAndOtherZoneGridsAreConvertedPointByPoint) {
+  struct Case {
+    const char* name;
+    int system, zone, units;
+    double x0, y0;          // the first node as given
+    double want_x, want_y;  // in the flow grid's UTM zone 17 (central meridian 81 W)
+  };
+  const Case cases[] = {
+      {"geographic", kSystemGeographic, 0, kUnitsDegrees, -81.0, 0.0, 500000.0, 0.0},
+      {"same system and zone", kSystemUtm, 17, kUnitsMeters, 500000.0, 0.0, 500000.0, 0.0},
+  };
+  for (const Case& k : cases) {
+    GridCase c;
+    c.x.grid_proj = ProjRecord{kDatumNad83, kSystemUtm, 17, kUnitsMeters};
+    c.x.latitude_average = 0.0;
+    c.s.met_proj = ProjRecord{kDatumNad83, k.system, k.zone, k.units};
+    card_grid(c.s, 2, 2, 0.0, 0.0);
+    c.s.wind_grid_x0 = k.x0;
+    c.s.wind_grid_y0 = k.y0;
+    c.s.wind_grid_dx = c.s.wind_grid_dy = k.system == kSystemGeographic ? 0.01 : 1000.0;
+    met_wind_grid(c.s, c.x, c.cd.d);
+    EXPECT_NEAR(c.s.xwind(1, 1), k.want_x, 1e-3) << k.name;
+    EXPECT_NEAR(c.s.ywind(1, 1), k.want_y, 1e-3) << k.name;
+    // The next column lies east of the first.
+    EXPECT_GT(c.s.xwind(1, 2), c.s.xwind(1, 1) + 900.0) << k.name;
+  }
+  // Only the zone differs: the points move into the flow grid's zone (81 W lies east of
+  // zone 16's central meridian, 87 W).
+  GridCase z;
+  z.x.grid_proj = ProjRecord{kDatumNad83, kSystemUtm, 17, kUnitsMeters};
+  z.x.latitude_average = 0.0;
+  z.s.met_proj = ProjRecord{kDatumNad83, kSystemUtm, 16, kUnitsMeters};
+  card_grid(z.s, 2, 2, 0.0, 0.0);
+  GridCase g;  // the same point given in longitude and latitude
+  g.x.grid_proj = z.x.grid_proj;
+  g.x.latitude_average = 0.0;
+  g.s.met_proj = ProjRecord{kDatumNad83, kSystemGeographic, 0, kUnitsDegrees};
+  card_grid(g.s, 2, 2, 0.0, 0.0);
+  {
+    // The zone-16 coordinates of 80.9 W, 10 N, found through the geographic case itself.
+    double px[1] = {-80.9}, py[1] = {10.0};
+    proj_convert(z.cd.d, g.s.met_proj, z.s.met_proj, px, py, 0.0);
+    z.s.wind_grid_x0 = px[0];
+    z.s.wind_grid_y0 = py[0];
+    g.s.wind_grid_x0 = -80.9;
+    g.s.wind_grid_y0 = 10.0;
+  }
+  met_wind_grid(z.s, z.x, z.cd.d);
+  met_wind_grid(g.s, g.x, g.cd.d);
+  // Two series conversions apart: within centimetres.
+  EXPECT_NEAR(z.s.xwind(1, 1), g.s.xwind(1, 1), 0.05);
+  EXPECT_NEAR(z.s.ywind(1, 1), g.s.ywind(1, 1), 0.05);
+  EXPECT_NEAR(g.s.xwind(1, 1), 500000.0 + 0.1 * 111320.0 * std::cos(10.0 * M_PI / 180.0) * 0.9996,
+              200.0);
 }
 
 template <class T>

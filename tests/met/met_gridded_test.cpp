@@ -50,11 +50,12 @@ struct GriddedBasin {
     y0 = 100.0 * ny + 200.0;
     c.write("case.cart", cart_grid(nx, ny, 100.0, 100.0, [](int, int) { return 5.0; }));
     c.write("wp.txt", single_file(ni, nj, x0, y0, recs));
-    c.setup(fmt::format("GRID_FILE case.cart\nTURBULENCE_MODEL CONSTANT\nEDDY_VISCOSITY_CONSTANT "
-                        "0.0\nMANNING_N_CONSTANT 0.025\nSIMULATION_DURATION 1000 hrs\n"
-                        "{} wp.txt\nWIND_PRESSURE_GRID_PARAM {} {} {} {} 100 100\n"
-                        "WIND_PRESSURE_TIME_INCREMENT 1 hrs\n{}",
-                        kind, ni, nj, y0, x0, cards));
+    c.setup(
+        fmt::format("GRID_FILE case.cart\nTURBULENCE_MODEL CONSTANT\nEDDY_VISCOSITY_CONSTANT "
+                    "0.0\nMANNING_N_CONSTANT 0.025\nSIMULATION_DURATION 1000 hrs\n"
+                    "{} wp.txt\nWIND_PRESSURE_GRID_PARAM {} {} {} {} 100 100\n"
+                    "WIND_PRESSURE_TIME_INCREMENT 1 hrs\n{}",
+                    kind, ni, nj, y0, x0, cards));
     c.set_level([](double, double) { return 0.0; });
   }
   const MetSettings& met() const { return c.m.met; }
@@ -109,8 +110,7 @@ TEST(MetGridded, RampStartsAtAmbientPressureAndNoWind) {
 TEST(MetGridded, CellsWithoutUsableCornersTakeTheAmbientPressure) {
   // The pressure is undefined west of x = 100 m: the first column of cells (x = 50) has no
   // usable corner, the second (x = 150) only its eastern ones.
-  GriddedBasin b(4, 3,
-                 {[](double x, double) {
+  GriddedBasin b(4, 3, {[](double x, double) {
                    return std::array<double, 3>{0, 0, x <= 100.0 ? -9999.0 : 101000.0 + x};
                  }},
                  "HYDRO_TIMESTEP 60 sec\nRAMP_DURATION 0 days\n"
@@ -128,8 +128,7 @@ TEST(MetGridded, CellsWithoutUsableCornersTakeTheAmbientPressure) {
 }
 
 TEST(MetGridded, GradientOfALinearPressureIsExactInTheInterior) {
-  GriddedBasin b(8, 6,
-                 {[](double x, double y) {
+  GriddedBasin b(8, 6, {[](double x, double y) {
                    return std::array<double, 3>{0, 0, 101000.0 + 0.3 * x - 0.2 * y};
                  }},
                  "HYDRO_TIMESTEP 60 sec\nRAMP_DURATION 0 days\n"
@@ -150,8 +149,7 @@ TEST(MetGridded, GradientOfALinearPressureIsExactInTheInterior) {
 // the inverse-barometer slope, 1 cm per hPa.
 double pressure_slope_error(const std::string& cards) {
   const double L = 2000.0;
-  GriddedBasin b(20, 3,
-                 {[=](double x, double) {
+  GriddedBasin b(20, 3, {[=](double x, double) {
                    return std::array<double, 3>{0, 0, 101825.0 - 1000.0 * x / L};
                  }},
                  "HYDRO_TIMESTEP 60 sec\nRAMP_DURATION 0.05 days\n" + cards);
@@ -175,6 +173,47 @@ TEST(MetGridded, ClosedBasinSettlesAtTheInverseBarometerSlope) {
   EXPECT_NEAR(1000.0 / (1025.0 * 9.81), 0.0994, 1e-4);  // 10 hPa: about 10 cm
 }
 
+// The level rise from the west end column to the east end column of a 16 by 3 basin run to rest.
+double end_to_end_rise(const FlowCase& c) {
+  const GridGeometry& g = c.m.grid;
+  double west = 0.0, east = 0.0;
+  int nw = 0, ne = 0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (g.x(i) < 100) west += c.m.flow.eta(i), ++nw;
+    if (g.x(i) > 1500) east += c.m.flow.eta(i), ++ne;
+  }
+  return east / ne - west / nw;
+}
+
+TEST(MetGridded, SetUpUnderAFileWindAndAFileStress) {
+  const std::string run = "HYDRO_TIMESTEP 60 sec\nRAMP_DURATION 0.05 days\n";
+  // A wind of 10 m/s from the west in a single file and as a curve.
+  GriddedBasin file(16, 3, {uniform(10, 0, 101325)}, run);
+  FlowCase curve;
+  curve.write("case.cart", cart_grid(16, 3, 100.0, 100.0, [](int, int) { return 5.0; }));
+  curve.write("ws.xys", "XYS 1 2 s\n0 10\n1000 10\n");
+  curve.write("wd.xys", "XYS 1 2 d\n0 270\n1000 270\n");
+  curve.setup(
+      "GRID_FILE case.cart\nTURBULENCE_MODEL CONSTANT\nEDDY_VISCOSITY_CONSTANT 0.0\n"
+      "MANNING_N_CONSTANT 0.025\nSIMULATION_DURATION 1000 hrs\n" +
+      run + "WIND_SPEED_CURVE ws.xys\nWIND_DIRECTION_CURVE wd.xys\n");
+  curve.set_level([](double, double) { return 0.0; });
+  // A stress of 2e-4 m2/s2 given as such.
+  GriddedBasin stress(16, 3, {uniform(2e-4, 0, 101325)}, run, "STRESS_PRESSURE_SINGLE_FILE");
+  for (int n = 0; n < 300; ++n) {
+    file.c.step();
+    curve.step();
+    stress.c.step();
+  }
+  const double a = end_to_end_rise(file.c), b = end_to_end_rise(curve);
+  ASSERT_GT(b, 0.0);
+  EXPECT_NEAR(a / b, 1.0, 0.02);
+  // The slope of the stress's own set-up: tau / (g h) over the 1500 m between the end columns.
+  const double want = 2e-4 / (9.81 * 5.0) * 1500.0;
+  EXPECT_NEAR(end_to_end_rise(stress.c) / want, 1.0, 0.02);
+  EXPECT_EQ(stress.met().tauwindx(1), stress.met().wndx(1));
+}
+
 TEST(MetGridded, UniformFileWindMatchesTheCurveOnARotatedGrid) {
   // A wind of 10 m/s from 200 degrees: as global components in the file, as speed and
   // direction in a curve; both turned into the axes of a grid at 30 degrees.
@@ -182,8 +221,8 @@ TEST(MetGridded, UniformFileWindMatchesTheCurveOnARotatedGrid) {
   const double gx = -10.0 * std::sin(rad), gy = -10.0 * std::cos(rad);
   FlowCase f, c;
   for (FlowCase* k : {&f, &c})
-    k->write("case.cart", cart_grid(6, 4, 100.0, 100.0, [](int, int) { return 5.0; }) +
-                              "GRID_ANGLE 30\n");
+    k->write("case.cart",
+             cart_grid(6, 4, 100.0, 100.0, [](int, int) { return 5.0; }) + "GRID_ANGLE 30\n");
   // Wide enough for the rotated cells.
   f.write("wp.txt", single_file(30, 30, -1500, 1500, {uniform(gx, gy, 101325)}));
   c.write("ws.xys", "XYS 1 2 s\n0 10\n1000 10\n");
@@ -200,7 +239,9 @@ TEST(MetGridded, UniformFileWindMatchesTheCurveOnARotatedGrid) {
     // The curve turns by the grid angle with 0.0174533 for a degree, the file's vector by pi/180.
     EXPECT_NEAR(f.m.met.wndx(i), c.m.met.wndx_const, 1e-4) << i;
     EXPECT_NEAR(f.m.met.wndy(i), c.m.met.wndy_const, 1e-4) << i;
-    EXPECT_NEAR(f.m.met.tauwindx(i), c.m.met.tauwindx_const, 1e-4 * std::fabs(c.m.met.tauwindx_const)) << i;
+    EXPECT_NEAR(f.m.met.tauwindx(i), c.m.met.tauwindx_const,
+                1e-4 * std::fabs(c.m.met.tauwindx_const))
+        << i;
   }
   EXPECT_EQ(f.screen().find("No wind grid cell"), std::string::npos) << f.screen();
 }
@@ -295,13 +336,12 @@ TEST(MetGridded, PressureDatasetsReadBackWithH5py) {
 TEST(MetGridded, OneAndFourThreadsAgree) {
   std::vector<std::vector<double>> runs;
   for (int threads : {1, 4}) {
-    GriddedBasin b(8, 8,
-                   {[](double x, double y) {
-                     return std::array<double, 3>{5 + 0.001 * x, -3 + 0.002 * y,
-                                                  101000 + 0.2 * x + 0.1 * y};
-                   }},
-                   "HYDRO_TIMESTEP 60 sec\nRAMP_DURATION 0.01 days\nNUM_THREADS " +
-                       std::to_string(threads) + "\n");
+    GriddedBasin b(
+        8, 8, {[](double x, double y) {
+          return std::array<double, 3>{5 + 0.001 * x, -3 + 0.002 * y, 101000 + 0.2 * x + 0.1 * y};
+        }},
+        "HYDRO_TIMESTEP 60 sec\nRAMP_DURATION 0.01 days\nNUM_THREADS " + std::to_string(threads) +
+            "\n");
     for (int n = 0; n < 4; ++n) b.c.step();
     std::vector<double> v;
     for (int i = 1; i <= b.c.m.grid.ncells; ++i) {

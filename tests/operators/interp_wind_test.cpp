@@ -50,8 +50,9 @@ TEST(InterpWindStencil, BilinearFieldsAreExactAndTheCentreWeighsAQuarter) {
     Array1<double> xc(5), yc(5);
     for (int c = 1; c <= 5; ++c) {
       // Inside a parallelogram the position is bilinear (here affine) in the indices.
-      const auto [x, y] = g == &rect ? std::pair{10.0 * (pj[c - 1] - 1), 300.0 - 20.0 * (pi[c - 1] - 1)}
-                                     : rotated(pi[c - 1], pj[c - 1]);
+      const auto [x, y] = g == &rect
+                              ? std::pair{10.0 * (pj[c - 1] - 1), 300.0 - 20.0 * (pi[c - 1] - 1)}
+                              : rotated(pi[c - 1], pj[c - 1]);
       xc(c) = x;
       yc(c) = y;
     }
@@ -115,7 +116,9 @@ TEST(InterpWindStencil, SkewedQuadrilateralHoldsItsPoints) {
 
 TEST(InterpWindStencil, CellOutsideTheGridTakesTheNearestFirstCorner) {
   testing::CapturedDiag cd;
-  const WindGrid g(3, 3, [](double i, double j) { return std::pair{10.0 * (j - 1), -10.0 * (i - 1)}; });
+  const WindGrid g(3, 3, [](double i, double j) {
+    return std::pair{10.0 * (j - 1), -10.0 * (i - 1)};
+  });
   // Beyond the last column: the nearest first corner is in the second-last column.
   Array1<double> xc = vals({35.0, -4.0}), yc = vals({-10.0, 1.0});
   const WindStencil st = interp_coef_wind2tel(cd.d, g.x, g.y, 2, xc, yc);
