@@ -527,6 +527,11 @@ struct BoundTermInputs {
   // components give the step (wind stress, pressure gradient, wave forcing). Absent or off: 0.
   const Array1<double>* force_x = nullptr;
   const Array1<double>* force_y = nullptr;
+  // The kinematic atmospheric pressure gradient (m/s2), which enters the forcing times the
+  // cell's depth (absent: none).
+  const Array1<double>* pres_x = nullptr;
+  const Array1<double>* pres_y = nullptr;
+  const Array1<double>* depth = nullptr;
   const DerCoef* der_coef_b = nullptr;  // gradients over wet cells; absent: viscous term 0
 };
 

@@ -156,12 +156,23 @@ double opposite_coef(const FlowState& f, const GridGeometry& g, int k, int i) {
 
 }  // namespace
 
+namespace {
+
+double pressure_force(const Array1<double>* p, const BoundTermInputs& in, int i) {
+  if (p == nullptr || p->empty() || in.depth == nullptr || in.depth->empty()) return 0.0;
+  return -(*p)(i) * (*in.depth)(i);
+}
+
+}  // namespace
+
 double bound_force_x(const BoundTermInputs& in, int i) {
-  return in.force_x == nullptr || in.force_x->empty() ? 0.0 : (*in.force_x)(i);
+  const double f = in.force_x == nullptr || in.force_x->empty() ? 0.0 : (*in.force_x)(i);
+  return f + pressure_force(in.pres_x, in, i);
 }
 
 double bound_force_y(const BoundTermInputs& in, int i) {
-  return in.force_y == nullptr || in.force_y->empty() ? 0.0 : (*in.force_y)(i);
+  const double f = in.force_y == nullptr || in.force_y->empty() ? 0.0 : (*in.force_y)(i);
+  return f + pressure_force(in.pres_y, in, i);
 }
 
 void bound_uv_flux(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,

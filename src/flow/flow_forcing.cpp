@@ -28,6 +28,11 @@ void forcing_clear(FlowForcing& fo) {
     fo.mom_imp.fill(0.0);
   }
   if (fo.mass) fo.mass_src.fill(0.0);
+  if (fo.pressure) {
+    fo.pres_x.fill(0.0);
+    fo.pres_y.fill(0.0);
+  }
+  fo.pressure = false;
   fo.momentum = false;
   fo.mass = false;
   fo.face_flux.clear();
@@ -43,6 +48,12 @@ void forcing_momentum_on(FlowForcing& fo, int ncellsD) {
 void forcing_mass_on(FlowForcing& fo, int ncellsD) {
   if (fo.mass_src.size() != ncellsD) size_zero(fo.mass_src, ncellsD);
   fo.mass = true;
+}
+
+void forcing_pressure_on(FlowForcing& fo, int ncellsD) {
+  if (fo.pres_x.size() != ncellsD) size_zero(fo.pres_x, ncellsD);
+  if (fo.pres_y.size() != ncellsD) size_zero(fo.pres_y, ncellsD);
+  fo.pressure = true;
 }
 
 void flow_given_fluxes(FlowState& f, const GridGeometry& g, const FlowForcing& fo) {

@@ -32,6 +32,10 @@ struct FlowForcing {
   Array1<double> mom_imp;       // implicit momentum coefficient (m/s)
   bool mass = false;
   Array1<double> mass_src;  // volume sources (m3/s)
+  // Per cell, a kinematic surface pressure gradient (1/rho dp/dx, m/s2): the assembly takes
+  // -pres_x * h with the depth of the current iterate, as it does the water level's gradient.
+  bool pressure = false;
+  Array1<double> pres_x, pres_y;
   // Per face: fluxes that the boundaries and structures prescribe. They are set on the face and
   // its mirror whenever the step forms its face fluxes.
   std::vector<FaceFlux> face_flux;
@@ -44,6 +48,7 @@ void forcing_clear(FlowForcing& fo);
 // Turns the momentum (mass) part on, sizing its arrays with zeros when they are not yet sized.
 void forcing_momentum_on(FlowForcing& fo, int ncellsD);
 void forcing_mass_on(FlowForcing& fo, int ncellsD);
+void forcing_pressure_on(FlowForcing& fo, int ncellsD);
 
 // Sets the given face fluxes on their faces and the mirrored faces of the neighbours.
 void flow_given_fluxes(FlowState& f, const GridGeometry& g, const FlowForcing& fo);

@@ -2,12 +2,14 @@
 // Meteorological forcing: wind from spatially constant curves or from meteorological stations
 // spread over the cells, the inverse-barometer head of a pressure curve, and precipitation and
 // evaporation at constant rates. The cards of the gridded wind and pressure files are read and
-// shown in the summary; the files themselves are not read by this version (set-up stops).
+// shown in the summary; gridded wind and pressure files are read record by record onto the cells
+// (met_gridded.cpp), their interpolation coefficients kept in a cache file beside the run.
 //
 // Winds are given as the direction they come from, clockwise from north; the components along
 // the grid's axes are speed times sin and cos of (direction + 180 + grid angle), times the
 // wind-profile factor to 10 m and the wind factor. Stresses are kept per unit water density
 // (m2/s2), as the flow step's forcing takes them.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@
 #include "flow/flow_forcing.h"
 #include "grid/grid.h"
 #include "grid/projection/projection.h"
+#include "met/met_files.h"
+#include "operators/derivatives.h"
+#include "operators/interp.h"
 
 namespace kav {
 
@@ -86,7 +91,10 @@ struct MetSettings {
   double default_velocity = 0.0;
   double undefined_pressure = -9999.0;
   double pressure_min = 100000.0, pressure_max = 110000.0;
-  double default_pressure = -9999.0;
+  // A cell without usable corners takes the ambient pressure unless DEFAULT_PRESSURE says
+  // otherwise: a fixed -9999 Pa would give absurd levels and gradients.
+  double default_pressure = 101325.0;
+  bool default_pressure_given = false;
 
   ProjRecord met_proj;
   std::vector<MetStation> stations;
@@ -106,6 +114,17 @@ struct MetSettings {
   Array2<double> met_station_weight;  // (ncells, stations)
   // What the Lagrangian update last put into the forcing, taken out again before the next.
   Array1<double> lag_x, lag_y, lag_imp;
+
+  // ---- Gridded files ----
+  Array2<double> xwind, ywind;  // (ni, nj): the wind grid in the flow grid's projection
+  WindStencil wind_stencil;     // per cell (ncellsD) its wind-grid corners and weights
+  MetTextFile wind_in, pressure_in;
+  double start_day = 0.0;  // day count of the run's start: record dates to hours
+  bool wind_ended = false, pressure_ended = false;
+  Array2<double> wndx_grid, wndy_grid, pressatm_grid;  // the last record read
+  Array1<double> wndx1, wndy1, wndx2, wndy2;           // ncellsD: older and newer wind record
+  Array1<double> pressatm1, pressatm2;                 // ncellsD: older and newer pressure
+  Array1<double> pressatm, pressatmdx, pressatmdy;     // ncellsD: pressure (Pa), gradient (Pa/m)
 };
 
 // ---- Settings and cards ----
@@ -147,6 +166,9 @@ struct MetContext {
   double ramp = 1.0;
   double timehrs = 0.0;
   double grav = 9.81, rhow = 1025.0;
+  std::optional<double> latitude_average;  // degrees, when the grid gives one
+  const Array1<int>* iwet = nullptr;       // wet flags, for the smoothing of gridded fields
+  const DerCoef* der_coef_a = nullptr;     // gradient coefficients of the pressure field
 };
 
 // Allocates the cell arrays, reads the stations and curves and evaluates them at the start.
@@ -161,7 +183,8 @@ double pres_curve_eval(MetSettings& s, double timehrs, double ramp, double grav,
 // The stations' wind (and in the Eulerian frame stress) on the active cells.
 void metsta_eval(MetSettings& s, int ncells, double timehrs, double ramp);
 
-// Every evaluation of the step in order (curve, pressure, stations), then the surface stress of
+// Every evaluation of the step in order (curve, pressure, gridded files, stations), the gridded
+// pressure gradient into the forcing's pressure part, then the surface stress of
 // the Eulerian frame into the forcing's momentum sources (the curve wins over the stations). The
 // Lagrangian frame's stress comes from wind_lagrangian_update inside the iteration.
 struct MetStep {
@@ -169,8 +192,13 @@ struct MetStep {
   double ramp = 1.0;
   double grav = 9.81, rhow = 1025.0;
   int ncells = 0, ncellsD = 0;
+  // What the gridded fields need: the grid, its angle, wet flags and gradient coefficients.
+  const GridGeometry* grid = nullptr;
+  double grid_angle = 0.0;
+  const Array1<int>* iwet = nullptr;
+  const DerCoef* der_coef_a = nullptr;
 };
-void met_eval(MetSettings& s, const MetStep& x, FlowForcing& fo);
+void met_eval(MetSettings& s, const MetStep& x, FlowForcing& fo, Diag& d);
 // Whether met_eval gives momentum sources.
 bool met_wind_on(const MetSettings& s);
 
@@ -181,6 +209,38 @@ bool met_wind_on(const MetSettings& s);
 void wind_lagrangian_update(MetSettings& s, const Array1<double>& u, const Array1<double>& v,
                             const Array1<double>* us, const Array1<double>* vs, int ncells,
                             double ramp, FlowForcing& fo);
+
+// ---- Gridded wind and pressure files ----
+
+// The cache of the wind-to-cell stencils, beside the run.
+inline constexpr const char* kWindCacheName = "Intpcoef_wndfl.bin";
+
+// Time interpolation of ramped values: t <= t1 the older, t > t2 the newer, between them linear.
+void interp_met2hr(double t, double t1, double t2, double ramp, const Array1<double>& old1,
+                   const Array1<double>& new1, Array1<double>& out1);
+// The wind grid: from the first Oceanweather header, the grid-parameter card or a coordinates
+// file, in the flow grid's projection; the grid file written when asked.
+void met_wind_grid(MetSettings& s, const MetContext& x, Diag& d);
+// The stencils of every cell from the cache file when it matches the grids, else computed and
+// saved.
+void met_intpcoef_wndfl(MetSettings& s, const MetContext& x, Diag& d);
+// Whether cached stencils fit the wind grid and the cell centres: every stencil's quadrilateral
+// holds its cell with the weights it gives, and every nearest-node cell lies outside the grid
+// at that node.
+bool wind_stencil_matches(const WindStencil& st, const Array2<double>& xw, const Array2<double>& yw,
+                          const Array1<double>& xc, const Array1<double>& yc);
+// Set-up of the gridded files: checks, wind grid, stencils, fields, files opened, evaluation.
+void windpresfield_init(MetSettings& s, const MetContext& x, Diag& d);
+// The records the model time has reached read, interpolated in space and time under the ramp,
+// smoothed; the stress (Eulerian frame) and the pressure with its gradient formed.
+struct MetFieldStep {
+  double timehrs = 0.0, ramp = 1.0;
+  const GridGeometry* grid = nullptr;
+  double grid_angle = 0.0;
+  const Array1<int>* iwet = nullptr;
+  const DerCoef* der_coef_a = nullptr;
+};
+void windpresfield_eval(MetSettings& s, const MetFieldStep& x, Diag& d);
 
 // ---- Summary ----
 

@@ -195,6 +195,7 @@ void wind_pressure_block(MetSettings& s, Diag& d, const Card& begin, ControlFile
       s.undefined_pressure = real_at(d, c, 1);
     } else if (is_any(c, {"DEFAULT_PRESSURE", "PRESSURE_DEFAULT"})) {
       s.default_pressure = real_at(d, c, 1);
+      s.default_pressure_given = true;
     } else if (c.is("OUTPUT_GRID_FILE")) {
       s.wind_grid_output_file = card_read_text(d, c);
       s.wind_grid_output_on = true;

@@ -80,10 +80,22 @@ void metsta_eval(MetSettings& s, int ncells, double timehrs, double ramp) {
   }
 }
 
-void met_eval(MetSettings& s, const MetStep& x, FlowForcing& fo) {
+void met_eval(MetSettings& s, const MetStep& x, FlowForcing& fo, Diag& d) {
   if (s.wind_curve_on) wind_curve_eval(s, x.timehrs, x.ramp);
   if (s.pressure_curve_on) pres_curve_eval(s, x.timehrs, x.ramp, x.grav, x.rhow);
+  if (s.wind_file_on || s.pressure_file_on)
+    windpresfield_eval(s, {x.timehrs, x.ramp, x.grid, x.grid_angle, x.iwet, x.der_coef_a}, d);
   if (s.met_station_on) metsta_eval(s, x.ncells, x.timehrs, x.ramp);
+  if (s.pressure_file_on && !s.pressatmdx.empty()) {
+    // The gradient acts on the depth of the current iterate, so the assembly takes it apart.
+    forcing_pressure_on(fo, x.ncellsD);
+    const double r = 1.0 / x.rhow;
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= x.ncells; ++i) {
+      fo.pres_x(i) = s.pressatmdx(i) * r;
+      fo.pres_y(i) = s.pressatmdy(i) * r;
+    }
+  }
   if (!met_wind_on(s)) return;
   forcing_momentum_on(fo, x.ncellsD);
   if (s.wind_relative_velocity) {

@@ -310,10 +310,6 @@ void pressure_curve_read(MetSettings& s, const MetContext& x, Diag& d) {
 
 void met_init(MetSettings& s, const MetContext& x, Diag& d) {
   const int nD = x.grid->ncellsD;
-  if (s.wind_file_on || s.pressure_file_on)
-    diag_error(d, {"Gridded wind and pressure files are not read by this version of KAV2D",
-                   "  Wind file: " + s.wind_file, "  Pressure file: " + s.pressure_file,
-                   "  Give the wind as a curve or as meteorological stations"});
   if (s.wind_file_on || s.met_station_on) {
     s.wndx.resize(nD, 0.0);
     s.wndy.resize(nD, 0.0);
@@ -332,6 +328,11 @@ void met_init(MetSettings& s, const MetContext& x, Diag& d) {
   if (s.met_station_on) met_station_init(s, x, d);
   if (s.wind_curve_on) wind_curve_read(s, x, d);
   if (s.pressure_curve_on) pressure_curve_read(s, x, d);
+  if (s.wind_file_on || s.pressure_file_on) {
+    if (x.debug_mode) s.wind_grid_output_on = true;
+    // Reads the records due at the start and evaluates them: the first evaluation.
+    windpresfield_init(s, x, d);
+  }
   if (s.wind_curve_on) wind_curve_eval(s, x.timehrs, x.ramp);
   if (s.pressure_curve_on) pres_curve_eval(s, x.timehrs, x.ramp, x.grav, x.rhow);
   if (s.met_station_on) metsta_eval(s, x.grid->ncells, x.timehrs, x.ramp);

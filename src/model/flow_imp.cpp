@@ -68,6 +68,11 @@ BoundTermInputs term_inputs(const FlowModel& m) {
     in.force_x = &m.forcing.mom_x;
     in.force_y = &m.forcing.mom_y;
   }
+  if (m.forcing.pressure) {
+    in.pres_x = &m.forcing.pres_x;
+    in.pres_y = &m.forcing.pres_y;
+    in.depth = &m.flow.h;
+  }
   in.der_coef_b = &m.der_coef_b;
   return in;
 }

@@ -37,7 +37,7 @@ void flow_forcing_eval(FlowModel& m, Diag& d) {
   // boundaries, meteorology, waves, structures, so that the sums do not depend on who comes
   // first. With none of them on, the forcing stays as it is, so a caller may set it by hand.
   const bool bound = m.bound.nbndstr() > 0;
-  const bool met = met_wind_on(m.met) || m.met.pressure_curve_on;
+  const bool met = met_wind_on(m.met) || m.met.pressure_curve_on || m.met.pressure_file_on;
   if (bound || met) forcing_clear(m.forcing);
   if (bound) {
     bound_eval(m.bound, m.clock.timehrs, m.clock.ramp, m.flow.h, m.clock.bnd_time_ref, m.flow.iwet,
@@ -47,10 +47,13 @@ void flow_forcing_eval(FlowModel& m, Diag& d) {
       m.links.flux_strings[n].qflux = m.bound.q_str[n].qflux;
   }
   if (met) {
-    met_eval(
-        m.met,
-        {m.clock.timehrs, m.clock.ramp, m.hydro.grav, m.hydro.rhow, m.grid.ncells, m.grid.ncellsD},
-        m.forcing);
+    MetStep ms{m.clock.timehrs, m.clock.ramp,  m.hydro.grav,
+               m.hydro.rhow,    m.grid.ncells, m.grid.ncellsD};
+    ms.grid = &m.grid;
+    ms.grid_angle = m.grid_settings.grid_angle;
+    ms.iwet = &m.flow.iwet;
+    ms.der_coef_a = &m.der_coef_a;
+    met_eval(m.met, ms, m.forcing, d);
     // The inverse-barometer head raises the levels the boundaries have just set for the step.
     if (m.met.pressure_curve_on) bound_add_wse_head(m.bound, m.met.pressure_head);
   }

@@ -95,3 +95,49 @@ PointStencil interp_coef_grid2pts(Diag& d, const CellGrid& g, const Array1<doubl
                                   const Array1<double>& ypt, double r);
 
 }  // namespace kav
+
+namespace kav {
+
+// ---- Wind grid to cells ----
+
+// A wind grid of ni by nj nodes, (ni - 1) by (nj - 1) quadrilaterals; node (i, j) at
+// (x(i, j), y(i, j)). Per cell the first corner (i, j) of the quadrilateral that holds its centre
+// (0, 0 for none) and the weights of the corners (i, j), (i + 1, j), (i, j + 1), (i + 1, j + 1).
+struct WindStencil {
+  Array2<int> ij;      // (2, ncells)
+  Array2<double> wij;  // (4, ncells)
+};
+
+// The area of the quadrilateral whose first corner is (i, j), by the shoelace formula, so that
+// skewed and non-parallel quadrilaterals get their true area.
+double wind_quad_area(const Array2<double>& xw, const Array2<double>& yw, int i, int j);
+
+// Whether (px, py) lies in the quadrilateral of first corner (i, j) of reference area a, and if so
+// its four corner weights.
+bool wind_quad_weights(const Array2<double>& xw, const Array2<double>& yw, int i, int j, double a,
+                       double px, double py, std::array<double, 4>& w);
+
+// The stencils of ncell cells (centres xcell, ycell in the wind grid's coordinates). The first
+// quadrilateral in search order (i outer, j inner) holding a centre takes it; a centre outside
+// every quadrilateral gets a warning and the nearest first corner with weight 1.
+WindStencil interp_coef_wind2tel(Diag& d, const Array2<double>& xw, const Array2<double>& yw,
+                                 int ncell, const Array1<double>& xcell,
+                                 const Array1<double>& ycell);
+
+// The acceptance rule of wind-grid values: a value counts when it differs from vnull by more
+// than 0.001 and lies strictly between vmin and vmax; a cell without counted corners (or without
+// a stencil) takes vdefault.
+struct WindValueRule {
+  double vnull = -9999.0;
+  double vmin = -1e30, vmax = 1e30;
+  double vdefault = 0.0;
+};
+
+// A scalar field of the wind grid onto the cells 1..out.size(), counted corners renormalised.
+void interp_scal_curv2tel(const WindStencil& st, const WindValueRule& r, const Array2<double>& v,
+                          Array1<double>& out);
+// The same for a vector: a corner counts only when both components do.
+void interp_vec_curv2tel(const WindStencil& st, const WindValueRule& r, const Array2<double>& vx,
+                         Array1<double>& outx, const Array2<double>& vy, Array1<double>& outy);
+
+}  // namespace kav

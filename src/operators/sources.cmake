@@ -12,4 +12,5 @@ target_sources(kav PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/interp_points.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interp_flow2wave.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interp_wave2flow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/interp_wind.cpp
 )

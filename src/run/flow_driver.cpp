@@ -31,6 +31,11 @@ MetFields met_fields(const FlowModel& m) {
   f.wndy = &s.wndy;
   f.tauwindx = &s.tauwindx;
   f.tauwindy = &s.tauwindy;
+  if (s.pressure_file_on) {
+    f.pressatm = &s.pressatm;
+    f.pressatmdx = &s.pressatmdx;
+    f.pressatmdy = &s.pressatmdy;
+  }
   f.rhow = m.hydro.rhow;
   return f;
 }

@@ -204,6 +204,10 @@ void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
   mx.timehrs = m.clock.timehrs;
   mx.grav = m.hydro.grav;
   mx.rhow = m.hydro.rhow;
+  if (m.grid_settings.latitude_average != 0.0)
+    mx.latitude_average = m.grid_settings.latitude_average;
+  mx.iwet = &m.flow.iwet;
+  mx.der_coef_a = &m.der_coef_a;
   met_init(m.met, mx, d);
   m.step.precip.on = m.met.precip_evap_on;
   m.step.precip.precipitation = m.met.precipitation_value;

@@ -234,7 +234,7 @@ TEST(MetCurves, FaultyInputsStop) {
       {"unknown", "No wind records found in the wind curve: w.dat"},
       {"pressure_h5", "Invalid file format for pressure curve"},
       {"pressure_missing", "Could not find atmospheric pressure curve file:"},
-      {"gridded", "Gridded wind and pressure files are not read by this version"},
+      {"gridded", "Could not find wind/pressure file:"},
       {"station_extension", "No valid data found for Met Station:"},
   };
   for (const Case& k : cases) {

@@ -1,5 +1,7 @@
 kav_add_test(test_met
   ${CMAKE_CURRENT_LIST_DIR}/met_cards_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/met_flow_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/met_files_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/met_gridded_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/met_input_test.cpp
 )

@@ -7,6 +7,7 @@ kav_add_test(test_operators
   ${CMAKE_CURRENT_LIST_DIR}/der_wls_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interp_grid_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interp_points_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/interp_wind_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interp_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interp_wave_test.cpp
 )
