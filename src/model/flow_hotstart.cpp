@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/fortran_format.h"
+#include "core/text_utils.h"
 #include "model/flow_model.h"
 
 namespace kav {
@@ -38,6 +39,17 @@ void keep_levels_velocities(std::vector<Rec>& recs, const FlowState& f, double g
     }
 }
 
+bool stat_hotstart_from_file(FlowModel& m, Diag& d) {
+  const StatSettings& s = m.stat;
+  if (!(s.flow.on || s.sal.on)) return false;
+  const HotstartSettings& hs = m.hotstart;
+  const std::string file = rtrim(hs.ic_file);
+  const size_t dot = file.find_last_of('.');
+  if (dot == std::string::npos || uppercase(file.substr(dot + 1)).rfind("H5", 0) != 0) return false;
+  const std::string path = hs.ic_path + (m.grid.grid_type == 2 ? "Cells/" : "");
+  return stat_hotstart_restore(m.stat, m.grid, file, path, d);
+}
+
 }  // namespace
 
 void hotstart_boundary_levels(Boundaries& b, const FlowState& f, double gravinv) {
@@ -65,7 +77,10 @@ void hotstart_init(FlowModel& m, Diag& d) {
   hs.hot_start_begin_time = t;
   diag_print(d, {" ", "   Hot Start Time:   " + fort_f(t, 10, 3) + " hours",
                  "   Last Output Time: " + fort_f(hs.hot_start_time, 10, 3) + " hours"});
-  if (stat_hotstart_due(m.stat, c.time_sec_d)) stat_hotstart_read(m.stat, g, d);
+  // The running statistics that a hot-start file carries continue their windows exactly; an
+  // initial condition without them falls back on the stored steps of the statistics file.
+  if (!stat_hotstart_from_file(m, d) && stat_hotstart_due(m.stat, c.time_sec_d))
+    stat_hotstart_read(m.stat, g, d);
 
   const bool keep_wet = hs.ic_wetdry_read;
   const bool keep_old = hs.ic_old_read;

@@ -19,7 +19,15 @@ namespace {
 constexpr const char* kIterHeader = " Flow: iter    p_res          U_res          V_res";
 
 void flow_debug_output(const FlowModel& m, Diag& d) {
-  debug_output(m.output, {m.grid, m.flow, m.hydro.gravinv, m.clock.timehrs, d.debug_mode}, d);
+  DebugFields x{m.grid, m.flow, m.hydro.gravinv, m.clock.timehrs, d.debug_mode};
+  const MetSettings& met = m.met;
+  x.wind_curve = met.wind_curve_on;
+  x.wind_cells = met.wind_file_on || met.met_station_on;
+  x.tauwindx_const = met.tauwindx_const;
+  x.tauwindy_const = met.tauwindy_const;
+  x.tauwindx = &met.tauwindx;
+  x.tauwindy = &met.tauwindy;
+  debug_output(m.output, x, d);
 }
 
 // The last state is kept for the user before the run stops.

@@ -57,7 +57,14 @@ void debug_output(const OutputSettings& o, const DebugFields& x, Diag& d) {
   scal("Vx_Norm_Res", fld(f.rsu), "none", 1);
   scal("Vy_Norm_Res", fld(f.rsv), "none", 1);
   scal("Pres_Norm_Res", fld(f.rsp), "none", 1);
-  // Sediment, wave and wind datasets join with the fields of those components.
+  // Sediment and wave datasets join with the fields of those components.
+  if (x.wind_curve) {
+    const Array1<double> tx(n, x.tauwindx_const), ty(n, x.tauwindy_const);
+    write_kora_vec(t, file, path, "Wind_Stress_Debug", tx, ty, "none", time, 0, d);
+  } else if (x.wind_cells && x.tauwindx != nullptr && x.tauwindy != nullptr) {
+    write_kora_vec(t, file, path, "Wind_Stress_Debug", fld(*x.tauwindx), fld(*x.tauwindy), "none",
+                   time, 0, d);
+  }
 
   if (g.grid_type != 2 || !o.global_super_ascii) return;
   const SuperAscii sa{o.super_prefix, x.debug_mode ? g.ncellsD : g.ncells, o.time_ref_out,

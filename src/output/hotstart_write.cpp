@@ -35,20 +35,21 @@ bool crossed(double target, double prev, double now, double tol) {
   return target > prev + tol && target <= now + tol;
 }
 
-void write_clock(const std::string& file, const std::vector<double>& clock, Diag& d) {
-  const std::string path = "Run_Clock";
+void write_property(const std::string& file, const std::string& path, const char* name,
+                    const std::vector<double>& values, const char* what, Diag& d) {
   kora_id fid = -1, gid = -1, pid = -1;
   kr_status st = 0;
   bool ok = kr_open_file(file, false, fid, st) >= 0 && fid >= 0;
   ok = ok && kr_create_generic_group(fid, path.c_str(), gid) >= 0 && gid >= 0;
   ok = ok && kr_create_property_group(gid, pid) >= 0 && pid >= 0;
   ok = ok &&
-       kr_write_property_double(pid, "Step", static_cast<int>(clock.size()), clock.data(), -1) >= 0;
+       kr_write_property_double(pid, name, static_cast<int>(values.size()), values.data(), -1) >= 0;
   if (pid >= 0) ok = kr_close_group(pid, st) >= 0 && ok;
   if (gid >= 0) ok = kr_close_group(gid, st) >= 0 && ok;
   if (fid >= 0) ok = kr_close_file(fid, st) >= 0 && ok;
   if (!ok)
-    diag_error(d, {"Could not write the step control", "  File: " + file, "  Path: " + path});
+    diag_error(d,
+               {std::string("Could not write the ") + what, "  File: " + file, "  Path: " + path});
 }
 
 }  // namespace
@@ -81,7 +82,8 @@ bool hotstart_due(const HotstartSettings& s, double prev_sec, double now_sec) {
 
 void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const std::string& group,
                              const std::vector<HotstartDataset>& sets, double time, Diag& d,
-                             const std::vector<double>& clock) {
+                             const std::vector<double>& clock,
+                             const std::vector<double>& stat_state) {
   TempFile tmp{temp_name(file)};
   std::error_code ec;
   std::filesystem::remove(tmp.name, ec);  // left by a run stopped while writing
@@ -94,7 +96,9 @@ void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const
     else
       write_kora_scal(tx, tmp.name, grp, x.name, *x.a, x.units, time, 1, d);
   }
-  if (!clock.empty()) write_clock(tmp.name, clock, d);
+  if (!clock.empty()) write_property(tmp.name, "Run_Clock", "Step", clock, "step control", d);
+  if (!stat_state.empty())
+    write_property(tmp.name, "Statistics_State", "Groups", stat_state, "statistics state", d);
   std::filesystem::rename(tmp.name, file, ec);
   if (ec)
     diag_error(d, {"Could not replace the hot-start file", "  File: " + file,
@@ -170,13 +174,22 @@ void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double p
     vec("Gradient_Dap", "s/m", f.ddapx, f.ddapy);
     vec("Gradient_Pressure_Correction", "m/s^2", f.dppx, f.dppy);
   }
+  // The running statistics, so that a window under way at the restart continues exactly.
+  std::vector<double> stat_state;
+  if (x.stat != nullptr) {
+    stat_running_each(*x.stat, [&sets](const std::string& name, const Array1<double>& a) {
+      sets.push_back({name, "none", &a, nullptr, true});
+    });
+    stat_state = stat_running_state(*x.stat);
+  }
   KoraTarget kt{g, f.iwet, x.time_ref_out, 0};
   kt.double_values = true;
   const HotstartClock& c = x.clock;
   hotstart_write_datasets(
       kt, rtrim(s.hot_start_file), s.hot_start_path, sets, t, d,
       {static_cast<double>(c.dt_reductions), static_cast<double>(c.dt_recalc_count), c.dt,
-       static_cast<double>(c.solver_status), c.pres_residual});
+       static_cast<double>(c.solver_status), c.pres_residual},
+      stat_state);
 }
 
 }  // namespace kav

@@ -351,10 +351,12 @@ struct HotstartDataset {
 // beside `file`, and only when every one was written renames it over `file`: an earlier file
 // stays whole whatever fails or whenever the run is stopped. A failure removes the temporary
 // file and stops, naming the file and the dataset.
-// `clock`, when not empty, is stored as the property "Step" of the group "Run_Clock".
+// `clock`, when not empty, is stored as the property "Step" of the group "Run_Clock";
+// `stat_state`, when not empty, as the property "Groups" of the group "Statistics_State".
 void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const std::string& group,
                              const std::vector<HotstartDataset>& sets, double time, Diag& d,
-                             const std::vector<double>& clock = {});
+                             const std::vector<double>& clock = {},
+                             const std::vector<double>& stat_state = {});
 
 // What the hot-start file holds of the flow.
 struct HotstartFields {
@@ -368,6 +370,9 @@ struct HotstartFields {
   // time levels "Old_Salinity").
   const Array1<double>* sal = nullptr;
   const Array1<double>* sal1 = nullptr;
+  // The running statistics, when a group is on: their arrays as "Stat_*" (one value per active
+  // cell, under "Cells/" on a mesh) and their window state.
+  const StatSettings* stat = nullptr;
 };
 
 // The hot-start file, when due in the step from prev_sec to now_sec: "Water_Pressure",
@@ -406,6 +411,13 @@ struct DebugFields {
   double gravinv = 0.0;
   double timehrs = 0.0;
   bool debug_mode = false;
+  // The wind stress in force: the curves' one value everywhere, else the per-cell stress of
+  // gridded files or stations ("Wind_Stress_Debug"); neither, no wind dataset.
+  bool wind_curve = false;
+  bool wind_cells = false;
+  double tauwindx_const = 0.0, tauwindy_const = 0.0;
+  const Array1<double>* tauwindx = nullptr;
+  const Array1<double>* tauwindy = nullptr;
 };
 void debug_output(const OutputSettings& o, const DebugFields& x, Diag& d);
 

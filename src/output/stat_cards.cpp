@@ -97,6 +97,14 @@ void stat_alloc_flow(StatSettings& s, const GridGeometry& g) {
   grid_smoothness(g, a.smoothness);
 }
 
+void stat_alloc_sal(StatSettings& s, const GridGeometry& g) {
+  StatSal& a = s.sa;
+  alloc(a.sal_max, g.ncellsD, stat_max_start);
+  alloc(a.sal_min, g.ncellsD, stat_min_start);
+  alloc(a.sal_sum, g.ncellsD, 0.0);
+  alloc(a.res_sum, g.ncellsD, 0.0);
+}
+
 }  // namespace
 
 void stat_default(StatSettings& s, const std::string& flow_path, const std::string& base_name) {
@@ -150,10 +158,12 @@ void stat_init(StatSettings& s, const StatContext& x, const GridGeometry& g) {
     settle_window(s.sed, s.global, x.dt_base);
   else
     s.sed.on = false;
-  if (x.calc_salinity && s.sal.on)
+  if (x.calc_salinity && s.sal.on) {
     settle_window(s.sal, s.global, x.dt_base);
-  else
+    stat_alloc_sal(s, g);
+  } else {
     s.sal.on = false;
+  }
   if (x.run_mode >= 3 && s.wave.on) {
     // The wave interval is not raised to the base step, only given it when missing.
     if (s.wave.interval < 0.0) s.wave.interval = x.dt_base;

@@ -103,10 +103,24 @@ void stat_accum_flow(StatFlow& a, const StatFields& x, double dt, double timehrs
   }
 }
 
+void stat_accum_sal(StatSal& a, const Array1<double>& sal, const Array1<double>& rssal,
+                    int ncells) {
+  // The salinity moves in dry cells too (it is held there), so every active cell counts.
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= ncells; ++i) {
+    const double v = sal(i);
+    keep_max(a.sal_max(i), v);
+    if (v < a.sal_min(i)) a.sal_min(i) = v;
+    a.sal_sum(i) += v;
+    a.res_sum(i) += rssal.size() >= i ? rssal(i) : 0.0;
+  }
+}
+
 void stat_eval(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d) {
   if (s.flow.on) stat_udate_flow(s, x, c, d);
-  // The sediment, salinity and wave groups accumulate with their components' fields, which the
-  // model does not compute yet; their windows and summary are set up already.
+  if (s.sal.on && x.sal != nullptr) stat_udate_sal(s, x, c, d);
+  // The sediment and wave groups accumulate with their components' fields, which the model does
+  // not compute yet; their windows and summary are set up already.
 }
 
 }  // namespace kav

@@ -124,23 +124,89 @@ void write_flow(const StatSettings& s, const StatFields& x, double timehrs, Diag
   extreme("dvdy_Max", a.dvdy_max, "1/s");
 }
 
-}  // namespace
+// The salinity group at a window end: averages of the sums.
+void finish_sal(StatSal& a, int ncells, int count) {
+  const double inv = 1.0 / std::max(count, 1);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= ncells; ++i) {
+    a.sal_sum(i) *= inv;
+    a.res_sum(i) *= inv;
+  }
+}
 
-void stat_udate_flow(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d) {
-  StatGroup& grp = s.flow;
+void reset_sal(StatSal& a, int ncells) {
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= ncells; ++i) {
+    a.sal_max(i) = stat_max_start;
+    a.sal_min(i) = stat_min_start;
+    a.sal_sum(i) = 0.0;
+    a.res_sum(i) = 0.0;
+  }
+}
+
+// A cell that no accumulation reached in the window (none reaches a cell when the window
+// closes before its first step) is written as the null value.
+void write_sal(const StatSettings& s, const StatFields& x, double timehrs, Diag& d) {
+  const StatSal& a = s.sa;
+  const GridGeometry& g = x.g;
+  Array1<int> mask(g.ncellsD, 0);
+  for (int i = 1; i <= g.ncellsD; ++i) mask(i) = a.sal_max(i) != stat_max_start ? 1 : 0;
+  KoraTarget t{g, mask, x.time_ref_out, x.kora_compression};
+  t.double_values = true;
+  const std::pair<const char*, const Array1<double>*> sets[] = {
+      {"Salinity_Max", &a.sal_max}, {"Salinity_Min", &a.sal_min}, {"Salinity_Avg", &a.sal_sum}};
+  for (const auto& [name, v] : sets)
+    write_kora_scal(t, s.stat_file, s.stat_path, name, *v, "ppt", timehrs, 0, d);
+  write_kora_scal(t, s.stat_file, s.stat_path, "Salinity_Norm_Res", a.res_sum, "none", timehrs, 0,
+                  d);
+}
+
+// One update of a group: the start test, the accumulation, and at a window end the finishing,
+// the message, the datasets and the reset.
+template <class Accum, class Finish>
+void udate_group(StatGroup& grp, const char* words, const RunClock& c, Diag& d, Accum accum,
+                 Finish finish) {
   const double now = c.time_sec_d;
   if (grp.start > now + 1e-4) return;
+  // A step that the running statistics carried over a hot start hold already.
+  if (now <= grp.last_sec + 1e-4) return;
+  grp.last_sec = now;
   // The step's own time: an output time that the output step snapped the clock's hours to is not
   // the time of these fields.
   const double hrs = now / 3600.0;
   grp.count += 1;
-  stat_accum_flow(s.f, x, c.dt, hrs, s.cartesian);
+  accum(hrs);
   if (!stat_window_due(grp, now)) return;
-  finish_flow(s.f, x.g.ncells, grp.count);
-  diag_print(d, {" ", "Writing Flow Statistics at: " + fort_f(hrs, 7, 2) + " hrs", " "});
-  write_flow(s, x, hrs, d);
+  diag_print(d, {" ", words + fort_f(hrs, 7, 2) + " hrs", " "});
+  finish(hrs, grp.count);
   grp.count = 0;
-  reset_flow(s.f, x.g.ncells, s.cartesian);
+}
+
+}  // namespace
+
+void stat_udate_flow(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d) {
+  udate_group(
+      s.flow, "Writing Flow Statistics at: ", c, d,
+      [&](double hrs) { stat_accum_flow(s.f, x, c.dt, hrs, s.cartesian); },
+      [&](double hrs, int count) {
+        finish_flow(s.f, x.g.ncells, count);
+        write_flow(s, x, hrs, d);
+        reset_flow(s.f, x.g.ncells, s.cartesian);
+      });
+}
+
+void stat_udate_sal(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d) {
+  if (x.sal == nullptr) return;
+  const Array1<double> none;
+  const Array1<double>& res = x.rssal != nullptr ? *x.rssal : none;
+  udate_group(
+      s.sal, "Writing Salinity Statistics at: ", c, d,
+      [&](double) { stat_accum_sal(s.sa, *x.sal, res, x.g.ncells); },
+      [&](double hrs, int count) {
+        finish_sal(s.sa, x.g.ncells, count);
+        write_sal(s, x, hrs, d);
+        reset_sal(s.sa, x.g.ncells);
+      });
 }
 
 bool stat_hotstart_due(const StatSettings& s, double time_sec) {
@@ -201,6 +267,91 @@ void stat_hotstart_read(StatSettings& s, const GridGeometry& g, Diag& d) {
     else
       restore(*v);
   }
+}
+
+namespace {
+
+constexpr int kStateWidth = 7;  // numbers per group in the stored window state
+
+StatGroup* state_group(StatSettings& s, int k) {
+  StatGroup* groups[] = {&s.flow, &s.sed, &s.sal, &s.wave};
+  return groups[k];
+}
+
+bool read_state(const std::string& file, std::vector<double>& v) {
+  kora_id fid = -1, gid = -1, pid = -1;
+  kr_status st = 0;
+  int n = 0;
+  if (kr_open_file(file, true, fid, st) < 0 || fid < 0) return false;
+  bool ok = kr_open_group(fid, "Statistics_State", gid, st) >= 0 && gid >= 0;
+  ok = ok && kr_open_property_group(gid, pid) >= 0 && pid >= 0;
+  ok = ok && kr_get_property_number(pid, "Groups", n, st) >= 0 && n == 4 * kStateWidth;
+  if (ok) {
+    v.assign(static_cast<size_t>(n), 0.0);
+    ok = kr_read_property_double(pid, "Groups", n, v.data()) >= 0;
+  }
+  if (pid >= 0) kr_close_group(pid, st);
+  if (gid >= 0) kr_close_group(gid, st);
+  kr_close_file(fid, st);
+  return ok;
+}
+
+}  // namespace
+
+std::vector<double> stat_running_state(const StatSettings& s) {
+  std::vector<double> v;
+  for (const StatGroup* g : {&s.flow, &s.sed, &s.sal, &s.wave}) {
+    v.insert(v.end(), {g->on ? 1.0 : 0.0, static_cast<double>(g->count), g->start, g->end,
+                       g->next_end, g->started ? 1.0 : 0.0, g->last_sec});
+  }
+  return v;
+}
+
+bool stat_hotstart_restore(StatSettings& s, const GridGeometry& g, const std::string& file,
+                           const std::string& path, Diag& d) {
+  std::vector<double> v;
+  if (!read_state(file, v)) return false;
+  // Only a group that ran the same window carries over; the others start afresh.
+  bool same[4] = {false, false, false, false};
+  for (int k = 0; k < 4; ++k) {
+    StatGroup& grp = *state_group(s, k);
+    const double* w = &v[static_cast<size_t>(k * kStateWidth)];
+    same[k] = grp.on && w[0] != 0.0 && w[2] == grp.start && w[3] == grp.end;
+  }
+  // Everything is read before anything is taken, so that a file that lacks a dataset leaves the
+  // arrays as set up.
+  bool missing = false;
+  std::vector<std::pair<Array1<double>*, Array1<double>>> read;
+  auto fetch = [&](const std::string& name, Array1<double>& a) {
+    const bool flow = name.rfind("Stat_Flow_", 0) == 0;
+    if (missing || !(flow ? same[0] : same[2])) return;
+    int ntimes = 0;
+    double time = 0.0;
+    Array1<double> r(g.ncellsD, 0.0);
+    if (read_kora_cells_last(file, path + name, g.ncells, ntimes, r, nullptr, time, d) == -2)
+      missing = true;
+    else
+      read.emplace_back(&a, std::move(r));
+  };
+  stat_running_each(s, fetch);
+  if (missing) {
+    // Part of the sums would be of the earlier run and part afresh: the old re-read is sounder.
+    diag_warning(d, {"Incomplete running statistics in hot-start file: ", file,
+                     "  The statistics are read back from the statistics file"});
+    return false;
+  }
+  for (auto& [a, r] : read)
+    for (int i = 1; i <= g.ncells; ++i) (*a)(i) = r(i);
+  for (int k = 0; k < 4; ++k) {
+    if (!same[k]) continue;
+    StatGroup& grp = *state_group(s, k);
+    const double* w = &v[static_cast<size_t>(k * kStateWidth)];
+    grp.count = static_cast<int>(w[1]);
+    grp.next_end = w[4];
+    grp.started = w[5] != 0.0;
+    grp.last_sec = w[6];
+  }
+  return same[0] || same[2];
 }
 
 }  // namespace kav

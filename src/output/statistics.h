@@ -4,6 +4,8 @@
 // groups (flow, sediment, salinity, waves) each have a window; a fifth, global group switches
 // them on and lends them its window.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/array.h"
 #include "core/card.h"
@@ -28,6 +30,9 @@ struct StatGroup {
   double interval = -1.0;  // s
   double next_end = -1.0;  // s: the window end the group waits for; set at its first update
   bool started = false;    // next_end has been placed
+  // s: the time of the last accumulation. A run continued from a hot-start file that carries the
+  // running statistics has that step in its sums already and must not add it twice.
+  double last_sec = -1.0e300;
 };
 
 // The flow group's arrays, one value per cell (extent ncellsD).
@@ -42,14 +47,70 @@ struct StatFlow {
   Array1<double> cr_max_x, cr_max_y, gq_cr_x, gq_cr_y, gq_fr_x, gq_fr_y;
 };
 
+// The salinity group's arrays (extent ncellsD); every active cell, wet or dry, takes part.
+struct StatSal {
+  Array1<double> sal_max, sal_min, sal_sum, res_sum;
+};
+
 struct StatSettings {
   StatGroup global, flow, sed, sal, wave;
   std::string stat_file;  // the control file's folder and base name + "_stat.h5"
   std::string stat_path;  // the simulation label + "/"
   bool cartesian = true;  // Cartesian or telescoping grid: the Courant and grid-quality datasets
   StatFlow f;
-  // Sediment, salinity and wave arrays come with the accumulations of those components.
+  StatSal sa;
+  // Sediment and wave arrays come with the accumulations of those components.
 };
+
+// Every array of the running statistics of the groups that are on, each with the name it has in
+// a hot-start file, for the hot start to carry them: the sums, extremes, counts and times of the
+// window under way (the fixed grid smoothness is not among them).
+template <class S, class F>
+void stat_running_each(S& s, F f) {
+  if (s.flow.on) {
+    auto& a = s.f;
+    const std::pair<const char*, decltype(&a.wse_max)> flow[] = {
+        {"wse_max", &a.wse_max},           {"wse_min", &a.wse_min},
+        {"wse_max_time", &a.wse_max_time}, {"wse_min_time", &a.wse_min_time},
+        {"wse_sum", &a.wse_sum},           {"wet_count", &a.wet_count},
+        {"wse_grad_max", &a.wse_grad_max}, {"cur_max_x", &a.cur_max_x},
+        {"cur_max_y", &a.cur_max_y},       {"cur_max_mag", &a.cur_max_mag},
+        {"cur_max_time", &a.cur_max_time}, {"cur_sum_x", &a.cur_sum_x},
+        {"cur_sum_y", &a.cur_sum_y},       {"cur_res_mag", &a.cur_res_mag},
+        {"curv_sum", &a.curv_sum},         {"cur_grad_max", &a.cur_grad_max},
+        {"rsu_sum", &a.rsu_sum},           {"rsv_sum", &a.rsv_sum},
+        {"rsp_sum", &a.rsp_sum},           {"rsu_max", &a.rsu_max},
+        {"rsv_max", &a.rsv_max},           {"rsp_max", &a.rsp_max},
+        {"fr_max_x", &a.fr_max_x},         {"fr_max_y", &a.fr_max_y},
+        {"dudx_max", &a.dudx_max},         {"dudy_max", &a.dudy_max},
+        {"dvdx_max", &a.dvdx_max},         {"dvdy_max", &a.dvdy_max}};
+    for (const auto& [name, arr] : flow) f(std::string("Stat_Flow_") + name, *arr);
+    if (s.cartesian) {
+      const std::pair<const char*, decltype(&a.wse_max)> cart[] = {
+          {"cr_max_x", &a.cr_max_x}, {"cr_max_y", &a.cr_max_y}, {"gq_cr_x", &a.gq_cr_x},
+          {"gq_cr_y", &a.gq_cr_y},   {"gq_fr_x", &a.gq_fr_x},   {"gq_fr_y", &a.gq_fr_y}};
+      for (const auto& [name, arr] : cart) f(std::string("Stat_Flow_") + name, *arr);
+    }
+  }
+  if (s.sal.on) {
+    auto& a = s.sa;
+    f(std::string("Stat_Sal_max"), a.sal_max);
+    f(std::string("Stat_Sal_min"), a.sal_min);
+    f(std::string("Stat_Sal_sum"), a.sal_sum);
+    f(std::string("Stat_Sal_res_sum"), a.res_sum);
+  }
+}
+
+// The window state of the four groups (on, count, start, end, next window end, whether it was
+// placed, last accumulation), seven numbers a group, as a hot-start file stores it.
+std::vector<double> stat_running_state(const StatSettings& s);
+
+// At a hot start: the running statistics that the initial-condition file `file` carries (the
+// arrays under `path`, per active cell, and the window state), into the groups that are on with
+// the same window. Returns whether the file carried them; without them the caller reads the
+// statistics file back instead. A group whose window differs starts afresh.
+bool stat_hotstart_restore(StatSettings& s, const GridGeometry& g, const std::string& file,
+                           const std::string& path, Diag& d);
 
 // The defaults of the five groups and the file name from the control file's folder and name.
 void stat_default(StatSettings& s, const std::string& flow_path, const std::string& base_name);
@@ -94,6 +155,9 @@ struct StatFields {
   const DerCoef& der_coef_b;
   double time_ref_out = 0.0;
   int kora_compression = 0;
+  // Salinity now and the residual of its last solve, when salinity transport is on.
+  const Array1<double>* sal = nullptr;
+  const Array1<double>* rssal = nullptr;
 };
 
 // One accumulation of the flow fields into the flow group's arrays (no window test).
@@ -101,6 +165,13 @@ void stat_accum_flow(StatFlow& a, const StatFields& x, double dt, double timehrs
 // One update of the flow group: start test, accumulation, and at a window end the averages,
 // the message, the datasets and the reset.
 void stat_udate_flow(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d);
+
+// One accumulation of the salinity and its residual into the salinity group's arrays, every
+// active cell.
+void stat_accum_sal(StatSal& a, const Array1<double>& sal, const Array1<double>& rssal, int ncells);
+// One update of the salinity group, as the flow group's: "Salinity_Max", "Salinity_Min",
+// "Salinity_Avg", "Salinity_Norm_Res" at a window end.
+void stat_udate_sal(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d);
 
 // The statistics step of the time loop: each group that is on and has its accumulation.
 void stat_eval(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d);

@@ -49,10 +49,18 @@ void output_step(FlowModel& m, Diag& d) {
   output_eval(m.output, x, m.clock, d);
 }
 
+bool stat_any_on(const StatSettings& s) {
+  return s.flow.on || s.sed.on || s.sal.on || s.wave.on;
+}
+
 void stat_step(FlowModel& m, Diag& d) {
-  if (!m.stat.flow.on) return;
-  const StatFields x{
+  if (!stat_any_on(m.stat)) return;
+  StatFields x{
       m.grid, m.flow, m.hydro, m.der_coef_b, m.output.time_ref_out, m.output.kora_compression};
+  if (m.sal.calc_salinity) {
+    x.sal = &m.sal_state.sal;
+    x.rssal = &m.sal_state.rssal;
+  }
   stat_eval(m.stat, x, m.clock, d);
 }
 
@@ -98,6 +106,7 @@ HotstartFields hotstart_fields(const FlowModel& m) {
     hf.sal = &m.sal_state.sal;
     hf.sal1 = &m.sal_state.sal1;
   }
+  if (stat_any_on(m.stat)) hf.stat = &m.stat;
   return hf;
 }
 
@@ -127,12 +136,15 @@ void flow_time_loop(Simulation& sim) {
     flow_forcing_eval(m, sim.diag);
     flow_imp(m, sim.diag);
     if (m.sal.calc_salinity) sal_imp(m, sim.diag);
-    if (m.hotstart.hot_start_out)
-      hotstart_write(m.hotstart, hotstart_fields(m), t_prev, c.time_sec, sim.diag);
     if (output_due(c, m.hotstart)) {
       output_step(m, sim.diag);
       stat_step(m, sim.diag);
     }
+    // After the statistics of the step, which the file carries. The output step changes no field
+    // of the state, but may snap the clock's seconds to an output time: the file takes the step's
+    // own time.
+    if (m.hotstart.hot_start_out)
+      hotstart_write(m.hotstart, hotstart_fields(m), t_prev, c.time_sec_d, sim.diag);
     flow_update(m);
   }
   if (m.output.save_points_on) save_point_close(m.output, sim.diag);

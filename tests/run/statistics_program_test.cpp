@@ -15,6 +15,7 @@
 #include "output/output.h"
 #include "support/captured_diag.h"
 #include "support/grids.h"
+#include "support/temp_dir.h"
 
 namespace kav {
 namespace {
@@ -324,6 +325,162 @@ TEST(StatisticsHotStart, MissingFileOrDatasetsWarnAndTheRunGoesOn) {
   EXPECT_EQ(s.f.cur_grad_max(1), stat_max_start);
 }
 
+// The salinity group on a scripted field S0 + A sin(2 pi t / P) over one period of N steps, with
+// a residual that grows by step: every active cell counts, whatever its wet flag.
+TEST(StatisticsFile, SalinityGroupOverOnePeriod) {
+  testing::TempDir t;
+  const GridGeometry g = testing::uniform_grid(3, 2, 10.0);
+  StatSettings s;
+  stat_default(s, t.dir(), "bay");
+  s.sal.on = true;
+  constexpr int N = 8;
+  constexpr double dt = 30.0, P = N * dt, A = 2.0;
+  s.sal.start = 0.0;
+  s.sal.end = P;
+  StatContext sx;
+  sx.dt_base = dt;
+  sx.calc_salinity = true;
+  stat_init(s, sx, g);
+  FlowState f;
+  HydroSettings hydro;
+  DerCoef der;
+  Array1<double> sal(g.ncellsD, 0.0), res(g.ncellsD, 0.0);
+  StatFields x{g, f, hydro, der, 0.0, 0};
+  x.sal = &sal;
+  x.rssal = &res;
+  RunClock c;
+  c.dt = dt;
+  auto s0 = [](int i) { return 30.0 + 0.5 * i; };
+  testing::CapturedDiag cd;
+  for (int n = 0; n <= N; ++n) {
+    c.time_sec = c.time_sec_d = n * dt;
+    c.timehrs = c.time_sec / 3600.0;
+    for (int i = 1; i <= g.ncells; ++i) {
+      sal(i) = s0(i) + A * std::sin(2.0 * std::numbers::pi * n / N);
+      res(i) = 1e-3 * n;
+    }
+    stat_eval(s, x, c, cd.d);
+  }
+  EXPECT_NE(cd.screen().find("Writing Salinity Statistics at:    0.07 hrs"), std::string::npos)
+      << cd.screen();
+  const std::string file = s.stat_file;
+  const Stored mx = read_stored(file, "Simulation/Salinity_Max");
+  const Stored mn = read_stored(file, "Simulation/Salinity_Min");
+  const Stored avg = read_stored(file, "Simulation/Salinity_Avg");
+  const Stored rs = read_stored(file, "Simulation/Salinity_Norm_Res");
+  ASSERT_EQ(mx.times.size(), 2u);
+  EXPECT_EQ(mx.units, "ppt");
+  EXPECT_EQ(rs.units, "none");
+  EXPECT_DOUBLE_EQ(mx.times[1], P / 3600.0);
+  for (int i = 1; i <= g.ncells; ++i) {
+    const size_t k = static_cast<size_t>(i - 1);
+    // Time 0 alone: the state itself.
+    EXPECT_NEAR(mx.rows[0][k], s0(i), 1e-12);
+    EXPECT_NEAR(mn.rows[0][k], s0(i), 1e-12);
+    EXPECT_NEAR(avg.rows[0][k], s0(i), 1e-12);
+    EXPECT_NEAR(rs.rows[0][k], 0.0, 1e-15);
+    // Steps 1..N: extremes at P/4 and 3P/4, the mean of a whole period, the residual's mean.
+    EXPECT_NEAR(mx.rows[1][k], s0(i) + A, 1e-12);
+    EXPECT_NEAR(mn.rows[1][k], s0(i) - A, 1e-12);
+    EXPECT_NEAR(avg.rows[1][k], s0(i), 1e-12);
+    EXPECT_NEAR(rs.rows[1][k], 1e-3 * (N + 1) / 2.0, 1e-15);
+  }
+}
+
+// The running statistics through a hot-start file and back: every array and the window state
+// as written; a file that lacks one of them, or a window that changed, takes nothing.
+TEST(StatisticsHotStart, RunningStatisticsRoundTripThroughAHotStartFile) {
+  testing::TempDir t;
+  const GridGeometry g = testing::uniform_grid(3, 2, 10.0);
+  auto fresh = [&]() {
+    StatSettings s;
+    stat_default(s, t.dir(), "bay");
+    s.flow.on = s.sal.on = true;
+    s.flow.start = s.sal.start = 0.0;
+    s.flow.end = s.sal.end = 600.0;
+    StatContext x;
+    x.dt_base = 30.0;
+    x.calc_salinity = true;
+    x.cold_start = false;
+    stat_init(s, x, g);
+    return s;
+  };
+  StatSettings w = fresh();
+  double v = 0.125;
+  stat_running_each(w, [&](const std::string&, Array1<double>& a) {
+    for (int i = 1; i <= g.ncells; ++i) a(i) = (v += 1.0 / 3.0);
+  });
+  w.flow.count = 7;
+  w.flow.started = true;
+  w.flow.next_end = 600.0;
+  w.flow.last_sec = 210.0;
+  w.sal.count = 3;
+  w.sal.last_sec = 90.0;
+  auto write = [&](const std::string& skip) {
+    std::vector<HotstartDataset> sets;
+    stat_running_each(w, [&](const std::string& name, const Array1<double>& a) {
+      if (name != skip) sets.push_back({name, "none", &a, nullptr, true});
+    });
+    Array1<int> iwet(g.ncellsD, 1);
+    KoraTarget kt{g, iwet, 0.0, 0, true};
+    testing::CapturedDiag cd;
+    hotstart_write_datasets(kt, t.file("hs.h5"), "Datasets/", sets, 0.05, cd.d, {},
+                            stat_running_state(w));
+  };
+  write("");
+  {
+    StatSettings r = fresh();
+    testing::CapturedDiag cd;
+    ASSERT_TRUE(stat_hotstart_restore(r, g, t.file("hs.h5"), "Datasets/", cd.d));
+    std::vector<const Array1<double>*> want, got;
+    stat_running_each(w, [&](const std::string&, const Array1<double>& a) { want.push_back(&a); });
+    stat_running_each(r, [&](const std::string&, const Array1<double>& a) { got.push_back(&a); });
+    ASSERT_EQ(want.size(), got.size());
+    for (size_t k = 0; k < want.size(); ++k)
+      for (int i = 1; i <= g.ncells; ++i) EXPECT_EQ((*got[k])(i), (*want[k])(i)) << k << " " << i;
+    EXPECT_EQ(r.flow.count, 7);
+    EXPECT_TRUE(r.flow.started);
+    EXPECT_EQ(r.flow.next_end, 600.0);
+    EXPECT_EQ(r.flow.last_sec, 210.0);
+    EXPECT_EQ(r.sal.count, 3);
+    EXPECT_FALSE(r.sal.started);
+  }
+  {
+    // Another window: nothing carried over, no warning.
+    StatSettings r = fresh();
+    r.flow.end = r.sal.end = 1200.0;
+    testing::CapturedDiag cd;
+    EXPECT_FALSE(stat_hotstart_restore(r, g, t.file("hs.h5"), "Datasets/", cd.d));
+    EXPECT_EQ(r.flow.count, 0);
+    EXPECT_EQ(r.f.wse_sum(1), 0.0);
+    EXPECT_EQ(cd.screen().find("WARNING"), std::string::npos);
+  }
+  write("Stat_Sal_sum");
+  {
+    StatSettings r = fresh();
+    testing::CapturedDiag cd;
+    EXPECT_FALSE(stat_hotstart_restore(r, g, t.file("hs.h5"), "Datasets/", cd.d));
+    EXPECT_NE(cd.screen().find("Incomplete running statistics in hot-start file"),
+              std::string::npos);
+    EXPECT_EQ(r.flow.count, 0);
+    EXPECT_EQ(r.f.wse_max(1), stat_max_start);
+    EXPECT_EQ(r.sa.sal_min(1), stat_min_start);
+  }
+  // A file written without statistics carries none.
+  {
+    std::vector<HotstartDataset> none;
+    Array1<int> iwet(g.ncellsD, 1);
+    Array1<double> p(g.ncellsD, 1.0);
+    none.push_back({"Water_Pressure", "m^2/s^2", &p});
+    KoraTarget kt{g, iwet, 0.0, 0, true};
+    testing::CapturedDiag cd;
+    hotstart_write_datasets(kt, t.file("hs.h5"), "Datasets/", none, 0.05, cd.d);
+    StatSettings r = fresh();
+    EXPECT_FALSE(stat_hotstart_restore(r, g, t.file("hs.h5"), "Datasets/", cd.d));
+    EXPECT_EQ(cd.screen().find("WARNING"), std::string::npos);
+  }
+}
+
 int run_program(const testing::TempDir& t);
 
 // The program stopped half way through a statistics window and continued from its hot-start file.
@@ -345,7 +502,14 @@ TEST(StatisticsHotStart, TheProgramContinuesTheWindowOfItsHotStart) {
   ASSERT_EQ(max.times.size(), 2u);
   EXPECT_DOUBLE_EQ(max.times[0], 0.0);
   EXPECT_NEAR(max.times[1], 0.2, 1e-9);
-  // Without the statistics file: one warning, and the run goes on.
+  // A hot-start file without running statistics (its run had none) and no statistics file: one
+  // warning, and the run goes on.
+  t.write("case.kvcards",
+          base + "SIMULATION_DURATION 0.1 hrs\nHOT_START_TIME 0.1 hrs\nEND_PARAMETERS\n");
+  ASSERT_EQ(run_program(t), 0) << testing::read_file(t.file("screen.txt"));
+  t.write("case.kvcards", base +
+                              "INITIAL_CONDITION_FILE Hot_Start.h5\nSIMULATION_DURATION 0.2 hrs\n"
+                              "GLOBAL_STATISTICS 0 0.2 0\nEND_PARAMETERS\n");
   std::filesystem::remove(t.file("case_stat.h5"));
   ASSERT_EQ(run_program(t), 0) << testing::read_file(t.file("screen.txt"));
   const std::string again = testing::read_file(t.file("screen.txt"));
@@ -360,6 +524,85 @@ TEST(StatisticsHotStart, TheProgramContinuesTheWindowOfItsHotStart) {
   ASSERT_EQ(run_program(t), 0);
   EXPECT_EQ(testing::read_file(t.file("screen.txt")).find("simulation statistics file"),
             std::string::npos);
+}
+
+std::string xys(const std::vector<std::pair<double, double>>& pts) {
+  std::string t = fmt::format("XYS 1 {} curve\n", pts.size());
+  for (auto [x, y] : pts) t += fmt::format("{} {}\n", x, y);
+  return t;
+}
+
+// A closed basin under a wind from the west, with salinity from a fresh west end to a salt east
+// end: every statistic moves.
+void write_windy_basin(const testing::TempDir& t) {
+  t.write("case.cart", cart_grid(8, 4, 50.0, 50.0, [](int i, int) { return 1.0 + 0.1 * i; }));
+  t.write("ws.xys", xys({{0, 15}, {10, 15}}));
+  t.write("wd.xys", xys({{0, 270}, {10, 270}}));
+  t.write("pts.xys", "x y salinity\n25 100 5\n375 100 35\n");
+}
+
+std::string windy_cards(const testing::TempDir& t, const std::string& extra) {
+  return "GRID_FILE case.cart\n" + basic_cards(6.0, "VARIABLE_TIMESTEP OFF\n") +
+         "WIND_SPEED_CURVE ws.xys\nWIND_DIRECTION_CURVE wd.xys\nCALC_SALINITY ON\n"
+         "SALINITY_IC_ASCII " +
+         t.file("pts.xys") + "\nGLOBAL_STATISTICS 0 0.1 0\n" + extra + "END_PARAMETERS\n";
+}
+
+const std::vector<std::string> kSalSets = {"Salinity_Max", "Salinity_Min", "Salinity_Avg",
+                                           "Salinity_Norm_Res"};
+
+// A run stopped inside a statistics window and continued from its hot-start file writes the
+// statistics file of the run that was never stopped, to the last bit: the hot-start file carries
+// the sums, extremes, counts and the window under way. With results at the restart time the
+// continued run makes no statistics step there; without them it makes one, which the running
+// statistics already hold.
+TEST(StatisticsHotStart, ASplitRunWritesTheStatisticsOfTheWholeRun) {
+  for (const std::string results : {"", "TIME_LIST_1 1 0.0 0.2 0.05\nWSE_OUT_TIMES_LIST 1\n"}) {
+    SCOPED_TRACE(results.empty() ? "no results" : "results at the restart time");
+    testing::TempDir whole, split;
+    write_windy_basin(whole);
+    write_windy_basin(split);
+    whole.write("case.kvcards", windy_cards(whole, results + "SIMULATION_DURATION 0.2 hrs\n"));
+    ASSERT_EQ(run_program(whole), 0) << testing::read_file(whole.file("screen.txt"));
+    split.write(
+        "case.kvcards",
+        windy_cards(split, results + "SIMULATION_DURATION 0.15 hrs\nHOT_START_TIME 0.15 hrs\n"));
+    ASSERT_EQ(run_program(split), 0) << testing::read_file(split.file("screen.txt"));
+    split.write("case.kvcards", windy_cards(split, results + "INITIAL_CONDITION_FILE Hot_Start.h5\n"
+                                                             "SIMULATION_DURATION 0.2 hrs\n"));
+    ASSERT_EQ(run_program(split), 0) << testing::read_file(split.file("screen.txt"));
+    const std::string screen = testing::read_file(split.file("screen.txt"));
+    EXPECT_EQ(screen.find("statistics file"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("running statistics"), std::string::npos) << screen;
+
+    std::vector<std::string> names = kSalSets;
+    for (const auto& [name, units] : kFlowSets) names.push_back(name);
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      const Stored a =
+          read_stored(whole.file("case_stat.h5"), "Simulation/" + name, is_vector(name));
+      const Stored b =
+          read_stored(split.file("case_stat.h5"), "Simulation/" + name, is_vector(name));
+      ASSERT_TRUE(a.found);
+      ASSERT_EQ(a.times.size(), 3u);
+      ASSERT_EQ(a.times.size(), b.times.size());
+      for (size_t k = 0; k < a.times.size(); ++k)
+        EXPECT_EQ(a.times[k], b.times[k]) << fmt::format("{:a} {:a}", a.times[k], b.times[k]);
+      EXPECT_EQ(a.rows, b.rows);
+    }
+    // The window under way at the restart holds movement and a salinity that changed.
+    const Stored speed =
+        read_stored(whole.file("case_stat.h5"), "Simulation/Current_Velocity_Max_Mag");
+    const Stored smax = read_stored(whole.file("case_stat.h5"), "Simulation/Salinity_Max");
+    const Stored smin = read_stored(whole.file("case_stat.h5"), "Simulation/Salinity_Min");
+    bool moved = false, mixed = false;
+    for (size_t k = 0; k < speed.rows[2].size(); ++k) {
+      moved = moved || speed.rows[2][k] > 1e-4;
+      mixed = mixed || smax.rows[2][k] - smin.rows[2][k] > 1e-6;
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_TRUE(mixed);
+  }
 }
 
 // ---- Debug datasets ----
@@ -423,9 +666,40 @@ TEST(DebugDatasets, ADivergentRunLeavesItsLastState) {
     EXPECT_DOUBLE_EQ(eta.rows[0][static_cast<size_t>(j * 6 + 5)], -999.0);
     EXPECT_NE(eta.rows[0][static_cast<size_t>(j * 6)], -999.0);
   }
+  // No wind, no wind dataset.
+  EXPECT_FALSE(read_stored(file, "Simulation_diag/Wind_Stress_Debug", true).found);
   // A Cartesian grid writes no ASCII debug files, whatever the SUPER ASCII setting.
   for (const std::string& tag : kDebugTags)
     EXPECT_FALSE(std::filesystem::exists(t.file("case_" + tag + ".dat"))) << tag;
+}
+
+// Wind from curves: the stress of the curves in every wet cell, the null value in dry ones.
+TEST(DebugDatasets, ACurveWindWritesItsStressInEveryWetCell) {
+  testing::TempDir t;
+  t.write("case.cart",
+          cart_grid(6, 4, 100.0, 100.0, [](int i, int) { return i == 6 ? -1.0 : 5.0; }));
+  t.write("ws.xys", xys({{0, 12}, {10, 12}}));
+  t.write("wd.xys", xys({{0, 90}, {10, 90}}));
+  t.write("case.kvcards", "GRID_FILE case.cart\n" + basic_cards(30.0) + kNeverConverges +
+                              "WIND_SPEED_CURVE ws.xys\nWIND_DIRECTION_CURVE wd.xys\n"
+                              "END_PARAMETERS\n");
+  EXPECT_EQ(run_program(t), 1);
+  const Stored w = read_stored(t.file("case_diag.h5"), "Simulation_diag/Wind_Stress_Debug", true);
+  ASSERT_TRUE(w.found);
+  ASSERT_EQ(w.times.size(), 1u);
+  EXPECT_EQ(w.units, "none");
+  const std::vector<double>& r = w.rows[0];
+  // A wind from the east pushes towards -x.
+  const double tx = r[0], ty = r[1];
+  EXPECT_LT(tx, 0.0);
+  EXPECT_NEAR(ty, 0.0, 1e-5 * std::abs(tx));
+  for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 6; ++i) {
+      const size_t k = static_cast<size_t>(2 * (j * 6 + i));
+      EXPECT_EQ(r[k], i == 5 ? -999.0 : tx);
+      EXPECT_EQ(r[k + 1], i == 5 ? -999.0 : ty);
+    }
+  }
 }
 
 TEST(DebugDatasets, OnAMeshWithSuperAsciiTheMainFieldsAreAsciiFiles) {
