@@ -36,6 +36,7 @@ void forcing_clear(FlowForcing& fo) {
   fo.momentum = false;
   fo.mass = false;
   fo.face_flux.clear();
+  fo.stokes_drag = false;
 }
 
 void forcing_momentum_on(FlowForcing& fo, int ncellsD) {

@@ -39,6 +39,8 @@ struct FlowForcing {
   // Per face: fluxes that the boundaries and structures prescribe. They are set on the face and
   // its mirror whenever the step forms its face fluxes.
   std::vector<FaceFlux> face_flux;
+  // Bottom friction acts on the current less the wave mass-flux velocity (us, vs of the state).
+  bool stokes_drag = false;
 };
 
 // Sizes the per-cell arrays for the grid and clears everything.

@@ -71,6 +71,10 @@ void coeffsourcesink_uv(FlowState& f, const GridGeometry& g, ConvFn weight, cons
       f.su(i) -= fo.pres_x(i) * hA;
       f.sv(i) -= fo.pres_y(i) * hA;
     }
+    if (fo.stokes_drag) {
+      f.su(i) += f.us(i) * fb;
+      f.sv(i) += f.vs(i) * fb;
+    }
     for (int k = 1; k <= g.ncface(i); ++k) {
       const double D = f.visk(k, i) * f.hk(k, i) * g.dsxy(k, i);
       f.acoef(k, i) = weight(D, f.flux(k, i));

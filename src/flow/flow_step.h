@@ -79,10 +79,11 @@ struct FlowStepState {
   PrecipEvap precip;
   ConvTest conv;
   WaterBalance wb;
-  StepStats stats;             // extremes found by the last step statistics
-  Array1<double> fric_aux_b;   // linearised bottom friction times cell area
-  Array2<double> skewcor;      // skewness part of the pressure-correction source, per face
-  double solve_seconds = 0.0;  // wall-clock time spent in the solves of the step, summed
+  StepStats stats;               // extremes found by the last step statistics
+  Array1<double> fric_aux_b;     // linearised bottom friction times cell area
+  Array1<double> wave_dir_grid;  // wave direction for the friction (radians, grid frame)
+  Array2<double> skewcor;        // skewness part of the pressure-correction source, per face
+  double solve_seconds = 0.0;    // wall-clock time spent in the solves of the step, summed
 };
 
 // The time-step line and an iteration line as the screen and the diagnostic file show them.

@@ -43,18 +43,37 @@ void step_arrays(FlowStepState& st, const GridGeometry& g) {
     st.skewcor.resize(g.nmaxfaces, g.ncellsD);
 }
 
-EddyInputs eddy_inputs(const FricState& fr) {
+EddyInputs eddy_inputs(const FricState& fr, const WaveFields& w) {
   EddyInputs in;
   in.cfrict = &fr.cfrict;
   in.ustar = &fr.fric_aux_c;
+  if (w.on) {
+    in.waves = true;
+    in.whgt = &w.Whgt;
+    in.worb = &w.Worb;
+    in.wdiss = &w.wdiss;
+  }
   return in;
 }
 
-// The bottom friction of the state as it stands. No wave fields in the flow model yet: the
-// current-only bed stress.
+// The bottom friction of the state as it stands, under waves and current when the flow grid
+// carries waves. The wave-current models take the wave direction in radians in the grid frame,
+// the angle of the unit vector, whatever frame the wave fields keep their direction in.
 void friction_eval(FlowModel& m) {
   if (m.friction.cfrict.empty()) return;  // no friction set up
-  fric_eval(m.friction, m.fric, m.hydro, m.flow, m.grid, FricInputs{});
+  FricInputs in;
+  const WaveFields& w = m.waves;
+  if (w.on) {
+    Array1<double>& dir = m.step.wave_dir_grid;
+    if (dir.size() != w.wunitx.size()) dir.resize(w.wunitx.size());
+    for (int i = 1; i <= dir.size(); ++i) dir(i) = std::atan2(w.wunity(i), w.wunitx(i));
+    in.waves = true;
+    in.worb = &w.Worb;
+    in.worbrep = &w.Worbrep;
+    in.wper = &w.Wper;
+    in.wang = &dir;
+  }
+  fric_eval(m.friction, m.fric, m.hydro, m.flow, m.grid, in);
 }
 
 void grad_interp(FlowModel& m) {
@@ -125,6 +144,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
 
   flow_wetdry(f, s, g, m.links, true);
   der_coef_update(m.der, g, m.c2f, f.iwet, f.iwet1, m.der_coef_b, d);
+  if (m.waves.datasets) wave_wetdry(m.waves, f, g.ncells, s.grav, s.wave_transport_velocity, d);
   // A message, not a laid-out record: its one-blank first line reaches the file empty.
   diag_print(d, {" ", flow_step_line(clk.nstep, clk.dt, clk.time_sec), kIterHeader});
   const TimeScheme ts = flow_time_scheme(clk, s);
@@ -213,7 +233,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
 
 void flow_friction_eddyvis(FlowModel& m) {
   friction_eval(m);
-  flow_eddyvis_cells(m.flow, m.hydro, m.grid, eddy_inputs(m.friction));
+  flow_eddyvis_cells(m.flow, m.hydro, m.grid, eddy_inputs(m.friction, m.waves));
   bound_copy_ghost(m.bound, m.grid, m.flow.vis);
   flow_eddyvis_adjust(m.flow, m.hydro, m.grid, m.c2f, m.links);
 }

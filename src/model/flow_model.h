@@ -57,6 +57,8 @@ struct FlowModel {
   OutputSettings output;
   StatSettings stat;
   WaveSettings wave;
+  WaveFields waves;             // wave fields on the flow grid (run modes 4 and 5)
+  WaveDatasetInput wave_input;  // where the wave datasets are and how they are treated
 };
 
 // ---- The step ----

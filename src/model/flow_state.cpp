@@ -30,6 +30,23 @@ void write_nest_series(Boundaries& b, double ref_julian, Diag& d) {
   }
 }
 
+// The wave pass: with wave datasets the next records and the blending of the two wave times at
+// the step's time, then the wave forcing (a stress per unit area over the density) as momentum
+// sources. Dry cells' rows are replaced by the step, so the forcing the wet/dry pass of the waves
+// later clears there never acts.
+void flow_wave_forcing(FlowModel& m, Diag& d) {
+  WaveFields& w = m.waves;
+  if (w.datasets)
+    wave_eval(w, true, m.wave_input, m.grid, m.flow.iwet, m.grid_settings.grid_angle, m.hydro.rhow,
+              m.clock.time_sec, m.clock.ramp, d);
+  forcing_momentum_on(m.forcing, m.grid.ncellsD);
+  for (int i = 1; i <= m.grid.ncells; ++i) {
+    m.forcing.mom_x(i) += w.wavestrx(i);
+    m.forcing.mom_y(i) += w.wavestry(i);
+  }
+  m.forcing.stokes_drag = m.hydro.wave_transport_velocity;
+}
+
 }  // namespace
 
 void flow_forcing_eval(FlowModel& m, Diag& d) {
@@ -38,7 +55,8 @@ void flow_forcing_eval(FlowModel& m, Diag& d) {
   // first. With none of them on, the forcing stays as it is, so a caller may set it by hand.
   const bool bound = m.bound.nbndstr() > 0;
   const bool met = met_wind_on(m.met) || m.met.pressure_curve_on || m.met.pressure_file_on;
-  if (bound || met) forcing_clear(m.forcing);
+  const bool waves = m.waves.on;
+  if (bound || met || waves) forcing_clear(m.forcing);
   if (bound) {
     bound_eval(m.bound, m.clock.timehrs, m.clock.ramp, m.flow.h, m.clock.bnd_time_ref, m.flow.iwet,
                d);
@@ -57,6 +75,7 @@ void flow_forcing_eval(FlowModel& m, Diag& d) {
     // The inverse-barometer head raises the levels the boundaries have just set for the step.
     if (m.met.pressure_curve_on) bound_add_wse_head(m.bound, m.met.pressure_head);
   }
+  if (waves) flow_wave_forcing(m, d);
 }
 
 void flow_derive_state(FlowModel& m, Diag& d, DerivedGiven given) {

@@ -234,7 +234,41 @@ void stat_setup(FlowModel& m, const RunControl& run) {
 
 // The state at the start: wet and dry cells, water surface, bed slopes and face beds, face
 // fluxes and eddy viscosity.
-void initial_state(FlowModel& m, RunControl& run, Diag& d) {
+// The first wave fields on the flow grid, from the state of the initial condition: constant
+// waves (run mode 5) or the first records of the wave datasets (run mode 4). The friction and
+// eddy viscosity of the start are then taken under those waves.
+void wave_init(FlowModel& m, const RunControl& run, const SteerSettings& steer, Diag& d) {
+  RunClock& c = m.clock;
+  if (run.run_mode == 5) {
+    wave_init_constant(m.waves, m.wave, m.grid_settings.grid_angle, m.flow, m.grid.ncells,
+                       m.grid.ncellsD, m.hydro.grav, d);
+  } else if (run.run_mode == 4 && run.steering_flag) {
+    WaveDatasetInput& in = m.wave_input;
+    in.file = m.grid_settings.grid_file;
+    in.height = steer.wave_height_dataset;
+    in.period = steer.wave_period_dataset;
+    in.direction = steer.wave_direction_dataset;
+    in.diss = steer.wave_diss_dataset;
+    in.rstress = steer.wave_rstress_dataset;
+    in.breaking_smooth_iter = steer.wave_breaking_smooth_iter;
+    in.dissipation_smooth_iter = steer.wave_dissipation_smooth_iter;
+    in.stress_smooth_iter = steer.wave_stress_smooth_iter;
+    in.period_smooth_iter = steer.wave_period_smooth_iter;
+    in.steer_tol = steer.steer_tol;
+    in.temporal_interpolation = steer.temporal_wave_interpolation;
+    c.timehrs = c.time_sec / 3600.0;
+    c.ramp = c.ramp_duration > 0.0 ? std::min(c.timehrs / c.ramp_duration, 1.0) : 1.0;
+    wave_init_datasets(m.waves, in, m.grid, m.flow.iwet, m.grid_settings.grid_angle, m.hydro.rhow,
+                       c.time_sec, c.ramp, d);
+    m.waves.datasets = true;
+    wave_wetdry(m.waves, m.flow, m.grid.ncells, m.hydro.grav, m.hydro.wave_transport_velocity, d);
+  } else {
+    return;
+  }
+  flow_friction_eddyvis(m);
+}
+
+void initial_state(FlowModel& m, RunControl& run, const SteerSettings& steer, Diag& d) {
   // The wet flags the wet-only gradient coefficients were built on, before a file replaces them.
   const Array1<int> iwet_built = m.flow.iwet;
   if (!m.hotstart.cold_start) {
@@ -242,23 +276,29 @@ void initial_state(FlowModel& m, RunControl& run, Diag& d) {
     if (m.sal.calc_salinity && file_extension(m.hotstart.ic_file).rfind("h5", 0) == 0)
       hotstart_read_salinity(m.hotstart, m.grid, m.sal_state.sal, m.sal_state.sal1, d);
   }
-  // The wave start-up: a run that asks for waves must not run silently without them.
-  if (run.steering_flag)
+  // Constant waves win over a wave simulation file: nothing is steered then. Steering the wave
+  // model from the flow model is not built yet, and a run that asks for it must not run
+  // silently without waves.
+  if (m.wave.const_waves) {
+    run.run_mode = 5;
+    run.steering_flag = false;
+  }
+  if (run.steering_flag && run.run_mode == 3)
     diag_error(d, {"Waves are not available in this version of KAV2D",
-                   "  Run mode " + std::to_string(run.run_mode) +
-                       " needs the spectral wave model or wave datasets",
+                   "  Run mode 3 needs the spectral wave model steered by the flow model",
                    "  Remove the wave simulation file and the steering cards to run the "
                    "flow model alone"});
   if (m.hotstart.cold_start) {
     flow_derive_state(m, d);
-    return;
+  } else {
+    hotstart_init(m, d);
+    der_coef_update(m.der, m.grid, m.c2f, m.flow.iwet, iwet_built, m.der_coef_b, d);
+    const HotstartSettings& hs = m.hotstart;
+    flow_derive_state(
+        m, d,
+        {hs.initial_condition_read, hs.ic_wetdry_read, hs.ic_gradients_read, hs.ic_face_bed_read});
   }
-  hotstart_init(m, d);
-  der_coef_update(m.der, m.grid, m.c2f, m.flow.iwet, iwet_built, m.der_coef_b, d);
-  const HotstartSettings& hs = m.hotstart;
-  flow_derive_state(
-      m, d,
-      {hs.initial_condition_read, hs.ic_wetdry_read, hs.ic_gradients_read, hs.ic_face_bed_read});
+  wave_init(m, run, steer, d);
 }
 
 void run_summary(FlowModel& m, const SteerSettings& steer, RunControl& run, Diag& d) {
@@ -279,7 +319,7 @@ void run_summary(FlowModel& m, const SteerSettings& steer, RunControl& run, Diag
   sal_print(m.sal, d);
   output_print(m.output, d.debug_mode, m.sed.calc_sediment_transport, m.sal.calc_salinity, d);
   stat_print(m.stat, d);
-  rol_print(m.rol, d);
+  rol_print(m.rol, m.hydro.roller_flux_velocity, d);
   hotstart_print(m.hotstart, d);
 }
 
@@ -298,7 +338,7 @@ void flow_init(Simulation& sim) {
   init_modules(m, run, d);
   stat_setup(m, run);
   run_summary(m, sim.steer, run, d);
-  initial_state(m, run, d);
+  initial_state(m, run, sim.steer, d);
 }
 
 }  // namespace kav

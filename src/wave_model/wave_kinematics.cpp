@@ -6,64 +6,6 @@
 
 namespace kav {
 
-namespace {
-
-constexpr double kG = 9.806;
-
-double cosh2(double x) {
-  const double c = std::cosh(x);
-  return c * c;
-}
-
-}  // namespace
-
-WaveKinematics wave_dispersion_current(double theta, double h, double u, double v, double omega) {
-  const double speed = std::sqrt(u * u + v * v);
-  const double e = std::cos(theta - std::atan2(v, u));
-  const double b = u * std::cos(theta) + v * std::sin(theta);
-  const double x = omega * std::sqrt(h / kG);
-  const double k0h = x * x / std::pow(1.0 - std::exp(-std::pow(x, 2.5)), 0.4);
-  const double k0 = k0h / h;
-  WaveKinematics r;
-  auto fallback = [&] {
-    r.k = k0;
-    r.sigma = omega;
-    r.c = omega / k0;
-    r.cg = r.c * (0.5 + k0h / std::sinh(std::min(2.0 * k0h, 10.0)));
-    return r;
-  };
-  if (!(k0 > 0.0) || !std::isfinite(k0)) return fallback();
-  double k = k0;
-  if (speed >= 0.01 && std::abs(e) >= 0.5) {
-    const double t0 = kG * std::tanh(std::min(k0h, 10.0));
-    const double s0 = kG * h / cosh2(std::min(k0h, 10.0));
-    bool ok = false;
-    for (int step = 1; step <= 40; ++step) {
-      const double q = k * speed * e - omega;
-      const double rr = 2.0 * q * b - t0 - k * s0;
-      if (std::abs(rr) < 1e-10) break;
-      const double kn = k - (q * q - k * t0) / rr;
-      if (std::abs(kn - k) / kn < 1e-5) {
-        k = kn;
-        ok = true;
-        break;
-      }
-      if (std::abs(kn * h) >= 30.0 || kn * h <= 0.0) break;
-      k = kn;
-    }
-    if (!ok) return fallback();
-  }
-  if (k < 1e-5) return fallback();
-  const double kh = k * h;
-  r.k = k;
-  r.sigma = std::sqrt(kG * k * std::tanh(std::min(kh, 10.0)));
-  r.c = r.sigma / k;
-  r.cg = r.c * (0.5 + kh / std::sinh(std::min(2.0 * kh, 10.0)));
-  // The current stops or reverses the energy: blocking.
-  if (r.cg + b <= 0.0) return fallback();
-  return r;
-}
-
 void wave_sigma_rows(WaveModel& w, int i, int j1, int j2, int s) {
   WaveProp& p = w.prop;
   const double omega = w.wave_two_pi * w.wave_freq(s);

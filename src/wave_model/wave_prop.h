@@ -26,21 +26,9 @@
 //   forward / backward reflection on       opt.iark > 0, opt.iarkr > 0
 #include "core/diag.h"
 #include "wave_model/wave_model.h"
+#include "waves/wave_formulas.h"
 
 namespace kav {
-
-// The kinematics of one spectral component.
-struct WaveKinematics {
-  double c = 0.0;      // phase speed (m/s)
-  double cg = 0.0;     // group speed (m/s)
-  double sigma = 0.0;  // intrinsic angular frequency (rad/s)
-  double k = 0.0;      // wave number (rad/m)
-};
-
-// The Doppler-shifted dispersion relation (omega - k U.e)^2 = g k tanh(k h) for direction
-// `theta`, depth `h`, current (u, v) and absolute angular frequency `omega`. A current that
-// cannot be honoured (no convergence, blocking) gives the solution without current.
-WaveKinematics wave_dispersion_current(double theta, double h, double u, double v, double omega);
 
 // Intrinsic frequencies of the stretch j1..j2 of column i at frequency s (current and previous
 // column) and the wave numbers of the current column.

@@ -1,3 +1,6 @@
 target_sources(kav PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/wave_cards.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wave_fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_formulas.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/quasi3d.cpp
 )

@@ -2,8 +2,67 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 namespace kav {
+
+namespace {
+
+constexpr double kG = 9.806;
+
+double cosh2(double x) {
+  const double c = std::cosh(x);
+  return c * c;
+}
+
+}  // namespace
+
+WaveKinematics wave_dispersion_current(double theta, double h, double u, double v, double omega) {
+  const double speed = std::sqrt(u * u + v * v);
+  const double e = std::cos(theta - std::atan2(v, u));
+  const double b = u * std::cos(theta) + v * std::sin(theta);
+  const double x = omega * std::sqrt(h / kG);
+  const double k0h = x * x / std::pow(1.0 - std::exp(-std::pow(x, 2.5)), 0.4);
+  const double k0 = k0h / h;
+  WaveKinematics r;
+  auto fallback = [&] {
+    r.k = k0;
+    r.sigma = omega;
+    r.c = omega / k0;
+    r.cg = r.c * (0.5 + k0h / std::sinh(std::min(2.0 * k0h, 10.0)));
+    return r;
+  };
+  if (!(k0 > 0.0) || !std::isfinite(k0)) return fallback();
+  double k = k0;
+  if (speed >= 0.01 && std::abs(e) >= 0.5) {
+    const double t0 = kG * std::tanh(std::min(k0h, 10.0));
+    const double s0 = kG * h / cosh2(std::min(k0h, 10.0));
+    bool ok = false;
+    for (int step = 1; step <= 40; ++step) {
+      const double q = k * speed * e - omega;
+      const double rr = 2.0 * q * b - t0 - k * s0;
+      if (std::abs(rr) < 1e-10) break;
+      const double kn = k - (q * q - k * t0) / rr;
+      if (std::abs(kn - k) / kn < 1e-5) {
+        k = kn;
+        ok = true;
+        break;
+      }
+      if (std::abs(kn * h) >= 30.0 || kn * h <= 0.0) break;
+      k = kn;
+    }
+    if (!ok) return fallback();
+  }
+  if (k < 1e-5) return fallback();
+  const double kh = k * h;
+  r.k = k;
+  r.sigma = std::sqrt(kG * k * std::tanh(std::min(kh, 10.0)));
+  r.c = r.sigma / k;
+  r.cg = r.c * (0.5 + kh / std::sinh(std::min(2.0 * kh, 10.0)));
+  // The current stops or reverses the energy: blocking.
+  if (r.cg + b <= 0.0) return fallback();
+  return r;
+}
 
 double wave_height_max(double h, double k) {
   const double gamma = std::max(0.64, 0.76 * k * h + 0.29);
@@ -34,6 +93,66 @@ WaveBreaking wave_brk_model_b(double h, double hmax, double hrms, double f) {
   b.flag = 1;
   b.rate = 0.815494418 * b.diss / (-hrms * hrms);
   return b;
+}
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+std::string labelled(const char* label, double v) {
+  std::ostringstream o;
+  o << ' ' << label << ' ' << v;
+  return o.str();
+}
+
+}  // namespace
+
+double wavenumber(Diag& d, double sigma, double theta, double h, double u, double v, double grav,
+                  double tol) {
+  const double x = sigma * std::sqrt(h / grav);
+  const double k0 = x * x / std::pow(1.0 - std::exp(-std::pow(x, 2.4908)), 0.4015) / h;
+  const double uk = u * std::cos(theta) + v * std::sin(theta);
+  double k = 0.7 * (sigma - k0 * uk) * (sigma - k0 * uk) / (grav * std::tanh(k0 * h)) + 0.3 * k0;
+  for (int step = 1; step <= 6; ++step) {
+    const double t = std::tanh(k * h);
+    const double r = sigma - k * uk;
+    const double f = grav * k * t - r * r;
+    const double df = grav * (t + k * h * (1.0 - t * t)) + 2.0 * uk * r;
+    const double kn = k - f / df;
+    if (kn < 1e-6 || kn > 1e6) return 2.0 * k0;
+    if (std::isnan(kn)) {
+#pragma omp critical(kav_wavenumber_message)
+      diag_print(d,
+                 {"ERROR: Calculated NaN value for wk in wavenumber", labelled("wa=", sigma),
+                  labelled("wd=", theta), labelled("h=", h), labelled("u=", u), labelled("v=", v)});
+      return k0;
+    }
+    if (std::abs(kn - k) < tol) return kn;
+    k = kn;
+  }
+  return k;
+}
+
+double wavelength(Diag& d, double sigma, double theta, double h, double u, double v, double grav,
+                  double tol) {
+  return kTwoPi / wavenumber(d, sigma, theta, h, u, v, grav, tol);
+}
+
+double wave_orbital_velocity(double h, double H, double T, double L) {
+  const double kh = std::min(kTwoPi * h / L, 10.0);
+  return std::min(H, 0.78 * h) * (kTwoPi / 2.0) / (std::max(T, 2.0) * std::sinh(kh));
+}
+
+double wave_orbital_velocity_rep(double grav, double h, double H, double T) {
+  const double x = std::sqrt(h / grav);
+  return 0.19 * (1.0 + std::tanh(1.34 - 7.76 * x / T)) * H / x;
+}
+
+double wave_brk_fraction(double h, double H, double L, double gamma) {
+  const double k = kTwoPi / L;
+  const double hmax = 0.88 / k * std::tanh(gamma * k * h / 0.88);
+  const double q = hmax / H;
+  return std::exp(-q * q);
 }
 
 }  // namespace kav

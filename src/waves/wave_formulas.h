@@ -1,7 +1,45 @@
 #pragma once
-// Point formulas of depth-limited waves shared by the flow model's wave routines and the
-// spectral wave model: the largest height a depth carries and the two breaking models.
+// Point formulas of waves shared by the flow model's wave routines and the spectral wave model:
+// wave numbers with a current, orbital velocities, the largest height a depth carries, the
+// breaking models and the breaking fraction. None keeps state; only wavenumber writes a message.
+#include "core/diag.h"
+
 namespace kav {
+
+// The wave number (rad/m) of angular frequency `sigma` (rad/s) travelling in direction `theta`
+// (rad, in the frame of the current (u, v)) over depth `h`: Newton steps (at most 6, ending when a
+// step changes k by less than `tol`) on (sigma - k Uk)^2 = g k tanh(k h) from an explicit
+// deep-to-shallow guess k0. A step leaving 1e-6..1e6 (blocking) gives 2 k0 silently; a NaN step
+// writes "ERROR: Calculated NaN value for wk in wavenumber" with the arguments and gives k0.
+// The message is written one caller at a time, so parallel loops keep whole lines.
+double wavenumber(Diag& d, double sigma, double theta, double h, double u, double v, double grav,
+                  double tol = 0.001);
+// 2 pi over the wave number above.
+double wavelength(Diag& d, double sigma, double theta, double h, double u, double v, double grav,
+                  double tol = 0.001);
+
+// Bottom orbital velocity of height H (at most 0.78 h), period T (at least 2 s) and length L
+// (k h at most 10).
+double wave_orbital_velocity(double h, double H, double T, double L);
+// Representative bottom orbital velocity 0.19 (1 + tanh(1.34 - 7.76 x / T)) H / x, x = sqrt(h/g).
+double wave_orbital_velocity_rep(double grav, double h, double H, double T);
+
+// The fraction of breaking waves of height H and length L over depth h with breaker index gamma:
+// exp(-(Hmax/H)^2) with Hmax = 0.88/k tanh(gamma k h/0.88); H = 0 gives 0.
+double wave_brk_fraction(double h, double H, double L, double gamma);
+
+// The kinematics of one spectral component.
+struct WaveKinematics {
+  double c = 0.0;      // phase speed (m/s)
+  double cg = 0.0;     // group speed (m/s)
+  double sigma = 0.0;  // intrinsic angular frequency (rad/s)
+  double k = 0.0;      // wave number (rad/m)
+};
+
+// The Doppler-shifted dispersion relation (omega - k U.e)^2 = g k tanh(k h) for direction
+// `theta`, depth `h`, current (u, v) and absolute angular frequency `omega`. A current that
+// cannot be honoured (no convergence, blocking) gives the solution without current.
+WaveKinematics wave_dispersion_current(double theta, double h, double u, double v, double omega);
 
 // The largest wave height that depth `h` carries for wave number `k`: 0.88/k tanh(gamma k h/0.88)
 // with the breaker index gamma = max(0.64, 0.76 k h + 0.29). The floor on k guards only the factor

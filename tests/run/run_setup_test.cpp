@@ -227,6 +227,26 @@ TEST(Program, FlowWithWavesSaysWavesAreNotAvailable) {
   EXPECT_EQ(out.find("START OF SIMULATION"), std::string::npos);
 }
 
+// Constant waves win over a wave simulation file: run mode 5, nothing steered, the run goes on.
+TEST(Program, ConstantWavesWithAWaveSimulationFileRunWithoutSteering) {
+  TempDir t;
+  t.write("g.cart",
+          "GRID_NUMBER_CELLS_X 2\nGRID_NUMBER_CELLS_Y 1\nGRID_RESOLUTION_X_BEGIN\n10\n10\n"
+          "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n10\nGRID_RESOLUTION_Y_END\n"
+          "GRID_DEPTHS_BEGIN\n2\n2\nGRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n1\n1\n"
+          "GRID_ACTIVITY_END\n");
+  const std::string cards =
+      t.write("c.kvcards",
+              "GRID_FILE g.cart\nHYDRO_TIMESTEP 7.2\nSIMULATION_DURATION 0.1\n"
+              "CONSTANT_WAVE_HEIGHT 0.3\nCONSTANT_WAVE_PERIOD 4\n");
+  const std::string sim = t.write("w.sim", "");
+  int status = 0;
+  const std::string out = run_program(cards + " " + sim, status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out.find("Waves are not available"), std::string::npos) << out;
+  EXPECT_NE(out.find("ntime=      50"), std::string::npos) << out;
+}
+
 TEST(Program, WaveModelAloneStopsWithoutItsInputFiles) {
   TempDir t;
   const std::string sim = t.write("w.sim", "");

@@ -1,0 +1,112 @@
+#pragma once
+// The quasi-3D component: its settings, cards and summary, the surface stress and vertical eddy
+// viscosity the sediment step uses, and the vertical profiles of the current with the dispersion
+// terms they give. The card pass does not offer cards to it, so a run holds its zero settings.
+#include <string>
+
+#include "core/card.h"
+#include "core/diag.h"
+
+namespace kav {
+
+struct Q3dSettings {
+  bool q3d_mode = false;
+  bool quasi3d_to_flow = false;
+  bool quasi3d_wave_current = false;
+  double wave_cur_dev_inter_factor = 0.0;
+  int wave_effective_velocity = 0;  // NONE, MEAN, SURFACE, WEIGHTED
+  int streamwise_profile = 0;       // NONE, LOG, POWER
+  int transverse_profile = 0;       // NONE, LINEAR
+  int surfzone_profile = 0;         // NONE, QUAD, LOG
+  double eddy_viscosity_vertical_base = 0.0;
+  double eddy_viscosity_vertical_celerity = 0.0;
+  double eddy_viscosity_vertical_shear = 0.0;
+  double eddy_viscosity_vertical_efficiency = 0.0;
+  double eddy_viscosity_vertical_slope = 0.0;
+  double eddy_viscosity_vertical_slope_coef = 0.0;
+  int nvert = 0;
+  bool quasi3d_layers = false;
+  int vertical_layers_number = 0;
+};
+
+// The component's own defaults (a run never calls it: its settings stay as constructed).
+void q3d_default(Q3dSettings& s);
+bool q3d_cards(Q3dSettings& s, Diag& d, const Card& c);
+void q3d_print(const Q3dSettings& s, Diag& d);
+
+// What the surface stress of one cell reads, as plain values.
+struct SurfaceStressCell {
+  int run_mode = 2;
+  double grav = 9.81, rhow = 1025.0;
+  double drying_depth = 0.05;  // no wave stress at or below this depth
+  double roller_efficiency = 1.0, roller_dissipation = 0.1;
+  // The cell's flow and waves.
+  double h = 0.0, u = 0.0, v = 0.0, us = 0.0, vs = 0.0;
+  double whgt = 0.0, wdiss = 0.0, roller = 0.0, wunitx = 0.0, wunity = 0.0;
+  // The wind: reference 0 the stress of the wind, 1 relative to the current.
+  int wind_reference = 0;
+  bool wind_curve_on = false, wind_file_on = false;
+  double tauwind_x = 0.0, tauwind_y = 0.0;  // curve's constant stress or the cell's (m2/s2)
+  double wind_x = 0.0, wind_y = 0.0;        // curve's constant wind or the cell's (m/s)
+  double lagrangian_drag = 0.0;             // the cell's drag per unit area (m/s)
+};
+
+struct SurfaceStress {
+  double tau_x = 0.0, tau_y = 0.0;
+  double ustar = 0.0;  // surface shear velocity
+};
+
+// The stress at the surface of a cell from breaking waves, the roller and the wind, and its
+// shear velocity sqrt(|tau| / rho). A cell at or below the drying depth has no wave part.
+SurfaceStress q3d_sed_profile(const Q3dSettings& s, const SurfaceStressCell& c);
+// The vertical eddy viscosity depth (Cc sqrt(g depth) + Cs (tau_bed + ustar)) + nu0.
+double q3d_shear(const Q3dSettings& s, double grav, double depth, double tau_bed, double ustar);
+
+// ---- Vertical profiles (sigma from 0 at the bed to 1 at the surface) ----
+
+// The quadratic surf-zone profile u = U + b (sigma - 1/2) + c (sigma^2 - 1/3) from the bed and
+// surface stresses, the depth and the viscosity; each component alike.
+struct QuadCoef {
+  double bx = 0.0, by = 0.0, cx = 0.0, cy = 0.0;
+};
+QuadCoef q3d_quad_coef(double tau_bx, double tau_by, double tau_sx, double tau_sy, double h,
+                       double rho, double nu);
+double q3d_quad_profile(double mean, double b, double c, double sigma);
+// Dispersion coefficients h * integral of u'u', u'v', v'v' of the quadratic profile.
+struct Dispersion {
+  double dxx = 0.0, dxy = 0.0, dyy = 0.0;
+};
+Dispersion q3d_quad_dispersion(const QuadCoef& q, double h);
+// The surface deviation of the quadratic profile, 2/3 c + 1/2 b.
+double q3d_quad_wci(double b, double c);
+// The wave-current correction of the dispersion coefficients with the surface deviations.
+void q3d_wci_correction(Dispersion& dsp, double factor, double h, double us, double vs, double wx,
+                        double wy);
+// The logarithmic streamwise profile outside the surf zone with relative bed and surface
+// roughness zb, zs, the relative wind wind_rel = W - U and the transverse amplitude t.
+double q3d_log_profile(double mean, double wind_rel, double t, double zb, double zs, double sigma);
+// The power-law profile with exponents from -2 log10 of the roughness.
+double q3d_power_profile(double mean, double wind_rel, double t, double zb, double zs,
+                         double sigma);
+// The depth integral (numerical, over `n` levels) of the square deviation of a profile from its
+// mean: the dispersion of any profile shape.
+template <class F, class G>
+Dispersion q3d_numeric_dispersion(F pu, G pv, double h, int n = 2000) {
+  double mu = 0.0, mv = 0.0;
+  for (int k = 0; k < n; ++k) {
+    const double s = (k + 0.5) / n;
+    mu += pu(s) / n;
+    mv += pv(s) / n;
+  }
+  Dispersion d;
+  for (int k = 0; k < n; ++k) {
+    const double s = (k + 0.5) / n;
+    const double a = pu(s) - mu, b = pv(s) - mv;
+    d.dxx += h * a * a / n;
+    d.dxy += h * a * b / n;
+    d.dyy += h * b * b / n;
+  }
+  return d;
+}
+
+}  // namespace kav
