@@ -122,8 +122,6 @@ LundVetrUndertow lundvetr_undertow(double h, double hgt, double t, double len, d
 double lundvetr_asym_bed_load(double g, double h, double hrms, double t, double uw, double rhos,
                               double rhow, double d, double fw, double taucr, double taucwmp,
                               double taucwmaxp);
-// Fraction of breaking waves for rms height hrms, length len and breaker index gamma.
-double wave_brk_fraction(double h, double hrms, double len, double gamma);
 
 // ---- Hiding and exposure ----
 

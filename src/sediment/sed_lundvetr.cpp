@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "sediment/sed_coef.h"
+#include "waves/wave_formulas.h"
 
 namespace kav {
 
@@ -182,12 +183,6 @@ double lundvetr_asym_bed_load(double g, double h, double hrms, double t, double 
   }
   return 6.0 * std::sqrt(fw / 2.0) * d * (2.0 * uw * (1.0 - 0.4 * hrms / h)) * r *
          (taucwmp / ((rhos - rhow) * g * d)) * std::exp(-4.5 * taucr / taucwmaxp);
-}
-
-double wave_brk_fraction(double h, double hrms, double len, double gamma) {
-  const double k = kTwoPi / len;
-  const double hm = 0.88 / k * std::tanh(gamma * k * h / 0.88);
-  return std::exp(-std::pow(hm / hrms, 2));
 }
 
 void sedcapac_lundvetr(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f,

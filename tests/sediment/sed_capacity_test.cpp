@@ -269,11 +269,6 @@ TEST(LundVetr, KernelAnchors) {
   EXPECT_EQ(none.cr, 0.0);
   EXPECT_EQ(none.qs, 0.0);
   EXPECT_GE(none.eps, 1e-6);
-  // Breaking: no waves, none breaking; waves as high as the breaking height, e^-1.
-  EXPECT_EQ(wave_brk_fraction(2.0, 0.0, 40.0, 0.78), 0.0);
-  const double k = 2.0 * std::numbers::pi / 40.0;
-  const double hm = 0.88 / k * std::tanh(0.78 * k * 2.0 / 0.88);
-  EXPECT_NEAR(wave_brk_fraction(2.0, hm, 40.0, 0.78), std::exp(-1.0), 1e-12);
 }
 
 TEST(LundVetr, BedShearOfCurrentAloneAndOfWaves) {
