@@ -369,10 +369,12 @@ void windpresfield_eval(MetSettings& s, const MetFieldStep& x, Diag& d) {
         interp_scal_curv2tel(s.wind_stencil, pressure_rule(s), s.pressatm_grid, s.pressatm2);
       }
     }
-  } else if (kind == 3) {
+  } else if (kind == 3 || kind == 0) {
+    // Fleet and Oceanweather wind records: each record the model time has reached is taken.
+    const auto read_wind = kind == 3 ? read_fleet_record : read_ow_wind_record;
     while (!s.wind_ended && t + kTimeTolerance > s.wind_time2) {
       double tn = s.wind_time2;
-      if (read_fleet_record(s.wind_in, d, s.start_day, tn, gx, gy) != 0) {
+      if (read_wind(s.wind_in, d, s.start_day, tn, gx, gy) != 0) {
         s.wind_ended = true;
         break;
       }
@@ -380,17 +382,8 @@ void windpresfield_eval(MetSettings& s, const MetFieldStep& x, Diag& d) {
       s.wind_time2 = tn;
       take_wind(s, gx, gy, scale, g.ncells, x.grid_angle);
     }
-  } else if (kind == 0) {
-    while (!s.wind_ended && t + kTimeTolerance > s.wind_time2) {
-      double tn = s.wind_time2;
-      if (read_ow_wind_record(s.wind_in, d, s.start_day, tn, gx, gy) != 0) {
-        s.wind_ended = true;
-        break;
-      }
-      s.wind_time1 = s.wind_time2;
-      s.wind_time2 = tn;
-      take_wind(s, gx, gy, scale, g.ncells, x.grid_angle);
-    }
+  }
+  if (kind == 0) {
     while (pres && !s.pressure_ended && t + kTimeTolerance > s.pressure_time2) {
       double tn = s.pressure_time2;
       if (read_ow_pressure_record(s.pressure_in, d, s.start_day, tn, gp) != 0) {
