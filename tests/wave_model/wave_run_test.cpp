@@ -252,5 +252,96 @@ TEST(WaveRun, ResultFilesOpenedByOptionsAndSwitchFiles) {
   }
 }
 
+// A run of the steering convention: the first cycle starts every cycle file afresh, a later cycle
+// appends to what earlier cycles wrote and adds no header; "nst.dat" is only ever started by the
+// first cycle and otherwise taken as found.
+struct CycleOpening {
+  const char* sim;                   // the simulation file's name
+  const char* options;               // beyond the nest point and the view passes
+  std::vector<const char*> present;  // files holding "old" before the start
+  std::vector<const char*> kept;     // still holding exactly "old" afterwards
+  std::vector<const char*> started;  // begun again: no "old", a header first
+  std::vector<const char*> absent;
+  int nst_on;
+};
+
+TEST(WaveRun, SteeringCyclesStartOrAppendTheCycleFiles) {
+  const CycleOpening cases[] = {
+      // A "swell.wav" found selects all three wave files.
+      {"1swsteer.sim",
+       "",
+       {"swell.wav", "sea.wav", "wav.spc"},
+       {},
+       {"total.wav", "swell.wav", "sea.wav", "wav.spc", "nst.dat"},
+       {},
+       1},
+      {"2swsteer.sim",
+       "",
+       {"swell.wav", "sea.wav", "wav.spc", "nst.dat"},
+       {"swell.wav", "sea.wav", "wav.spc", "nst.dat"},
+       {},
+       {},
+       1},
+      {"2swsteer.sim", "-1 !iwet\n", {}, {}, {"wav.spc"}, {"nst.dat", "total.wav"}, 0},
+      {"2swsteer.sim",
+       "2 !irs\n",
+       {"total.wav", "setup.wav"},
+       {"total.wav", "setup.wav"},
+       {"wavfld", "radstress"},
+       {"swell.wav", "sea.wav"},
+       0},
+      {"1swsteer.sim",
+       "2 !irs\n",
+       {"total.wav", "setup.wav"},
+       {},
+       {"total.wav", "setup.wav"},
+       {},
+       1},
+      // Outside the convention "wav.spc" is begun again, while "nst.dat" is appended to as found.
+      {"case.sim", "0 !iwet\n", {"wav.spc", "nst.dat"}, {"nst.dat"}, {"wav.spc"}, {}, 1},
+      {"case.sim", "0 !iwet\n", {}, {}, {"wav.spc"}, {"nst.dat"}, 0},
+  };
+  for (const auto& oc : cases) {
+    testing::WaveCase c;
+    c.t.write(oc.sim, "KAV       0.0 0.0 0.0\n");
+    c.ctx.sim_arg = c.t.file(oc.sim);
+    c.t.write("options.std", std::string(oc.options) + "0 !iprp\n1 !iview\n1 !inest\n2 2\n");
+    for (const char* f : oc.present) c.t.write(f, "old\n");
+    c.start();
+    const std::string tag = std::string(oc.sim) + " " + oc.options;
+    EXPECT_EQ(c.w.wave_nst_on, oc.nst_on) << tag;
+    c.w.results = WaveResultFiles{};
+    for (const char* f : oc.kept) EXPECT_EQ(read_file(c.t.file(f)), "old\n") << tag << f;
+    for (const char* f : oc.started) {
+      const std::string text = read_file(c.t.file(f));
+      EXPECT_EQ(text.find("old"), std::string::npos) << tag << f;
+      std::istringstream in(text);
+      int a = 0, b = 0;
+      in >> a >> b;
+      // The spectrum files start with the spectrum's counts and the one nest point, the field
+      // files with the grid's cells.
+      const std::string name = f;
+      int points = 0;
+      if (name == "wav.spc" || name == "nst.dat") {
+        in >> points;
+        EXPECT_TRUE(a == 3 && b == 2 && points == 1) << tag << f << ": " << text;
+      } else {
+        EXPECT_TRUE(a == 4 && b == 3) << tag << f << ": " << text;
+      }
+    }
+    for (const char* f : oc.absent) EXPECT_FALSE(file_exists(c.t.file(f))) << tag << f;
+  }
+}
+
+// Nothing goes to the station file without stations, while the stress and set-up files open.
+TEST(WaveRun, NoStationsStillOpensTheStressFiles) {
+  testing::WaveCase c;
+  c.t.write("options.std", "0 !kout\n2 !irs\n");
+  c.start();
+  EXPECT_EQ(c.w.obse_out, nullptr);
+  EXPECT_NE(c.w.results.rads, nullptr);
+  EXPECT_NE(c.w.results.setup, nullptr);
+}
+
 }  // namespace
 }  // namespace kav
