@@ -5,6 +5,7 @@ kav_add_test(test_wave_model
   ${CMAKE_CURRENT_LIST_DIR}/wave_local_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_options_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_output_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wave_pass_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_propagation_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_reflection_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_run_test.cpp

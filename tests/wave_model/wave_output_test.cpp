@@ -319,6 +319,36 @@ TEST(WaveWriter, SetupCasesAndTheirFile) {
   EXPECT_NE(f.find(" -150."), std::string::npos) << f;
 }
 
+// The stamp line of "setup.wav" for index stamps (hi 0), dates and cycle numbers.
+TEST(WaveWriter, SetupStampForEveryKindOfRecord) {
+  struct Case {
+    int hi, lo, isteer;
+    const char* line;
+  };
+  const Case cases[] = {
+      {0, 12, 0, "      0    12"},
+      {0, 9999, 0, "      0  9999"},
+      {0, 51230, 0, "       0     51230"},
+      {2024011, 1230, 0, " 202401101230"},
+      {2024011, 51230, 0, " 2024011     51230"},
+      {0, 12, 1, "           7"},  // a steering cycle counts its records from the name's number
+  };
+  for (const auto& sc : cases) {
+    Writer c(5, 3, 0);
+    c.t.write("dep.in", testing::depth_text(5, 3, 5.0));
+    c.w.opt.irs = 2;
+    c.w.wave_spec_date_hi = sc.hi;
+    c.w.wave_spec_date = sc.lo;
+    c.w.isteer = sc.isteer;
+    c.w.iidate = 7;
+    c.w.results.setup = std::make_unique<std::ofstream>(c.t.file("setup.wav"));
+    c.write();
+    c.w.results = WaveResultFiles{};
+    const std::string f = read_file(c.t.file("setup.wav"));
+    EXPECT_EQ(f.substr(0, f.find('\n')), sc.line) << sc.hi << " " << sc.lo << " " << sc.isteer;
+  }
+}
+
 TEST(WaveWriter, TwoViewPassesCarryTheFullStampThroughTheScratchFile) {
   Writer c(4, 3, 0);
   WaveModel& w = c.w;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <sstream>
 
 #include "core/fatal_error.h"
@@ -249,6 +250,196 @@ TEST(WaveRun, ResultFilesOpenedByOptionsAndSwitchFiles) {
       EXPECT_EQ(size, 10.0) << oc.options << f;
     }
     for (const char* f : oc.absent) EXPECT_FALSE(file_exists(c.t.file(f))) << oc.options << f;
+  }
+}
+
+// A run of the steering convention: the first cycle starts every cycle file afresh, a later cycle
+// appends to what earlier cycles wrote and adds no header; "nst.dat" is only ever started by the
+// first cycle and otherwise taken as found.
+struct CycleOpening {
+  const char* sim;                   // the simulation file's name
+  const char* options;               // beyond the nest point and the view passes
+  std::vector<const char*> present;  // files holding "old" before the start
+  std::vector<const char*> kept;     // still holding exactly "old" afterwards
+  std::vector<const char*> started;  // begun again: no "old", a header first
+  std::vector<const char*> absent;
+  int nst_on;
+};
+
+TEST(WaveRun, SteeringCyclesStartOrAppendTheCycleFiles) {
+  const CycleOpening cases[] = {
+      // A "swell.wav" found selects all three wave files.
+      {"1swsteer.sim",
+       "",
+       {"swell.wav", "sea.wav", "wav.spc"},
+       {},
+       {"total.wav", "swell.wav", "sea.wav", "wav.spc", "nst.dat"},
+       {},
+       1},
+      {"2swsteer.sim",
+       "",
+       {"swell.wav", "sea.wav", "wav.spc", "nst.dat"},
+       {"swell.wav", "sea.wav", "wav.spc", "nst.dat"},
+       {},
+       {},
+       1},
+      {"2swsteer.sim", "-1 !iwet\n", {}, {}, {"wav.spc"}, {"nst.dat", "total.wav"}, 0},
+      {"2swsteer.sim",
+       "2 !irs\n",
+       {"total.wav", "setup.wav"},
+       {"total.wav", "setup.wav"},
+       {"wavfld", "radstress"},
+       {"swell.wav", "sea.wav"},
+       0},
+      {"1swsteer.sim",
+       "2 !irs\n",
+       {"total.wav", "setup.wav"},
+       {},
+       {"total.wav", "setup.wav"},
+       {},
+       1},
+      // Outside the convention "wav.spc" is begun again, while "nst.dat" is appended to as found.
+      {"case.sim", "0 !iwet\n", {"wav.spc", "nst.dat"}, {"nst.dat"}, {"wav.spc"}, {}, 1},
+      {"case.sim", "0 !iwet\n", {}, {}, {"wav.spc"}, {"nst.dat"}, 0},
+  };
+  for (const auto& oc : cases) {
+    testing::WaveCase c;
+    c.t.write(oc.sim, "KAV       0.0 0.0 0.0\n");
+    c.ctx.sim_arg = c.t.file(oc.sim);
+    c.t.write("options.std", std::string(oc.options) + "0 !iprp\n1 !iview\n1 !inest\n2 2\n");
+    for (const char* f : oc.present) c.t.write(f, "old\n");
+    c.start();
+    const std::string tag = std::string(oc.sim) + " " + oc.options;
+    EXPECT_EQ(c.w.wave_nst_on, oc.nst_on) << tag;
+    c.w.results = WaveResultFiles{};
+    for (const char* f : oc.kept) EXPECT_EQ(read_file(c.t.file(f)), "old\n") << tag << f;
+    for (const char* f : oc.started) {
+      const std::string text = read_file(c.t.file(f));
+      EXPECT_EQ(text.find("old"), std::string::npos) << tag << f;
+      std::istringstream in(text);
+      int a = 0, b = 0;
+      in >> a >> b;
+      // The spectrum files start with the spectrum's counts and the one nest point, the field
+      // files with the grid's cells.
+      const std::string name = f;
+      int points = 0;
+      if (name == "wav.spc" || name == "nst.dat") {
+        in >> points;
+        EXPECT_TRUE(a == 3 && b == 2 && points == 1) << tag << f << ": " << text;
+      } else {
+        EXPECT_TRUE(a == 4 && b == 3) << tag << f << ": " << text;
+      }
+    }
+    for (const char* f : oc.absent) EXPECT_FALSE(file_exists(c.t.file(f))) << tag << f;
+  }
+}
+
+// Nothing goes to the station file without stations, while the stress and set-up files open.
+TEST(WaveRun, NoStationsStillOpensTheStressFiles) {
+  testing::WaveCase c;
+  c.t.write("options.std", "0 !kout\n2 !irs\n");
+  c.start();
+  EXPECT_EQ(c.w.obse_out, nullptr);
+  EXPECT_NE(c.w.results.rads, nullptr);
+  EXPECT_NE(c.w.results.setup, nullptr);
+}
+
+// A field record of the WAVE file (heights, periods, directions) and of the RADS file (x, y
+// pairs), each indexed [j][i] in grid order.
+struct Record {
+  std::vector<std::vector<double>> h, t, d, sx, sy;
+};
+
+Record record_of(const TempDir& t, int ni, int nj) {
+  Record r;
+  const auto l = lines_of(read_file(t.file("wavfld")));
+  size_t k = 2;  // past the grid header and the stamp
+  // Rows from the block reader start at the first cell; put them on 1-based cells.
+  auto one_based = [](std::vector<std::vector<double>> rows) {
+    for (auto& row : rows) row.insert(row.begin(), 0.0);
+    return rows;
+  };
+  r.h = one_based(block(l, k, ni, nj, 7));
+  r.t = one_based(block(l, k, ni, nj, 5));
+  r.d = one_based(block(l, k, ni, nj, 6));
+  std::istringstream in(read_file(t.file("radstress")));
+  std::string line;
+  std::getline(in, line);
+  std::getline(in, line);
+  r.sx.assign(static_cast<size_t>(nj + 1), std::vector<double>(static_cast<size_t>(ni + 1)));
+  r.sy = r.sx;
+  for (int j = nj; j >= 1; --j)
+    for (int i = 1; i <= ni; ++i)
+      in >> r.sx[static_cast<size_t>(j)][static_cast<size_t>(i)] >>
+          r.sy[static_cast<size_t>(j)][static_cast<size_t>(i)];
+  EXPECT_TRUE(in) << "the stress record ends early";
+  return r;
+}
+
+// A wind-only run on a depth field `h`(i, j) with the wind blowing towards `wind_dir` degrees.
+Record wind_run(int ni, int nj, const std::function<double(int, int)>& h, double wind_dir) {
+  std::string spec =
+      "5 7\n0.06 0.08 0.10 0.12 0.14\n1 12.0 " + std::to_string(wind_dir) + " 0.1 0\n";
+  for (int k = 1; k <= kNf; ++k) spec += "0 0 0 0 0 0 0\n";
+  RunCase c("0 !iprp\n1 !irs\n", spec, ni, nj, [](int) { return 1.0; });
+  std::string dep = std::to_string(ni) + " " + std::to_string(nj) + " 10.0\n";
+  for (int j = nj; j >= 1; --j) {
+    for (int i = 1; i <= ni; ++i) dep += std::to_string(h(i, j)) + " ";
+    dep += "\n";
+  }
+  c.t.write("dep.in", dep);
+  c.run();
+  c.w.results = WaveResultFiles{};
+  return record_of(c.t, ni, nj);
+}
+
+TEST(WaveRun, AWindFromAnotherSideWritesWhatTheGridTurnedByHandWrites) {
+  constexpr int ni = 7, nj = 5;
+  // Deepest along the side the wind comes from, sloping a little across it too.
+  auto h = [](int i, int j) { return 9.0 - 0.4 * (i - 1) - 0.3 * (j - 1); };
+  struct Corner {
+    int imod;
+    double wind, turn;  // the wind's direction, and the local frame's turn from the grid
+  };
+  for (const Corner cn :
+       {Corner{1, 90.0, 90.0}, Corner{2, 180.0, 180.0}, Corner{3, -90.0, -90.0}}) {
+    // The depth as seen from the corner: depths of the lower-right corner's depths etc.
+    const int la = cn.imod % 2 == 0 ? ni : nj, lb = cn.imod % 2 == 0 ? nj : ni;
+    std::vector<std::vector<int>> gi(static_cast<size_t>(la + 1), std::vector<int>(lb + 1)),
+        gj = gi;
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j) {
+        int a = 0, b = 0;
+        wave_grid_to_local(cn.imod, ni, nj, i, j, a, b);
+        gi[static_cast<size_t>(a)][static_cast<size_t>(b)] = i;
+        gj[static_cast<size_t>(a)][static_cast<size_t>(b)] = j;
+      }
+    auto turned_h = [&](int a, int b) {
+      return h(gi[static_cast<size_t>(a)][static_cast<size_t>(b)],
+               gj[static_cast<size_t>(a)][static_cast<size_t>(b)]);
+    };
+    const Record r = wind_run(ni, nj, h, cn.wind);
+    const Record by_hand = wind_run(la, lb, turned_h, cn.wind - cn.turn);
+    const double c = std::cos(cn.turn * std::numbers::pi / 180.0),
+                 s = std::sin(cn.turn * std::numbers::pi / 180.0);
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j) {
+        int a = 0, b = 0;
+        wave_grid_to_local(cn.imod, ni, nj, i, j, a, b);
+        const auto I = static_cast<size_t>(i), J = static_cast<size_t>(j);
+        const auto A = static_cast<size_t>(a), B = static_cast<size_t>(b);
+        const std::string at = "corner " + std::to_string(cn.imod) + " cell " + std::to_string(i) +
+                               "," + std::to_string(j);
+        EXPECT_EQ(r.h[J][I], by_hand.h[B][A]) << at;
+        EXPECT_EQ(r.t[J][I], by_hand.t[B][A]) << at;
+        const double dd = std::remainder(r.d[J][I] - by_hand.d[B][A] - cn.turn, 360.0);
+        EXPECT_LE(std::abs(dd), 1.0) << at << ": " << r.d[J][I] << " " << by_hand.d[B][A];
+        const double x = c * by_hand.sx[B][A] - s * by_hand.sy[B][A];
+        const double y = s * by_hand.sx[B][A] + c * by_hand.sy[B][A];
+        const double tol = 1e-6 * (std::abs(x) + std::abs(y)) + 1e-15;
+        EXPECT_NEAR(r.sx[J][I], x, tol) << at;
+        EXPECT_NEAR(r.sy[J][I], y, tol) << at;
+      }
   }
 }
 
