@@ -64,6 +64,9 @@ struct Writer {
     w.imod = imod;
     w.wave_out_nj = imod % 2 == 0 ? ni : nj;
     w.wave_out_ni = imod % 2 == 0 ? nj : ni;
+    // The input set-up is held in the local frame, as the depth reader leaves it for a turned
+    // grid.
+    w.wave_eta_in.resize(w.wave_out_nj, w.wave_out_ni, 0.0);
     w.wave_col_vary2.fill(1);  // no alongshore replication
     w.wave_grid_max2 = 5.0;
     w.wave_cell_size = 10.0;
