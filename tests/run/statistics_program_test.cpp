@@ -313,7 +313,14 @@ TEST(StatisticsFile, TelescopingGridWritesTheGridQuality) {
     largest = std::max(largest, v);
   }
   EXPECT_GT(largest, 0.0);  // cells of two sizes meet somewhere
-  EXPECT_TRUE(read_stored(c.m.stat.stat_file, "Simulation/Courant_Max_Y").found);
+  // Every flow dataset, as on a Cartesian grid.
+  int found = 0;
+  for (const auto& [name, units] : kFlowSets) {
+    const Stored d = read_stored(c.m.stat.stat_file, "Simulation/" + name, is_vector(name));
+    found += d.found;
+    if (d.found) EXPECT_EQ(d.units, units) << name;
+  }
+  EXPECT_EQ(found, 33);
 }
 
 // ---- Hot start ----
