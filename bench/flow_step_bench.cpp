@@ -7,6 +7,10 @@
 // Arguments: n, and the thread count (0: all cores). "cells*steps/s" counts active cells times
 // steps per second; "solve share" is the part of the step's wall-clock time spent in the linear
 // solves.
+//
+// Measured on an 8-core machine (Release) shared with other builds (load average near 28), one
+// thread: on 500 by 500 the flow step took 1.8 s in 7 outer iterations and the statistics step of
+// the flow group 18 ms, 1.0 % of it.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <omp.h>
@@ -118,17 +122,28 @@ void BM_OutputStep(benchmark::State& state) {
   omp_set_num_threads(1);
 }
 
-// The flow statistics' accumulation of one step (a window long enough that no output falls in
-// the timed steps), to set beside BM_FlowStep of the same size.
+// The flow statistics' accumulation of one step, to set beside BM_FlowStep of the same size. A
+// step already counted is not counted again, so each timed call comes a hundredth of a second
+// after the one before: no window of an hour ends among the timed calls ("outputs" shows it).
 void BM_StatEval(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Basin b(n, static_cast<int>(state.range(1)), "FLOW_STATISTICS 0 1000 1\n");
   b.step();
   FlowModel& m = *b.m;
   const StatFields x{m.grid, m.flow, m.hydro, m.der_coef_b, m.output.time_ref_out, 0};
-  for (auto _ : state) stat_eval(m.stat, x, m.clock, b.sim->diag);
+  RunClock c = m.clock;
+  stat_eval(m.stat, x, c, b.sim->diag);  // closes the window of time 0
+  b.out.str("");
+  for (auto _ : state) {
+    c.time_sec_d += 0.01;
+    c.time_sec = c.time_sec_d;
+    stat_eval(m.stat, x, c, b.sim->diag);
+  }
   state.counters["cells*steps/s"] =
       benchmark::Counter(static_cast<double>(n) * n, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["outputs"] =
+      static_cast<double>(b.out.str().find("Writing Flow Statistics") != std::string::npos);
+  state.counters["steps counted"] = m.stat.flow.count;
   omp_set_num_threads(1);
 }
 

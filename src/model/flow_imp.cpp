@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* kIterHeader = " Flow: iter    p_res          U_res          V_res";
 
+}  // namespace
+
 void flow_debug_output(const FlowModel& m, Diag& d) {
   DebugFields x{m.grid, m.flow, m.hydro.gravinv, m.clock.timehrs, d.debug_mode};
   const MetSettings& met = m.met;
@@ -27,8 +29,12 @@ void flow_debug_output(const FlowModel& m, Diag& d) {
   x.tauwindy_const = met.tauwindy_const;
   x.tauwindx = &met.tauwindx;
   x.tauwindy = &met.tauwindy;
+  // The wave datasets of the steering (constant waves are no steering).
+  if (m.waves.datasets) x.waves = &m.waves;
   debug_output(m.output, x, d);
 }
+
+namespace {
 
 // The last state is kept for the user before the run stops.
 [[noreturn]] void divergent(const FlowModel& m, Diag& d) {
@@ -105,9 +111,10 @@ BoundTermInputs term_inputs(const FlowModel& m) {
 }
 
 // The flux strings' shares of their flux and the face fluxes of the flux and cross-shore
-// strings, which the step keeps among its given fluxes.
-void boundary_fluxes(FlowModel& m) {
-  bound_flux_distrib(m.bound, m.flow, m.grid, m.friction.coefman, nullptr);
+// strings, which the step keeps among its given fluxes. A string that cannot carry its flux (its
+// cells dry) is reported each time, so the user sees the flux that did not enter.
+void boundary_fluxes(FlowModel& m, Diag& d) {
+  bound_flux_distrib(m.bound, m.flow, m.grid, m.friction.coefman, &d);
   bound_flux_faces(m.bound, m.flow, m.grid, m.forcing.face_flux);
 }
 
@@ -174,7 +181,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
 
   for (m.flow_iter = 1; m.flow_iter <= maxit; ++m.flow_iter) {
     const int it = m.flow_iter;
-    boundary_fluxes(m);
+    boundary_fluxes(m, d);
     // The Lagrangian frame's drag follows the current of the iteration.
     if (m.met.wind_relative_velocity && met_wind_on(m.met))
       wind_lagrangian_update(m.met, f.u, f.v, &f.us, &f.vs, g.ncells, clk.ramp, m.forcing);
@@ -191,7 +198,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
     if (!solve_eq(m, d, f.su, f.sp, f.rsp, f.pp, eq_pressure)) return solve_failed(it);
     pvfc(f, g, m.der_coef_b, m.der.limiter, m.links, pu);
     grad_interp(m);
-    boundary_fluxes(m);
+    boundary_fluxes(m, d);
     flow_given_fluxes(f, g, fo);
     flow_friction_eddyvis(m);
     if (debug) st.stats = flow_step_stat(f, s, clk.dt, g, d, false);

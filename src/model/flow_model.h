@@ -84,6 +84,10 @@ void flow_update(FlowModel& m);
 // Bottom friction, then eddy viscosity, of the state as it stands.
 void flow_friction_eddyvis(FlowModel& m);
 
+// The model's state as it stands, as one step of the debug datasets, for the user to inspect
+// when the model gives up or an equation holds a value that is not a number.
+void flow_debug_output(const FlowModel& m, Diag& d);
+
 // ---- The state ----
 
 // Everything that follows from the water level, the velocities and the bed: wet and dry cells

@@ -77,12 +77,14 @@ void sal_imp(FlowModel& m, Diag& d) {
   if (d.debug_mode) {
     // The explicit part of the equation is what the iterations hand the solver.
     for (int i = 1; i <= m.grid.ncells; ++i) m.flow.su(i) = m.sal_state.sal_aux(i);
-    transport_nan_check(m, d, eq_salinity);
+    if (transport_nan_check(m, d, eq_salinity) == status_diverged) flow_debug_output(m, d);
   }
   const int bad = sal_iterate(m.sal, m.sal_state, in, d);
   if (bad == 0) return;
-  // A salinity that is not a number would spread into every result: stop where it arose.
+  // A salinity that is not a number would spread into every result: stop where it arose, the
+  // state kept for the user.
   diag_solver_failure(m, d, bad, eq_salinity);
+  flow_debug_output(m, d);
   diag_error(d, {"Salinity transport diverged: the solution is not a number",
                  "  Cell " + std::to_string(m.grid.idmap.empty() ? bad : m.grid.idmap(bad)) +
                      " at " + trim(fort_f(m.clock.timehrs, 15, 4)) + " hours",

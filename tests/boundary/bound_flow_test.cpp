@@ -135,6 +135,40 @@ TEST(BoundFlow, FluxBoundaryFillsAClosedBasinAtRampTimesQ) {
   EXPECT_EQ(c.screen().find("Problem distributing flow"), std::string::npos);
 }
 
+// A flux string on a bank above the water carries nothing: the step says so in four lines, each
+// time it shares the flux, and the basin keeps its volume.
+TEST(BoundFlow, FluxStringOnADryBankWarnsInTheStep) {
+  const int nx = 6;
+  FlowCase c;
+  c.write("case.cart",
+          cart_grid(nx, 3, 100.0, 100.0, [](int i, int) { return i == 1 ? -1.0 : 3.0; }));
+  c.write("west.bid", column_bid(nx, 3, 1));
+  c.setup("GRID_FILE case.cart\n" + basic_cards(60.0) +
+          "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  FLUX_BEGIN\n    FLUX_CONSTANT 30 m^3/s\n"
+          "  FLUX_END\nBOUNDARY_END\n");
+  c.set_level([](double, double) { return 0.0; });
+  const double v0 = c.volume();
+  for (int n = 0; n < 3; ++n) c.step();
+  EXPECT_NEAR(c.volume(), v0, 1e-6 * v0);
+  const std::string screen = c.screen();
+  const size_t at = screen.find("WARNING: Problem distributing flow at flux boundary");
+  ASSERT_NE(at, std::string::npos) << screen;
+  std::istringstream lines(screen.substr(at));
+  std::string line;
+  std::getline(lines, line);
+  for (const char* label : {"  Flux Boundary:   ", "  Specified Flux:  ", "  Calculated Flux: "}) {
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line.rfind(label, 0), 0u) << line;
+  }
+  EXPECT_NE(line.find(" m^3/s"), std::string::npos) << line;
+  // Once in each of the step's two shares per outer iteration.
+  size_t n = 0;
+  for (size_t p = screen.find("Problem distributing"); p != std::string::npos;
+       p = screen.find("Problem distributing", p + 1))
+    ++n;
+  EXPECT_GE(n, 6u);
+}
+
 // ---- The routines alone ----
 
 TEST(BoundEval, RampSeriesEndsAndOrder) {

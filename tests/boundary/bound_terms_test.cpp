@@ -158,6 +158,16 @@ TEST(BoundTerms, DrainedGhostCarriesOverTheRunsMinimumDepth) {
     bound_uv_wse(1, o.cells, o.faces, s.f, s.g, hmin);
     EXPECT_NEAR(s.f.v(gh), s.f.v(c) * s.f.h(c) / hmin, 1e-12) << hmin;
   }
+  // A face without depth carries no flux velocity, rather than one divided by nothing.
+  Small s(3, 3);
+  const int c = s.cell(1, 2);
+  const One o(s, c, 4);
+  const int k = o.faces(1), gh = s.ghost(c, 4);
+  s.f.flux(k, c) = -3.0;
+  s.f.hk(k, c) = 0.0;
+  bound_uv_wse(1, o.cells, o.faces, s.f, s.g, 0.05);
+  EXPECT_EQ(s.f.u(gh), 0.0);
+  EXPECT_TRUE(std::isfinite(s.f.su(c)));
 }
 
 // A single water level with damping: an inflow face's ghost takes the velocity that balances

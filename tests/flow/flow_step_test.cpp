@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -579,6 +580,9 @@ TEST(FlowStepDebug, NanIsReportedWithTheCellDump) {
   EXPECT_NE(screen.find(" ERROR in solving the U-momentum equation"), std::string::npos);
   EXPECT_NE(screen.find(" isnan(phi(i))"), std::string::npos);
   EXPECT_NE(screen.find("Time Step Reduced. Recalculating"), std::string::npos);
+  // The scan left the status diverged: the state went to the debug datasets before the step was
+  // recomputed.
+  EXPECT_TRUE(std::filesystem::exists(s.c.m.output.diag_kora_file)) << s.c.m.output.diag_kora_file;
 
   // The recomputed step converged: its line is in the file, not on the screen.
   const int it = s.c.m.flow_iter;

@@ -93,6 +93,38 @@ TEST(HotstartFile, WrittenOnceWithTheActualTimeAndEveryDataset) {
     EXPECT_NE(n.find(std::string(" group      /Datasets/") + name + "\n"), std::string::npos)
         << name << n;
   EXPECT_EQ(n.find("Old_"), std::string::npos);  // two time levels: no older level
+
+  // h5py reads the datasets in the order written (object headers are laid down one after
+  // another), with their units, in hours, one step each, stamped 364 s.
+  if (std::system("/usr/bin/python3 -c 'import h5py' > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no python3 with h5py";
+  c.write("check.py", R"PY(
+import sys, h5py, numpy as np
+f = h5py.File(sys.argv[1], 'r')
+want = [('Water_Pressure', b'm^2/s^2', 1), ('Water_Elevation', b'm', 1),
+        ('Current_Velocity', b'm/s', 2), ('Wet', b'none', 1), ('Total_Depth', b'm', 1),
+        ('Hdry', b'm', 1)] + [('Flux%d' % k, b'm^3/s', 1) for k in range(1, 5)]
+names = [w[0] for w in want]
+assert sorted(f['Datasets'].keys()) == sorted(names), list(f['Datasets'].keys())
+addr = [h5py.h5o.get_info(f['Datasets/' + n].id).addr for n in names]
+assert addr == sorted(addr), list(zip(names, addr))
+for name, units, width in want:
+    g = f['Datasets/' + name]
+    assert g.attrs['DatasetUnits'][0] == units, (name, g.attrs['DatasetUnits'])
+    assert g.attrs['TimeUnits'][0] == b'Hours', name
+    t = g['Times'][:]
+    assert t.dtype == np.float64 and list(t) == [364.0 / 3600.0], (name, t)
+    v = g['Values'][:]
+    assert v.dtype == np.float64 and v.shape[0] == 1 and v.shape[1] == 24, (name, v.shape)
+    assert (v.shape[2] == 2) if width == 2 else v.ndim == 2, (name, v.shape)
+p = f['Datasets/Water_Pressure/Values'][0]
+eta = f['Datasets/Water_Elevation/Values'][0]
+assert np.allclose(eta, p / float(sys.argv[2]), rtol=0, atol=1e-12), (eta, p)
+print('checked')
+)PY");
+  const std::string py = "/usr/bin/python3 '" + c.file("check.py") + "' '" + file + "' " +
+                         fmt::format("{}", c.m.hydro.grav) + " > '" + c.file("py.txt") + "' 2>&1";
+  EXPECT_EQ(std::system(py.c_str()), 0) << testing::read_file(c.file("py.txt"));
 }
 
 // A failure at the third dataset keeps the earlier file whole and leaves no partial file.

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "flow/flow_case.h"
@@ -32,7 +34,7 @@ struct Results {
   std::vector<std::vector<double>> rows;
 };
 
-Results read_results(const std::string& file, const std::string& path) {
+Results read_results(const std::string& file, const std::string& path, bool vector = false) {
   Results r;
   kora_id f = -1, g = -1;
   kr_status st = 0;
@@ -44,8 +46,11 @@ Results read_results(const std::string& file, const std::string& path) {
     r.times.assign(static_cast<size_t>(n), 0.0);
     kr_get_dataset_times(g, n, r.times.data(), st);
     for (int k = 1; k <= n; ++k) {
-      std::vector<double> row(static_cast<size_t>(nv));
-      kr_read_scalar_values_timestep(g, k, nv, row.data(), st);
+      std::vector<double> row(static_cast<size_t>(vector ? 2 * nv : nv));
+      if (vector)
+        kr_read_vector_values_timestep(g, k, nv, 2, row.data(), st);
+      else
+        kr_read_scalar_values_timestep(g, k, nv, row.data(), st);
       r.rows.push_back(row);
     }
   }
@@ -80,8 +85,9 @@ void prepare(const testing::TempDir& t) {
 std::string cards(const std::string& ic, double hours, const std::string& extra = {}) {
   return "GRID_FILE case.cart\n" + basic_cards(6.0, "VARIABLE_TIMESTEP OFF\n") +
          "INITIAL_CONDITION_FILE " + ic + "\nSIMULATION_DURATION " + std::to_string(hours) +
-         " hrs\nTIME_LIST_1 1 0.0 0.2 0.02\nWSE_OUT_TIMES_LIST 1\nHYDRO_OUTPUT_INTERVAL 0.02 hrs\n"
-         "SAVE_POINT Middle 0 525.0 275.0 HYDRO\n" +
+         " hrs\nTIME_LIST_1 1 0.0 0.2 0.02\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
+         "HYDRO_OUTPUT_INTERVAL 0.02 hrs\nSAVE_POINT Middle 0 525.0 275.0 HYDRO\n"
+         "ELEV_OBS_CELLS_BEGIN\n107\n250\nELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 36.0\n" +
          extra + "END_PARAMETERS\n";
 }
 
@@ -96,15 +102,34 @@ TEST(HotstartProgram, ARestartIntoTheSameFolderContinuesTheResults) {
   halves.write("case.kvcards", cards("Hot_Start.h5", 0.2));
   ASSERT_EQ(run(halves), 0) << testing::read_file(halves.file("screen.txt"));
 
-  const Results a = read_results(whole.file("case_sol.h5"), "Simulation/Water_Elevation");
-  const Results b = read_results(halves.file("case_sol.h5"), "Simulation/Water_Elevation");
-  ASSERT_EQ(a.times.size(), 11u) << testing::read_file(whole.file("screen.txt"));
-  EXPECT_EQ(b.times, a.times);
-  for (size_t k = 1; k < b.times.size(); ++k) EXPECT_GT(b.times[k], b.times[k - 1]);
-  ASSERT_EQ(a.rows.size(), b.rows.size());
-  for (size_t k = 0; k < a.rows.size(); ++k)
-    EXPECT_EQ(std::memcmp(a.rows[k].data(), b.rows[k].data(), a.rows[k].size() * sizeof(double)), 0)
-        << "record " << k << " at " << a.times[k] << " h";
+  for (const auto& [path, vector] : {std::pair{"Simulation/Water_Elevation", false},
+                                     std::pair{"Simulation/Current_Velocity", true}}) {
+    SCOPED_TRACE(path);
+    const Results a = read_results(whole.file("case_sol.h5"), path, vector);
+    const Results b = read_results(halves.file("case_sol.h5"), path, vector);
+    ASSERT_EQ(a.times.size(), 11u) << testing::read_file(whole.file("screen.txt"));
+    EXPECT_EQ(b.times, a.times);
+    for (size_t k = 1; k < b.times.size(); ++k) EXPECT_GT(b.times[k], b.times[k - 1]);
+    ASSERT_EQ(a.rows.size(), b.rows.size());
+    for (size_t k = 0; k < a.rows.size(); ++k)
+      EXPECT_EQ(std::memcmp(a.rows[k].data(), b.rows[k].data(), a.rows[k].size() * sizeof(double)),
+                0)
+          << "record " << k << " at " << a.times[k] << " h";
+  }
+  // The observation cells' records: those of the whole run, each once, the restart's header
+  // between them.
+  for (const char* name : {"case_eta.txt", "case_u.txt", "case_v.txt"}) {
+    auto records = [name](const testing::TempDir& t) {
+      std::istringstream in(testing::read_file(t.file(name)));
+      std::vector<std::string> r;
+      for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '%') r.push_back(line);
+      return r;
+    };
+    const std::vector<std::string> w = records(whole);
+    EXPECT_EQ(w.size(), 21u) << name;  // every 36 s over 0.2 h, time 0 included
+    EXPECT_EQ(records(halves), w) << name;
+  }
   // The save point's records: the same lines, none twice.
   auto records = [](const std::string& file) {
     std::string text = testing::read_file(file);

@@ -117,7 +117,9 @@ struct Analytic {
   static constexpr double zb_dry = 5.0;     // cell 6
   FlowCase c;
 
-  explicit Analytic(double h_dry = -1.0) {
+  double offset = 0.0;  // added to every level
+
+  explicit Analytic(double h_dry = -1.0, double level_offset = 0.0) : offset(level_offset) {
     c.write("case.cart", cart_grid(6, 1, 10.0, 10.0, [](int i, int) {
               return i == 3 ? -zb_wetdry : (i == 6 ? -zb_dry : 2.0);
             }));
@@ -137,7 +139,7 @@ struct Analytic {
     const GridGeometry& g = m.grid;
     const double w = 2.0 * std::numbers::pi * t / P;
     for (int i = 1; i <= g.ncells; ++i) {
-      const double eta = c0 + b * g.x(i) + a * std::sin(w);
+      const double eta = c0 + offset + b * g.x(i) + a * std::sin(w);
       const bool wet = eta > g.zb(i);
       f.iwet(i) = wet ? 1 : 0;
       f.eta(i) = wet ? eta : -999.0;
@@ -211,6 +213,27 @@ TEST(StatisticsFile, OnePeriodOfAnAnalyticSignal) {
   EXPECT_DOUBLE_EQ(hyd.rows[1][5], 0.0);
 }
 
+// Levels that stay below 0 all through the window: the maximum is the true one, not 0, and its
+// time is the step that reached it.
+TEST(StatisticsFile, ALevelBelowZeroKeepsItsTrueMaximum) {
+  Analytic x(-1.0, -1.2);
+  const GridGeometry& g = x.c.m.grid;
+  const Stored max = read_stored(x.file(), "Simulation/Water_Elevation_Max");
+  const Stored tmax = read_stored(x.file(), "Simulation/Water_Elevation_Max_Time");
+  const Stored avg = read_stored(x.file(), "Simulation/Water_Elevation_Avg");
+  ASSERT_EQ(max.times.size(), 2u);
+  for (int i : {1, 2, 4, 5}) {
+    SCOPED_TRACE("cell " + std::to_string(i));
+    const size_t k = static_cast<size_t>(i - 1);
+    const double mean = x.c0 - 1.2 + x.b * g.x(i);
+    ASSERT_LT(mean + x.a, 0.0);
+    EXPECT_NEAR(max.rows[0][k], mean, 1e-12);  // the one state at time 0
+    EXPECT_NEAR(max.rows[1][k], mean + x.a, 1e-12);
+    EXPECT_NEAR(tmax.rows[1][k], x.P / 4.0 / 3600.0, 1e-12);
+    EXPECT_NEAR(avg.rows[1][k], mean, 1e-12);
+  }
+}
+
 TEST(StatisticsFile, ThirtyThreeFlowDatasetsOnACartesianGridAllFinite) {
   Analytic x(0.0);  // the dry cell has no depth at all
   int found = 0;
@@ -230,6 +253,29 @@ TEST(StatisticsFile, ThirtyThreeFlowDatasetsOnACartesianGridAllFinite) {
   if (std::system("h5dump --version > /dev/null 2>&1") == 0) {
     EXPECT_EQ(std::system(cmd.c_str()), 0);
   }
+  // h5py finds the datasets in the order written (their object headers follow one another in
+  // the file), with their units, in hours, one step per window end.
+  if (std::system("/usr/bin/python3 -c 'import h5py' > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no python3 with h5py";
+  std::string want;
+  for (const auto& [name, units] : kFlowSets) want += fmt::format("('{}', b'{}'), ", name, units);
+  x.c.write("check.py", "import sys, h5py, numpy as np\nwant = [" + want + "]\n" + R"PY(
+f = h5py.File(sys.argv[1], 'r')
+g = f['Simulation']
+assert sorted(g.keys()) == sorted(n for n, _ in want), sorted(g.keys())
+addr = [h5py.h5o.get_info(g[n].id).addr for n, _ in want]
+assert addr == sorted(addr), [n for _, n in sorted(zip(addr, [n for n, _ in want]))]
+for name, units in want:
+    d = g[name]
+    assert d.attrs['DatasetUnits'][0] == units, (name, d.attrs['DatasetUnits'])
+    assert d.attrs['TimeUnits'][0] == b'Hours', name
+    assert list(d['Times'][:]) == [0.0, float(sys.argv[2])], (name, d['Times'][:])
+    assert d['Values'].shape[:2] == (2, 6), (name, d['Values'].shape)
+print('checked')
+)PY");
+  const std::string py = "/usr/bin/python3 '" + x.c.file("check.py") + "' '" + x.file() + "' " +
+                         fmt::format("{}", x.P / 3600.0) + " > '" + x.c.file("py.txt") + "' 2>&1";
+  EXPECT_EQ(std::system(py.c_str()), 0) << testing::read_file(x.c.file("py.txt"));
 }
 
 TEST(StatisticsFile, TwentyFourFlowDatasetsOnAMesh) {
@@ -267,7 +313,14 @@ TEST(StatisticsFile, TelescopingGridWritesTheGridQuality) {
     largest = std::max(largest, v);
   }
   EXPECT_GT(largest, 0.0);  // cells of two sizes meet somewhere
-  EXPECT_TRUE(read_stored(c.m.stat.stat_file, "Simulation/Courant_Max_Y").found);
+  // Every flow dataset, as on a Cartesian grid.
+  int found = 0;
+  for (const auto& [name, units] : kFlowSets) {
+    const Stored d = read_stored(c.m.stat.stat_file, "Simulation/" + name, is_vector(name));
+    found += d.found;
+    if (d.found) EXPECT_EQ(d.units, units) << name;
+  }
+  EXPECT_EQ(found, 33);
 }
 
 // ---- Hot start ----
@@ -671,6 +724,91 @@ TEST(DebugDatasets, ADivergentRunLeavesItsLastState) {
   // A Cartesian grid writes no ASCII debug files, whatever the SUPER ASCII setting.
   for (const std::string& tag : kDebugTags)
     EXPECT_FALSE(std::filesystem::exists(t.file("case_" + tag + ".dat"))) << tag;
+}
+
+// The debug water level is worked out apart: the model's own level, which a recomputed step
+// starts from, is left as it was.
+TEST(DebugDatasets, TheModelsLevelIsLeftAsItWas) {
+  FlowCase c;
+  c.write("case.cart",
+          cart_grid(4, 2, 100.0, 100.0, [](int i, int) { return i == 4 ? -1.0 : 5.0; }));
+  c.setup("GRID_FILE case.cart\n" + basic_cards(30.0));
+  c.set_level([](double x, double) { return 1e-4 * x; });
+  FlowModel& m = c.m;
+  m.flow.eta.fill(7.0);
+  const Array1<double> p = m.flow.p;
+  debug_output(m.output, {m.grid, m.flow, m.hydro.gravinv, 0.25, false}, c.d);
+  for (int i = 1; i <= m.flow.eta.size(); ++i) EXPECT_EQ(m.flow.eta(i), 7.0) << i;
+  const Stored eta = read_stored(m.output.diag_kora_file, "Simulation_diag/Water_Elevation_Debug");
+  ASSERT_TRUE(eta.found);
+  ASSERT_EQ(eta.times, std::vector<double>{0.25});
+  for (int i = 1; i <= m.grid.ncells; ++i) {
+    const size_t k = static_cast<size_t>(i - 1);
+    if (m.flow.iwet(i) != 0)
+      EXPECT_NEAR(eta.rows[0][k], p(i) * m.hydro.gravinv, 1e-7) << i;
+    else
+      EXPECT_EQ(eta.rows[0][k], -999.0) << i;
+  }
+  EXPECT_EQ(m.flow.iwet(4), 0);  // the bank
+}
+
+// Waves from the steering: height in metres, period, the height along the wave direction and the
+// radiation stress with its magnitude, in wet cells.
+TEST(DebugDatasets, SteeredWavesWriteTheirFields) {
+  FlowCase c;
+  c.write("case.cart",
+          cart_grid(4, 2, 100.0, 100.0, [](int i, int) { return i == 4 ? -1.0 : 5.0; }));
+  c.setup("GRID_FILE case.cart\n" + basic_cards(30.0));
+  c.set_level([](double, double) { return 0.0; });
+  FlowModel& m = c.m;
+  WaveFields w;
+  const int n = m.grid.ncellsD;
+  w.Whgt = w.Wper = w.wunitx = w.wunity = w.wavestrx = w.wavestry = Array1<double>(n, 0.0);
+  for (int i = 1; i <= n; ++i) {
+    w.Whgt(i) = 0.5 + 0.1 * i;
+    w.Wper(i) = 6.0 + i;
+    w.wunitx(i) = 0.6;
+    w.wunity(i) = -0.8;
+    w.wavestrx(i) = 3e-4 * i;
+    w.wavestry(i) = -4e-4 * i;
+  }
+  DebugFields x{m.grid, m.flow, m.hydro.gravinv, 0.5, false};
+  x.waves = &w;
+  debug_output(m.output, x, c.d);
+  const std::string file = m.output.diag_kora_file;
+  const Stored h = read_stored(file, "Simulation_diag/Wave_Height_Debug");
+  const Stored p = read_stored(file, "Simulation_diag/Wave_Period_Debug");
+  const Stored hv = read_stored(file, "Simulation_diag/Wave_Height_Vec", true);
+  const Stored rs = read_stored(file, "Simulation_diag/Wave_Rad_Stress_Debug", true);
+  const Stored rm = read_stored(file, "Simulation_diag/Wave_Rad_Str_Mag_Debug");
+  for (const Stored* s : {&h, &p, &hv, &rs, &rm}) {
+    ASSERT_TRUE(s->found);
+    ASSERT_EQ(s->times, std::vector<double>{0.5});
+  }
+  EXPECT_EQ(h.units, "m");
+  EXPECT_EQ(p.units, "s");
+  EXPECT_EQ(hv.units, "m");
+  EXPECT_EQ(rs.units, "none");
+  for (int i = 1; i <= m.grid.ncells; ++i) {
+    SCOPED_TRACE("cell " + std::to_string(i));
+    const size_t k = static_cast<size_t>(i - 1);
+    if (m.flow.iwet(i) == 0) {
+      EXPECT_EQ(h.rows[0][k], -999.0);
+      continue;
+    }
+    EXPECT_NEAR(h.rows[0][k], w.Whgt(i), 1e-6);
+    EXPECT_NEAR(p.rows[0][k], w.Wper(i), 1e-6);
+    EXPECT_NEAR(hv.rows[0][2 * k], 0.6 * w.Whgt(i), 1e-6);
+    EXPECT_NEAR(hv.rows[0][2 * k + 1], -0.8 * w.Whgt(i), 1e-6);
+    EXPECT_NEAR(rs.rows[0][2 * k], w.wavestrx(i), 1e-9);
+    EXPECT_NEAR(rm.rows[0][k], 5e-4 * i, 1e-9);
+  }
+  // Without waves, none of them.
+  FlowCase q;
+  q.write("case.cart", cart_grid(4, 2, 100.0, 100.0, [](int, int) { return 5.0; }));
+  q.setup("GRID_FILE case.cart\n" + basic_cards(30.0));
+  debug_output(q.m.output, {q.m.grid, q.m.flow, q.m.hydro.gravinv, 0.5, false}, q.d);
+  EXPECT_FALSE(read_stored(q.m.output.diag_kora_file, "Simulation_diag/Wave_Height_Debug").found);
 }
 
 // Wind from curves: the stress of the curves in every wet cell, the null value in dry ones.

@@ -136,6 +136,8 @@ TEST(SalinityFiles, ASalinityThatIsNotANumberStops) {
     EXPECT_NE(screen.find("Salinity transport diverged: the solution is not a number"),
               std::string::npos);
     EXPECT_EQ(screen.find(" su(i)=NaN") != std::string::npos, debug) << screen;
+    // The state went to the debug datasets before the stop.
+    EXPECT_TRUE(std::filesystem::exists(c.m.output.diag_kora_file)) << c.m.output.diag_kora_file;
   }
 }
 
