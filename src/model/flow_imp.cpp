@@ -14,10 +14,6 @@
 
 namespace kav {
 
-namespace {
-
-constexpr const char* kIterHeader = " Flow: iter    p_res          U_res          V_res";
-
 void flow_debug_output(const FlowModel& m, Diag& d) {
   DebugFields x{m.grid, m.flow, m.hydro.gravinv, m.clock.timehrs, d.debug_mode};
   const MetSettings& met = m.met;
@@ -29,6 +25,10 @@ void flow_debug_output(const FlowModel& m, Diag& d) {
   x.tauwindy = &met.tauwindy;
   debug_output(m.output, x, d);
 }
+
+namespace {
+
+constexpr const char* kIterHeader = " Flow: iter    p_res          U_res          V_res";
 
 // The last state is kept for the user before the run stops.
 [[noreturn]] void divergent(const FlowModel& m, Diag& d) {

@@ -68,7 +68,9 @@ void sal_init(FlowModel& m, Diag& d) {
 }
 
 int transport_nan_check(const FlowModel& m, Diag& d, int ieq) {
-  return equation_nan_scan(m, d, ieq);
+  const int status = equation_nan_scan(m, d, ieq);
+  if (status == status_diverged) flow_debug_output(m, d);
+  return status;
 }
 
 void sal_imp(FlowModel& m, Diag& d) {
@@ -81,8 +83,10 @@ void sal_imp(FlowModel& m, Diag& d) {
   }
   const int bad = sal_iterate(m.sal, m.sal_state, in, d);
   if (bad == 0) return;
-  // A salinity that is not a number would spread into every result: stop where it arose.
+  // A salinity that is not a number would spread into every result: stop where it arose, with
+  // the state kept for the user as a diverging flow step keeps it.
   diag_solver_failure(m, d, bad, eq_salinity);
+  flow_debug_output(m, d);
   diag_error(d, {"Salinity transport diverged: the solution is not a number",
                  "  Cell " + std::to_string(m.grid.idmap.empty() ? bad : m.grid.idmap(bad)) +
                      " at " + trim(fort_f(m.clock.timehrs, 15, 4)) + " hours",
