@@ -134,6 +134,23 @@ TEST(SalinityFiles, AHotStartContinuesBitwise) {
   EXPECT_NE(whole.c.m.sal_state.sal(1), first.c.m.sal_state.sal(1));
 }
 
+// A hot-start file written without salinity: the salinity run warns and starts from zero.
+TEST(SalinityFiles, AHotStartWithoutSalinityStartsFromZero) {
+  Basin first(0.1, "HOT_START_TIME 0.1 hrs\nCALC_SALINITY OFF\n", true);
+  flow_time_loop(first.c.sim);
+  ASSERT_TRUE(std::filesystem::exists(first.c.file("Hot_Start.h5")));
+  Basin second(0.2, "INITIAL_CONDITION_FILE " + first.c.file("Hot_Start.h5") + "\n", false);
+  const std::string screen = second.c.screen();
+  EXPECT_NE(screen.find("Unable to find initial salinity concentrations"), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("Setting salinity concentrations to zero"), std::string::npos);
+  const SalState& st = second.c.m.sal_state;
+  for (int i = 1; i <= second.c.m.grid.ncells; ++i) {
+    EXPECT_EQ(st.sal(i), 0.0) << i;
+    EXPECT_EQ(st.sal1(i), 0.0) << i;
+  }
+}
+
 // A salinity that turns into NaN stops the run with the cell dump and the debug datasets of the
 // state it stopped in; in debug mode the assembled equation is reported, and the datasets
 // written, before it is solved.
