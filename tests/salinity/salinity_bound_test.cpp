@@ -90,15 +90,20 @@ TEST(SalinitySeries, BadSeriesAreFatal) {
 TEST(SalinitySeries, CardBlocksAndCellStringsAreReportedUnused) {
   testing::TempDir t;
   write_bid(t.file("b.h5"), {{"S", {1, 2}, {0.0}, {30.0}}});
-  testing::CapturedDiag cd;
-  SalSettings s;
-  sal_str_add(s.block_str);
-  SalState st;
-  bound_sal_init(s, st, {source(t.file("b.h5"), "S")}, 0.0, 1.0, cd.d);
-  EXPECT_NE(cd.screen().find("SALINITY_BOUNDARY_BEGIN blocks and SALINITY_CELLSTRING cards are "
-                             "not used"),
-            std::string::npos);
-  EXPECT_EQ(st.sal_str.size(), 1u);
+  // A block alone, a cell string alone, and neither.
+  for (int kind : {1, 2, 0}) {
+    testing::CapturedDiag cd;
+    SalSettings s;
+    if (kind == 1) sal_str_add(s.block_str);
+    if (kind == 2) s.sal_cellstr_names.push_back("w.h5");
+    SalState st;
+    bound_sal_init(s, st, {source(t.file("b.h5"), "S")}, 0.0, 1.0, cd.d);
+    EXPECT_EQ(cd.screen().find("SALINITY_BOUNDARY_BEGIN blocks and SALINITY_CELLSTRING cards are "
+                               "not used") != std::string::npos,
+              kind != 0)
+        << kind;
+    EXPECT_EQ(st.sal_str.size(), 1u);
+  }
 }
 
 TEST(SalinitySeries, RecordsFollowTheBoundaryTypeOrder) {
