@@ -160,7 +160,8 @@ int flow_uv_check(const FlowModel& m, Diag& d);
 // line and the cell dump for each finding. Returns the status as flow_uv_check.
 int equation_nan_scan(const FlowModel& m, Diag& d, int ieq);
 // The same scan for the transport equations (4 sediment, 5 salinity), before they are solved.
-// It reports and returns; the flow step's status for the next step stays as it was.
+// It reports, writes the debug datasets once when it found anything, and returns; the flow
+// step's status for the next step stays as it was.
 int transport_nan_check(const FlowModel& m, Diag& d, int ieq);
 
 }  // namespace kav

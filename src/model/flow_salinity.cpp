@@ -68,7 +68,9 @@ void sal_init(FlowModel& m, Diag& d) {
 }
 
 int transport_nan_check(const FlowModel& m, Diag& d, int ieq) {
-  return equation_nan_scan(m, d, ieq);
+  const int status = equation_nan_scan(m, d, ieq);
+  if (status == status_diverged) flow_debug_output(m, d);
+  return status;
 }
 
 void sal_imp(FlowModel& m, Diag& d) {
@@ -77,12 +79,12 @@ void sal_imp(FlowModel& m, Diag& d) {
   if (d.debug_mode) {
     // The explicit part of the equation is what the iterations hand the solver.
     for (int i = 1; i <= m.grid.ncells; ++i) m.flow.su(i) = m.sal_state.sal_aux(i);
-    if (transport_nan_check(m, d, eq_salinity) == status_diverged) flow_debug_output(m, d);
+    transport_nan_check(m, d, eq_salinity);
   }
   const int bad = sal_iterate(m.sal, m.sal_state, in, d);
   if (bad == 0) return;
-  // A salinity that is not a number would spread into every result: stop where it arose, the
-  // state kept for the user.
+  // A salinity that is not a number would spread into every result: stop where it arose, with
+  // the state kept for the user as a diverging flow step keeps it.
   diag_solver_failure(m, d, bad, eq_salinity);
   flow_debug_output(m, d);
   diag_error(d, {"Salinity transport diverged: the solution is not a number",

@@ -7,6 +7,8 @@
 
 #include "boundary/boundary.h"
 #include "core/fatal_error.h"
+#include "flow/convection.h"
+#include "flow/flow_step.h"
 #include "model/flow_model.h"
 #include "salinity/sal_support.h"
 #include "salinity/salinity.h"
@@ -88,15 +90,20 @@ TEST(SalinitySeries, BadSeriesAreFatal) {
 TEST(SalinitySeries, CardBlocksAndCellStringsAreReportedUnused) {
   testing::TempDir t;
   write_bid(t.file("b.h5"), {{"S", {1, 2}, {0.0}, {30.0}}});
-  testing::CapturedDiag cd;
-  SalSettings s;
-  sal_str_add(s.block_str);
-  SalState st;
-  bound_sal_init(s, st, {source(t.file("b.h5"), "S")}, 0.0, 1.0, cd.d);
-  EXPECT_NE(cd.screen().find("SALINITY_BOUNDARY_BEGIN blocks and SALINITY_CELLSTRING cards are "
-                             "not used"),
-            std::string::npos);
-  EXPECT_EQ(st.sal_str.size(), 1u);
+  // A block alone, a cell string alone, and neither.
+  for (int kind : {1, 2, 0}) {
+    testing::CapturedDiag cd;
+    SalSettings s;
+    if (kind == 1) sal_str_add(s.block_str);
+    if (kind == 2) s.sal_cellstr_names.push_back("w.h5");
+    SalState st;
+    bound_sal_init(s, st, {source(t.file("b.h5"), "S")}, 0.0, 1.0, cd.d);
+    EXPECT_EQ(cd.screen().find("SALINITY_BOUNDARY_BEGIN blocks and SALINITY_CELLSTRING cards are "
+                               "not used") != std::string::npos,
+              kind != 0)
+        << kind;
+    EXPECT_EQ(st.sal_str.size(), 1u);
+  }
 }
 
 TEST(SalinitySeries, RecordsFollowTheBoundaryTypeOrder) {
@@ -111,6 +118,50 @@ TEST(SalinitySeries, RecordsFollowTheBoundaryTypeOrder) {
   ASSERT_EQ(src.size(), 2u);
   EXPECT_EQ(src[0].path, "River");
   EXPECT_EQ(src[1].path, "Level");
+}
+
+// ---- The coefficients ----
+
+// The time term on the old depths, and one face coefficient from the conductance facevel / Schmidt
+// number x hk x dsxy and the flux, by the weighting function handed in.
+TEST(SalinityCoefficients, TimeTermAndFaceConductances) {
+  const GridGeometry g = testing::uniform_grid(3, 2, 10.0);
+  const int nd = g.ncellsD, nf = g.nmaxfaces;
+  FlowState f;
+  f.h1 = Array1<double>(nd, 2.0);
+  f.h2 = Array1<double>(nd, 3.0);
+  f.hk = Array2<double>(nf, nd, 2.5);
+  f.facevel = Array2<double>(nf, nd, 0.4);
+  f.flux = Array2<double>(nf, nd, 0.0);
+  SalState st;
+  st.sal1 = Array1<double>(nd, 30.0);
+  st.sal2 = Array1<double>(nd, 28.0);
+  st.sal_aux = Array1<double>(nd, 0.0);
+  Array2<double> acoef(nf, nd, -1.0);
+  Array1<double> sp(nd, 0.0);
+  const TimeScheme two{60.0, 1, 1.0, 1.0, 0.0};
+  // No flux, upwind: each face coefficient is the conductance; a Schmidt number of 2 halves it.
+  for (double schmidt : {1.0, 2.0}) {
+    sal_coefficients(g, f, schmidt, two, conv_upwind, acoef, sp, st);
+    for (int i = 1; i <= g.ncells; ++i) {
+      EXPECT_DOUBLE_EQ(sp(i), -100.0 * 2.0 / 60.0);
+      EXPECT_DOUBLE_EQ(st.sal_aux(i), 100.0 * 2.0 / 60.0 * 30.0);
+      for (int k = 1; k <= g.ncface(i); ++k)
+        EXPECT_DOUBLE_EQ(acoef(k, i), 0.4 / schmidt * 2.5 * g.dsxy(k, i)) << i << " " << k;
+    }
+  }
+  // Inflow through a face adds its flux to the upwind coefficient; outflow adds nothing.
+  f.flux(1, 1) = -0.7;
+  f.flux(2, 1) = 0.7;
+  sal_coefficients(g, f, 1.0, two, conv_upwind, acoef, sp, st);
+  EXPECT_DOUBLE_EQ(acoef(1, 1), 0.4 * 2.5 * g.dsxy(1, 1) + 0.7);
+  EXPECT_DOUBLE_EQ(acoef(2, 1), 0.4 * 2.5 * g.dsxy(2, 1));
+  // Three levels: coefficients b and c on the depths and salinities one and two levels back.
+  const TimeScheme three{60.0, 2, 1.25, 1.5, 0.25};
+  sal_coefficients(g, f, 1.0, three, conv_upwind, acoef, sp, st);
+  const double c1 = 1.5 * 2.0 * 100.0 / 60.0, c2 = 0.25 * 3.0 * 100.0 / 60.0;
+  EXPECT_DOUBLE_EQ(sp(1), c2 - c1);
+  EXPECT_DOUBLE_EQ(st.sal_aux(1), c1 * 30.0 - c2 * 28.0);
 }
 
 // ---- The boundary terms ----

@@ -44,7 +44,8 @@ TEST(SalinityFiles, ResultDatasetAndTextFilesCarryTheSalinity) {
   RunChannel r(1.0,
                "TIME_SERIES_1 3 0.0 0.5 1.0\nSALT_OUT_TIMES_LIST 1\nGLOBAL_TECPLOT_FILES ON\n"
                "Q_TRANS_OBS_CELLS_BEGIN\n3\nQ_TRANS_OBS_CELLS_END\nQ_TRANS_RATE_INCREMENT 1800\n"
-               "SAVE_POINT Mid 0 650.0 50.0 SALINITY\nSALINITY_OUTPUT_INTERVAL 1800 sec\n");
+               "SAVE_POINT Mid 0 650.0 50.0 SALINITY\nSALINITY_OUTPUT_INTERVAL 1800 sec\n"
+               "GLOBAL_SUPER_ASCII ON\n");
   FlowCase& c = r.c();
   flow_time_loop(c.sim);
   const SalState& st = c.m.sal_state;
@@ -64,6 +65,16 @@ TEST(SalinityFiles, ResultDatasetAndTextFilesCarryTheSalinity) {
   const std::string tec = testing::read_file(c.file("case_tecplot.dat"));
   EXPECT_NE(tec.find("\"vis\",\"iwet\"\n ,\"sal\"\n zone"), std::string::npos)
       << tec.substr(0, 300);
+  // SUPER ASCII: the salinity file at the same three times, listed in the index; its last step
+  // holds the field.
+  EXPECT_NE(testing::read_file(c.file("case_sol.sup")).find(c.file("case_sal.dat")),
+            std::string::npos);
+  const std::string sup = testing::read_file(c.file("case_sal.dat"));
+  EXPECT_NE(sup.find("Salinity"), std::string::npos) << sup.substr(0, 300);
+  const size_t last = sup.rfind("TS ");
+  ASSERT_NE(last, std::string::npos) << sup.substr(0, 300);
+  for (int i : {1, 7, 24})
+    EXPECT_NE(sup.find(fort_1pe(st.sal(i), 12, 5), last), std::string::npos) << i;
   // The observation cell's salinity file and the save point's salinity file: one record at each
   // interval, the last equal to the field.
   const std::string obs = testing::read_file(c.file("case_sal.txt"));
@@ -123,8 +134,26 @@ TEST(SalinityFiles, AHotStartContinuesBitwise) {
   EXPECT_NE(whole.c.m.sal_state.sal(1), first.c.m.sal_state.sal(1));
 }
 
-// A salinity that turns into NaN stops the run with the cell dump; in debug mode the assembled
-// equation is reported before it is solved.
+// A hot-start file written without salinity: the salinity run warns and starts from zero.
+TEST(SalinityFiles, AHotStartWithoutSalinityStartsFromZero) {
+  Basin first(0.1, "HOT_START_TIME 0.1 hrs\nCALC_SALINITY OFF\n", true);
+  flow_time_loop(first.c.sim);
+  ASSERT_TRUE(std::filesystem::exists(first.c.file("Hot_Start.h5")));
+  Basin second(0.2, "INITIAL_CONDITION_FILE " + first.c.file("Hot_Start.h5") + "\n", false);
+  const std::string screen = second.c.screen();
+  EXPECT_NE(screen.find("Unable to find initial salinity concentrations"), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("Setting salinity concentrations to zero"), std::string::npos);
+  const SalState& st = second.c.m.sal_state;
+  for (int i = 1; i <= second.c.m.grid.ncells; ++i) {
+    EXPECT_EQ(st.sal(i), 0.0) << i;
+    EXPECT_EQ(st.sal1(i), 0.0) << i;
+  }
+}
+
+// A salinity that turns into NaN stops the run with the cell dump and the debug datasets of the
+// state it stopped in; in debug mode the assembled equation is reported, and the datasets
+// written, before it is solved.
 TEST(SalinityFiles, ASalinityThatIsNotANumberStops) {
   for (bool debug : {false, true}) {
     RunChannel r(1.0, debug ? "DEBUG_MODE ON\n" : "");
@@ -136,8 +165,14 @@ TEST(SalinityFiles, ASalinityThatIsNotANumberStops) {
     EXPECT_NE(screen.find("Salinity transport diverged: the solution is not a number"),
               std::string::npos);
     EXPECT_EQ(screen.find(" su(i)=NaN") != std::string::npos, debug) << screen;
-    // The state went to the debug datasets before the stop.
-    EXPECT_TRUE(std::filesystem::exists(c.m.output.diag_kora_file)) << c.m.output.diag_kora_file;
+    ASSERT_TRUE(std::filesystem::exists(c.file("case_diag.h5"))) << debug;
+    // One time step of the debug datasets at the stop, and one more before the solve in debug
+    // mode.
+    const std::string times =
+        dump(c, "-d /run_diag/Total_Depth_Debug/Times '" + c.file("case_diag.h5") + "'");
+    EXPECT_NE(times.find(debug ? "DATASPACE  SIMPLE { ( 2 )" : "DATASPACE  SIMPLE { ( 1 )"),
+              std::string::npos)
+        << times;
   }
 }
 

@@ -82,6 +82,8 @@ TEST(SalinityInit, BadInputStops) {
     }
     EXPECT_THROW(strip(c, 3, cards), FatalError) << r.name;
     EXPECT_NE(c.screen().find(r.message), std::string::npos) << r.name << "\n" << c.screen();
+    // Each stop is kept in the diagnostic file too, not only shown on the screen.
+    EXPECT_NE(c.diag_file().find(r.message), std::string::npos) << r.name;
   }
 }
 

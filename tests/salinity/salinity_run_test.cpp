@@ -197,6 +197,26 @@ TEST(SalinityChannel, FedAtThirtyConvergesToThirty) {
   EXPECT_NEAR(ch.c.m.sal_state.sal_str[0].salcell(1), 35.0, 1e-12);  // kept, not added
 }
 
+// A step recalculated with a shorter time step starts again from the old salinity, as it starts
+// again from the old flow; with sediment off nothing else is restored.
+TEST(SalinityRecalculation, StartsAgainFromTheOldSalinity) {
+  FlowCase c;
+  c.write("case.cart", cart_grid(4, 3, 100.0, 100.0, [](int, int) { return 3.0; }));
+  c.setup("GRID_FILE case.cart\n" + basic_cards(60.0) + "CALC_SALINITY ON\nSALINITY_IC 31 ppt\n");
+  c.set_level([](double x, double) { return 0.001 * x; });
+  c.step();
+  SalState& st = c.m.sal_state;
+  const int n = c.m.grid.ncellsD;
+  for (int i = 1; i <= n; ++i) {
+    st.sal1(i) = 30.0 + 0.01 * i;
+    st.sal(i) = -5.0;  // a step that went astray
+  }
+  flow_recalculate(c.m, c.d);
+  EXPECT_NE(c.screen().find("Time Step Reduced. Recalculating"), std::string::npos);
+  for (int i = 1; i <= n; ++i) EXPECT_EQ(st.sal(i), 30.0 + 0.01 * i) << i;
+  EXPECT_TRUE(c.m.sed_state.Ctk.empty());
+}
+
 // ---- Report lines ----
 
 TEST(SalinityLines, IterationLinesFollowTheLimitAndTheTolerance) {
