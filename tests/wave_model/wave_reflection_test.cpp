@@ -254,3 +254,38 @@ TEST(WaveMarchLimiters, HeightsThatOutgrowThePreviousColumnAreCut) {
 
 }  // namespace
 }  // namespace kav::testing
+
+namespace kav::testing {
+namespace {
+
+// On a channel that shoals towards its wall the forward height differs from cell to cell: the
+// reflected height at each cell is capped with the forward height of that same cell (not of the
+// cell at the mirrored column), so that both together fit the depth there.
+TEST(WaveBackwardPass, TheReflectedCapTakesTheForwardHeightOfItsOwnCell) {
+  const int nc = 30, nr = 7;
+  PropCase c(nc, nr, 10.0, 10.0,
+             [&](int i, int) { return i == nc ? 0.0 : 4.0 - 2.6 * (i - 1) / (nc - 2.0); });
+  c.spectrum({0.1}, 0.01, 35, 18, 1, 1.6);
+  WaveModel& w = c.w;
+  w.opt.iarkr = 1;
+  w.refl_bwd_count = nr;
+  w.refl_bwd_coef.assign(static_cast<size_t>(nr), 1.0);
+  for (int j = 1; j <= nr; ++j) {
+    w.refl_bwd_i.push_back(nc - 1);
+    w.refl_bwd_j.push_back(j);
+    w.refl_bwd_angle.push_back(0.0);
+  }
+  c.run();
+  for (int i = 1; i < nc; ++i) {
+    const double dep = w.wave_depth_local(i, 4), hf = c.H(i, 4), hr = w.wave_field_block2(i, 4);
+    const double cap = std::sqrt(std::max(0.0, dep * dep - hf * hf));
+    EXPECT_LE(hr, cap * (1.0 + 1e-9) + 1e-12) << "cell " << i;
+  }
+  // Beside the wall the seaward cells' forward height exceeds the depth: a cap taken with the
+  // height of the mirrored column would leave no room for the reflected wave there.
+  ASSERT_GT(c.H(2, 4), w.wave_depth_local(nc - 1, 4));
+  EXPECT_GT(w.wave_field_block2(nc - 1, 4), 0.5 * c.H(nc - 1, 4));
+}
+
+}  // namespace
+}  // namespace kav::testing
