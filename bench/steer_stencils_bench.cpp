@@ -5,9 +5,10 @@
 // extrapolation included. The builders are serial; each runs once per iteration.
 //
 // Results on the shared machine, loaded by other developers' builds while measured (wall time,
-// one iteration each; the mesh's set-up not counted):
-//   flow to wave, Cartesian    0.32 s      wave to flow, Cartesian    0.21 s
-//   flow to wave, mesh         0.94 s      wave to flow, mesh         0.24 s
+// one iteration each; the mesh's set-up not counted), at two times of the day:
+//   flow to wave, Cartesian    0.32 s, 1.31 s      wave to flow, Cartesian    0.21 s, 0.26 s
+//   flow to wave, mesh         0.94 s, 2.13 s      wave to flow, mesh         0.24 s, 0.23 s
+// (the second under a load average of about 30 on the 8 cores).
 // The flow-to-wave builders find their candidates through buckets; the wave-to-flow builders
 // search each axis of the rectilinear wave grid once per cell.
 // A scan of every cell for every wave point (StencilSearch::brute, the reference the bucket

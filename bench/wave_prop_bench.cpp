@@ -5,13 +5,19 @@
 // "cells/s" counts wet cells x bins x frequencies per second; "sweep_rows/s/thread" counts the
 // solver's variables times its sweeps per second and thread.
 //
-// Measured on a shared 8-core machine under a load average of about 33 (so the figures are
-// pessimistic): 1 thread 28.3 s (0.56 M cells x bins x frequencies per second, 3.2 M solver
-// variable-sweeps per second, 5.7 sweeps per variable on average); 2 threads 40.0 s; 4 threads
-// 383 s; 8 threads not run. The point solver needs few sweeps per system, so the time goes to the
-// serial assembly (six dispersion solves per variable, each with exponentials and hyperbolic
-// functions) rather than to the sweep, and the sweep's two synchronisation points per iteration
-// cost far more than they save when the cores are oversubscribed.
+// Measured on a shared 8-core machine under a load average of about 27 to 36 from other
+// builds, one iteration each (wall time; the figures are pessimistic and noisy):
+//   1 thread                          26.6 s   3.36 M variable-sweeps/s/thread, 0.59 M cells/s
+//   2 threads, OMP_WAIT_POLICY=passive 23.1 s  1.94 M variable-sweeps/s/thread, 0.68 M cells/s
+//   4 threads, passive                33.2 s   0.67 M variable-sweeps/s/thread
+//   8 threads, passive                33.7 s   0.33 M variable-sweeps/s/thread
+//   2 threads, default (spinning) wait 163 s; 4 threads over 600 s (stopped)
+// Every run makes 5.67 sweeps per variable. A profile of the 1-thread run (perf, 199 Hz) puts
+// about 72 % of the time in the dispersion relation and the assembly's functions (pow 27 %,
+// wave_dispersion_current 15 %, expm1 and tanh 17 %, sincos 8 %, exp 4 %), 7 % in the assembly
+// itself and only about 6 % in the point solver's sweep, which is all the threads share: the
+// speed-up cannot exceed about 1.06 (the differences above are the machine's noise), and a
+// spinning wait on an oversubscribed machine costs far more than that.
 #include <benchmark/benchmark.h>
 
 #include <memory>

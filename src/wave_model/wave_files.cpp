@@ -125,6 +125,29 @@ void wave_counter_write(const std::string& path, const std::string& shown_name, 
                " *** Modify " + shown_name + " for correct cycle?", " "});
 }
 
+std::unique_ptr<std::ofstream> wave_result_open(const WaveModel& w, const WaveRunContext& ctx,
+                                                const std::string& path, bool append, Diag& d) {
+  // Opening for writing truncates: a result file that is one of the run's input files would
+  // destroy it, so the names are compared as files, whatever their spelling.
+  std::vector<std::string> inputs = {w.sim_name, w.opts_name};
+  for (int e : {kWaveOpts, kWaveDep, kWaveCurr, kWaveSpec, kWaveStruc, kWaveSur, kWaveMud,
+                kWaveFric, kWaveFref, kWaveBref, kWaveSpec2, kWaveWind})
+    inputs.push_back(wave_in_work_dir(ctx, w.file(e)));
+  for (const char* name :
+       {"struct.dat", "nest.dat", "simgrid.dat", "block.dat", "std.dat", "wind.dat", "setup.dat"})
+    inputs.push_back(wave_in_work_dir(ctx, name));
+  for (const auto& in : inputs) {
+    std::error_code ec;
+    if (!in.empty() && std::filesystem::equivalent(path, in, ec) && !ec)
+      diag_error(d, {"The result file " + path + " is the input file " + in,
+                     "  Give the result file another name in the wave simulation file"});
+  }
+  auto f = std::make_unique<std::ofstream>(path, append ? std::ios::app : std::ios::trunc);
+  // A result file that cannot be opened stops the run: the results would be lost silently.
+  if (!f->is_open()) diag_error(d, {"Could not open the result file: " + path});
+  return f;
+}
+
 std::string wave_in_work_dir(const WaveRunContext& ctx, const std::string& name) {
   if (name.empty() || ctx.work_dir.empty()) return name;
   const bool absolute = name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':');

@@ -327,8 +327,9 @@ void structure_cells(WaveModel& w, int c) {
   }
 }
 
-// The growth limiters of the march.
-void limiters(WaveModel& w, int c, int step) {
+}  // namespace
+
+void wave_march_limiters(WaveModel& w, int c, int step) {
   WaveProp& p = w.prop;
   const int nr = wave_march_rows(w), nf = w.wave_nf, kf = w.wave_dir_first, kl = w.wave_dir_last;
   const double U = w.wave_in_value;
@@ -388,6 +389,8 @@ void limiters(WaveModel& w, int c, int step) {
     }
   }
 }
+
+namespace {
 
 // The backward reflection pass: the grid mirrored along the march, the reflected incident
 // spectra injected at the reflection cells, and the march run again.
@@ -636,7 +639,7 @@ void wave_propagate(WaveModel& w, int cap_column, Diag& d) {
   p.step_dx = w.wave_dx_local(1);
   for (;;) {
     wave_column_solve(w, c, cap_column, d);
-    limiters(w, c, s);
+    wave_march_limiters(w, c, s);
     if (w.wave_block_found == 1)
       for (int j = 5; j <= nr - 4; ++j) {
         if (w.wave_cell_flag(c, j) != 2) continue;

@@ -229,8 +229,8 @@ void wave_options_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   check_list_size(w, o.kout, "output stations", d);
   if (o.kout != 0 && o.ikora != 2) {
     if (o.kout >= 1)
-      w.obse_out = std::make_unique<std::ofstream>(wave_in_work_dir(ctx, w.file(kWaveObse)));
-    w.selht_out = std::make_unique<std::ofstream>(wave_in_work_dir(ctx, w.file(kWaveSelht)));
+      w.obse_out = wave_result_open(w, ctx, wave_in_work_dir(ctx, w.file(kWaveObse)), false, d);
+    w.selht_out = wave_result_open(w, ctx, wave_in_work_dir(ctx, w.file(kWaveSelht)), false, d);
   }
 }
 
@@ -274,7 +274,7 @@ void wave_points_init(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   check(w.stations, "output station");
   check(w.nests, "nest point");
   if (o.inest != 0)
-    w.nest_out = std::make_unique<std::ofstream>(wave_in_work_dir(ctx, w.file(kWaveNest)));
+    w.nest_out = wave_result_open(w, ctx, wave_in_work_dir(ctx, w.file(kWaveNest)), false, d);
 }
 
 Lines wave_options_echo(const WaveOptions& o, bool file_form) {

@@ -16,15 +16,6 @@ namespace kav {
 
 namespace {
 
-using OutFile = std::unique_ptr<std::ofstream>;
-
-// A result file that cannot be opened stops the run: the results would be lost silently.
-OutFile open_result(const std::string& path, bool append, Diag& d) {
-  auto f = std::make_unique<std::ofstream>(path, append ? std::ios::app : std::ios::trunc);
-  if (!f->is_open()) diag_error(d, {"Could not open the result file: " + path});
-  return f;
-}
-
 std::string grid_header(const WaveModel& w) {
   return list_int(w.wave_ni) + list_int(w.wave_nj) + list_real(w.wave_cell_size);
 }
@@ -604,7 +595,8 @@ void output_points(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
     return;
   }
   if (w.wave_view_pass == 1) return;
-  if (!w.results.pts) w.results.pts = open_result(wave_in_work_dir(ctx, "wave.pts"), false, d);
+  if (!w.results.pts)
+    w.results.pts = wave_result_open(w, ctx, wave_in_work_dir(ctx, "wave.pts"), false, d);
   auto& out = *w.results.pts;
   out << wave_stamp(w.wave_spec_date_hi, w.wave_spec_date, 0) << '\n';
   const double s = std::sin(-w.wave_azimuth * w.wave_deg2rad),
@@ -750,7 +742,7 @@ void wave_results_open(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   WaveResultFiles& r = w.results;
   const std::string hdr = grid_header(w);
   auto fresh = [&](const std::string& name) {
-    auto f = open_result(wave_in_work_dir(ctx, name), false, d);
+    auto f = wave_result_open(w, ctx, wave_in_work_dir(ctx, name), false, d);
     *f << hdr << '\n';
     return f;
   };
@@ -762,7 +754,7 @@ void wave_results_open(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
     if (file_exists(wave_in_work_dir(ctx, "swell.wav"))) o.iwet = -3;
     auto cycle_file = [&](const std::string& name) {
       if (w.isteer == 0 || first) return fresh(name);
-      return open_result(wave_in_work_dir(ctx, name), true, d);
+      return wave_result_open(w, ctx, wave_in_work_dir(ctx, name), true, d);
     };
     if (o.iwet < 0) {
       if (o.iwet != -1) r.total = cycle_file("total.wav");
@@ -779,7 +771,7 @@ void wave_results_open(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
         if (w.isteer == 1 && first) {
           r.setup = fresh(w.file(kWaveSetup));
         } else {
-          r.setup = open_result(wave_in_work_dir(ctx, "setup.wav"), true, d);
+          r.setup = wave_result_open(w, ctx, wave_in_work_dir(ctx, "setup.wav"), true, d);
           if (w.isteer == 0) *r.setup << hdr << '\n';
         }
       } else {
@@ -800,20 +792,20 @@ void wave_results_headers(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   if (o.iview >= 1) {
     const std::string path = wave_in_work_dir(ctx, "wav.spc");
     if (!file_exists(path) || !wave_steering_name(w.sim_name) || first) {
-      r.wav_spc = open_result(path, false, d);
+      r.wav_spc = wave_result_open(w, ctx, path, false, d);
       spectral_header(w, *r.wav_spc, true);
     } else {
-      r.wav_spc = open_result(path, true, d);
+      r.wav_spc = wave_result_open(w, ctx, path, true, d);
     }
   }
   const std::string nst = wave_in_work_dir(ctx, "nst.dat");
   if (first) {
-    auto f = open_result(nst, false, d);
+    auto f = wave_result_open(w, ctx, nst, false, d);
     spectral_header(w, *f, true);
   }
   if (file_exists(nst)) {
     w.wave_nst_on = 1;
-    r.nst = open_result(nst, true, d);
+    r.nst = wave_result_open(w, ctx, nst, true, d);
   }
 }
 

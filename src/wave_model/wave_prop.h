@@ -62,6 +62,9 @@ void wave_column_solve(WaveModel& w, int i, int cap_column, Diag& d);
 void wave_prepare(WaveModel& w);
 // Marches the spectrum across the grid, with the backward reflection pass at its end.
 void wave_propagate(WaveModel& w, int cap_column, Diag& d);
+// The growth limiters of column c after its solve, for a step of `step` columns: the lateral
+// limiter of a second view pass, and the cut of a height that outgrew the previous column's.
+void wave_march_limiters(WaveModel& w, int c, int step);
 // Forcing from the stresses (with the surface roller when asked for).
 void wave_post_process(WaveModel& w);
 

@@ -81,3 +81,58 @@ TEST(WaveHeightMax, DepthLimitAndBreakingModels) {
 
 }  // namespace
 }  // namespace kav::testing
+
+namespace kav::testing {
+namespace {
+
+// The two kernels at one cell of a column: the model's results from the row's depth, wave
+// length and frequency and the cell's height, written into the cell's dissipation and breaking
+// index; model B does nothing at a structure of code 6 or more, nor once the backward pass has
+// switched breaking off.
+TEST(WaveBreakingKernels, TheCellTakesTheModelsResults) {
+  PropCase c(3, 4, 10.0, 10.0, [](int, int) { return 2.0; });
+  c.spectrum({0.1}, 0.01, 35, 18, 1, 1.0);
+  wave_prepare(c.w);
+  WaveModel& w = c.w;
+  WaveProp& p = w.prop;
+  w.wave_two_pi = 2.0 * std::numbers::pi;
+  const double h = 2.0, L = 40.0, f = 0.1, k = w.wave_two_pi / L;
+  p.row_depth(2) = h;
+  p.row_len(2) = L;
+  p.row_sigma(2) = w.wave_two_pi * f;
+  const double hmax = wave_height_max(h, k);
+  for (const double ratio : {0.5, 0.7, 0.9}) {
+    p.col_height(3) = ratio * hmax * std::sqrt(2.0);
+    w.wave_dissip(2, 3) = 7.0;
+    w.wave_break_flag(2, 3) = 7;
+    const double rate = wave_brk_diss_a(w, 1, 2, 2, 3);
+    const WaveBreaking a = wave_brk_model_a(hmax, ratio * hmax, f);
+    EXPECT_DOUBLE_EQ(rate, a.rate) << ratio;
+    EXPECT_DOUBLE_EQ(w.wave_dissip(2, 3), a.diss) << ratio;
+    EXPECT_EQ(w.wave_break_flag(2, 3), a.flag) << ratio;
+    EXPECT_EQ(a.flag, ratio > 0.5 ? 1 : 0) << ratio;  // 0.0146 at 0.5 lies below 0.02
+  }
+  // No height, no breaking.
+  p.col_height(3) = 0.0;
+  EXPECT_EQ(wave_brk_diss_a(w, 1, 2, 2, 3), 0.0);
+  EXPECT_EQ(wave_brk_diss_b(w, 1, 2, 2, 3), 0.0);
+  EXPECT_EQ(w.wave_dissip(2, 3), 0.0);
+  // Model B at a breaking height; then at a structure and with breaking switched off.
+  p.col_height(3) = 1.2 * hmax * std::sqrt(2.0);
+  const WaveBreaking b = wave_brk_model_b(h, hmax, 1.2 * hmax, f);
+  EXPECT_DOUBLE_EQ(wave_brk_diss_b(w, 1, 2, 2, 3), b.rate);
+  EXPECT_EQ(w.wave_break_flag(2, 3), 1);
+  for (int code : {6, 7}) {
+    w.wave_dissip(2, 3) = 7.0;
+    w.wave_break_flag(2, 3) = 7;
+    EXPECT_EQ(wave_brk_diss_b(w, code, 2, 2, 3), 0.0);
+    EXPECT_EQ(w.wave_dissip(2, 3), 0.0);
+    EXPECT_EQ(w.wave_break_flag(2, 3), 0);
+  }
+  p.brk_switch = 1;
+  EXPECT_EQ(wave_brk_diss_b(w, 1, 2, 2, 3), 0.0);
+  EXPECT_GT(wave_brk_diss_a(w, 1, 2, 2, 3), 0.0);  // model A still breaks
+}
+
+}  // namespace
+}  // namespace kav::testing

@@ -380,6 +380,31 @@ TEST(WaveWriter, TwoViewPassesCarryTheFullStampThroughTheScratchFile) {
   EXPECT_EQ(read_file(c.t.file("setup.wav")).substr(0, 14), " 202401101200\n");
 }
 
+// The set-up re-reads the depth file: one that ends early or holds another grid stops the run,
+// naming the file, the row and the counts.
+TEST(WaveWriter, ADepthFileReadAgainThatEndsEarlyStopsTheRun) {
+  struct Case {
+    std::string text, message;
+  };
+  const Case cases[] = {
+      {"5 3 10.0\n5 5 5 5 5\n5 5 5 5 5\n",
+       "The file ends before all 5 values of the depth row j = 1"},
+      {"5 3 10.0\n5 5 5 5 5\n5 5 5\n", "The file ends before all 5 values of the depth row j = 2"},
+      {"4 3 10.0\n", "grid of 4 by 3 cells differs from the wave grid of 5 by 3"},
+      {"", "The depth file holds no grid counts"},
+  };
+  for (const Case& k : cases) {
+    Writer c(5, 3, 0);
+    c.w.opt.irs = 2;
+    c.w.wave_in_dir = 0.5;
+    c.w.wave_depth_local.fill(5.0);
+    c.t.write("dep.in", k.text);
+    EXPECT_THROW(c.write(), FatalError) << k.message;
+    EXPECT_NE(c.q.screen().find(k.message), std::string::npos) << c.q.screen();
+    EXPECT_NE(c.q.screen().find(c.t.file("dep.in")), std::string::npos) << c.q.screen();
+  }
+}
+
 TEST(WaveWriter, ABlockFileThatEndsEarlyStopsTheRun) {
   Writer c(4, 3, 0);
   c.w.wave_block_found = 1;

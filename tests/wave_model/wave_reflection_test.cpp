@@ -185,3 +185,107 @@ TEST(WaveForcing, RollerSpeedAndSmallGrids) {
 
 }  // namespace
 }  // namespace kav::testing
+
+namespace kav::testing {
+namespace {
+
+// Structures of kinds 6 and 7 in a flat channel take the height in front of them from the
+// previous column: kind 6, overtopped (r > 0.9), leaves (0.01 + Hp) / sqrt(1.25); kind 7 below
+// its 1.01 passes the share Kt of the incident height.
+TEST(WaveStructureCells, TransmissionTakesTheHeightOfThePreviousColumn) {
+  PropCase c(30, 7, 10.0, 10.0, [](int, int) { return 10.0; });
+  c.spectrum({0.1}, 0.01, 35, 18, 1, 1.0);
+  WaveCellList& s = c.w.struc;
+  s.i = {15, 15};
+  s.j = {3, 5};
+  s.type = {6, 7};
+  s.value = {0.0, 0.5};
+  s.depth0 = {0.0, 0.0};
+  c.run();
+  const double hp6 = c.H(14, 3), hp7 = c.H(14, 5);
+  ASSERT_GT(hp6, 0.9);
+  EXPECT_NEAR(c.H(15, 3), (0.01 + hp6) / std::sqrt(1.25), 1e-9 * hp6);
+  const double kt = 0.64 * std::pow(hp7 / 10.0, 0.31) + 0.4 * 0.5 / (0.01 + hp7);
+  EXPECT_NEAR(c.H(15, 5), kt * c.H(15, 4), 0.02 * kt * c.H(15, 4));
+  // The waves behind the structures come back from the sides; nothing is wiped out.
+  EXPECT_GT(c.H(20, 3), 0.5 * hp6);
+}
+
+// The cut of a height that outgrew the previous column's, one row per case.
+TEST(WaveMarchLimiters, HeightsThatOutgrowThePreviousColumnAreCut) {
+  struct Case {
+    double wind, hp, h;
+    int step;
+    double expect;
+  };
+  const Case cases[] = {
+      {0.0, 1.0, 1.3, 1, std::sqrt(1.32)},       // no wind: cut to 1.149 m
+      {0.0, 1.0, 1.1, 1, 1.1},                   // below 1.15 times: kept
+      {0.0, 0.4, 0.6, 1, 0.6},                   // heights below 0.5 m: kept
+      {5.0, 0.3, 0.42, 1, 0.42},                 // wind, r = 1.4: kept
+      {5.0, 0.3, 0.6, 1, 0.3 * std::sqrt(2.0)},  // wind, r = 2: cut to 0.424 m
+      {5.0, 0.3, 0.6, 3, 0.6},                   // a step of several columns: no cut
+  };
+  for (const Case& k : cases) {
+    PropCase c(3, 3, 10.0, 10.0, [](int, int) { return 5.0; });
+    c.spectrum({0.1, 0.2}, 0.01, 35, 18, 1, 1.0);
+    wave_prepare(c.w);
+    c.w.wave_view_pass = 1;
+    c.w.wave_in_value = k.wind;
+    WaveProp& p = c.w.prop;
+    for (int j = 1; j <= 3; ++j) {
+      c.w.wave_height_pass(1, j) = k.hp;
+      for (int f = 1; f <= 2; ++f)
+        for (int d = 1; d <= 35; ++d) p.energy(j, f, d) = 0.0;
+      // The energy in two bins of two frequencies, the row's total their sum.
+      const double e = k.h * k.h / 16.0;
+      p.energy(2, 1, 18) = 0.75 * e;
+      p.energy(2, 2, 20) = 0.25 * e;
+      p.etot(j) = e;
+    }
+    wave_march_limiters(c.w, 2, k.step);
+    const double H = 4.0 * std::sqrt(p.etot(2));
+    EXPECT_NEAR(H, k.expect, 1e-12) << k.wind << " " << k.hp << " " << k.h << " " << k.step;
+    // The row's spectrum is scaled with its total.
+    EXPECT_NEAR(p.energy(2, 1, 18) + p.energy(2, 2, 20), p.etot(2), 1e-15);
+    EXPECT_NEAR(p.energy(2, 1, 18), 3.0 * p.energy(2, 2, 20), 1e-15);
+  }
+}
+
+}  // namespace
+}  // namespace kav::testing
+
+namespace kav::testing {
+namespace {
+
+// On a channel that shoals towards its wall the forward height differs from cell to cell: the
+// reflected height at each cell is capped with the forward height of that same cell (not of the
+// cell at the mirrored column), so that both together fit the depth there.
+TEST(WaveBackwardPass, TheReflectedCapTakesTheForwardHeightOfItsOwnCell) {
+  const int nc = 30, nr = 7;
+  PropCase c(nc, nr, 10.0, 10.0,
+             [&](int i, int) { return i == nc ? 0.0 : 4.0 - 2.6 * (i - 1) / (nc - 2.0); });
+  c.spectrum({0.1}, 0.01, 35, 18, 1, 1.6);
+  WaveModel& w = c.w;
+  w.opt.iarkr = 1;
+  w.refl_bwd_count = nr;
+  w.refl_bwd_coef.assign(static_cast<size_t>(nr), 1.0);
+  for (int j = 1; j <= nr; ++j) {
+    w.refl_bwd_i.push_back(nc - 1);
+    w.refl_bwd_j.push_back(j);
+    w.refl_bwd_angle.push_back(0.0);
+  }
+  c.run();
+  for (int i = 1; i < nc; ++i) {
+    const double dep = w.wave_depth_local(i, 4), hf = c.H(i, 4), hr = w.wave_field_block2(i, 4);
+    const double cap = std::sqrt(std::max(0.0, dep * dep - hf * hf));
+    EXPECT_LE(hr, cap * (1.0 + 1e-9) + 1e-12) << "cell " << i;
+  }
+  // Beside the wall the seaward cells' forward height exceeds the depth: a cap taken with the
+  // height of the mirrored column would leave no room for the reflected wave there.
+  ASSERT_GT(c.H(2, 4), w.wave_depth_local(nc - 1, 4));
+  EXPECT_GT(w.wave_field_block2(nc - 1, 4), 0.5 * c.H(nc - 1, 4));
+}
+
+}  // namespace
+}  // namespace kav::testing

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <numbers>
 #include <sstream>
@@ -253,6 +254,37 @@ TEST(WaveRun, ResultFilesOpenedByOptionsAndSwitchFiles) {
   }
 }
 
+// A result file that cannot be opened (here a folder holds its name) stops the start-up, naming
+// the file, instead of losing the results.
+TEST(WaveRun, AResultFileThatCannotBeOpenedStopsTheRunNamingIt) {
+  testing::WaveCase c;
+  std::filesystem::create_directory(c.t.file("wavfld"));
+  const std::string screen = c.stop();
+  EXPECT_NE(screen.find("Could not open the result file: " + c.t.file("wavfld")), std::string::npos)
+      << screen;
+}
+
+// A result file named like one of the run's input files would be truncated: the run stops
+// before it opens it, and the input is left as it was.
+TEST(WaveRun, AResultFileNamedLikeAnInputFileStopsTheRun) {
+  struct Case {
+    const char* sim_line;
+    const char* input;
+  };
+  const Case cases[] = {{"WAVE  dep.in\n", "dep.in"},
+                        {"BREAK ./spec.in\n", "spec.in"},
+                        {"NEST  options.std\n", "options.std"}};
+  for (const Case& k : cases) {
+    testing::WaveCase c;
+    c.t.write("case.sim", std::string("KAV       0.0 0.0 0.0\n") + k.sim_line);
+    c.t.write("options.std", "1 !ibre\n1 !inest\n2 2\n");
+    const std::string before = read_file(c.t.file(k.input));
+    const std::string screen = c.stop();
+    EXPECT_NE(screen.find("is the input file"), std::string::npos) << k.sim_line << screen;
+    EXPECT_EQ(read_file(c.t.file(k.input)), before) << k.sim_line;
+  }
+}
+
 // A run of the steering convention: the first cycle starts every cycle file afresh, a later cycle
 // appends to what earlier cycles wrote and adds no header; "nst.dat" is only ever started by the
 // first cycle and otherwise taken as found.
@@ -441,6 +473,74 @@ TEST(WaveRun, AWindFromAnotherSideWritesWhatTheGridTurnedByHandWrites) {
         EXPECT_NEAR(r.sy[J][I], y, tol) << at;
       }
   }
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// All numbers of a text, in order.
+std::vector<double> numbers_of(const std::string& text) {
+  std::vector<double> v;
+  std::istringstream in(text);
+  for (double x; in >> x;) v.push_back(x);
+  return v;
+}
+
+// The nest-point spectrum one run writes is the seaward spectrum of a run nested in it: read as
+// "nest.dat" (ibnd 1), it comes in rescaled to the point's height, as nested input always is.
+TEST(WaveRun, NestSpectrumOfOneRunIsTheSeawardSpectrumOfTheNext) {
+  RunCase parent("1 !iprp\n1 !inest\n5 3\n", spec_file({kStamps[0]}), 10, 5,
+                 [](int) { return 20.0; });
+  parent.run();
+  const auto l = lines_of(read_file(parent.t.file("nest.out")));
+  // The header (counts, point count, azimuth; the frequencies), a record's header line, rows.
+  ASSERT_GE(l.size(), 4u);
+  const auto head = numbers_of(l[0]);
+  ASSERT_EQ(head.size(), 4u);
+  EXPECT_EQ(head[0], kNf);
+  EXPECT_EQ(head[1], kNd);
+  EXPECT_EQ(head[2], 1.0);
+  const auto rec = numbers_of(l[2]);
+  ASSERT_EQ(rec.size(), 8u);
+  EXPECT_EQ(rec[0], 202401101200.0);
+  const double hp = rec[7];
+  EXPECT_NEAR(hp, parent.w.wave_height(5, 3), 0.0005);
+  std::string rows_text;
+  for (size_t k = 3; k < l.size(); ++k) rows_text += l[k] + "\n";
+  const auto rows = numbers_of(rows_text);
+  ASSERT_EQ(rows.size(), static_cast<size_t>(kNf * kNd));
+
+  RunCase child("1 !iprp\n1 !ibnd\n", l[0] + "\n" + l[1] + "\n", 8, 4, [](int) { return 20.0; });
+  child.t.write("nest.dat", read_file(parent.t.file("nest.out")));
+  WaveModel& w = child.w;
+  Diag& d = child.q.d;
+  wave_model_start(w, child.ctx, d);
+  ASSERT_TRUE(w.nest_in_use);
+  // The preparation of the pass up to the measures of the record, where the spectrum stands on
+  // the input's bins (the regrouping that follows moves it onto the propagation's).
+  w.itms = 1;
+  w.wave_view_pass = 0;
+  w.wave_nspec_rec = w.wave_nspec_rec1;
+  wave_pass_reset(w, child.ctx, d);
+  wave_eta_next(w, child.ctx, d);
+  ASSERT_TRUE(wave_record_read(w, child.ctx, d));
+  wave_bins(w, child.ctx, d);
+  ASSERT_FALSE(wave_measure(w, child.ctx, d));
+  // The height of the point, and its spectrum scaled to it: m0 over equal widths of 0.02 Hz and
+  // bins of 180 / (7 + 1) degrees.
+  EXPECT_NEAR(w.wave_hs, hp, 1e-9);
+  double m0 = 0.0;
+  for (double e : rows) m0 += e * 0.02 * (22.5 * std::numbers::pi / 180.0);
+  const double scale = hp * hp / (16.0 * m0);
+  EXPECT_NEAR(testing::value_after(child.q.screen(), "Original 4*sqrt(E) :"), hp, 0.0005);
+  for (int k = 1; k <= kNf; ++k)
+    for (int m = 1; m <= kNd; ++m)
+      EXPECT_NEAR(w.wave_spec(k, m), scale * rows[static_cast<size_t>((k - 1) * kNd + (m - 1))],
+                  scale * 0.0005)
+          << k << " " << m;
 }
 
 }  // namespace

@@ -129,6 +129,51 @@ TEST(WaveSolvers, AdiIsExactWithBinCouplingsOnly) {
   for (int r = 1; r <= s.n; ++r) EXPECT_NEAR(s.value(r), x[static_cast<size_t>(r - 1)], 1e-9);
 }
 
+// Two bins of one cell coupled by a: the point sweeps contract by a^2, so the sweeps a solve
+// needs grow with a. Where the last a that converges meets the first that does not, the solve
+// that converges has used every permitted sweep, and it is a success.
+TEST(WaveSolvers, ASolveConvergingOnItsLastPermittedSweepSucceeds) {
+  struct Outcome {
+    int status;
+    long long sweeps;
+  };
+  for (int which : {0, 2}) {
+    auto solve = [&](double a) {
+      SystemCase s(1, 2);
+      WaveSystem& y = s.c.w.prop.sys;
+      for (int r = 1; r <= 2; ++r) {
+        y.a(1, r) = 1.0;
+        y.q(1, r) = r;
+        y.rhs[static_cast<size_t>(r)] = 1.0;
+      }
+      y.a(5, 1) = -a;
+      y.q(5, 1) = 2;
+      y.a(4, 2) = -a;
+      y.q(4, 2) = 1;
+      s.c.w.wave_cell_size = 10.0;  // the loose limits: 1000 sweeps, tolerance 1e-3
+      s.c.w.prop.sweep_rows = 0;
+      const int status = s.solve(which);
+      if (status == 0) EXPECT_GT(s.value(1), 1.0);
+      return Outcome{status, s.c.w.prop.sweep_rows / 2};
+    };
+    // Close to 1 the relative change falls like 1/sweeps and meets the tolerance again: the
+    // first coupling that fails is found from below.
+    double lo = 0.99, hi = lo;
+    ASSERT_EQ(solve(lo).status, 0);
+    while (hi < 0.9999 && solve(hi).status == 0) {
+      lo = hi;
+      hi += 1e-4;
+    }
+    ASSERT_EQ(solve(hi).status, 2);
+    for (int k = 0; k < 60 && hi - lo > 1e-15; ++k) {
+      const double mid = 0.5 * (lo + hi);
+      (solve(mid).status == 0 ? lo : hi) = mid;
+    }
+    EXPECT_EQ(solve(lo).sweeps, 1000) << "solver " << which;
+    EXPECT_EQ(solve(hi).sweeps, 1000) << "solver " << which;
+  }
+}
+
 TEST(WaveSolvers, FailuresLeaveThePlaneAndSayWhy) {
   // A slot 1 that does not name its own variable.
   for (int which : {0, 2}) {

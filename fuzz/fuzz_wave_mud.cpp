@@ -1,0 +1,7 @@
+// The mud field file.
+#include "fuzz_wave_case.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  kav::fuzz::wave_case_run("mud.dat", "0 !imud\n", kav::fuzz::WaveFuzzRun::kWhole, data, size);
+  return 0;
+}

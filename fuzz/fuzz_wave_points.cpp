@@ -1,0 +1,8 @@
+// The output-point grid "simgrid.dat" that the writer samples the fields on.
+#include "fuzz_wave_case.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  kav::fuzz::wave_case_run("simgrid.dat", "1 0 0 0 0\n", kav::fuzz::WaveFuzzRun::kWhole, data,
+                           size);
+  return 0;
+}
