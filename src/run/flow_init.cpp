@@ -184,6 +184,7 @@ void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
   struct_init(m.structs, m.grid, d);
   solver_init(m.solvers, solver_mesh(m.grid), d);
   m.links = bound_flow_links(m.bound);
+  struct_links(m.structs, m.grid, m.links);
   forcing_init(m.forcing, m.grid.ncellsD);
   grid_read_latitudes(m.grid_settings, m.grid, d);  // the hydrodynamics average them
   hydro_init(m.hydro, m.flow, m.clock, m.solvers.settings, m.grid_settings, m.grid, m.links, d);

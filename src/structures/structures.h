@@ -90,6 +90,7 @@ struct StructLogs {
 };
 
 struct Structures {
+  bool on() const { return tg_n > 0 || wr_n > 0 || cv_n > 0 || rm_n > 0; }
   int tg_n = 0, wr_n = 0, cv_n = 0, rm_n = 0;
   // Whether each kind was given (a kind is given once), the gates' schedule too.
   bool tg_given = false, wr_given = false, cv_given = false, rm_given = false;
@@ -173,6 +174,10 @@ struct StructStepInputs {
   double a = 1.0, b = 1.0, c = 0.0;
 };
 
+// The structure cells the flow keeps dry (METH-1 gate and weir cells, closed gate cells), those
+// that seed ponding reach (gate, weir and culvert cells) and the faces of mound cells closed to
+// the eddy viscosity, into the links; they replace what the links held of these.
+void struct_links(const Structures& s, const GridGeometry& g, FlowLinks& links);
 // Gate operation at the time (tg.open), and the structure cells the flow keeps dry, those that
 // seed ponding reach, and the faces closed to the eddy viscosity, into the links.
 void struct_wetdry(Structures& s, const FlowState& f, const GridGeometry& g,
@@ -207,7 +212,7 @@ void struct_sed_b(const Structures& s, const GridGeometry& g, const Array1<doubl
                   const Array1<double>& r, Array1<double>& su, Array1<double>& sp,
                   Array2<double>& acoef);
 // Bed change at structure cells: none under gates and weirs, through the pores of mounds.
-// dzbk holds one column per size class (empty with one class).
+// dzbk(i, k) is the bed change of class k (no columns with one class).
 void struct_sed_a(const Structures& s, Array1<double>& dzb, Array2<double>& dzbk);
 // Gate bottoms become hard bottom.
 void struct_sed_init(const Structures& s, Array1<double>& hardbottom);
