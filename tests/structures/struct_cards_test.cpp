@@ -176,6 +176,13 @@ TEST(StructCards, WhatEachCardAndBlockFills) {
          EXPECT_EQ(o.s.rm.methconst, 4.0);
          EXPECT_EQ(o.s.rm.dset.path, "Data/M");
        }},
+      {"a later culvert block keeps the mound block",
+       "RUBBLE_MOUND_BEGIN\n RUBBLE_MOUND_DATASET mounds.h5 Data/M\nEND\n"
+       "CULVERT_BEGIN\n NUMBER_CULVERTS 1\nEND\n",
+       [](const Outcome& o) {
+         EXPECT_TRUE(o.s.rm.blockform);
+         EXPECT_EQ(o.s.cv_n, 1);
+       }},
       {"an unknown block keyword warns and the block goes on",
        "WEIR_BEGIN\n NUMBER_WEIRS 1\n CREST 3\n CREST_ELEVATION 2\nEND\n",
        [](const Outcome& o) {

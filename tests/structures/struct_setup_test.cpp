@@ -47,6 +47,14 @@ TEST(StructSetup, TheBedUnderEachKind) {
   EXPECT_EQ(zb(c, id(4, 1)), -5.0);
   EXPECT_EQ(zb(c, id(5, 1)), -2.0);
   EXPECT_EQ(c.m.structs.tg.cells(1), c.m.grid.idfull2active(id(1, 1)));
+  // What the flow learns: the METH-1 gate cells held dry, the gate and culvert cells seeding
+  // ponding reach, every face of the mound cell closed to the eddy viscosity.
+  const FlowLinks& l = c.m.links;
+  const auto a = [&](int i, int j) { return c.m.grid.idfull2active(id(i, j)); };
+  EXPECT_EQ(l.dry_cells, (std::vector<int>{a(1, 1), a(2, 1)}));
+  EXPECT_EQ(l.reach_cells, (std::vector<int>{a(1, 1), a(2, 1), a(3, 1), a(4, 1)}));
+  ASSERT_EQ(l.no_viscosity_faces.size(), 4u);
+  for (const CellFace& cf : l.no_viscosity_faces) EXPECT_EQ(cf.cell, a(5, 1));
 }
 
 TEST(StructSetup, BlockMoundsTakeTheirOwnCellsValues) {
