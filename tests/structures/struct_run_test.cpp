@@ -141,6 +141,22 @@ TEST(StructRuns, AWeirBetweenTwoHeldLevelsPassesItsFormula) {
   EXPECT_NEAR(inflow_west_of(c, 35.0), q, 2e-3 * q);
 }
 
+TEST(StructRuns, AHeadLossWeirLogsTheFlowThroughItsCells) {
+  FlowCase c;
+  const std::string log = c.file("weir2.log");
+  setenv("FORT208", log.c_str(), 1);
+  // A METH-2 weir over column 4: its cells carry the flow, slowed by their roughness.
+  setup(c, 7, 0, "WEIR 1 3 4 11 18 1 1 1 2 1 0.05 0.05 -1.0 2\n", true);
+  c.set_level([](double x, double) { return x < 35.0 ? 0.5 : 0.0; });
+  for (int n = 0; n < 300; ++n) c.step();
+  unsetenv("FORT208");
+  const std::vector<double> q = log_column(log, 1);
+  ASSERT_EQ(q.size(), 300u);
+  ASSERT_GT(q.back(), 1.0);
+  // Steady: what the west boundary lets in passes the weir's cells.
+  EXPECT_NEAR(q.back(), inflow_west_of(c, 35.0), 2e-3 * q.back());
+}
+
 TEST(StructRuns, TwoBasinsJoinedByACulvertKeepTheirWaterAndSettleToOneLevel) {
   FlowCase c;
   setup(c, 7, 4, fmt::format(fmt::runtime(kCulvert), 0), false);
