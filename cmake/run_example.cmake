@@ -4,6 +4,7 @@ get_filename_component(case_name ${CASE} NAME)
 file(REMOVE_RECURSE ${WORK})
 file(COPY ${src_dir}/ DESTINATION ${WORK})
 execute_process(COMMAND ${KAV2D} ${WORK}/${case_name}
+                WORKING_DIRECTORY ${WORK}
                 INPUT_FILE /dev/null
                 RESULT_VARIABLE rc
                 OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -58,5 +59,19 @@ if(case_name STREQUAL "channel.kvcards" AND H5DUMP)
   list(GET errors -1 last)
   if(NOT last MATCHES "Error: +-?[0-9]\\.[0-9]+E-(0[4-9]|[1-9][0-9])")
     message(FATAL_ERROR "the channel's water balance does not close: ${last}")
+  endif()
+endif()
+# The structures case logs its weir's discharge once a step (120 steps) into fort.108 in the
+# working folder, and reports its culverts in the diagnostic file.
+if(case_name STREQUAL "structures.kvcards")
+  file(STRINGS ${WORK}/fort.108 weir_lines)
+  list(LENGTH weir_lines n)
+  if(NOT n EQUAL 120)
+    message(FATAL_ERROR "fort.108 holds ${n} lines, not one per step (120)")
+  endif()
+  file(STRINGS ${WORK}/KAV_DIAG.txt culverts REGEX "^   Culvert    2 Flow")
+  list(LENGTH culverts n)
+  if(NOT n EQUAL 120)
+    message(FATAL_ERROR "KAV_DIAG.txt holds ${n} report lines of culvert 2, not 120")
   endif()
 endif()

@@ -10,6 +10,7 @@ function(kav_add_fuzz name)
 endfunction()
 
 kav_add_fuzz(cards)
+kav_add_fuzz(struct_cards)
 kav_add_fuzz(grid_cart)
 kav_add_fuzz(grid_tel)
 kav_add_fuzz(grid_2dm)

@@ -9,7 +9,7 @@
 // density, ...), positive along x or y; the assembly multiplies them by the cell area. The
 // implicit part mom_imp (m/s, at least 0) makes a source -mom_imp * velocity, solved with the new
 // velocity as the bottom friction is. Mass sources are volumes per time (m3/s) entering a cell
-// (negative: leaving), such as precipitation less evaporation or the discharge of a structure.
+// (negative: leaving), such as precipitation less evaporation.
 #include <vector>
 
 #include "core/array.h"

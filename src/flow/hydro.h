@@ -196,10 +196,10 @@ struct FlowLinks {
   std::vector<CellFace> closed_faces;
   // The flux and cross-shore strings, whose dummy cells follow their cells' level.
   std::vector<FluxString> flux_strings;
-  // Structure cells held dry (closed tide gates).
+  // Structure cells held dry (gate and weir cells that pass water by formula, closed gates).
   std::vector<int> dry_cells;
-  // Structure cells from which ponding reach spreads, with their neighbours, when wet (weirs,
-  // culverts), as boundary strings seed it.
+  // Structure cells from which ponding reach spreads, with their neighbours, when wet (gates,
+  // weirs, culverts), as boundary strings seed it.
   std::vector<int> reach_cells;
   // Faces closed to the eddy viscosity (rubble mounds), each with its mirror.
   std::vector<CellFace> no_viscosity_faces;

@@ -111,11 +111,13 @@ BoundTermInputs term_inputs(const FlowModel& m) {
 }
 
 // The flux strings' shares of their flux and the face fluxes of the flux and cross-shore
-// strings, which the step keeps among its given fluxes. A string that cannot carry its flux (its
-// cells dry) is reported each time, so the user sees the flux that did not enter.
+// strings, which the step keeps among its given fluxes; the structures' discharges from the
+// levels as they stand. A string that cannot carry its flux (its cells dry) is reported each
+// time, so the user sees the flux that did not enter.
 void boundary_fluxes(FlowModel& m, Diag& d) {
   bound_flux_distrib(m.bound, m.flow, m.grid, m.friction.coefman, &d);
   bound_flux_faces(m.bound, m.flow, m.grid, m.forcing.face_flux);
+  if (m.structs.on()) struct_flux(m.structs, m.flow, m.grid, struct_inputs(m));
 }
 
 std::string iter_line(const FlowModel& m, int iter) {
@@ -188,12 +190,14 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
     coeffsourcesink_uv(f, g, weight, m.friction, fo, st.fric_aux_b);
     defcor_momentum(f, g, m.c2f, s.advection_scheme);
     bound_uv(m.bound, f, g, term_inputs(m));
+    if (m.structs.on()) struct_bound_uv(m.structs, f, g, struct_inputs(m));
     if (debug && flow_uv_check(m, d) == status_diverged) flow_debug_output(m, d);
     if (!solve_eq(m, d, f.su, f.spu, f.rsu, f.u, eq_u)) return solve_failed(it);
     if (!solve_eq(m, d, f.sv, f.spv, f.rsv, f.v, eq_v)) return solve_failed(it);
 
     coefsourcesink_pp(f, g, m.c2f, ts, pe, fo, flux_gradients, st.skewcor);
     bound_pp(m.bound, f, g, term_inputs(m));
+    if (m.structs.on()) struct_bound_pp(m.structs, f, g, struct_inputs(m));
     if (debug && equation_nan_scan(m, d, eq_pressure) == status_diverged) flow_debug_output(m, d);
     if (!solve_eq(m, d, f.su, f.sp, f.rsp, f.pp, eq_pressure)) return solve_failed(it);
     pvfc(f, g, m.der_coef_b, m.der.limiter, m.links, pu);
@@ -228,7 +232,9 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
 
   flow_precip_evap(f, g, st.precip, clk.ramp, clk.dt, s.grav, s.hmin);
   velface_eta(f, g, m.links, s.gravinv, s.hmin, d);
+  if (m.structs.on()) struct_velface(m.structs, f, g);
   friction_eval(m);
+  if (m.structs.on()) struct_update(m.structs, f, g, clk.time_sec, d);
   st.stats = flow_step_stat(f, s, clk.dt, g, d, true);
   if (s.water_balance) {
     flow_water_balance(st.wb, f, g, m.links, ts, clk.ramp, st.precip, fo, {s.gravinv, s.hmin}, d);

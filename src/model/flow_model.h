@@ -68,6 +68,9 @@ struct FlowModel {
 // forcing stays as it is, so a caller may set it by hand.
 void flow_forcing_eval(FlowModel& m, Diag& d);
 
+// What the structure routines read of the clock and the hydrodynamics.
+StructStepInputs struct_inputs(const FlowModel& m);
+
 // One time step at the clock's time. With the variable time step on, a diverged step is
 // recomputed from the old time level with half the step, again and again, until it succeeds or
 // the step would be 1/256 of the base step ("Model is divergent"); without it a divergence stops

@@ -76,6 +76,11 @@ int transport_nan_check(const FlowModel& m, Diag& d, int ieq) {
 void sal_imp(FlowModel& m, Diag& d) {
   const SalStepInputs in = step_inputs(m);
   sal_assemble(m.sal, m.sal_state, in);
+  // Salt passes the structures with their discharges.
+  if (m.structs.on()) {
+    struct_bound_sal(m.structs, m.grid, m.sal_state.sal, m.sal_state.sal_aux, m.flow.sp,
+                     m.flow.acoef);
+  }
   if (d.debug_mode) {
     // The explicit part of the equation is what the iterations hand the solver.
     for (int i = 1; i <= m.grid.ncells; ++i) m.flow.su(i) = m.sal_state.sal_aux(i);

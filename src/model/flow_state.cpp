@@ -76,6 +76,22 @@ void flow_forcing_eval(FlowModel& m, Diag& d) {
     if (m.met.pressure_curve_on) bound_add_wse_head(m.bound, m.met.pressure_head);
   }
   if (waves) flow_wave_forcing(m, d);
+  // The structures open and close their gates and tell the flow which cells to keep dry.
+  if (m.structs.on()) struct_wetdry(m.structs, m.flow, m.grid, struct_inputs(m), m.links);
+}
+
+StructStepInputs struct_inputs(const FlowModel& m) {
+  StructStepInputs in;
+  in.grav = m.hydro.grav;
+  in.hmin = m.hydro.hmin;
+  in.time_hrs = m.clock.timehrs;
+  const TimeScheme ts = flow_time_scheme(m.clock, m.hydro);
+  in.dt = ts.dt;
+  in.time_levels = ts.time_levels;
+  in.a = ts.a;
+  in.b = ts.b;
+  in.c = ts.c;
+  return in;
 }
 
 void flow_derive_state(FlowModel& m, Diag& d, DerivedGiven given) {

@@ -181,12 +181,14 @@ void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
   BoundStart bstart = bound_start(m.grid_settings, m.clock);
   bstart.grav = m.hydro.grav;
   bound_init(m.bound, m.grid, d, bstart);
-  struct_init(m.structs, d);
+  struct_init(m.structs, m.grid, d);
   solver_init(m.solvers, solver_mesh(m.grid), d);
   m.links = bound_flow_links(m.bound);
+  struct_links(m.structs, m.grid, m.links);
   forcing_init(m.forcing, m.grid.ncellsD);
   grid_read_latitudes(m.grid_settings, m.grid, d);  // the hydrodynamics average them
   hydro_init(m.hydro, m.flow, m.clock, m.solvers.settings, m.grid_settings, m.grid, m.links, d);
+  struct_mound_coefficients(m.structs, m.hydro.visck, m.hydro.grav);
   if (m.grid.grid_type == 2) grid_node_weights(m.grid);
   m.c2f = interp_coef_cell2face(m.grid);
   der_init(m.der, m.grid, m.c2f, m.flow.iwet, m.hydro.skewness_correction, m.der_coef_a,

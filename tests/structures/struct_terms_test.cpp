@@ -1,0 +1,56 @@
+// The terms one METH-1 weir cell adds to the momentum and pressure-correction equations of its
+// neighbours: the jet downstream, the implicit outflow term, the cut links, and nothing through
+// its side faces.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "flow/flow_case.h"
+
+namespace kav::test {
+namespace {
+
+TEST(StructTerms, OneWeirCellInTheMomentumAndPressureEquations) {
+  FlowCase c;
+  c.write("case.cart", cart_grid(7, 3, 10.0, 10.0, [](int, int) { return 3.0; }));
+  // One weir cell (4, 2) passing flow east.
+  c.setup("GRID_FILE case.cart\n" + basic_cards(5.0) + "WEIR 1 1 11 1 2 1 0.544 0.544 -1.0 1\n");
+  c.set_level([](double, double) { return 0.0; });
+  FlowModel& m = c.m;
+  FlowState& f = m.flow;
+  const GridGeometry& g = m.grid;
+  const int west = g.idfull2active(10), east = g.idfull2active(12), north = g.idfull2active(18);
+  for (int i = 1; i <= g.ncellsD; ++i) {
+    f.su(i) = f.sv(i) = f.spu(i) = f.spv(i) = f.sp(i) = 0.0;
+    f.h(i) = 2.0;
+    for (int k = 1; k <= g.nmaxfaces; ++k) f.acoef(k, i) = 1.0;
+  }
+  m.structs.wr.q(1) = 0.3;
+  m.structs.wr.dqup(1) = 0.2;
+  m.structs.wr.dqdn(1) = -0.1;
+  struct_bound_uv(m.structs, f, g, struct_inputs(m));
+  EXPECT_NEAR(f.su(east), 10.0 * 0.3 * 0.3 / 2.0, 1e-12);  // the jet
+  EXPECT_EQ(f.su(west), 0.0);
+  EXPECT_NEAR(f.spu(west), -3.0, 1e-12);
+  EXPECT_NEAR(f.spu(east), -3.0, 1e-12);
+  EXPECT_NEAR(f.spv(east), -1.0, 1e-12);  // the cell as a wall at rest
+  // A side face carries no jet; the link is cut all round.
+  EXPECT_EQ(f.sv(north), 0.0);
+  EXPECT_EQ(f.su(north), 0.0);
+  const int wc = m.structs.wr.cells(1);
+  for (int k = 1; k <= g.ncface(wc); ++k)
+    EXPECT_EQ(f.acoef(g.kface_nb(k, wc), g.cell2cell(k, wc)), 0.0) << k;
+
+  for (int i = 1; i <= g.ncellsD; ++i) f.su(i) = f.sp(i) = 0.0;
+  struct_bound_pp(m.structs, f, g, struct_inputs(m));
+  const double grav = m.hydro.grav;
+  EXPECT_NEAR(f.su(west), -3.0, 1e-12);
+  EXPECT_NEAR(f.su(east), 3.0, 1e-12);
+  EXPECT_NEAR(f.sp(west), -0.2 * 10.0 / grav, 1e-12);  // upstream by the upstream derivative
+  EXPECT_NEAR(f.sp(east), -0.1 * 10.0 / grav, 1e-12);
+  EXPECT_EQ(f.su(north), 0.0);
+  EXPECT_EQ(f.sp(north), 0.0);
+}
+
+}  // namespace
+}  // namespace kav::test
