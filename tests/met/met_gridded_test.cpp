@@ -90,6 +90,33 @@ TEST(MetGridded, SingleFileRecordsInTimeUnderTheRamp) {
   EXPECT_NE(b.c.screen().find("End of Meteorologic Single File Reached"), std::string::npos);
 }
 
+// A stress file asked for in the Lagrangian frame runs Eulerian with the file's own stress; a
+// file that has ended keeps its last record scaled once, however many steps follow.
+TEST(MetGridded, StressFileRunsEulerianAndAnEndedFileKeepsItsScaledRecord) {
+  const std::string run = "HYDRO_TIMESTEP 1800 sec\nRAMP_DURATION 0 days\n";
+  GriddedBasin stress(4, 3, {uniform(2e-4, -1e-4, 101325)},
+                      run + "WIND_REFERENCE_FRAME LAGRANGIAN\n", "STRESS_PRESSURE_SINGLE_FILE");
+  const MetSettings& t = stress.met();
+  EXPECT_FALSE(t.wind_relative_velocity);
+  EXPECT_TRUE(t.met_cell_aux.empty());
+  stress.c.step();
+  for (int i = 1; i <= stress.c.m.grid.ncells; ++i) {
+    EXPECT_NEAR(t.tauwindx(i), 2e-4, 1e-15) << i;
+    EXPECT_NEAR(t.tauwindy(i), -1e-4, 1e-15) << i;
+  }
+
+  GriddedBasin wind(4, 3, {uniform(1, -1, 101000), uniform(3, -2, 101200)},
+                    run + "WIND_FACTOR 2\nATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS 0\n");
+  const MetSettings& s = wind.met();
+  for (int n = 0; n < 6; ++n) wind.c.step();  // 3 h: the file ended after its record at 1 h
+  EXPECT_NE(wind.c.screen().find("End of Meteorologic Single File Reached"), std::string::npos);
+  for (int i = 1; i <= wind.c.m.grid.ncells; ++i) {
+    EXPECT_NEAR(s.wndx(i), 6.0, 1e-12) << i;
+    EXPECT_NEAR(s.wndy(i), -4.0, 1e-12) << i;
+    EXPECT_NEAR(s.pressatm(i), 101200.0, 1e-9) << i;  // the factor turns wind, not pressure
+  }
+}
+
 TEST(MetGridded, RampStartsAtAmbientPressureAndNoWind) {
   GriddedBasin b(4, 3, {uniform(5, 5, 101000), uniform(5, 5, 101000)},
                  "HYDRO_TIMESTEP 60 sec\nRAMP_DURATION 1 days\nAMBIENT_ATM_PRESSURE 1013 mb\n");
