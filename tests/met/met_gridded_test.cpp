@@ -331,14 +331,20 @@ x = np.array([50, 150, 250, 350] * 3, dtype=float)
 assert np.allclose(p[-1], 101000 + 0.5 * x, atol=1e-3), p
 assert np.allclose(gx[-1][[5, 6]], 0.5, atol=1e-6), gx
 assert np.allclose(gy[-1], 0.0, atol=1e-6), gy
+# The file's wind, 10 m/s towards (0.6, -0.8), in every cell, and the stress of that wind.
+v = f['run/Wind_Velocity/Values'][:]
+s = f['run/Wind_Stress/Values'][:]
+assert np.allclose(v[-1], [6.0, -8.0], atol=1e-9), v
+tau = 1025.0 * 0.0012 * 10.0 * 0.0016146
+assert np.allclose(s[-1], [6.0 * tau, -8.0 * tau], rtol=1e-3), (s[-1], tau)
 print('checked')
 )PY";
 
-TEST(MetGridded, PressureDatasetsReadBackWithH5py) {
+TEST(MetGridded, PressureWindAndStressDatasetsReadBackWithH5py) {
   testing::TempDir t;
   t.write("box.cart", cart_grid(4, 3, 100.0, 100.0, [](int, int) { return 3.0; }));
   t.write("wp.txt", single_file(8, 9, -200, 500, {[](double x, double) {
-                                  return std::array<double, 3>{0, 0, 101000 + 0.5 * x};
+                                  return std::array<double, 3>{6, -8, 101000 + 0.5 * x};
                                 }}));
   t.write("box.kvcards",
           "KAV_VERSION 4.1\nGRID_FILE box.cart\nHYDRO_TIMESTEP 600 sec\nSIMULATION_DURATION 1.0 "
@@ -346,7 +352,8 @@ TEST(MetGridded, PressureDatasetsReadBackWithH5py) {
           "SIMULATION_LABEL run\nTIME_SERIES_1 2 0.0 1.0\nWIND_OUT_TIMES_LIST 1\n"
           "WIND_PRESSURE_SINGLE_FILE wp.txt\nWIND_PRESSURE_GRID_PARAM 8 9 500 -200 100 100\n"
           "WIND_PRESSURE_TIME_INCREMENT 10 hrs\nATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS 0\n"
-          "OUTPUT_ATM_PRESS ON\nOUTPUT_ATM_PRESS_GRAD ON\nEND_PARAMETERS\n");
+          "OUTPUT_ATM_PRESS ON\nOUTPUT_ATM_PRESS_GRAD ON\nWIND_STRESS_OUTPUT ON\n"
+          "END_PARAMETERS\n");
   ASSERT_EQ(run_program(t, "box.kvcards"), 0) << testing::read_file(t.file("screen.txt"));
   // The cache lies beside the run, and a second run reads it.
   EXPECT_TRUE(std::filesystem::exists(t.file("Intpcoef_wndfl.bin")));
