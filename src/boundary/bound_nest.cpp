@@ -27,18 +27,18 @@ void init_flow_parent(NestParent& p, const BoundStart& start, Diag& d) {
   pc.wse_path = p.wse_solpath;
   pc.vel_file = p.vel_solfile;
   pc.vel_path = p.vel_solpath;
-  nest_read_parent_cards(p.ctlfile, start.grid_proj, pc, d, p.vel_needed);
+  // The parent's cards and grid as the set-up for a set of points reads them; the stencils of
+  // the strings are built later, string by string, so no points are given here.
+  NestParentSetup ps = nest_parent_setup(p.ctlfile, start.grid_proj, 0.0, Array1<double>{},
+                                         Array1<double>{}, std::move(pc), p.vel_needed, d);
+  pc = std::move(ps.cards);
   p.parproj = pc.proj;
   p.gridfile = pc.gridfile;
   p.wse_solfile = pc.wse_file;
   p.wse_solpath = pc.wse_path;
   p.vel_solfile = pc.vel_file;
   p.vel_solpath = pc.vel_path;
-  p.grid = pc.telescoping ? nest_find_parent_grid(p.gridfile, d)
-                          : nest_read_parent_grid(p.gridfile, pc.celltypes_path, d);
-  p.grid.x0 = pc.x0;
-  p.grid.y0 = pc.y0;
-  p.grid.angle = pc.angle;
+  p.grid = std::move(ps.grid);
   p.nmaxnb = p.grid.nmaxnb;
   // The parent's results hold a value for every cell of its grid file, active or not.
   p.nparcells = p.grid.ncells;

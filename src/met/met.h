@@ -221,6 +221,10 @@ void interp_met2hr(double t, double t1, double t2, double ramp, const Array1<dou
 // The wind grid: from the first Oceanweather header, the grid-parameter card or a coordinates
 // file, in the flow grid's projection; the grid file written when asked.
 void met_wind_grid(MetSettings& s, const MetContext& x, Diag& d);
+// The stencils of a cache file whose layout and counts are those given: false for any other
+// file, a short one or one whose corners lie off the wind grid.
+bool met_wind_cache_read(const std::string& file, int ncells, int ncellsD, int ni, int nj,
+                         WindStencil& st, Diag& d);
 // The stencils of every cell from the cache file when it matches the grids, else computed and
 // saved.
 void met_intpcoef_wndfl(MetSettings& s, const MetContext& x, Diag& d);

@@ -52,35 +52,6 @@ bool get_record(std::ifstream& in, T* v, size_t n) {
   return static_cast<bool>(in.read(reinterpret_cast<char*>(&tail), 4)) && tail == len;
 }
 
-bool read_cache(const std::string& file, int ncells, int ncellsD, int ni, int nj, WindStencil& st,
-                Diag& d) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  int32_t marker = 0;
-  int32_t counts[4] = {};
-  if (!get_record(in, &marker, 1) || marker != 4) return false;
-  if (!get_record(in, counts, 4)) return false;
-  if (counts[0] != ncells || counts[1] != ncellsD || counts[2] != ni || counts[3] != nj)
-    return false;
-  diag_print(d, {" Reading wind-to-flow interpolation coefficients"});
-  WindStencil r;
-  r.ij.resize(2, ncellsD, 0);
-  r.wij.resize(4, ncellsD, 0.0);
-  for (int c = 1; c <= ncellsD; ++c) {
-    int32_t ij[2] = {};
-    float w[4] = {};
-    if (!get_record(in, ij, 2) || !get_record(in, w, 4)) return false;
-    // Indices from a file are checked before they address the wind grid.
-    const bool none = ij[0] == 0 && ij[1] == 0;
-    if (!none && (ij[0] < 1 || ij[0] >= ni || ij[1] < 1 || ij[1] >= nj)) return false;
-    r.ij(1, c) = ij[0];
-    r.ij(2, c) = ij[1];
-    for (int k = 1; k <= 4; ++k) r.wij(k, c) = w[k - 1];
-  }
-  st = std::move(r);
-  return true;
-}
-
 void write_cache(const std::string& file, int ncells, int ncellsD, int ni, int nj,
                  const WindStencil& st, Diag& d) {
   const std::string tmp = file + ".tmp";
@@ -146,6 +117,35 @@ void take_pressure(MetSettings& s, const Array2<double>& gp) {
 }
 
 }  // namespace
+
+bool met_wind_cache_read(const std::string& file, int ncells, int ncellsD, int ni, int nj,
+                         WindStencil& st, Diag& d) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  int32_t marker = 0;
+  int32_t counts[4] = {};
+  if (!get_record(in, &marker, 1) || marker != 4) return false;
+  if (!get_record(in, counts, 4)) return false;
+  if (counts[0] != ncells || counts[1] != ncellsD || counts[2] != ni || counts[3] != nj)
+    return false;
+  diag_print(d, {" Reading wind-to-flow interpolation coefficients"});
+  WindStencil r;
+  r.ij.resize(2, ncellsD, 0);
+  r.wij.resize(4, ncellsD, 0.0);
+  for (int c = 1; c <= ncellsD; ++c) {
+    int32_t ij[2] = {};
+    float w[4] = {};
+    if (!get_record(in, ij, 2) || !get_record(in, w, 4)) return false;
+    // Indices from a file are checked before they address the wind grid.
+    const bool none = ij[0] == 0 && ij[1] == 0;
+    if (!none && (ij[0] < 1 || ij[0] >= ni || ij[1] < 1 || ij[1] >= nj)) return false;
+    r.ij(1, c) = ij[0];
+    r.ij(2, c) = ij[1];
+    for (int k = 1; k <= 4; ++k) r.wij(k, c) = w[k - 1];
+  }
+  st = std::move(r);
+  return true;
+}
 
 void interp_met2hr(double t, double t1, double t2, double ramp, const Array1<double>& old1,
                    const Array1<double>& new1, Array1<double>& out1) {
@@ -237,8 +237,9 @@ bool wind_stencil_matches(const WindStencil& st, const Array2<double>& xw, const
     std::array<double, 4> w{};
     if (wind_quad_weights(xw, yw, i, j, wind_quad_area(xw, yw, i, j), xc(c), yc(c), w)) {
       // The cache keeps the weights in single precision.
+      // Written so that a weight that is not a number fails it.
       for (int k = 0; k < 4; ++k)
-        if (std::fabs(w[static_cast<size_t>(k)] - st.wij(k + 1, c)) > 1e-5) return false;
+        if (!(std::fabs(w[static_cast<size_t>(k)] - st.wij(k + 1, c)) <= 1e-5)) return false;
       continue;
     }
     // A nearest-node cell: weight 1 on its first corner, outside every quadrilateral, and that
@@ -259,7 +260,7 @@ void met_intpcoef_wndfl(MetSettings& s, const MetContext& x, Diag& d) {
   const int ni = s.wind_grid_ni, nj = s.wind_grid_nj;
   const std::string& file = s.wind_intpcoef_file;
   WindStencil st;
-  if (file_exists(file) && read_cache(file, g.ncells, g.ncellsD, ni, nj, st, d) &&
+  if (file_exists(file) && met_wind_cache_read(file, g.ncells, g.ncellsD, ni, nj, st, d) &&
       wind_stencil_matches(st, s.xwind, s.ywind, g.xglobal, g.yglobal)) {
     s.wind_stencil = std::move(st);
     return;

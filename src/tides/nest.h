@@ -106,6 +106,11 @@ struct NestBoundLevels {
   }
 };
 
+// Fills the gaps (gap(i) = 1) of values(1..n) along a string: from the nearest positions on
+// either side that hold a value (not -999), linearly by position, or from the one side that has
+// one; a gap with none keeps -999 and is warned about.
+void nest_fill_gaps(const Array1<int>& gap, int n, Array1<double>& values, Diag& d);
+
 // Water levels of one nested boundary at time t (h): the buffer filled on the first call and
 // moved on as t passes its levels, interpolated in time, then gaps (wet cells without a value)
 // filled along the string from the nearest good cells on either side. iwet: the child's wet

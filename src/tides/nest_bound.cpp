@@ -95,6 +95,29 @@ void warn_fast(const char* title, const PointStencil& s, const Array1<double>& u
 
 }  // namespace
 
+void nest_fill_gaps(const Array1<int>& gap, int n, Array1<double>& values, Diag& d) {
+  // The sources are the values as they stand before any gap is filled, so that a filled gap
+  // never serves as one; a position without a value (-999) is no source either.
+  const Array1<double> before = values;
+  auto has = [&](int i) { return before(i) != kNull; };
+  for (int i = 1; i <= n; ++i) {
+    if (gap(i) != 1) continue;
+    int lo = i - 1, hi = i + 1;
+    while (lo >= 1 && !has(lo)) --lo;
+    while (hi <= n && !has(hi)) ++hi;
+    if (lo >= 1 && hi <= n) {
+      const double f = std::clamp(static_cast<double>(i - lo) / (hi - lo), 0.0, 1.0);
+      values(i) = (1.0 - f) * before(lo) + f * before(hi);
+    } else if (lo >= 1) {
+      values(i) = before(lo);
+    } else if (hi <= n) {
+      values(i) = before(hi);
+    } else {
+      diag_warning(d, {"Could not fill-in gap", "  Boundary String Cell:" + fort_i(i, 6)});
+    }
+  }
+}
+
 void nest_bound_wse(const NestParentLevels& parent, const PointStencil& s, const Array1<int>& cells,
                     const Array1<int>& iwet, double t, NestBoundLevels& buf, Array1<double>& wse,
                     bool out, NestSeriesRows& rows, Diag& d) {
@@ -141,32 +164,14 @@ void nest_bound_wse(const NestParentLevels& parent, const PointStencil& s, const
     }
   }
 
-  // A wet cell without a value takes it from the nearest cells with one on either side; gaps
-  // are marked first, so that a filled gap never serves as a source.
-  std::vector<bool> gap(static_cast<size_t>(n) + 1, false), has(static_cast<size_t>(n) + 1, false);
+  // A wet cell without a value is a gap; a dry one keeps its -999.
+  Array1<int> gap(n, 0);
   for (int i = 1; i <= n; ++i) {
     const int c = cells(i);
     const bool wet = c >= 1 && c <= iwet.size() && iwet(c) == 1;
-    gap[static_cast<size_t>(i)] = wet && wse(i) == kNull;
-    has[static_cast<size_t>(i)] = wse(i) != kNull;
+    gap(i) = wet && wse(i) == kNull ? 1 : 0;
   }
-  const Array1<double> before = wse;
-  for (int i = 1; i <= n; ++i) {
-    if (!gap[static_cast<size_t>(i)]) continue;
-    int lo = i - 1, hi = i + 1;
-    while (lo >= 1 && !has[static_cast<size_t>(lo)]) --lo;
-    while (hi <= n && !has[static_cast<size_t>(hi)]) ++hi;
-    if (lo >= 1 && hi <= n) {
-      const double f = std::clamp(static_cast<double>(i - lo) / (hi - lo), 0.0, 1.0);
-      wse(i) = (1.0 - f) * before(lo) + f * before(hi);
-    } else if (lo >= 1) {
-      wse(i) = before(lo);
-    } else if (hi <= n) {
-      wse(i) = before(hi);
-    } else {
-      diag_warning(d, {"Could not fill-in gap", "  Boundary String Cell:" + fort_i(i, 6)});
-    }
-  }
+  nest_fill_gaps(gap, n, wse, d);
 }
 
 void nest_bound_vel(const NestParentLevels& pu, const Array2<double>& pv, const PointStencil& s,

@@ -1,5 +1,6 @@
 // Nested boundaries at set-up and in the forcing: the parents' windows of records, their time
 // origin, and boundary values that reproduce a parent solution linear in x, y and t.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -170,6 +171,36 @@ double vcur(double x, double y, double t) {
   return -0.1 - 4e-4 * x + 1e-3 * y + 0.02 * t;
 }
 
+// The nested level-and-velocity string along the south row of a 4 by 2 child, its parent the
+// first.
+void south_string(Boundaries& b, const TempDir& t, int order) {
+  NhvStr& r = bound_add_nest_wse_vel(b);
+  r.bidfile = t.write("south.bid", "1\n4\n1 2 3 4\n");
+  r.bidpath = "1";
+  r.idnum = 1;
+  r.idtype = 1;
+  r.iparent = 1;
+  r.wse_iorder = r.vel_iorder = order;
+}
+
+// The string's levels and currents every 0.35 h over 6 h equal the linear solution at the
+// parent's time, the child's time plus `shift` hours.
+void expect_linear(Boundaries& b, const GridGeometry& g, double shift, CapturedDiag& cd) {
+  const NhvStr& s = b.nhv_str[0];
+  ASSERT_EQ(s.nbcells, 4);
+  Array1<double> h(g.ncellsD, 5.0);
+  Array1<int> wet(g.ncellsD, 1);
+  for (double tt = 0.0; tt <= 6.0; tt += 0.35) {
+    bound_eval(b, tt, 1.0, h, 0.0, wet, cd.d);
+    for (int j = 1; j <= s.nbcells; ++j) {
+      const double x = g.xglobal(s.cells(j)), y = g.yglobal(s.cells(j));
+      EXPECT_NEAR(s.wsecell(j), level(x, y, tt + shift), 1e-6) << tt << " " << j;
+      EXPECT_NEAR(s.ucell(j), ucur(x, y, tt + shift), 1e-6) << tt << " " << j;
+      EXPECT_NEAR(s.vcell(j), vcur(x, y, tt + shift), 1e-6) << tt << " " << j;
+    }
+  }
+}
+
 TEST(NestBoundaries, ReproduceAParentLinearInSpaceAndTime) {
   for (int order = 1; order <= 3; ++order) {
     SCOPED_TRACE(order);
@@ -204,31 +235,67 @@ TEST(NestBoundaries, ReproduceAParentLinearInSpaceAndTime) {
     p.gridfile = t.file("grid.h5");
     p.wse_iorder = p.vel_iorder = order;
     p.vel_needed = true;
-    NhvStr& r = bound_add_nest_wse_vel(b);
-    r.bidfile = t.write("south.bid", "1\n4\n1 2 3 4\n");
-    r.bidpath = "1";
-    r.idnum = 1;
-    r.idtype = 1;
-    r.iparent = 1;
-    r.wse_iorder = r.vel_iorder = order;
+    south_string(b, t, order);
     BoundStart start;
     start.start_time_ref = cal2julian(2014, 3, 16, 2, 0, 0);  // two hours into the parent
     bound_init(b, g, cd.d, start);
-    const NhvStr& s = b.nhv_str[0];
-    ASSERT_EQ(s.nbcells, 4);
-    Array1<double> h(g.ncellsD, 5.0);
-    Array1<int> wet(g.ncellsD, 1);
-    for (double tt = 0.0; tt <= 6.0; tt += 0.35) {
-      bound_eval(b, tt, 1.0, h, 0.0, wet, cd.d);
-      for (int j = 1; j <= s.nbcells; ++j) {
-        const double x = g.xglobal(s.cells(j)), y = g.yglobal(s.cells(j));
-        EXPECT_NEAR(s.wsecell(j), level(x, y, tt + 2.0), 1e-6) << tt << " " << j;
-        EXPECT_NEAR(s.ucell(j), ucur(x, y, tt + 2.0), 1e-6) << tt << " " << j;
-        EXPECT_NEAR(s.vcell(j), vcur(x, y, tt + 2.0), 1e-6) << tt << " " << j;
-      }
-    }
+    expect_linear(b, g, 2.0, cd);
     // The parent's grid is let go once the stencils exist.
     EXPECT_EQ(b.nest_parent[0].grid.ncells, 0);
+  }
+}
+
+// An ADCIRC solution as the parent, through the boundary set-up: a control file that is not
+// this program's makes the parent a mesh; its records count seconds from its own start, given
+// in the block. Two triangles over the child carry levels and currents linear in x, y and t,
+// which the triangle stencils and the window reproduce at every boundary cell.
+TEST(NestBoundaries, AdcircParentMeshAndRecordsReproduceALinearSolution) {
+  for (int order : {1, 3}) {
+    SCOPED_TRACE(order);
+    TempDir t;
+    CapturedDiag cd;
+    const double nx[] = {-100.0, 600.0, 600.0, -100.0}, ny[] = {-100.0, -100.0, 300.0, 300.0};
+    std::string mesh = "parent\n2 4\n";
+    for (int k = 0; k < 4; ++k) mesh += fmt::format("{} {} {} 10.0\n", k + 1, nx[k], ny[k]);
+    mesh += "1 3 1 2 3\n2 3 1 3 4\n";
+    // The parent started an hour before the child: its record k, at 3600 k s, is the child's
+    // hour k - 1.
+    std::string f63 = "run\n10 4 3600.0 360 1\n", f64 = "run\n10 4 3600.0 360 2\n";
+    for (int k = 1; k <= 10; ++k) {
+      f63 += fmt::format("{} {}\n", 3600.0 * k, 360 * k);
+      f64 += fmt::format("{} {}\n", 3600.0 * k, 360 * k);
+      for (int n = 0; n < 4; ++n) {
+        f63 += fmt::format("{} {:.17g}\n", n + 1, level(nx[n], ny[n], k - 1.0));
+        f64 += fmt::format("{} {:.17g} {:.17g}\n", n + 1, ucur(nx[n], ny[n], k - 1.0),
+                           vcur(nx[n], ny[n], k - 1.0));
+      }
+    }
+    ProjRecord utm;
+    proj_record_default(utm);
+    utm.horiz_datum = kDatumNad83;
+    utm.horiz_system = kSystemUtm;
+    utm.zone = 18;
+
+    GridGeometry g = testing::uniform_grid(4, 2, 100.0);
+    Boundaries b;
+    NestParent& p = bound_add_parent(b);
+    p.ctlfile = t.write("parent.15", "not this program's cards\n");
+    p.gridfile = t.write("parent.14", mesh);
+    p.wse_solfile = t.write("fort.63", f63);
+    p.vel_solfile = t.write("fort.64", f64);
+    p.parproj = utm;
+    p.start_kind = parent_start_relative;
+    p.start_hours = -1.0;
+    p.wse_iorder = p.vel_iorder = order;
+    p.vel_needed = true;
+    south_string(b, t, order);
+    BoundStart start;
+    start.grid_proj = utm;
+    start.start_time_ref = cal2julian(2014, 3, 16, 0, 0, 0);
+    bound_init(b, g, cd.d, start);
+    ASSERT_EQ(b.nest_parent[0].ptype, 2);
+    EXPECT_EQ(b.nest_parent[0].nparcells, 4);
+    expect_linear(b, g, 0.0, cd);
   }
 }
 

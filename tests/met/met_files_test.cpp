@@ -420,5 +420,35 @@ TEST(MetWindCache, WrittenReadCheckedAndRebuilt) {
   EXPECT_NE(cd.screen().find(" Calculating wind-to-flow"), std::string::npos);
 }
 
+// A cache of the right layout and counts whose weights are damaged: a weight that is not a
+// number, or one that is merely wrong, must not reach the cells.
+TEST(MetWindCache, DamagedWeightsAreRecomputed) {
+  for (const float bad : {std::nanf(""), 0.3f}) {
+    SCOPED_TRACE(bad);
+    GridCase c;
+    card_grid(c.s, 8, 9, 0.0, 0.0);
+    met_wind_grid(c.s, c.x, c.cd.d);
+    met_intpcoef_wndfl(c.s, c.x, c.cd.d);
+    const WindStencil good = c.s.wind_stencil;
+    // Cell 1's weights are the fourth record: after the marker, the counts and its corner.
+    {
+      std::fstream io(c.t.file(kWindCacheName), std::ios::in | std::ios::out | std::ios::binary);
+      const std::streamoff weights = (4 + 4 + 4) + (4 + 16 + 4) + (4 + 8 + 4) + 4;
+      io.seekp(weights);
+      io.write(reinterpret_cast<const char*>(&bad), 4);
+      ASSERT_TRUE(io.good());
+    }
+    WindStencil read;
+    ASSERT_TRUE(
+        met_wind_cache_read(c.t.file(kWindCacheName), c.g.ncells, c.g.ncellsD, 8, 9, read, c.cd.d));
+    EXPECT_FALSE(wind_stencil_matches(read, c.s.xwind, c.s.ywind, c.g.xglobal, c.g.yglobal));
+    CapturedDiag cd;
+    c.s.wind_stencil = {};
+    met_intpcoef_wndfl(c.s, c.x, cd.d);
+    EXPECT_NE(cd.screen().find(" Calculating wind-to-flow"), std::string::npos) << cd.screen();
+    for (int n = 1; n <= 4; ++n) EXPECT_DOUBLE_EQ(c.s.wind_stencil.wij(n, 1), good.wij(n, 1));
+  }
+}
+
 }  // namespace
 }  // namespace kav

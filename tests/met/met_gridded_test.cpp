@@ -90,6 +90,33 @@ TEST(MetGridded, SingleFileRecordsInTimeUnderTheRamp) {
   EXPECT_NE(b.c.screen().find("End of Meteorologic Single File Reached"), std::string::npos);
 }
 
+// A stress file asked for in the Lagrangian frame runs Eulerian with the file's own stress; a
+// file that has ended keeps its last record scaled once, however many steps follow.
+TEST(MetGridded, StressFileRunsEulerianAndAnEndedFileKeepsItsScaledRecord) {
+  const std::string run = "HYDRO_TIMESTEP 1800 sec\nRAMP_DURATION 0 days\n";
+  GriddedBasin stress(4, 3, {uniform(2e-4, -1e-4, 101325)},
+                      run + "WIND_REFERENCE_FRAME LAGRANGIAN\n", "STRESS_PRESSURE_SINGLE_FILE");
+  const MetSettings& t = stress.met();
+  EXPECT_FALSE(t.wind_relative_velocity);
+  EXPECT_TRUE(t.met_cell_aux.empty());
+  stress.c.step();
+  for (int i = 1; i <= stress.c.m.grid.ncells; ++i) {
+    EXPECT_NEAR(t.tauwindx(i), 2e-4, 1e-15) << i;
+    EXPECT_NEAR(t.tauwindy(i), -1e-4, 1e-15) << i;
+  }
+
+  GriddedBasin wind(4, 3, {uniform(1, -1, 101000), uniform(3, -2, 101200)},
+                    run + "WIND_FACTOR 2\nATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS 0\n");
+  const MetSettings& s = wind.met();
+  for (int n = 0; n < 6; ++n) wind.c.step();  // 3 h: the file ended after its record at 1 h
+  EXPECT_NE(wind.c.screen().find("End of Meteorologic Single File Reached"), std::string::npos);
+  for (int i = 1; i <= wind.c.m.grid.ncells; ++i) {
+    EXPECT_NEAR(s.wndx(i), 6.0, 1e-12) << i;
+    EXPECT_NEAR(s.wndy(i), -4.0, 1e-12) << i;
+    EXPECT_NEAR(s.pressatm(i), 101200.0, 1e-9) << i;  // the factor turns wind, not pressure
+  }
+}
+
 TEST(MetGridded, RampStartsAtAmbientPressureAndNoWind) {
   GriddedBasin b(4, 3, {uniform(5, 5, 101000), uniform(5, 5, 101000)},
                  "HYDRO_TIMESTEP 60 sec\nRAMP_DURATION 1 days\nAMBIENT_ATM_PRESSURE 1013 mb\n");
@@ -304,14 +331,20 @@ x = np.array([50, 150, 250, 350] * 3, dtype=float)
 assert np.allclose(p[-1], 101000 + 0.5 * x, atol=1e-3), p
 assert np.allclose(gx[-1][[5, 6]], 0.5, atol=1e-6), gx
 assert np.allclose(gy[-1], 0.0, atol=1e-6), gy
+# The file's wind, 10 m/s towards (0.6, -0.8), in every cell, and the stress of that wind.
+v = f['run/Wind_Velocity/Values'][:]
+s = f['run/Wind_Stress/Values'][:]
+assert np.allclose(v[-1], [6.0, -8.0], atol=1e-9), v
+tau = 1025.0 * 0.0012 * 10.0 * 0.0016146
+assert np.allclose(s[-1], [6.0 * tau, -8.0 * tau], rtol=1e-3), (s[-1], tau)
 print('checked')
 )PY";
 
-TEST(MetGridded, PressureDatasetsReadBackWithH5py) {
+TEST(MetGridded, PressureWindAndStressDatasetsReadBackWithH5py) {
   testing::TempDir t;
   t.write("box.cart", cart_grid(4, 3, 100.0, 100.0, [](int, int) { return 3.0; }));
   t.write("wp.txt", single_file(8, 9, -200, 500, {[](double x, double) {
-                                  return std::array<double, 3>{0, 0, 101000 + 0.5 * x};
+                                  return std::array<double, 3>{6, -8, 101000 + 0.5 * x};
                                 }}));
   t.write("box.kvcards",
           "KAV_VERSION 4.1\nGRID_FILE box.cart\nHYDRO_TIMESTEP 600 sec\nSIMULATION_DURATION 1.0 "
@@ -319,7 +352,8 @@ TEST(MetGridded, PressureDatasetsReadBackWithH5py) {
           "SIMULATION_LABEL run\nTIME_SERIES_1 2 0.0 1.0\nWIND_OUT_TIMES_LIST 1\n"
           "WIND_PRESSURE_SINGLE_FILE wp.txt\nWIND_PRESSURE_GRID_PARAM 8 9 500 -200 100 100\n"
           "WIND_PRESSURE_TIME_INCREMENT 10 hrs\nATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS 0\n"
-          "OUTPUT_ATM_PRESS ON\nOUTPUT_ATM_PRESS_GRAD ON\nEND_PARAMETERS\n");
+          "OUTPUT_ATM_PRESS ON\nOUTPUT_ATM_PRESS_GRAD ON\nWIND_STRESS_OUTPUT ON\n"
+          "END_PARAMETERS\n");
   ASSERT_EQ(run_program(t, "box.kvcards"), 0) << testing::read_file(t.file("screen.txt"));
   // The cache lies beside the run, and a second run reads it.
   EXPECT_TRUE(std::filesystem::exists(t.file("Intpcoef_wndfl.bin")));

@@ -175,6 +175,37 @@ TEST(MetCurves, ValuesInTimeStressAndProfile) {
   EXPECT_NEAR(h.s.wndx_const, 2.0 * std::pow(1000.0, 1.0 / 7.0), 1e-4);
 }
 
+// What met_init allocates: nothing without wind or pressure input, whatever the profile cards
+// say; the Lagrangian drag alone for a curve in that frame (a curve's wind is one number).
+TEST(MetInit, AllocatesOnlyWhatItsInputsNeed) {
+  {
+    MetCase c;
+    c.s.anemometer_height = 20.0;
+    c.s.wind_factor = 1.5;
+    c.init();
+    EXPECT_FALSE(met_wind_on(c.s));
+    for (const Array1<double>* a : {&c.s.wndx, &c.s.wndy, &c.s.tauwindx, &c.s.tauwindy,
+                                    &c.s.met_cell_aux, &c.s.lag_x, &c.s.pressatm})
+      EXPECT_TRUE(a->empty());
+    EXPECT_EQ(c.s.wind_curve_count, 0);
+    EXPECT_EQ(c.s.pressure_curve_count, 0);
+  }
+  {
+    MetCase c;
+    c.t.write("ws.xys", xys({{0, 10}, {5, 10}}));
+    c.t.write("wd.xys", xys({{0, 90}, {5, 90}}));
+    c.s.wind_curve_on = true;
+    c.s.wind_file = "ws.xys";
+    c.s.wind_path = "wd.xys";
+    c.s.wind_relative_velocity = true;
+    c.init();
+    ASSERT_EQ(c.s.met_cell_aux.size(), c.g.ncellsD);
+    for (int i = 1; i <= c.g.ncellsD; ++i) EXPECT_EQ(c.s.met_cell_aux(i), 0.001);
+    for (const Array1<double>* a : {&c.s.wndx, &c.s.wndy, &c.s.tauwindx, &c.s.tauwindy})
+      EXPECT_TRUE(a->empty());
+  }
+}
+
 TEST(MetCurves, AStationNamesItsYearlyFilesWithOrWithoutTxt) {
   for (const char* name : {"A1.txt", "A1"}) {
     MetCase c;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "core/fatal_error.h"
 #include "support/captured_diag.h"
@@ -199,6 +201,28 @@ TEST(TdbAdcirc, ConstituentCountsAndFaultsOfTheConstituentFile) {
     EXPECT_EQ(n.names.back(), "C38");
     EXPECT_DOUBLE_EQ(n.wse_phase(2, 38), 45.0);
     EXPECT_FALSE(has(cd.screen(), "Percent Read"));  // fewer than four nodes: no progress lines
+  }
+  {
+    // 100 node records: a progress line at every quarter, until the last node wanted is read.
+    struct Case {
+      int last;
+      std::vector<std::string> shown, not_shown;
+    };
+    for (const Case& k : {Case{100, {"25.0", "50.0", "75.0", "100.0"}, {}},
+                          Case{60, {"25.0", "50.0"}, {"75.0", "100.0"}}}) {
+      SCOPED_TRACE(k.last);
+      Array1<int> want(k.last);
+      for (int i = 1; i <= k.last; ++i) want(i) = i;
+      CapturedDiag cd;
+      const TdbNodal n = tdb_adcirc_read(cd.d, file_of(1, 100), want, false);
+      EXPECT_DOUBLE_EQ(n.wse_amp(k.last, 1), 0.5);
+      for (const std::string& p : k.shown)
+        EXPECT_TRUE(
+            has(cd.screen(), "    Percent Read: " + std::string(5 - p.size(), ' ') + p + "\n"))
+            << cd.screen();
+      for (const std::string& p : k.not_shown)
+        EXPECT_FALSE(has(cd.screen(), "Percent Read: " + std::string(5 - p.size(), ' ') + p));
+    }
   }
   {
     CapturedDiag cd;
