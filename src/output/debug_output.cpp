@@ -1,4 +1,6 @@
 // The model's last state written for inspection on its way to a failure.
+#include <cmath>
+
 #include "core/fortran_format.h"
 #include "output/output.h"
 #include "output/text_output.h"
@@ -57,7 +59,22 @@ void debug_output(const OutputSettings& o, const DebugFields& x, Diag& d) {
   scal("Vx_Norm_Res", fld(f.rsu), "none", 1);
   scal("Vy_Norm_Res", fld(f.rsv), "none", 1);
   scal("Pres_Norm_Res", fld(f.rsp), "none", 1);
-  // Sediment and wave datasets join with the fields of those components.
+  // Sediment datasets join with the sediment step.
+  if (x.waves != nullptr && x.waves->on) {
+    const WaveFields& w = *x.waves;
+    Array1<double> hx(n, 0.0), hy(n, 0.0), mag(n, 0.0);
+    for (int i = 1; i <= n; ++i) {
+      hx(i) = w.Whgt(i) * w.wunitx(i);
+      hy(i) = w.Whgt(i) * w.wunity(i);
+      mag(i) = std::hypot(w.wavestrx(i), w.wavestry(i));
+    }
+    scal("Wave_Height_Debug", w.Whgt, "m", 0);
+    scal("Wave_Period_Debug", w.Wper, "s", 0);
+    write_kora_vec(t, file, path, "Wave_Height_Vec", hx, hy, "m", time, 0, d);
+    write_kora_vec(t, file, path, "Wave_Rad_Stress_Debug", w.wavestrx, w.wavestry, "none", time, 0,
+                   d);
+    scal("Wave_Rad_Str_Mag_Debug", mag, "none", 0);
+  }
   if (x.wind_curve) {
     const Array1<double> tx(n, x.tauwindx_const), ty(n, x.tauwindy_const);
     write_kora_vec(t, file, path, "Wind_Stress_Debug", tx, ty, "none", time, 0, d);

@@ -12,6 +12,7 @@
 #include "flow/hydro.h"
 #include "grid/grid.h"
 #include "output/statistics.h"
+#include "waves/waves.h"
 
 namespace kav {
 
@@ -418,6 +419,8 @@ struct DebugFields {
   double tauwindx_const = 0.0, tauwindy_const = 0.0;
   const Array1<double>* tauwindx = nullptr;
   const Array1<double>* tauwindy = nullptr;
+  // The wave fields when the waves are steered or read from datasets (not constant waves).
+  const WaveFields* waves = nullptr;
 };
 void debug_output(const OutputSettings& o, const DebugFields& x, Diag& d);
 
