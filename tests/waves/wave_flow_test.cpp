@@ -11,6 +11,7 @@
 #include "flow/friction.h"
 #include "kora/kora.h"
 #include "support/threads.h"
+#include "wave_input.h"
 #include "waves/wave_formulas.h"
 
 namespace kav {
@@ -130,20 +131,6 @@ void write_wave_datasets(WaveDatasetInput& in, int n, const std::vector<WaveReco
   ASSERT_EQ(kr_close_file(fid, st), 0);
 }
 
-// The five datasets of the group "Waves" in the file `file`, without smoothing.
-WaveDatasetInput wave_input_of(const std::string& file) {
-  WaveDatasetInput in;
-  in.file = file;
-  in.height = "Waves/Height";
-  in.period = "Waves/Period";
-  in.direction = "Waves/Direction";
-  in.diss = "Waves/Diss";
-  in.rstress = "Waves/Stress";
-  in.breaking_smooth_iter = in.dissipation_smooth_iter = in.stress_smooth_iter =
-      in.period_smooth_iter = 0;
-  return in;
-}
-
 // A closed cross-shore basin on a 1:50 beach under depth-limited waves H = gamma h from the
 // breaker line to the shore. The forcing -(1/rho) dSxx/dx of Sxx = (3/16) rho g gamma^2 h^2 comes
 // from the wave datasets, with breaking marked by the dissipation; at rest the level follows
@@ -167,7 +154,7 @@ TEST_P(PlaneBeach, ReachesTheWaveSetUpBalance) {
 
   // The datasets, one record; the forcing per unit area over the density at the cell centres.
   WaveDatasetInput& in = m.wave_input;
-  in = wave_input_of(c.file("waves.h5"));
+  in = testing::wave_input_of(c.file("waves.h5"));
   {
     // Three rows alike; cell (i, j) is (j - 1) nx + i.
     std::vector<double> H(3 * nx), T(3 * nx, 8.0), dir(3 * nx, 0.0), diss(3 * nx), fx(6 * nx, 0.0);
@@ -245,7 +232,7 @@ TEST(WaveDatasetFlow, OneAndFourThreadsAgree) {
       a.f[2 * static_cast<size_t>(k)] = 1e-4 * i;
       b.f[2 * static_cast<size_t>(k) + 1] = -5e-5 * i;
     }
-    m.wave_input = wave_input_of(c.file("waves.h5"));
+    m.wave_input = testing::wave_input_of(c.file("waves.h5"));
     write_wave_datasets(m.wave_input, n, {a, b});
     testing::on_threads(threads, [&] {
       wave_init_datasets(m.waves, m.wave_input, m.grid, m.flow.iwet, 0.0, m.hydro.rhow, 0.0, 1.0,
