@@ -364,12 +364,13 @@ TEST(StatisticsHotStart, RunningStatisticsRoundTripThroughAHotStartFile) {
   auto fresh = [&]() {
     StatSettings s;
     stat_default(s, t.dir(), "bay");
-    s.flow.on = s.sal.on = true;
-    s.flow.start = s.sal.start = 0.0;
-    s.flow.end = s.sal.end = 600.0;
+    s.flow.on = s.sal.on = s.wave.on = true;
+    s.flow.start = s.sal.start = s.wave.start = 0.0;
+    s.flow.end = s.sal.end = s.wave.end = 600.0;
     StatContext x;
     x.dt_base = 30.0;
     x.calc_salinity = true;
+    x.run_mode = 4;  // waves from datasets
     x.cold_start = false;
     stat_init(s, x, g);
     return s;
@@ -385,6 +386,8 @@ TEST(StatisticsHotStart, RunningStatisticsRoundTripThroughAHotStartFile) {
   w.flow.last_sec = 210.0;
   w.sal.count = 3;
   w.sal.last_sec = 90.0;
+  w.wave.count = 5;
+  w.wave.last_sec = 150.0;
   auto write = [&](const std::string& skip) {
     std::vector<HotstartDataset> sets;
     stat_running_each(w, [&](const std::string& name, const Array1<double>& a) {
@@ -413,11 +416,13 @@ TEST(StatisticsHotStart, RunningStatisticsRoundTripThroughAHotStartFile) {
     EXPECT_EQ(r.flow.last_sec, 210.0);
     EXPECT_EQ(r.sal.count, 3);
     EXPECT_FALSE(r.sal.started);
+    EXPECT_EQ(r.wave.count, 5);
+    EXPECT_EQ(r.wave.last_sec, 150.0);
   }
   {
     // Another window: nothing carried over, no warning.
     StatSettings r = fresh();
-    r.flow.end = r.sal.end = 1200.0;
+    r.flow.end = r.sal.end = r.wave.end = 1200.0;
     testing::CapturedDiag cd;
     EXPECT_FALSE(stat_hotstart_restore(r, g, t.file("hs.h5"), "Datasets/", cd.d));
     EXPECT_EQ(r.flow.count, 0);
