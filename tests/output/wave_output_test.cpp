@@ -11,6 +11,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/fortran_format.h"
@@ -459,6 +460,65 @@ TEST(WaveResultsProgram, ConstantWavesWriteTheirGroupAndStatisticsReadBackByH5py
   const std::string py =
       "/usr/bin/python3 " + t.file("check.py") + " " + t.dir() + " > " + t.file("py.txt") + " 2>&1";
   EXPECT_EQ(std::system(py.c_str()), 0) << read_file(t.file("py.txt"));
+}
+
+// Wave datasets in the grid's model data file (run mode 4): the WAVE group, the waves save points
+// and the wave statistics of a run, the one record of the datasets held throughout, under the
+// ramp of the first step.
+TEST(WaveResultsProgram, WaveDatasetsOfTheGridFileReachEveryWaveOutput) {
+  testing::TempDir t;
+  {
+    constexpr int n = 12;  // 4 by 3 cells of 100 m, 3 m deep
+    const std::vector<double> ci = {100, 200, 300, 400}, cj = {100, 200, 300};
+    const std::vector<int> types(n, 1);
+    const std::vector<double> depth(n, 3.0), H(n, 0.6), T(n, 7.0), dir(n, 0.0), diss(n, 0.0),
+        f(2 * n, 0.0);
+    kr_status st = 0;
+    kora_id fid = -1, grid = -1, props = -1, waves = -1, ds = -1;
+    ASSERT_EQ(kr_create_file(t.file("grid.h5"), true, fid, st), 0);
+    ASSERT_EQ(kr_create_generic_group(fid, "Grid", grid, st), 0);
+    ASSERT_GE(kr_write_property_float(grid, "CoordsI", 4, ci.data(), -1, st), 0);
+    ASSERT_GE(kr_write_property_float(grid, "CoordsJ", 3, cj.data(), -1, st), 0);
+    ASSERT_EQ(kr_create_property_group(grid, props, st), 0);
+    ASSERT_GE(kr_write_property_int(props, "CellTypes", n, types.data(), -1), 0);
+    ASSERT_EQ(kr_create_scalar_dataset(grid, "Depth", "m", "Hours", -1, ds, st), 0);
+    ASSERT_GE(kr_write_scalar_timestep(ds, 0.0, n, depth.data(), st), 0);
+    ASSERT_EQ(kr_create_generic_group(fid, "Waves", waves, st), 0);
+    for (const auto& [name, v] : {std::pair{"Height", &H}, std::pair{"Period", &T},
+                                  std::pair{"Direction", &dir}, std::pair{"Diss", &diss}}) {
+      ASSERT_EQ(kr_create_scalar_dataset(waves, name, "-", "Seconds", -1, ds, st), 0);
+      ASSERT_GE(kr_write_scalar_timestep(ds, 0.0, n, v->data(), st), 0);
+    }
+    ASSERT_EQ(kr_create_vector_dataset(waves, "Stress", "m2/s2", "Seconds", -1, ds, st), 0);
+    ASSERT_GE(kr_write_vector_timestep(ds, 0.0, n, 2, f.data(), st), 0);
+    ASSERT_EQ(kr_close_file(fid, st), 0);
+  }
+  t.write("bay.kvcards",
+          "KAV_VERSION 4.1\nGRID_FILE grid.h5\nBATHYMETRY_DATASET grid.h5 Grid/Depth\n"
+          "GRID_CELL_TYPES Grid/PROPERTIES/CellTypes\nHYDRO_TIMESTEP 600 sec\n"
+          "SIMULATION_DURATION 1.0 hrs\nRAMP_DURATION 0 days\n"
+          "STARTING_DATE_TIME 2000-01-01 00:00:00\nSIMULATION_LABEL run\n"
+          "WAVE_HEIGHT_DATASET grid.h5 Waves/Height\nWAVE_PERIOD_DATASET grid.h5 Waves/Period\n"
+          "WAVE_DIRECTION_DATASET grid.h5 Waves/Direction\nWAVE_DISS_DATASET grid.h5 Waves/Diss\n"
+          "WAVE_RSTRESS_DATASET grid.h5 Waves/Stress\nTIME_SERIES_1 2 0.0 1.0\n"
+          "WAVE_OUT_TIMES_LIST 1\nWAVE_STATISTICS 0 1 0.5\nWAVE_OUTPUT_INTERVAL 0.5 hrs\n"
+          "SAVE_POINT P 0 150.0 150.0 WAVES\nEND_PARAMETERS\n");
+  ASSERT_EQ(run_program(t, "bay.kvcards"), 0) << read_file(t.file("screen.txt"));
+  const Stored h = read_stored(t.file("bay_wave.h5"), "run/Wave_Height");
+  ASSERT_TRUE(h.found);
+  EXPECT_EQ(h.times, (std::vector<double>{0.0, 1.0}));
+  // The ramp of one step starts the waves from nothing.
+  ASSERT_EQ(h.rows.size(), 2u);
+  for (size_t k = 0; k < h.rows.size(); ++k)
+    for (double v : h.rows[k]) EXPECT_FLOAT_EQ(v, k == 0 ? 0.0 : 0.6) << "time " << h.times[k];
+  const Stored mx = read_stored(t.file("bay_stat.h5"), "run/Wave_Height_Max");
+  ASSERT_EQ(mx.rows.size(), 2u);
+  for (double v : mx.rows[1]) EXPECT_FLOAT_EQ(v, 0.6) << "statistics";
+  const std::string sp = read_file(t.file("bay_height.sp"));
+  std::string records;
+  for (double hrs : {0.0, 0.5, 1.0})
+    records += " " + fort_1pe(hrs, 11, 4) + " " + fort_1pe(hrs > 0.0 ? 0.6 : 0.0, 11, 4) + "\n";
+  EXPECT_TRUE(sp.ends_with("SCALAR_TS_BEGIN\n" + records + "SCALAR_TS_END\n")) << sp;
 }
 
 }  // namespace
