@@ -29,8 +29,8 @@ void flow_debug_output(const FlowModel& m, Diag& d) {
   x.tauwindy_const = met.tauwindy_const;
   x.tauwindx = &met.tauwindx;
   x.tauwindy = &met.tauwindy;
-  // The wave datasets of the steering (constant waves are no steering).
-  if (m.waves.datasets) x.waves = &m.waves;
+  // Steered waves and wave datasets; constant waves are the cards' and need no record.
+  if (m.waves.on && !m.wave.const_waves) x.waves = &m.waves;
   debug_output(m.output, x, d);
 }
 

@@ -87,6 +87,15 @@ void diag_solver_failure(const FlowModel& m, Diag& d, int i, int ieq) {
   pair("dpx(i),dpy(i)", reals({f.dpx(i), f.dpy(i)}));
   pair("dppx(i),dppy(i)", reals({at(f.dppx, i), at(f.dppy, i)}));
   pair("dux(i),duy(i),dvx(i),dvy(i)", reals({f.dux(i), f.duy(i), f.dvx(i), f.dvy(i)}));
+  // The sediment block comes with the sediment step. The waves, when they act on the flow:
+  if (m.waves.on) {
+    const WaveFields& w = m.waves;
+    pair("Whgt(i),Wper(i),Wlen(i)", reals({at(w.Whgt, i), at(w.Wper, i), at(w.Wlen, i)}));
+    pair("wavestrx(i),wavestry(i)", reals({at(w.wavestrx, i), at(w.wavestry, i)}));
+    pair("wunitx(i),wunity(i)", reals({at(w.wunitx, i), at(w.wunity, i)}));
+    pair("Worb(i),Worbrep(i)", reals({at(w.Worb, i), at(w.Worbrep, i)}));
+    pair("us(i),vs(i)", reals({at(f.us, i), at(f.vs, i)}));
+  }
   diag_print(d, b);
 }
 

@@ -59,8 +59,8 @@ void debug_output(const OutputSettings& o, const DebugFields& x, Diag& d) {
   scal("Vx_Norm_Res", fld(f.rsu), "none", 1);
   scal("Vy_Norm_Res", fld(f.rsv), "none", 1);
   scal("Pres_Norm_Res", fld(f.rsp), "none", 1);
-  // Sediment datasets join with the fields of that component.
-  if (x.waves != nullptr) {
+  // Sediment datasets join with the sediment step.
+  if (x.waves != nullptr && x.waves->on) {
     const WaveFields& w = *x.waves;
     Array1<double> hx(n, 0.0), hy(n, 0.0), mag(n, 0.0);
     for (int i = 1; i <= g.ncells; ++i) {

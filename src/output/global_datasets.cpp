@@ -103,12 +103,43 @@ double wind_speed(const OutputFields& x, int i) {
   return std::hypot((*x.met.wndx)(i), (*x.met.wndy)(i));
 }
 
+// The wave group: the fields of the waves that act on the flow. A run without waves never has
+// the group due; without fields nothing is written.
+bool waves_on(const OutputFields& x) {
+  return x.waves != nullptr && x.waves->on;
+}
+template <Array1<double> WaveFields::*scale, Array1<double> WaveFields::*ux,
+          Array1<double> WaveFields::*uy, bool second>
+const Array1<double>& wave_product(const OutputFields& x, Work& w) {
+  const WaveFields& f = *x.waves;
+  return per_cell(x, second ? w.b : w.a,
+                  [&](int i) { return (f.*scale)(i) * (second ? (f.*uy)(i) : (f.*ux)(i)); });
+}
+const Array1<double>& wave_height_x(const OutputFields& x, Work& w) {
+  return wave_product<&WaveFields::Whgt, &WaveFields::wunitx, &WaveFields::wunity, false>(x, w);
+}
+const Array1<double>& wave_height_y(const OutputFields& x, Work& w) {
+  return wave_product<&WaveFields::Whgt, &WaveFields::wunitx, &WaveFields::wunity, true>(x, w);
+}
+const Array1<double>& flux_u(const OutputFields& x, Work& w) {
+  return x.f.us.empty() ? per_cell(x, w.a, [](int) { return 0.0; }) : x.f.us;
+}
+const Array1<double>& flux_v(const OutputFields& x, Work& w) {
+  return x.f.vs.empty() ? per_cell(x, w.b, [](int) { return 0.0; }) : x.f.vs;
+}
+
 #define FIELD(expr) [](const OutputFields& x, Work&) -> const Array1<double>& { return expr; }
 #define DERIVED(expr)                                           \
   [](const OutputFields& x, Work& w) -> const Array1<double>& { \
     return per_cell(x, w.a, [&](int i) { return expr; });       \
   }
 #define SWITCH(flag) [](const OutputSwitches& s, const OutputFields&) { return s.flag; }
+#define WAVE_FIELD(name) FIELD(x.waves->name)
+#define WAVES_AND(cond)                                \
+  [](const OutputSwitches& s, const OutputFields& x) { \
+    (void)s;                                           \
+    return waves_on(x) && (cond);                      \
+  }
 
 const DatasetRow kRows[] =
     {
@@ -193,6 +224,25 @@ const DatasetRow kRows[] =
            return s.transport_roughness_height_output && !x.fric.rough_transport.empty();
          },
          FIELD(x.fric.rough_transport)},
+        // Waves (the roller's rows come with the roller solve of the steered wave model).
+        {og_wave, "Wave_Height", "m", 0, WAVES_AND(true), WAVE_FIELD(Whgt)},
+        {og_wave, "Wave_Period", "s", 0, WAVES_AND(true), WAVE_FIELD(Wper)},
+        {og_wave, "Wave_Height_Vec", "m", 0, WAVES_AND(true), wave_height_x, wave_height_y},
+        {og_wave, "Wave_Dissipation", "none", 0, WAVES_AND(s.wave_diss_output), WAVE_FIELD(wdiss)},
+        {og_wave, "Wave_Breaking", "none", 0, WAVES_AND(s.wave_break_index_output),
+         WAVE_FIELD(wbrkind)},
+        {og_wave, "Wave_Rad_Str", "none", 0, WAVES_AND(s.wave_rad_output), WAVE_FIELD(wavestrx),
+         WAVE_FIELD(wavestry)},
+        {og_wave, "Wave_Rad_Str_Mag", "none", 0, WAVES_AND(s.wave_rad_output),
+         DERIVED(std::hypot(x.waves->wavestrx(i), x.waves->wavestry(i)))},
+        {og_wave, "Wave_Bot_Orb_Vel", "m/s", 0, WAVES_AND(s.wave_bot_orb_vel_output),
+         WAVE_FIELD(Worb)},
+        {og_wave, "Wave_Length", "m", 0, WAVES_AND(s.wave_length_output), WAVE_FIELD(Wlen)},
+        {og_wave, "Wave_Flux_Velocity", "m/s", 0, WAVES_AND(s.wave_velocity_output), flux_u,
+         flux_v},
+        {og_wave, "Wave_Flux_Velocity_Magnitude", "m/s", 0,
+         WAVES_AND(s.wave_velocity_output&& s.wave_velocity_magnitude_output),
+         DERIVED(std::hypot(wave_u(x, i), wave_v(x, i)))},
         // Wind and atmospheric pressure.
         {og_met, "Wind_Velocity", "m/s", 1,
          [](const OutputSwitches&,
@@ -237,6 +287,8 @@ const DatasetRow kRows[] =
 #undef FIELD
 #undef DERIVED
 #undef SWITCH
+#undef WAVE_FIELD
+#undef WAVES_AND
 
 // The groups in the order they are tested, and whether a due group announces the output step.
 struct GroupOrder {

@@ -9,6 +9,7 @@
 #include "grid/grid.h"
 #include "operators/derivatives.h"
 #include "output/output.h"
+#include "waves/waves.h"
 
 namespace kav {
 
@@ -44,6 +45,11 @@ struct OutputFields {
   const FlowForcing& forcing;
   const Array1<double>* sal = nullptr;  // salinity (ppt) when salinity transport is on
   MetFields met{};
+  // The wave fields on the flow grid when waves act on the flow (constant waves, wave datasets or
+  // the steered wave model); `steered_waves` when the flow model steers the wave model, the only
+  // case whose wave fields the Tecplot files show.
+  const WaveFields* waves = nullptr;
+  bool steered_waves = false;
 };
 
 // The datasets of every group due at the clock's time, group by group in their fixed order.

@@ -419,8 +419,7 @@ struct DebugFields {
   double tauwindx_const = 0.0, tauwindy_const = 0.0;
   const Array1<double>* tauwindx = nullptr;
   const Array1<double>* tauwindy = nullptr;
-  // The wave fields when the steering gives them (height, period, direction, radiation stress);
-  // none, no wave datasets.
+  // The wave fields when the waves are steered or read from datasets (not constant waves).
   const WaveFields* waves = nullptr;
 };
 void debug_output(const OutputSettings& o, const DebugFields& x, Diag& d);

@@ -202,8 +202,17 @@ void save_point_write(const OutputSettings& s, const OutputFields& x, const RunC
       scalar(3, [](int) { return kNull; });
     } else if (n == sp_salinity && x.sal) {
       scalar(0, [&](int i) { return (*x.sal)(i); });
+    } else if (n == sp_waves && x.waves != nullptr && x.waves->on) {
+      const WaveFields& w = *x.waves;
+      scalar(0, [&](int i) { return w.Whgt(i); });
+      scalar(1, [&](int i) { return w.Wper(i); });
+      vector(2, [&](int i, double& a, double& b) {
+        a = w.wunitx(i) * w.Whgt(i);
+        b = w.wunity(i) * w.Whgt(i);
+      });
+      scalar(3, [&](int i) { return w.wdiss(i); });
     }
-    // The concentration and transport, wave and morphology records come with those components.
+    // The concentration and transport and the morphology records come with the sediment step.
   }
 }
 

@@ -105,6 +105,14 @@ void stat_alloc_sal(StatSettings& s, const GridGeometry& g) {
   alloc(a.res_sum, g.ncellsD, 0.0);
 }
 
+void stat_alloc_wave(StatSettings& s, const GridGeometry& g) {
+  StatWave& a = s.wa;
+  for (Array1<double>* p : {&a.hgt_max, &a.brk_max, &a.ursell_max})
+    alloc(*p, g.ncellsD, stat_max_start);
+  for (Array1<double>* p : {&a.hgt_sum_x, &a.hgt_sum_y, &a.hgt_mean, &a.per_sum})
+    alloc(*p, g.ncellsD, 0.0);
+}
+
 }  // namespace
 
 void stat_default(StatSettings& s, const std::string& flow_path, const std::string& base_name) {
@@ -172,6 +180,7 @@ void stat_init(StatSettings& s, const StatContext& x, const GridGeometry& g) {
       s.wave.end = s.global.end;
       s.wave.interval = s.global.interval;
     }
+    stat_alloc_wave(s, g);
   } else {
     s.wave.on = false;
   }

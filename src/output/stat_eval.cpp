@@ -116,11 +116,27 @@ void stat_accum_sal(StatSal& a, const Array1<double>& sal, const Array1<double>&
   }
 }
 
+void stat_accum_wave(StatWave& a, const WaveFields& w, const FlowState& f, int ncells) {
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= ncells; ++i) {
+    if (f.iwet(i) == 0) continue;
+    const double h = f.h(i), H = w.Whgt(i);
+    keep_max(a.hgt_max(i), H);
+    keep_max(a.brk_max(i), w.wdiss(i));
+    // A wet cell has depth; the guard keeps a cell at the drying depth from dividing by zero.
+    if (h > 0.0) keep_max(a.ursell_max(i), H * w.Wlen(i) * w.Wlen(i) / (h * h * h));
+    a.hgt_sum_x(i) += H * w.wunitx(i);
+    a.hgt_sum_y(i) += H * w.wunity(i);
+    a.per_sum(i) += w.Wper(i);
+  }
+}
+
 void stat_eval(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d) {
   if (s.flow.on) stat_udate_flow(s, x, c, d);
   if (s.sal.on && x.sal != nullptr) stat_udate_sal(s, x, c, d);
-  // The sediment and wave groups accumulate with their components' fields, which the model does
-  // not compute yet; their windows and summary are set up already.
+  if (s.wave.on && x.waves != nullptr && x.waves->on) stat_update_wave(s, x, c, d);
+  // The sediment group accumulates with the sediment step, which the model does not run yet; its
+  // window and summary are set up already.
 }
 
 }  // namespace kav

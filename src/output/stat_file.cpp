@@ -161,6 +161,48 @@ void write_sal(const StatSettings& s, const StatFields& x, double timehrs, Diag&
                   d);
 }
 
+// The wave group at a window end: means over the window's accumulations in every cell that had
+// waves in it (a cell dry at the window end keeps its mean, not a raw sum), and the magnitude of
+// the mean height vector.
+void finish_wave(StatWave& a, int ncells, int count) {
+  const double inv = 1.0 / std::max(count, 1);
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= ncells; ++i) {
+    a.hgt_sum_x(i) *= inv;
+    a.hgt_sum_y(i) *= inv;
+    a.per_sum(i) *= inv;
+    a.hgt_mean(i) = std::hypot(a.hgt_sum_x(i), a.hgt_sum_y(i));
+  }
+}
+
+void reset_wave(StatWave& a, int ncells) {
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= ncells; ++i) {
+    a.hgt_max(i) = a.brk_max(i) = a.ursell_max(i) = stat_max_start;
+    a.hgt_sum_x(i) = a.hgt_sum_y(i) = a.hgt_mean(i) = a.per_sum(i) = 0.0;
+  }
+}
+
+// A cell that was dry through the whole window has no wave statistics: the null value.
+void write_wave(const StatSettings& s, const StatFields& x, double timehrs, Diag& d) {
+  const StatWave& a = s.wa;
+  const GridGeometry& g = x.g;
+  Array1<int> mask(g.ncellsD, 0);
+  for (int i = 1; i <= g.ncellsD; ++i) mask(i) = a.hgt_max(i) != stat_max_start ? 1 : 0;
+  KoraTarget t{g, mask, x.time_ref_out, x.kora_compression};
+  t.double_values = true;
+  auto scal = [&](const char* name, const Array1<double>& v, const char* units) {
+    write_kora_scal(t, s.stat_file, s.stat_path, name, v, units, timehrs, 0, d);
+  };
+  scal("Wave_Height_Max", a.hgt_max, "m");
+  scal("Wave_Breaking_Max", a.brk_max, "none");
+  scal("Ursell_Max", a.ursell_max, "none");
+  scal("Wave_Height_Mean", a.hgt_mean, "m");
+  write_kora_vec(t, s.stat_file, s.stat_path, "Wave_Height_Mean_Vec", a.hgt_sum_x, a.hgt_sum_y, "m",
+                 timehrs, 0, d);
+  scal("Wave_Period_Mean", a.per_sum, "sec");
+}
+
 // One update of a group: the start test, the accumulation, and at a window end the finishing,
 // the message, the datasets and the reset.
 template <class Accum, class Finish>
@@ -206,6 +248,18 @@ void stat_udate_sal(StatSettings& s, const StatFields& x, const RunClock& c, Dia
         finish_sal(s.sa, x.g.ncells, count);
         write_sal(s, x, hrs, d);
         reset_sal(s.sa, x.g.ncells);
+      });
+}
+
+void stat_update_wave(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d) {
+  if (x.waves == nullptr || !x.waves->on) return;
+  udate_group(
+      s.wave, "Writing Wave Statistics at: ", c, d,
+      [&](double) { stat_accum_wave(s.wa, *x.waves, x.f, x.g.ncells); },
+      [&](double hrs, int count) {
+        finish_wave(s.wa, x.g.ncells, count);
+        write_wave(s, x, hrs, d);
+        reset_wave(s.wa, x.g.ncells);
       });
 }
 
@@ -323,8 +377,8 @@ bool stat_hotstart_restore(StatSettings& s, const GridGeometry& g, const std::st
   bool missing = false;
   std::vector<std::pair<Array1<double>*, Array1<double>>> read;
   auto fetch = [&](const std::string& name, Array1<double>& a) {
-    const bool flow = name.rfind("Stat_Flow_", 0) == 0;
-    if (missing || !(flow ? same[0] : same[2])) return;
+    const int k = name.rfind("Stat_Flow_", 0) == 0 ? 0 : name.rfind("Stat_Wave_", 0) == 0 ? 3 : 2;
+    if (missing || !same[k]) return;
     int ntimes = 0;
     double time = 0.0;
     Array1<double> r(g.ncellsD, 0.0);
@@ -351,7 +405,7 @@ bool stat_hotstart_restore(StatSettings& s, const GridGeometry& g, const std::st
     grp.started = w[5] != 0.0;
     grp.last_sec = w[6];
   }
-  return same[0] || same[2];
+  return same[0] || same[2] || same[3];
 }
 
 }  // namespace kav

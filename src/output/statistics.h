@@ -14,6 +14,7 @@
 #include "flow/hydro.h"
 #include "grid/grid.h"
 #include "operators/derivatives.h"
+#include "waves/waves.h"
 
 namespace kav {
 
@@ -52,6 +53,14 @@ struct StatSal {
   Array1<double> sal_max, sal_min, sal_sum, res_sum;
 };
 
+// The wave group's arrays (extent ncellsD); wet cells take part.
+struct StatWave {
+  Array1<double> hgt_max, brk_max, ursell_max;  // maxima of Whgt, wdiss, Whgt Wlen^2 / h^3
+  Array1<double> hgt_sum_x, hgt_sum_y;          // sums of Whgt along the wave direction
+  Array1<double> hgt_mean;                      // magnitude of the mean height vector
+  Array1<double> per_sum;                       // sum of Wper
+};
+
 struct StatSettings {
   StatGroup global, flow, sed, sal, wave;
   std::string stat_file;  // the control file's folder and base name + "_stat.h5"
@@ -59,7 +68,8 @@ struct StatSettings {
   bool cartesian = true;  // Cartesian or telescoping grid: the Courant and grid-quality datasets
   StatFlow f;
   StatSal sa;
-  // Sediment and wave arrays come with the accumulations of those components.
+  StatWave wa;
+  // Sediment arrays come with the sediment step.
 };
 
 // Every array of the running statistics of the groups that are on, each with the name it has in
@@ -98,6 +108,13 @@ void stat_running_each(S& s, F f) {
     f(std::string("Stat_Sal_min"), a.sal_min);
     f(std::string("Stat_Sal_sum"), a.sal_sum);
     f(std::string("Stat_Sal_res_sum"), a.res_sum);
+  }
+  if (s.wave.on) {
+    auto& a = s.wa;
+    const std::pair<const char*, decltype(&a.hgt_max)> wave[] = {
+        {"hgt_max", &a.hgt_max},     {"brk_max", &a.brk_max},     {"ursell_max", &a.ursell_max},
+        {"hgt_sum_x", &a.hgt_sum_x}, {"hgt_sum_y", &a.hgt_sum_y}, {"per_sum", &a.per_sum}};
+    for (const auto& [name, arr] : wave) f(std::string("Stat_Wave_") + name, *arr);
   }
 }
 
@@ -158,6 +175,8 @@ struct StatFields {
   // Salinity now and the residual of its last solve, when salinity transport is on.
   const Array1<double>* sal = nullptr;
   const Array1<double>* rssal = nullptr;
+  // The wave fields on the flow grid, when waves act on the flow.
+  const WaveFields* waves = nullptr;
 };
 
 // One accumulation of the flow fields into the flow group's arrays (no window test).
@@ -172,6 +191,15 @@ void stat_accum_sal(StatSal& a, const Array1<double>& sal, const Array1<double>&
 // One update of the salinity group, as the flow group's: "Salinity_Max", "Salinity_Min",
 // "Salinity_Avg", "Salinity_Norm_Res" at a window end.
 void stat_udate_sal(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d);
+
+// One accumulation of the wave fields into the wave group's arrays, wet active cells only:
+// maxima of the height, the dissipation and the Ursell number H L^2 / h^3, sums of the height
+// vector and the period.
+void stat_accum_wave(StatWave& a, const WaveFields& w, const FlowState& f, int ncells);
+// One update of the wave group: "Wave_Height_Max", "Wave_Breaking_Max", "Ursell_Max",
+// "Wave_Height_Mean", "Wave_Height_Mean_Vec", "Wave_Period_Mean" at a window end, the means over
+// the window's accumulations.
+void stat_update_wave(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d);
 
 // The statistics step of the time loop: each group that is on and has its accumulation.
 void stat_eval(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d);

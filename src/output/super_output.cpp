@@ -13,6 +13,30 @@ struct Work {
   Array1<double> a, b;
 };
 
+// The wave group's files (the roller's come with the roller solve of the steered wave model).
+void super_waves(const SuperAscii& sa, const OutputSwitches& sw, const OutputFields& x,
+                 double timehrs, Work& w, Diag& d) {
+  const WaveFields& f = *x.waves;
+  const int n = x.g.ncellsD;
+  write_ascii_scal(sa, timehrs, "Wave_Height", "Hs", f.Whgt, d);
+  write_ascii_scal(sa, timehrs, "Wave_Period", "Tp", f.Wper, d);
+  for (int i = 1; i <= n; ++i) {
+    w.a(i) = f.Whgt(i) * f.wunitx(i);
+    w.b(i) = f.Whgt(i) * f.wunity(i);
+  }
+  write_ascii_vec(sa, timehrs, "Wave_Vector", "wav", w.a, w.b, d);
+  if (sw.wave_diss_output) write_ascii_scal(sa, timehrs, "Wave_Dissipation", "wdiss", f.wdiss, d);
+  if (sw.wave_break_index_output)
+    write_ascii_scal(sa, timehrs, "Wave_Breaking", "wbrkind", f.wbrkind, d);
+  if (sw.wave_rad_output)
+    write_ascii_vec(sa, timehrs, "Wave_Stress", "rad", f.wavestrx, f.wavestry, d);
+  if (sw.wave_bot_orb_vel_output)
+    write_ascii_scal(sa, timehrs, "Wave_Bot_Orb_Vel", "wOrb", f.Worb, d);
+  if (sw.wave_length_output) write_ascii_scal(sa, timehrs, "Wave_Length", "wLen", f.Wlen, d);
+  if (sw.wave_velocity_output && !x.f.us.empty())
+    write_ascii_vec(sa, timehrs, "Wave_Flux_Velocity", "wvel", x.f.us, x.f.vs, d);
+}
+
 }  // namespace
 
 void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, Diag& d,
@@ -106,8 +130,8 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
     output_time_print(printed, c, d);
     write_ascii_scal(sa, c.timehrs, "Eddy_Viscosity", "vis", f.vis, d);
   }
-  // Sediment and wave fields are written by their components; their groups are still tested
-  // here, which keeps their time lists in step and announces the output.
+  // Sediment fields come with the sediment step; the group is still tested here, which keeps its
+  // time list in step and announces the output.
   if (output_time_check(s, og_sed, c, x.hydro.solution_scheme, d)) output_time_print(printed, c, d);
   if (output_time_check(s, og_morph, c, x.hydro.solution_scheme, d)) {
     output_time_print(printed, c, d);
@@ -115,8 +139,10 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
   }
   if (output_time_check(s, og_salt, c, x.hydro.solution_scheme, d) && x.sal)
     write_ascii_scal(sa, c.timehrs, "Salinity", "sal", *x.sal, d);
-  if (output_time_check(s, og_wave, c, x.hydro.solution_scheme, d))
+  if (output_time_check(s, og_wave, c, x.hydro.solution_scheme, d)) {
     output_time_print(printed, c, d);
+    if (x.waves != nullptr && x.waves->on) super_waves(sa, s.sw, x, c.timehrs, w, d);
+  }
   // The group is on only with wind from stations, a curve or a file; a curve's uniform wind is
   // written to the result files only.
   if (output_time_check(s, og_met, c, x.hydro.solution_scheme, d)) {

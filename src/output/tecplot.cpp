@@ -29,8 +29,9 @@ double wind_stress(const OutputFields& x, int i, bool y) {
   return y ? (*x.met.tauwindy)(i) : (*x.met.tauwindx)(i);
 }
 
-// The header and the blocks of one zone: the flow variables, salinity when it is on and the wind
-// stress; sediment, wave and pressure variables join when those components provide their fields.
+// The header and the blocks of one zone: the flow variables, salinity when it is on, the wave
+// fields of the steered wave model and the wind stress; sediment and pressure variables join
+// when those components provide their fields. Constant waves and wave datasets are not shown.
 std::string tecplot_zone(const OutputFields& x, const RunClock& c, bool history) {
   const FlowState& f = x.f;
   const int n = x.g.ncellsD;
@@ -38,6 +39,14 @@ std::string tecplot_zone(const OutputFields& x, const RunClock& c, bool history)
   std::string t = " title= \"KAV2D Results\"\n variables = \"x\",\"y\",\"u\",\"v\",\n";
   t += " \"uv\",\"h\",\"zs\",\"zb\",\"taub\",\"vis\",\"iwet\"\n";
   if (x.sal) t += " ,\"sal\"\n";
+  const bool waves = x.steered_waves && x.waves != nullptr && x.waves->on;
+  if (waves) {
+    // The two files spell the direction differently.
+    t += history ? " ,\"wavestrx\",\"wavestry\",  "
+                   "\"waveh\",\"wavet\",\"waveob\",\"wavangle\",\"wavediss\"\n"
+                 : " ,\"wavestrx\",\"wavestry\", "
+                   "\"waveh\",\"wavet\",\"waveob\",\"waveangle\",\"wavediss\"\n";
+  }
   if (wind) t += " ,\"tauwindx\",\"tauwindy\"\n";
   if (history)
     t += " zone t=\"" + trim(list_real(c.time_sec)) + "\",    f=block\n";
@@ -61,6 +70,12 @@ std::string tecplot_zone(const OutputFields& x, const RunClock& c, bool history)
     if (i % kPerLine == 0 || i == n) t += '\n';
   }
   if (x.sal) block(t, n, [&](int i) { return (*x.sal)(i); });
+  if (waves) {
+    const WaveFields& w = *x.waves;
+    for (const Array1<double>* a :
+         {&w.wavestrx, &w.wavestry, &w.Whgt, &w.Wper, &w.Worb, &w.Wang, &w.wdiss})
+      block(t, n, [&](int i) { return (*a)(i); });
+  }
   if (wind) {
     block(t, n, [&](int i) { return wind_stress(x, i, false); });
     block(t, n, [&](int i) { return wind_stress(x, i, true); });

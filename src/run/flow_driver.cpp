@@ -40,12 +40,14 @@ MetFields met_fields(const FlowModel& m) {
   return f;
 }
 
-void output_step(FlowModel& m, Diag& d) {
+void output_step(FlowModel& m, const RunControl& run, Diag& d) {
   OutputFields x{m.grid,       m.flow,        m.hydro,
                  m.friction,   m.der_coef_b,  flow_time_scheme(m.clock, m.hydro),
                  m.clock.ramp, m.step.precip, m.forcing};
   if (m.sal.calc_salinity) x.sal = &m.sal_state.sal;
   x.met = met_fields(m);
+  if (m.waves.on) x.waves = &m.waves;
+  x.steered_waves = run.run_mode == 3;
   output_eval(m.output, x, m.clock, d);
 }
 
@@ -61,6 +63,7 @@ void stat_step(FlowModel& m, Diag& d) {
     x.sal = &m.sal_state.sal;
     x.rssal = &m.sal_state.rssal;
   }
+  if (m.waves.on) x.waves = &m.waves;
   stat_eval(m.stat, x, m.clock, d);
 }
 
@@ -126,7 +129,7 @@ void flow_time_loop(Simulation& sim) {
   if (!m.hotstart.cold_start)
     text_output_restart(m.output, m.hotstart.hot_start_begin_time, sim.diag);
   if (output_due(c, m.hotstart)) {
-    output_step(m, sim.diag);
+    output_step(m, sim.run, sim.diag);
     stat_step(m, sim.diag);
   }
   while (c.end_time_sec > c.time_sec) {
@@ -137,7 +140,7 @@ void flow_time_loop(Simulation& sim) {
     flow_imp(m, sim.diag);
     if (m.sal.calc_salinity) sal_imp(m, sim.diag);
     if (output_due(c, m.hotstart)) {
-      output_step(m, sim.diag);
+      output_step(m, sim.run, sim.diag);
       stat_step(m, sim.diag);
     }
     // After the statistics of the step, which the file carries. The output step changes no field

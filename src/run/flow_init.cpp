@@ -145,12 +145,19 @@ SolverMesh solver_mesh(const GridGeometry& g) {
   return sm;
 }
 
+// Constant waves make the run mode 5 and steer nothing (the wave start-up sets both once the
+// initial state stands); the output and the statistics, set up before it, must see that mode
+// already, or a run under constant waves would lose its wave group.
+int run_mode_under_waves(const FlowModel& m, const RunControl& run) {
+  return m.wave.const_waves ? 5 : run.run_mode;
+}
+
 OutputContext output_context(const FlowModel& m, const RunControl& run, const Diag& d) {
   OutputContext x;
   x.flow_path = run.flow_path;
   x.base_name = run.base_name;
   x.input_version = run.input_version;
-  x.run_mode = run.run_mode;
+  x.run_mode = run_mode_under_waves(m, run);
   x.debug_mode = d.debug_mode;
   x.solution_scheme = m.hydro.solution_scheme;
   x.predictor_corrector = m.hydro.predictor_corrector;
@@ -160,7 +167,7 @@ OutputContext output_context(const FlowModel& m, const RunControl& run, const Di
   x.adaptation_method_total = m.sed.adaptation_method_total;
   x.calc_salinity = m.sal.calc_salinity;
   x.cold_start = m.hotstart.cold_start;
-  x.steering_flag = run.steering_flag;
+  x.steering_flag = run.steering_flag && !m.wave.const_waves;
   x.grid_angle = m.grid_settings.grid_angle;
   x.grid_origin_x = m.grid_settings.grid_origin_x;
   x.grid_origin_y = m.grid_settings.grid_origin_y;
@@ -227,7 +234,7 @@ void stat_setup(FlowModel& m, const RunControl& run) {
   StatContext x;
   x.simulation_label = m.output.simulation_label;
   x.cold_start = m.hotstart.cold_start;
-  x.run_mode = run.run_mode;
+  x.run_mode = run_mode_under_waves(m, run);
   x.dt_base = m.clock.dt_base;
   x.calc_sediment_transport = m.sed.calc_sediment_transport;
   x.calc_salinity = m.sal.calc_salinity;

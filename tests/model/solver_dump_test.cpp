@@ -100,5 +100,25 @@ TEST(SolverDump, OtherGridsGiveNoColumnAndRow) {
   EXPECT_EQ(l[5], " iwet(i),iwet1(i)");
 }
 
+// With waves acting on the flow the dump ends with the wave fields of the cell.
+TEST(SolverDump, TheWaveBlockWhenWavesActOnTheFlow) {
+  DumpCase c;
+  wave_alloc(c.m.waves, c.m.grid.ncellsD);
+  c.m.waves.Whgt(5) = 0.75;
+  c.m.waves.Wper(5) = 6.5;
+  c.m.waves.Wlen(5) = 40.0;
+  c.m.waves.wunity(5) = -1.0;
+  c.m.flow.vs(5) = 0.25;
+  diag_solver_failure(c.m, c.diag, 5, 1);
+  const auto l = lines_of(c.out.str());
+  ASSERT_EQ(l.size(), 6u + 2u * 24u);
+  const char* labels[] = {"Whgt(i),Wper(i),Wlen(i)", "wavestrx(i),wavestry(i)",
+                          "wunitx(i),wunity(i)", "Worb(i),Worbrep(i)", "us(i),vs(i)"};
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(l[44 + 2 * k], std::string(" ") + labels[k]);
+  EXPECT_EQ(l[45], rtrim(" " + list_real(0.75) + list_real(6.5) + list_real(40.0)));
+  EXPECT_EQ(l[49], rtrim(" " + list_real(0.0) + list_real(-1.0)));
+  EXPECT_EQ(l[53], rtrim(" " + list_real(0.0) + list_real(0.25)));
+}
+
 }  // namespace
 }  // namespace kav

@@ -15,6 +15,7 @@
 #include "output/output.h"
 #include "support/captured_diag.h"
 #include "support/grids.h"
+#include "support/stored_dataset.h"
 #include "support/temp_dir.h"
 
 namespace kav {
@@ -23,40 +24,8 @@ namespace {
 using test::basic_cards;
 using test::cart_grid;
 using test::FlowCase;
-
-// One dataset of a model data file as stored: its times and its rows (pairs for a vector).
-struct Stored {
-  bool found = false;
-  std::string units;
-  std::vector<double> times;
-  std::vector<std::vector<double>> rows;
-};
-
-Stored read_stored(const std::string& file, const std::string& path, bool vector = false) {
-  Stored r;
-  kora_id f = -1, g = -1;
-  kr_status st = 0;
-  if (kr_open_file(file, true, f, st) < 0) return r;
-  if (kr_open_group(f, path, g, st) >= 0) {
-    r.found = true;
-    int n = 0, nv = 0;
-    kr_get_dataset_num_times(g, n, st);
-    kr_get_dataset_num_values(g, nv);
-    kr_get_dataset_units(g, r.units);
-    r.times.assign(static_cast<size_t>(n), 0.0);
-    kr_get_dataset_times(g, n, r.times.data(), st);
-    for (int k = 1; k <= n; ++k) {
-      std::vector<double> row(static_cast<size_t>(vector ? 2 * nv : nv));
-      if (vector)
-        kr_read_vector_values_timestep(g, k, nv, 2, row.data(), st);
-      else
-        kr_read_scalar_values_timestep(g, k, nv, row.data(), st);
-      r.rows.push_back(row);
-    }
-  }
-  kr_close_file(f, st);
-  return r;
-}
+using testing::read_stored;
+using testing::Stored;
 
 // The flow datasets with their units.
 const std::vector<std::pair<std::string, std::string>> kFlowSets = {
@@ -448,12 +417,13 @@ TEST(StatisticsHotStart, RunningStatisticsRoundTripThroughAHotStartFile) {
   auto fresh = [&]() {
     StatSettings s;
     stat_default(s, t.dir(), "bay");
-    s.flow.on = s.sal.on = true;
-    s.flow.start = s.sal.start = 0.0;
-    s.flow.end = s.sal.end = 600.0;
+    s.flow.on = s.sal.on = s.wave.on = true;
+    s.flow.start = s.sal.start = s.wave.start = 0.0;
+    s.flow.end = s.sal.end = s.wave.end = 600.0;
     StatContext x;
     x.dt_base = 30.0;
     x.calc_salinity = true;
+    x.run_mode = 4;  // waves from datasets
     x.cold_start = false;
     stat_init(s, x, g);
     return s;
@@ -469,6 +439,8 @@ TEST(StatisticsHotStart, RunningStatisticsRoundTripThroughAHotStartFile) {
   w.flow.last_sec = 210.0;
   w.sal.count = 3;
   w.sal.last_sec = 90.0;
+  w.wave.count = 5;
+  w.wave.last_sec = 150.0;
   auto write = [&](const std::string& skip) {
     std::vector<HotstartDataset> sets;
     stat_running_each(w, [&](const std::string& name, const Array1<double>& a) {
@@ -497,11 +469,13 @@ TEST(StatisticsHotStart, RunningStatisticsRoundTripThroughAHotStartFile) {
     EXPECT_EQ(r.flow.last_sec, 210.0);
     EXPECT_EQ(r.sal.count, 3);
     EXPECT_FALSE(r.sal.started);
+    EXPECT_EQ(r.wave.count, 5);
+    EXPECT_EQ(r.wave.last_sec, 150.0);
   }
   {
     // Another window: nothing carried over, no warning.
     StatSettings r = fresh();
-    r.flow.end = r.sal.end = 1200.0;
+    r.flow.end = r.sal.end = r.wave.end = 1200.0;
     testing::CapturedDiag cd;
     EXPECT_FALSE(stat_hotstart_restore(r, g, t.file("hs.h5"), "Datasets/", cd.d));
     EXPECT_EQ(r.flow.count, 0);

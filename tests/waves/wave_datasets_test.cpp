@@ -11,6 +11,7 @@
 #include "support/captured_diag.h"
 #include "support/grids.h"
 #include "support/temp_dir.h"
+#include "wave_input.h"
 #include "waves/wave_formulas.h"
 #include "waves/waves.h"
 
@@ -25,14 +26,7 @@ constexpr double kRho = 1025.0;
 class WaveDatasets : public ::testing::Test {
  protected:
   WaveDatasets() : grid(testing::drawn_grid({"2222"})) {
-    in.file = tmp.file("grid.h5");
-    in.height = "Waves/Height";
-    in.period = "Waves/Period";
-    in.direction = "Waves/Direction";
-    in.diss = "Waves/Diss";
-    in.rstress = "Waves/Stress";
-    in.breaking_smooth_iter = in.dissipation_smooth_iter = in.stress_smooth_iter =
-        in.period_smooth_iter = 0;
+    in = testing::wave_input_of(tmp.file("grid.h5"));
     iwet.resize(grid.g.ncellsD, 1);
   }
 

@@ -11,6 +11,7 @@
 #include "flow/friction.h"
 #include "kora/kora.h"
 #include "support/threads.h"
+#include "wave_input.h"
 #include "waves/wave_formulas.h"
 
 namespace kav {
@@ -103,6 +104,33 @@ TEST(ConstantWaveFlow, BedStressOfWavesAcrossTheCurrentInAnyGridFrame) {
   EXPECT_NEAR(tau[0], tau[1], 1e-9 * tau[0]);
 }
 
+// One record of the five wave datasets at `time` (s of the file), a value per input cell; the
+// forcing as x, y pairs.
+struct WaveRecord {
+  double time;
+  std::vector<double> H, T, dir, diss, f;
+};
+
+// The wave datasets of `in` (group "Waves") written with the library, one step per record.
+void write_wave_datasets(WaveDatasetInput& in, int n, const std::vector<WaveRecord>& records) {
+  kr_status st = 0;
+  kora_id fid = -1, grp = -1, ds = -1;
+  ASSERT_EQ(kr_create_file(in.file, true, fid, st), 0);
+  ASSERT_EQ(kr_create_generic_group(fid, "Waves", grp, st), 0);
+  const std::vector<double> WaveRecord::*scalars[] = {&WaveRecord::H, &WaveRecord::T,
+                                                      &WaveRecord::dir, &WaveRecord::diss};
+  const char* names[] = {"Height", "Period", "Direction", "Diss"};
+  for (int k = 0; k < 4; ++k) {
+    ASSERT_EQ(kr_create_scalar_dataset(grp, names[k], "-", "Seconds", -1, ds, st), 0);
+    for (const WaveRecord& r : records)
+      ASSERT_GE(kr_write_scalar_timestep(ds, r.time, n, (r.*scalars[k]).data(), st), 0);
+  }
+  ASSERT_EQ(kr_create_vector_dataset(grp, "Stress", "m2/s2", "Seconds", -1, ds, st), 0);
+  for (const WaveRecord& r : records)
+    ASSERT_GE(kr_write_vector_timestep(ds, r.time, n, 2, r.f.data(), st), 0);
+  ASSERT_EQ(kr_close_file(fid, st), 0);
+}
+
 // A closed cross-shore basin on a 1:50 beach under depth-limited waves H = gamma h from the
 // breaker line to the shore. The forcing -(1/rho) dSxx/dx of Sxx = (3/16) rho g gamma^2 h^2 comes
 // from the wave datasets, with breaking marked by the dissipation; at rest the level follows
@@ -126,14 +154,7 @@ TEST_P(PlaneBeach, ReachesTheWaveSetUpBalance) {
 
   // The datasets, one record; the forcing per unit area over the density at the cell centres.
   WaveDatasetInput& in = m.wave_input;
-  in.file = c.file("waves.h5");
-  in.height = "Waves/Height";
-  in.period = "Waves/Period";
-  in.direction = "Waves/Direction";
-  in.diss = "Waves/Diss";
-  in.rstress = "Waves/Stress";
-  in.breaking_smooth_iter = in.dissipation_smooth_iter = in.stress_smooth_iter =
-      in.period_smooth_iter = 0;
+  in = testing::wave_input_of(c.file("waves.h5"));
   {
     // Three rows alike; cell (i, j) is (j - 1) nx + i.
     std::vector<double> H(3 * nx), T(3 * nx, 8.0), dir(3 * nx, 0.0), diss(3 * nx), fx(6 * nx, 0.0);
@@ -146,18 +167,7 @@ TEST_P(PlaneBeach, ReachesTheWaveSetUpBalance) {
       // -(1/rho) dSxx/dx = -(3/8) g gamma^2 h dh/dx, dh/dx = -slope.
       fx[2 * (n - 1)] = surf ? 3.0 / 8.0 * g * gamma * gamma * h * slope : 0.0;
     }
-    kr_status st = 0;
-    kora_id fid = -1, grp = -1, ds = -1;
-    ASSERT_EQ(kr_create_file(in.file, true, fid, st), 0);
-    ASSERT_EQ(kr_create_generic_group(fid, "Waves", grp, st), 0);
-    for (auto [name, v] : {std::pair{"Height", &H}, std::pair{"Period", &T},
-                           std::pair{"Direction", &dir}, std::pair{"Diss", &diss}}) {
-      ASSERT_EQ(kr_create_scalar_dataset(grp, name, "-", "Seconds", -1, ds, st), 0);
-      ASSERT_GE(kr_write_scalar_timestep(ds, 0.0, 3 * nx, v->data(), st), 0);
-    }
-    ASSERT_EQ(kr_create_vector_dataset(grp, "Stress", "m2/s2", "Seconds", -1, ds, st), 0);
-    ASSERT_GE(kr_write_vector_timestep(ds, 0.0, 3 * nx, 2, fx.data(), st), 0);
-    ASSERT_EQ(kr_close_file(fid, st), 0);
+    write_wave_datasets(in, 3 * nx, {{0.0, H, T, dir, diss, fx}});
   }
   testing::on_threads(threads, [&] {
     wave_init_datasets(m.waves, in, m.grid, m.flow.iwet, 0.0, m.hydro.rhow, 0.0, 1.0, c.d);
@@ -189,6 +199,65 @@ TEST_P(PlaneBeach, ReachesTheWaveSetUpBalance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, PlaneBeach, ::testing::Values(1, 2));
+
+// Wave datasets blended between two records over a channel with a current, the wave mass flux and
+// the wave-current friction: the same fields on one thread and on four.
+TEST(WaveDatasetFlow, OneAndFourThreadsAgree) {
+  constexpr int nx = 8, ny = 3, n = nx * ny;
+  std::vector<FlowState> states;
+  std::vector<WaveFields> waves;
+  for (int threads : {1, 4}) {
+    FlowCase c;
+    c.write("case.cart",
+            cart_grid(nx, ny, 15.0, 15.0, [](int i, int j) { return 3.0 - 0.1 * i + 0.05 * j; }));
+    c.setup("GRID_FILE case.cart\n" +
+            basic_cards(20.0,
+                        "MANNINGS_N_CONSTANT 0.025\nWAVE_TRANSPORT_VELOCITY ON\n"
+                        "WAVE_CURRENT_MEAN_STRESS DATA13\n"));
+    FlowModel& m = c.m;
+    c.set_level([](double x, double) { return 0.02 - 1e-4 * x; });
+    WaveRecord a{0.0, {}, {}, {}, {}, std::vector<double>(2 * n, 0.0)};
+    WaveRecord b = a;
+    b.time = 300.0;
+    for (int k = 0; k < n; ++k) {
+      const int i = k % nx + 1;
+      a.H.push_back(0.8 - 0.03 * i);
+      b.H.push_back(0.5 + 0.02 * i);
+      a.T.push_back(6.0);
+      b.T.push_back(7.0);
+      a.dir.push_back(10.0 + i);
+      b.dir.push_back(-20.0);
+      a.diss.push_back(i > 5 ? -0.02 : 0.0);
+      b.diss.push_back(i > 4 ? -0.01 : 0.0);
+      a.f[2 * static_cast<size_t>(k)] = 1e-4 * i;
+      b.f[2 * static_cast<size_t>(k) + 1] = -5e-5 * i;
+    }
+    m.wave_input = testing::wave_input_of(c.file("waves.h5"));
+    write_wave_datasets(m.wave_input, n, {a, b});
+    testing::on_threads(threads, [&] {
+      wave_init_datasets(m.waves, m.wave_input, m.grid, m.flow.iwet, 0.0, m.hydro.rhow, 0.0, 1.0,
+                         c.d);
+      m.waves.datasets = true;
+      for (int s = 0; s < 10; ++s) c.step();
+    });
+    ASSERT_TRUE(m.waves.on);
+    states.push_back(m.flow);
+    waves.push_back(m.waves);
+  }
+  // The blending and the wave fields are per cell; only the solvers' sums round differently.
+  const int cells = static_cast<int>(states[0].u.size());
+  double umax = 0.0;
+  for (int i = 1; i <= cells; ++i) umax = std::max(umax, std::abs(states[0].u(i)));
+  ASSERT_GT(umax, 1e-4);
+  for (int i = 1; i <= cells; ++i) {
+    EXPECT_NEAR(states[1].u(i), states[0].u(i), 1e-9 * umax) << i;
+    EXPECT_NEAR(states[1].v(i), states[0].v(i), 1e-9 * umax) << i;
+    EXPECT_NEAR(states[1].p(i), states[0].p(i), 1e-9) << i;
+    EXPECT_NEAR(waves[1].Whgt(i), waves[0].Whgt(i), 1e-12) << i;
+    EXPECT_NEAR(waves[1].Worb(i), waves[0].Worb(i), 1e-12) << i;
+    EXPECT_NEAR(waves[1].wavestrx(i), waves[0].wavestrx(i), 1e-15) << i;
+  }
+}
 
 }  // namespace
 }  // namespace kav

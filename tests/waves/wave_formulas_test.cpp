@@ -7,6 +7,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "support/captured_diag.h"
 #include "support/threads.h"
@@ -85,6 +86,45 @@ TEST(WaveDispersionCurrent, AgreesWithTheDispersionRelationWithoutCurrent) {
     const WaveKinematics r = wave_dispersion_current(0.0, h, 0.0, 0.0, sigma);
     EXPECT_NEAR(r.k, dispersion_root(sigma, h, 0.0, 9.806), 0.01 * r.k) << h;
   }
+}
+
+// With a current: the Doppler-shifted relation in deep water, where the depth term is exact; a
+// current too weak or too far off the wave direction is left out; blocking falls back to the
+// waves without current.
+TEST(WaveDispersionCurrent, CurrentsAlongAcrossAndAgainstTheWaves) {
+  const double g = 9.806, h = 60.0, omega = 2 * kPi / 6.0;
+  const WaveKinematics still = wave_dispersion_current(0.0, h, 0.0, 0.0, omega);
+  struct Case {
+    const char* what;
+    double theta, u, v;
+    double uk;  // the current along the waves that the answer must honour
+  };
+  const Case cases[] = {{"following", 0.0, 0.5, 0.0, 0.5},
+                        {"opposing", 0.0, -0.5, 0.0, -0.5},
+                        {"following, waves along y", kPi / 2, 0.0, 0.5, 0.5},
+                        {"opposing at 40 degrees", 0.3, -0.8 * std::cos(0.3 - 0.7), 0.0, 0.0}};
+  for (const Case& c : cases) {
+    const WaveKinematics r = wave_dispersion_current(c.theta, h, c.u, c.v, omega);
+    const double b = c.u * std::cos(c.theta) + c.v * std::sin(c.theta);
+    if (c.uk != 0.0) {
+      EXPECT_NEAR(r.k, dispersion_root(omega, h, c.uk, g), 2e-3 * r.k) << c.what;
+      EXPECT_EQ(r.k<still.k, c.uk> 0.0) << c.what;
+    }
+    // Absolute frequency = intrinsic frequency + Doppler shift.
+    EXPECT_NEAR(r.sigma + r.k * b, omega, 2e-3 * omega) << c.what;
+    EXPECT_NEAR(r.c, r.sigma / r.k, 1e-12) << c.what;
+  }
+  // Too weak, or more than 60 degrees off the waves: the waves without current.
+  for (const auto& [u, v] :
+       {std::pair{0.005, 0.0}, std::pair{0.5 * std::cos(1.25), 0.5 * std::sin(1.25)}}) {
+    const WaveKinematics r = wave_dispersion_current(0.0, h, u, v, omega);
+    EXPECT_EQ(r.k, still.k) << u << " " << v;
+  }
+  // An opposing current faster than the group speed blocks the waves: no current, sigma = omega.
+  const WaveKinematics blocked = wave_dispersion_current(0.0, h, -6.0, 0.0, omega);
+  EXPECT_EQ(blocked.k, still.k);
+  EXPECT_EQ(blocked.sigma, omega);
+  EXPECT_GT(blocked.cg, 0.0);
 }
 
 TEST(OrbitalVelocity, LinearTheoryAndItsLimits) {
