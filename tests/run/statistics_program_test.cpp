@@ -736,6 +736,7 @@ TEST(DebugDatasets, SteeredWavesWriteTheirFields) {
   c.set_level([](double, double) { return 0.0; });
   FlowModel& m = c.m;
   WaveFields w;
+  w.on = true;
   const int n = m.grid.ncellsD;
   w.Whgt = w.Wper = w.wunitx = w.wunity = w.wavestrx = w.wavestry = Array1<double>(n, 0.0);
   for (int i = 1; i <= n; ++i) {
