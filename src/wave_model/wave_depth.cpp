@@ -28,6 +28,10 @@ void allocate(WaveModel& w) {
   for (auto* a : {&w.wave_depth, &w.wave_grid_aux, &w.wave_eta_in, &w.wave_eta, &w.wave_curr_u,
                   &w.wave_curr_v, &w.wave_fref, &w.wave_bref})
     a->resize(n1, n2, 0.0);
+  // The writer reads the water level and set-up in the local frame of a turned pass, whose first
+  // extent is the grid's second: room for either frame.
+  const int n = std::max(n1, n2);
+  w.wave_eta_in.resize(n, n, 0.0);
   w.wave_dx.resize(n1, w.wave_cell_size);
   w.wave_dy.resize(n2, w.wave_cell_size);
 }
