@@ -7,6 +7,7 @@
 #include "core/fortran_format.h"
 #include "output/global_output.h"
 #include "run/run_setup.h"
+#include "run/steer_run.h"
 
 namespace kav {
 
@@ -133,6 +134,7 @@ void flow_time_loop(Simulation& sim) {
     const double t_prev = c.time_sec;
     flow_timestep(c, sim.diag, m.solvers.solver_status, m.solvers.residual[0],
                   m.hydro.pres_target_res, m.hydro.implicit_weighting_factor);
+    steer_wave_eval(sim);
     flow_forcing_eval(m, sim.diag);
     flow_imp(m, sim.diag);
     if (m.sal.calc_salinity) sal_imp(m, sim.diag);

@@ -228,14 +228,18 @@ void wave_init_datasets(WaveFields& w, const WaveDatasetInput& in, const GridGeo
   convert_level(l2, w.Wang, in, g, iwet, grid_angle, rhow);
 }
 
+void wave_shift_levels(WaveFields& w) {
+  Level l1 = level1(w);
+  copy_level(level2(w), l1);
+}
+
 void wave_eval(WaveFields& w, bool datasets, const WaveDatasetInput& in, const GridGeometry& g,
                const Array1<int>& iwet, double grid_angle, double rhow, double time_sec,
                double ramp, Diag& d) {
   if (datasets && !w.datasets_ended && time_sec > w.wave_time2 - 1e-6) {
-    Level l1 = level1(w);
     Level l2 = level2(w);
     w.wave_time1 = w.wave_time2;
-    copy_level(l2, l1);
+    wave_shift_levels(w);
     const int step = w.steer_cycle + 1;
     const Read r = read_level(w, l2, w.wave_time2, in, g, step, d);
     if (r == Read::done) {

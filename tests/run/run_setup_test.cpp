@@ -209,7 +209,9 @@ TEST(Program, FlowRunWritesBannerAndDiagnosticFile) {
   EXPECT_EQ(*(step - 1), "");
 }
 
-TEST(Program, FlowWithWavesSaysWavesAreNotAvailable) {
+// A coupled run whose wave simulation file names no input the wave model finds stops at its
+// first wave run, naming the file, before the time loop.
+TEST(Program, CoupledRunStopsWhenTheWaveInputIsMissing) {
   TempDir t;
   t.write("g.cart",
           "GRID_NUMBER_CELLS_X 2\nGRID_NUMBER_CELLS_Y 1\nGRID_RESOLUTION_X_BEGIN\n10\n10\n"
@@ -222,8 +224,8 @@ TEST(Program, FlowWithWavesSaysWavesAreNotAvailable) {
   int status = 0;
   const std::string out = run_program(cards + " " + sim, status);
   EXPECT_EQ(status, 1);
-  EXPECT_NE(out.find("ERROR: Waves are not available in this version of KAV2D"), std::string::npos)
-      << out;
+  EXPECT_NE(out.find("ERROR: Could not find file: dep.in"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Waves are not available"), std::string::npos) << out;
   EXPECT_EQ(out.find("START OF SIMULATION"), std::string::npos);
 }
 
