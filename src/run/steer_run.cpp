@@ -132,11 +132,11 @@ void steer_wave_eval(Simulation& sim) {
     if (m.sed.calc_sediment_transport) st.iwet_max.fill(0.0);
     diag_print(d, {" ", "*** Starting KAV-Flow Run ***"});
     if (w.wave_time1 > w.wave_time2)
-      diag_error(
-          d, {"Wave boundary input time series is wrong at: ",
-              "  steering cycle " + std::to_string(s.steer_cycle) + ": wave times " +
-                  list_real(w.wave_time1) + " s and " + list_real(w.wave_time2) +
-                  " s (STEERING_INTERVAL " + list_real(s.steering_interval / 3600.0) + " hrs)"});
+      diag_error(d, {"Wave boundary input time series is wrong at: ",
+                     "  steering cycle " + std::to_string(s.steer_cycle) + ": wave times " +
+                         trim(fort_f(w.wave_time1, 20, 1)) + " s and " +
+                         trim(fort_f(w.wave_time2, 20, 1)) + " s (STEERING_INTERVAL " +
+                         trim(fort_f(s.steering_interval / 3600.0, 20, 3)) + " hrs)"});
   }
   // The roller's field on the flow grid, under the ramp as the forcing is.
   if (m.rol.roller && m.hydro.wave_transport_velocity && st.roller_energy.dim1() > 0) {
