@@ -45,7 +45,8 @@ SteerFlowFields flow_fields(const FlowModel& m) {
   return f;
 }
 
-SteerWaveSettings wave_settings(const FlowModel& m) {
+SteerWaveSettings wave_settings(const Simulation& sim) {
+  const FlowModel& m = sim.flow_model;
   SteerWaveSettings w;
   w.rhow = m.hydro.rhow;
   w.grav = m.hydro.grav;
@@ -54,6 +55,11 @@ SteerWaveSettings wave_settings(const FlowModel& m) {
   w.ncells = m.grid.ncells;
   w.wave_transport_velocity = m.hydro.wave_transport_velocity;
   w.roller = m.rol.roller;
+  w.roller_settings = m.rol;
+  w.roller_out.ikora = sim.wave_model.opt.ikora;
+  w.roller_out.file = sim.wave_model.wave_kora_file();
+  w.roller_out.time_hours = (sim.steer.steer_cycle - 1) * sim.steer.steering_interval / 3600.0;
+  w.roller_out.time_ref_out = m.output.time_ref_out;
   return w;
 }
 
@@ -91,7 +97,7 @@ void wave_init_steered(Simulation& sim) {
   wave_alloc(w, m.grid.ncellsD);
   w.steered = true;
   m.wave_input.temporal_interpolation = s.temporal_wave_interpolation;
-  getwave(st, s, wave_settings(m), sim.wave_model, w, d);
+  getwave(st, s, wave_settings(sim), sim.wave_model, w, d);
   diag_print(d, {"*** Finished KAV-Wave Run ***", " ", "*** Starting KAV-Flow Run ***"});
 
   c.timehrs = c.time_sec / 3600.0;
@@ -128,7 +134,7 @@ void steer_wave_eval(Simulation& sim) {
     diag_print(d, {"*** Starting KAV-Wave run ***", " "});
     wave_model_run(sim.wave_model, wave_context(sim), d);
     diag_print(d, {" ", "*** KAV-Wave run succesful ***"});
-    getwave(st, s, wave_settings(m), sim.wave_model, w, d);
+    getwave(st, s, wave_settings(sim), sim.wave_model, w, d);
     if (m.sed.calc_sediment_transport) st.iwet_max.fill(0.0);
     diag_print(d, {" ", "*** Starting KAV-Flow Run ***"});
     if (w.wave_time1 > w.wave_time2)

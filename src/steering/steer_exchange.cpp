@@ -213,6 +213,8 @@ void getwave(SteerState& st, const SteerSettings& s, const SteerWaveSettings& ws
       st.wav_diss(i, j) = -(wm.wave_dissip(a, b) * ws.rhow * flag);
     }
 
+  if (ws.wave_transport_velocity) wave_mass_flux(st, ws.rhow, ws.grav);
+  wave_dissipation(st, ws.rhow, ws.grav);
   each_wave_cell(ni, nj, [&](int i, int j) {
     if (st.wav_diss(i, j) <= s.steer_tol) st.wav_brkind(i, j) = 0.0;
   });
@@ -230,6 +232,8 @@ void getwave(SteerState& st, const SteerSettings& s, const SteerWaveSettings& ws
     st.wav_stry(i, j) *= st.wav_brkind(i, j);
   });
   smooth_wavegrid_scal(st.wav_per, s.wave_period_smooth_iter);
+  if (ws.roller)
+    rol_solve(st, ws.roller_settings, ws.grav, ws.rhow, ws.drying_depth, ws.roller_out, d);
 
   interp_vec_cart2tel_wrap(st, st.wav_strx, st.wav_stry, wf.wavestrx2, wf.wavestry2);
   interp_scal_cart2tel_wrap(st, st.wav_hgt, wf.Whgt2);

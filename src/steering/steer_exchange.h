@@ -5,6 +5,7 @@
 // other.
 #include "core/array.h"
 #include "core/diag.h"
+#include "steering/steer_roller.h"
 #include "steering/steer_state.h"
 #include "steering/steering.h"
 #include "wave_model/wave_model.h"
@@ -45,11 +46,15 @@ struct SteerWaveSettings {
   int ncells = 0;           // active flow cells, whose fields are kept within their ranges
   bool wave_transport_velocity = false;
   bool roller = false;
+  RollerSettings roller_settings;
+  RollerOutput roller_out;  // where the roller's datasets go
 };
 
 // The wave model's last fields (in the frame of corner wm.result_imod) onto the wave grid in its
-// own orientation, the breaking masks and smoothing, onto the flow grid as the later wave time's
-// fields of `wf` (level 2), the vectors turned into the flow grid's frame.
+// own orientation; the forcing less the mass flux's momentum (with the wave transport velocity),
+// the dissipation from the energy flux, the breaking masks, the smoothing and the roller; then
+// onto the flow grid as the later wave time's fields of `wf` (level 2), the vectors turned into
+// the flow grid's frame.
 void getwave(SteerState& st, const SteerSettings& s, const SteerWaveSettings& ws,
              const WaveModel& wm, WaveFields& wf, Diag& d);
 

@@ -187,6 +187,12 @@ struct ToFlow {
     steer_alloc_wavfl(st);
     steer_alloc_flwav(st, 1);
     st.wav_dep.fill(5.0);
+    st.frame.wx.fill(10.0);
+    st.frame.wy.fill(10.0);
+    st.frame.xc = steer_cell_centres(st.frame.wx);
+    st.frame.yc = steer_cell_centres(st.frame.wy);
+    bool flux_velocity = false;
+    wave_grid_spacing(st, false, flux_velocity);
     st.wavfl.resize(n);
     for (int j = 1; j <= nj; ++j)
       for (int i = 1; i <= ni; ++i) {
