@@ -41,10 +41,11 @@ MetFields met_fields(const FlowModel& m) {
   return f;
 }
 
-void output_step(FlowModel& m, Diag& d) {
+void output_step(FlowModel& m, Diag& d, const RollerFields* roller = nullptr) {
   OutputFields x{m.grid,       m.flow,        m.hydro,
                  m.friction,   m.der_coef_b,  flow_time_scheme(m.clock, m.hydro),
                  m.clock.ramp, m.step.precip, m.forcing};
+  x.roller = roller;
   if (m.sal.calc_salinity) x.sal = &m.sal_state.sal;
   x.met = met_fields(m);
   output_eval(m.output, x, m.clock, d);
@@ -126,8 +127,9 @@ void flow_time_loop(Simulation& sim) {
   // A restarted run continues the earlier run's text files from its start time on.
   if (!m.hotstart.cold_start)
     text_output_restart(m.output, m.hotstart.hot_start_begin_time, sim.diag);
+  SteerRollerRows roller;
   if (output_due(c, m.hotstart)) {
-    output_step(m, sim.diag);
+    output_step(m, sim.diag, steer_roller_rows(sim, roller));
     stat_step(m, sim.diag);
   }
   while (c.end_time_sec > c.time_sec) {
@@ -139,7 +141,7 @@ void flow_time_loop(Simulation& sim) {
     flow_imp(m, sim.diag);
     if (m.sal.calc_salinity) sal_imp(m, sim.diag);
     if (output_due(c, m.hotstart)) {
-      output_step(m, sim.diag);
+      output_step(m, sim.diag, steer_roller_rows(sim, roller));
       stat_step(m, sim.diag);
     }
     // After the statistics of the step, which the file carries. The output step changes no field

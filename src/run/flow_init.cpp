@@ -156,6 +156,7 @@ OutputContext output_context(const FlowModel& m, const RunControl& run, const Di
   x.solution_scheme = m.hydro.solution_scheme;
   x.predictor_corrector = m.hydro.predictor_corrector;
   x.wave_transport_velocity = m.hydro.wave_transport_velocity;
+  x.roller = m.rol.roller;
   x.calc_sediment_transport = m.sed.calc_sediment_transport;
   x.singlesize = m.sed.singlesize;
   x.adaptation_method_total = m.sed.adaptation_method_total;

@@ -6,6 +6,7 @@
 
 #include "core/clock.h"
 #include "core/fortran_format.h"
+#include "solvers/solve.h"
 #include "steering/steer_exchange.h"
 
 namespace kav {
@@ -84,6 +85,9 @@ void wave_init_steered(Simulation& sim) {
   Diag& d = sim.diag;
   RunClock& c = m.clock;
   s.steer_cycle += 1;
+  // The bed method in use from the first run on: none without sediment transport.
+  if (s.flow_to_wave_bed_elevation < 0) s.flow_to_wave_bed_elevation = 1;
+  if (!m.sed.calc_sediment_transport) s.flow_to_wave_bed_elevation = 0;
   wave_model_run(sim.wave_model, wave_context(sim), d);
 
   steer_init(st, s, sim.run, sim.wave_model, m.grid, m.hydro.drying_depth,
@@ -149,6 +153,22 @@ void steer_wave_eval(Simulation& sim) {
     interp_scal_cart2tel_wrap(st, st.roller_energy, w.wave_aux1);
     for (int i = 1; i <= m.grid.ncells; ++i) w.wave_aux1(i) *= m.clock.ramp;
   }
+}
+
+const RollerFields* steer_roller_rows(const Simulation& sim, SteerRollerRows& rows) {
+  const FlowModel& m = sim.flow_model;
+  const SteerState& st = sim.steer_state;
+  if (sim.run.run_mode != 3 || !m.rol.roller || !m.waves.steered || st.roller_energy.dim1() == 0)
+    return nullptr;
+  const int n = m.grid.ncellsD;
+  for (Array1<double>* a : {&rows.stress_x, &rows.stress_y, &rows.diss}) a->resize(n, 0.0);
+  interp_vec_cart2tel_wrap(st, st.roller_stress_x, st.roller_stress_y, rows.stress_x,
+                           rows.stress_y);
+  // The result files hold vectors in the flow grid's frame.
+  rotate_vector(n, m.grid_settings.grid_angle - st.frame.azimuth, rows.stress_x, rows.stress_y);
+  interp_scal_cart2tel_wrap(st, st.roller_diss, rows.diss);
+  rows.fields = {&m.waves.wave_aux1, &rows.stress_x, &rows.stress_y, &rows.diss};
+  return &rows.fields;
 }
 
 void sim_advance(Simulation& sim) {

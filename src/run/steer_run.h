@@ -2,6 +2,7 @@
 // The flow model steering the spectral wave model (run mode 3): the first wave run and the
 // exchange of every flow step. The simulation object holds both models; these routines move
 // fields between them through the steering's state.
+#include "output/global_output.h"
 #include "run/simulation.h"
 
 namespace kav {
@@ -17,6 +18,15 @@ void wave_init_steered(Simulation& sim);
 // brought back as the later wave time's, one steering interval on); then the roller's field on
 // the flow grid. Does nothing outside run mode 3. A negative steering interval stops the run.
 void steer_wave_eval(Simulation& sim);
+
+// The roller's fields on the flow grid for the result files, held in `rows`: the roller field of
+// the exchange and the roller's force and dissipation interpolated from the wave grid. Null
+// unless a steered run has the roller on.
+struct SteerRollerRows {
+  Array1<double> stress_x, stress_y, diss;
+  RollerFields fields;
+};
+const RollerFields* steer_roller_rows(const Simulation& sim, SteerRollerRows& rows);
 
 // One step of a steered run as the time loop takes it: clock, exchange, forcing, flow step,
 // salinity, new level made the old one.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -45,6 +46,30 @@ inline std::string wave_spectrum_file(int n, double fp, double e0, double growth
     }
   }
   return s;
+}
+
+// The 25 wave options in their positional form: iprp icur ibk irs kout ibnd iwet ibf iark iarkr
+// akap bf ark arkr iwvbk nonln igrav irunup imud iwnd isolv ikora iproc iview iroll.
+inline std::string wave_options(int ibk, int ikora) {
+  return fmt::format("1 0 {} 1 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 {} 1 0 0\n", ibk, ikora);
+}
+
+// Runs python3 with h5py on `file` (opened read-only as `f`) and the script body; its output,
+// "CHECKED" last when the script ran through.
+inline std::string run_h5py(const testing::TempDir& t, const std::string& file,
+                            const std::string& body) {
+  const std::string script = t.write("check.py",
+                                     "import sys\nimport h5py\nimport numpy as np\n"
+                                     "f = h5py.File(sys.argv[1], 'r')\n" +
+                                         body + "\nprint('CHECKED')\n");
+  std::string out;
+  FILE* p = ::popen(("/usr/bin/python3 '" + script + "' '" + file + "' 2>&1").c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
 }
 
 struct SteerCase {

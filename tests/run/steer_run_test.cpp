@@ -1,5 +1,6 @@
 // Coupled runs (run mode 3): the flow model hands its state to the spectral wave model at each
 // exchange, runs one spectrum and takes the wave fields back.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -121,6 +122,57 @@ TEST(SteerRun, TheSummaryShowsTheMethodsInUse) {
   EXPECT_NE(s.find("    Bed Elevation: \n      zb(wave_grid) = zb(wave_grid)\n"),
             std::string::npos);
   EXPECT_EQ(s.find("zb(wave_time,wave_grid) = zb(flow_time,flow_grid)"), std::string::npos);
+}
+
+// The wave model's data file holds a time step per steering cycle at 0, 1, 2, ... hours with the
+// run's reference time, and no depth when the bed is not handed over; with the roller on, the
+// roller's datasets sit beside them on the wave grid, and the flow model's wave file holds the
+// roller's rows on the flow grid.
+TEST(SteerRun, TheDataFilesHoldEveryCycleAndTheRollersRows) {
+  SteerCase c;
+  c.beach(36, 3, 5.0, [](double x) { return 2.0 - x / 100.0; });
+  c.setup(test::basic_cards(60.0,
+                            "STEERING_INTERVAL 1.0 hrs\nVARIABLE_TIMESTEP OFF\n"
+                            "STARTING_DATE_TIME 2011-03-01 00:00:00\nROLLER ON\n"
+                            "TIME_LIST_1 1 0.0 3.0 1.0\nWAVE_OUT_TIMES_LIST 1\n"
+                            "ROLLER_ENERGY_OUTPUT ON\nROLLER_STRESS_OUTPUT ON\n"
+                            "ROLLER_DISSIPATION_OUTPUT ON\nWAVE_TRANSPORT_VELOCITY ON\n"),
+          test::wave_options(1, 1), test::wave_spectrum_file(12, 0.12, 0.05));
+  ASSERT_EQ(c.sim.wave_model.opt.ikora, 1);
+  c.m.clock.end_time_sec = 3.0 * 3600.0;
+  flow_time_loop(c.sim);
+  const std::string wave_file = c.sim.wave_model.wave_kora_file();
+  const std::string ref = fmt::format("{:.6f}", c.m.output.time_ref_out);
+  const std::string out = test::run_h5py(
+      c.t, wave_file,
+      "d = f['Dataset']\n"
+      "assert 'Depth' not in d, list(d)\n"
+      "for n in ['Height', 'Roller_Energy', 'Roller_Stress_Mag', 'Dissipation', 'Roller_Stress']:\n"
+      "    g = d[n]\n"
+      "    t = [float(x) for x in np.array(g['Times']).ravel()]\n"
+      "    assert t == [0.0, 1.0, 2.0, 3.0], (n, t)\n"
+      "    assert '%.6f' % float(np.array(g.attrs['Reftime']).ravel()[0]) == '" +
+          ref +
+          "', (n, g.attrs['Reftime'])\n"
+          "    v = np.array(g['Values'])\n"
+          "    assert v.shape[1] == 36 * 3, (n, v.shape)\n"
+          "e = np.array(d['Roller_Energy']['Values'])\n"
+          "assert e.max() > 0.0, e.max()\n");
+  EXPECT_NE(out.find("CHECKED"), std::string::npos) << out;
+  const std::string flow_file = c.m.output.group(og_wave).file;
+  const std::string rows =
+      test::run_h5py(c.t, flow_file,
+                     "names = []\n"
+                     "f.visit(lambda n: names.append(n))\n"
+                     "for n in ['Roller_Energy', 'Roller_Stress', 'Roller_Dissipation']:\n"
+                     "    hit = [x for x in names if x.endswith('/' + n)]\n"
+                     "    assert hit, (n, names)\n"
+                     "    v = np.array(f[hit[0]]['Values'])\n"
+                     "    assert v.shape[0] == 4, (n, v.shape)\n"
+                     "for n in ['Roller_Energy', 'Roller_Dissipation']:\n"
+                     "    e = np.array(f[[x for x in names if x.endswith('/' + n)][0]]['Values'])\n"
+                     "    assert e[-1].max() > 0.0, n\n");
+  EXPECT_NE(rows.find("CHECKED"), std::string::npos) << flow_file << "\n" << rows;
 }
 
 }  // namespace
