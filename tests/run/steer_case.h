@@ -89,7 +89,8 @@ struct SteerCase {
     const int wnj = static_cast<int>(std::lround(ny * dx / wdx));
     t.write("dep.in", wave_depth_file(wni, wnj, wdx, h));
     t.write("waves.sim", fmt::format("KAV       {} {} {}\n", 0.0, 0.0, angle));
-    grid_cards = fmt::format("GRID_FILE case.cart\nGRID_ANGLE {}\n", angle);
+    // GRID_ANGLE is measured clockwise, the wave grid's azimuth counter-clockwise.
+    grid_cards = fmt::format("GRID_FILE case.cart\nGRID_ANGLE {}\n", 360.0 - angle);
   }
 
   // Writes the wave options and spectrum and the control file, and runs the program's set-up.

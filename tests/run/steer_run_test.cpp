@@ -177,3 +177,80 @@ TEST(SteerRun, TheDataFilesHoldEveryCycleAndTheRollersRows) {
 
 }  // namespace
 }  // namespace kav
+
+namespace kav {
+namespace {
+
+// Set-up on a plane beach of slope 1:50 under normally incident breaking waves, at rest. In the
+// surf zone, with H = gamma (h + eta) and S_xx = 3/16 rho g H^2 (H the r.m.s. height, the height
+// handed over being the significant one), the balance rho g (h + eta) deta/dx = -dS_xx/dx gives
+// deta/dx = -(3 gamma^2 / 8) / (1 + 3 gamma^2 / 8) dh/dx (Longuet-Higgins and Stewart).
+struct SetupResult {
+  std::vector<double> x, eta, h, H, force;
+  double umax = 0.0;
+};
+
+SetupResult setup_run(double angle, double wave_dx) {
+  SteerCase c;
+  const double dx = 5.0;
+  c.beach(
+      28, 3, dx, [](double x) { return 3.0 - x / 50.0; }, wave_dx, angle);
+  c.setup(test::basic_cards(20.0,
+                            "STEERING_INTERVAL 0.5 hrs\nVARIABLE_TIMESTEP OFF\n"
+                            "MANNINGS_N_CONSTANT 0.03\n"),
+          test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 1.0));
+  while (c.m.clock.time_sec < 1.0 * 3600.0 - 1.0) c.step();
+  SetupResult r;
+  const GridGeometry& g = c.m.grid;
+  for (int i = 1; i <= g.ncells; ++i)
+    r.umax = std::max(r.umax, std::hypot(c.m.flow.u(i), c.m.flow.v(i)));
+  // The middle row, from offshore to the shore along the grid's first axis.
+  for (int k = 1; k <= 28; ++k) {
+    const int i = 28 + k;
+    r.x.push_back((k - 0.5) * dx);
+    r.eta.push_back(c.m.flow.p(i) * c.m.hydro.gravinv);
+    r.h.push_back(-g.zb(i));
+    r.H.push_back(c.m.waves.Whgt(i));
+    r.force.push_back(c.m.waves.wavestrx(i));
+  }
+  return r;
+}
+
+std::string table(const SetupResult& r) {
+  std::string t;
+  for (size_t k = 0; k < r.x.size(); ++k)
+    t += fmt::format("{:6.1f} {:9.5f} {:7.3f} {:7.3f} {:10.6f}\n", r.x[k], r.eta[k], r.h[k], r.H[k],
+                     r.force[k]);
+  return t;
+}
+
+TEST(SteerRun, SetUpOnAPlaneBeachBalancesTheForcingReceived) {
+  const SetupResult r = setup_run(0.0, 5.0);
+  EXPECT_LT(r.umax, 1e-2) << table(r);
+  const double g = 9.806;
+  double fmax = 0.0;
+  for (const double f : r.force) fmax = std::max(fmax, f);
+  ASSERT_GT(fmax, 1e-3) << table(r);
+  int checked = 0;
+  for (size_t k = 1; k + 2 < r.x.size(); ++k) {
+    if (r.force[k] < 0.5 * fmax) continue;
+    // At rest the level's slope carries the forcing: g (h + eta) deta/dx = F / rho.
+    const double slope = (r.eta[k + 1] - r.eta[k - 1]) / (r.x[k + 1] - r.x[k - 1]);
+    const double lhs = g * (r.h[k] + r.eta[k]) * slope;
+    EXPECT_NEAR(lhs, r.force[k], 0.03 * r.force[k]) << r.x[k] << "\n" << table(r);
+    // The forcing received is the change of S_xx = 3/16 rho g Hrms^2 of the heights handed
+    // over (Hrms the significant height over sqrt 2).
+    const double dS = 3.0 / 32.0 * g * (r.H[k + 1] * r.H[k + 1] - r.H[k - 1] * r.H[k - 1]) /
+                      (r.x[k + 1] - r.x[k - 1]);
+    EXPECT_NEAR(-dS, r.force[k], 0.15 * r.force[k]) << r.x[k] << "\n" << table(r);
+    ++checked;
+  }
+  EXPECT_GE(checked, 3);
+  // Both grids turned by 30 degrees: the same set-up.
+  const SetupResult t = setup_run(30.0, 5.0);
+  for (size_t k = 0; k < r.x.size(); ++k)
+    EXPECT_NEAR(t.eta[k], r.eta[k], 0.01 * r.eta.back()) << r.x[k] << "\n" << table(t);
+}
+
+}  // namespace
+}  // namespace kav
