@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "core/fatal_error.h"
@@ -250,6 +251,41 @@ TEST(SteerRun, SetUpOnAPlaneBeachBalancesTheForcingReceived) {
   const SetupResult t = setup_run(30.0, 5.0);
   for (size_t k = 0; k < r.x.size(); ++k)
     EXPECT_NEAR(t.eta[k], r.eta[k], 0.01 * r.eta.back()) << r.x[k] << "\n" << table(t);
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// A steered run continued from its hot-start file at 10.5 h with a 3 h interval: the wave model
+// passes over the 3 spectra of the time already run and starts from the fourth record.
+TEST(SteerRun, AHotStartSkipsTheSpectraOfTheTimeRun) {
+  const std::string cards = "STEERING_INTERVAL 3.0 hrs\nVARIABLE_TIMESTEP OFF\n";
+  SteerCase a;
+  a.beach(20, 4, 10.0, plane_beach);
+  a.setup(test::basic_cards(900.0, cards + "HOT_START_TIME 10.5 hrs\n"), "1 0 1 1 0\n",
+          test::wave_spectrum_file(12, 0.1, 1e-4));
+  a.m.clock.end_time_sec = 10.5 * 3600.0;
+  flow_time_loop(a.sim);
+  ASSERT_TRUE(std::filesystem::exists(a.t.file("Hot_Start.h5")));
+
+  SteerCase b;
+  b.beach(20, 4, 10.0, plane_beach);
+  std::filesystem::copy_file(a.t.file("Hot_Start.h5"), b.t.file("Hot_Start.h5"));
+  b.setup(test::basic_cards(900.0, cards + "INITIAL_CONDITION_FILE Hot_Start.h5\n"), "1 0 1 1 0\n",
+          test::wave_spectrum_file(12, 0.1, 1e-4));
+  EXPECT_DOUBLE_EQ(b.m.clock.time_sec, 10.5 * 3600.0);
+  const std::string s = b.screen();
+  const size_t skip = s.find("Skipping 3 spectra");
+  ASSERT_NE(skip, std::string::npos) << s;
+  const size_t first = s.find("Wave Input Index =", skip);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(s.substr(first, 31), "Wave Input Index =   2024010400") << s.substr(first, 80);
+  // The first exchange of the continued run is due at once, for 13.5 h.
+  EXPECT_TRUE(b.step());
+  EXPECT_DOUBLE_EQ(b.m.waves.wave_time2, 13.5 * 3600.0);
 }
 
 }  // namespace
