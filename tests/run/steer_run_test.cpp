@@ -9,6 +9,7 @@
 
 #include "core/fatal_error.h"
 #include "run/steer_case.h"
+#include "support/threads.h"
 
 namespace kav {
 namespace {
@@ -286,6 +287,40 @@ TEST(SteerRun, AHotStartSkipsTheSpectraOfTheTimeRun) {
   // The first exchange of the continued run is due at once, for 13.5 h.
   EXPECT_TRUE(b.step());
   EXPECT_DOUBLE_EQ(b.m.waves.wave_time2, 13.5 * 3600.0);
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// A coupled run gives the same fields on 1 and 4 threads, to the round-off of the solvers'
+// reductions.
+TEST(SteerRun, OneAndFourThreadsAgree) {
+  auto run = [](int threads) {
+    std::vector<double> v;
+    testing::on_threads(threads, [&] {
+      SteerCase c;
+      c.beach(28, 3, 5.0, [](double x) { return 3.0 - x / 50.0; });
+      c.setup(test::basic_cards(20.0,
+                                "STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n"
+                                "MANNINGS_N_CONSTANT 0.03\nROLLER ON\nNUM_THREADS " +
+                                    std::to_string(threads) + "\n"),
+              test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 1.0));
+      while (c.m.clock.time_sec < 0.2 * 3600.0 - 1.0) c.step();
+      for (int i = 1; i <= c.m.grid.ncells; ++i) {
+        v.push_back(c.m.flow.p(i));
+        v.push_back(c.m.flow.u(i));
+        v.push_back(c.m.waves.wavestrx2(i));
+        v.push_back(c.m.waves.Whgt2(i));
+      }
+    });
+    return v;
+  };
+  const std::vector<double> a = run(1), b = run(4);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1e-9 + 1e-9 * std::abs(a[k])) << k;
 }
 
 }  // namespace
