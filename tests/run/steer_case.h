@@ -14,6 +14,7 @@
 
 #include "flow/flow_case.h"
 #include "run/steer_run.h"
+#include "support/grids.h"
 #include "support/temp_dir.h"
 
 namespace kav::test {
@@ -91,6 +92,26 @@ struct SteerCase {
     t.write("waves.sim", fmt::format("KAV       {} {} {}\n", 0.0, 0.0, angle));
     // GRID_ANGLE is measured clockwise, the wave grid's azimuth counter-clockwise.
     grid_cards = fmt::format("GRID_FILE case.cart\nGRID_ANGLE {}\n", 360.0 - angle);
+  }
+
+  // The same beach as a mesh of quadrilaterals and triangles (node depths h(x)) over a wave grid
+  // of square cells of dx.
+  void mesh_beach(int nx, int ny, double dx, const std::function<double(double)>& h) {
+    testing::MeshBuilder b;
+    auto id = [&](int i, int j) { return b.node(dx * i, dx * j, h(dx * i)); };
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        if ((i + j) % 3 == 0) {
+          b.element({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+          b.element({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+        } else {
+          b.element({id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
+        }
+      }
+    t.write("case.2dm", b.text());
+    t.write("dep.in", wave_depth_file(nx, ny, dx, h));
+    t.write("waves.sim", "KAV       0.0 0.0 0.0\n");
+    grid_cards = "GRID_TYPE UNSTRUCTURED\nGRID_FILE case.2dm\n";
   }
 
   // Writes the wave options and spectrum and the control file, and runs the program's set-up.

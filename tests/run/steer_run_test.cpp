@@ -325,3 +325,44 @@ TEST(SteerRun, OneAndFourThreadsAgree) {
 
 }  // namespace
 }  // namespace kav
+
+namespace kav {
+namespace {
+
+// A coupled run on a mesh builds the stencils and saves them; a second run of the same grids
+// reads them from the cache files and takes the same wave fields.
+TEST(SteerRun, AMeshRunsCoupledAndASecondRunReadsTheCachedStencils) {
+  const std::string cards = "STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n";
+  auto beach = [](double x) { return 3.0 - x / 50.0; };
+  SteerCase a;
+  a.mesh_beach(28, 3, 5.0, beach);
+  a.setup(test::basic_cards(5.0, cards), test::wave_options(1, 0),
+          test::wave_spectrum_file(12, 0.1, 1.0));
+  EXPECT_NE(a.screen().find("Saving flow-to-wave interpolation coefficients"), std::string::npos);
+  EXPECT_NE(a.screen().find("Saving wave-to-flow interpolation coefficients"), std::string::npos);
+  for (int n = 0; n < 3; ++n) a.step();
+  double hmax = 0.0;
+  for (int i = 1; i <= a.m.grid.ncells; ++i) hmax = std::max(hmax, a.m.waves.Whgt2(i));
+  EXPECT_GT(hmax, 0.3);
+
+  SteerCase b;
+  b.mesh_beach(28, 3, 5.0, beach);
+  for (const char* f : {"Intpcoef_flwav.bin", "Intpcoef_wavfl.bin"})
+    std::filesystem::copy_file(a.t.file(f), b.t.file(f));
+  b.setup(test::basic_cards(5.0, cards), test::wave_options(1, 0),
+          test::wave_spectrum_file(12, 0.1, 1.0));
+  EXPECT_NE(b.screen().find("Reading flow-to-wave interpolation coefficients"), std::string::npos);
+  EXPECT_NE(b.screen().find("Reading wave-to-flow interpolation coefficients"), std::string::npos);
+  for (int n = 0; n < 3; ++n) b.step();
+  ASSERT_EQ(a.m.grid.ncells, b.m.grid.ncells);
+  for (int i = 1; i <= a.m.grid.ncells; ++i) {
+    // The cache keeps the weights as the file stores them: the same fields to its precision.
+    EXPECT_NEAR(a.m.waves.Whgt2(i), b.m.waves.Whgt2(i), 1e-5 * a.m.waves.Whgt2(i)) << i;
+    EXPECT_NEAR(a.m.waves.wavestrx2(i), b.m.waves.wavestrx2(i),
+                1e-9 + 1e-5 * std::abs(a.m.waves.wavestrx2(i)))
+        << i;
+  }
+}
+
+}  // namespace
+}  // namespace kav
