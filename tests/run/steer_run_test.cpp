@@ -366,3 +366,46 @@ TEST(SteerRun, AMeshRunsCoupledAndASecondRunReadsTheCachedStencils) {
 
 }  // namespace
 }  // namespace kav
+
+namespace kav {
+namespace {
+
+// A coupled run on a telescoping grid (100 m cells with a patch of 50 m ones and a land cell)
+// under a wave grid of 50 m cells: the wave heights reach every wet flow cell; a second run
+// reads the cached stencils and takes the same fields.
+TEST(SteerRun, ATelescopingGridRunsCoupledFromItsCachedStencilsToo) {
+  const std::string tel =
+      testing::read_file(std::string(KAV_SOURCE_DIR) + "/examples/telescoping/tel.tel");
+  const std::string cards =
+      "GRID_FILE case.tel\nGRID_ORIGIN_X 400000.0 m\nGRID_ORIGIN_Y 3300000.0 m\n"
+      "STEERING_INTERVAL 0.5 hrs\nVARIABLE_TIMESTEP OFF\n";
+  auto prepare = [&](SteerCase& c) {
+    c.t.write("case.tel", tel);
+    c.t.write("dep.in", test::wave_depth_file(16, 12, 50.0, [](double) { return 3.0; }));
+    c.t.write("waves.sim", "KAV       400000.0 3300000.0 0.0\n");
+    c.setup(test::basic_cards(300.0, cards), test::wave_options(0, 0),
+            test::wave_spectrum_file(12, 0.1, 1e-2));
+    for (int n = 0; n < 2; ++n) c.step();
+  };
+  SteerCase a;
+  prepare(a);
+  EXPECT_NE(a.screen().find("Saving wave-to-flow interpolation coefficients"), std::string::npos);
+  int wet = 0;
+  for (int i = 1; i <= a.m.grid.ncells; ++i) {
+    if (a.m.flow.iwet(i) != 1) continue;
+    ++wet;
+    EXPECT_GT(a.m.waves.Whgt2(i), 0.01) << i;
+  }
+  EXPECT_GT(wet, 50);
+  SteerCase b;
+  for (const char* f : {"Intpcoef_flwav.bin", "Intpcoef_wavfl.bin"})
+    std::filesystem::copy_file(a.t.file(f), b.t.file(f));
+  prepare(b);
+  EXPECT_NE(b.screen().find("Reading wave-to-flow interpolation coefficients"), std::string::npos);
+  EXPECT_NE(b.screen().find("Reading flow-to-wave interpolation coefficients"), std::string::npos);
+  for (int i = 1; i <= a.m.grid.ncells; ++i)
+    EXPECT_NEAR(a.m.waves.Whgt2(i), b.m.waves.Whgt2(i), 1e-5 * a.m.waves.Whgt2(i)) << i;
+}
+
+}  // namespace
+}  // namespace kav
