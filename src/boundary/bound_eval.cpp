@@ -1,6 +1,7 @@
 // The forcing of every boundary at the step's time: fluxes, water levels and velocities from
 // constants, series, constituents and tidal databases, carried in from the initial state by the
 // ramp.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -73,6 +74,40 @@ double flux_now(QStr& q, double t, const Array1<double>& h) {
   }
 }
 
+// The level a single water-level string prescribes at time t (h) before the ramp, without the
+// cells' own adjustment; `itime` is the series' window start.
+double h_level(const HStr& s, double t, int& itime) {
+  double z = s.wseconst;
+  if (s.ntimes >= 1) {
+    const Window win = fit(s.times, s.ntimes, t, s.iorder, itime);
+    z = series_sum(s.wsevals, win, itime);
+  }
+  return z + s.wseoffset;
+}
+
+// The level of cell j of a string with a level series per cell, before the ramp.
+double column_level(const Array2<double>& vals, const Array1<double>& times, int ntimes, int order,
+                    double offset, int j, double t, int& itime) {
+  const Window win = fit(times, ntimes, t, order, itime);
+  return column_sum(vals, j, win, itime) + offset;
+}
+
+// The harmonic sum of a tidal-database string at cell j, tn hours from 1 January of the start
+// year, before the ramp.
+template <class R>
+double tdb_level(const R& s, int j, double tn) {
+  double z = s.wseoffset;
+  for (int k = 1; k <= s.ncon; ++k)
+    z += s.wse_amp(j, k) * s.con_nodal(k) *
+         std::cos(s.con_speed(k) * tn + s.con_eqarg(k) - s.wse_phase(j, k));
+  return z;
+}
+
+// The cell that stands for a string: the middle one, the only one of a one-cell string.
+int middle_cell(int n) {
+  return std::max(1, n / 2);
+}
+
 }  // namespace
 
 double bound_tidal_level(const TidStr& t, int j, double timehrs, double time_ref) {
@@ -124,12 +159,7 @@ void bound_eval(Boundaries& b, double timehrs, double ramp, const Array1<double>
   }
 
   for (HStr& s : b.h_str) {
-    double z = s.wseconst;
-    if (s.ntimes >= 1) {
-      const Window win = fit(s.times, s.ntimes, timehrs, s.iorder, s.itime);
-      z = series_sum(s.wsevals, win, s.itime);
-    }
-    z += s.wseoffset;
+    const double z = h_level(s, timehrs, s.itime);
     if (s.wsecell.size() != s.nbcells) s.wsecell.resize(s.nbcells);
     for (int j = 1; j <= s.nbcells; ++j)
       s.wsecell(j) = blend(r, z + at(s.wseadj, j), at(s.wseinit, j));
@@ -137,9 +167,9 @@ void bound_eval(Boundaries& b, double timehrs, double ramp, const Array1<double>
 
   for (MhStr& s : b.mh_str) {
     if (s.wsecell.size() != s.nbcells) s.wsecell.resize(s.nbcells);
-    const Window win = fit(s.times, s.ntimes, timehrs, s.iorder, s.itime);
     for (int j = 1; j <= s.nbcells; ++j) {
-      const double z = column_sum(s.wsevals, j, win, s.itime) + s.wseoffset;
+      const double z =
+          column_level(s.wsevals, s.times, s.ntimes, s.iorder, s.wseoffset, j, timehrs, s.itime);
       s.wsecell(j) = blend(r, z, at(s.wseinit, j));
     }
   }
@@ -190,12 +220,8 @@ void bound_eval(Boundaries& b, double timehrs, double ramp, const Array1<double>
   for (TdbhStr& s : b.tdbh_str) {
     s.wsecell.resize(s.nbcells, s.wseoffset);
     s.wsecell.fill(s.wseoffset);
-    for (int j = 1; j <= s.nbcells; ++j) {
-      for (int k = 1; k <= s.ncon; ++k)
-        s.wsecell(j) += s.wse_amp(j, k) * s.con_nodal(k) *
-                        std::cos(s.con_speed(k) * tn + s.con_eqarg(k) - s.wse_phase(j, k));
-      s.wsecell(j) = blend(r, s.wsecell(j), at(s.wseinit, j));
-    }
+    for (int j = 1; j <= s.nbcells; ++j)
+      s.wsecell(j) = blend(r, tdb_level(s, j, tn), at(s.wseinit, j));
   }
 
   for (TdbhvStr& s : b.tdbhv_str) {
@@ -211,8 +237,8 @@ void bound_eval(Boundaries& b, double timehrs, double ramp, const Array1<double>
         const double f = s.con_nodal(k);
         s.vcell(j) += f * s.v_amp(j, k) * std::cos(a - s.v_phase(j, k));
         s.ucell(j) += f * s.u_amp(j, k) * std::cos(a - s.u_phase(j, k));
-        s.wsecell(j) += f * s.wse_amp(j, k) * std::cos(a - s.wse_phase(j, k));
       }
+      s.wsecell(j) = tdb_level(s, j, tn);
     }
     rotate_vector(s.nbcells, s.vel_rot_angle, s.ucell, s.vcell);
     for (int j = 1; j <= s.nbcells; ++j) {
@@ -221,6 +247,65 @@ void bound_eval(Boundaries& b, double timehrs, double ramp, const Array1<double>
       s.vcell(j) = blend(r, s.vcell(j), at(s.vinit, j));
     }
   }
+}
+
+double bound_wse_eval(const Boundaries& b, double time_sec, double ramp, double time_ref) {
+  const double t = time_sec / 3600.0;
+  const double tn = t + time_ref;
+  double sum = 0.0;
+  int count = 0;
+  // Each string's level at its middle cell, carried in from its initial level by the ramp as the
+  // forcing carries it.
+  auto add = [&](double f, const Array1<double>& init, int j) {
+    sum += blend(ramp, f, at(init, j));
+    ++count;
+  };
+  for (const TidStr& s : b.tid_str) {
+    if (s.nbcells < 1) continue;
+    const int j = middle_cell(s.nbcells);
+    add(bound_tidal_level(s, j, t, time_ref) + at(s.wseadj, j), s.wseinit, j);
+  }
+  for (const HStr& s : b.h_str) {
+    if (s.nbcells < 1) continue;
+    const int j = middle_cell(s.nbcells);
+    int itime = s.itime;
+    add(h_level(s, t, itime) + at(s.wseadj, j), s.wseinit, j);
+  }
+  for (const MhStr& s : b.mh_str) {
+    if (s.nbcells < 1) continue;
+    const int j = middle_cell(s.nbcells);
+    int itime = s.itime;
+    add(column_level(s.wsevals, s.times, s.ntimes, s.iorder, s.wseoffset, j, t, itime), s.wseinit,
+        j);
+  }
+  for (const MhvStr& s : b.mhv_str) {
+    if (s.nbcells < 1) continue;
+    const int j = middle_cell(s.nbcells);
+    int itime = s.wse_itime;
+    add(column_level(s.wsevals, s.wse_times, s.wse_ntimes, s.wse_iorder, s.wseoffset, j, t, itime),
+        s.wseinit, j);
+  }
+  // A nested string's level is the one the forcing last gave it, ramp included: it does not
+  // depend on the time asked for.
+  auto nested = [&](const Array1<double>& cell, const Array1<double>& init, int n) {
+    if (n < 1) return;
+    const int j = middle_cell(n);
+    sum += cell.size() >= j ? cell(j) : at(init, j);
+    ++count;
+  };
+  for (const NhStr& s : b.nh_str) nested(s.wsecell, s.wseinit, s.nbcells);
+  for (const NhvStr& s : b.nhv_str) nested(s.wsecell, s.wseinit, s.nbcells);
+  for (const TdbhStr& s : b.tdbh_str) {
+    if (s.nbcells < 1) continue;
+    const int j = middle_cell(s.nbcells);
+    add(tdb_level(s, j, tn), s.wseinit, j);
+  }
+  for (const TdbhvStr& s : b.tdbhv_str) {
+    if (s.nbcells < 1) continue;
+    const int j = middle_cell(s.nbcells);
+    add(tdb_level(s, j, tn), s.wseinit, j);
+  }
+  return count > 0 ? sum / count : 0.0;
 }
 
 }  // namespace kav

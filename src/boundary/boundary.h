@@ -495,6 +495,13 @@ void bound_eval(Boundaries& b, double timehrs, double ramp, const Array1<double>
 // a uniform atmospheric pressure. bound_eval sets the levels anew, so the head never accumulates.
 void bound_add_wse_head(Boundaries& b, double head);
 
+// The boundary water level ("tide") at time_sec seconds of the run under the ramp factor `ramp`:
+// the mean over the water-level strings (tidal, single, multiple, nested, tidal-database) of the
+// level each imposes at its middle cell (the only cell of a one-cell string), computed as the
+// forcing computes it; nested strings give the level the forcing last set. 0 without such a string.
+// time_ref: hours from 1 January of the start year to the run's start. Changes nothing.
+double bound_wse_eval(const Boundaries& b, double time_sec, double ramp, double time_ref);
+
 // The harmonic sum of a tidal string at one cell; nodal terms use timehrs + time_ref.
 double bound_tidal_level(const TidStr& t, int j, double timehrs, double time_ref);
 

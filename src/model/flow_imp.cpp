@@ -153,7 +153,8 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
 
   flow_wetdry(f, s, g, m.links, true);
   der_coef_update(m.der, g, m.c2f, f.iwet, f.iwet1, m.der_coef_b, d);
-  if (m.waves.datasets) wave_wetdry(m.waves, f, g.ncells, s.grav, s.wave_transport_velocity, d);
+  if (m.waves.datasets || m.waves.steered)
+    wave_wetdry(m.waves, f, g.ncells, s.grav, s.wave_transport_velocity, d);
   // A message, not a laid-out record: its one-blank first line reaches the file empty.
   diag_print(d, {" ", flow_step_line(clk.nstep, clk.dt, clk.time_sec), kIterHeader});
   const TimeScheme ts = flow_time_scheme(clk, s);

@@ -36,9 +36,9 @@ void write_nest_series(Boundaries& b, double ref_julian, Diag& d) {
 // later clears there never acts.
 void flow_wave_forcing(FlowModel& m, Diag& d) {
   WaveFields& w = m.waves;
-  if (w.datasets)
-    wave_eval(w, true, m.wave_input, m.grid, m.flow.iwet, m.grid_settings.grid_angle, m.hydro.rhow,
-              m.clock.time_sec, m.clock.ramp, d);
+  if (w.datasets || w.steered)
+    wave_eval(w, w.datasets, m.wave_input, m.grid, m.flow.iwet, m.grid_settings.grid_angle,
+              m.hydro.rhow, m.clock.time_sec, m.clock.ramp, d);
   forcing_momentum_on(m.forcing, m.grid.ncellsD);
   for (int i = 1; i <= m.grid.ncells; ++i) {
     m.forcing.mom_x(i) += w.wavestrx(i);

@@ -282,6 +282,19 @@ const DatasetRow kRows[] =
          FIELD(*x.met.pressatmdy)},
         {og_fric, "Mannings_Coefficient", "-", 0, SWITCH(mannings_coefficient_output),
          FIELD(x.fric.coefman)},
+        // The surface roller, last of the wave group.
+        {og_wave, "Roller_Energy", "", 0,
+         [](const OutputSwitches& s,
+            const OutputFields& x) { return s.roller_energy_output && x.roller != nullptr; },
+         DERIVED(0.5 * (*x.roller->energy)(i))},
+        {og_wave, "Roller_Stress", "m/s", 0,
+         [](const OutputSwitches& s,
+            const OutputFields& x) { return s.roller_stress_output && x.roller != nullptr; },
+         FIELD(*x.roller->stress_x), FIELD(*x.roller->stress_y)},
+        {og_wave, "Roller_Dissipation", "", 0,
+         [](const OutputSwitches& s,
+            const OutputFields& x) { return s.roller_dissipation_output && x.roller != nullptr; },
+         FIELD(*x.roller->diss)},
 };
 
 #undef FIELD

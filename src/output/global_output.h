@@ -33,6 +33,16 @@ struct MetFields {
 };
 
 // The fields the result datasets are made of, and what the volume residual needs.
+// The surface roller's fields on the flow grid, interpolated from the wave grid (run mode 3 with
+// the roller on): the roller field of the exchange (wave_aux1), the roller force over the density
+// and the roller dissipation.
+struct RollerFields {
+  const Array1<double>* energy = nullptr;
+  const Array1<double>* stress_x = nullptr;
+  const Array1<double>* stress_y = nullptr;
+  const Array1<double>* diss = nullptr;
+};
+
 struct OutputFields {
   const GridGeometry& g;
   const FlowState& f;
@@ -50,6 +60,7 @@ struct OutputFields {
   // case whose wave fields the Tecplot files show.
   const WaveFields* waves = nullptr;
   bool steered_waves = false;
+  const RollerFields* roller = nullptr;  // the roller on in a steered run
 };
 
 // The datasets of every group due at the clock's time, group by group in their fixed order.

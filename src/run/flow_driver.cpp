@@ -7,6 +7,7 @@
 #include "core/fortran_format.h"
 #include "output/global_output.h"
 #include "run/run_setup.h"
+#include "run/steer_run.h"
 
 namespace kav {
 
@@ -40,10 +41,12 @@ MetFields met_fields(const FlowModel& m) {
   return f;
 }
 
-void output_step(FlowModel& m, const RunControl& run, Diag& d) {
+void output_step(FlowModel& m, const RunControl& run, Diag& d,
+                 const RollerFields* roller = nullptr) {
   OutputFields x{m.grid,       m.flow,        m.hydro,
                  m.friction,   m.der_coef_b,  flow_time_scheme(m.clock, m.hydro),
                  m.clock.ramp, m.step.precip, m.forcing};
+  x.roller = roller;
   if (m.sal.calc_salinity) x.sal = &m.sal_state.sal;
   x.met = met_fields(m);
   if (m.waves.on) x.waves = &m.waves;
@@ -128,19 +131,21 @@ void flow_time_loop(Simulation& sim) {
   // A restarted run continues the earlier run's text files from its start time on.
   if (!m.hotstart.cold_start)
     text_output_restart(m.output, m.hotstart.hot_start_begin_time, sim.diag);
+  SteerRollerRows roller;
   if (output_due(c, m.hotstart)) {
-    output_step(m, sim.run, sim.diag);
+    output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller));
     stat_step(m, sim.diag);
   }
   while (c.end_time_sec > c.time_sec) {
     const double t_prev = c.time_sec;
     flow_timestep(c, sim.diag, m.solvers.solver_status, m.solvers.residual[0],
                   m.hydro.pres_target_res, m.hydro.implicit_weighting_factor);
+    steer_wave_eval(sim);
     flow_forcing_eval(m, sim.diag);
     flow_imp(m, sim.diag);
     if (m.sal.calc_salinity) sal_imp(m, sim.diag);
     if (output_due(c, m.hotstart)) {
-      output_step(m, sim.run, sim.diag);
+      output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller));
       stat_step(m, sim.diag);
     }
     // After the statistics of the step, which the file carries. The output step changes no field

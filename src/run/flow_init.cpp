@@ -9,6 +9,7 @@
 #include "model/solver_dump.h"
 #include "operators/interp.h"
 #include "run/flow_driver.h"
+#include "run/steer_run.h"
 
 namespace kav {
 
@@ -162,6 +163,7 @@ OutputContext output_context(const FlowModel& m, const RunControl& run, const Di
   x.solution_scheme = m.hydro.solution_scheme;
   x.predictor_corrector = m.hydro.predictor_corrector;
   x.wave_transport_velocity = m.hydro.wave_transport_velocity;
+  x.roller = m.rol.roller;
   x.calc_sediment_transport = m.sed.calc_sediment_transport;
   x.singlesize = m.sed.singlesize;
   x.adaptation_method_total = m.sed.adaptation_method_total;
@@ -244,7 +246,8 @@ void stat_setup(FlowModel& m, const RunControl& run) {
 // The state at the start: wet and dry cells, water surface, bed slopes and face beds, face
 // fluxes and eddy viscosity.
 // The first wave fields on the flow grid, from the state of the initial condition: constant
-// waves (run mode 5) or the first records of the wave datasets (run mode 4). The friction and
+// waves (run mode 5) or the first records of the wave datasets (run mode 4); run mode 3 starts
+// in wave_init_steered. The friction and
 // eddy viscosity of the start are then taken under those waves.
 void wave_init(FlowModel& m, const RunControl& run, const SteerSettings& steer, Diag& d) {
   RunClock& c = m.clock;
@@ -277,7 +280,10 @@ void wave_init(FlowModel& m, const RunControl& run, const SteerSettings& steer, 
   flow_friction_eddyvis(m);
 }
 
-void initial_state(FlowModel& m, RunControl& run, const SteerSettings& steer, Diag& d) {
+void initial_state(Simulation& sim) {
+  FlowModel& m = sim.flow_model;
+  RunControl& run = sim.run;
+  Diag& d = sim.diag;
   // The wet flags the wet-only gradient coefficients were built on, before a file replaces them.
   const Array1<int> iwet_built = m.flow.iwet;
   if (!m.hotstart.cold_start) {
@@ -285,18 +291,11 @@ void initial_state(FlowModel& m, RunControl& run, const SteerSettings& steer, Di
     if (m.sal.calc_salinity && file_extension(m.hotstart.ic_file).rfind("h5", 0) == 0)
       hotstart_read_salinity(m.hotstart, m.grid, m.sal_state.sal, m.sal_state.sal1, d);
   }
-  // Constant waves win over a wave simulation file: nothing is steered then. Steering the wave
-  // model from the flow model is not built yet, and a run that asks for it must not run
-  // silently without waves.
+  // Constant waves win over a wave simulation file: nothing is steered then.
   if (m.wave.const_waves) {
     run.run_mode = 5;
     run.steering_flag = false;
   }
-  if (run.steering_flag && run.run_mode == 3)
-    diag_error(d, {"Waves are not available in this version of KAV2D",
-                   "  Run mode 3 needs the spectral wave model steered by the flow model",
-                   "  Remove the wave simulation file and the steering cards to run the "
-                   "flow model alone"});
   if (m.hotstart.cold_start) {
     flow_derive_state(m, d);
   } else {
@@ -307,11 +306,19 @@ void initial_state(FlowModel& m, RunControl& run, const SteerSettings& steer, Di
         m, d,
         {hs.initial_condition_read, hs.ic_wetdry_read, hs.ic_gradients_read, hs.ic_face_bed_read});
   }
-  wave_init(m, run, steer, d);
+  // Run mode 3: the wave model runs once at the start, and the first wave fields come from it.
+  if (run.steering_flag && run.run_mode == 3)
+    wave_init_steered(sim);
+  else
+    wave_init(m, run, sim.steer, d);
 }
 
 void run_summary(FlowModel& m, const SteerSettings& steer, RunControl& run, Diag& d) {
-  steer_print(run, steer, d);
+  // The summary shows the bed method the run uses: none without sediment transport.
+  SteerSettings shown = steer;
+  if (shown.flow_to_wave_bed_elevation < 0) shown.flow_to_wave_bed_elevation = 1;
+  if (!m.sed.calc_sediment_transport) shown.flow_to_wave_bed_elevation = 0;
+  steer_print(run, shown, d);
   debug_print(d);
   grid_print(m.grid_settings, m.grid, d);
   hydro_print(m.hydro, m.clock, m.solvers.settings, run, m.grid_settings.latitude_average,
@@ -347,7 +354,7 @@ void flow_init(Simulation& sim) {
   init_modules(m, run, d);
   stat_setup(m, run);
   run_summary(m, sim.steer, run, d);
-  initial_state(m, run, sim.steer, d);
+  initial_state(sim);
 }
 
 }  // namespace kav

@@ -97,6 +97,20 @@ int integer_argument(Diag& d, const std::vector<std::string>& args, size_t k) {
   return v;
 }
 
+// A flow-to-wave method from the command line, kept within 0..hi as the prompt keeps it; a value
+// outside is told and clamped.
+int method_argument(Diag& d, const std::vector<std::string>& args, size_t k, const char* what,
+                    int hi) {
+  const int v = integer_argument(d, args, k);
+  const int c = std::clamp(v, 0, hi);
+  if (c != v)
+    diag_warning(d, {std::string("The flow-to-wave ") + what + " method " + std::to_string(v) +
+                         " of command-line argument " + std::to_string(k + 1) +
+                         " lies outside 0.." + std::to_string(hi),
+                     "  Method " + std::to_string(c) + " is used"});
+  return c;
+}
+
 double number_answer(Diag& d, const char* what) {
   const std::string a = answer(d);
   double v = 0.0;
@@ -176,9 +190,9 @@ void run_setup(Simulation& m, const std::vector<std::string>& args) {
   }
 
   // Flow-to-wave methods.
-  if (n >= 4) st.flow_to_wave_water_elevation = integer_argument(d, args, 3);
-  if (n >= 5) st.flow_to_wave_current_velocity = integer_argument(d, args, 4);
-  if (n >= 6) st.flow_to_wave_bed_elevation = integer_argument(d, args, 5);
+  if (n >= 4) st.flow_to_wave_water_elevation = method_argument(d, args, 3, "water level", 3);
+  if (n >= 5) st.flow_to_wave_current_velocity = method_argument(d, args, 4, "current", 1);
+  if (n >= 6) st.flow_to_wave_bed_elevation = method_argument(d, args, 5, "bed elevation", 2);
   if (run.run_mode == 3 && n == 0) {
     st.flow_to_wave_water_elevation = method_answer(
         d,

@@ -155,7 +155,8 @@ void steer_print(const RunControl& run, const SteerSettings& s, Diag& d) {
     b.push_back(pad_right("Steering Interval:", 29) + fort_f(s.steering_interval / 3600.0, 8, 3) +
                 " hrs");
     b.push_back("Wave-to-Flow Coupling:");
-    b.push_back("  Temporal Interpolation:       LINEAR");
+    b.push_back(std::string("  Temporal Interpolation:       ") +
+                (s.temporal_wave_interpolation ? "LINEAR" : "OFF"));
     b.emplace_back();
     b.push_back("Wave-to-Flow Coupling:");
     b.push_back("  Temporal Extrapolation: ");

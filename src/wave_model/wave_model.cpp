@@ -193,6 +193,7 @@ void wave_model_run(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
     }
     if (ended) break;
     if (w.opt.ikora >= 1) wave_kora_write(w, ctx, d);
+    w.result_imod = w.imod;
     if (ctx.run_mode == 3) break;
     w.imod = 0;
     if (w.opt.iwvbk != 2 && w.opt.iwvbk != 4) w.opt.iwvbk = 2;

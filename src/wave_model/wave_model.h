@@ -211,6 +211,7 @@ struct WaveModel {
   // Run control.
   int itms = 0;
   int imod = 0;
+  int result_imod = 0;  // the corner whose frame the last spectrum's result fields are in
   int wave_march_flag = 0;
   long long wave_spec_date = 0, wave_spec_date_hi = 0;
 

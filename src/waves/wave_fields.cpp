@@ -42,15 +42,17 @@ void copy_level(const Level& from, Level& to) {
 
 // A dataset record as it comes from the file turned into the model's fields: the direction into
 // the grid-frame unit vector, the dissipation from the file's sign and scale, breaking where it
-// exceeds the threshold, then the smoothing, the dissipation below the threshold cleared and the
-// forcing kept where the waves break. Applied once to each record read.
+// exceeds the threshold (and nowhere else), then the smoothing, the dissipation below the threshold
+// cleared and the forcing kept where the waves break. Applied once to each record read.
 void convert_level(Level& l, const Array1<double>& wang_deg, const WaveDatasetInput& in,
                    const GridGeometry& g, const Array1<int>& iwet, double grid_angle, double rhow) {
   const int n = g.ncellsD;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     l.wdiss(i) = -rhow * l.wdiss(i);
-    if (l.wdiss(i) > in.steer_tol) l.wbrkind(i) = 1.0;
+    // Breaking is where this record dissipates: an index left from an earlier record does not
+    // carry over.
+    l.wbrkind(i) = l.wdiss(i) > in.steer_tol ? 1.0 : 0.0;
     const double a = (wang_deg(i) - grid_angle) * kDeg;
     l.wunitx(i) = std::cos(a);
     l.wunity(i) = std::sin(a);
@@ -228,14 +230,18 @@ void wave_init_datasets(WaveFields& w, const WaveDatasetInput& in, const GridGeo
   convert_level(l2, w.Wang, in, g, iwet, grid_angle, rhow);
 }
 
+void wave_shift_levels(WaveFields& w) {
+  Level l1 = level1(w);
+  copy_level(level2(w), l1);
+}
+
 void wave_eval(WaveFields& w, bool datasets, const WaveDatasetInput& in, const GridGeometry& g,
                const Array1<int>& iwet, double grid_angle, double rhow, double time_sec,
                double ramp, Diag& d) {
   if (datasets && !w.datasets_ended && time_sec > w.wave_time2 - 1e-6) {
-    Level l1 = level1(w);
     Level l2 = level2(w);
     w.wave_time1 = w.wave_time2;
-    copy_level(l2, l1);
+    wave_shift_levels(w);
     const int step = w.steer_cycle + 1;
     const Read r = read_level(w, l2, w.wave_time2, in, g, step, d);
     if (r == Read::done) {

@@ -35,6 +35,7 @@ struct RollerSettings {
 struct WaveFields {
   bool on = false;        // allocated: constant waves or wave datasets
   bool datasets = false;  // from the wave datasets: exchanged and fitted to the depths each step
+  bool steered = false;   // from the steered wave model: blended and fitted to the depths each step
   Array1<double> Whgt, Wper, Wang, wunitx, wunity, wavestrx, wavestry, wdiss, wbrkind;
   Array1<double> Wlen, Worb, Worbrep, wave_aux1;
   Array1<double> Whgt1, Wper1, wdiss1, wavestrx1, wavestry1, wunitx1, wunity1, wbrkind1;
@@ -85,6 +86,9 @@ void wave_init_datasets(WaveFields& w, const WaveDatasetInput& in, const GridGeo
                         double ramp, Diag& d);
 
 // ---- Every step ----
+
+// The later wave time's fields become the earlier's (a new exchange begins).
+void wave_shift_levels(WaveFields& w);
 
 // The next dataset step when the flow time reaches the later wave time (datasets only), the
 // blending of the two wave times at `time_sec`, then the ramp on the active cells.

@@ -6,6 +6,7 @@ kav_add_test(test_boundary
   ${CMAKE_CURRENT_LIST_DIR}/bound_series_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bound_strings_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bound_tidal_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bound_wse_eval_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bound_terms_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/boundary_cards_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/boundary_test.cpp

@@ -85,6 +85,41 @@ TEST_F(RunSetupTest, RunModes) {
   EXPECT_NE(r.out.str().find(" Type name of KAV-Flow Card File or \n"), std::string::npos);
 }
 
+// Methods given on the command line are kept within their ranges as the prompt keeps them, with
+// a warning naming the argument and the value.
+TEST_F(RunSetupTest, CommandLineMethodsAreClampedWithAWarning) {
+  struct Case {
+    std::vector<std::string> methods;
+    int water, current, bed;
+    int warnings;
+  } cases[] = {
+      {{"2", "0", "1"}, 2, 0, 1, 0},
+      {{"7", "5", "-2"}, 3, 1, 0, 3},
+      {{"-1", "1", "3"}, 0, 1, 2, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"run.kvcards", "b.sim", "2"};
+    args.insert(args.end(), c.methods.begin(), c.methods.end());
+    SetupRun r(args, "");
+    ASSERT_FALSE(r.fatal) << r.out.str();
+    EXPECT_EQ(r.m.steer.flow_to_wave_water_elevation, c.water);
+    EXPECT_EQ(r.m.steer.flow_to_wave_current_velocity, c.current);
+    EXPECT_EQ(r.m.steer.flow_to_wave_bed_elevation, c.bed);
+    const std::string s = r.out.str();
+    int n = 0;
+    for (size_t p = s.find("lies outside 0.."); p != std::string::npos;
+         p = s.find("lies outside 0..", p + 1))
+      ++n;
+    EXPECT_EQ(n, c.warnings) << s;
+  }
+  SetupRun r({"run.kvcards", "b.sim", "2", "7"}, "");
+  EXPECT_NE(r.out.str().find("The flow-to-wave water level method 7 of command-line argument 4 "
+                             "lies outside 0..3"),
+            std::string::npos)
+      << r.out.str();
+  EXPECT_NE(r.out.str().find("Method 3 is used"), std::string::npos);
+}
+
 TEST_F(RunSetupTest, FileNamesFollowTheControlFile) {
   std::filesystem::create_directory("sub");
   t_.write("sub/bay.kvcards", "");
@@ -209,7 +244,9 @@ TEST(Program, FlowRunWritesBannerAndDiagnosticFile) {
   EXPECT_EQ(*(step - 1), "");
 }
 
-TEST(Program, FlowWithWavesSaysWavesAreNotAvailable) {
+// A coupled run whose wave simulation file names no input the wave model finds stops at its
+// first wave run, naming the file, before the time loop.
+TEST(Program, CoupledRunStopsWhenTheWaveInputIsMissing) {
   TempDir t;
   t.write("g.cart",
           "GRID_NUMBER_CELLS_X 2\nGRID_NUMBER_CELLS_Y 1\nGRID_RESOLUTION_X_BEGIN\n10\n10\n"
@@ -222,8 +259,8 @@ TEST(Program, FlowWithWavesSaysWavesAreNotAvailable) {
   int status = 0;
   const std::string out = run_program(cards + " " + sim, status);
   EXPECT_EQ(status, 1);
-  EXPECT_NE(out.find("ERROR: Waves are not available in this version of KAV2D"), std::string::npos)
-      << out;
+  EXPECT_NE(out.find("ERROR: Could not find file: dep.in"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Waves are not available"), std::string::npos) << out;
   EXPECT_EQ(out.find("START OF SIMULATION"), std::string::npos);
 }
 

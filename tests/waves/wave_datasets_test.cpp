@@ -138,6 +138,22 @@ TEST_F(WaveDatasets, ASingleRecordHoldsAndBreakingDecidesTheForcing) {
   }
 }
 
+// A record that does not break has no breaking index, whatever the records before it had: its
+// forcing is not kept.
+TEST_F(WaveDatasets, BreakingComesFromEachRecordAlone) {
+  write_all({0.0, 3600.0, 7200.0}, {1.0, 1.0, 1.0}, {8.0, 8.0, 8.0}, {0.0, 0.0, 0.0},
+            {-0.004, -0.004, -0.0000001}, {0.02, 0.02, 0.02});
+  start(0.0, 1.0);
+  EXPECT_EQ(w.wbrkind2(1), 1.0);
+  eval(3600.0 + 1.0, 1.0);
+  ASSERT_EQ(w.steer_cycle, 3);
+  for (int i = 1; i <= grid.g.ncells; ++i) {
+    EXPECT_EQ(w.wbrkind2(i), 0.0) << i;
+    EXPECT_EQ(w.wavestrx2(i), 0.0) << i;
+    EXPECT_EQ(w.wbrkind1(i), 1.0) << i;
+  }
+}
+
 TEST_F(WaveDatasets, WetDryCapsHeightClearsDryCellsAndGuardsCellsWithoutDepth) {
   write_all({0.0}, {3.0}, {8.0}, {0.0}, {-0.01}, {0.05});
   start(0.0, 1.0);

@@ -1,0 +1,185 @@
+// Run mode 3: the first wave run and the exchange between the flow model and the wave model.
+#include "run/steer_run.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/clock.h"
+#include "core/fortran_format.h"
+#include "solvers/solve.h"
+#include "steering/steer_exchange.h"
+
+namespace kav {
+
+namespace {
+
+WaveRunContext wave_context(const Simulation& sim) {
+  const FlowModel& m = sim.flow_model;
+  WaveRunContext x;
+  x.run_mode = 3;
+  x.wave_path = sim.run.wave_path;
+  x.wave_sim_file = sim.run.wave_sim_file;
+  x.steer_cycle = sim.steer.steer_cycle;
+  x.steering_interval = sim.steer.steering_interval;
+  x.time_sec = m.clock.time_sec;
+  x.cold_start = m.hotstart.cold_start;
+  x.time_ref_out = m.output.time_ref_out;
+  x.bed_method = sim.steer.flow_to_wave_bed_elevation;
+  return x;
+}
+
+SteerFlowFields flow_fields(const FlowModel& m) {
+  SteerFlowFields f;
+  f.iwet = &m.flow.iwet;
+  f.zb = &m.grid.zb;
+  f.zbinit = &m.grid.zb;  // the bed does not move without sediment transport
+  f.p = &m.flow.p;
+  f.u = &m.flow.u;
+  f.v = &m.flow.v;
+  if (m.hydro.wave_transport_velocity) {
+    f.us = &m.flow.us;
+    f.vs = &m.flow.vs;
+  }
+  f.gravinv = m.hydro.gravinv;
+  f.drying_depth = m.hydro.drying_depth;
+  f.grid_angle = m.grid_settings.grid_angle;
+  return f;
+}
+
+SteerWaveSettings wave_settings(const Simulation& sim) {
+  const FlowModel& m = sim.flow_model;
+  SteerWaveSettings w;
+  w.rhow = m.hydro.rhow;
+  w.grav = m.hydro.grav;
+  w.drying_depth = m.hydro.drying_depth;
+  w.grid_angle = m.grid_settings.grid_angle;
+  w.ncells = m.grid.ncells;
+  w.wave_transport_velocity = m.hydro.wave_transport_velocity;
+  w.roller = m.rol.roller;
+  w.roller_settings = m.rol;
+  w.roller_out.ikora = sim.wave_model.opt.ikora;
+  w.roller_out.file = sim.wave_model.wave_kora_file();
+  w.roller_out.time_hours = (sim.steer.steer_cycle - 1) * sim.steer.steering_interval / 3600.0;
+  w.roller_out.time_ref_out = m.output.time_ref_out;
+  return w;
+}
+
+// The boundary water level at time t (s), under the ramp the clock gives at that time.
+double tide_at(const FlowModel& m, double t) {
+  const RunClock& c = m.clock;
+  return bound_wse_eval(m.bound, t, ramp_cosine(t / 3600.0, c.ramp_duration), c.bnd_time_ref);
+}
+
+// The current wave fields at the flow time: the two wave times blended, the ramp applied.
+void blend_now(FlowModel& m, Diag& d) {
+  wave_eval(m.waves, false, m.wave_input, m.grid, m.flow.iwet, m.grid_settings.grid_angle,
+            m.hydro.rhow, m.clock.time_sec, m.clock.ramp, d);
+}
+
+}  // namespace
+
+void wave_init_steered(Simulation& sim) {
+  FlowModel& m = sim.flow_model;
+  SteerState& st = sim.steer_state;
+  SteerSettings& s = sim.steer;
+  Diag& d = sim.diag;
+  RunClock& c = m.clock;
+  s.steer_cycle += 1;
+  // The bed method in use from the first run on: none without sediment transport.
+  if (s.flow_to_wave_bed_elevation < 0) s.flow_to_wave_bed_elevation = 1;
+  if (!m.sed.calc_sediment_transport) s.flow_to_wave_bed_elevation = 0;
+  wave_model_run(sim.wave_model, wave_context(sim), d);
+
+  steer_init(st, s, sim.run, sim.wave_model, m.grid, m.hydro.drying_depth,
+             m.sed.calc_sediment_transport, d);
+  steer_intpcoef_flwav(st, s, m.grid, m.grid_settings, m.bound, d, sim.run.flow_path);
+  steer_intpcoef_wavfl(st, s, m.grid, m.grid_settings, d);
+  wave_grid_spacing(st, m.rol.roller, m.hydro.roller_flux_velocity);
+  steer_dealloc(st);
+
+  WaveFields& w = m.waves;
+  wave_alloc(w, m.grid.ncellsD);
+  w.steered = true;
+  m.wave_input.temporal_interpolation = s.temporal_wave_interpolation;
+  getwave(st, s, wave_settings(sim), sim.wave_model, w, d);
+  diag_print(d, {"*** Finished KAV-Wave Run ***", " ", "*** Starting KAV-Flow Run ***"});
+
+  c.timehrs = c.time_sec / 3600.0;
+  c.ramp = c.ramp_duration > 0.0 ? std::min(c.timehrs / c.ramp_duration, 1.0) : 1.0;
+  w.wave_time1 = w.wave_time2 = c.time_sec;
+  st.wave_time1 = st.wave_time2 = c.time_sec;
+  st.wave_time_aux_b = tide_at(m, w.wave_time2);
+  st.wave_time_aux_a = st.wave_time_aux_b;
+  wave_shift_levels(w);
+  blend_now(m, d);
+  wave_wetdry(w, m.flow, m.grid.ncells, m.hydro.grav, m.hydro.wave_transport_velocity, d);
+  flow_friction_eddyvis(m);
+}
+
+void steer_wave_eval(Simulation& sim) {
+  if (sim.run.run_mode != 3 || !sim.flow_model.waves.steered) return;
+  FlowModel& m = sim.flow_model;
+  SteerState& st = sim.steer_state;
+  SteerSettings& s = sim.steer;
+  Diag& d = sim.diag;
+  WaveFields& w = m.waves;
+  const double t = m.clock.time_sec;
+  if (t > w.wave_time2) {
+    diag_print(d, {" ", "*** KAV-Flow run succesful ***"});
+    w.wave_time1 = w.wave_time2;
+    s.steer_cycle += 1;
+    st.wave_time_aux_a = tide_at(m, t);
+    wave_shift_levels(w);
+    w.wave_time2 += s.steering_interval;
+    st.wave_time1 = w.wave_time1;
+    st.wave_time2 = w.wave_time2;
+    st.wave_time_aux_b = tide_at(m, w.wave_time2);
+    setwave(st, s, flow_fields(m), sim.wave_model, d);
+    diag_print(d, {"*** Starting KAV-Wave run ***", " "});
+    wave_model_run(sim.wave_model, wave_context(sim), d);
+    diag_print(d, {" ", "*** KAV-Wave run succesful ***"});
+    getwave(st, s, wave_settings(sim), sim.wave_model, w, d);
+    if (m.sed.calc_sediment_transport) st.iwet_max.fill(0.0);
+    diag_print(d, {" ", "*** Starting KAV-Flow Run ***"});
+    if (w.wave_time1 > w.wave_time2)
+      diag_error(d, {"Wave boundary input time series is wrong at: ",
+                     "  steering cycle " + std::to_string(s.steer_cycle) + ": wave times " +
+                         trim(fort_f(w.wave_time1, 20, 1)) + " s and " +
+                         trim(fort_f(w.wave_time2, 20, 1)) + " s (STEERING_INTERVAL " +
+                         trim(fort_f(s.steering_interval / 3600.0, 20, 3)) + " hrs)"});
+  }
+  // The roller's field on the flow grid, under the ramp as the forcing is.
+  if (m.rol.roller && m.hydro.wave_transport_velocity && st.roller_energy.dim1() > 0) {
+    interp_scal_cart2tel_wrap(st, st.roller_energy, w.wave_aux1);
+    for (int i = 1; i <= m.grid.ncells; ++i) w.wave_aux1(i) *= m.clock.ramp;
+  }
+}
+
+const RollerFields* steer_roller_rows(const Simulation& sim, SteerRollerRows& rows) {
+  const FlowModel& m = sim.flow_model;
+  const SteerState& st = sim.steer_state;
+  if (sim.run.run_mode != 3 || !m.rol.roller || !m.waves.steered || st.roller_energy.dim1() == 0)
+    return nullptr;
+  const int n = m.grid.ncellsD;
+  for (Array1<double>* a : {&rows.stress_x, &rows.stress_y, &rows.diss}) a->resize(n, 0.0);
+  interp_vec_cart2tel_wrap(st, st.roller_stress_x, st.roller_stress_y, rows.stress_x,
+                           rows.stress_y);
+  // The result files hold vectors in the flow grid's frame.
+  rotate_vector(n, m.grid_settings.grid_angle - st.frame.azimuth, rows.stress_x, rows.stress_y);
+  interp_scal_cart2tel_wrap(st, st.roller_diss, rows.diss);
+  rows.fields = {&m.waves.wave_aux1, &rows.stress_x, &rows.stress_y, &rows.diss};
+  return &rows.fields;
+}
+
+void sim_advance(Simulation& sim) {
+  FlowModel& m = sim.flow_model;
+  flow_timestep(m.clock, sim.diag, m.solvers.solver_status, m.solvers.residual[0],
+                m.hydro.pres_target_res, m.hydro.implicit_weighting_factor);
+  steer_wave_eval(sim);
+  flow_forcing_eval(m, sim.diag);
+  flow_imp(m, sim.diag);
+  if (m.sal.calc_salinity) sal_imp(m, sim.diag);
+  flow_update(m);
+}
+
+}  // namespace kav

@@ -1,0 +1,411 @@
+// Coupled runs (run mode 3): the flow model hands its state to the spectral wave model at each
+// exchange, runs one spectrum and takes the wave fields back.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "core/fatal_error.h"
+#include "run/steer_case.h"
+#include "support/threads.h"
+
+namespace kav {
+namespace {
+
+using test::SteerCase;
+
+double plane_beach(double x) {
+  return 4.0 - x / 50.0;
+}
+
+// The steps at which an exchange starts a wave run, derived from the cards: the first step
+// whose time is past the later wave time, which then moves one interval on.
+std::vector<int> exchange_steps(double dt, double interval, int nsteps) {
+  std::vector<int> v;
+  double t2 = 0.0;
+  for (int n = 1; n <= nsteps; ++n) {
+    const double t = n * dt;
+    if (t > t2) {
+      v.push_back(n);
+      t2 += interval;
+    }
+  }
+  return v;
+}
+
+TEST(SteerRun, ExchangesStartAtTheFirstStepPastEachLaterWaveTime) {
+  SteerCase c;
+  c.beach(20, 4, 10.0, plane_beach);
+  c.setup(test::basic_cards(600.0, "STEERING_INTERVAL 1.0 hrs\nVARIABLE_TIMESTEP OFF\n"),
+          "1 0 1 1 0\n", test::wave_spectrum_file(12, 0.1, 1e-4));
+  ASSERT_EQ(c.sim.run.run_mode, 3);
+  EXPECT_EQ(c.count_runs(), 0u);  // the start-up run is framed otherwise
+  EXPECT_NE(c.screen().find("*** Finished KAV-Wave Run ***"), std::string::npos);
+  std::vector<int> got;
+  for (int n = 1; n <= 30; ++n)
+    if (c.step()) got.push_back(n);
+  EXPECT_EQ(got, exchange_steps(600.0, 3600.0, 30))
+      << c.sim.steer.steering_interval << " " << c.m.waves.wave_time2 << " " << c.m.clock.time_sec
+      << "\n"
+      << c.screen().substr(c.screen().size() > 6000 ? c.screen().size() - 6000 : 0);
+  EXPECT_EQ(c.sim.steer.steer_cycle, 1 + static_cast<int>(got.size()));
+}
+
+TEST(SteerRun, AnIntervalOfZeroRunsOneCyclePerStep) {
+  SteerCase c;
+  c.beach(20, 4, 10.0, plane_beach);
+  c.setup(test::basic_cards(600.0, "STEERING_INTERVAL 0.0 hrs\nVARIABLE_TIMESTEP OFF\n"),
+          "1 0 1 1 0\n", test::wave_spectrum_file(12, 0.1, 1e-4));
+  for (int n = 1; n <= 4; ++n) EXPECT_TRUE(c.step()) << n;
+  EXPECT_EQ(c.sim.steer.steer_cycle, 5);
+}
+
+// Between two wave times the forcing is the linear blend of the two runs' fields, or the earlier
+// run's until the later time with temporal interpolation off.
+TEST(SteerRun, MidwayBetweenTwoWaveTimesTheFieldsAreBlended) {
+  for (const bool interpolate : {true, false}) {
+    SteerCase c;
+    c.beach(20, 4, 10.0, plane_beach);
+    c.setup(test::basic_cards(600.0, std::string("STEERING_INTERVAL 1.0 hrs\nVARIABLE_TIMESTEP "
+                                                 "OFF\nTEMPORAL_WAVE_INTERPOLATION ") +
+                                         (interpolate ? "ON\n" : "OFF\n")),
+            "1 0 1 1 0\n", test::wave_spectrum_file(12, 0.1, 1e-2, 1.0));
+    for (int n = 1; n <= 9; ++n) c.step();  // the exchange at step 7 ran for 2 h, from 1 h
+    const WaveFields& w = c.m.waves;
+    ASSERT_EQ(w.wave_time1, 3600.0);
+    ASSERT_EQ(w.wave_time2, 7200.0);
+    ASSERT_EQ(c.m.clock.time_sec, 5400.0);
+    const double f = interpolate ? 0.5 : 0.0;
+    int differ = 0;
+    for (int i = 1; i <= c.m.grid.ncells; ++i) {
+      if (c.m.flow.iwet(i) != 1) continue;
+      differ += w.Whgt2(i) > 1.01 * w.Whgt1(i);
+      EXPECT_NEAR(w.Whgt(i), w.Whgt1(i) + f * (w.Whgt2(i) - w.Whgt1(i)), 1e-12 * w.Whgt2(i)) << i;
+      EXPECT_NEAR(w.Wper(i), std::max(1.0, w.Wper1(i) + f * (w.Wper2(i) - w.Wper1(i))), 1e-12);
+      EXPECT_NEAR(w.wavestrx(i), w.wavestrx1(i) + f * (w.wavestrx2(i) - w.wavestrx1(i)), 1e-15);
+    }
+    EXPECT_GT(differ, 0) << w.Whgt1(5) << " " << w.Whgt2(5) << " " << w.Wper1(5) << " "
+                         << w.Wper2(5) << " " << w.wavestrx2(5)
+                         << c.screen().substr(c.screen().size() - 3000);
+  }
+}
+
+TEST(SteerRun, ANegativeIntervalStopsNamingTheCycleAndBothWaveTimes) {
+  SteerCase c;
+  c.beach(20, 4, 10.0, plane_beach);
+  c.setup(test::basic_cards(600.0, "STEERING_INTERVAL 1.0 hrs\nVARIABLE_TIMESTEP OFF\n"),
+          "1 0 1 1 0\n", test::wave_spectrum_file(12, 0.1, 1e-4));
+  // The run set-up replaces a negative card value by 3 hours; an interval that turns negative
+  // later still stops the run.
+  c.sim.steer.steering_interval = -3600.0;
+  EXPECT_THROW(c.step(), FatalError);
+  const std::string s = c.screen();
+  EXPECT_NE(s.find("ERROR: Wave boundary input time series is wrong at:\n"), std::string::npos);
+  EXPECT_NE(s.find("steering cycle 2: wave times 0.0 s and -3600.0 s"), std::string::npos)
+      << s.substr(s.size() - 400);
+  EXPECT_NE(s.find("*** KAV-Wave run succesful ***"), std::string::npos);
+}
+
+// The summary shows what runs: no temporal interpolation, and the bed method in use (none
+// without sediment transport).
+TEST(SteerRun, TheSummaryShowsTheMethodsInUse) {
+  SteerCase c;
+  c.beach(20, 4, 10.0, plane_beach);
+  c.setup(test::basic_cards(600.0,
+                            "STEERING_INTERVAL 2.0 hrs\nTEMPORAL_WAVE_INTERPOLATION OFF\n"
+                            "FLOW_TO_WAVE_BED_ELEVATION LINEAR\n"),
+          "1 0 1 1 0\n", test::wave_spectrum_file(12, 0.1, 1e-4));
+  const std::string s = c.screen();
+  EXPECT_NE(s.find("Steering Interval:              2.000 hrs"), std::string::npos);
+  EXPECT_NE(s.find("  Temporal Interpolation:       OFF\n"), std::string::npos);
+  EXPECT_EQ(s.find("LINEAR"), std::string::npos);
+  EXPECT_NE(s.find("    Bed Elevation: \n      zb(wave_grid) = zb(wave_grid)\n"),
+            std::string::npos);
+  EXPECT_EQ(s.find("zb(wave_time,wave_grid) = zb(flow_time,flow_grid)"), std::string::npos);
+}
+
+// The wave model's data file holds a time step per steering cycle at 0, 1, 2, ... hours with the
+// run's reference time, and no depth when the bed is not handed over; with the roller on, the
+// roller's datasets sit beside them on the wave grid, and the flow model's wave file holds the
+// roller's rows on the flow grid.
+TEST(SteerRun, TheDataFilesHoldEveryCycleAndTheRollersRows) {
+  SteerCase c;
+  c.beach(36, 3, 5.0, [](double x) { return 2.0 - x / 100.0; });
+  c.setup(test::basic_cards(60.0,
+                            "STEERING_INTERVAL 1.0 hrs\nVARIABLE_TIMESTEP OFF\n"
+                            "STARTING_DATE_TIME 2011-03-01 00:00:00\nROLLER ON\n"
+                            "TIME_LIST_1 1 0.0 3.0 1.0\nWAVE_OUT_TIMES_LIST 1\n"
+                            "ROLLER_ENERGY_OUTPUT ON\nROLLER_STRESS_OUTPUT ON\n"
+                            "ROLLER_DISSIPATION_OUTPUT ON\nWAVE_TRANSPORT_VELOCITY ON\n"),
+          test::wave_options(1, 1), test::wave_spectrum_file(12, 0.12, 0.05));
+  ASSERT_EQ(c.sim.wave_model.opt.ikora, 1);
+  c.m.clock.end_time_sec = 3.0 * 3600.0;
+  flow_time_loop(c.sim);
+  const std::string wave_file = c.sim.wave_model.wave_kora_file();
+  const std::string ref = fmt::format("{:.6f}", c.m.output.time_ref_out);
+  const std::string out = test::run_h5py(
+      c.t, wave_file,
+      "d = f['Dataset']\n"
+      "assert 'Depth' not in d, list(d)\n"
+      "for n in ['Height', 'Roller_Energy', 'Roller_Stress_Mag', 'Dissipation', 'Roller_Stress']:\n"
+      "    g = d[n]\n"
+      "    t = [float(x) for x in np.array(g['Times']).ravel()]\n"
+      "    assert t == [0.0, 1.0, 2.0, 3.0], (n, t)\n"
+      "    assert '%.6f' % float(np.array(g.attrs['Reftime']).ravel()[0]) == '" +
+          ref +
+          "', (n, g.attrs['Reftime'])\n"
+          "    v = np.array(g['Values'])\n"
+          "    assert v.shape[1] == 36 * 3, (n, v.shape)\n"
+          "e = np.array(d['Roller_Energy']['Values'])\n"
+          "assert e.max() > 0.0, e.max()\n");
+  EXPECT_NE(out.find("CHECKED"), std::string::npos) << out;
+  const std::string flow_file = c.m.output.group(og_wave).file;
+  const std::string rows =
+      test::run_h5py(c.t, flow_file,
+                     "names = []\n"
+                     "f.visit(lambda n: names.append(n))\n"
+                     "for n in ['Roller_Energy', 'Roller_Stress', 'Roller_Dissipation']:\n"
+                     "    hit = [x for x in names if x.endswith('/' + n)]\n"
+                     "    assert hit, (n, names)\n"
+                     "    v = np.array(f[hit[0]]['Values'])\n"
+                     "    assert v.shape[0] == 4, (n, v.shape)\n"
+                     "for n in ['Roller_Energy', 'Roller_Dissipation']:\n"
+                     "    e = np.array(f[[x for x in names if x.endswith('/' + n)][0]]['Values'])\n"
+                     "    assert e[-1].max() > 0.0, n\n");
+  EXPECT_NE(rows.find("CHECKED"), std::string::npos) << flow_file << "\n" << rows;
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// Set-up on a plane beach of slope 1:50 under normally incident breaking waves, at rest. In the
+// surf zone, with H = gamma (h + eta) and S_xx = 3/16 rho g H^2 (H the r.m.s. height, the height
+// handed over being the significant one), the balance rho g (h + eta) deta/dx = -dS_xx/dx gives
+// deta/dx = -(3 gamma^2 / 8) / (1 + 3 gamma^2 / 8) dh/dx (Longuet-Higgins and Stewart).
+struct SetupResult {
+  std::vector<double> x, eta, h, H, force;
+  double umax = 0.0;
+};
+
+SetupResult setup_run(double angle, double wave_dx) {
+  SteerCase c;
+  const double dx = 5.0;
+  c.beach(
+      28, 3, dx, [](double x) { return 3.0 - x / 50.0; }, wave_dx, angle);
+  c.setup(test::basic_cards(20.0,
+                            "STEERING_INTERVAL 0.5 hrs\nVARIABLE_TIMESTEP OFF\n"
+                            "MANNINGS_N_CONSTANT 0.03\n"),
+          test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 1.0));
+  while (c.m.clock.time_sec < 1.0 * 3600.0 - 1.0) c.step();
+  SetupResult r;
+  const GridGeometry& g = c.m.grid;
+  for (int i = 1; i <= g.ncells; ++i)
+    r.umax = std::max(r.umax, std::hypot(c.m.flow.u(i), c.m.flow.v(i)));
+  // The middle row, from offshore to the shore along the grid's first axis.
+  for (int k = 1; k <= 28; ++k) {
+    const int i = 28 + k;
+    r.x.push_back((k - 0.5) * dx);
+    r.eta.push_back(c.m.flow.p(i) * c.m.hydro.gravinv);
+    r.h.push_back(-g.zb(i));
+    r.H.push_back(c.m.waves.Whgt(i));
+    r.force.push_back(c.m.waves.wavestrx(i));
+  }
+  return r;
+}
+
+std::string table(const SetupResult& r) {
+  std::string t;
+  for (size_t k = 0; k < r.x.size(); ++k)
+    t += fmt::format("{:6.1f} {:9.5f} {:7.3f} {:7.3f} {:10.6f}\n", r.x[k], r.eta[k], r.h[k], r.H[k],
+                     r.force[k]);
+  return t;
+}
+
+TEST(SteerRun, SetUpOnAPlaneBeachBalancesTheForcingReceived) {
+  const SetupResult r = setup_run(0.0, 5.0);
+  EXPECT_LT(r.umax, 1e-2) << table(r);
+  const double g = 9.806;
+  double fmax = 0.0;
+  for (const double f : r.force) fmax = std::max(fmax, f);
+  ASSERT_GT(fmax, 1e-3) << table(r);
+  int checked = 0;
+  for (size_t k = 1; k + 2 < r.x.size(); ++k) {
+    if (r.force[k] < 0.5 * fmax) continue;
+    // At rest the level's slope carries the forcing: g (h + eta) deta/dx = F / rho.
+    const double slope = (r.eta[k + 1] - r.eta[k - 1]) / (r.x[k + 1] - r.x[k - 1]);
+    const double lhs = g * (r.h[k] + r.eta[k]) * slope;
+    EXPECT_NEAR(lhs, r.force[k], 0.03 * r.force[k]) << r.x[k] << "\n" << table(r);
+    // The forcing received is the change of S_xx = 3/16 rho g Hrms^2 of the heights handed
+    // over (Hrms the significant height over sqrt 2).
+    const double dS = 3.0 / 32.0 * g * (r.H[k + 1] * r.H[k + 1] - r.H[k - 1] * r.H[k - 1]) /
+                      (r.x[k + 1] - r.x[k - 1]);
+    EXPECT_NEAR(-dS, r.force[k], 0.15 * r.force[k]) << r.x[k] << "\n" << table(r);
+    ++checked;
+  }
+  EXPECT_GE(checked, 3);
+  // Both grids turned by 30 degrees: the same set-up.
+  const SetupResult t = setup_run(30.0, 5.0);
+  for (size_t k = 0; k < r.x.size(); ++k)
+    EXPECT_NEAR(t.eta[k], r.eta[k], 0.01 * r.eta.back()) << r.x[k] << "\n" << table(t);
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// A steered run continued from its hot-start file at 10.5 h with a 3 h interval: the wave model
+// passes over the 3 spectra of the time already run and starts from the fourth record.
+TEST(SteerRun, AHotStartSkipsTheSpectraOfTheTimeRun) {
+  const std::string cards = "STEERING_INTERVAL 3.0 hrs\nVARIABLE_TIMESTEP OFF\n";
+  SteerCase a;
+  a.beach(20, 4, 10.0, plane_beach);
+  a.setup(test::basic_cards(900.0, cards + "HOT_START_TIME 10.5 hrs\n"), "1 0 1 1 0\n",
+          test::wave_spectrum_file(12, 0.1, 1e-4));
+  a.m.clock.end_time_sec = 10.5 * 3600.0;
+  flow_time_loop(a.sim);
+  ASSERT_TRUE(std::filesystem::exists(a.t.file("Hot_Start.h5")));
+
+  SteerCase b;
+  b.beach(20, 4, 10.0, plane_beach);
+  std::filesystem::copy_file(a.t.file("Hot_Start.h5"), b.t.file("Hot_Start.h5"));
+  b.setup(test::basic_cards(900.0, cards + "INITIAL_CONDITION_FILE Hot_Start.h5\n"), "1 0 1 1 0\n",
+          test::wave_spectrum_file(12, 0.1, 1e-4));
+  EXPECT_DOUBLE_EQ(b.m.clock.time_sec, 10.5 * 3600.0);
+  const std::string s = b.screen();
+  const size_t skip = s.find("Skipping 3 spectra");
+  ASSERT_NE(skip, std::string::npos) << s;
+  const size_t first = s.find("Wave Input Index =", skip);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(s.substr(first, 31), "Wave Input Index =   2024010400") << s.substr(first, 80);
+  // The first exchange of the continued run is due at once, for 13.5 h.
+  EXPECT_TRUE(b.step());
+  EXPECT_DOUBLE_EQ(b.m.waves.wave_time2, 13.5 * 3600.0);
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// A coupled run gives the same fields on 1 and 4 threads, to the round-off of the solvers'
+// reductions.
+TEST(SteerRun, OneAndFourThreadsAgree) {
+  auto run = [](int threads) {
+    std::vector<double> v;
+    testing::on_threads(threads, [&] {
+      SteerCase c;
+      c.beach(28, 3, 5.0, [](double x) { return 3.0 - x / 50.0; });
+      c.setup(test::basic_cards(20.0,
+                                "STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n"
+                                "MANNINGS_N_CONSTANT 0.03\nROLLER ON\nNUM_THREADS " +
+                                    std::to_string(threads) + "\n"),
+              test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 1.0));
+      while (c.m.clock.time_sec < 0.2 * 3600.0 - 1.0) c.step();
+      for (int i = 1; i <= c.m.grid.ncells; ++i) {
+        v.push_back(c.m.flow.p(i));
+        v.push_back(c.m.flow.u(i));
+        v.push_back(c.m.waves.wavestrx2(i));
+        v.push_back(c.m.waves.Whgt2(i));
+      }
+    });
+    return v;
+  };
+  const std::vector<double> a = run(1), b = run(4);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1e-9 + 1e-9 * std::abs(a[k])) << k;
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// A coupled run on a mesh builds the stencils and saves them; a second run of the same grids
+// reads them from the cache files and takes the same wave fields.
+TEST(SteerRun, AMeshRunsCoupledAndASecondRunReadsTheCachedStencils) {
+  const std::string cards = "STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n";
+  auto beach = [](double x) { return 3.0 - x / 50.0; };
+  SteerCase a;
+  a.mesh_beach(28, 3, 5.0, beach);
+  a.setup(test::basic_cards(5.0, cards), test::wave_options(1, 0),
+          test::wave_spectrum_file(12, 0.1, 1.0));
+  EXPECT_NE(a.screen().find("Saving flow-to-wave interpolation coefficients"), std::string::npos);
+  EXPECT_NE(a.screen().find("Saving wave-to-flow interpolation coefficients"), std::string::npos);
+  for (int n = 0; n < 3; ++n) a.step();
+  double hmax = 0.0;
+  for (int i = 1; i <= a.m.grid.ncells; ++i) hmax = std::max(hmax, a.m.waves.Whgt2(i));
+  EXPECT_GT(hmax, 0.3);
+
+  SteerCase b;
+  b.mesh_beach(28, 3, 5.0, beach);
+  for (const char* f : {"Intpcoef_flwav.bin", "Intpcoef_wavfl.bin"})
+    std::filesystem::copy_file(a.t.file(f), b.t.file(f));
+  b.setup(test::basic_cards(5.0, cards), test::wave_options(1, 0),
+          test::wave_spectrum_file(12, 0.1, 1.0));
+  EXPECT_NE(b.screen().find("Reading flow-to-wave interpolation coefficients"), std::string::npos);
+  EXPECT_NE(b.screen().find("Reading wave-to-flow interpolation coefficients"), std::string::npos);
+  for (int n = 0; n < 3; ++n) b.step();
+  ASSERT_EQ(a.m.grid.ncells, b.m.grid.ncells);
+  for (int i = 1; i <= a.m.grid.ncells; ++i) {
+    // The cache keeps the weights as the file stores them: the same fields to its precision.
+    EXPECT_NEAR(a.m.waves.Whgt2(i), b.m.waves.Whgt2(i), 1e-5 * a.m.waves.Whgt2(i)) << i;
+    EXPECT_NEAR(a.m.waves.wavestrx2(i), b.m.waves.wavestrx2(i),
+                1e-9 + 1e-5 * std::abs(a.m.waves.wavestrx2(i)))
+        << i;
+  }
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// A coupled run on a telescoping grid (100 m cells with a patch of 50 m ones and a land cell)
+// under a wave grid of 50 m cells: the wave heights reach every wet flow cell; a second run
+// reads the cached stencils and takes the same fields.
+TEST(SteerRun, ATelescopingGridRunsCoupledFromItsCachedStencilsToo) {
+  const std::string tel =
+      testing::read_file(std::string(KAV_SOURCE_DIR) + "/examples/telescoping/tel.tel");
+  const std::string cards =
+      "GRID_FILE case.tel\nGRID_ORIGIN_X 400000.0 m\nGRID_ORIGIN_Y 3300000.0 m\n"
+      "STEERING_INTERVAL 0.5 hrs\nVARIABLE_TIMESTEP OFF\n";
+  auto prepare = [&](SteerCase& c) {
+    c.t.write("case.tel", tel);
+    c.t.write("dep.in", test::wave_depth_file(16, 12, 50.0, [](double) { return 3.0; }));
+    c.t.write("waves.sim", "KAV       400000.0 3300000.0 0.0\n");
+    c.setup(test::basic_cards(300.0, cards), test::wave_options(0, 0),
+            test::wave_spectrum_file(12, 0.1, 1e-2));
+    for (int n = 0; n < 2; ++n) c.step();
+  };
+  SteerCase a;
+  prepare(a);
+  EXPECT_NE(a.screen().find("Saving wave-to-flow interpolation coefficients"), std::string::npos);
+  int wet = 0;
+  for (int i = 1; i <= a.m.grid.ncells; ++i) {
+    if (a.m.flow.iwet(i) != 1) continue;
+    ++wet;
+    EXPECT_GT(a.m.waves.Whgt2(i), 0.01) << i;
+  }
+  EXPECT_GT(wet, 50);
+  SteerCase b;
+  for (const char* f : {"Intpcoef_flwav.bin", "Intpcoef_wavfl.bin"})
+    std::filesystem::copy_file(a.t.file(f), b.t.file(f));
+  prepare(b);
+  EXPECT_NE(b.screen().find("Reading wave-to-flow interpolation coefficients"), std::string::npos);
+  EXPECT_NE(b.screen().find("Reading flow-to-wave interpolation coefficients"), std::string::npos);
+  for (int i = 1; i <= a.m.grid.ncells; ++i)
+    EXPECT_NEAR(a.m.waves.Whgt2(i), b.m.waves.Whgt2(i), 1e-5 * a.m.waves.Whgt2(i)) << i;
+}
+
+}  // namespace
+}  // namespace kav
