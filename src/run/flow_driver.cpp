@@ -117,11 +117,6 @@ bool output_due(const RunClock& c, const HotstartSettings& hs) {
 void flow_time_loop(Simulation& sim) {
   FlowModel& m = sim.flow_model;
   RunClock& c = m.clock;
-  // The sediment set-up and summary are complete; the transport step is not yet.
-  if (m.sed.calc_sediment_transport)
-    diag_error(sim.diag,
-               {"Sediment transport is not available in this version of KAV2D",
-                "  Card: CALC_SEDIMENT_TRANSPORT ON", "  Control file: " + sim.run.control_file});
   // A restarted run continues the earlier run's text files from its start time on.
   if (!m.hotstart.cold_start)
     text_output_restart(m.output, m.hotstart.hot_start_begin_time, sim.diag);
@@ -135,6 +130,7 @@ void flow_time_loop(Simulation& sim) {
                   m.hydro.pres_target_res, m.hydro.implicit_weighting_factor);
     flow_forcing_eval(m, sim.diag);
     flow_imp(m, sim.diag);
+    if (m.sed.calc_sediment_transport) sed_imp(m, sim.diag);
     if (m.sal.calc_salinity) sal_imp(m, sim.diag);
     if (output_due(c, m.hotstart)) {
       output_step(m, sim.diag);

@@ -212,8 +212,10 @@ void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
   m.step.precip.on = m.met.precip_evap_on;
   m.step.precip.precipitation = m.met.precipitation_value;
   m.step.precip.evaporation = m.met.evaporation_constant;
-  if (m.sed.calc_sediment_transport)
-    sed_init(m.sed, m.sed_state, {&m.grid, &m.hydro, run.run_mode, m.clock.time_levels}, d);
+  if (m.sed.calc_sediment_transport) {
+    const SedBoundInputs sb{&m.grid, &m.bound, run.flow_path, run.input_file_buf};
+    sed_init(m.sed, m.sed_state, {&m.grid, &m.hydro, run.run_mode, m.clock.time_levels}, d, sb);
+  }
   if (m.sal.calc_salinity) sal_init(m, d);
   const OutputContext ox = output_context(m, run, d);
   output_init(m.output, ox, m.clock, m.grid, m.flow.iwet, d);
