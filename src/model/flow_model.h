@@ -3,6 +3,7 @@
 // components give the flow step, and the routines that drive the components in their fixed
 // order (the step, the derived state, the forcing). The simulation object owns one; the set-up
 // sequence fills it. It holds no pointer into itself or anything else, and cannot be copied.
+#include <deque>
 #include <functional>
 
 #include "boundary/boundary.h"
@@ -15,6 +16,7 @@
 #include "grid/grid.h"
 #include "met/met.h"
 #include "operators/derivatives.h"
+#include "output/global_output.h"
 #include "output/output.h"
 #include "salinity/salinity.h"
 #include "sediment/sed_morph.h"
@@ -143,11 +145,30 @@ std::vector<SedOpenFace> sed_open_faces(const FlowModel& m);
 // (the concentrations rescaled so that each water column keeps its sediment). A solve or an
 // equation that is not a number writes the debug datasets and stops the run.
 void sed_imp(FlowModel& m, Diag& d);
+// The morphology switch of a step at timehrs (the bed moves from MORPH_START_TIME on, with an
+// acceleration factor of at least 1e-6) and the bed-composition switch (off for good once its
+// start time lies ahead). The friction's bed-slope factor reads the first.
+void sed_morph_switch(SedSettings& s, double timehrs);
 // The sediment's share of the end-of-step update: zb1, Ctk1 (and ctk2), btk1 (and btk2) where
 // the correction varies, the top-layer fractions and layer thicknesses of a sorted bed.
 void sed_update(FlowModel& m, bool three_levels);
 // A recomputed step starts again from the old level: bed, concentrations, corrections, bed.
 void sed_restore(FlowModel& m);
+
+// Arrays that the sediment's output and hot-start datasets point into, kept until written.
+struct SedFieldWork {
+  std::deque<Array1<double>> arrays;
+};
+// The sediment's fields of the result datasets (per class with per_class).
+void sed_output_fields(const FlowModel& m, bool per_class, OutputSediment& o, SedFieldWork& work);
+// The sediment's share of the hot-start file: the datasets and the running budget.
+void sed_hotstart_fields(const FlowModel& m, HotstartFields& hf, SedFieldWork& work);
+// At a hot start from a model data file, before the hot-start initialisation: the bed, the
+// concentrations, the bed layers, the bed change, the correction factors and the running budget
+// that the file holds. Concentrations it lacks are set to equilibrium by sed_hotstart_equilibrium
+// once the flow state is derived.
+void sed_hotstart_read(FlowModel& m, Diag& d);
+void sed_hotstart_equilibrium(FlowModel& m, Diag& d);
 
 // The bed slopes from the bed alone and the face beds from them.
 void flow_bed_slopes(FlowModel& m);

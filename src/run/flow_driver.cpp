@@ -46,6 +46,12 @@ void output_step(FlowModel& m, Diag& d) {
                  m.clock.ramp, m.step.precip, m.forcing};
   if (m.sal.calc_salinity) x.sal = &m.sal_state.sal;
   x.met = met_fields(m);
+  OutputSediment sed;
+  SedFieldWork work;
+  if (m.sed.calc_sediment_transport) {
+    sed_output_fields(m, m.output.sw.conc_frac_output, sed, work);
+    x.sed = &sed;
+  }
   output_eval(m.output, x, m.clock, d);
 }
 
@@ -139,8 +145,12 @@ void flow_time_loop(Simulation& sim) {
     // After the statistics of the step, which the file carries. The output step changes no field
     // of the state, but may snap the clock's seconds to an output time: the file takes the step's
     // own time.
-    if (m.hotstart.hot_start_out)
-      hotstart_write(m.hotstart, hotstart_fields(m), t_prev, c.time_sec_d, sim.diag);
+    if (m.hotstart.hot_start_out && hotstart_due(m.hotstart, t_prev, c.time_sec_d)) {
+      SedFieldWork work;
+      HotstartFields hf = hotstart_fields(m);
+      sed_hotstart_fields(m, hf, work);
+      hotstart_write(m.hotstart, hf, t_prev, c.time_sec_d, sim.diag);
+    }
     flow_update(m);
   }
   if (m.output.save_points_on) save_point_close(m.output, sim.diag);

@@ -275,7 +275,9 @@ void initial_state(FlowModel& m, RunControl& run, const SteerSettings& steer, Di
   const Array1<int> iwet_built = m.flow.iwet;
   if (!m.hotstart.cold_start) {
     hotstart_read_ic(m.hotstart, m.output, m.grid, m.flow, m.hydro.grav, m.clock.timehrs, d);
-    if (m.sal.calc_salinity && file_extension(m.hotstart.ic_file).rfind("h5", 0) == 0)
+    const bool kora = file_extension(m.hotstart.ic_file).rfind("h5", 0) == 0;
+    if (m.sed.calc_sediment_transport && kora) sed_hotstart_read(m, d);
+    if (m.sal.calc_salinity && kora)
       hotstart_read_salinity(m.hotstart, m.grid, m.sal_state.sal, m.sal_state.sal1, d);
   }
   // Constant waves win over a wave simulation file: nothing is steered then. Steering the wave
@@ -294,11 +296,14 @@ void initial_state(FlowModel& m, RunControl& run, const SteerSettings& steer, Di
     flow_derive_state(m, d);
   } else {
     hotstart_init(m, d);
+    // The switches as the step before the restart left them.
+    if (m.sed.calc_sediment_transport) sed_morph_switch(m.sed, m.clock.timehrs);
     der_coef_update(m.der, m.grid, m.c2f, m.flow.iwet, iwet_built, m.der_coef_b, d);
     const HotstartSettings& hs = m.hotstart;
     flow_derive_state(
         m, d,
         {hs.initial_condition_read, hs.ic_wetdry_read, hs.ic_gradients_read, hs.ic_face_bed_read});
+    if (m.sed.calc_sediment_transport) sed_hotstart_equilibrium(m, d);
   }
   wave_init(m, run, steer, d);
 }

@@ -364,6 +364,9 @@ struct SedState {
   Array1<int> ghost_given;
   Array1<double> phi, phix, phiy;
 
+  // A hot start found no concentrations: they start at equilibrium.
+  bool ic_conc_equilibrium = false;
+
   // The iterations of the last step.
   int sed_iter = 0;
   double Ctk_res = 0.0;

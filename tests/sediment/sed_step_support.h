@@ -79,14 +79,15 @@ inline std::vector<int> sed_column_ids(int nx, int ny, int i) {
 }
 
 // A channel of nx by ny cells of dx metres and depth H: flux Q (m3/s) in through its west column,
-// the level held at 0 at its east column; "West" carries the given sediment series (if any).
+// the level held at 0 at its east column; "West" carries the given sediment series (if any). The
+// water starts at rest at level 0 unless at_rest is false.
 struct SedChannel {
   FlowCase c;
   int nx, ny;
   double dx, H, Q;
   SedChannel(int nx_, int ny_, double dx_, double H_, double Q_, double dt,
              const std::string& sed_cards, SedGroup west = {},
-             const std::function<void(FlowCase&)>& prepare = {})
+             const std::function<void(FlowCase&)>& prepare = {}, bool at_rest = true)
       : nx(nx_), ny(ny_), dx(dx_), H(H_), Q(Q_) {
     if (prepare) prepare(c);
     c.write("case.cart", cart_grid(nx, ny, dx, dx, [this](int, int) { return H; }));
@@ -99,7 +100,8 @@ struct SedChannel {
             "BOUNDARY_BEGIN\n  CELLSTRING bounds.h5 East\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n"
             "  WSE_END\nBOUNDARY_END\nCALC_SEDIMENT_TRANSPORT ON\n" +
             sed_cards);
-    c.set_level([](double, double) { return 0.0; });
+    // A hot start takes its state from its file instead.
+    if (at_rest) c.set_level([](double, double) { return 0.0; });
   }
   // The active cell of column i, row j.
   int cell(int i, int j) const { return c.m.grid.idfull2active((j - 1) * nx + i); }
