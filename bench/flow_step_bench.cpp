@@ -168,8 +168,8 @@ BENCHMARK(BM_SalinityStep)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The sediment step alone, after one flow step: arguments n, the number of size classes (1 or 4)
-// and the thread count.
+// The sediment step alone, after one flow step, with 0.1 kg/m3 in suspension at the start:
+// arguments n, the number of size classes (1 or 4) and the thread count.
 void BM_SedimentStep(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::string cards = state.range(1) == 1
@@ -179,6 +179,9 @@ void BM_SedimentStep(benchmark::State& state) {
                                   "SEDIMENT_SIZE_CLASS_FRACTIONS 4 1 1 1 1\n";
   Basin b(n, static_cast<int>(state.range(2)), cards);
   FlowModel& m = *b.m;
+  // Sediment in suspension settles and the iterations have work to do.
+  m.sed_state.Ctk.fill(0.1);
+  m.sed_state.Ctk1.fill(0.1);
   b.step();
   long iterations = 0;
   for (auto _ : state) {

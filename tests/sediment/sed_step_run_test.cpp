@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/fortran_format.h"
+#include "model/solver_dump.h"
 #include "sediment/sed_step.h"
 #include "sediment/sed_step_support.h"
 #include "support/captured_diag.h"
@@ -415,6 +417,42 @@ TEST(SedBoundInput, SeriesHeldBeyondItsEnds) {
   one.rates.resize(1, 1, 7.0);
   EXPECT_EQ(sed_record_rate(one, 1, 0.0, cd.d), 7.0);
   EXPECT_EQ(sed_record_rate(one, 1, 99.0, cd.d), 7.0);
+}
+
+// The cell dump of the sediment equation ends with the sediment block: five pairs of class 1
+// with one grain size, every class and two bed layers with several.
+TEST(SedStep, CellDumpHasTheSedimentBlock) {
+  struct Row {
+    const char* cards;
+    std::vector<const char*> labels;
+  } rows[] = {
+      {"CONSTANT_GRAIN_SIZE 0.2\n",
+       {"alphat(i),dzb(i)", "wsfall(1),varsigma(i,1),Sb(i,1)", "btk(i,1),btk1(i,1)",
+        "CtstarP(i,1),Ctkstar(i,1)", "Ctk(i,1),Ctk1(i,1)"}},
+      {"SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.2 0.4\nSEDIMENT_SIZE_CLASS_FRACTIONS 3 1 1 1\n",
+       {"(wsfall(ks),ks=1,nsed)", "(Ctk1(i,ks),ks=1,nsed)", "(pbk(i,ks,2),ks=1,nsed)",
+        "db(i,2),db1(i,2)", "(rsk(i,ks),ks=1,nsed)"}}};
+  for (const Row& r : rows) {
+    SedChannel ch(6, 2, 50.0, 2.0, 120.0, 30.0, r.cards);
+    ch.c.step();
+    const int cell = ch.cell(3, 1);
+    ch.c.out.str("");
+    diag_solver_failure(ch.c.m, ch.c.d, cell, eq_sediment);
+    const std::string s = ch.c.screen();
+    const size_t block = s.find(" Sediment Iteration:");
+    ASSERT_NE(block, std::string::npos) << s;
+    for (const char* l : r.labels)
+      EXPECT_NE(s.find(std::string(" ") + l + "\n", block), std::string::npos) << l;
+    // The values follow their label: class 1's concentration now and one level back.
+    if (ch.c.m.sed.singlesize) {
+      const size_t at = s.find("Ctk(i,1),Ctk1(i,1)\n");
+      const std::string line = s.substr(at, s.find('\n', s.find('\n', at) + 1) - at);
+      EXPECT_NE(line.find(list_real(ch.c.m.sed_state.Ctk(cell, 1))), std::string::npos) << line;
+    }
+    ch.c.out.str("");
+    diag_solver_failure(ch.c.m, ch.c.d, cell, eq_u);
+    EXPECT_EQ(ch.c.screen().find("Sediment Iteration:"), std::string::npos);
+  }
 }
 
 // A recomputed flow step starts the sediment again from the old time level.
