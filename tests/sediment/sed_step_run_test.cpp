@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "core/fatal_error.h"
 #include "core/fortran_format.h"
 #include "model/solver_dump.h"
 #include "sediment/sed_step.h"
@@ -452,6 +454,25 @@ TEST(SedStep, CellDumpHasTheSedimentBlock) {
     ch.c.out.str("");
     diag_solver_failure(ch.c.m, ch.c.d, cell, eq_u);
     EXPECT_EQ(ch.c.screen().find("Sediment Iteration:"), std::string::npos);
+  }
+}
+
+// A concentration that is not a number stops the run, in debug mode or not: the cell dump, the
+// debug datasets of the state, and a message naming the class and the iteration.
+TEST(SedStep, ANotANumberStopsWithTheDebugDatasets) {
+  for (bool debug : {false, true}) {
+    SedChannel ch(6, 2, 50.0, 2.0, 120.0, 30.0,
+                  std::string("CONSTANT_GRAIN_SIZE 0.2\n") + (debug ? "DEBUG_MODE ON\n" : ""));
+    ch.c.m.sed_state.Ctk1(5, 1) = std::nan("");
+    EXPECT_THROW(ch.c.step(), FatalError);
+    const std::string screen = ch.c.screen();
+    EXPECT_NE(screen.find("ERROR in solving the sediment transport equation"), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("Sediment transport diverged"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Size class 1, sediment iteration 1"), std::string::npos) << screen;
+    const std::string file = ch.c.m.output.diag_kora_file;
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
   }
 }
 
