@@ -476,6 +476,26 @@ TEST(SedStep, ANotANumberStopsWithTheDebugDatasets) {
   }
 }
 
+// A bed change of more than half the depth in a wet cell is a warning with the cell's sediment
+// state in the diagnostic file; the bed still takes the change.
+TEST(SedStep, LargeBedChangeIsReportedAndApplied) {
+  SedChannel ch(
+      6, 2, 50.0, 2.0, 120.0, 30.0,
+      "CONSTANT_GRAIN_SIZE 0.2\nMORPH_ACCEL_FACTOR 1000\nSEDIMENT_INFLOW_BC CLEAR_WATER\n");
+  FlowModel& m = ch.c.m;
+  m.sed_state.Ctk.fill(5.0);
+  m.sed_state.Ctk1.fill(5.0);
+  const Array1<double> zb0 = m.grid.zb;
+  ch.c.step();
+  const std::string diag = ch.c.diag_file();
+  const size_t w = diag.find("Large bed change");
+  ASSERT_NE(w, std::string::npos) << ch.c.screen();
+  EXPECT_NE(diag.find("Ctkstar(i,ks) =", w), std::string::npos);
+  const int cell = ch.cell(3, 1);
+  EXPECT_GT(m.grid.zb(cell) - zb0(cell), 0.0);
+  EXPECT_NEAR(m.grid.zb(cell) - zb0(cell), m.sed_state.dzb(cell), 1e-12);
+}
+
 // A recomputed flow step starts the sediment again from the old time level.
 TEST(SedStep, RecalculationRestoresTheSedimentState) {
   SedChannel ch(8, 2, 50.0, 2.0, 120.0, 30.0, "CONSTANT_GRAIN_SIZE 0.2\n");
