@@ -29,14 +29,16 @@ double wind_stress(const OutputFields& x, int i, bool y) {
   return y ? (*x.met.tauwindy)(i) : (*x.met.tauwindx)(i);
 }
 
-// The header and the blocks of one zone: the flow variables, salinity when it is on and the wind
-// stress; sediment, wave and pressure variables join when those components provide their fields.
+// The header and the blocks of one zone: the flow variables, the total sediment concentration and
+// salinity when they are on and the wind stress; wave and pressure variables join when those
+// components provide their fields.
 std::string tecplot_zone(const OutputFields& x, const RunClock& c, bool history) {
   const FlowState& f = x.f;
   const int n = x.g.ncellsD;
   const bool wind = tecplot_wind(x);
   std::string t = " title= \"KAV2D Results\"\n variables = \"x\",\"y\",\"u\",\"v\",\n";
   t += " \"uv\",\"h\",\"zs\",\"zb\",\"taub\",\"vis\",\"iwet\"\n";
+  if (x.sed) t += " ,\"sed\"\n";
   if (x.sal) t += " ,\"sal\"\n";
   if (wind) t += " ,\"tauwindx\",\"tauwindy\"\n";
   if (history)
@@ -60,6 +62,7 @@ std::string tecplot_zone(const OutputFields& x, const RunClock& c, bool history)
     t += list_int(f.iwet(i));
     if (i % kPerLine == 0 || i == n) t += '\n';
   }
+  if (x.sed) block(t, n, [&](int i) { return (*x.sed->ct)(i); });
   if (x.sal) block(t, n, [&](int i) { return (*x.sal)(i); });
   if (wind) {
     block(t, n, [&](int i) { return wind_stress(x, i, false); });

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <string>
 
+#include "core/fortran_format.h"
 #include "run/flow_driver.h"
 #include "sediment/sed_step_support.h"
+#include "support/temp_dir.h"
 
 namespace kav::test {
 namespace {
@@ -133,6 +135,24 @@ TEST(SedFiles, ResultDatasetsHoldTheSediment) {
   const double written = std::stod(values.substr(at + 7));
   const int cell = m.grid.idfull2active(1);
   EXPECT_NEAR(written, m.grid.zb(cell) - m.sed_state.zbinit(cell), 1e-6);
+}
+
+// The Tecplot snapshot carries the total concentration as "sed", after the flow's variables.
+TEST(SedFiles, TecplotSnapshotHasTheConcentration) {
+  SedChannelRun r(0.1, "CONSTANT_GRAIN_SIZE 0.2\n", "GLOBAL_TECPLOT_FILES ON\n");
+  flow_time_loop(r.ch.c.sim);
+  const FlowModel& m = r.ch.c.m;
+  const std::string t = testing::read_file(m.output.tecplot_dat_file);
+  const size_t names = t.find(" \"uv\",\"h\",\"zs\",\"zb\",\"taub\",\"vis\",\"iwet\"\n ,\"sed\"\n");
+  ASSERT_NE(names, std::string::npos) << t.substr(0, 300);
+  // Twelve blocks of ncellsD values, five to a line: the sed block is the twelfth.
+  const int n = m.grid.ncellsD;
+  const int lines = (n + 4) / 5;
+  size_t at = t.find(" i = ");
+  at = t.find('\n', at) + 1;
+  for (int b = 0; b < 11 * lines; ++b) at = t.find('\n', at) + 1;
+  const std::string first = t.substr(at, t.find('\n', at) - at);
+  EXPECT_EQ(first.substr(0, list_real(0.0).size()), list_real(m.sed_state.ct(1))) << first;
 }
 
 }  // namespace
