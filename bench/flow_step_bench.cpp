@@ -1,8 +1,9 @@
 // One implicit flow step on a closed square basin of n by n 100 m cells (depth 5 to 10 m)
 // sloshing from a tilted surface, set up by the program from a control file; and, to set beside
 // it, one output step writing the water level and the current (with its magnitude) of the same
-// basin into its result files; the statistics step of the flow group on the same basin; and one
-// salinity step carrying a salt blob in the same basin.
+// basin into its result files; the statistics step of the flow group on the same basin; one
+// salinity step carrying a salt blob in the same basin; and one sediment step (its iterations
+// with the bed change and the new bed) over a sand bed of one or four size classes.
 //
 // Arguments: n, and the thread count (0: all cores). "cells*steps/s" counts active cells times
 // steps per second; "solve share" is the part of the step's wall-clock time spent in the linear
@@ -179,6 +180,42 @@ void BM_SalinityStep(benchmark::State& state) {
 BENCHMARK(BM_SalinityStep)
     ->Args({500, 1})
     ->Args({500, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The sediment step alone, after one flow step, with 0.1 kg/m3 in suspension at the start:
+// arguments n, the number of size classes (1 or 4) and the thread count.
+void BM_SedimentStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string cards = state.range(1) == 1
+                                ? "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2\n"
+                                : "CALC_SEDIMENT_TRANSPORT ON\n"
+                                  "SEDIMENT_SIZE_CLASS_DIAMETERS 4 0.1 0.2 0.4 0.8\n"
+                                  "SEDIMENT_SIZE_CLASS_FRACTIONS 4 1 1 1 1\n";
+  Basin b(n, static_cast<int>(state.range(2)), cards);
+  FlowModel& m = *b.m;
+  // Sediment in suspension settles and the iterations have work to do.
+  m.sed_state.Ctk.fill(0.1);
+  m.sed_state.Ctk1.fill(0.1);
+  b.step();
+  long iterations = 0;
+  for (auto _ : state) {
+    sed_imp(m, b.sim->diag);
+    iterations += m.sed_state.sed_iter;
+    b.out.str("");
+  }
+  state.counters["cells*steps/s"] =
+      benchmark::Counter(static_cast<double>(n) * n, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["iterations"] =
+      static_cast<double>(iterations) / static_cast<double>(state.iterations());
+  omp_set_num_threads(1);
+}
+
+BENCHMARK(BM_SedimentStep)
+    ->Args({500, 1, 1})
+    ->Args({500, 1, 0})
+    ->Args({500, 4, 1})
+    ->Args({500, 4, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -68,6 +68,8 @@ EddyInputs eddy_inputs(const FricState& fr, const WaveFields& w) {
 void friction_eval(FlowModel& m) {
   if (m.friction.cfrict.empty()) return;  // no friction set up
   FricInputs in;
+  // The bed-slope factor acts while the bed moves.
+  in.morph_during_ramp_calc = m.sed.calc_sediment_transport && m.sed.morph_during_ramp_calc;
   const WaveFields& w = m.waves;
   if (w.on) {
     Array1<double>& dir = m.step.wave_dir_grid;
@@ -295,6 +297,7 @@ void flow_recalculate(FlowModel& m, Diag& d) {
     f.iwet(i) = f.iwet1(i);
     for (int k = 1; k <= nmf; ++k) f.flux(k, i) = f.flux1(k, i);
   }
+  if (m.sed.calc_sediment_transport) sed_restore(m);
   if (m.sal.calc_salinity) {
     SalState& st = m.sal_state;
 #pragma omp parallel for schedule(static)

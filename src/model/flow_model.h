@@ -3,6 +3,7 @@
 // components give the flow step, and the routines that drive the components in their fixed
 // order (the step, the derived state, the forcing). The simulation object owns one; the set-up
 // sequence fills it. It holds no pointer into itself or anything else, and cannot be copied.
+#include <deque>
 #include <functional>
 
 #include "boundary/boundary.h"
@@ -15,8 +16,10 @@
 #include "grid/grid.h"
 #include "met/met.h"
 #include "operators/derivatives.h"
+#include "output/global_output.h"
 #include "output/output.h"
 #include "salinity/salinity.h"
+#include "sediment/sed_morph.h"
 #include "sediment/sediment.h"
 #include "solvers/solve.h"
 #include "structures/structures.h"
@@ -139,14 +142,54 @@ void sal_init(FlowModel& m, Diag& d);
 // stops the run with the cell dump.
 void sal_imp(FlowModel& m, Diag& d);
 
+// ---- Sediment ----
+
+// The open faces of every boundary string, as the sediment routines take them.
+std::vector<SedOpenFace> sed_open_faces(const FlowModel& m);
+// The sediment step after the flow step, at the clock's time: capacities, inflow and the
+// coefficients of the step, the transport equations of the size classes iterated with the bed
+// change, then with the morphology on the new bed, its slopes and face beds and the depths
+// (the concentrations rescaled so that each water column keeps its sediment). A solve or an
+// equation that is not a number writes the debug datasets and stops the run.
+void sed_imp(FlowModel& m, Diag& d);
+// The morphology switch of a step at timehrs (the bed moves from MORPH_START_TIME on, with an
+// acceleration factor of at least 1e-6) and the bed-composition switch (off for good once its
+// start time lies ahead). The friction's bed-slope factor reads the first.
+void sed_morph_switch(SedSettings& s, double timehrs);
+// The sediment's share of the end-of-step update: zb1, Ctk1 (and ctk2), btk1 (and btk2) where
+// the correction varies, the top-layer fractions and layer thicknesses of a sorted bed.
+void sed_update(FlowModel& m, bool three_levels);
+// A recomputed step starts again from the old level: bed, concentrations, corrections, bed.
+void sed_restore(FlowModel& m);
+
+// Arrays that the sediment's output and hot-start datasets point into, kept until written.
+struct SedFieldWork {
+  std::deque<Array1<double>> arrays;
+};
+// The sediment's fields of the result datasets (per class with per_class).
+void sed_output_fields(const FlowModel& m, bool per_class, OutputSediment& o, SedFieldWork& work);
+// The sediment's share of the hot-start file: the datasets and the running budget.
+void sed_hotstart_fields(const FlowModel& m, HotstartFields& hf, SedFieldWork& work);
+// At a hot start from a model data file, before the hot-start initialisation: the bed, the
+// concentrations, the bed layers, the bed change, the correction factors and the running budget
+// that the file holds. Concentrations it lacks are set to equilibrium by sed_hotstart_equilibrium
+// once the flow state is derived.
+void sed_hotstart_read(FlowModel& m, Diag& d);
+void sed_hotstart_equilibrium(FlowModel& m, Diag& d);
+
+// The bed slopes from the bed alone and the face beds from them.
+void flow_bed_slopes(FlowModel& m);
+// The debug datasets of the state as it stands (before a stop).
+void flow_debug_output(const FlowModel& m, Diag& d);
+
 // ---- Calling interface ----
 
 // Gives every active cell the water level eta(x, y) at its centre (the dummy cells that of their
 // cell), derives the state from it and makes it the old time level too, as a start.
 void flow_set_level(FlowModel& m, Diag& d, const std::function<double(double, double)>& eta);
 
-// One step of the time loop without output: the clock, the forcing, the step, salinity when it
-// is on, the new level made the old one.
+// One step of the time loop without output: the clock, the forcing, the step, sediment and
+// salinity when they are on, the new level made the old one.
 void flow_advance(FlowModel& m, Diag& d);
 
 // The water the active cells hold (m3), as the water balance counts it: a wet cell its level

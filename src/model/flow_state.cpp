@@ -134,18 +134,8 @@ void flow_derive_state(FlowModel& m, Diag& d, DerivedGiven given) {
     f.hinit = f.h;
     for (double& h : f.hinit) h = std::max(h, s.hmin);
   }
-  if (g.dzbx.size() != g.ncellsD) g.dzbx.resize(g.ncellsD);
-  if (g.dzby.size() != g.ncellsD) g.dzby.resize(g.ncellsD);
-  // Reconstruction starts from the slopes held: from none, so that the slopes do not depend on
-  // how often the state was derived before.
-  g.dzbx.fill(0.0);
-  g.dzby.fill(0.0);
-  der_grad_eval(g, m.der_coef_a, 0, g.zb, g.dzbx, g.dzby);
-  if (g.zbk.dim1() != g.nmaxfaces || g.zbk.dim2() != g.ncellsD)
-    g.zbk.resize(g.nmaxfaces, g.ncellsD);
   const Array2<double> zbk_given = given.face_bed ? g.zbk : Array2<double>{};
-  interp_scal_cell2face(g, m.c2f, f.iwet, s.skewness_correction, g.zb, face_linear, g.zbk, g.dzbx,
-                        g.dzby);
+  flow_bed_slopes(m);
   if (given.face_bed) {
     // The active cells' faces as given, and a dummy cell's face as its cell's.
     for (int i = 1; i <= g.ncells; ++i)
@@ -171,6 +161,21 @@ void flow_derive_state(FlowModel& m, Diag& d, DerivedGiven given) {
   bound_flux_faces(m.bound, f, g, m.forcing.face_flux);
   flow_given_fluxes(f, g, m.forcing);
   flow_friction_eddyvis(m);
+}
+
+void flow_bed_slopes(FlowModel& m) {
+  GridGeometry& g = m.grid;
+  if (g.dzbx.size() != g.ncellsD) g.dzbx.resize(g.ncellsD);
+  if (g.dzby.size() != g.ncellsD) g.dzby.resize(g.ncellsD);
+  // Reconstruction starts from the slopes held: from none, so that the slopes do not depend on
+  // how often they were taken before.
+  g.dzbx.fill(0.0);
+  g.dzby.fill(0.0);
+  der_grad_eval(g, m.der_coef_a, 0, g.zb, g.dzbx, g.dzby);
+  if (g.zbk.dim1() != g.nmaxfaces || g.zbk.dim2() != g.ncellsD)
+    g.zbk.resize(g.nmaxfaces, g.ncellsD);
+  interp_scal_cell2face(g, m.c2f, m.flow.iwet, m.hydro.skewness_correction, g.zb, face_linear,
+                        g.zbk, g.dzbx, g.dzby);
 }
 
 void flow_update(FlowModel& m) {
@@ -208,6 +213,7 @@ void flow_update(FlowModel& m) {
       }
     }
   }
+  if (m.sed.calc_sediment_transport) sed_update(m, three_levels);
   if (m.sal.calc_salinity && m.sal_state.sal.size() >= n) sal_update(m.sal_state, three_levels);
 }
 
@@ -230,6 +236,7 @@ void flow_advance(FlowModel& m, Diag& d) {
                 m.hydro.implicit_weighting_factor);
   flow_forcing_eval(m, d);
   flow_imp(m, d);
+  if (m.sed.calc_sediment_transport) sed_imp(m, d);
   if (m.sal.calc_salinity) sal_imp(m, d);
   flow_update(m);
 }

@@ -33,6 +33,57 @@ double at(const Array2<double>& a, int k, int i) {
   return i >= 1 && i <= a.dim2() && k >= 1 && k <= a.dim1() ? a(k, i) : 0.0;
 }
 
+// The sediment state of cell i: class 1 alone with one grain size, else every class and the
+// first two bed layers.
+void sediment_block(const FlowModel& m, int i, Lines& b) {
+  const SedState& st = m.sed_state;
+  const int n = m.sed.nsed;
+  auto pair = [&](const char* label, const std::string& values) {
+    b.push_back(list_record(label));
+    b.push_back(list_record(values));
+  };
+  auto v = [&](const Array2<double>& a, int k) {
+    return i <= a.dim1() && k >= 1 && k <= a.dim2() ? a(i, k) : 0.0;
+  };
+  auto classes = [&](const Array2<double>& a) {
+    std::string s;
+    for (int k = 1; k <= n; ++k) s += list_real(v(a, k));
+    return s;
+  };
+  const Array2<double> none;
+  const Array2<double>& layer1 = st.pbk.size() >= 1 ? st.pbk(1) : none;
+  const Array2<double>& layer2 = st.pbk.size() >= 2 ? st.pbk(2) : none;
+  b.push_back(list_record("Sediment Iteration:" + list_int(m.flow_iter)));
+  if (m.sed.singlesize) {
+    pair("alphat(i),dzb(i)", reals({at(st.alphat, i), at(st.dzb, i)}));
+    pair("wsfall(1),varsigma(i,1),Sb(i,1)",
+         reals({at(st.wsfall, 1), v(st.varsigma, 1), v(st.Sb, 1)}));
+    pair("btk(i,1),btk1(i,1)", reals({v(st.btk, 1), v(st.btk1, 1)}));
+    pair("CtstarP(i,1),Ctkstar(i,1)", reals({v(st.CtstarP, 1), v(st.Ctkstar, 1)}));
+    pair("Ctk(i,1),Ctk1(i,1)", reals({v(st.Ctk, 1), v(st.Ctk1, 1)}));
+    return;
+  }
+  std::string ws;
+  for (int k = 1; k <= n; ++k) ws += list_real(at(st.wsfall, k));
+  pair("alphat(i)", reals({at(st.alphat, i)}));
+  pair("(wsfall(ks),ks=1,nsed)", ws);
+  pair("(Sb(i,ks),ks=1,nsed)", classes(st.Sb));
+  pair("(varsigma(i,ks),ks=1,nsed)", classes(st.varsigma));
+  pair("(CtstarP(i,ks),ks=1,nsed)", classes(st.CtstarP));
+  pair("(btk(i,ks),ks=1,nsed)", classes(st.btk));
+  pair("(btk1(i,ks),ks=1,nsed)", classes(st.btk1));
+  pair("(Ctk(i,ks),ks=1,nsed)", classes(st.Ctk));
+  pair("(Ctk1(i,ks),ks=1,nsed)", classes(st.Ctk1));
+  pair("dzb(i)", reals({at(st.dzb, i)}));
+  pair("(dzbk(i,ks),ks=1,nsed)", classes(st.dzbk));
+  pair("(pbk(i,ks,1),ks=1,nsed)", classes(layer1));
+  pair("(pbk(i,ks,2),ks=1,nsed)", classes(layer2));
+  pair("(pbk1(i,ks),ks=1,nsed)", classes(st.pbk1));
+  pair("db(i,1),db1(i,1)", reals({v(st.db, 1), v(st.db1, 1)}));
+  pair("db(i,2),db1(i,2)", reals({v(st.db, 2), v(st.db1, 2)}));
+  pair("(rsk(i,ks),ks=1,nsed)", classes(st.rsk));
+}
+
 }  // namespace
 
 void diag_solver_failure(const FlowModel& m, Diag& d, int i, int ieq) {
@@ -87,7 +138,9 @@ void diag_solver_failure(const FlowModel& m, Diag& d, int i, int ieq) {
   pair("dpx(i),dpy(i)", reals({f.dpx(i), f.dpy(i)}));
   pair("dppx(i),dppy(i)", reals({at(f.dppx, i), at(f.dppy, i)}));
   pair("dux(i),duy(i),dvx(i),dvy(i)", reals({f.dux(i), f.duy(i), f.dvx(i), f.dvy(i)}));
-  // The sediment block comes with the sediment step. The waves, when they act on the flow:
+  const SedState& st = m.sed_state;
+  if (ieq == eq_sediment && st.Ctk.dim1() >= i) sediment_block(m, i, b);
+  // The waves, when they act on the flow:
   if (m.waves.on) {
     const WaveFields& w = m.waves;
     pair("Whgt(i),Wper(i),Wlen(i)", reals({at(w.Whgt, i), at(w.Wper, i), at(w.Wlen, i)}));

@@ -2,6 +2,7 @@
 // units, contributing cells, condition and values.
 #include <cmath>
 
+#include "core/fortran_format.h"
 #include "output/global_output.h"
 
 namespace kav {
@@ -23,7 +24,8 @@ struct DatasetRow {
   int cell_mode;  // 1 every active cell; 0 wet cells only
   When when;      // nullptr: whenever the group is due
   Get x;
-  Get y = nullptr;  // the second component of a vector
+  Get y = nullptr;         // the second component of a vector
+  bool per_class = false;  // "Concentration_kk" and "Capacity_kk" of every class
 };
 
 // Active cells only; the writers read no other.
@@ -189,6 +191,40 @@ const DatasetRow kRows[] =
         {og_eddy, "Eddy_Viscosity", "m^2/s", 0, nullptr, FIELD(x.f.vis)},
         // Salinity.
         {og_salt, "Salinity", "ppt", 0, nullptr, salinity},
+        // Sediment.
+        {og_sed, "Concentration", "kg/m^3", 0,
+         [](const OutputSwitches& s, const OutputFields& x) { return x.sed && s.conc_output; },
+         FIELD(*x.sed->ct)},
+        {og_sed, "Capacity", "kg/m^3", 0,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return x.sed && s.capac_output && !x.sed->exner;
+         },
+         FIELD(*x.sed->ctstar)},
+        {og_sed, "Concentration_", "kg/m^3", 0,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return x.sed && s.conc_frac_output && !x.sed->ctk.empty();
+         },
+         nullptr, nullptr, true},
+        {og_sed, "Total_Sediment_Transport", "kg/m/s", 0,
+         [](const OutputSwitches&, const OutputFields& x) { return x.sed != nullptr; },
+         FIELD(*x.sed->qtx), FIELD(*x.sed->qty)},
+        {og_sed, "Fraction_Suspended", "none", 0,
+         [](const OutputSwitches& s, const OutputFields& x) { return x.sed && s.frac_susp_output; },
+         FIELD(*x.sed->fraction_suspended)},
+        {og_sed, "alphat", "", 0,
+         [](const OutputSwitches& s, const OutputFields& x) {
+           return x.sed && s.adaptation_coefficient_total_output;
+         },
+         FIELD(*x.sed->alphat)},
+        {og_morph, "Depth", "m", 1,
+         [](const OutputSwitches&, const OutputFields& x) { return x.sed != nullptr; },
+         FIELD(*x.sed->depth)},
+        {og_morph, "Morphology_Change", "m", 1,
+         [](const OutputSwitches& s, const OutputFields& x) { return x.sed && s.morph_output; },
+         FIELD(*x.sed->morph_change)},
+        {og_bedcomp, "D50", "mm", 1,
+         [](const OutputSwitches&, const OutputFields& x) { return x.sed != nullptr; },
+         FIELD(*x.sed->d50_mm)},
         // Bed shear stress, roughness and friction.
         {og_fric, "Bed_Shear_Stress_Mean", "Pa", 0, SWITCH(mean_bed_shear_stress_output),
          FIELD(x.fric.tau_bed_mean)},
@@ -329,7 +365,17 @@ void output_global_datasets(OutputSettings& s, const OutputFields& x, RunClock& 
         w.a.resize(x.g.ncellsD, 0.0);
         w.b.resize(x.g.ncellsD, 0.0);
       }
-      if (r.y) {
+      if (r.per_class) {
+        const OutputSediment& sd = *x.sed;
+        for (size_t k = 0; k < sd.ctk.size(); ++k) {
+          const std::string kk = fort_i(static_cast<long long>(k) + 1, 2, 2);
+          write_kora_scal(target, file, path, "Concentration_" + kk, *sd.ctk[k], r.units, c.timehrs,
+                          r.cell_mode, d);
+          if (!sd.exner && k < sd.ctkstar.size())
+            write_kora_scal(target, file, path, "Capacity_" + kk, *sd.ctkstar[k], r.units,
+                            c.timehrs, r.cell_mode, d);
+        }
+      } else if (r.y) {
         // A derived x component lies in w.a, a derived y component in w.b.
         const Array1<double>& u = r.x(x, w);
         const Array1<double>& v = r.y(x, w);

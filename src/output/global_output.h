@@ -1,5 +1,7 @@
 #pragma once
 // The output step: result datasets over the whole grid at the groups' output times.
+#include <vector>
+
 #include "core/diag.h"
 #include "core/run_clock.h"
 #include "flow/flow_forcing.h"
@@ -32,6 +34,22 @@ struct MetFields {
   double rhow = 1025.0;
 };
 
+// The sediment's fields, when sediment transport is on (the model fills them): totals over the
+// classes, per-class concentrations and capacities, the bed.
+struct OutputSediment {
+  const Array1<double>* ct = nullptr;      // total concentration, kg/m^3
+  const Array1<double>* ctstar = nullptr;  // total capacity, kg/m^3
+  const Array1<double>* qtx = nullptr;     // total transport, kg/m/s
+  const Array1<double>* qty = nullptr;
+  const Array1<double>* fraction_suspended = nullptr;
+  const Array1<double>* alphat = nullptr;
+  const Array1<double>* depth = nullptr;         // minus the bed, m
+  const Array1<double>* morph_change = nullptr;  // bed minus the initial bed, m
+  const Array1<double>* d50_mm = nullptr;
+  std::vector<const Array1<double>*> ctk, ctkstar;  // per class (with conc_frac_output)
+  bool exner = false;                               // the EXNER formulation has no capacities
+};
+
 // The fields the result datasets are made of, and what the volume residual needs.
 // The surface roller's fields on the flow grid, interpolated from the wave grid (run mode 3 with
 // the roller on): the roller field of the exchange (wave_aux1), the roller force over the density
@@ -61,6 +79,7 @@ struct OutputFields {
   const WaveFields* waves = nullptr;
   bool steered_waves = false;
   const RollerFields* roller = nullptr;  // the roller on in a steered run
+  const OutputSediment* sed = nullptr;  // when sediment transport is on
 };
 
 // The datasets of every group due at the clock's time, group by group in their fixed order.

@@ -351,6 +351,35 @@ void hotstart_read_salinity(const HotstartSettings& s, const GridGeometry& g, Ar
   sal1 = read_one(s, g, "Old_Salinity", old, nullptr, d).found ? old : sal;
 }
 
+std::string hotstart_read_dataset(const HotstartSettings& s, const GridGeometry& g,
+                                  const std::string& name, Array1<double>& a, Diag& d) {
+  Array1<double> v = a;
+  const Found r = read_one(s, g, name, v, nullptr, d);
+  if (!r.found) return {};
+  for (int i = 1; i <= g.ncells; ++i) a(i) = v(i);
+  return r.path;
+}
+
+std::vector<double> hotstart_read_property(const HotstartSettings& s, const std::string& group,
+                                           const std::string& name) {
+  kora_id fid = -1, gid = -1, pid = -1;
+  kr_status st = 0;
+  int n = 0;
+  std::vector<double> v;
+  bool ok = kr_open_file(s.ic_file, true, fid, st) >= 0 && fid >= 0;
+  ok = ok && kr_open_group(fid, group, gid, st) >= 0 && gid >= 0;
+  ok = ok && kr_open_property_group(gid, pid) >= 0 && pid >= 0;
+  ok = ok && kr_get_property_number(pid, name, n, st) >= 0 && n > 0;
+  if (ok) {
+    v.assign(static_cast<size_t>(n), 0.0);
+    if (kr_read_property_double(pid, name.c_str(), n, v.data()) < 0) v.clear();
+  }
+  if (pid >= 0) kr_close_group(pid, st);
+  if (gid >= 0) kr_close_group(gid, st);
+  if (fid >= 0) kr_close_file(fid, st);
+  return v;
+}
+
 void hotstart_read_ic(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, FlowState& f,
                       double grav, double& timehrs, Diag& d) {
   if (!file_exists(s.ic_file))

@@ -83,7 +83,8 @@ bool hotstart_due(const HotstartSettings& s, double prev_sec, double now_sec) {
 void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const std::string& group,
                              const std::vector<HotstartDataset>& sets, double time, Diag& d,
                              const std::vector<double>& clock,
-                             const std::vector<double>& stat_state) {
+                             const std::vector<double>& stat_state,
+                             const std::vector<double>& sed_state) {
   TempFile tmp{temp_name(file)};
   std::error_code ec;
   std::filesystem::remove(tmp.name, ec);  // left by a run stopped while writing
@@ -99,6 +100,8 @@ void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const
   if (!clock.empty()) write_property(tmp.name, "Run_Clock", "Step", clock, "step control", d);
   if (!stat_state.empty())
     write_property(tmp.name, "Statistics_State", "Groups", stat_state, "statistics state", d);
+  if (!sed_state.empty())
+    write_property(tmp.name, "Sediment_State", "Budget", sed_state, "sediment budget", d);
   std::filesystem::rename(tmp.name, file, ec);
   if (ec)
     diag_error(d, {"Could not replace the hot-start file", "  File: " + file,
@@ -129,6 +132,14 @@ void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double p
   if (mesh) {
     for (int i = 0; i < 3; ++i) {
       HotstartDataset c = sets[static_cast<size_t>(i)];
+      c.cells = true;
+      sets.push_back(c);
+    }
+  }
+  for (const HotstartDataset& s0 : x.sediment) {
+    sets.push_back(s0);
+    if (mesh) {
+      HotstartDataset c = s0;
       c.cells = true;
       sets.push_back(c);
     }
@@ -189,7 +200,7 @@ void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double p
       kt, rtrim(s.hot_start_file), s.hot_start_path, sets, t, d,
       {static_cast<double>(c.dt_reductions), static_cast<double>(c.dt_recalc_count), c.dt,
        static_cast<double>(c.solver_status), c.pres_residual},
-      stat_state);
+      stat_state, x.sed_budget);
 }
 
 }  // namespace kav

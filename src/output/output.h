@@ -353,11 +353,13 @@ struct HotstartDataset {
 // stays whole whatever fails or whenever the run is stopped. A failure removes the temporary
 // file and stops, naming the file and the dataset.
 // `clock`, when not empty, is stored as the property "Step" of the group "Run_Clock";
-// `stat_state`, when not empty, as the property "Groups" of the group "Statistics_State".
+// `stat_state`, when not empty, as the property "Groups" of the group "Statistics_State";
+// `sed_state`, when not empty, as the property "Budget" of the group "Sediment_State".
 void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const std::string& group,
                              const std::vector<HotstartDataset>& sets, double time, Diag& d,
                              const std::vector<double>& clock = {},
-                             const std::vector<double>& stat_state = {});
+                             const std::vector<double>& stat_state = {},
+                             const std::vector<double>& sed_state = {});
 
 // What the hot-start file holds of the flow.
 struct HotstartFields {
@@ -374,6 +376,11 @@ struct HotstartFields {
   // The running statistics, when a group is on: their arrays as "Stat_*" (one value per active
   // cell, under "Cells/" on a mesh) and their window state.
   const StatSettings* stat = nullptr;
+  // The sediment's datasets when sediment transport is on ("Depth", the concentrations, the bed
+  // layers and what the next sediment step reads besides), after "Current_Velocity", and its
+  // running budget.
+  std::vector<HotstartDataset> sediment;
+  std::vector<double> sed_budget;
 };
 
 // The hot-start file, when due in the step from prev_sec to now_sec: "Water_Pressure",
@@ -401,6 +408,14 @@ void hotstart_read_ic(HotstartSettings& s, const OutputSettings& o, GridGeometry
 // gives a warning and zero salinity.
 void hotstart_read_salinity(const HotstartSettings& s, const GridGeometry& g, Array1<double>& sal,
                             Array1<double>& sal1, Diag& d);
+// One scalar dataset of the initial-condition file (a model data file) into a (the cells' values
+// on a mesh, where the file keeps them); the path read, or empty when the file holds none.
+std::string hotstart_read_dataset(const HotstartSettings& s, const GridGeometry& g,
+                                  const std::string& name, Array1<double>& a, Diag& d);
+// The property `name` of the group `group` of the initial-condition file; empty when it holds
+// none.
+std::vector<double> hotstart_read_property(const HotstartSettings& s, const std::string& group,
+                                           const std::string& name);
 
 // The model's state on its way to a failure: the flow fields as one time step of the debug
 // datasets of the diagnostics result file under the label + "_diag/", the water level computed

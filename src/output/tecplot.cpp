@@ -29,15 +29,17 @@ double wind_stress(const OutputFields& x, int i, bool y) {
   return y ? (*x.met.tauwindy)(i) : (*x.met.tauwindx)(i);
 }
 
-// The header and the blocks of one zone: the flow variables, salinity when it is on, the wave
-// fields of the steered wave model and the wind stress; sediment and pressure variables join
-// when those components provide their fields. Constant waves and wave datasets are not shown.
+// The header and the blocks of one zone: the flow variables, the total sediment concentration and
+// salinity when they are on, the wave fields of the steered wave model and the wind stress; the
+// pressure variables join when that component provides its fields. Constant waves and wave
+// datasets are not shown.
 std::string tecplot_zone(const OutputFields& x, const RunClock& c, bool history) {
   const FlowState& f = x.f;
   const int n = x.g.ncellsD;
   const bool wind = tecplot_wind(x);
   std::string t = " title= \"KAV2D Results\"\n variables = \"x\",\"y\",\"u\",\"v\",\n";
   t += " \"uv\",\"h\",\"zs\",\"zb\",\"taub\",\"vis\",\"iwet\"\n";
+  if (x.sed) t += " ,\"sed\"\n";
   if (x.sal) t += " ,\"sal\"\n";
   const bool waves = x.steered_waves && x.waves != nullptr && x.waves->on;
   if (waves) {
@@ -69,6 +71,7 @@ std::string tecplot_zone(const OutputFields& x, const RunClock& c, bool history)
     t += list_int(f.iwet(i));
     if (i % kPerLine == 0 || i == n) t += '\n';
   }
+  if (x.sed) block(t, n, [&](int i) { return (*x.sed->ct)(i); });
   if (x.sal) block(t, n, [&](int i) { return (*x.sal)(i); });
   if (waves) {
     const WaveFields& w = *x.waves;

@@ -51,6 +51,12 @@ void output_step(FlowModel& m, const RunControl& run, Diag& d,
   x.met = met_fields(m);
   if (m.waves.on) x.waves = &m.waves;
   x.steered_waves = run.run_mode == 3;
+  OutputSediment sed;
+  SedFieldWork work;
+  if (m.sed.calc_sediment_transport) {
+    sed_output_fields(m, m.output.sw.conc_frac_output, sed, work);
+    x.sed = &sed;
+  }
   output_eval(m.output, x, m.clock, d);
 }
 
@@ -123,11 +129,6 @@ bool output_due(const RunClock& c, const HotstartSettings& hs) {
 void flow_time_loop(Simulation& sim) {
   FlowModel& m = sim.flow_model;
   RunClock& c = m.clock;
-  // The sediment set-up and summary are complete; the transport step is not yet.
-  if (m.sed.calc_sediment_transport)
-    diag_error(sim.diag,
-               {"Sediment transport is not available in this version of KAV2D",
-                "  Card: CALC_SEDIMENT_TRANSPORT ON", "  Control file: " + sim.run.control_file});
   // A restarted run continues the earlier run's text files from its start time on.
   if (!m.hotstart.cold_start)
     text_output_restart(m.output, m.hotstart.hot_start_begin_time, sim.diag);
@@ -143,6 +144,7 @@ void flow_time_loop(Simulation& sim) {
     steer_wave_eval(sim);
     flow_forcing_eval(m, sim.diag);
     flow_imp(m, sim.diag);
+    if (m.sed.calc_sediment_transport) sed_imp(m, sim.diag);
     if (m.sal.calc_salinity) sal_imp(m, sim.diag);
     if (output_due(c, m.hotstart)) {
       output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller));
@@ -151,8 +153,12 @@ void flow_time_loop(Simulation& sim) {
     // After the statistics of the step, which the file carries. The output step changes no field
     // of the state, but may snap the clock's seconds to an output time: the file takes the step's
     // own time.
-    if (m.hotstart.hot_start_out)
-      hotstart_write(m.hotstart, hotstart_fields(m), t_prev, c.time_sec_d, sim.diag);
+    if (m.hotstart.hot_start_out && hotstart_due(m.hotstart, t_prev, c.time_sec_d)) {
+      SedFieldWork work;
+      HotstartFields hf = hotstart_fields(m);
+      sed_hotstart_fields(m, hf, work);
+      hotstart_write(m.hotstart, hf, t_prev, c.time_sec_d, sim.diag);
+    }
     flow_update(m);
   }
   if (m.output.save_points_on) save_point_close(m.output, sim.diag);

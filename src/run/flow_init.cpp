@@ -223,8 +223,10 @@ void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
   m.step.precip.on = m.met.precip_evap_on;
   m.step.precip.precipitation = m.met.precipitation_value;
   m.step.precip.evaporation = m.met.evaporation_constant;
-  if (m.sed.calc_sediment_transport)
-    sed_init(m.sed, m.sed_state, {&m.grid, &m.hydro, run.run_mode, m.clock.time_levels}, d);
+  if (m.sed.calc_sediment_transport) {
+    const SedBoundInputs sb{&m.grid, &m.bound, run.flow_path, run.input_file_buf};
+    sed_init(m.sed, m.sed_state, {&m.grid, &m.hydro, run.run_mode, m.clock.time_levels}, d, sb);
+  }
   if (m.sal.calc_salinity) sal_init(m, d);
   const OutputContext ox = output_context(m, run, d);
   output_init(m.output, ox, m.clock, m.grid, m.flow.iwet, d);
@@ -288,7 +290,9 @@ void initial_state(Simulation& sim) {
   const Array1<int> iwet_built = m.flow.iwet;
   if (!m.hotstart.cold_start) {
     hotstart_read_ic(m.hotstart, m.output, m.grid, m.flow, m.hydro.grav, m.clock.timehrs, d);
-    if (m.sal.calc_salinity && file_extension(m.hotstart.ic_file).rfind("h5", 0) == 0)
+    const bool kora = file_extension(m.hotstart.ic_file).rfind("h5", 0) == 0;
+    if (m.sed.calc_sediment_transport && kora) sed_hotstart_read(m, d);
+    if (m.sal.calc_salinity && kora)
       hotstart_read_salinity(m.hotstart, m.grid, m.sal_state.sal, m.sal_state.sal1, d);
   }
   // Constant waves win over a wave simulation file: nothing is steered then.
@@ -300,11 +304,14 @@ void initial_state(Simulation& sim) {
     flow_derive_state(m, d);
   } else {
     hotstart_init(m, d);
+    // The switches as the step before the restart left them.
+    if (m.sed.calc_sediment_transport) sed_morph_switch(m.sed, m.clock.timehrs);
     der_coef_update(m.der, m.grid, m.c2f, m.flow.iwet, iwet_built, m.der_coef_b, d);
     const HotstartSettings& hs = m.hotstart;
     flow_derive_state(
         m, d,
         {hs.initial_condition_read, hs.ic_wetdry_read, hs.ic_gradients_read, hs.ic_face_bed_read});
+    if (m.sed.calc_sediment_transport) sed_hotstart_equilibrium(m, d);
   }
   // Run mode 3: the wave model runs once at the start, and the first wave fields come from it.
   if (run.steering_flag && run.run_mode == 3)

@@ -10,6 +10,7 @@
 #include "sediment/sed_coef.h"
 #include "sediment/sed_formulas.h"
 #include "sediment/sed_init_internal.h"
+#include "sediment/sed_step.h"
 #include "sediment/sediment.h"
 
 namespace kav {
@@ -227,7 +228,8 @@ void sed_hardbottom_init(SedSettings& s, SedState& st, const GridGeometry& g, Di
   }
 }
 
-void sed_init(SedSettings& s, SedState& st, const SedInitInputs& in, Diag& d) {
+void sed_init(SedSettings& s, SedState& st, const SedInitInputs& in, Diag& d,
+              const SedBoundInputs& b) {
   const GridGeometry& g = *in.grid;
   const HydroSettings& h = *in.hydro;
   const int nd = g.ncellsD;
@@ -367,6 +369,16 @@ void sed_init(SedSettings& s, SedState& st, const SedInitInputs& in, Diag& d) {
   if (in.time_levels == 2) alloc(st.btk2, nd, n, s.total_load_corr_factor);
   alloc(st.bsk, nd, n, s.total_load_corr_factor);
   alloc(st.btk_aux, nd, n);
+  st.sed_visk.resize(g.nmaxfaces, nd, 0.0);
+  st.sed_imp_aux.resize(nd, 0.0);
+  st.ghost_given.resize(nd, 0);
+  st.phi.resize(nd, 0.0);
+  st.phix.resize(nd, 0.0);
+  st.phiy.resize(nd, 0.0);
+  // The structures' sediment set-up belongs here, before the sediment rates are read.
+  SedBoundInputs bi = b;
+  if (bi.grid == nullptr) bi.grid = &g;
+  sed_bound_init(s, st, bi, d);
   if (s.total_load_corr_method > 0) btk_table_init(st.btk_table, s.total_load_corr_method);
 
   if (s.constant_mix_on) {

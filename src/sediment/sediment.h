@@ -2,13 +2,14 @@
 // Sediment transport and morphology: the settings that the control file gives, with the size
 // classes and bed layers that its cards and blocks describe, and the sediment state that the
 // set-up builds from them (grain properties of every class, the initial bed with its layers,
-// the hard bottom, the transport arrays). Transport itself is not part of this version yet: a
-// run that switches it on is set up and summarised, then stops before its first step.
+// the hard bottom, the transport arrays) and the records of specified sediment rates at open
+// boundaries. The transport step's parts are declared in sed_step.h.
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "boundary/boundary.h"
 #include "core/card.h"
 #include "core/diag.h"
 #include "core/run_clock.h"
@@ -283,6 +284,22 @@ struct BtkTable {
   Array2<double> t;
 };
 
+// A series of specified sediment rates on a cell string: the boundary-side records (from a
+// SEDIMENT_FLUX_CELLSTRING card or an open boundary's group) let sediment in through the
+// string's faces; source records (SEDIMENT_SOURCE_CELLSTRING) are kept but not applied.
+struct SedBoundRec {
+  int ncell = 0;
+  Array1<int> cells;  // active cells, in string order
+  Array1<int> faces;  // the open face of each cell
+  int ntimes = 0;
+  int itime = 0;         // interval of the series where the last search ended; never decreases
+  int iform = 0;         // 1 one total series, 2 one series per class; 3 and 4 the same for sources
+  Array1<double> times;  // hours
+  Array2<double> rates;  // (time, class), kg/s through the whole string
+  std::string source;    // file and group, for messages
+  bool warned = false;   // the one warning for a time beyond the series was given
+};
+
 // The sediment state that sed_init builds. Per-cell arrays have ncellsD entries; (cell, class)
 // arrays are indexed a(i, k) with the cell fastest; per-class arrays have nsed entries. Arrays
 // marked "multi" exist only with several size classes; the others marked with a condition exist
@@ -330,6 +347,31 @@ struct SedState {
 
   // Budget records 0..nsed (entry 0 all classes), when the budget is on.
   std::vector<SedBalance> sed_balance_current, sed_balance_cumulative, sed_balance_net;
+
+  // Specified rates: boundary-side records 1..nsed_flux_str, then the source records; the rate
+  // of each record and class at the step's time (kg/s).
+  std::vector<SedBoundRec> sed_str;
+  int nsed_flux_str = 0;
+  int nsed_src_str = 0;
+  Array2<double> sed_str_rate;
+
+  // The transport step's own arrays: the face diffusivity of the sediment (its own, so that the
+  // flow keeps its face eddy viscosity), the per-cell residual of the class just solved, the
+  // ghost cells whose inflow concentration a record gives directly (Ctkstar of the ghost), and
+  // one class's concentration and gradients as the solver and the gradients take them.
+  Array2<double> sed_visk;
+  Array1<double> sed_imp_aux;
+  Array1<int> ghost_given;
+  Array1<double> phi, phix, phiy;
+
+  // A hot start found no concentrations: they start at equilibrium.
+  bool ic_conc_equilibrium = false;
+
+  // The iterations of the last step.
+  int sed_iter = 0;
+  double Ctk_res = 0.0;
+  double sed_bed_res = 0.0;
+  double sed_residual = 0.0;
 };
 
 // What the sediment set-up reads of the rest of the model.
@@ -340,11 +382,25 @@ struct SedInitInputs {
   int time_levels = 1;
 };
 
+// What the input of the specified sediment rates reads: the grid (to map the cards' cell
+// strings; without it they keep their input-grid ids), the open boundaries whose groups may carry
+// series (their cells and faces read; without them only the cards' strings are read), and where
+// the cards' files are looked for.
+struct SedBoundInputs {
+  const GridGeometry* grid = nullptr;
+  const Boundaries* bound = nullptr;
+  std::string flow_path;
+  std::string params_file;
+};
+
 // Builds the sediment state before the first step: derived constants, settings that depend on
 // others, the size classes with their fall velocities and thresholds, the initial bed layers
 // and mixing layer, the transport arrays, the adaptation lengths, the hard bottom. Settings it
 // resolves are changed in place (the summary prints them). Every fault in the input is fatal.
-void sed_init(SedSettings& s, SedState& st, const SedInitInputs& in, Diag& d);
+// The specified sediment rates are read from the sources `b` names (its grid defaults to the
+// set-up's).
+void sed_init(SedSettings& s, SedState& st, const SedInitInputs& in, Diag& d,
+              const SedBoundInputs& b = {});
 
 // The sediment section of the run summary, identical on the screen and in the diagnostic file.
 struct SedPrintInputs {

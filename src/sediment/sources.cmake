@@ -20,4 +20,6 @@ target_sources(kav PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sed_btk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sed_slope.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sed_adapt.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_bound.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_equation.cpp
 )

@@ -1,6 +1,6 @@
 // The program sets up sediment runs from control files, grids and datasets written here: the
 // sediment section of the run summary, identical on the screen and in the diagnostic file, the
-// stop before the first step, and a fatal stop with exit status 1 for every input fault.
+// steps that follow it, and a fatal stop with exit status 1 for every input fault.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -265,10 +265,11 @@ TEST_F(SedProgram, SummaryOnScreenAndInTheDiagnosticFile) {
     int status;
   };
   const std::vector<Case> cases = {
-      {kMultiCards, kMultiSection, 1},
+      {kMultiCards + std::string("SIMULATION_DURATION 0.01 hrs\n"), kMultiSection, 0},
       // The D50 dataset is ignored beside CONSTANT_GRAIN_SIZE.
-      {"CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2\nD50_DATASET BED Data/D50\n",
-       kSingleSection, 1},
+      {"CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2\nD50_DATASET BED Data/D50\n"
+       "SIMULATION_DURATION 0.01 hrs\n",
+       kSingleSection, 0},
       {"CALC_SEDIMENT_TRANSPORT OFF\nSIMULATION_DURATION 0.01 hrs\n", kOffSection, 0},
   };
   for (const Case& c : cases) {
@@ -279,16 +280,20 @@ TEST_F(SedProgram, SummaryOnScreenAndInTheDiagnosticFile) {
   }
 }
 
-TEST_F(SedProgram, ASedimentRunStopsBeforeItsFirstStep) {
-  const ProgramOutcome r = run(kMultiCards);
-  EXPECT_EQ(r.status, 1);
+// After its set-up and summary a sediment run steps: every flow step is followed by the
+// sediment iterations, and the run ends normally.
+TEST_F(SedProgram, ASedimentRunStepsAfterItsSummary) {
+  const ProgramOutcome r = run(kMultiCards + std::string("SIMULATION_DURATION 0.05 hrs\n"));
+  EXPECT_EQ(r.status, 0) << r.screen;
   const size_t summary = r.diag.find("Sediment Transport:             ON");
-  const size_t stop =
-      r.diag.find("ERROR: Sediment transport is not available in this version of KAV2D");
+  const size_t flow = r.diag.find("Flow: iter");
+  const size_t sed = r.diag.find(" Sediment: iter     Ctk_res       pbk_err");
   ASSERT_NE(summary, std::string::npos) << r.diag;
-  ASSERT_NE(stop, std::string::npos) << r.diag;
-  EXPECT_LT(summary, stop);
-  EXPECT_EQ(r.diag.find("Flow: iter"), std::string::npos);
+  ASSERT_NE(flow, std::string::npos) << r.diag;
+  ASSERT_NE(sed, std::string::npos) << r.diag;
+  EXPECT_LT(summary, flow);
+  EXPECT_LT(flow, sed);
+  EXPECT_EQ(r.diag.find("not available"), std::string::npos);
 }
 
 TEST_F(SedProgram, EveryInputFaultStopsWithStatusOne) {

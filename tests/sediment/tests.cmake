@@ -18,4 +18,6 @@ kav_add_test(test_sediment
   ${CMAKE_CURRENT_LIST_DIR}/sed_slope_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sed_adapt_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sed_coef_threads_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_step_run_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_files_test.cpp
 )

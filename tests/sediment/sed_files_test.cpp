@@ -1,0 +1,159 @@
+// Sediment in the files of a run: the hot-start file's sediment datasets, read back by h5dump,
+// from which a run continues the unbroken run bitwise, with one grain size and with three.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "core/fortran_format.h"
+#include "run/flow_driver.h"
+#include "sediment/sed_step_support.h"
+#include "support/temp_dir.h"
+
+namespace kav::test {
+namespace {
+
+std::string dump(FlowCase& c, const std::string& args) {
+  const std::string out = c.file("dump.txt");
+  EXPECT_EQ(std::system(("h5dump " + args + " > '" + out + "' 2>&1").c_str()), 0);
+  return testing::read_file(out);
+}
+
+// Cells whose values are not the same bits.
+int differing(const Array1<double>& a, const Array1<double>& b, int n) {
+  int k = 0;
+  for (int i = 1; i <= n; ++i)
+    if (std::memcmp(&a(i), &b(i), sizeof(double)) != 0) ++k;
+  return k;
+}
+
+int differing2(const Array2<double>& a, const Array2<double>& b, int n, int classes) {
+  int k = 0;
+  for (int c = 1; c <= classes; ++c)
+    for (int i = 1; i <= n; ++i)
+      if (std::memcmp(&a(i, c), &b(i, c), sizeof(double)) != 0) ++k;
+  return k;
+}
+
+struct Row {
+  const char* name;
+  const char* cards;
+  const char* dataset;  // one the file must hold
+};
+
+class SedHotStart : public ::testing::TestWithParam<Row> {};
+
+// A closed basin sloshing over a sand bed, run in the time loop for `hours` from a tilted
+// surface (cold) or from a hot-start file.
+struct SedBasinRun {
+  FlowCase c;
+  SedBasinRun(double hours, const std::string& cards, const std::string& extra, bool cold = true) {
+    c.write("case.cart", cart_grid(10, 4, 100.0, 100.0, [](int i, int) { return 1.5 + 0.1 * i; }));
+    c.setup("GRID_FILE case.cart\n" + basic_cards(20.0, "MANNING_N_CONSTANT 0.02\n") +
+            fmt::format("SIMULATION_DURATION {} hrs\nVARIABLE_TIMESTEP OFF\nSIMULATION_LABEL run\n",
+                        hours) +
+            "CALC_SEDIMENT_TRANSPORT ON\n" + cards + extra);
+    if (cold) c.set_level([](double x, double) { return 0.4 * (x - 500.0) / 1000.0; });
+  }
+};
+
+TEST_P(SedHotStart, ContinuesTheUnbrokenRunBitwise) {
+  const std::string cards = GetParam().cards;
+  SedBasinRun whole(0.4, cards, "");
+  flow_time_loop(whole.c.sim);
+  SedBasinRun first(0.2, cards, "HOT_START_TIME 0.2 hrs\n");
+  flow_time_loop(first.c.sim);
+  const std::string file = first.c.file("Hot_Start.h5");
+  ASSERT_TRUE(std::filesystem::exists(file));
+  const std::string listing = dump(first.c, "-n '" + file + "'");
+  EXPECT_NE(listing.find(" group      /Datasets/Depth\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find(std::string(" group      /Datasets/") + GetParam().dataset + "\n"),
+            std::string::npos)
+      << listing;
+  SedBasinRun second(0.4, cards, "INITIAL_CONDITION_FILE " + file + "\n", false);
+  const FlowModel& a = whole.c.m;
+  const FlowModel& b = second.c.m;
+  const int n = a.grid.ncells;
+  EXPECT_EQ(differing(b.grid.zb, first.c.m.grid.zb, n), 0);
+  flow_time_loop(second.c.sim);
+  ASSERT_EQ(a.clock.nstep, first.c.m.clock.nstep + second.c.m.clock.nstep);
+  EXPECT_EQ(differing(b.flow.p, a.flow.p, n), 0);
+  EXPECT_EQ(differing(b.grid.zb, a.grid.zb, n), 0);
+  EXPECT_EQ(differing2(b.sed_state.Ctk, a.sed_state.Ctk, n, a.sed.nsed), 0);
+  // The sediment moved meanwhile.
+  EXPECT_NE(a.sed_state.Ctk(1, 1), first.c.m.sed_state.Ctk(1, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, SedHotStart,
+    ::testing::Values(Row{"OneGrainSize", "CONSTANT_GRAIN_SIZE 0.15\n", "Concentration"},
+                      Row{"ThreeClasses",
+                          "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.2 0.4\n"
+                          "SEDIMENT_SIZE_CLASS_FRACTIONS 3 1 1 1\n",
+                          "Fraction_02 (1)"},
+                      Row{"HeldBed", "CONSTANT_GRAIN_SIZE 0.15\nMORPH_START_TIME 1000 hrs\n",
+                          "Concentration"}),
+    [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
+
+// A channel run in the time loop for `hours`.
+struct SedChannelRun {
+  SedChannel ch;
+  SedChannelRun(double hours, const std::string& cards, const std::string& extra)
+      : ch(10, 2, 50.0, 2.0, 120.0, 30.0,
+           fmt::format("SIMULATION_DURATION {} hrs\nVARIABLE_TIMESTEP OFF\nSIMULATION_LABEL run\n",
+                       hours) +
+               cards + extra) {}
+};
+
+// The result datasets of the sediment: totals, per class, transport, bed and grain size, as h5dump
+// reads them; the bed change written is the bed against the start.
+TEST(SedFiles, ResultDatasetsHoldTheSediment) {
+  SedChannelRun r(0.2, "CONSTANT_GRAIN_SIZE 0.2\n",
+                  "TIME_LIST_1 1 0.0 1.0 0.1\nSED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\n"
+                  "CONC_FRAC_OUTPUT ON\n");
+  flow_time_loop(r.ch.c.sim);
+  FlowCase& c = r.ch.c;
+  const std::string sed = dump(c, "-n '" + c.file("case_sol.h5") + "'");
+  for (const char* name :
+       {"Concentration", "Capacity", "Concentration_01", "Capacity_01", "Total_Sediment_Transport"})
+    EXPECT_NE(sed.find(std::string(" group      /run/") + name + "\n"), std::string::npos)
+        << name << "\n"
+        << sed;
+  const std::string morph = dump(c, "-n '" + c.file("case_sol.h5") + "'");
+  for (const char* name : {"Depth", "Morphology_Change"})
+    EXPECT_NE(morph.find(std::string(" group      /run/") + name + "\n"), std::string::npos)
+        << name << "\n"
+        << morph;
+  // The last bed change of the file against the model's.
+  const FlowModel& m = c.m;
+  const std::string values =
+      dump(c, "-d /run/Morphology_Change/Values -s 2,0 -c 1,1 '" + c.file("case_sol.h5") + "'");
+  const size_t at = values.find("(2,0): ");
+  ASSERT_NE(at, std::string::npos) << values;
+  const double written = std::stod(values.substr(at + 7));
+  const int cell = m.grid.idfull2active(1);
+  EXPECT_NEAR(written, m.grid.zb(cell) - m.sed_state.zbinit(cell), 1e-6);
+}
+
+// The Tecplot snapshot carries the total concentration as "sed", after the flow's variables.
+TEST(SedFiles, TecplotSnapshotHasTheConcentration) {
+  SedChannelRun r(0.1, "CONSTANT_GRAIN_SIZE 0.2\n", "GLOBAL_TECPLOT_FILES ON\n");
+  flow_time_loop(r.ch.c.sim);
+  const FlowModel& m = r.ch.c.m;
+  const std::string t = testing::read_file(m.output.tecplot_dat_file);
+  const size_t names = t.find(" \"uv\",\"h\",\"zs\",\"zb\",\"taub\",\"vis\",\"iwet\"\n ,\"sed\"\n");
+  ASSERT_NE(names, std::string::npos) << t.substr(0, 300);
+  // Twelve blocks of ncellsD values, five to a line: the sed block is the twelfth.
+  const int n = m.grid.ncellsD;
+  const int lines = (n + 4) / 5;
+  size_t at = t.find(" i = ");
+  at = t.find('\n', at) + 1;
+  for (int b = 0; b < 11 * lines; ++b) at = t.find('\n', at) + 1;
+  const std::string first = t.substr(at, t.find('\n', at) - at);
+  EXPECT_EQ(first.substr(0, list_real(0.0).size()), list_real(m.sed_state.ct(1))) << first;
+}
+
+}  // namespace
+}  // namespace kav::test
