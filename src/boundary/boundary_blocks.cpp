@@ -102,6 +102,24 @@ bool in_list(const Card& c, const char* const (&names)[N]) {
 
 // ---- Flux, water-level and velocity blocks ----
 
+// The time and space smoothing cards of the water-level and velocity blocks, read into the four
+// settings given; false when the card is none of them.
+bool smoothing_card(Diag& d, const Card& c, int& tsmooth_iter, int& tsmooth_width,
+                    int& ssmooth_iter, int& ssmooth_width) {
+  if (c.is("TIME_SMOOTH_ITER")) {
+    tsmooth_iter = std::clamp(int_at(d, c, 1), 0, 10);
+  } else if (c.is("TIME_SMOOTH_WIDTH")) {
+    tsmooth_width = std::clamp(int_at(d, c, 1), 0, 9);
+  } else if (in_list(c, kSpaceIter)) {
+    ssmooth_iter = int_at(d, c, 1);
+  } else if (in_list(c, kSpaceWidth)) {
+    ssmooth_width = odd_up(int_at(d, c, 1));
+  } else {
+    return false;
+  }
+  return true;
+}
+
 int flux_units_code(Diag& d, const std::string& w) {
   if (w.starts_with("!") || w.starts_with("#")) return 0;
   if (w == "m^3/s/cell" || w == "m^3/sec/cell" || w == "CUBIC_METERS_PER_SECOND_PER_CELL") return 0;
@@ -204,14 +222,9 @@ void bound_wse_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
     } else if (c.is("TIME_INTERP_ORDER")) {
       b.wse_iorder = std::clamp(int_at(d, c, 1), 1, 3);
       b.interp_method = 1;
-    } else if (c.is("TIME_SMOOTH_ITER")) {
-      b.wse_tsmooth_iter = std::clamp(int_at(d, c, 1), 0, 10);
-    } else if (c.is("TIME_SMOOTH_WIDTH")) {
-      b.wse_tsmooth_width = std::clamp(int_at(d, c, 1), 0, 9);
-    } else if (in_list(c, kSpaceIter)) {
-      b.wse_ssmooth_iter = int_at(d, c, 1);
-    } else if (in_list(c, kSpaceWidth)) {
-      b.wse_ssmooth_width = odd_up(int_at(d, c, 1));
+    } else if (smoothing_card(d, c, b.wse_tsmooth_iter, b.wse_tsmooth_width, b.wse_ssmooth_iter,
+                              b.wse_ssmooth_width)) {
+      // Read into the block's smoothing settings.
     } else if (is_any(c, {"WSE_OFFSET", "OFFSET_WSE", "OFFSET"})) {
       b.wseoffset = card_read_real_units(d, c, "m", "m");
     } else if (is_any(c, {"WSE_ADJUSTMENT", "ADJUSTMENT", "WIND_WAVE_CORRECTION",
@@ -265,14 +278,9 @@ void bound_vel_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       b.vel_out = true;
     } else if (is_any(c, {"TEMPORAL_INTERPOLATION_ORDER", "ORDER", "ORDER_INTERP"})) {
       b.vel_iorder = std::clamp(int_at(d, c, 1), 1, 3);
-    } else if (c.is("TIME_SMOOTH_ITER")) {
-      b.vel_tsmooth_iter = std::clamp(int_at(d, c, 1), 0, 10);
-    } else if (c.is("TIME_SMOOTH_WIDTH")) {
-      b.vel_tsmooth_width = std::clamp(int_at(d, c, 1), 0, 9);
-    } else if (in_list(c, kSpaceIter)) {
-      b.vel_ssmooth_iter = int_at(d, c, 1);
-    } else if (in_list(c, kSpaceWidth)) {
-      b.vel_ssmooth_width = odd_up(int_at(d, c, 1));
+    } else if (smoothing_card(d, c, b.vel_tsmooth_iter, b.vel_tsmooth_width, b.vel_ssmooth_iter,
+                              b.vel_ssmooth_width)) {
+      // Read into the block's smoothing settings.
     } else if (c.is("VEL_CONSTITUENTS")) {
       if (c.value(1) != "TIDAL_DATABASE")
         diag_error(d, {"Invalid value for card VEL_CONSTITUENTS",
