@@ -636,6 +636,13 @@ void set_head(R& r, const BlockDesc& b) {
   r.bidpath = b.bidpath;
 }
 
+// The series a block reads: the dataset it names, else the one in the boundary ID file.
+void own_or_id_file(const BlockDesc& b, const std::string& file, const std::string& path,
+                    std::string& to_file, std::string& to_path) {
+  to_file = file.empty() ? b.bidfile : file;
+  to_path = file.empty() ? b.bidpath : path;
+}
+
 Array1<double> to_array(const std::vector<double>& v) {
   Array1<double> a(static_cast<int>(v.size()));
   for (size_t i = 0; i < v.size(); ++i) a(static_cast<int>(i) + 1) = v[i];
@@ -681,8 +688,7 @@ void close_block(Boundaries& bs, Diag& d, BlockDesc& b, const Card& begin,
       if (b.fluxtype == 1) {
         q.fluxconst = b.fluxconst;
       } else {
-        q.datfile = b.q_datfile.empty() ? b.bidfile : b.q_datfile;
-        q.datpath = b.q_datfile.empty() ? b.bidpath : b.q_datpath;
+        own_or_id_file(b, b.q_datfile, b.q_datpath, q.datfile, q.datpath);
       }
       q.qangle_card = b.qangle_card;
       q.conveyance = b.conveyance;
@@ -727,8 +733,7 @@ void close_block(Boundaries& bs, Diag& d, BlockDesc& b, const Card& begin,
     case 4: {
       MhStr& h = bound_add_multi_wse(bs);
       set_head(h, b);
-      h.datfile = b.wse_datfile.empty() ? b.bidfile : b.wse_datfile;
-      h.datpath = b.wse_datfile.empty() ? b.bidpath : b.wse_datpath;
+      own_or_id_file(b, b.wse_datfile, b.wse_datpath, h.datfile, h.datpath);
       h.iorder = b.wse_iorder;
       h.tsmooth_iter = b.wse_tsmooth_iter;
       h.tsmooth_width = b.wse_tsmooth_width;
@@ -740,16 +745,14 @@ void close_block(Boundaries& bs, Diag& d, BlockDesc& b, const Card& begin,
     case 5: {
       MhvStr& h = bound_add_multi_wse_vel(bs);
       set_head(h, b);
-      h.wse_datfile = b.wse_datfile.empty() ? b.bidfile : b.wse_datfile;
-      h.wse_datpath = b.wse_datfile.empty() ? b.bidpath : b.wse_datpath;
+      own_or_id_file(b, b.wse_datfile, b.wse_datpath, h.wse_datfile, h.wse_datpath);
       h.wse_iorder = b.wse_iorder;
       h.wse_tsmooth_iter = b.wse_tsmooth_iter;
       h.wse_tsmooth_width = b.wse_tsmooth_width;
       h.wse_ssmooth_iter = b.wse_ssmooth_iter;
       h.wse_ssmooth_width = b.wse_ssmooth_width;
       h.wseoffset = b.wseoffset;
-      h.vel_datfile = b.vel_datfile.empty() ? b.bidfile : b.vel_datfile;
-      h.vel_datpath = b.vel_datfile.empty() ? b.bidpath : b.vel_datpath;
+      own_or_id_file(b, b.vel_datfile, b.vel_datpath, h.vel_datfile, h.vel_datpath);
       h.vel_tsmooth_iter = b.vel_tsmooth_iter;
       h.vel_tsmooth_width = b.vel_tsmooth_width;
       h.vel_ssmooth_iter = b.vel_ssmooth_iter;
