@@ -192,6 +192,13 @@ void output_file(Lines& l, const std::string& file) {
   if (!rtrim(sp.directory).empty()) l.push_back("          Path:                 " + sp.directory);
 }
 
+// A parent solution read by a nested boundary: the heading, the file and, when given, the path.
+void input_file(Lines& l, const char* heading, const std::string& file, const std::string& path) {
+  l.push_back("        " + std::string(heading) + ": ");
+  l.push_back("          File:                 " + rtrim(file));
+  if (!rtrim(path).empty()) l.push_back("          Path:                 " + rtrim(path));
+}
+
 void projection(Lines& l, const ProjRecord& p, const std::string& indent, int width) {
   auto label = [&](const std::string& s) { return indent + pad_right(s, width); };
   l.push_back(label("Coordinate System:") + std::string(horiz_system_name(p.horiz_system)));
@@ -234,10 +241,7 @@ void print_nest_wse(Lines& l, const Boundaries& b, const NhStr& r, int n) {
   head(l, r);
   parent_lines(l, b, r.iparent);
   const NestParent& p = parent_of(b, r.iparent);
-  l.push_back("        WSE Input: ");
-  l.push_back("          File:                 " + rtrim(p.wse_solfile));
-  if (!rtrim(p.wse_solpath).empty())
-    l.push_back("          Path:                 " + rtrim(p.wse_solpath));
+  input_file(l, "WSE Input", p.wse_solfile, p.wse_solpath);
   l.push_back("        WSE Output:             " + on_off(r.wse_out));
   if (r.wse_out) output_file(l, r.wse_outfile);
   start_and_projection(l, p);
@@ -248,14 +252,8 @@ void print_nest_wse_vel(Lines& l, const Boundaries& b, const NhvStr& r, int n) {
   head(l, r);
   parent_lines(l, b, r.iparent);
   const NestParent& p = parent_of(b, r.iparent);
-  l.push_back("        WSE Iput: ");
-  l.push_back("          File:                 " + rtrim(p.wse_solfile));
-  if (!rtrim(p.wse_solpath).empty())
-    l.push_back("          Path:                 " + rtrim(p.wse_solpath));
-  l.push_back("        Vel Input: ");
-  l.push_back("          File:                 " + rtrim(p.vel_solfile));
-  if (!rtrim(p.vel_solpath).empty())
-    l.push_back("          Path:                 " + rtrim(p.vel_solpath));
+  input_file(l, "WSE Iput", p.wse_solfile, p.wse_solpath);
+  input_file(l, "Vel Input", p.vel_solfile, p.vel_solpath);
   l.push_back("        WSE Output:             " + on_off(r.wse_out));
   if (r.wse_out) output_file(l, r.wse_outfile);
   l.push_back("        Velocity Output:        " + on_off(r.vel_out));

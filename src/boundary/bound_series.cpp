@@ -138,6 +138,16 @@ std::string cell_name(const char* prefix, const GridGeometry& g, int cell) {
   return prefix + std::to_string(g.idmap.empty() ? cell : g.idmap(cell));
 }
 
+// A .tsd file of multiple series whose curves do not match the boundary's cells.
+[[noreturn]] void curves_mismatch(Diag& d, const char* what, const std::string& file, int curves,
+                                  int cells) {
+  diag_error(
+      d, {std::string("Problem reading multiple ") + what + " data",
+          "  Number of time-series curves must be equal to the number of boundary cells",
+          "  File: " + file,
+          "  Curves: " + std::to_string(curves) + ", boundary cells: " + std::to_string(cells)});
+}
+
 }  // namespace
 
 void dataset_not_found(Diag& d, const std::string& file, const std::string& path,
@@ -175,13 +185,7 @@ void bound_read_multi_wse(const BoundSeriesFile& sf, const GridGeometry& g, cons
     }
     case kind_tsd: {
       const TsdSeries s = read_tsd(file, d);
-      if (s.nval != h.nbcells)
-        diag_error(d, {"Problem reading multiple wse data",
-                       "  Number of time-series curves must be equal to the number of boundary "
-                       "cells",
-                       "  File: " + file,
-                       "  Curves: " + std::to_string(s.nval) +
-                           ", boundary cells: " + std::to_string(h.nbcells)});
+      if (s.nval != h.nbcells) curves_mismatch(d, "wse", file, s.nval, h.nbcells);
       n = s.nrow;
       tsd_hours(s, sf.start_time_ref, times);
       wsevals.resize(n, h.nbcells);
@@ -223,13 +227,7 @@ void bound_read_multi_wse_vel(const BoundSeriesFile& sf, const GridGeometry& g, 
     }
     case kind_tsd: {
       const TsdSeries s = read_tsd(file, d);
-      if (s.nval / 2 != h.nbcells)
-        diag_error(d, {"Problem reading multiple velocity data",
-                       "  Number of time-series curves must be equal to the number of boundary "
-                       "cells",
-                       "  File: " + file,
-                       "  Curves: " + std::to_string(s.nval) +
-                           ", boundary cells: " + std::to_string(h.nbcells)});
+      if (s.nval / 2 != h.nbcells) curves_mismatch(d, "velocity", file, s.nval, h.nbcells);
       n = s.nrow;
       tsd_hours(s, sf.start_time_ref, times);
       uvals.resize(n, h.nbcells);

@@ -102,6 +102,24 @@ bool in_list(const Card& c, const char* const (&names)[N]) {
 
 // ---- Flux, water-level and velocity blocks ----
 
+// The time and space smoothing cards of the water-level and velocity blocks, read into the four
+// settings given; false when the card is none of them.
+bool smoothing_card(Diag& d, const Card& c, int& tsmooth_iter, int& tsmooth_width,
+                    int& ssmooth_iter, int& ssmooth_width) {
+  if (c.is("TIME_SMOOTH_ITER")) {
+    tsmooth_iter = std::clamp(int_at(d, c, 1), 0, 10);
+  } else if (c.is("TIME_SMOOTH_WIDTH")) {
+    tsmooth_width = std::clamp(int_at(d, c, 1), 0, 9);
+  } else if (in_list(c, kSpaceIter)) {
+    ssmooth_iter = int_at(d, c, 1);
+  } else if (in_list(c, kSpaceWidth)) {
+    ssmooth_width = odd_up(int_at(d, c, 1));
+  } else {
+    return false;
+  }
+  return true;
+}
+
 int flux_units_code(Diag& d, const std::string& w) {
   if (w.starts_with("!") || w.starts_with("#")) return 0;
   if (w == "m^3/s/cell" || w == "m^3/sec/cell" || w == "CUBIC_METERS_PER_SECOND_PER_CELL") return 0;
@@ -204,14 +222,9 @@ void bound_wse_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
     } else if (c.is("TIME_INTERP_ORDER")) {
       b.wse_iorder = std::clamp(int_at(d, c, 1), 1, 3);
       b.interp_method = 1;
-    } else if (c.is("TIME_SMOOTH_ITER")) {
-      b.wse_tsmooth_iter = std::clamp(int_at(d, c, 1), 0, 10);
-    } else if (c.is("TIME_SMOOTH_WIDTH")) {
-      b.wse_tsmooth_width = std::clamp(int_at(d, c, 1), 0, 9);
-    } else if (in_list(c, kSpaceIter)) {
-      b.wse_ssmooth_iter = int_at(d, c, 1);
-    } else if (in_list(c, kSpaceWidth)) {
-      b.wse_ssmooth_width = odd_up(int_at(d, c, 1));
+    } else if (smoothing_card(d, c, b.wse_tsmooth_iter, b.wse_tsmooth_width, b.wse_ssmooth_iter,
+                              b.wse_ssmooth_width)) {
+      // Read into the block's smoothing settings.
     } else if (is_any(c, {"WSE_OFFSET", "OFFSET_WSE", "OFFSET"})) {
       b.wseoffset = card_read_real_units(d, c, "m", "m");
     } else if (is_any(c, {"WSE_ADJUSTMENT", "ADJUSTMENT", "WIND_WAVE_CORRECTION",
@@ -265,14 +278,9 @@ void bound_vel_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       b.vel_out = true;
     } else if (is_any(c, {"TEMPORAL_INTERPOLATION_ORDER", "ORDER", "ORDER_INTERP"})) {
       b.vel_iorder = std::clamp(int_at(d, c, 1), 1, 3);
-    } else if (c.is("TIME_SMOOTH_ITER")) {
-      b.vel_tsmooth_iter = std::clamp(int_at(d, c, 1), 0, 10);
-    } else if (c.is("TIME_SMOOTH_WIDTH")) {
-      b.vel_tsmooth_width = std::clamp(int_at(d, c, 1), 0, 9);
-    } else if (in_list(c, kSpaceIter)) {
-      b.vel_ssmooth_iter = int_at(d, c, 1);
-    } else if (in_list(c, kSpaceWidth)) {
-      b.vel_ssmooth_width = odd_up(int_at(d, c, 1));
+    } else if (smoothing_card(d, c, b.vel_tsmooth_iter, b.vel_tsmooth_width, b.vel_ssmooth_iter,
+                              b.vel_ssmooth_width)) {
+      // Read into the block's smoothing settings.
     } else if (c.is("VEL_CONSTITUENTS")) {
       if (c.value(1) != "TIDAL_DATABASE")
         diag_error(d, {"Invalid value for card VEL_CONSTITUENTS",
@@ -628,6 +636,13 @@ void set_head(R& r, const BlockDesc& b) {
   r.bidpath = b.bidpath;
 }
 
+// The series a block reads: the dataset it names, else the one in the boundary ID file.
+void own_or_id_file(const BlockDesc& b, const std::string& file, const std::string& path,
+                    std::string& to_file, std::string& to_path) {
+  to_file = file.empty() ? b.bidfile : file;
+  to_path = file.empty() ? b.bidpath : path;
+}
+
 Array1<double> to_array(const std::vector<double>& v) {
   Array1<double> a(static_cast<int>(v.size()));
   for (size_t i = 0; i < v.size(); ++i) a(static_cast<int>(i) + 1) = v[i];
@@ -673,8 +688,7 @@ void close_block(Boundaries& bs, Diag& d, BlockDesc& b, const Card& begin,
       if (b.fluxtype == 1) {
         q.fluxconst = b.fluxconst;
       } else {
-        q.datfile = b.q_datfile.empty() ? b.bidfile : b.q_datfile;
-        q.datpath = b.q_datfile.empty() ? b.bidpath : b.q_datpath;
+        own_or_id_file(b, b.q_datfile, b.q_datpath, q.datfile, q.datpath);
       }
       q.qangle_card = b.qangle_card;
       q.conveyance = b.conveyance;
@@ -719,8 +733,7 @@ void close_block(Boundaries& bs, Diag& d, BlockDesc& b, const Card& begin,
     case 4: {
       MhStr& h = bound_add_multi_wse(bs);
       set_head(h, b);
-      h.datfile = b.wse_datfile.empty() ? b.bidfile : b.wse_datfile;
-      h.datpath = b.wse_datfile.empty() ? b.bidpath : b.wse_datpath;
+      own_or_id_file(b, b.wse_datfile, b.wse_datpath, h.datfile, h.datpath);
       h.iorder = b.wse_iorder;
       h.tsmooth_iter = b.wse_tsmooth_iter;
       h.tsmooth_width = b.wse_tsmooth_width;
@@ -732,16 +745,14 @@ void close_block(Boundaries& bs, Diag& d, BlockDesc& b, const Card& begin,
     case 5: {
       MhvStr& h = bound_add_multi_wse_vel(bs);
       set_head(h, b);
-      h.wse_datfile = b.wse_datfile.empty() ? b.bidfile : b.wse_datfile;
-      h.wse_datpath = b.wse_datfile.empty() ? b.bidpath : b.wse_datpath;
+      own_or_id_file(b, b.wse_datfile, b.wse_datpath, h.wse_datfile, h.wse_datpath);
       h.wse_iorder = b.wse_iorder;
       h.wse_tsmooth_iter = b.wse_tsmooth_iter;
       h.wse_tsmooth_width = b.wse_tsmooth_width;
       h.wse_ssmooth_iter = b.wse_ssmooth_iter;
       h.wse_ssmooth_width = b.wse_ssmooth_width;
       h.wseoffset = b.wseoffset;
-      h.vel_datfile = b.vel_datfile.empty() ? b.bidfile : b.vel_datfile;
-      h.vel_datpath = b.vel_datfile.empty() ? b.bidpath : b.vel_datpath;
+      own_or_id_file(b, b.vel_datfile, b.vel_datpath, h.vel_datfile, h.vel_datpath);
       h.vel_tsmooth_iter = b.vel_tsmooth_iter;
       h.vel_tsmooth_width = b.vel_tsmooth_width;
       h.vel_ssmooth_iter = b.vel_ssmooth_iter;

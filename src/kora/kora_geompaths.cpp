@@ -69,6 +69,23 @@ kr_status dimensionality_for_read(hid_t group, int& d) {
   return 0;
 }
 
+// Reads m locations from time t and path p on: along the paths at that time, or along the times
+// (`over_times`) for that path.
+kr_status read_locations(hid_t group, int t, int p, int m, bool over_times, double* locations) {
+  int d = 0;
+  const kr_status st = dimensionality_for_read(group, d);
+  if (st < 0) return st;
+  if (t < 1 || p < 1 || m < 1) return kr_bad_selection;
+  Box3 box;
+  box.start[0] = static_cast<hsize_t>(t - 1);
+  box.start[1] = static_cast<hsize_t>(p - 1);
+  box.count[0] = over_times ? static_cast<hsize_t>(m) : 1;
+  box.count[1] = over_times ? 1 : static_cast<hsize_t>(m);
+  box.count[2] = static_cast<hsize_t>(d);
+  const auto capacity = static_cast<std::size_t>(m) * static_cast<std::size_t>(d);
+  return krpReadDset3DDoublePortion(group, locations_name, box, capacity, locations);
+}
+
 }  // namespace
 
 kr_status kr_create_geometric_path_group(kora_id parent, const char* path, const char* guid,
@@ -212,33 +229,11 @@ kr_status kr_get_path_times(kora_id group, int t, double* times) {
 }
 
 kr_status kr_read_path_locations_at_time(kora_id group, int t, int p, int m, double* locations) {
-  int d = 0;
-  const kr_status st = dimensionality_for_read(group, d);
-  if (st < 0) return st;
-  if (t < 1 || p < 1 || m < 1) return kr_bad_selection;
-  Box3 box;
-  box.start[0] = static_cast<hsize_t>(t - 1);
-  box.start[1] = static_cast<hsize_t>(p - 1);
-  box.count[0] = 1;
-  box.count[1] = static_cast<hsize_t>(m);
-  box.count[2] = static_cast<hsize_t>(d);
-  const auto capacity = static_cast<std::size_t>(m) * static_cast<std::size_t>(d);
-  return krpReadDset3DDoublePortion(group, locations_name, box, capacity, locations);
+  return read_locations(group, t, p, m, false, locations);
 }
 
 kr_status kr_read_path_locations_for_path(kora_id group, int p, int t, int m, double* locations) {
-  int d = 0;
-  const kr_status st = dimensionality_for_read(group, d);
-  if (st < 0) return st;
-  if (t < 1 || p < 1 || m < 1) return kr_bad_selection;
-  Box3 box;
-  box.start[0] = static_cast<hsize_t>(t - 1);
-  box.start[1] = static_cast<hsize_t>(p - 1);
-  box.count[0] = static_cast<hsize_t>(m);
-  box.count[1] = 1;
-  box.count[2] = static_cast<hsize_t>(d);
-  const auto capacity = static_cast<std::size_t>(m) * static_cast<std::size_t>(d);
-  return krpReadDset3DDoublePortion(group, locations_name, box, capacity, locations);
+  return read_locations(group, t, p, m, true, locations);
 }
 
 kr_status kr_read_path_locations_for_paths(kora_id group, int m, const int* paths, int t, int s,

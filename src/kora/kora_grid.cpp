@@ -49,15 +49,6 @@ kr_status has(hid_t grid, const char* name, bool& exists) {
   return 1;
 }
 
-kora_id property_group(hid_t grid, const char* name, kora_id& group_id) {
-  {
-    QuietErrors quiet;
-    group_id = H5Gopen2(grid, name, H5P_DEFAULT);
-  }
-  if (group_id < 0) group_id = krpCreateTypedGroup(grid, name, "PROPERTIES");
-  return group_id;
-}
-
 }  // namespace
 
 // ---- Writers ----
@@ -269,27 +260,27 @@ kr_status kr_grid_has_direction(kora_id grid, bool& exists) {
 // ---- Property groups ----
 
 kora_id kr_create_grid_property_group(kora_id grid, kora_id& group_id) {
-  return property_group(grid, "PROPERTIES", group_id);
+  return krpOpenOrCreatePropertyGroup(grid, "PROPERTIES", group_id);
 }
 
 kora_id kr_open_grid_property_group(kora_id grid, kora_id& group_id) {
-  return property_group(grid, "PROPERTIES", group_id);
+  return krpOpenOrCreatePropertyGroup(grid, "PROPERTIES", group_id);
 }
 
 kora_id kr_create_grid_cell_property_group(kora_id grid, kora_id& group_id) {
-  return property_group(grid, "GridCellProps", group_id);
+  return krpOpenOrCreatePropertyGroup(grid, "GridCellProps", group_id);
 }
 
 kora_id kr_open_grid_cell_property_group(kora_id grid, kora_id& group_id) {
-  return property_group(grid, "GridCellProps", group_id);
+  return krpOpenOrCreatePropertyGroup(grid, "GridCellProps", group_id);
 }
 
 kora_id kr_create_grid_node_property_group(kora_id grid, kora_id& group_id) {
-  return property_group(grid, "GridNodeProps", group_id);
+  return krpOpenOrCreatePropertyGroup(grid, "GridNodeProps", group_id);
 }
 
 kora_id kr_open_grid_node_property_group(kora_id grid, kora_id& group_id) {
-  return property_group(grid, "GridNodeProps", group_id);
+  return krpOpenOrCreatePropertyGroup(grid, "GridNodeProps", group_id);
 }
 
 }  // namespace kav

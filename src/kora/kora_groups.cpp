@@ -132,6 +132,15 @@ hid_t krpCreateTypedGroup(hid_t loc, const char* path, const char* kind) {
   return current.release();
 }
 
+hid_t krpOpenOrCreatePropertyGroup(hid_t loc, const char* path, hid_t& group_id) {
+  {
+    QuietErrors quiet;
+    group_id = H5Gopen2(loc, path, H5P_DEFAULT);
+  }
+  if (group_id < 0) group_id = krpCreateTypedGroup(loc, path, "PROPERTIES");
+  return group_id;
+}
+
 kr_status krpReadGroupType(hid_t group, std::string& kind) {
   return krpReadAttString(group, group_type_name, kind);
 }

@@ -92,8 +92,9 @@ kr_status open_for_read(hid_t mesh, const char* member, const char* name, Datase
   return 0;
 }
 
-// Selects column k of the [N][3] node locations in the dataset's file space.
-kr_status select_column(hid_t dset, int n, int k, SpaceHandle& sp) {
+// Selects column k of the [N][3] node locations in the dataset's file space, and makes the
+// memory space of its n values.
+kr_status select_column(hid_t dset, int n, int k, SpaceHandle& sp, SpaceHandle& mem) {
   sp.reset(H5Dget_space(dset));
   if (!sp.ok()) return sp.status();
   const hsize_t start[2] = {0, static_cast<hsize_t>(k)};
@@ -103,7 +104,9 @@ kr_status select_column(hid_t dset, int n, int k, SpaceHandle& sp) {
   if (st < 0) return st;
   const htri_t valid = H5Sselect_valid(sp.get());
   if (valid <= 0) return valid < 0 ? static_cast<kr_status>(valid) : kr_bad_selection;
-  return 0;
+  const hsize_t m[1] = {static_cast<hsize_t>(n)};
+  mem.reset(H5Screate_simple(1, m, nullptr));
+  return mem.ok() ? 0 : mem.status();
 }
 
 kr_status write_node_column(hid_t mesh, int n, int k, const double* values, int c) {
@@ -121,11 +124,9 @@ kr_status write_node_column(hid_t mesh, int n, int k, const double* values, int 
   if (!d.ok()) return d.status();
   if (n == 0) return 0;
   SpaceHandle sp;
-  st = select_column(d.get(), n, k, sp);
+  SpaceHandle mem;
+  st = select_column(d.get(), n, k, sp, mem);
   if (st < 0) return st;
-  const hsize_t m[1] = {static_cast<hsize_t>(n)};
-  SpaceHandle mem(H5Screate_simple(1, m, nullptr));
-  if (!mem.ok()) return mem.status();
   return H5Dwrite(d.get(), H5T_NATIVE_DOUBLE, mem.get(), sp.get(), H5P_DEFAULT, values);
 }
 
@@ -138,21 +139,10 @@ kr_status read_node_column(hid_t mesh, int n, int k, double* values) {
     return kr_mesh_bad_dataset;
   if (n == 0) return 0;
   SpaceHandle sp;
-  st = select_column(d.get(), n, k, sp);
+  SpaceHandle mem;
+  st = select_column(d.get(), n, k, sp, mem);
   if (st < 0) return st;
-  const hsize_t m[1] = {static_cast<hsize_t>(n)};
-  SpaceHandle mem(H5Screate_simple(1, m, nullptr));
-  if (!mem.ok()) return mem.status();
   return H5Dread(d.get(), H5T_NATIVE_DOUBLE, mem.get(), sp.get(), H5P_DEFAULT, values);
-}
-
-kora_id property_group(hid_t mesh, const char* path, kora_id& group_id) {
-  {
-    QuietErrors quiet;
-    group_id = H5Gopen2(mesh, path, H5P_DEFAULT);
-  }
-  if (group_id < 0) group_id = krpCreateTypedGroup(mesh, path, "PROPERTIES");
-  return group_id;
 }
 
 }  // namespace
@@ -289,27 +279,27 @@ kr_status kr_read_node_z(kora_id mesh, int n, double* z) {
 // ---- Property groups ----
 
 kora_id kr_create_mesh_property_group(kora_id mesh, kora_id& group_id) {
-  return property_group(mesh, properties_name, group_id);
+  return krpOpenOrCreatePropertyGroup(mesh, properties_name, group_id);
 }
 
 kora_id kr_open_mesh_property_group(kora_id mesh, kora_id& group_id) {
-  return property_group(mesh, properties_name, group_id);
+  return krpOpenOrCreatePropertyGroup(mesh, properties_name, group_id);
 }
 
 kora_id kr_create_mesh_node_property_group(kora_id mesh, kora_id& group_id) {
-  return property_group(mesh, "Nodes/PROPERTIES", group_id);
+  return krpOpenOrCreatePropertyGroup(mesh, "Nodes/PROPERTIES", group_id);
 }
 
 kora_id kr_open_mesh_node_property_group(kora_id mesh, kora_id& group_id) {
-  return property_group(mesh, "Nodes/PROPERTIES", group_id);
+  return krpOpenOrCreatePropertyGroup(mesh, "Nodes/PROPERTIES", group_id);
 }
 
 kora_id kr_create_mesh_elem_property_group(kora_id mesh, kora_id& group_id) {
-  return property_group(mesh, "Elements/PROPERTIES", group_id);
+  return krpOpenOrCreatePropertyGroup(mesh, "Elements/PROPERTIES", group_id);
 }
 
 kora_id kr_open_mesh_elem_property_group(kora_id mesh, kora_id& group_id) {
-  return property_group(mesh, "Elements/PROPERTIES", group_id);
+  return krpOpenOrCreatePropertyGroup(mesh, "Elements/PROPERTIES", group_id);
 }
 
 }  // namespace kav

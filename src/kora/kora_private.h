@@ -205,6 +205,9 @@ kr_status krpWriteAttDouble(hid_t loc, const char* name, int n, const double* va
 // `kind`); an existing last group must be of that kind (else kr_bad_dataset). Empty path
 // components are skipped, so a leading "/" still means "below loc".
 hid_t krpCreateTypedGroup(hid_t loc, const char* path, const char* kind);
+// A properties group at the path below loc: the existing group as it is, else a new one typed
+// "PROPERTIES"; group_id and the return value are the identifier or a negative status.
+hid_t krpOpenOrCreatePropertyGroup(hid_t loc, const char* path, hid_t& group_id);
 kr_status krpReadGroupType(hid_t group, std::string& kind);
 bool krpIsGroupOfType(hid_t group, const char* kind);
 // The object's path without its leading "/"; -1 for the root or a nameless object.

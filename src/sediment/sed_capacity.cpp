@@ -30,6 +30,21 @@ void dry_cell(SedState& st, int nsed, int i) {
   }
 }
 
+// Runs `rates(i, h, u)` on each wet cell, in parallel, with its depth and current speed; a dry
+// cell gets no capacity.
+template <class CellRates>
+void wet_cells(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f,
+               const CellRates& rates) {
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= ncells; ++i) {
+    if (f.iwet(i) == 0) {
+      dry_cell(st, s.nsed, i);
+      continue;
+    }
+    rates(i, f.h(i), f.uv(i));
+  }
+}
+
 // The two rates of the van Rijn family above their critical velocity ucr for the effective
 // velocity ue; u multiplies both.
 SedRates rates_above(double r, double h, double u, double ue, double ucr, double d50, double dstar,
@@ -100,14 +115,7 @@ double sedcap_watanabe_rate(double watanabe_coef, double u, double tau, double t
 void sedcapac_soulsby(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f,
                       const SedWaveFields* w) {
   const double r = st.sed_reduced_gravity;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    if (f.iwet(i) == 0) {
-      dry_cell(st, s.nsed, i);
-      continue;
-    }
-    const double h = f.h(i);
-    const double u = f.uv(i);
+  wet_cells(st, s, ncells, f, [&](int i, double h, double u) {
     double cd = 0.0;
     double urms = 0.0;
     if (w) {
@@ -122,20 +130,13 @@ void sedcapac_soulsby(SedState& st, const SedSettings& s, int ncells, const SedF
             : sedcap_soulsby_current(r, h, u, dk, dk, st.dstar(k), st.varsigma(i, k));
       convert(st, s, i, k, q, u, h, 1e-5);
     }
-  }
+  });
 }
 
 void sedcapac_vanrijn(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f,
                       const SedWaveFields* w) {
   const double r = st.sed_reduced_gravity;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    if (f.iwet(i) == 0) {
-      dry_cell(st, s.nsed, i);
-      continue;
-    }
-    const double h = f.h(i);
-    const double u = f.uv(i);
+  wet_cells(st, s, ncells, f, [&](int i, double h, double u) {
     for (int k = 1; k <= s.nsed; ++k) {
       const double dk = st.diam(k);
       const SedRates q =
@@ -144,7 +145,7 @@ void sedcapac_vanrijn(SedState& st, const SedSettings& s, int ncells, const SedF
             : sedcap_vanrijn_current(r, h, u, dk, dk, st.dstar(k), st.varsigma(i, k));
       convert(st, s, i, k, q, u, h, 1e-15);
     }
-  }
+  });
 }
 
 void sedcapac_watanabe(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f,

@@ -655,23 +655,9 @@ void output_points(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
 }  // namespace
 
 void wave_grid_to_local(int imod, int ni, int nj, int i, int j, int& a, int& b) {
-  switch (imod) {
-    case 1:
-      a = j;
-      b = ni + 1 - i;
-      break;
-    case 2:
-      a = ni + 1 - i;
-      b = nj + 1 - j;
-      break;
-    case 3:
-      a = nj + 1 - j;
-      b = i;
-      break;
-    default:
-      a = i;
-      b = j;
-  }
+  // A quarter turn (1 or 3) swaps the sides of the grid in the local frame.
+  const bool quarter = imod == 1 || imod == 3;
+  wave_to_local(imod, quarter ? nj : ni, quarter ? ni : nj, i, j, a, b);
 }
 
 std::string wave_stamp(long long hi, long long lo, int form) {
