@@ -68,7 +68,12 @@ void solve_class(FlowModel& m, Diag& d, int k, std::span<const SedOpenFace> face
   defcor_transport(de, m.hydro.advection_scheme, m.hydro.skewness_correction, st.phi, st.phix,
                    st.phiy, f.su);
   sed_bound_faces(st, eq, k, faces, f.acoef, f.su, f.sp);
-  // The structures' terms of the class join the equation here.
+  // The structures pass the class's suspended load downstream and keep its bed load upstream.
+  if (m.structs.on()) {
+    Array1<double> r(nd, 1.0);
+    copy_column(st.rsk, k, nd, r);
+    struct_sed_b(m.structs, g, st.phi, r, f.su, f.sp, f.acoef);
+  }
   if (transport_nan_check(m, d, eq_sediment) != status_continue)
     sed_failed(m, d, 0, k, st.sed_iter, "the equation holds a value that is not a number");
   copy_column(st.Ctk, k, nd, st.phi);
@@ -231,7 +236,8 @@ void sed_imp(FlowModel& m, Diag& d) {
     } else {
       bedchangesort(st, s, nc, ts.dt, f.iwet, st.sed_bed_res);
     }
-    // The structures' treatment of the bed joins here.
+    // No bed change under gates and weirs; through the pores of rubble mounds.
+    if (m.structs.on()) struct_sed_a(m.structs, st.dzb, st.dzbk);
     sed_hardbottom_limit(st, s);
     if (it == 1 || it % 10 == 0)
       diag_screen(d, sed_iter_line(it, st.Ctk_res, st.sed_bed_res, coupled));

@@ -226,6 +226,9 @@ void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
   if (m.sed.calc_sediment_transport) {
     const SedBoundInputs sb{&m.grid, &m.bound, run.flow_path, run.input_file_buf};
     sed_init(m.sed, m.sed_state, {&m.grid, &m.hydro, run.run_mode, m.clock.time_levels}, d, sb);
+    // Gate bottoms are hard bottom. Nothing in the sediment set-up after its hard-bottom step
+    // reads the hard bottom, so raising it here is raising it there.
+    if (m.structs.on()) struct_sed_init(m.structs, m.sed_state.hardbottom);
   }
   if (m.sal.calc_salinity) sal_init(m, d);
   const OutputContext ox = output_context(m, run, d);

@@ -375,7 +375,8 @@ void sed_init(SedSettings& s, SedState& st, const SedInitInputs& in, Diag& d,
   st.phi.resize(nd, 0.0);
   st.phix.resize(nd, 0.0);
   st.phiy.resize(nd, 0.0);
-  // The structures' sediment set-up belongs here, before the sediment rates are read.
+  // The structures' sediment set-up (gate bottoms as hard bottom) is the caller's, which holds the
+  // structures.
   SedBoundInputs bi = b;
   if (bi.grid == nullptr) bi.grid = &g;
   sed_bound_init(s, st, bi, d);

@@ -247,5 +247,53 @@ TEST(StructRuns, SteadyFlowThroughARubbleMoundLosesTheForchheimerHead) {
   EXPECT_NEAR(drop, expect, 0.02 * expect);
 }
 
+// Sediment over a weir: water held 0.5 m higher in the west runs through a METH-2 weir, whose
+// wet cells carry the flow, over a sand bed. The bed under the weir never moves while the sand
+// around it does, and the suspended load reaches the cells past the weir. A tide gate's bottom
+// becomes hard bottom.
+TEST(StructRuns, SedimentPassesAWeirWhoseBedStaysAndAGateBottomIsHardBottom) {
+  const std::string sand =
+      "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2\nTOTAL_LOAD_CORR_FACTOR_CONSTANT 1.0\n"
+      "ADAPTATION_METHOD_TOTAL CONSTANT_LENGTH\nADAPTATION_LENGTH_TOTAL 20.0 m\n";
+  {
+    FlowCase c;
+    setenv("FORT108", c.file("weir.log").c_str(), 1);
+    setup(c, 7, 0, "WEIR 1 3 4 11 18 1 1 1 2 1 0.05 0.05 -1.0 2\n" + sand, true);
+    c.set_level([](double x, double) { return x < 35.0 ? 0.5 : 0.0; });
+    const Array1<double> zb0 = c.m.grid.zb;
+    for (int n = 0; n < 100; ++n) c.step();
+    unsetenv("FORT108");
+    const FlowModel& m = c.m;
+    double moved = 0.0, past = 0.0;
+    for (int k = 1; k <= 3; ++k) {
+      const int wc = m.structs.wr.cells(k);
+      EXPECT_EQ(m.grid.zb(wc), zb0(wc)) << "weir cell " << wc;
+      EXPECT_EQ(m.sed_state.dzb(wc), 0.0) << "weir cell " << wc;
+      for (int i : {2, 3, 5, 6})
+        moved = std::max(moved, std::abs(m.grid.zb(cell(c, 7, i, k)) - zb0(cell(c, 7, i, k))));
+      past = std::max(past, m.sed_state.ct(cell(c, 7, 5, k)));
+    }
+    EXPECT_GT(moved, 0.0);
+    EXPECT_GT(past, 0.0);
+  }
+  {
+    FlowCase c;
+    setenv("FORT107", c.file("gate.log").c_str(), 1);
+    // A METH-1 gate over column 4 with its bottom at -2.5 m, above the bed at -3 m.
+    setup(c, 7, 0,
+          "TIDE_GATE 1 3 4 11 18 1 1 1 2 0.6 0.6 1.0 -2.5 1\n"
+          "TIDE_GATE_OPERATION_SCHEDULE 3 0\n" +
+              sand,
+          false);
+    unsetenv("FORT107");
+    const FlowModel& m = c.m;
+    for (int k = 1; k <= 3; ++k) {
+      const int gc = m.structs.tg.cells(k);
+      EXPECT_EQ(m.sed_state.hardbottom(gc), std::max(-2.5, m.grid.zb(gc))) << "gate cell " << gc;
+      EXPECT_EQ(m.sed_state.hardbottom(cell(c, 7, 2, k)), -999.0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kav::test
