@@ -31,18 +31,20 @@ inline std::string wave_depth_file(int ni, int nj, double dx,
   return s;
 }
 
-// A spectrum file of `n` records: 5 frequencies around `fp` (Hz), 7 direction bins, all energy
-// in the middle bin (e, 0.3 e at the other frequencies; e times 1 + growth r in record r), daily
-// stamps from 2024-01-01.
-inline std::string wave_spectrum_file(int n, double fp, double e0, double growth = 0.0) {
-  std::string s = "5 7\n";
+// A spectrum file of `n` records: 5 frequencies around `fp` (Hz), `bins` direction bins, all
+// energy in bin `bin` (the middle one of 7 by default; e, 0.3 e at the other frequencies; e times
+// 1 + growth r in record r), daily stamps from 2024-01-01.
+inline std::string wave_spectrum_file(int n, double fp, double e0, double growth = 0.0,
+                                      int bins = 7, int bin = 4) {
+  std::string s = fmt::format("5 {}\n", bins);
   for (int k = -2; k <= 2; ++k) s += fmt::format("{} ", fp + 0.01 * k);
   s += "\n";
   for (int r = 0; r < n; ++r) {
     const double e = e0 * (1.0 + growth * r);
     s += fmt::format("{:04d}{:02d}{:02d}{:02d} 0 0 {} 0\n", 2024, 1 + r / 28, 1 + r % 28, 0, fp);
     for (int k = -2; k <= 2; ++k) {
-      for (int m = 1; m <= 7; ++m) s += fmt::format("{} ", m == 4 ? (k == 0 ? e : 0.3 * e) : 0.0);
+      for (int m = 1; m <= bins; ++m)
+        s += fmt::format("{} ", m == bin ? (k == 0 ? e : 0.3 * e) : 0.0);
       s += "\n";
     }
   }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <vector>
 
 #include "core/fatal_error.h"
@@ -405,6 +406,89 @@ TEST(SteerRun, ATelescopingGridRunsCoupledFromItsCachedStencilsToo) {
   EXPECT_NE(b.screen().find("Reading flow-to-wave interpolation coefficients"), std::string::npos);
   for (int i = 1; i <= a.m.grid.ncells; ++i)
     EXPECT_NEAR(a.m.waves.Whgt2(i), b.m.waves.Whgt2(i), 1e-5 * a.m.waves.Whgt2(i)) << i;
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// The ids of row j of a Cartesian grid of nx cells a row, as a one-string ".bid" file.
+std::string row_bid(int nx, int j) {
+  std::string t = "1\n" + std::to_string(nx) + "\n";
+  for (int i = 1; i <= nx; ++i) t += std::to_string((j - 1) * nx + i) + " ";
+  return t + "\n";
+}
+
+// A longshore current on the plane beach 1:50 under waves at 30 degrees, with no lateral mixing:
+// the south and north rows are water-level boundaries corrected for the set-up, so that the
+// current runs through. Without mixing each surf-zone cell balances its own forcing by its bed
+// stress, tau_b(V) = -dS_xy/dx (Longuet-Higgins). The wave model's heights do not follow one
+// constant gamma here (H / h rises from about 0.6 to 0.8 across the surf zone), nor its
+// directions Snell's law exactly (sin(theta) / c rises by some 30 % there), so the forcing is
+// taken as the flow receives it from the run, and checked against -dS_xy/dx of the heights,
+// periods and directions handed over; the current is then the root of the model's own
+// quadratic law, tau_b / rho = cf V sqrt(cw Worb^2 + V^2).
+TEST(SteerRun, LongshoreCurrentFollowsTheBedStressBalanceOfTheForcing) {
+  SteerCase c;
+  const int nx = 28, ny = 12;
+  const double dx = 5.0;
+  c.beach(nx, ny, dx, [](double x) { return 3.0 - x / 50.0; });
+  c.t.write("south.bid", row_bid(nx, 1));
+  c.t.write("north.bid", row_bid(nx, ny));
+  auto wse = [](const std::string& f) {
+    return "BOUNDARY_BEGIN\n  CELLSTRING " + f +
+           " 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n    WSE_ADJUSTMENT ON\n  WSE_END\n"
+           "BOUNDARY_END\n";
+  };
+  // 11 bins of 15 degrees: bin 8 is 30 degrees from the grid's first axis.
+  c.setup(test::basic_cards(20.0,
+                            "STEERING_INTERVAL 0.5 hrs\nVARIABLE_TIMESTEP OFF\n"
+                            "MANNINGS_N_CONSTANT 0.03\n" +
+                                wse("south.bid") + wse("north.bid")),
+          test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 1.0, 0.0, 11, 8));
+  while (c.m.clock.time_sec < 1.5 * 3600.0 - 1.0) c.step();
+  const double g = 9.806, cw = c.m.fric.wave_bottom_friction_coefficient;
+  std::string table;
+  const int row = ny / 2;
+  auto cell = [&](int k) { return (row - 1) * nx + k; };
+  // S_xy / rho = E n sin(theta) cos(theta), E / rho = g Hrms^2 / 8 of the heights, periods and
+  // directions handed over (linear dispersion).
+  auto sxy = [&](int i) {
+    const double h = c.m.flow.h(i), om = 2.0 * std::numbers::pi / c.m.waves.Wper(i);
+    double kw = om / std::sqrt(g * h);
+    for (int it = 0; it < 60; ++it) kw = om * om / (g * std::tanh(kw * h));
+    const double n = 0.5 * (1.0 + 2.0 * kw * h / std::sinh(2.0 * kw * h));
+    const double th = c.m.waves.Wang(i);
+    return g * c.m.waves.Whgt(i) * c.m.waves.Whgt(i) / 16.0 * n * std::sin(th) * std::cos(th);
+  };
+  double fmax = 0.0;
+  for (int k = 1; k <= nx; ++k) fmax = std::max(fmax, std::abs(c.m.waves.wavestry(cell(k))));
+  for (int k = 1; k <= nx; ++k) {
+    const int i = cell(k);
+    table += fmt::format(
+        "{:3d} {:7.3f} {:7.3f} {:7.3f} {:8.3f} {:10.6f} {:10.6f} {:9.5f} {:9.5f} "
+        "{:8.5f} {:8.5f}\n",
+        k, c.m.flow.h(i), c.m.waves.Whgt(i), c.m.waves.Wper(i), c.m.waves.Wang(i),
+        c.m.waves.wavestrx(i), c.m.waves.wavestry(i), c.m.flow.u(i), c.m.flow.v(i),
+        c.m.waves.Worb(i), sxy(i));
+  }
+  ASSERT_GT(fmax, 1e-4) << table;
+  int checked = 0;
+  for (int k = 2; k < nx; ++k) {
+    const int i = cell(k);
+    const double F = c.m.waves.wavestry(i);
+    if (std::abs(F) < 0.5 * fmax) continue;
+    const double cf = c.m.friction.cfrict(i), W2 = cw * c.m.waves.Worb(i) * c.m.waves.Worb(i);
+    const double q = F / cf;
+    const double V = std::copysign(std::sqrt(0.5 * (-W2 + std::sqrt(W2 * W2 + 4.0 * q * q))), F);
+    EXPECT_NEAR(c.m.flow.v(i), V, 0.10 * std::abs(V)) << k << "\n" << table;
+    const double dS = (sxy(cell(k + 1)) - sxy(cell(k - 1))) / (2.0 * dx);
+    EXPECT_NEAR(-dS, F, 0.2 * std::abs(F)) << k << "\n" << table;
+    ++checked;
+  }
+  EXPECT_GE(checked, 3) << table;
 }
 
 }  // namespace
