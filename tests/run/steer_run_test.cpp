@@ -234,13 +234,25 @@ TEST(SteerRun, SetUpOnAPlaneBeachBalancesTheForcingReceived) {
   double fmax = 0.0;
   for (const double f : r.force) fmax = std::max(fmax, f);
   ASSERT_GT(fmax, 1e-3) << table(r);
-  int checked = 0;
+  int checked = 0, faces = 0;
   for (size_t k = 1; k + 2 < r.x.size(); ++k) {
     if (r.force[k] < 0.5 * fmax) continue;
     // At rest the level's slope carries the forcing: g (h + eta) deta/dx = F / rho.
     const double slope = (r.eta[k + 1] - r.eta[k - 1]) / (r.x[k + 1] - r.x[k - 1]);
     const double lhs = g * (r.h[k] + r.eta[k]) * slope;
     EXPECT_NEAR(lhs, r.force[k], 0.03 * r.force[k]) << r.x[k] << "\n" << table(r);
+    // The flow model keeps its velocities at the cell centres and its fluxes through the faces
+    // from the level's difference across them, so at rest it is each face that balances: there
+    // g h_f (eta_k+1 - eta_k) / dx meets the mean forcing of its two cells closely, where the
+    // centred slope above, a mean of two faces' slopes, is off by the curvature of the forcing
+    // at its peak (some 2 %).
+    if (r.force[k + 1] >= 0.5 * fmax) {
+      const double hf = 0.5 * (r.h[k] + r.eta[k] + r.h[k + 1] + r.eta[k + 1]);
+      const double face = g * hf * (r.eta[k + 1] - r.eta[k]) / (r.x[k + 1] - r.x[k]);
+      const double fmean = 0.5 * (r.force[k] + r.force[k + 1]);
+      EXPECT_NEAR(face, fmean, 0.02 * fmean) << r.x[k] << "\n" << table(r);
+      ++faces;
+    }
     // The forcing received is the change of S_xx = 3/16 rho g Hrms^2 of the heights handed
     // over (Hrms the significant height over sqrt 2).
     const double dS = 3.0 / 32.0 * g * (r.H[k + 1] * r.H[k + 1] - r.H[k - 1] * r.H[k - 1]) /
@@ -249,6 +261,7 @@ TEST(SteerRun, SetUpOnAPlaneBeachBalancesTheForcingReceived) {
     ++checked;
   }
   EXPECT_GE(checked, 3);
+  EXPECT_GE(faces, 2);
   // Both grids turned by 30 degrees: the same set-up.
   const SetupResult t = setup_run(30.0, 5.0);
   for (size_t k = 0; k < r.x.size(); ++k)
