@@ -314,6 +314,24 @@ void sed_output_fields(const FlowModel& m, bool per_class, OutputSediment& o, Se
   o.morph_change = &change;
   o.d50_mm = &d50;
   o.exner = s.sed_trans_formulation == 3;
+  // The fraction-weighted mixing coefficient exists with the LUND-VETR capacity only.
+  const bool has_eps = s.sed_capacity_formula == 1 && st.sedk_aux1.dim1() > 0;
+  Array1<double>& epsv = make();
+  Array1<double>& beta = make();
+  const Array2<double>& pb = st.pbk(1);
+  for (int k = 1; k <= s.nsed; ++k) {
+    Array1<double>& frac = make();
+    for (int i = 1; i <= nd; ++i) {
+      const double w = pb(i, std::min(k, pb.dim2()));
+      frac(i) = w;
+      if (has_eps) epsv(i) += w * st.sedk_aux1(i, k);
+      beta(i) += w * st.bsk(i, k);
+    }
+    o.bed_fraction.push_back(&frac);
+  }
+  if (!has_eps) epsv.fill(-999.0);
+  o.susp_epsv = &epsv;
+  o.susp_beta = &beta;
   if (!per_class) return;
   for (int k = 1; k <= s.nsed; ++k) {
     Array1<double>& c = make();

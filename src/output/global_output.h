@@ -48,6 +48,12 @@ struct OutputSediment {
   const Array1<double>* d50_mm = nullptr;
   std::vector<const Array1<double>*> ctk, ctkstar;  // per class (with conc_frac_output)
   bool exner = false;                               // the EXNER formulation has no capacities
+  // Per class: its share of the mixing layer (the first bed layer), every output.
+  std::vector<const Array1<double>*> bed_fraction;
+  // The suspended load's mixing coefficient (m^2/s; null where the capacity formula gives none)
+  // and correction factor, each weighted by the classes' shares of the mixing layer.
+  const Array1<double>* susp_epsv = nullptr;
+  const Array1<double>* susp_beta = nullptr;
 };
 
 // The fields the result datasets are made of, and what the volume residual needs.
@@ -79,7 +85,7 @@ struct OutputFields {
   const WaveFields* waves = nullptr;
   bool steered_waves = false;
   const RollerFields* roller = nullptr;  // the roller on in a steered run
-  const OutputSediment* sed = nullptr;  // when sediment transport is on
+  const OutputSediment* sed = nullptr;   // when sediment transport is on
 };
 
 // The datasets of every group due at the clock's time, group by group in their fixed order.

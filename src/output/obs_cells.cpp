@@ -13,7 +13,7 @@ namespace kav {
 
 namespace {
 
-constexpr int og_obs_time_series = 1, og_obs_flow_rate = 2, og_obs_transport = 3;
+constexpr int og_obs_time_series = 1, og_obs_flow_rate = 2, og_obs_transport = 3, og_obs_bed = 4;
 
 // "% time(hrs)" and the ids in I10, at most 255 to a line; each further line starts anew.
 std::string obs_header(const std::vector<int>& ids) {
@@ -97,11 +97,22 @@ void obs_cells_write(const OutputSettings& s, const OutputFields& x, const RunCl
     } else if (i == og_obs_flow_rate) {
       write(0, [&](int k) { return f.u(k) * f.h(k); });
       write(1, [&](int k) { return f.v(k) * f.h(k); });
-    } else if (i == og_obs_transport && x.sal) {
-      write(3, [&](int k) { return (*x.sal)(k); });
+    } else if (i == og_obs_transport) {
+      if (x.sed != nullptr) {
+        const OutputSediment& sd = *x.sed;
+        write(0, [&](int k) {
+          return f.iwet(k) != 0 ? (*sd.fraction_suspended)(k) * (*sd.ct)(k) : 0.0;
+        });
+        write(1, [&](int k) { return (*sd.qtx)(k); });
+        write(2, [&](int k) { return (*sd.qty)(k); });
+      }
+      if (x.sal) write(3, [&](int k) { return (*x.sal)(k); });
+    } else if (i == og_obs_bed && x.sed != nullptr && !grp.file_names.empty()) {
+      // One line per size class, each with the output's time.
+      for (const Array1<double>* frac : x.sed->bed_fraction)
+        write(0, [&](int k) { return (*frac)(k); });
     }
-    // The velocity profiles, the sediment transport and the bed composition come with the
-    // quasi-3D and sediment components; their files keep their headers until then.
+    // The velocity profiles come with the quasi-3D component; their file keeps its header.
   }
 }
 

@@ -17,8 +17,6 @@ namespace {
 
 enum { sp_hydro = 1, sp_sediment, sp_salinity, sp_waves, sp_morph };
 
-constexpr double kNull = -999.0;
-
 std::string keyword(const char* k) {
   return pad_right(k, 20);
 }
@@ -196,10 +194,23 @@ void save_point_write(const OutputSettings& s, const OutputFields& x, const RunC
         b *= f.h(i);
       });
       scalar(3, [&](int i) { return f.h(i); });
-    } else if (n == sp_sediment) {
-      // No quantity stands behind these two variables yet: they hold the null value.
-      scalar(2, [](int) { return kNull; });
-      scalar(3, [](int) { return kNull; });
+    } else if (n == sp_sediment && x.sed != nullptr) {
+      const OutputSediment& sd = *x.sed;
+      scalar(0, [&](int i) {
+        return f.iwet(i) != 0 ? (*sd.fraction_suspended)(i) * (*sd.ct)(i) : 0.0;
+      });
+      vector(1, [&](int i, double& a, double& b) {
+        a = (*sd.qtx)(i);
+        b = (*sd.qty)(i);
+      });
+      // The mixing coefficient and the correction factor of the suspended load, weighted by the
+      // classes' shares of the mixing layer (the coefficient null without a formula that gives
+      // it).
+      scalar(2, [&](int i) { return (*sd.susp_epsv)(i); });
+      scalar(3, [&](int i) { return (*sd.susp_beta)(i); });
+    } else if (n == sp_morph && x.sed != nullptr) {
+      scalar(0, [&](int i) { return (*x.sed->depth)(i); });
+      scalar(1, [&](int i) { return (*x.sed->morph_change)(i); });
     } else if (n == sp_salinity && x.sal) {
       scalar(0, [&](int i) { return (*x.sal)(i); });
     } else if (n == sp_waves && x.waves != nullptr && x.waves->on) {
@@ -212,7 +223,6 @@ void save_point_write(const OutputSettings& s, const OutputFields& x, const RunC
       });
       scalar(3, [&](int i) { return w.wdiss(i); });
     }
-    // The concentration and transport and the morphology records come with the sediment step.
   }
 }
 

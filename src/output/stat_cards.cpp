@@ -105,6 +105,14 @@ void stat_alloc_sal(StatSettings& s, const GridGeometry& g) {
   alloc(a.res_sum, g.ncellsD, 0.0);
 }
 
+void stat_alloc_sed(StatSettings& s, const GridGeometry& g) {
+  StatSed& a = s.se;
+  for (Array1<double>* p :
+       {&a.max_x, &a.max_y, &a.net_x, &a.net_y, &a.net_mag, &a.gross, &a.res_sum})
+    alloc(*p, g.ncellsD, 0.0);
+  alloc(a.max_mag, g.ncellsD, stat_max_start);
+}
+
 void stat_alloc_wave(StatSettings& s, const GridGeometry& g) {
   StatWave& a = s.wa;
   for (Array1<double>* p : {&a.hgt_max, &a.brk_max, &a.ursell_max})
@@ -162,10 +170,12 @@ void stat_init(StatSettings& s, const StatContext& x, const GridGeometry& g) {
     settle_window(s.flow, s.global, x.dt_base);
     stat_alloc_flow(s, g);
   }
-  if (x.calc_sediment_transport && s.sed.on)
+  if (x.calc_sediment_transport && s.sed.on) {
     settle_window(s.sed, s.global, x.dt_base);
-  else
+    stat_alloc_sed(s, g);
+  } else {
     s.sed.on = false;
+  }
   if (x.calc_salinity && s.sal.on) {
     settle_window(s.sal, s.global, x.dt_base);
     stat_alloc_sal(s, g);

@@ -116,6 +116,22 @@ void stat_accum_sal(StatSal& a, const Array1<double>& sal, const Array1<double>&
   }
 }
 
+void stat_accum_sed(StatSed& a, const Array1<double>& qtx, const Array1<double>& qty,
+                    const Array1<double>& conc_res, const Array1<int>& iwet, int ncells) {
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= ncells; ++i) {
+    if (iwet(i) == 0) continue;
+    const double qx = qtx(i), qy = qty(i);
+    if (std::abs(qx) > std::abs(a.max_x(i))) a.max_x(i) = qx;
+    if (std::abs(qy) > std::abs(a.max_y(i))) a.max_y(i) = qy;
+    keep_max(a.max_mag(i), 0.0);
+    a.net_x(i) += qx;
+    a.net_y(i) += qy;
+    a.gross(i) += std::hypot(qx, qy);
+    a.res_sum(i) += conc_res(i);
+  }
+}
+
 void stat_accum_wave(StatWave& a, const WaveFields& w, const FlowState& f, int ncells) {
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= ncells; ++i) {
@@ -133,10 +149,9 @@ void stat_accum_wave(StatWave& a, const WaveFields& w, const FlowState& f, int n
 
 void stat_eval(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d) {
   if (s.flow.on) stat_udate_flow(s, x, c, d);
+  if (s.sed.on && x.qtx != nullptr) stat_udate_sed(s, x, c, d);
   if (s.sal.on && x.sal != nullptr) stat_udate_sal(s, x, c, d);
   if (s.wave.on && x.waves != nullptr && x.waves->on) stat_update_wave(s, x, c, d);
-  // The sediment group accumulates with the sediment step, which the model does not run yet; its
-  // window and summary are set up already.
 }
 
 }  // namespace kav

@@ -124,6 +124,69 @@ void write_flow(const StatSettings& s, const StatFields& x, double timehrs, Diag
   extreme("dvdy_Max", a.dvdy_max, "1/s");
 }
 
+// The cells that an accumulation of the window reached (their marker left its starting value).
+Array1<int> reached(const Array1<double>& marker, int ncellsD) {
+  Array1<int> mask(ncellsD, 0);
+  for (int i = 1; i <= ncellsD; ++i) mask(i) = marker(i) != stat_max_start ? 1 : 0;
+  return mask;
+}
+
+// The sediment group at a window end, in every cell the window reached (a cell dry at the end
+// gets its sums scaled as the others): the net and gross transports times the update interval
+// over the window length, the residual over the number of accumulations, and the magnitudes. A
+// window of no length closes at every update and takes the mean instead.
+void finish_sed(StatSed& a, const StatGroup& grp, int ncells, int count) {
+  const double inv = 1.0 / std::max(count, 1);
+  const double len = grp.end - grp.start;
+  const double f = len > 0.0 ? grp.interval / len : inv;
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= ncells; ++i) {
+    if (a.max_mag(i) == stat_max_start) continue;
+    a.net_x(i) *= f;
+    a.net_y(i) *= f;
+    a.gross(i) *= f;
+    a.res_sum(i) *= inv;
+    a.net_mag(i) = std::hypot(a.net_x(i), a.net_y(i));
+    a.max_mag(i) = std::hypot(a.max_x(i), a.max_y(i));
+  }
+}
+
+void reset_sed(StatSed& a, int ncells) {
+#pragma omp parallel for schedule(static)
+  for (int i = 1; i <= ncells; ++i) {
+    a.max_x(i) = a.max_y(i) = a.net_x(i) = a.net_y(i) = a.net_mag(i) = 0.0;
+    a.gross(i) = a.res_sum(i) = 0.0;
+    a.max_mag(i) = stat_max_start;
+  }
+}
+
+// "Ones" takes every active cell; the other datasets the cells the window reached, the null value
+// elsewhere.
+void write_sed(const StatSettings& s, const StatFields& x, double timehrs, Diag& d) {
+  const StatSed& a = s.se;
+  const GridGeometry& g = x.g;
+  const Array1<int> mask = reached(a.max_mag, g.ncellsD);
+  KoraTarget t{g, mask, x.time_ref_out, x.kora_compression};
+  t.double_values = true;
+  Array1<int> all(g.ncellsD, 1);
+  const KoraTarget t_all{g, all, x.time_ref_out, x.kora_compression, true};
+  const Array1<double> ones(g.ncellsD, 1.0);
+  write_kora_scal(t_all, s.stat_file, s.stat_path, "Ones", ones, "none", timehrs, 1, d);
+  const char* kgms = "kg/m/s";
+  write_kora_vec(t, s.stat_file, s.stat_path, "Sed_Transp_Max", a.max_x, a.max_y, kgms, timehrs, 0,
+                 d);
+  write_kora_scal(t, s.stat_file, s.stat_path, "Sed_Transp_Max_Mag", a.max_mag, kgms, timehrs, 0,
+                  d);
+  write_kora_vec(t, s.stat_file, s.stat_path, "Sed_Transp_Net", a.net_x, a.net_y, kgms, timehrs, 0,
+                 d);
+  write_kora_scal(t, s.stat_file, s.stat_path, "Sed_Transp_Net_Mag", a.net_mag, kgms, timehrs, 0,
+                  d);
+  write_kora_scal(t, s.stat_file, s.stat_path, "Sed_Transp_Gross_Mag", a.gross, kgms, timehrs, 0,
+                  d);
+  write_kora_scal(t, s.stat_file, s.stat_path, "Conc_Norm_Res_Avg", a.res_sum, "none", timehrs, 0,
+                  d);
+}
+
 // The salinity group at a window end: averages of the sums.
 void finish_sal(StatSal& a, int ncells, int count) {
   const double inv = 1.0 / std::max(count, 1);
@@ -149,8 +212,7 @@ void reset_sal(StatSal& a, int ncells) {
 void write_sal(const StatSettings& s, const StatFields& x, double timehrs, Diag& d) {
   const StatSal& a = s.sa;
   const GridGeometry& g = x.g;
-  Array1<int> mask(g.ncellsD, 0);
-  for (int i = 1; i <= g.ncellsD; ++i) mask(i) = a.sal_max(i) != stat_max_start ? 1 : 0;
+  const Array1<int> mask = reached(a.sal_max, g.ncellsD);
   KoraTarget t{g, mask, x.time_ref_out, x.kora_compression};
   t.double_values = true;
   const std::pair<const char*, const Array1<double>*> sets[] = {
@@ -187,8 +249,7 @@ void reset_wave(StatWave& a, int ncells) {
 void write_wave(const StatSettings& s, const StatFields& x, double timehrs, Diag& d) {
   const StatWave& a = s.wa;
   const GridGeometry& g = x.g;
-  Array1<int> mask(g.ncellsD, 0);
-  for (int i = 1; i <= g.ncellsD; ++i) mask(i) = a.hgt_max(i) != stat_max_start ? 1 : 0;
+  const Array1<int> mask = reached(a.hgt_max, g.ncellsD);
   KoraTarget t{g, mask, x.time_ref_out, x.kora_compression};
   t.double_values = true;
   auto scal = [&](const char* name, const Array1<double>& v, const char* units) {
@@ -234,6 +295,18 @@ void stat_udate_flow(StatSettings& s, const StatFields& x, const RunClock& c, Di
         finish_flow(s.f, x.g.ncells, count);
         write_flow(s, x, hrs, d);
         reset_flow(s.f, x.g.ncells, s.cartesian);
+      });
+}
+
+void stat_udate_sed(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d) {
+  if (x.qtx == nullptr || x.qty == nullptr || x.conc_res == nullptr) return;
+  udate_group(
+      s.sed, "Writing Sediment Statistics at: ", c, d,
+      [&](double) { stat_accum_sed(s.se, *x.qtx, *x.qty, *x.conc_res, x.f.iwet, x.g.ncells); },
+      [&](double hrs, int count) {
+        finish_sed(s.se, s.sed, x.g.ncells, count);
+        write_sed(s, x, hrs, d);
+        reset_sed(s.se, x.g.ncells);
       });
 }
 
@@ -377,7 +450,10 @@ bool stat_hotstart_restore(StatSettings& s, const GridGeometry& g, const std::st
   bool missing = false;
   std::vector<std::pair<Array1<double>*, Array1<double>>> read;
   auto fetch = [&](const std::string& name, Array1<double>& a) {
-    const int k = name.rfind("Stat_Flow_", 0) == 0 ? 0 : name.rfind("Stat_Wave_", 0) == 0 ? 3 : 2;
+    const int k = name.rfind("Stat_Flow_", 0) == 0   ? 0
+                  : name.rfind("Stat_Sed_", 0) == 0  ? 1
+                  : name.rfind("Stat_Wave_", 0) == 0 ? 3
+                                                     : 2;
     if (missing || !same[k]) return;
     int ntimes = 0;
     double time = 0.0;
@@ -405,7 +481,7 @@ bool stat_hotstart_restore(StatSettings& s, const GridGeometry& g, const std::st
     grp.started = w[5] != 0.0;
     grp.last_sec = w[6];
   }
-  return same[0] || same[2] || same[3];
+  return same[0] || same[1] || same[2] || same[3];
 }
 
 }  // namespace kav

@@ -61,6 +61,17 @@ struct StatWave {
   Array1<double> per_sum;                       // sum of Wper
 };
 
+// The sediment group's arrays (extent ncellsD); wet cells take part. The maxima of the two
+// transport components are taken by absolute value, each on its own. The maximum's magnitude
+// starts at stat_max_start and becomes 0 at a cell's first accumulation, so that it marks the
+// cells the window reached; the window end forms it from the two maxima.
+struct StatSed {
+  Array1<double> max_x, max_y, max_mag;  // kg/m/s
+  Array1<double> net_x, net_y, net_mag;  // sums of qtx, qty; the net transport at the end
+  Array1<double> gross;                  // sum of |(qtx, qty)|
+  Array1<double> res_sum;                // sum of the concentration residual
+};
+
 struct StatSettings {
   StatGroup global, flow, sed, sal, wave;
   std::string stat_file;  // the control file's folder and base name + "_stat.h5"
@@ -69,7 +80,7 @@ struct StatSettings {
   StatFlow f;
   StatSal sa;
   StatWave wa;
-  // Sediment arrays come with the sediment step.
+  StatSed se;
 };
 
 // Every array of the running statistics of the groups that are on, each with the name it has in
@@ -101,6 +112,13 @@ void stat_running_each(S& s, F f) {
           {"gq_cr_y", &a.gq_cr_y},   {"gq_fr_x", &a.gq_fr_x},   {"gq_fr_y", &a.gq_fr_y}};
       for (const auto& [name, arr] : cart) f(std::string("Stat_Flow_") + name, *arr);
     }
+  }
+  if (s.sed.on) {
+    auto& a = s.se;
+    const std::pair<const char*, decltype(&a.max_x)> sed[] = {
+        {"max_x", &a.max_x}, {"max_y", &a.max_y}, {"max_mag", &a.max_mag}, {"net_x", &a.net_x},
+        {"net_y", &a.net_y}, {"gross", &a.gross}, {"res_sum", &a.res_sum}};
+    for (const auto& [name, arr] : sed) f(std::string("Stat_Sed_") + name, *arr);
   }
   if (s.sal.on) {
     auto& a = s.sa;
@@ -177,6 +195,11 @@ struct StatFields {
   const Array1<double>* rssal = nullptr;
   // The wave fields on the flow grid, when waves act on the flow.
   const WaveFields* waves = nullptr;
+  // The total sediment transport (kg/m/s) and the concentration residual of the last sediment
+  // step, when sediment transport is on.
+  const Array1<double>* qtx = nullptr;
+  const Array1<double>* qty = nullptr;
+  const Array1<double>* conc_res = nullptr;
 };
 
 // One accumulation of the flow fields into the flow group's arrays (no window test).
@@ -184,6 +207,17 @@ void stat_accum_flow(StatFlow& a, const StatFields& x, double dt, double timehrs
 // One update of the flow group: start test, accumulation, and at a window end the averages,
 // the message, the datasets and the reset.
 void stat_udate_flow(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d);
+
+// One accumulation of the total transport and the concentration residual into the sediment
+// group's arrays, wet active cells only.
+void stat_accum_sed(StatSed& a, const Array1<double>& qtx, const Array1<double>& qty,
+                    const Array1<double>& conc_res, const Array1<int>& iwet, int ncells);
+// One update of the sediment group: "Ones", "Sed_Transp_Max", "Sed_Transp_Max_Mag",
+// "Sed_Transp_Net", "Sed_Transp_Net_Mag", "Sed_Transp_Gross_Mag", "Conc_Norm_Res_Avg" at a
+// window end. The net and gross transports are the sums times the update interval over the window
+// length, the residual the mean over the window's accumulations, in every cell the window
+// reached, wet or dry at its end.
+void stat_udate_sed(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d);
 
 // One accumulation of the salinity and its residual into the salinity group's arrays, every
 // active cell.

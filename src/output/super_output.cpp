@@ -130,12 +130,24 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
     output_time_print(printed, c, d);
     write_ascii_scal(sa, c.timehrs, "Eddy_Viscosity", "vis", f.vis, d);
   }
-  // Sediment fields come with the sediment step; the group is still tested here, which keeps its
-  // time list in step and announces the output.
-  if (output_time_check(s, og_sed, c, x.hydro.solution_scheme, d)) output_time_print(printed, c, d);
+  // A run without sediment transport has no sediment fields; its time list still moves on.
+  if (output_time_check(s, og_sed, c, x.hydro.solution_scheme, d)) {
+    output_time_print(printed, c, d);
+    if (x.sed != nullptr) {
+      const OutputSediment& sd = *x.sed;
+      if (sw.conc_output) write_ascii_scal(sa, c.timehrs, "Concentration", "Ct", *sd.ct, d);
+      if (sw.capac_output && !sd.exner)
+        write_ascii_scal(sa, c.timehrs, "Capacity", "Ctstar", *sd.ctstar, d);
+      write_ascii_vec(sa, c.timehrs, "Total_Sediment_Transport", "Qt", *sd.qtx, *sd.qty, d);
+      if (sw.frac_susp_output)
+        write_ascii_scal(sa, c.timehrs, "Fraction_Suspended", "rs", *sd.fraction_suspended, d);
+    }
+  }
   if (output_time_check(s, og_morph, c, x.hydro.solution_scheme, d)) {
     output_time_print(printed, c, d);
     write_ascii_scal(sa, c.timehrs, "Depth", "dep", fill(w.a, [&](int i) { return -g.zb(i); }), d);
+    if (x.sed != nullptr && sw.morph_output)
+      write_ascii_scal(sa, c.timehrs, "Morphology_Change", "dzb", *x.sed->morph_change, d);
   }
   if (output_time_check(s, og_salt, c, x.hydro.solution_scheme, d) && x.sal)
     write_ascii_scal(sa, c.timehrs, "Salinity", "sal", *x.sal, d);

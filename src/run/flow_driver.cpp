@@ -73,6 +73,11 @@ void stat_step(FlowModel& m, Diag& d) {
     x.rssal = &m.sal_state.rssal;
   }
   if (m.waves.on) x.waves = &m.waves;
+  if (m.sed.calc_sediment_transport) {
+    x.qtx = &m.sed_state.qtx;
+    x.qty = &m.sed_state.qty;
+    x.conc_res = &m.sed_state.conc_res;
+  }
   stat_eval(m.stat, x, m.clock, d);
 }
 

@@ -578,7 +578,9 @@ TEST(SavePoints, AHotStartContinuesTheFilesOfTheEarlierRun) {
             std::string::npos);
 }
 
-TEST(SavePoints, SedimentQuantitiesNotYetGivenHoldTheNullValue) {
+// The sediment quantities come from the model's sediment fields: a quantity that a run does not
+// give (no mixing coefficient without LUND-VETR) holds the null value.
+TEST(SavePoints, SedimentQuantitiesNotGivenHoldTheNullValue) {
   SavePointCase sp("SAVE_POINT One 0 50.0 150.0 SEDIMENT\n");
   FlowModel& m = sp.c.m;
   EXPECT_FALSE(m.output.save_point_groups[1].on);  // no sediment transport in this run
@@ -588,11 +590,21 @@ TEST(SavePoints, SedimentQuantitiesNotYetGivenHoldTheNullValue) {
   x.base_name = "case";
   x.calc_sediment_transport = true;
   save_point_init(m.output, x, m.clock, m.grid, sp.c.d);
-  sp.write(0.0);
-  for (const char* v : {"susp_epsv", "susp_beta"})
-    EXPECT_TRUE(read_file(sp.c.file(std::string("case_") + v + ".sp"))
-                    .ends_with("SCALAR_TS_BEGIN\n  0.0000E+00 -9.9900E+02\n"))
-        << v;
+  const int n = m.grid.ncellsD;
+  const Array1<double> zero(n, 0.0), null(n, -999.0), beta(n, 1.25);
+  OutputSediment sed;
+  sed.ct = sed.qtx = sed.qty = sed.fraction_suspended = &zero;
+  sed.susp_epsv = &null;
+  sed.susp_beta = &beta;
+  OutputFields f = sp.fields();
+  f.sed = &sed;
+  m.clock.time_sec = 0.0;
+  m.clock.timehrs = 0.0;
+  save_point_write(m.output, f, m.clock, sp.c.d);
+  EXPECT_TRUE(read_file(sp.c.file("case_susp_epsv.sp"))
+                  .ends_with("SCALAR_TS_BEGIN\n  0.0000E+00 -9.9900E+02\n"));
+  EXPECT_TRUE(read_file(sp.c.file("case_susp_beta.sp"))
+                  .ends_with("SCALAR_TS_BEGIN\n  0.0000E+00  1.2500E+00\n"));
 }
 
 // ---- SUPER ASCII ----

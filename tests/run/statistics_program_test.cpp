@@ -409,6 +409,122 @@ TEST(StatisticsFile, SalinityGroupOverOnePeriod) {
   }
 }
 
+// The sediment group over a window of 600 s in ten steps of 60 s with an update interval of
+// 120 s: the transports are scaled by 120/600, so they come out as twice the window's mean; the
+// maxima keep their sign, each component on its own; a cell dry at the window end has its sums
+// scaled as the others, and a cell dry throughout has no statistics.
+TEST(StatisticsFile, SedimentGroupScalesEveryCellTheWindowReached) {
+  testing::TempDir t;
+  const GridGeometry g = testing::uniform_grid(3, 2, 10.0);
+  StatSettings s;
+  stat_default(s, t.dir(), "bay");
+  s.sed.on = true;
+  constexpr int N = 10;
+  constexpr double dt = 60.0, len = N * dt, interval = 120.0;
+  s.sed.start = 0.0;
+  s.sed.end = len;
+  s.sed.interval = interval;
+  StatContext sx;
+  sx.dt_base = dt;
+  sx.calc_sediment_transport = true;
+  stat_init(s, sx, g);
+  ASSERT_TRUE(s.sed.on);
+  FlowState f;
+  f.iwet.resize(g.ncellsD);
+  HydroSettings hydro;
+  DerCoef der;
+  Array1<double> qx(g.ncellsD, 0.0), qy(g.ncellsD, 0.0), res(g.ncellsD, 0.0);
+  StatFields x{g, f, hydro, der, 0.0, 0};
+  x.qtx = &qx;
+  x.qty = &qy;
+  x.conc_res = &res;
+  RunClock c;
+  c.dt = dt;
+  constexpr int late = 2, dry = 3;  // dry at the last two steps; dry throughout
+  auto qxv = [](int n, int i) { return (n % 2 == 1 ? 1.0 : -1.0) * 0.01 * n * i; };
+  auto qyv = [](int n, int i) { return 0.005 * i + 0.001 * n; };
+  testing::CapturedDiag cd;
+  for (int n = 0; n <= N; ++n) {
+    c.time_sec = c.time_sec_d = n * dt;
+    c.timehrs = c.time_sec / 3600.0;
+    for (int i = 1; i <= g.ncells; ++i) {
+      f.iwet(i) = i == dry || (i == late && n > N - 2) ? 0 : 1;
+      qx(i) = qxv(n, i);
+      qy(i) = qyv(n, i);
+      res(i) = 1e-3 * n * i;
+    }
+    stat_eval(s, x, c, cd.d);
+  }
+  EXPECT_NE(cd.screen().find("Writing Sediment Statistics at:    0.17 hrs"), std::string::npos)
+      << cd.screen();
+  const std::string file = s.stat_file;
+  auto read = [&](const char* name, bool vec, const char* units) {
+    const Stored st = read_stored(file, std::string("Simulation/") + name, vec);
+    EXPECT_TRUE(st.found) << name;
+    EXPECT_EQ(st.units, units) << name;
+    EXPECT_EQ(st.rows.size(), 2u) << name;
+    if (st.rows.size() == 2u) {
+      EXPECT_DOUBLE_EQ(st.times[1], len / 3600.0) << name;
+    }
+    return st;
+  };
+  const Stored ones = read("Ones", false, "none");
+  const Stored mx = read("Sed_Transp_Max", true, "kg/m/s");
+  const Stored mxm = read("Sed_Transp_Max_Mag", false, "kg/m/s");
+  const Stored net = read("Sed_Transp_Net", true, "kg/m/s");
+  const Stored netm = read("Sed_Transp_Net_Mag", false, "kg/m/s");
+  const Stored gross = read("Sed_Transp_Gross_Mag", false, "kg/m/s");
+  const Stored rs = read("Conc_Norm_Res_Avg", false, "none");
+  ASSERT_EQ(rs.rows.size(), 2u);
+  const double f_scale = interval / len;
+  for (int i = 1; i <= g.ncells; ++i) {
+    const size_t k = static_cast<size_t>(i - 1);
+    EXPECT_EQ(ones.rows[1][k], 1.0);
+    if (i == dry) {
+      for (const Stored* st : {&mxm, &netm, &gross, &rs}) EXPECT_EQ(st->rows[1][k], -999.0);
+      EXPECT_EQ(net.rows[1][2 * k], -999.0);
+      continue;
+    }
+    // The window after time 0: steps 1 .. N, or 1 .. N-2 in the cell that dries.
+    const int last = i == late ? N - 2 : N;
+    double sx_ = 0.0, sy_ = 0.0, sg = 0.0, sr = 0.0, bx = 0.0, by = 0.0;
+    for (int n = 1; n <= last; ++n) {
+      sx_ += qxv(n, i);
+      sy_ += qyv(n, i);
+      sg += std::hypot(qxv(n, i), qyv(n, i));
+      sr += 1e-3 * n * i;
+      if (std::abs(qxv(n, i)) > std::abs(bx)) bx = qxv(n, i);
+      if (std::abs(qyv(n, i)) > std::abs(by)) by = qyv(n, i);
+    }
+    EXPECT_NEAR(mx.rows[1][2 * k], bx, 1e-15) << i;
+    EXPECT_LT(mx.rows[1][2 * k], 0.0) << i;  // the largest is negative in both cells
+    EXPECT_NEAR(mx.rows[1][2 * k + 1], by, 1e-15) << i;
+    EXPECT_NEAR(mxm.rows[1][k], std::hypot(bx, by), 1e-15) << i;
+    EXPECT_NEAR(net.rows[1][2 * k], f_scale * sx_, 1e-15) << i;
+    EXPECT_NEAR(net.rows[1][2 * k + 1], f_scale * sy_, 1e-15) << i;
+    EXPECT_NEAR(netm.rows[1][k], f_scale * std::hypot(sx_, sy_), 1e-15) << i;
+    EXPECT_NEAR(gross.rows[1][k], f_scale * sg, 1e-15) << i;
+    // The residual: the mean over the window's ten accumulations.
+    EXPECT_NEAR(rs.rows[1][k], sr / N, 1e-15) << i;
+    // Time 0 alone: one state, the transports scaled as every window's.
+    EXPECT_NEAR(net.rows[0][2 * k + 1], f_scale * qyv(0, i), 1e-15) << i;
+  }
+  // A wet cell with the whole window: twice the mean of its ten transports.
+  EXPECT_NEAR(
+      gross.rows[1][0],
+      2.0 *
+          [&] {
+            double m = 0.0;
+            for (int n = 1; n <= N; ++n) m += std::hypot(qxv(n, 1), qyv(n, 1)) / N;
+            return m;
+          }(),
+      1e-15);
+  // The next window starts afresh.
+  EXPECT_EQ(s.sed.count, 0);
+  EXPECT_EQ(s.se.net_x(1), 0.0);
+  EXPECT_EQ(s.se.max_mag(1), stat_max_start);
+}
+
 // The running statistics through a hot-start file and back: every array and the window state
 // as written; a file that lacks one of them, or a window that changed, takes nothing.
 TEST(StatisticsHotStart, RunningStatisticsRoundTripThroughAHotStartFile) {
@@ -417,12 +533,13 @@ TEST(StatisticsHotStart, RunningStatisticsRoundTripThroughAHotStartFile) {
   auto fresh = [&]() {
     StatSettings s;
     stat_default(s, t.dir(), "bay");
-    s.flow.on = s.sal.on = s.wave.on = true;
-    s.flow.start = s.sal.start = s.wave.start = 0.0;
-    s.flow.end = s.sal.end = s.wave.end = 600.0;
+    s.flow.on = s.sed.on = s.sal.on = s.wave.on = true;
+    s.flow.start = s.sed.start = s.sal.start = s.wave.start = 0.0;
+    s.flow.end = s.sed.end = s.sal.end = s.wave.end = 600.0;
     StatContext x;
     x.dt_base = 30.0;
     x.calc_salinity = true;
+    x.calc_sediment_transport = true;
     x.run_mode = 4;  // waves from datasets
     x.cold_start = false;
     stat_init(s, x, g);
@@ -439,6 +556,8 @@ TEST(StatisticsHotStart, RunningStatisticsRoundTripThroughAHotStartFile) {
   w.flow.last_sec = 210.0;
   w.sal.count = 3;
   w.sal.last_sec = 90.0;
+  w.sed.count = 4;
+  w.sed.last_sec = 120.0;
   w.wave.count = 5;
   w.wave.last_sec = 150.0;
   auto write = [&](const std::string& skip) {
@@ -469,17 +588,20 @@ TEST(StatisticsHotStart, RunningStatisticsRoundTripThroughAHotStartFile) {
     EXPECT_EQ(r.flow.last_sec, 210.0);
     EXPECT_EQ(r.sal.count, 3);
     EXPECT_FALSE(r.sal.started);
+    EXPECT_EQ(r.sed.count, 4);
+    EXPECT_EQ(r.sed.last_sec, 120.0);
     EXPECT_EQ(r.wave.count, 5);
     EXPECT_EQ(r.wave.last_sec, 150.0);
   }
   {
     // Another window: nothing carried over, no warning.
     StatSettings r = fresh();
-    r.flow.end = r.sal.end = r.wave.end = 1200.0;
+    r.flow.end = r.sed.end = r.sal.end = r.wave.end = 1200.0;
     testing::CapturedDiag cd;
     EXPECT_FALSE(stat_hotstart_restore(r, g, t.file("hs.h5"), "Datasets/", cd.d));
     EXPECT_EQ(r.flow.count, 0);
     EXPECT_EQ(r.f.wse_sum(1), 0.0);
+    EXPECT_EQ(r.se.net_x(1), 0.0);
     EXPECT_EQ(cd.screen().find("WARNING"), std::string::npos);
   }
   write("Stat_Sal_sum");

@@ -2,14 +2,17 @@
 // from which a run continues the unbroken run bitwise, with one grain size and with three.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "core/fortran_format.h"
 #include "run/flow_driver.h"
 #include "sediment/sed_step_support.h"
+#include "support/stored_dataset.h"
 #include "support/temp_dir.h"
 
 namespace kav::test {
@@ -153,6 +156,65 @@ TEST(SedFiles, TecplotSnapshotHasTheConcentration) {
   for (int b = 0; b < 11 * lines; ++b) at = t.find('\n', at) + 1;
   const std::string first = t.substr(at, t.find('\n', at) - at);
   EXPECT_EQ(first.substr(0, list_real(0.0).size()), list_real(m.sed_state.ct(1))) << first;
+}
+
+// A channel run with the sediment statistics and a SEDIMENT and MORPH save point: the statistics
+// file holds the sediment group at both window ends, the save points the run's last state, with
+// the mixing coefficient and correction factor of the one class.
+TEST(SedFiles, StatisticsAndSavePointsOfARun) {
+  SedChannelRun r(0.2, "CONSTANT_GRAIN_SIZE 0.2\n",
+                  "SEDIMENT_STATISTICS 0 0.2 0.1\nSEDIMENT_OUTPUT_INTERVAL 0.1 hrs\n"
+                  "MORPH_OUTPUT_INTERVAL 0.1 hrs\nSAVE_POINT Mid 5 225.0 25.0 SEDIMENT MORPH\n");
+  flow_time_loop(r.ch.c.sim);
+  FlowCase& c = r.ch.c;
+  const FlowModel& m = c.m;
+  EXPECT_NE(c.screen().find("Writing Sediment Statistics at:    0.20 hrs"), std::string::npos)
+      << c.screen();
+  const testing::Stored gross =
+      testing::read_stored(c.file("case_stat.h5"), "run/Sed_Transp_Gross_Mag");
+  ASSERT_EQ(gross.times.size(), 2u);
+  EXPECT_EQ(gross.units, "kg/m/s");
+  const testing::Stored ones = testing::read_stored(c.file("case_stat.h5"), "run/Ones");
+  ASSERT_EQ(ones.rows.size(), 2u);
+  for (double v : ones.rows[1]) EXPECT_EQ(v, 1.0);
+  // The channel carries sand east: a positive gross transport in the wet cells.
+  const int cell = r.ch.cell(5, 1);
+  EXPECT_GT(gross.rows[1][4], 0.0);
+  EXPECT_TRUE(std::isfinite(gross.rows[1][4]));
+  auto last = [&](const char* var) {
+    const std::string text = testing::read_file(c.file(std::string("case_") + var + ".sp"));
+    const size_t end = text.rfind("\nSCALAR_TS_END");
+    const size_t at = text.rfind('\n', end - 1) + 1;
+    return text.substr(at, end - at);
+  };
+  const std::string h = " " + fort_1pe(0.2, 11, 4);
+  auto e = [](double v) { return " " + fort_1pe(v, 11, 4); };
+  const SedState& st = m.sed_state;
+  EXPECT_EQ(last("susp_conc"), h + e(st.fraction_suspended(cell) * st.ct(cell)));
+  EXPECT_GT(st.sedk_aux1(cell, 1), 0.0);  // LUND-VETR gives the mixing coefficient
+  EXPECT_EQ(last("susp_epsv"), h + e(st.sedk_aux1(cell, 1)));
+  EXPECT_EQ(last("susp_beta"), h + e(st.bsk(cell, 1)));
+  EXPECT_EQ(last("morph"), h + e(m.grid.zb(cell) - st.zbinit(cell)));
+}
+
+// A capacity formula without a mixing coefficient: "susp_epsv" holds the null value, "susp_beta"
+// the correction factor.
+TEST(SedFiles, SavePointsHoldNoMixingCoefficientWithoutOne) {
+  SedChannelRun r(0.1, "CONSTANT_GRAIN_SIZE 0.2\nTRANSPORT_FORMULA VAN_RIJN\n",
+                  "SEDIMENT_OUTPUT_INTERVAL 0.1 hrs\nSAVE_POINT Mid 5 225.0 25.0 SEDIMENT\n");
+  flow_time_loop(r.ch.c.sim);
+  FlowCase& c = r.ch.c;
+  ASSERT_EQ(c.m.sed.sed_capacity_formula, 2);
+  const int cell = r.ch.cell(5, 1);
+  for (const auto& [var, want] :
+       {std::pair<const char*, double>{"susp_epsv", -999.0},
+        std::pair<const char*, double>{"susp_beta", c.m.sed_state.bsk(cell, 1)}}) {
+    const std::string text = testing::read_file(c.file(std::string("case_") + var + ".sp"));
+    EXPECT_TRUE(text.ends_with(" " + fort_1pe(0.1, 11, 4) + " " + fort_1pe(want, 11, 4) +
+                               "\nSCALAR_TS_END\n"))
+        << var << "\n"
+        << text;
+  }
 }
 
 }  // namespace
