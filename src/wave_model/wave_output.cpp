@@ -594,6 +594,12 @@ void output_points(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   } catch (const std::exception&) {
     return;
   }
+  // No more points than the wave grid itself may have cells (2500 by 2500): a larger count is a
+  // damaged file, which would otherwise write without end.
+  if (static_cast<long long>(N1) * N2 > 2500LL * 2500LL)
+    diag_error(d, {"The output point grid is too large: " + std::to_string(N1) + " by " +
+                       std::to_string(N2) + " points",
+                   "  File: " + grid});
   if (w.wave_view_pass == 1) return;
   if (!w.results.pts)
     w.results.pts = wave_result_open(w, ctx, wave_in_work_dir(ctx, "wave.pts"), false, d);

@@ -13,6 +13,14 @@ namespace {
 
 const char* const kEndOfSpectra = "end of file encountered reading boundary spectrum";
 
+// A record's date-time stamp must fit the integer parts it is split into.
+double checked_stamp(Diag& d, const WaveFile& f, double t) {
+  if (!(std::abs(t) < 1e17))
+    diag_error(d, {"The record's date-time stamp is out of range: " + list_real(t),
+                   "  File: " + f.name() + ", line " + std::to_string(f.line_number())});
+  return t;
+}
+
 void stamp_from(WaveModel& w, double t) {
   if (t < 1e8) {
     w.wave_spec_date_hi = 0;
@@ -134,7 +142,7 @@ bool wave_record_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
     const auto v = header_values(d, f, line);
     assign(v);
     set_first_point(w, v);
-    if (v.size() >= 8) stamp_from(w, v[0]);
+    if (v.size() >= 8) stamp_from(w, checked_stamp(d, f, v[0]));
   } else {
     std::vector<std::string> tok;
     const bool got = f.values(5, tok);
@@ -155,9 +163,10 @@ bool wave_record_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
       v.push_back(wave_real(d, t, f.name(), f.line_number(), "a value of the record's header"));
     assign(v);
     if (got) {
-      stamp_from(w, v[0]);
+      stamp_from(w, checked_stamp(d, f, v[0]));
     } else {
       // Read again from the start, the records keep counting on from the last one.
+      checked_stamp(d, f, v[0]);
       w.wave_spec_date_hi = static_cast<long long>(v[0] / 1e5);
       w.wave_spec_date = static_cast<long long>(std::fmod(v[0], 1e5)) + w.itms - 1;
     }
@@ -180,7 +189,8 @@ bool wave_record2_read(WaveModel& w, Diag& d) {
       if (std::abs(v[3]) > 0.001) w.wave_fp = v[3];
       if (w.wave_spec_flag == 1) w.wave_in_value = 0.0;
       set_first_point(w, v);
-      wave_screen(d, {"Wave Spc Input Index =" + list_int(static_cast<long long>(v[0]))});
+      wave_screen(d, {"Wave Spc Input Index =" +
+                      list_int(static_cast<long long>(checked_stamp(d, f, v[0])))});
     }
   }
   return spectrum_values(w, f, w.wave_spec, d);
@@ -203,6 +213,7 @@ bool wave_record_points(WaveModel& w, const WaveRunContext&, Diag& d,
     w.wave_pt_y.push_back(v.size() > 6 ? v[6] : 0.0);
     w.wave_pt_height.push_back(v.size() > 7 ? v[7] : 0.0);
     if (!second && !v.empty()) {
+      checked_stamp(d, f, v[0]);
       if (v[0] < 1e8) {
         w.wave_spec_date_hi = 0;
         w.wave_spec_date = std::max({static_cast<long long>(w.itms), static_cast<long long>(v[0]),
