@@ -15,6 +15,8 @@
 #include "kora/kora.h"
 #include "output/output.h"
 #include "support/captured_diag.h"
+#include "support/stored_dataset.h"
+#include "support/stored_dataset.h"
 
 namespace kav {
 namespace {
@@ -29,33 +31,10 @@ double basin_depth(int i, int j) {
   return 2.0 + 0.05 * ((i * 7 + j * 3) % 5);
 }
 
-struct Results {
-  std::vector<double> times;
-  std::vector<std::vector<double>> rows;
-};
+using Results = testing::Stored;
 
 Results read_results(const std::string& file, const std::string& path, bool vector = false) {
-  Results r;
-  kora_id f = -1, g = -1;
-  kr_status st = 0;
-  if (kr_open_file(file, true, f, st) < 0) return r;
-  if (kr_open_group(f, path, g, st) >= 0) {
-    int n = 0, nv = 0;
-    kr_get_dataset_num_times(g, n, st);
-    kr_get_dataset_num_values(g, nv);
-    r.times.assign(static_cast<size_t>(n), 0.0);
-    kr_get_dataset_times(g, n, r.times.data(), st);
-    for (int k = 1; k <= n; ++k) {
-      std::vector<double> row(static_cast<size_t>(vector ? 2 * nv : nv));
-      if (vector)
-        kr_read_vector_values_timestep(g, k, nv, 2, row.data(), st);
-      else
-        kr_read_scalar_values_timestep(g, k, nv, row.data(), st);
-      r.rows.push_back(row);
-    }
-  }
-  kr_close_file(f, st);
-  return r;
+  return testing::read_stored(file, path, vector);
 }
 
 int run(const testing::TempDir& t) {
