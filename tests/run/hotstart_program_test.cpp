@@ -16,7 +16,6 @@
 #include "output/output.h"
 #include "support/captured_diag.h"
 #include "support/stored_dataset.h"
-#include "support/stored_dataset.h"
 
 namespace kav {
 namespace {
