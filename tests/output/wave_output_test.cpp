@@ -18,6 +18,7 @@
 #include "flow/flow_case.h"
 #include "input/input.h"
 #include "kora/kora.h"
+#include "output/bank_program.h"
 #include "output/global_output.h"
 #include "output/statistics.h"
 #include "support/captured_diag.h"
@@ -377,23 +378,8 @@ TEST(WaveStatistics, MaximaMeansUrsellAndDryCells) {
 
 // ---- The program ----
 
-int run_program(const testing::TempDir& t, const std::string& control) {
-  const std::string cmd = std::string(KAV2D_PATH) + " " + t.file(control) + " < /dev/null > " +
-                          t.file("screen.txt") + " 2>&1";
-  const int rc = std::system(cmd.c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
-// A basin of 4 by 3 cells of 100 m, 3 m deep: cell 1 inactive, cell 12 a dry bank.
-std::string bank_grid() {
-  std::string t = "GRID_NUMBER_CELLS_X 4\nGRID_NUMBER_CELLS_Y 3\nGRID_RESOLUTION_X_BEGIN\n";
-  t += "100\n100\n100\n100\nGRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n100\n100\n100\n";
-  t += "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
-  for (int n = 1; n <= 12; ++n) t += n == 12 ? "-1.0\n" : "3.0\n";
-  t += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-  for (int n = 1; n <= 12; ++n) t += n == 1 ? "0\n" : "1\n";
-  return t + "GRID_ACTIVITY_END\n";
-}
+using test::bank_grid;
+using test::run_program;
 
 // The wave length from the dispersion relation by bisection, the orbital velocity from linear
 // theory, and the wave direction turned into the grid's frame: nothing of the program's own.
