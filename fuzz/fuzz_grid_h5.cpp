@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "fuzz_hdf5.h"
 #include "fuzz_input.h"
 #include "grid/grid.h"
 #include "kora/kora.h"

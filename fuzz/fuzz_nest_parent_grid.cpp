@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "fuzz_hdf5.h"
 #include "fuzz_input.h"
 #include "kora/kora.h"
 #include "tides/nest.h"

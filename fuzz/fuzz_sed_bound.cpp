@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_hdf5.h"
 #include "fuzz_input.h"
 #include "kora/kora.h"
 #include "sediment/sed_step.h"
