@@ -290,7 +290,8 @@ constexpr int kBudgetValues = 5;  // storage, bed volume, erosion, deposition, n
 
 }  // namespace
 
-void sed_output_fields(const FlowModel& m, bool per_class, OutputSediment& o, SedFieldWork& work) {
+void sed_output_fields(const FlowModel& m, const OutputSwitches& sw, bool debug_mode,
+                       OutputSediment& o, SedFieldWork& work) {
   const SedSettings& s = m.sed;
   const SedState& st = m.sed_state;
   const GridGeometry& g = m.grid;
@@ -332,16 +333,54 @@ void sed_output_fields(const FlowModel& m, bool per_class, OutputSediment& o, Se
   if (!has_eps) epsv.fill(-999.0);
   o.susp_epsv = &epsv;
   o.susp_beta = &beta;
-  if (!per_class) return;
-  for (int k = 1; k <= s.nsed; ++k) {
+  if (debug_mode) o.conc_res = &st.conc_res;
+  auto column = [&](const Array2<double>& a, int k) -> const Array1<double>* {
     Array1<double>& c = make();
-    Array1<double>& e = make();
-    for (int i = 1; i <= nd; ++i) {
-      c(i) = st.Ctk(i, k);
-      e(i) = st.Ctkstar(i, k);
+    for (int i = 1; i <= nd; ++i) c(i) = a(i, k);
+    return &c;
+  };
+  const WaveFields& w = m.waves;
+  if (s.wave_induced_sed_trans && w.on && st.qws.dim1() == nd) {
+    Array1<double>& q = make();
+    Array1<double>& qx = make();
+    Array1<double>& qy = make();
+    for (int i = 1; i <= g.ncells; ++i) {
+      for (int k = 1; k <= s.nsed; ++k) q(i) += st.qws(i, k);
+      qx(i) = q(i) * w.wunitx(i);
+      qy(i) = q(i) * w.wunity(i);
     }
-    o.ctk.push_back(&c);
-    o.ctkstar.push_back(&e);
+    o.wave_q = &q;
+    o.wave_qx = &qx;
+    o.wave_qy = &qy;
+  }
+  // The percentiles that the bed layers' datasets gave: D90 as the step keeps it, the others
+  // from the mixing layer's composition.
+  for (size_t slot = 0; slot < sed_percentiles.size(); ++slot) {
+    const int p = sed_percentiles[slot];
+    if (p == 50 || !s.sed_pct_used[slot]) continue;
+    Array1<double>& v = make();
+    if (p == 90) {
+      for (int i = 1; i <= nd; ++i) v(i) = st.d90(i);
+    } else {
+      sedpercentile(st, s.nsed, g.ncells, p, v);
+    }
+    for (int i = 1; i <= g.ncells; ++i) v(i) *= 1000.0;
+    o.percentiles.push_back({"D" + fort_i(p, 2), &v});
+  }
+  // "D90" comes first, right after "D50".
+  std::stable_partition(o.percentiles.begin(), o.percentiles.end(),
+                        [](const OutputSediment::Named& n) { return n.name == "D90"; });
+  if (!s.singlesize && (sw.thickness_output || sw.bed_frac_output))
+    for (int l = 1; l <= st.db.dim2(); ++l) {
+      OutputSediment::Layer& layer = o.layers.emplace_back();
+      if (sw.thickness_output) layer.thickness = column(st.db, l);
+      if (sw.bed_frac_output)
+        for (int k = 1; k <= s.nsed; ++k) layer.fractions.push_back(column(st.pbk(l), k));
+    }
+  if (!sw.conc_frac_output) return;
+  for (int k = 1; k <= s.nsed; ++k) {
+    o.ctk.push_back(column(st.Ctk, k));
+    o.ctkstar.push_back(column(st.Ctkstar, k));
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/fortran_format.h"
 #include "run/flow_driver.h"
+#include "sediment/sed_datasets.h"
 #include "sediment/sed_step_support.h"
 #include "support/stored_dataset.h"
 #include "support/temp_dir.h"
@@ -215,6 +216,79 @@ TEST(SedFiles, SavePointsHoldNoMixingCoefficientWithoutOne) {
         << var << "\n"
         << text;
   }
+}
+
+// Three classes over two bed layers, the top one given by its D16, D50 and D84 datasets, the
+// second by class fractions (which mark D35 and D90), under constant waves with wave-induced
+// transport, in debug mode: the result file holds the marked percentiles (no D 5), every layer's
+// thickness and shares, the concentration residual and the wave-induced transport, each the
+// run's last state.
+TEST(SedFiles, BedCompositionResidualAndWaveTransportOfARun) {
+  auto bed = [](FlowCase& c) {
+    testing::write_datasets(c.file("bed.h5"), {{"D16", std::vector<double>(20, 0.12)},
+                                               {"D50", std::vector<double>(20, 0.2)},
+                                               {"D84", std::vector<double>(20, 0.35)}});
+  };
+  SedChannel ch(
+      10, 2, 50.0, 2.0, 120.0, 30.0,
+      "SIMULATION_DURATION 0.1 hrs\nVARIABLE_TIMESTEP OFF\nSIMULATION_LABEL run\nDEBUG_MODE ON\n"
+      "TIME_LIST_1 1 0.0 1.0 0.1\nSED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\n"
+      "THICKNESS_OUTPUT ON\nBED_FRAC_OUTPUT ON\n"
+      "CONSTANT_WAVE_HEIGHT 0.4\nCONSTANT_WAVE_PERIOD 6 s\nCONSTANT_WAVE_DIRECTION 20\n"
+      "WAVE_INDUCED_SED_TRANS ON\n"
+      "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.2 0.4\n"
+      "BED_LAYER_BEGIN\n  LAYER_NUMBER 1\n  THICKNESS 0.3\n  D16_DATASET bed.h5 Data/D16\n"
+      "  D50_DATASET bed.h5 Data/D50\n  D84_DATASET bed.h5 Data/D84\nBED_LAYER_END\n"
+      "BED_LAYER_BEGIN\n  LAYER_NUMBER 2\n  THICKNESS 0.2\n  FRACTIONS 3 0.5 0.25 0.25\n"
+      "BED_LAYER_END\n",
+      {}, bed);
+  flow_time_loop(ch.c.sim);
+  const FlowModel& m = ch.c.m;
+  const SedState& st = m.sed_state;
+  ASSERT_TRUE(m.sed.wave_induced_sed_trans);
+  const std::string file = ch.c.file("case_sol.h5");
+  auto last = [&](const std::string& name, bool vector = false) {
+    const testing::Stored s = testing::read_stored(file, "run/" + name, vector);
+    EXPECT_EQ(s.times.size(), 2u) << name;
+    return s.rows.empty() ? std::vector<double>{} : s.rows.back();
+  };
+  EXPECT_FALSE(testing::read_stored(file, "run/D 5").found);
+  const int nd = m.grid.ncellsD, nc = m.grid.ncells;
+  Array1<double> d16(nd, 0.0), d84(nd, 0.0);
+  sedpercentile(st, 3, nc, 16, d16);
+  sedpercentile(st, 3, nc, 84, d84);
+  const std::vector<double> w16 = last("D16"), w84 = last("D84"), w50 = last("D50");
+  const std::vector<double> w90 = last("D90"), w35 = last("D35");
+  const std::vector<double> res = last("Conc_Res"), onshore = last("Wave_Sed_Trans_Onshore");
+  const std::vector<double> wave = last("Wave_Sed_Trans", true);
+  ASSERT_EQ(w16.size(), 20u);
+  ASSERT_EQ(wave.size(), 40u);
+  bool moved = false;
+  for (int n = 1; n <= 20; ++n) {
+    const int i = m.grid.idfull2active(n);
+    const size_t at = static_cast<size_t>(n - 1);
+    EXPECT_NEAR(w16[at], 1000.0 * d16(i), 1e-6) << n;
+    EXPECT_NEAR(w84[at], 1000.0 * d84(i), 1e-6) << n;
+    EXPECT_NEAR(w90[at], 1000.0 * st.d90(i), 1e-6) << n;
+    EXPECT_LT(w16[at], w35[at]);
+    EXPECT_LT(w35[at], w50[at]);
+    EXPECT_LT(w50[at], w84[at]);
+    EXPECT_NEAR(res[at], st.conc_res(i), 1e-6 * std::abs(st.conc_res(i)) + 1e-30) << n;
+    double q = 0.0;
+    for (int k = 1; k <= 3; ++k) q += st.qws(i, k);
+    EXPECT_NEAR(onshore[at], q, 1e-6 * std::abs(q) + 1e-30) << n;
+    EXPECT_NEAR(wave[2 * at], q * m.waves.wunitx(i), 1e-6 * std::abs(q) + 1e-30) << n;
+    EXPECT_NEAR(wave[2 * at + 1], q * m.waves.wunity(i), 1e-6 * std::abs(q) + 1e-30) << n;
+    moved = moved || q != 0.0;
+    for (int l = 1; l <= 2; ++l) {
+      const std::string suffix = " (" + std::to_string(l) + ")";
+      EXPECT_NEAR(last("Thickness" + suffix)[at], st.db(i, l), 1e-6) << n << suffix;
+      for (int k = 1; k <= 3; ++k)
+        EXPECT_NEAR(last("Fraction_0" + std::to_string(k) + suffix)[at], st.pbk(l)(i, k), 1e-6)
+            << n << suffix << k;
+    }
+  }
+  EXPECT_TRUE(moved);
 }
 
 }  // namespace
