@@ -166,8 +166,10 @@ void sed_restore(FlowModel& m);
 struct SedFieldWork {
   std::deque<Array1<double>> arrays;
 };
-// The sediment's fields of the result datasets (per class with per_class).
-void sed_output_fields(const FlowModel& m, bool per_class, OutputSediment& o, SedFieldWork& work);
+// The sediment's fields of the result datasets: per class, per bed layer as the switches ask; the
+// concentration residual in debug mode.
+void sed_output_fields(const FlowModel& m, const OutputSwitches& sw, bool debug_mode,
+                       OutputSediment& o, SedFieldWork& work);
 // The sediment's share of the hot-start file: the datasets and the running budget.
 void sed_hotstart_fields(const FlowModel& m, HotstartFields& hf, SedFieldWork& work);
 // At a hot start from a model data file, before the hot-start initialisation: the bed, the

@@ -280,17 +280,8 @@ void sed_imp(FlowModel& m, Diag& d) {
   sed_ghost_bed(st, g, faces);
 }
 
-namespace {
-
-std::string two_digits(int k) {
-  return fort_i(k, 2, 2);
-}
-
-constexpr int kBudgetValues = 5;  // storage, bed volume, erosion, deposition, net efflux
-
-}  // namespace
-
-void sed_output_fields(const FlowModel& m, bool per_class, OutputSediment& o, SedFieldWork& work) {
+void sed_output_fields(const FlowModel& m, const OutputSwitches& sw, bool debug_mode,
+                       OutputSediment& o, SedFieldWork& work) {
   const SedSettings& s = m.sed;
   const SedState& st = m.sed_state;
   const GridGeometry& g = m.grid;
@@ -332,131 +323,54 @@ void sed_output_fields(const FlowModel& m, bool per_class, OutputSediment& o, Se
   if (!has_eps) epsv.fill(-999.0);
   o.susp_epsv = &epsv;
   o.susp_beta = &beta;
-  if (!per_class) return;
-  for (int k = 1; k <= s.nsed; ++k) {
+  if (debug_mode) o.conc_res = &st.conc_res;
+  auto column = [&](const Array2<double>& a, int k) -> const Array1<double>* {
     Array1<double>& c = make();
-    Array1<double>& e = make();
-    for (int i = 1; i <= nd; ++i) {
-      c(i) = st.Ctk(i, k);
-      e(i) = st.Ctkstar(i, k);
-    }
-    o.ctk.push_back(&c);
-    o.ctkstar.push_back(&e);
-  }
-}
-
-void sed_hotstart_fields(const FlowModel& m, HotstartFields& hf, SedFieldWork& work) {
-  const SedSettings& s = m.sed;
-  const SedState& st = m.sed_state;
-  const GridGeometry& g = m.grid;
-  const int nd = g.ncellsD;
-  if (!s.calc_sediment_transport || st.Ctk.dim1() != nd) return;
-  auto column = [&](const Array2<double>& a, int k) -> const Array1<double>& {
-    Array1<double>& c = work.arrays.emplace_back(nd, 0.0);
     for (int i = 1; i <= nd; ++i) c(i) = a(i, k);
-    return c;
+    return &c;
   };
-  Array1<double>& depth = work.arrays.emplace_back(nd, 0.0);
-  for (int i = 1; i <= nd; ++i) depth(i) = -g.zb(i);
-  hf.sediment.push_back({"Depth", "m", &depth});
-  const int n = s.nsed;
-  if (n == 1) {
-    hf.sediment.push_back({"Concentration", "kg/m^3", &column(st.Ctk, 1)});
-  } else {
-    for (int k = 1; k <= n; ++k)
-      hf.sediment.push_back({"Concentration_" + two_digits(k), "kg/m^3", &column(st.Ctk, k)});
+  const WaveFields& w = m.waves;
+  if (s.wave_induced_sed_trans && w.on && st.qws.dim1() == nd) {
+    Array1<double>& q = make();
+    Array1<double>& qx = make();
+    Array1<double>& qy = make();
+    for (int i = 1; i <= g.ncells; ++i) {
+      for (int k = 1; k <= s.nsed; ++k) q(i) += st.qws(i, k);
+      qx(i) = q(i) * w.wunitx(i);
+      qy(i) = q(i) * w.wunity(i);
+    }
+    o.wave_q = &q;
+    o.wave_qx = &qx;
+    o.wave_qy = &qy;
+  }
+  // The percentiles that the bed layers' datasets gave: D90 as the step keeps it, the others
+  // from the mixing layer's composition.
+  for (size_t slot = 0; slot < sed_percentiles.size(); ++slot) {
+    const int p = sed_percentiles[slot];
+    if (p == 50 || !s.sed_pct_used[slot]) continue;
+    Array1<double>& v = make();
+    if (p == 90) {
+      for (int i = 1; i <= nd; ++i) v(i) = st.d90(i);
+    } else {
+      sedpercentile(st, s.nsed, g.ncells, p, v);
+    }
+    for (int i = 1; i <= g.ncells; ++i) v(i) *= 1000.0;
+    o.percentiles.push_back({"D" + fort_i(p, 2), &v});
+  }
+  // "D90" comes first, right after "D50".
+  std::stable_partition(o.percentiles.begin(), o.percentiles.end(),
+                        [](const OutputSediment::Named& n) { return n.name == "D90"; });
+  if (!s.singlesize && (sw.thickness_output || sw.bed_frac_output))
     for (int l = 1; l <= st.db.dim2(); ++l) {
-      const std::string layer = " (" + std::to_string(l) + ")";
-      hf.sediment.push_back({"Thickness" + layer, "m", &column(st.db, l)});
-      for (int k = 1; k <= n; ++k)
-        hf.sediment.push_back({"Fraction_" + two_digits(k) + layer, "none", &column(st.pbk(l), k)});
+      OutputSediment::Layer& layer = o.layers.emplace_back();
+      if (sw.thickness_output) layer.thickness = column(st.db, l);
+      if (sw.bed_frac_output)
+        for (int k = 1; k <= s.nsed; ++k) layer.fractions.push_back(column(st.pbk(l), k));
     }
-  }
-  // What the next step reads besides: the bed change (the sorting starts from it) and the
-  // correction factors where they vary.
-  hf.sediment.push_back({"Bed_Change", "m", &st.dzb});
-  if (s.total_load_corr_method > 0)
-    for (int k = 1; k <= n; ++k)
-      hf.sediment.push_back(
-          {n == 1 ? std::string("Correction_Factor") : "Correction_Factor_" + two_digits(k), "none",
-           &column(st.btk, k)});
-  for (const SedBalance& b : st.sed_balance_cumulative)
-    for (double v : {b.storage, b.bed_volume, b.erosion, b.deposition, b.net_efflux})
-      hf.sed_budget.push_back(v);
-}
-
-void sed_hotstart_read(FlowModel& m, Diag& d) {
-  const SedSettings& s = m.sed;
-  SedState& st = m.sed_state;
-  GridGeometry& g = m.grid;
-  const HotstartSettings& hs = m.hotstart;
-  const int nd = g.ncellsD, nc = g.ncells, n = s.nsed;
-  if (st.Ctk.dim1() != nd) return;
-  Array1<double> a(nd, 0.0);
-  auto read = [&](const std::string& name) { return hotstart_read_dataset(hs, g, name, a, d); };
-  std::string path = read("Depth");
-  if (!path.empty()) {
-    for (int i = 1; i <= nc; ++i) g.zb(i) = -a(i);
-    diag_print(d, {list_record("Read bed elevations: " + path)});
-  }
-  auto into = [&](Array2<double>& dst, int k) {
-    for (int i = 1; i <= nc; ++i) dst(i, k) = a(i);
-  };
-  bool found = false;
-  if (n == 1) {
-    path = read("Concentration");
-    found = !path.empty();
-    if (found) into(st.Ctk, 1);
-  } else {
-    for (int l = 1; l <= st.db.dim2(); ++l) {
-      const std::string layer = " (" + std::to_string(l) + ")";
-      if (!read("Thickness" + layer).empty()) into(st.db, l);
-      for (int k = 1; k <= n; ++k)
-        if (!read("Fraction_" + two_digits(k) + layer).empty()) into(st.pbk(l), k);
-    }
-    found = true;
-    for (int k = 1; k <= n && found; ++k) {
-      path = read("Concentration_" + two_digits(k));
-      found = !path.empty();
-      if (found) into(st.Ctk, k);
-    }
-    if (!found) {
-      // A total of all classes shared by the top layer's fractions.
-      path = read("Concentration");
-      found = !path.empty();
-      if (found)
-        for (int k = 1; k <= n; ++k)
-          for (int i = 1; i <= nc; ++i) st.Ctk(i, k) = st.pbk(1)(i, k) * a(i);
-    }
-    sedpercentile(st, n, nc, 50, st.d50);
-    sedpercentile(st, n, nc, 90, st.d90);
-  }
-  if (found) {
-    diag_print(d, {list_record("Read sediment concentrations: " + path)});
-  } else {
-    diag_warning(d, {"Unable to find initial sediment concentrations",
-                     "   Setting initial sediment concentrations to equilibrium concentration"});
-    st.ic_conc_equilibrium = true;
-  }
-  if (!read("Bed_Change").empty())
-    for (int i = 1; i <= nc; ++i) st.dzb(i) = a(i);
-  if (s.total_load_corr_method > 0)
-    for (int k = 1; k <= n; ++k)
-      if (!read(n == 1 ? std::string("Correction_Factor") : "Correction_Factor_" + two_digits(k))
-               .empty())
-        into(st.btk, k);
-  const std::vector<double> budget = hotstart_read_property(hs, "Sediment_State", "Budget");
-  if (budget.size() == static_cast<size_t>(kBudgetValues * (n + 1))) {
-    st.sed_balance_cumulative.assign(static_cast<size_t>(n) + 1, SedBalance{});
-    for (size_t e = 0; e < st.sed_balance_cumulative.size(); ++e) {
-      SedBalance& b = st.sed_balance_cumulative[e];
-      const double* v = &budget[e * kBudgetValues];
-      b.storage = v[0];
-      b.bed_volume = v[1];
-      b.erosion = v[2];
-      b.deposition = v[3];
-      b.net_efflux = v[4];
-    }
+  if (!sw.conc_frac_output) return;
+  for (int k = 1; k <= s.nsed; ++k) {
+    o.ctk.push_back(column(st.Ctk, k));
+    o.ctkstar.push_back(column(st.Ctkstar, k));
   }
 }
 

@@ -9,6 +9,10 @@ namespace kav {
 
 namespace {
 
+std::string two_digits(int k) {
+  return fort_i(k, 2, 2);
+}
+
 // Derived fields are computed into these, allocated for one output step.
 struct Work {
   Array1<double> a, b;
@@ -24,8 +28,10 @@ struct DatasetRow {
   int cell_mode;  // 1 every active cell; 0 wet cells only
   When when;      // nullptr: whenever the group is due
   Get x;
-  Get y = nullptr;         // the second component of a vector
-  bool per_class = false;  // "Concentration_kk" and "Capacity_kk" of every class
+  Get y = nullptr;  // the second component of a vector
+  // Rows that stand for several datasets: "Concentration_kk" and "Capacity_kk" of every class,
+  // the grain sizes of the bed composition, the bed layers.
+  enum Many { one, classes, percentiles, layers } many = one;
 };
 
 // Active cells only; the writers read no other.
@@ -204,18 +210,27 @@ const DatasetRow kRows[] =
          [](const OutputSwitches& s, const OutputFields& x) {
            return x.sed && s.conc_frac_output && !x.sed->ctk.empty();
          },
-         nullptr, nullptr, true},
+         nullptr, nullptr, DatasetRow::classes},
         {og_sed, "Total_Sediment_Transport", "kg/m/s", 0,
          [](const OutputSwitches&, const OutputFields& x) { return x.sed != nullptr; },
          FIELD(*x.sed->qtx), FIELD(*x.sed->qty)},
         {og_sed, "Fraction_Suspended", "none", 0,
          [](const OutputSwitches& s, const OutputFields& x) { return x.sed && s.frac_susp_output; },
          FIELD(*x.sed->fraction_suspended)},
+        {og_sed, "Conc_Res", "-", 0,
+         [](const OutputSwitches&, const OutputFields& x) { return x.sed && x.sed->conc_res; },
+         FIELD(*x.sed->conc_res)},
         {og_sed, "alphat", "", 0,
          [](const OutputSwitches& s, const OutputFields& x) {
            return x.sed && s.adaptation_coefficient_total_output;
          },
          FIELD(*x.sed->alphat)},
+        {og_sed, "Wave_Sed_Trans_Onshore", "m^2/s", 0,
+         [](const OutputSwitches&, const OutputFields& x) { return x.sed && x.sed->wave_q; },
+         FIELD(*x.sed->wave_q)},
+        {og_sed, "Wave_Sed_Trans", "m^2/s", 0,
+         [](const OutputSwitches&, const OutputFields& x) { return x.sed && x.sed->wave_q; },
+         FIELD(*x.sed->wave_qx), FIELD(*x.sed->wave_qy)},
         {og_morph, "Depth", "m", 1,
          [](const OutputSwitches&, const OutputFields& x) { return x.sed != nullptr; },
          FIELD(*x.sed->depth)},
@@ -225,6 +240,13 @@ const DatasetRow kRows[] =
         {og_bedcomp, "D50", "mm", 1,
          [](const OutputSwitches&, const OutputFields& x) { return x.sed != nullptr; },
          FIELD(*x.sed->d50_mm)},
+        {og_bedcomp, "D", "mm", 1,
+         [](const OutputSwitches&, const OutputFields& x) { return x.sed != nullptr; }, nullptr,
+         nullptr, DatasetRow::percentiles},
+        {og_bedcomp, "Thickness", "", 1,
+         [](const OutputSwitches& s,
+            const OutputFields& x) { return x.sed && (s.thickness_output || s.bed_frac_output); },
+         nullptr, nullptr, DatasetRow::layers},
         // Bed shear stress, roughness and friction.
         {og_fric, "Bed_Shear_Stress_Mean", "Pa", 0, SWITCH(mean_bed_shear_stress_output),
          FIELD(x.fric.tau_bed_mean)},
@@ -365,15 +387,29 @@ void output_global_datasets(OutputSettings& s, const OutputFields& x, RunClock& 
         w.a.resize(x.g.ncellsD, 0.0);
         w.b.resize(x.g.ncellsD, 0.0);
       }
-      if (r.per_class) {
+      auto scal = [&](const std::string& name, const Array1<double>& v, const char* units) {
+        write_kora_scal(target, file, path, name, v, units, c.timehrs, r.cell_mode, d);
+      };
+      if (r.many == DatasetRow::classes) {
         const OutputSediment& sd = *x.sed;
         for (size_t k = 0; k < sd.ctk.size(); ++k) {
-          const std::string kk = fort_i(static_cast<long long>(k) + 1, 2, 2);
-          write_kora_scal(target, file, path, "Concentration_" + kk, *sd.ctk[k], r.units, c.timehrs,
-                          r.cell_mode, d);
-          if (!sd.exner && k < sd.ctkstar.size())
-            write_kora_scal(target, file, path, "Capacity_" + kk, *sd.ctkstar[k], r.units,
-                            c.timehrs, r.cell_mode, d);
+          const std::string kk = two_digits(static_cast<int>(k) + 1);
+          scal("Concentration_" + kk, *sd.ctk[k], r.units);
+          if (!sd.exner && k < sd.ctkstar.size()) scal("Capacity_" + kk, *sd.ctkstar[k], r.units);
+        }
+      } else if (r.many == DatasetRow::percentiles) {
+        for (const OutputSediment::Named& p : x.sed->percentiles) scal(p.name, *p.values, r.units);
+      } else if (r.many == DatasetRow::layers) {
+        // Each layer's thickness, then its classes' shares: "Thickness (1)", "Fraction_01 (1)" ...
+        const std::vector<OutputSediment::Layer>& ls = x.sed->layers;
+        for (size_t l = 0; l < ls.size(); ++l) {
+          const std::string suffix = " (" + std::to_string(l + 1) + ")";
+          if (s.sw.thickness_output && ls[l].thickness)
+            scal("Thickness" + suffix, *ls[l].thickness, "m");
+          if (!s.sw.bed_frac_output) continue;
+          for (size_t k = 0; k < ls[l].fractions.size(); ++k)
+            scal("Fraction_" + two_digits(static_cast<int>(k) + 1) + suffix, *ls[l].fractions[k],
+                 "none");
         }
       } else if (r.y) {
         // A derived x component lies in w.a, a derived y component in w.b.
@@ -381,7 +417,7 @@ void output_global_datasets(OutputSettings& s, const OutputFields& x, RunClock& 
         const Array1<double>& v = r.y(x, w);
         write_kora_vec(target, file, path, r.name, u, v, r.units, c.timehrs, r.cell_mode, d);
       } else {
-        write_kora_scal(target, file, path, r.name, r.x(x, w), r.units, c.timehrs, r.cell_mode, d);
+        scal(r.name, r.x(x, w), r.units);
       }
     }
   }

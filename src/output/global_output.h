@@ -46,6 +46,26 @@ struct OutputSediment {
   const Array1<double>* depth = nullptr;         // minus the bed, m
   const Array1<double>* morph_change = nullptr;  // bed minus the initial bed, m
   const Array1<double>* d50_mm = nullptr;
+  // The concentration residual of the last iteration (debug mode only).
+  const Array1<double>* conc_res = nullptr;
+  // With wave-induced transport: the classes' summed onshore rate and its vector along the waves.
+  const Array1<double>* wave_q = nullptr;
+  const Array1<double>* wave_qx = nullptr;
+  const Array1<double>* wave_qy = nullptr;
+  // The grain sizes of the bed composition besides "D50", in the order written: "D90" and the
+  // other percentiles that the bed layers' datasets gave ("D 5", "D16" ...), mm.
+  struct Named {
+    std::string name;
+    const Array1<double>* values = nullptr;
+  };
+  std::vector<Named> percentiles;
+  // Per bed layer, top down: its thickness (m; with THICKNESS_OUTPUT) and its classes' shares
+  // (with BED_FRAC_OUTPUT); empty in a single-size run.
+  struct Layer {
+    const Array1<double>* thickness = nullptr;
+    std::vector<const Array1<double>*> fractions;
+  };
+  std::vector<Layer> layers;
   std::vector<const Array1<double>*> ctk, ctkstar;  // per class (with conc_frac_output)
   bool exner = false;                               // the EXNER formulation has no capacities
   // Per class: its share of the mixing layer (the first bed layer), every output.

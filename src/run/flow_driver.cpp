@@ -54,7 +54,7 @@ void output_step(FlowModel& m, const RunControl& run, Diag& d,
   OutputSediment sed;
   SedFieldWork work;
   if (m.sed.calc_sediment_transport) {
-    sed_output_fields(m, m.output.sw.conc_frac_output, sed, work);
+    sed_output_fields(m, m.output.sw, d.debug_mode, sed, work);
     x.sed = &sed;
   }
   output_eval(m.output, x, m.clock, d);

@@ -225,7 +225,9 @@ void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
   m.step.precip.evaporation = m.met.evaporation_constant;
   if (m.sed.calc_sediment_transport) {
     const SedBoundInputs sb{&m.grid, &m.bound, run.flow_path, run.input_file_buf};
-    sed_init(m.sed, m.sed_state, {&m.grid, &m.hydro, run.run_mode, m.clock.time_levels}, d, sb);
+    // Constant waves act on the sediment as on the flow, though the run mode says so only later.
+    sed_init(m.sed, m.sed_state,
+             {&m.grid, &m.hydro, run_mode_under_waves(m, run), m.clock.time_levels}, d, sb);
     // Gate bottoms are hard bottom. Nothing in the sediment set-up after its hard-bottom step
     // reads the hard bottom, so raising it here is raising it there.
     if (m.structs.on()) struct_sed_init(m.structs, m.sed_state.hardbottom);

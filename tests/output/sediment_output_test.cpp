@@ -16,6 +16,7 @@
 #include "input/input.h"
 #include "output/global_output.h"
 #include "support/captured_diag.h"
+#include "support/stored_dataset.h"
 
 namespace kav {
 namespace {
@@ -52,6 +53,7 @@ struct SedCase {
     sed.fraction_suspended = make([](int i) { return 0.5 + 0.001 * i; });
     sed.depth = make([&](int i) { return -c.m.grid.zb(i); });
     sed.morph_change = make([](int i) { return -0.01 * i; });
+    sed.d50_mm = make([](int i) { return 0.2 + 0.001 * i; });
     sed.bed_fraction = {make([](int i) { return 0.3 + 0.001 * i; }),
                         make([](int i) { return 0.7 - 0.001 * i; })};
     sed.susp_epsv = make([](int i) { return 0.004 * i; });
@@ -61,7 +63,7 @@ struct SedCase {
   // The set-up dropped the sediment groups' time lists, the run having no sediment transport;
   // they take the first list's one time back, as a sediment run keeps them.
   void sediment_times() {
-    for (int g : {og_sed, og_morph}) {
+    for (int g : {og_sed, og_morph, og_bedcomp}) {
       OutputGroup& grp = c.m.output.group(g);
       grp.on = true;
       grp.time_list_id = 1;
@@ -237,6 +239,92 @@ TEST(SedimentText, SavePointsOfTheSedimentAndMorphologyGroups) {
       << trans;
   EXPECT_EQ(record("depth"), h + e(2.0));
   EXPECT_EQ(record("morph"), h + e((*s.morph_change)(i)));
+}
+
+// The SED and BEDCOMP rows beyond the totals: the residual, the wave-induced transport, the marked
+// percentiles ("D90" first), each layer's thickness and then its classes' shares, read back with
+// the library's reader. Dry cells read -999 in the SED rows and keep their values in BEDCOMP.
+TEST(SedimentDatasets, ResidualWaveTransportPercentilesAndLayersReadBack) {
+  SedCase sc("THICKNESS_OUTPUT ON\nBED_FRAC_OUTPUT ON\n");
+  FlowModel& m = sc.m();
+  const int nd = m.grid.ncellsD;
+  auto make = [&](auto value) -> const Array1<double>* {
+    Array1<double>& a = sc.arrays.emplace_back(nd, 0.0);
+    for (int i = 1; i <= nd; ++i) a(i) = value(i);
+    return &a;
+  };
+  OutputSediment& s = sc.sed;
+  s.conc_res = make([](int i) { return -1e-7 * i; });
+  s.wave_q = make([](int i) { return 2e-5 * i; });
+  s.wave_qx = make([](int i) { return 2e-5 * i * 0.6; });
+  s.wave_qy = make([](int i) { return -2e-5 * i * 0.8; });
+  s.percentiles = {{"D90", make([](int i) { return 0.5 + 0.01 * i; })},
+                   {"D16", make([](int i) { return 0.1 + 0.001 * i; })},
+                   {"D 5", make([](int i) { return 0.05 + 0.001 * i; })}};
+  for (int l = 1; l <= 2; ++l)
+    s.layers.push_back({make([l](int i) { return 0.1 * l + 0.001 * i; }),
+                        {make([l](int i) { return 0.2 * l + 0.001 * i; }),
+                         make([l](int) { return 0.5 - 0.1 * l; })}});
+  sc.sediment_times();
+  m.clock.timehrs = 0.0;
+  bool printed = false;
+  output_global_datasets(m.output, sc.fields(), m.clock, sc.c.d, printed);
+  const int bank = sc.cell(kBank);
+  ASSERT_EQ(m.flow.iwet(bank), 0);
+  const std::string label = m.output.simulation_label + "/";
+  struct Row {
+    int group;
+    const char* name;
+    const char* units;
+    const Array1<double>* values;
+    bool wet_only;
+  };
+  const OutputSediment::Layer& l1 = s.layers[0];
+  const OutputSediment::Layer& l2 = s.layers[1];
+  const Row rows[] = {{og_sed, "Conc_Res", "-", s.conc_res, true},
+                      {og_sed, "Wave_Sed_Trans_Onshore", "m^2/s", s.wave_q, true},
+                      {og_bedcomp, "D50", "mm", s.d50_mm, false},
+                      {og_bedcomp, "D90", "mm", s.percentiles[0].values, false},
+                      {og_bedcomp, "D16", "mm", s.percentiles[1].values, false},
+                      {og_bedcomp, "D 5", "mm", s.percentiles[2].values, false},
+                      {og_bedcomp, "Thickness (1)", "m", l1.thickness, false},
+                      {og_bedcomp, "Fraction_01 (1)", "none", l1.fractions[0], false},
+                      {og_bedcomp, "Fraction_02 (1)", "none", l1.fractions[1], false},
+                      {og_bedcomp, "Thickness (2)", "m", l2.thickness, false},
+                      {og_bedcomp, "Fraction_02 (2)", "none", l2.fractions[1], false}};
+  for (const Row& r : rows) {
+    const testing::Stored st = testing::read_stored(m.output.group(r.group).file, label + r.name);
+    ASSERT_TRUE(st.found) << r.name;
+    EXPECT_EQ(st.units, r.units) << r.name;
+    ASSERT_EQ(st.rows.size(), 1u) << r.name;
+    ASSERT_EQ(st.rows[0].size(), static_cast<size_t>(kNx * kNy)) << r.name;
+    for (int n = 1; n <= kNx * kNy; ++n) {
+      const int i = sc.cell(n);
+      const double want = r.wet_only && i == bank ? -999.0 : (*r.values)(i);
+      EXPECT_NEAR(st.rows[0][static_cast<size_t>(n - 1)], want, 1e-6 * std::abs(want) + 1e-12)
+          << r.name << " cell " << n;
+    }
+  }
+  const testing::Stored v =
+      testing::read_stored(m.output.group(og_sed).file, label + "Wave_Sed_Trans", true);
+  ASSERT_EQ(v.rows.size(), 1u);
+  const int c3 = sc.cell(3);
+  EXPECT_NEAR(v.rows[0][2 * 2], (*s.wave_qx)(c3), 1e-6 * (*s.wave_qx)(c3));
+  EXPECT_NEAR(v.rows[0][2 * 2 + 1], (*s.wave_qy)(c3), -1e-6 * (*s.wave_qy)(c3));
+
+  // Without the switches, marks, debug mode or wave-induced transport: of these only "D50".
+  SedCase plain("");
+  plain.sediment_times();
+  plain.m().clock.timehrs = 0.0;
+  printed = false;
+  output_global_datasets(plain.m().output, plain.fields(), plain.m().clock, plain.c.d, printed);
+  const std::string plabel = plain.m().output.simulation_label + "/";
+  EXPECT_TRUE(testing::read_stored(plain.m().output.group(og_bedcomp).file, plabel + "D50").found);
+  for (const auto& [group, name] :
+       {std::pair{og_sed, "Conc_Res"}, std::pair{og_sed, "Wave_Sed_Trans_Onshore"},
+        std::pair{og_bedcomp, "D90"}, std::pair{og_bedcomp, "Thickness (1)"}})
+    EXPECT_FALSE(testing::read_stored(plain.m().output.group(group).file, plabel + name).found)
+        << name;
 }
 
 }  // namespace

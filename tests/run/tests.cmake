@@ -7,6 +7,7 @@ kav_add_test(test_run
   ${CMAKE_CURRENT_LIST_DIR}/nest_run_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_clock_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_setup_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_program_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statistics_program_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/steer_run_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tidal_run_test.cpp

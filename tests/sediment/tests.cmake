@@ -20,4 +20,5 @@ kav_add_test(test_sediment
   ${CMAKE_CURRENT_LIST_DIR}/sed_coef_threads_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sed_step_run_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sed_files_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sed_closures_test.cpp
 )
