@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -191,31 +192,47 @@ namespace {
 struct SetupResult {
   std::vector<double> x, eta, h, H, force;
   double umax = 0.0;
+  // The levels the wave model was last handed on its middle row: in its last column, between the
+  // last flow cell's centre and the shore, and at that centre, carried on in a straight line from
+  // the two wave columns offshore of it (both between the last two flow cells' centres).
+  double wave_eta_shore = 0.0, wave_eta_centre = 0.0;
 };
 
-SetupResult setup_run(double angle, double wave_dx) {
+// The beach's waves: 5 frequencies around `fp` (Hz), `e0` the energy of the peak.
+struct BeachWaves {
+  double fp = 0.1, e0 = 1.0;
+};
+
+// The plane beach 1:50 from 3 m deep to 0.2 m at the shore, 140 m, in flow cells of `dx`, three
+// rows wide, run for an hour to rest.
+SetupResult setup_run(double angle, double wave_dx, double dx = 5.0, BeachWaves waves = {}) {
   SteerCase c;
-  const double dx = 5.0;
+  const int nx = static_cast<int>(std::lround(140.0 / dx));
   c.beach(
-      28, 3, dx, [](double x) { return 3.0 - x / 50.0; }, wave_dx, angle);
+      nx, 3, dx, [](double x) { return 3.0 - x / 50.0; }, wave_dx, angle);
   c.setup(test::basic_cards(20.0,
                             "STEERING_INTERVAL 0.5 hrs\nVARIABLE_TIMESTEP OFF\n"
                             "MANNINGS_N_CONSTANT 0.03\n"),
-          test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 1.0));
+          test::wave_options(1, 0), test::wave_spectrum_file(12, waves.fp, waves.e0));
   while (c.m.clock.time_sec < 1.0 * 3600.0 - 1.0) c.step();
   SetupResult r;
   const GridGeometry& g = c.m.grid;
   for (int i = 1; i <= g.ncells; ++i)
     r.umax = std::max(r.umax, std::hypot(c.m.flow.u(i), c.m.flow.v(i)));
   // The middle row, from offshore to the shore along the grid's first axis.
-  for (int k = 1; k <= 28; ++k) {
-    const int i = 28 + k;
+  for (int k = 1; k <= nx; ++k) {
+    const int i = nx + k;
     r.x.push_back((k - 0.5) * dx);
     r.eta.push_back(c.m.flow.p(i) * c.m.hydro.gravinv);
     r.h.push_back(-g.zb(i));
     r.H.push_back(c.m.waves.Whgt(i));
     r.force.push_back(c.m.waves.wavestrx(i));
   }
+  const WaveModel& w = c.sim.wave_model;
+  const int jw = (w.wave_nj + 1) / 2, i1 = static_cast<int>((r.x.back() - 1e-9) / wave_dx);
+  const double x1 = (i1 - 0.5) * wave_dx, e1 = w.wave_eta(i1, jw), e0 = w.wave_eta(i1 - 1, jw);
+  r.wave_eta_shore = w.wave_eta(w.wave_ni, jw);
+  r.wave_eta_centre = e1 + (r.x.back() - x1) * (e1 - e0) / wave_dx;
   return r;
 }
 
@@ -266,6 +283,77 @@ TEST(SteerRun, SetUpOnAPlaneBeachBalancesTheForcingReceived) {
   const SetupResult t = setup_run(30.0, 5.0);
   for (size_t k = 0; k < r.x.size(); ++k)
     EXPECT_NEAR(t.eta[k], r.eta[k], 0.01 * r.eta.back()) << r.x[k] << "\n" << table(t);
+}
+
+// The wave model's march is of first order in its cell size: a column's breaking takes the
+// height of the column before it, so on 5 m and 2.5 m wave cells the surf zone's set-up still
+// differs by some 2 %. On wave cells of 1.25 m the march has converged, and halving them again
+// leaves the set-up within 1 % of its height at the shore (it measures 0.6 %). The finer wave
+// grid puts wave cells between the last flow cell's centre and the shore: they are handed that
+// cell's level like every other wave cell in the flow grid, not left at the wave model's own.
+TEST(SteerRun, SetUpIsTheSameOnAWaveGridOfHalfTheCellSize) {
+  const SetupResult a = setup_run(0.0, 1.25), b = setup_run(0.0, 0.625);
+  ASSERT_GT(b.eta.back(), 0.02) << table(b);
+  for (size_t k = 0; k < a.x.size(); ++k)
+    EXPECT_NEAR(a.eta[k], b.eta[k], 0.01 * b.eta.back()) << a.x[k] << "\n"
+                                                         << table(a) << "\n"
+                                                         << table(b);
+  EXPECT_NEAR(b.wave_eta_shore, b.wave_eta_centre, 1e-3 * b.wave_eta_centre);
+}
+
+// Longer waves (20 s) break into a saturated surf zone: the wave model holds the r.m.s. height at
+// the largest the depth allows, 0.88 / k tanh(0.64 k d / 0.88), nearly 0.62 of the depth d in
+// such shallow water, with either breaking formula. There gamma is constant and the level
+// follows Longuet-Higgins and Stewart's slope,
+//   deta/dx = -(3 gamma^2 / 8) / (1 + 3 gamma^2 / 8) dh/dx,
+// within 10 % (it measures 0.2-6.3 %). Offshore of it, where breaking has begun but gamma still
+// rises, the same balance, rho g (h + eta) deta/dx = -d/dx (3/16 rho g gamma^2 (h + eta)^2),
+// keeps the gradient of gamma:
+//   deta/dx = -(3/8) (gamma^2 dh/dx + gamma (h + eta) dgamma/dx) / (1 + 3 gamma^2 / 8)
+// (it measures 1.0-1.9 %). The cells beside the shore, whose centred slope reaches the wall cell,
+// and the kink where gamma meets its cap, across which the centred difference of gamma says
+// little (some 20 %), are left out.
+TEST(SteerRun, SetUpFollowsTheBreakerIndexOfTheHeightsHandedOver) {
+  const SetupResult r = setup_run(0.0, 2.5, 2.5, BeachWaves{0.05, 6.0});
+  EXPECT_LT(r.umax, 1e-2) << table(r);
+  const size_t n = r.x.size();
+  std::vector<double> gamma(n);
+  double gmax = 0.0, fmax = 0.0;
+  for (size_t k = 0; k < n; ++k) {
+    gamma[k] = r.H[k] / std::sqrt(2.0) / (r.h[k] + r.eta[k]);
+    gmax = std::max(gmax, gamma[k]);
+    fmax = std::max(fmax, r.force[k]);
+  }
+  ASSERT_GT(gmax, 0.6) << table(r);
+  int constant = 0, rising = 0;
+  // Spread of gamma over the cells k - w .. k + w.
+  auto spread = [&](size_t k, size_t w) {
+    const auto [lo, hi] = std::minmax_element(gamma.begin() + static_cast<long>(k - w),
+                                              gamma.begin() + static_cast<long>(k + w + 1));
+    return std::pair{*lo, *hi};
+  };
+  for (size_t k = 2; k + 3 < n; ++k) {
+    const double dx = r.x[k + 1] - r.x[k - 1];
+    const double slope = (r.eta[k + 1] - r.eta[k - 1]) / dx;
+    const double dh = (r.h[k + 1] - r.h[k - 1]) / dx;
+    const double g2 = 3.0 * gamma[k] * gamma[k] / 8.0;
+    // Saturated: gamma at its cap and constant over two cells to either side.
+    const auto [lo2, hi2] = spread(k, 2);
+    if (hi2 - lo2 < 1e-3 * hi2 && lo2 > 0.99 * gmax) {
+      const double want = -g2 / (1.0 + g2) * dh;
+      EXPECT_NEAR(slope, want, 0.10 * want) << r.x[k] << " gamma " << gamma[k] << "\n" << table(r);
+      ++constant;
+    } else if (spread(k, 1).second < 0.99 * gmax && r.force[k] > 0.25 * fmax) {
+      const double dgamma = (gamma[k + 1] - gamma[k - 1]) / dx;
+      const double want = -3.0 / 8.0 *
+                          (gamma[k] * gamma[k] * dh + gamma[k] * (r.h[k] + r.eta[k]) * dgamma) /
+                          (1.0 + g2);
+      EXPECT_NEAR(slope, want, 0.10 * want) << r.x[k] << " gamma " << gamma[k] << "\n" << table(r);
+      ++rising;
+    }
+  }
+  EXPECT_GE(constant, 5) << table(r);
+  EXPECT_GE(rising, 5) << table(r);
 }
 
 }  // namespace
