@@ -594,3 +594,62 @@ TEST(SteerRun, LongshoreCurrentFollowsTheBedStressBalanceOfTheForcing) {
 
 }  // namespace
 }  // namespace kav
+
+namespace kav {
+namespace {
+
+// With sediment transport the exchange hands the bed over only where the flow has been wet since
+// the last exchange, as the wave wet/dry pass records it at every step: after several exchanges
+// every wave cell over the wet beach still receives the flow's depth and level, none is taken
+// for dry.
+TEST(SteerRun, WithSedimentTransportTheWaveGridStaysWetOverExchanges) {
+  SteerCase c;
+  c.beach(28, 3, 5.0, [](double x) { return 3.0 - x / 50.0; });
+  c.setup(test::basic_cards(20.0,
+                            "STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n"
+                            "MANNINGS_N_CONSTANT 0.03\nCALC_SEDIMENT_TRANSPORT ON\n"
+                            "CONSTANT_GRAIN_SIZE 0.2\n"),
+          test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 1.0));
+  ASSERT_TRUE(c.m.sed.calc_sediment_transport);
+  int exchanges = 0;
+  while (exchanges < 3) exchanges += c.step() ? 1 : 0;
+  const SteerState& st = c.sim.steer_state;
+  for (int i = 1; i <= st.nwavecells; ++i)
+    for (int j = 1; j <= st.nwavecells_x; ++j) {
+      const double h = 3.0 - (i - 0.5) * 5.0 / 50.0;
+      EXPECT_NEAR(st.wav_dep(i, j), h, 0.05) << i << " " << j;
+    }
+}
+
+// With the roller's flux velocity on, the roller carries water beside the waves: the flux
+// velocity of a surf-zone cell is (g H^2 / 16 + R / rho) / (h c), R the roller field handed over
+// (twice the roller energy); without it the roller is left out.
+TEST(SteerRun, TheRollersFluxJoinsTheWavesInTheFluxVelocity) {
+  for (const bool roller_flux : {true, false}) {
+    SteerCase c;
+    c.beach(28, 3, 5.0, [](double x) { return 3.0 - x / 50.0; });
+    c.setup(test::basic_cards(20.0, std::string("STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n"
+                                                "MANNINGS_N_CONSTANT 0.03\nROLLER ON\n"
+                                                "WAVE_TRANSPORT_VELOCITY ON\n") +
+                                        (roller_flux ? "ROLLER_FLUX_VELOCITY ON\n" : "")),
+            test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 1.0));
+    for (int n = 0; n < 40; ++n) c.step();
+    const WaveFields& w = c.m.waves;
+    const double g = c.m.hydro.grav, rho = c.m.hydro.rhow;
+    int strong = 0;
+    for (int k = 1; k <= 28; ++k) {
+      const int i = 28 + k;
+      if (w.wave_aux1(i) <= 0.0) continue;
+      const double hc = c.m.flow.h(i) * w.Wlen(i) / w.Wper(i);
+      const double waves = g * w.Whgt(i) * w.Whgt(i) / 16.0 / hc * w.wunitx(i);
+      const double roller = w.wave_aux1(i) / rho / hc * w.wunitx(i);
+      const double want = roller_flux ? waves + roller : waves;
+      EXPECT_NEAR(c.m.flow.us(i), want, 0.005 * want) << roller_flux << " " << k;
+      strong += roller > 0.05 * waves ? 1 : 0;
+    }
+    EXPECT_GE(strong, 3) << roller_flux;
+  }
+}
+
+}  // namespace
+}  // namespace kav
