@@ -76,6 +76,16 @@ class WaveDatasets : public ::testing::Test {
   void eval(double time, double ramp) {
     wave_eval(w, true, in, grid.g, iwet, 0.0, kRho, time, ramp, cd.d);
   }
+  // Still water 2 m deep over every cell, all wet but cell 2, which has water left.
+  FlowState flow_with_a_dry_cell() const {
+    FlowState f;
+    const int nD = grid.g.ncellsD;
+    f.h.resize(nD, 2.0);
+    for (Array1<double>* a : {&f.u, &f.v, &f.us, &f.vs}) a->resize(nD, 0.0);
+    f.iwet.resize(nD, 1);
+    f.iwet(2) = 0;
+    return f;
+  }
 
   TempDir tmp;
   testing::DrawnGrid grid;
@@ -158,16 +168,8 @@ TEST_F(WaveDatasets, WetDryCapsHeightClearsDryCellsAndGuardsCellsWithoutDepth) {
   write_all({0.0}, {3.0}, {8.0}, {0.0}, {-0.01}, {0.05});
   start(0.0, 1.0);
   eval(10.0, 1.0);
-  FlowState f;
-  const int nD = grid.g.ncellsD;
-  f.h.resize(nD, 2.0);
-  f.u.resize(nD, 0.0);
-  f.v.resize(nD, 0.0);
-  f.us.resize(nD, 0.0);
-  f.vs.resize(nD, 0.0);
-  f.iwet.resize(nD, 1);
-  f.iwet(2) = 0;  // dry with water left
-  f.h(3) = 0.0;   // no depth at all
+  FlowState f = flow_with_a_dry_cell();
+  f.h(3) = 0.0;  // no depth at all
   wave_wetdry(w, f, grid.g.ncells,
               WaveWetDrySettings{.grav = 9.81, .rhow = 1025.0, .transport_velocity = true}, cd.d);
   const double k = wave_dispersion_current(0.0, 2.0, 0.0, 0.0, 2 * M_PI / 8.0).k;
@@ -195,14 +197,9 @@ TEST_F(WaveDatasets, WetDryAddsTheRollersFluxAndRecordsTheWetCells) {
   write_all({0.0}, {1.0}, {8.0}, {0.0}, {-0.01}, {0.05});
   start(0.0, 1.0);
   eval(10.0, 1.0);
-  FlowState f;
-  const int nD = grid.g.ncellsD;
-  f.h.resize(nD, 2.0);
-  for (Array1<double>* a : {&f.u, &f.v, &f.us, &f.vs}) a->resize(nD, 0.0);
-  f.iwet.resize(nD, 1);
-  f.iwet(2) = 0;
+  FlowState f = flow_with_a_dry_cell();
   w.wave_aux1.fill(300.0);  // J/m2
-  w.iwet_max.resize(nD, 0.0);
+  w.iwet_max.resize(grid.g.ncellsD, 0.0);
   w.iwet_max(2) = 1.0;  // wet before, dry now
   struct Case {
     bool roller_flux, record_wet;
