@@ -653,3 +653,45 @@ TEST(SteerRun, TheRollersFluxJoinsTheWavesInTheFluxVelocity) {
 
 }  // namespace
 }  // namespace kav
+
+namespace kav {
+namespace {
+
+// A wave grid reaching 40 m offshore of a mesh, over a depth grid 0.5 m deeper than the mesh's
+// bed, with sediment transport on (so the bed is handed over): the wave cells over the mesh take
+// the flow's depth, those farther from it than the extrapolation distance keep the wave model's
+// own.
+TEST(SteerRun, FarFromAMeshTheWaveModelKeepsItsOwnDepth) {
+  SteerCase c;
+  auto beach = [](double x) { return 3.0 - x / 50.0; };
+  c.mesh_beach(28, 3, 5.0, beach);
+  c.t.write("dep.in",
+            test::wave_depth_file(36, 3, 5.0, [&](double x) { return beach(x - 40.0) + 0.5; }));
+  c.t.write("waves.sim", "KAV       -40.0 0.0 0.0\n");
+  c.setup(test::basic_cards(5.0,
+                            "STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n"
+                            "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2\n"),
+          test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 1.0));
+  ASSERT_TRUE(c.step());
+  const WaveModel& w = c.sim.wave_model;
+  const double reach = c.sim.steer.flow_to_wave_extrapolation_distance;
+  ASSERT_GT(reach, 1.0);
+  int far = 0, over = 0;
+  for (int i = 1; i <= 36; ++i) {
+    const double x = (i - 0.5) * 5.0 - 40.0;
+    for (int j = 1; j <= 3; ++j) {
+      if (x < -reach) {
+        EXPECT_NEAR(w.wave_grid_aux(i, j), beach(x) + 0.5, 1e-6) << x;
+        ++far;
+      } else if (x > 0.0 && x < 135.0) {
+        EXPECT_NEAR(w.wave_grid_aux(i, j), beach(x), 0.01) << x;
+        ++over;
+      }
+    }
+  }
+  EXPECT_GT(far, 3);
+  EXPECT_GT(over, 60);
+}
+
+}  // namespace
+}  // namespace kav
