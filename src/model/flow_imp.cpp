@@ -156,7 +156,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
   flow_wetdry(f, s, g, m.links, true);
   der_coef_update(m.der, g, m.c2f, f.iwet, f.iwet1, m.der_coef_b, d);
   if (m.waves.datasets || m.waves.steered)
-    wave_wetdry(m.waves, f, g.ncells, s.grav, s.wave_transport_velocity, d);
+    wave_wetdry(m.waves, f, g.ncells, wave_wetdry_settings(m), d);
   // A message, not a laid-out record: its one-blank first line reaches the file empty.
   diag_print(d, {" ", flow_step_line(clk.nstep, clk.dt, clk.time_sec), kIterHeader});
   const TimeScheme ts = flow_time_scheme(clk, s);
@@ -252,6 +252,16 @@ void flow_friction_eddyvis(FlowModel& m) {
   flow_eddyvis_cells(m.flow, m.hydro, m.grid, eddy_inputs(m.friction, m.waves));
   bound_copy_ghost(m.bound, m.grid, m.flow.vis);
   flow_eddyvis_adjust(m.flow, m.hydro, m.grid, m.c2f, m.links);
+}
+
+WaveWetDrySettings wave_wetdry_settings(const FlowModel& m) {
+  WaveWetDrySettings s;
+  s.grav = m.hydro.grav;
+  s.rhow = m.hydro.rhow;
+  s.transport_velocity = m.hydro.wave_transport_velocity;
+  s.roller_flux = m.rol.roller && m.hydro.roller_flux_velocity;
+  s.record_wet = m.waves.steered && m.sed.calc_sediment_transport;
+  return s;
 }
 
 std::string flow_step_line(int nstep, double dt, double time_sec) {

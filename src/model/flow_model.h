@@ -90,6 +90,11 @@ void flow_update(FlowModel& m);
 // Bottom friction, then eddy viscosity, of the state as it stands.
 void flow_friction_eddyvis(FlowModel& m);
 
+// What the wave wet/dry pass does in this run: the wave (and, with the roller's flux velocity, the
+// roller's) mass-flux velocity with WAVE_TRANSPORT_VELOCITY, and the wet indicator of a steered
+// run with sediment transport.
+WaveWetDrySettings wave_wetdry_settings(const FlowModel& m);
+
 // The model's state as it stands, as one step of the debug datasets, for the user to inspect
 // when the model gives up or an equation holds a value that is not a number.
 void flow_debug_output(const FlowModel& m, Diag& d);

@@ -167,10 +167,13 @@ void interp_coef_tel2cart(const GridGeometry& g, double grid_origin_x, double gr
       }
       if (done) continue;
 
+      // Whether cell c's rectangle holds the point, with a hair's margin.
+      auto holds = [&](int c) {
+        return 2.0 * std::fabs(g.x(c) - xw) <= g.dx(c) + 1e-5 &&
+               2.0 * std::fabs(g.y(c) - yw) <= g.dy(c) + 1e-5;
+      };
       for (int c : candidates(fan_index, xw, yw)) {
-        if (!(2.0 * std::fabs(g.x(c) - xw) <= g.dx(c) + 1e-5 &&
-              2.0 * std::fabs(g.y(c) - yw) <= g.dy(c) + 1e-5))
-          continue;
+        if (!holds(c)) continue;
         for (int f = 1; f <= g.ncface(c) && !done; ++f) {
           const int a = g.cell2cell(f, c), b = fan_next(g, c, f);
           if (!active(a) || !active(b)) continue;
@@ -187,6 +190,20 @@ void interp_coef_tel2cart(const GridGeometry& g, double grid_origin_x, double gr
           done = true;
         }
         if (done) break;
+      }
+      if (done) continue;
+
+      // Between an edge cell's centre and its outer side no block or triangle of centres holds
+      // the point, yet it lies in the flow grid: it takes the value of the cell that holds it, as
+      // a flow cell in the outer half of an edge wave cell takes that wave cell's. Left to the
+      // rule for points outside, it would keep the wave model's own depth and level (or fade
+      // towards them), so that a strip along every wall missed the set-up and the tide.
+      for (int c : candidates(fan_index, xw, yw)) {
+        if (holds(c)) {
+          set1(1, c, 1.0);
+          done = true;
+          break;
+        }
       }
       if (done) continue;
 

@@ -280,7 +280,7 @@ void wave_init(FlowModel& m, const RunControl& run, const SteerSettings& steer, 
     wave_init_datasets(m.waves, in, m.grid, m.flow.iwet, m.grid_settings.grid_angle, m.hydro.rhow,
                        c.time_sec, c.ramp, d);
     m.waves.datasets = true;
-    wave_wetdry(m.waves, m.flow, m.grid.ncells, m.hydro.grav, m.hydro.wave_transport_velocity, d);
+    wave_wetdry(m.waves, m.flow, m.grid.ncells, wave_wetdry_settings(m), d);
   } else {
     return;
   }

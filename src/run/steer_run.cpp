@@ -40,6 +40,7 @@ SteerFlowFields flow_fields(const FlowModel& m) {
     f.us = &m.flow.us;
     f.vs = &m.flow.vs;
   }
+  f.iwet_max = &m.waves.iwet_max;
   f.gravinv = m.hydro.gravinv;
   f.drying_depth = m.hydro.drying_depth;
   f.grid_angle = m.grid_settings.grid_angle;
@@ -90,8 +91,7 @@ void wave_init_steered(Simulation& sim) {
   if (!m.sed.calc_sediment_transport) s.flow_to_wave_bed_elevation = 0;
   wave_model_run(sim.wave_model, wave_context(sim), d);
 
-  steer_init(st, s, sim.run, sim.wave_model, m.grid, m.hydro.drying_depth,
-             m.sed.calc_sediment_transport, d);
+  steer_init(st, s, sim.run, sim.wave_model, m.grid, m.sed.calc_sediment_transport, d);
   steer_intpcoef_flwav(st, s, m.grid, m.grid_settings, m.bound, d, sim.run.flow_path);
   steer_intpcoef_wavfl(st, s, m.grid, m.grid_settings, d);
   wave_grid_spacing(st, m.rol.roller, m.hydro.roller_flux_velocity);
@@ -99,6 +99,7 @@ void wave_init_steered(Simulation& sim) {
 
   WaveFields& w = m.waves;
   wave_alloc(w, m.grid.ncellsD);
+  steer_wet_start(w.iwet_max, m.grid, m.hydro.drying_depth);
   w.steered = true;
   m.wave_input.temporal_interpolation = s.temporal_wave_interpolation;
   getwave(st, s, wave_settings(sim), sim.wave_model, w, d);
@@ -112,7 +113,7 @@ void wave_init_steered(Simulation& sim) {
   st.wave_time_aux_a = st.wave_time_aux_b;
   wave_shift_levels(w);
   blend_now(m, d);
-  wave_wetdry(w, m.flow, m.grid.ncells, m.hydro.grav, m.hydro.wave_transport_velocity, d);
+  wave_wetdry(w, m.flow, m.grid.ncells, wave_wetdry_settings(m), d);
   flow_friction_eddyvis(m);
 }
 
@@ -139,7 +140,7 @@ void steer_wave_eval(Simulation& sim) {
     wave_model_run(sim.wave_model, wave_context(sim), d);
     diag_print(d, {" ", "*** KAV-Wave run succesful ***"});
     getwave(st, s, wave_settings(sim), sim.wave_model, w, d);
-    if (m.sed.calc_sediment_transport) st.iwet_max.fill(0.0);
+    if (m.sed.calc_sediment_transport) w.iwet_max.fill(0.0);
     diag_print(d, {" ", "*** Starting KAV-Flow Run ***"});
     if (w.wave_time1 > w.wave_time2)
       diag_error(d, {"Wave boundary input time series is wrong at: ",

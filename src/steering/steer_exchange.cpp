@@ -137,7 +137,7 @@ void setwave(SteerState& st, const SteerSettings& s, const SteerFlowFields& f, W
   diag_screen(d, " Starting flow-to-wave interpolation");
   // Wet indicator: 1 beyond the flow grid, the mean of the wet stencil cells' indicators inside.
   Array2<double> W(ni, nj, 1.0);
-  interp_scal_tel2cart(st.flwav, st.iwet_max, *f.iwet, W, kFill, 0);
+  interp_scal_tel2cart(st.flwav, *f.iwet_max, *f.iwet, W, kFill, 0);
   bed_to_wave(st, s, f);
   level_to_wave(st, s, f, d);
   current_to_wave(st, s, f, wm.wave_azimuth, d);

@@ -23,6 +23,8 @@ struct SteerFlowFields {
   const Array1<double>* v = nullptr;
   const Array1<double>* us = nullptr;  // wave flux velocity (absent: none)
   const Array1<double>* vs = nullptr;
+  // 1 where the cell has been wet since the last exchange (or, before the first, could be)
+  const Array1<double>* iwet_max = nullptr;
   double gravinv = 1.0 / 9.806;
   double drying_depth = 0.05;
   double grid_angle = 0.0;  // degrees

@@ -7,21 +7,27 @@
 
 namespace kav {
 
-void steer_alloc(SteerState& st, const GridGeometry& g, double drying_depth) {
+void steer_alloc(SteerState& st, const GridGeometry& g) {
   const int n = std::max(g.ncellsD, 0);
   for (Array1<double>* a :
        {&st.Whgt,      &st.Whgt1,     &st.Whgt2,     &st.Wang,      &st.wbrkind,   &st.wbrkind1,
         &st.wbrkind2,  &st.wdiss,     &st.wdiss1,    &st.wdiss2,    &st.Worb,      &st.Worbrep,
         &st.wavestrx,  &st.wavestry,  &st.wavestrx1, &st.wavestry1, &st.wavestrx2, &st.wavestry2,
         &st.wunitx,    &st.wunitx1,   &st.wunitx2,   &st.wunity,    &st.wunity1,   &st.wunity2,
-        &st.flow_ucur, &st.flow_vcur, &st.iwet_max,  &st.wave_aux1})
+        &st.flow_ucur, &st.flow_vcur, &st.wave_aux1})
     a->resize(n, 0.0);
   // A period and a length of 0 would be divided by before the first exchange sets them.
   for (Array1<double>* a : {&st.Wper, &st.Wper1, &st.Wper2, &st.Wlen}) a->resize(n, 1.0);
   st.wavfl.resize(n);
+}
+
+void steer_wet_start(Array1<double>& iwet_max, const GridGeometry& g, double drying_depth) {
+  const int n = std::max(g.ncellsD, 0);
+  iwet_max.resize(n, 0.0);
+  iwet_max.fill(0.0);
   // Each cell deep enough to hold water is marked wet itself.
   for (int c = 1; c <= std::min(g.ncells, n); ++c)
-    if (-g.zb(c) > drying_depth) st.iwet_max(c) = 1.0;
+    if (-g.zb(c) > drying_depth) iwet_max(c) = 1.0;
 }
 
 void steer_alloc_wavfl(SteerState& st) {
@@ -54,7 +60,7 @@ Array1<double> steer_cell_centres(const Array1<double>& widths) {
 }
 
 void steer_init(SteerState& st, SteerSettings& s, const RunControl& run, const WaveModel& wm,
-                const GridGeometry& g, double drying_depth, bool calc_sediment_transport, Diag& d) {
+                const GridGeometry& g, bool calc_sediment_transport, Diag& d) {
   st.intpcoef_wavfl_file = trim(run.wave_path) + "Intpcoef_wavfl.bin";
   st.intpcoef_flwav_file = trim(run.flow_path) + "Intpcoef_flwav.bin";
   // The spacings and the bilinear stencils need two centres along each axis.
@@ -62,7 +68,7 @@ void steer_init(SteerState& st, SteerSettings& s, const RunControl& run, const W
     diag_error(d, {"The wave grid of " + wm.sim_name + " has " + std::to_string(wm.wave_ni) +
                        " by " + std::to_string(wm.wave_nj) + " cells",
                    "  Steering needs at least two wave cells along each axis"});
-  steer_alloc(st, g, drying_depth);
+  steer_alloc(st, g);
   st.nwavecells = wm.wave_ni;
   st.nwavecells_x = wm.wave_nj;
   st.steer_aux_flag = wm.wave_ni * wm.wave_nj;

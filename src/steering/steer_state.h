@@ -28,7 +28,6 @@ struct SteerState {
   Array1<double> wavestrx, wavestry, wavestrx1, wavestry1, wavestrx2, wavestry2;
   Array1<double> wunitx, wunitx1, wunitx2, wunity, wunity1, wunity2;
   Array1<double> flow_ucur, flow_vcur;  // current handed to the wave model
-  Array1<double> iwet_max;              // 1 once the cell was wet since the last exchange
   Array1<double> wave_aux1;             // the roller's field on the flow grid
 
   // Wave to flow stencil (wav_ij, wav_wt), one per flow cell.
@@ -61,9 +60,11 @@ struct SteerState {
 };
 
 // The wave fields on the flow grid, at their starting values (period and length 1.0, the rest
-// 0), and the work arrays; iwet_max marks the active cells whose bed lies deeper than
-// drying_depth below the datum.
-void steer_alloc(SteerState& st, const GridGeometry& g, double drying_depth);
+// 0), and the work arrays.
+void steer_alloc(SteerState& st, const GridGeometry& g);
+// The wet indicator of the flow cells (ncellsD) at the start: 1 in the active cells whose bed
+// lies deeper than drying_depth below the datum, 0 elsewhere.
+void steer_wet_start(Array1<double>& iwet_max, const GridGeometry& g, double drying_depth);
 // The wave-grid arrays, cleared, for the current nwavecells by nwavecells_x.
 void steer_alloc_wavfl(SteerState& st);
 void steer_alloc_flwav(SteerState& st, int nmaxcellnode);
@@ -79,7 +80,7 @@ Array1<double> steer_cell_centres(const Array1<double>& widths);
 // centres and the wave grid's placement. A wave grid with fewer than two cells along an axis
 // cannot be steered: fatal.
 void steer_init(SteerState& st, SteerSettings& s, const RunControl& run, const WaveModel& wm,
-                const GridGeometry& g, double drying_depth, bool calc_sediment_transport, Diag& d);
+                const GridGeometry& g, bool calc_sediment_transport, Diag& d);
 
 // The wave grid's spacings; the roller's arrays (cleared) with the roller on, and with it off
 // the roller's flux velocity switched off.

@@ -257,8 +257,8 @@ void wave_eval(WaveFields& w, bool datasets, const WaveDatasetInput& in, const G
   apply_ramp(w, ramp, g.ncells);
 }
 
-void wave_wetdry(WaveFields& w, FlowState& f, int ncells, double grav, bool transport_velocity,
-                 Diag&) {
+void wave_wetdry(WaveFields& w, FlowState& f, int ncells, const WaveWetDrySettings& s, Diag&) {
+  const double grav = s.grav;
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= ncells; ++i) {
     const double h = f.h(i);
@@ -284,17 +284,29 @@ void wave_wetdry(WaveFields& w, FlowState& f, int ncells, double grav, bool tran
     w.Worb(i) = wave_orbital_velocity(h, w.Whgt(i), w.Wper(i), w.Wlen(i));
     w.Worbrep(i) = wave_orbital_velocity_rep(grav, h, w.Whgt(i), w.Wper(i));
   }
-  if (!transport_velocity) return;
+  if (s.transport_velocity) {
 #pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    const double h = f.h(i);
-    double q = 0.0;
-    if (h > 0.0 && f.iwet(i) == 1) {
-      const double c = w.Wlen(i) / w.Wper(i);
-      q = grav * 0.0625 * w.Whgt(i) * w.Whgt(i) / h / c;
+    for (int i = 1; i <= ncells; ++i) {
+      const double h = f.h(i);
+      const bool wet = h > 0.0 && f.iwet(i) == 1;
+      if (s.roller_flux && !wet) w.wave_aux1(i) = 0.0;
+      double q = 0.0;
+      if (wet) {
+        // The volume flux of the waves, E / (rho c), and of the roller, 2 E_r / (rho c).
+        const double c = w.Wlen(i) / w.Wper(i);
+        double e = grav * 0.0625 * w.Whgt(i) * w.Whgt(i);
+        if (s.roller_flux) e += w.wave_aux1(i) / s.rhow;
+        q = e / h / c;
+      }
+      f.us(i) = w.wunitx(i) * q;
+      f.vs(i) = w.wunity(i) * q;
     }
-    f.us(i) = w.wunitx(i) * q;
-    f.vs(i) = w.wunity(i) * q;
+  }
+  if (s.record_wet) {
+    const int n = std::min(ncells, w.iwet_max.size());
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i)
+      if (f.iwet(i) == 1) w.iwet_max(i) = 1.0;
   }
 }
 

@@ -373,6 +373,29 @@ TEST(InterpFlowToWave, RulesMatchingBlockTolerancesAndExtrapolation) {
   }
 }
 
+// A point between an edge cell's centre and its outer side lies in the flow grid though no block
+// or triangle of centres holds it: it takes the cell that holds it, whole, beside a wall and
+// beside a boundary string alike, so that the wave grid's strip along the edge gets the flow
+// model's level and depth instead of keeping its own.
+TEST(InterpFlowToWave, PointsInTheOuterHalfOfAnEdgeCellTakeThatCell) {
+  const testing::DrawnGrid dg = testing::drawn_grid({"2222", "2222", "2222"});
+  Array1<int> bnd(dg.g.ncellsD, 0);
+  for (int j = 1; j <= 3; ++j) bnd(dg.id(1, j)) = 1;
+  struct Case {
+    double x, y;
+    int i, j;  // the cell that holds the point
+  };
+  for (const Case k : {Case{38.0, 15.0, 4, 2}, Case{2.0, 15.0, 1, 2}, Case{38.0, 28.0, 4, 3},
+                       Case{22.0, 28.0, 3, 3}, Case{12.0, 1.0, 2, 1}, Case{39.99, 0.01, 4, 1}}) {
+    CapturedDiag q;
+    FlowWaveStencil s;
+    interp_coef_tel2cart(dg.g, 0.0, 0.0, 0.0, point_at(k.x, k.y), 40.0, bnd, s, q.d);
+    EXPECT_EQ(s.count(1), 1) << k.x << " " << k.y;
+    EXPECT_EQ(s.idx(1, 1), dg.id(k.i, k.j)) << k.x << " " << k.y;
+    EXPECT_EQ(s.wt(1, 1), 1.0) << k.x << " " << k.y;
+  }
+}
+
 TEST(InterpFlowToWave, MeshStagesStrictToleranceProgressTableAndXyzFile) {
   // A 3 by 3 mesh of 10 m squares: the smallest area 100 gives the tolerance 1 m, strict.
   testing::MeshBuilder mb;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -191,31 +192,47 @@ namespace {
 struct SetupResult {
   std::vector<double> x, eta, h, H, force;
   double umax = 0.0;
+  // The levels the wave model was last handed on its middle row: in its last column, between the
+  // last flow cell's centre and the shore, and at that centre, carried on in a straight line from
+  // the two wave columns offshore of it (both between the last two flow cells' centres).
+  double wave_eta_shore = 0.0, wave_eta_centre = 0.0;
 };
 
-SetupResult setup_run(double angle, double wave_dx) {
+// The beach's waves: 5 frequencies around `fp` (Hz), `e0` the energy of the peak.
+struct BeachWaves {
+  double fp = 0.1, e0 = 1.0;
+};
+
+// The plane beach 1:50 from 3 m deep to 0.2 m at the shore, 140 m, in flow cells of `dx`, three
+// rows wide, run for an hour to rest.
+SetupResult setup_run(double angle, double wave_dx, double dx = 5.0, BeachWaves waves = {}) {
   SteerCase c;
-  const double dx = 5.0;
+  const int nx = static_cast<int>(std::lround(140.0 / dx));
   c.beach(
-      28, 3, dx, [](double x) { return 3.0 - x / 50.0; }, wave_dx, angle);
+      nx, 3, dx, [](double x) { return 3.0 - x / 50.0; }, wave_dx, angle);
   c.setup(test::basic_cards(20.0,
                             "STEERING_INTERVAL 0.5 hrs\nVARIABLE_TIMESTEP OFF\n"
                             "MANNINGS_N_CONSTANT 0.03\n"),
-          test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 1.0));
+          test::wave_options(1, 0), test::wave_spectrum_file(12, waves.fp, waves.e0));
   while (c.m.clock.time_sec < 1.0 * 3600.0 - 1.0) c.step();
   SetupResult r;
   const GridGeometry& g = c.m.grid;
   for (int i = 1; i <= g.ncells; ++i)
     r.umax = std::max(r.umax, std::hypot(c.m.flow.u(i), c.m.flow.v(i)));
   // The middle row, from offshore to the shore along the grid's first axis.
-  for (int k = 1; k <= 28; ++k) {
-    const int i = 28 + k;
+  for (int k = 1; k <= nx; ++k) {
+    const int i = nx + k;
     r.x.push_back((k - 0.5) * dx);
     r.eta.push_back(c.m.flow.p(i) * c.m.hydro.gravinv);
     r.h.push_back(-g.zb(i));
     r.H.push_back(c.m.waves.Whgt(i));
     r.force.push_back(c.m.waves.wavestrx(i));
   }
+  const WaveModel& w = c.sim.wave_model;
+  const int jw = (w.wave_nj + 1) / 2, i1 = static_cast<int>((r.x.back() - 1e-9) / wave_dx);
+  const double x1 = (i1 - 0.5) * wave_dx, e1 = w.wave_eta(i1, jw), e0 = w.wave_eta(i1 - 1, jw);
+  r.wave_eta_shore = w.wave_eta(w.wave_ni, jw);
+  r.wave_eta_centre = e1 + (r.x.back() - x1) * (e1 - e0) / wave_dx;
   return r;
 }
 
@@ -266,6 +283,77 @@ TEST(SteerRun, SetUpOnAPlaneBeachBalancesTheForcingReceived) {
   const SetupResult t = setup_run(30.0, 5.0);
   for (size_t k = 0; k < r.x.size(); ++k)
     EXPECT_NEAR(t.eta[k], r.eta[k], 0.01 * r.eta.back()) << r.x[k] << "\n" << table(t);
+}
+
+// The wave model's march is of first order in its cell size: a column's breaking takes the
+// height of the column before it, so on 5 m and 2.5 m wave cells the surf zone's set-up still
+// differs by some 2 %. On wave cells of 1.25 m the march has converged, and halving them again
+// leaves the set-up within 1 % of its height at the shore (it measures 0.6 %). The finer wave
+// grid puts wave cells between the last flow cell's centre and the shore: they are handed that
+// cell's level like every other wave cell in the flow grid, not left at the wave model's own.
+TEST(SteerRun, SetUpIsTheSameOnAWaveGridOfHalfTheCellSize) {
+  const SetupResult a = setup_run(0.0, 1.25), b = setup_run(0.0, 0.625);
+  ASSERT_GT(b.eta.back(), 0.02) << table(b);
+  for (size_t k = 0; k < a.x.size(); ++k)
+    EXPECT_NEAR(a.eta[k], b.eta[k], 0.01 * b.eta.back()) << a.x[k] << "\n"
+                                                         << table(a) << "\n"
+                                                         << table(b);
+  EXPECT_NEAR(b.wave_eta_shore, b.wave_eta_centre, 1e-3 * b.wave_eta_centre);
+}
+
+// Longer waves (20 s) break into a saturated surf zone: the wave model holds the r.m.s. height at
+// the largest the depth allows, 0.88 / k tanh(0.64 k d / 0.88), nearly 0.62 of the depth d in
+// such shallow water, with either breaking formula. There gamma is constant and the level
+// follows Longuet-Higgins and Stewart's slope,
+//   deta/dx = -(3 gamma^2 / 8) / (1 + 3 gamma^2 / 8) dh/dx,
+// within 10 % (it measures 0.2-6.3 %). Offshore of it, where breaking has begun but gamma still
+// rises, the same balance, rho g (h + eta) deta/dx = -d/dx (3/16 rho g gamma^2 (h + eta)^2),
+// keeps the gradient of gamma:
+//   deta/dx = -(3/8) (gamma^2 dh/dx + gamma (h + eta) dgamma/dx) / (1 + 3 gamma^2 / 8)
+// (it measures 1.0-1.9 %). The cells beside the shore, whose centred slope reaches the wall cell,
+// and the kink where gamma meets its cap, across which the centred difference of gamma says
+// little (some 20 %), are left out.
+TEST(SteerRun, SetUpFollowsTheBreakerIndexOfTheHeightsHandedOver) {
+  const SetupResult r = setup_run(0.0, 2.5, 2.5, BeachWaves{0.05, 6.0});
+  EXPECT_LT(r.umax, 1e-2) << table(r);
+  const size_t n = r.x.size();
+  std::vector<double> gamma(n);
+  double gmax = 0.0, fmax = 0.0;
+  for (size_t k = 0; k < n; ++k) {
+    gamma[k] = r.H[k] / std::sqrt(2.0) / (r.h[k] + r.eta[k]);
+    gmax = std::max(gmax, gamma[k]);
+    fmax = std::max(fmax, r.force[k]);
+  }
+  ASSERT_GT(gmax, 0.6) << table(r);
+  int constant = 0, rising = 0;
+  // Spread of gamma over the cells k - w .. k + w.
+  auto spread = [&](size_t k, size_t w) {
+    const auto [lo, hi] = std::minmax_element(gamma.begin() + static_cast<long>(k - w),
+                                              gamma.begin() + static_cast<long>(k + w + 1));
+    return std::pair{*lo, *hi};
+  };
+  for (size_t k = 2; k + 3 < n; ++k) {
+    const double dx = r.x[k + 1] - r.x[k - 1];
+    const double slope = (r.eta[k + 1] - r.eta[k - 1]) / dx;
+    const double dh = (r.h[k + 1] - r.h[k - 1]) / dx;
+    const double g2 = 3.0 * gamma[k] * gamma[k] / 8.0;
+    // Saturated: gamma at its cap and constant over two cells to either side.
+    const auto [lo2, hi2] = spread(k, 2);
+    if (hi2 - lo2 < 1e-3 * hi2 && lo2 > 0.99 * gmax) {
+      const double want = -g2 / (1.0 + g2) * dh;
+      EXPECT_NEAR(slope, want, 0.10 * want) << r.x[k] << " gamma " << gamma[k] << "\n" << table(r);
+      ++constant;
+    } else if (spread(k, 1).second < 0.99 * gmax && r.force[k] > 0.25 * fmax) {
+      const double dgamma = (gamma[k + 1] - gamma[k - 1]) / dx;
+      const double want = -3.0 / 8.0 *
+                          (gamma[k] * gamma[k] * dh + gamma[k] * (r.h[k] + r.eta[k]) * dgamma) /
+                          (1.0 + g2);
+      EXPECT_NEAR(slope, want, 0.10 * want) << r.x[k] << " gamma " << gamma[k] << "\n" << table(r);
+      ++rising;
+    }
+  }
+  EXPECT_GE(constant, 5) << table(r);
+  EXPECT_GE(rising, 5) << table(r);
 }
 
 }  // namespace
@@ -502,6 +590,107 @@ TEST(SteerRun, LongshoreCurrentFollowsTheBedStressBalanceOfTheForcing) {
     ++checked;
   }
   EXPECT_GE(checked, 3) << table;
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// With sediment transport the exchange hands the bed over only where the flow has been wet since
+// the last exchange, as the wave wet/dry pass records it at every step: after several exchanges
+// every wave cell over the wet beach still receives the flow's depth and level, none is taken
+// for dry.
+TEST(SteerRun, WithSedimentTransportTheWaveGridStaysWetOverExchanges) {
+  SteerCase c;
+  c.beach(28, 3, 5.0, [](double x) { return 3.0 - x / 50.0; });
+  c.setup(test::basic_cards(20.0,
+                            "STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n"
+                            "MANNINGS_N_CONSTANT 0.03\nCALC_SEDIMENT_TRANSPORT ON\n"
+                            "CONSTANT_GRAIN_SIZE 0.2\n"),
+          test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 1.0));
+  ASSERT_TRUE(c.m.sed.calc_sediment_transport);
+  int exchanges = 0;
+  while (exchanges < 3) exchanges += c.step() ? 1 : 0;
+  const SteerState& st = c.sim.steer_state;
+  for (int i = 1; i <= st.nwavecells; ++i)
+    for (int j = 1; j <= st.nwavecells_x; ++j) {
+      const double h = 3.0 - (i - 0.5) * 5.0 / 50.0;
+      EXPECT_NEAR(st.wav_dep(i, j), h, 0.05) << i << " " << j;
+    }
+}
+
+// With the roller's flux velocity on, the roller carries water beside the waves: the flux
+// velocity of a surf-zone cell is (g H^2 / 16 + R / rho) / (h c), R the roller field handed over
+// (twice the roller energy); without it the roller is left out.
+TEST(SteerRun, TheRollersFluxJoinsTheWavesInTheFluxVelocity) {
+  for (const bool roller_flux : {true, false}) {
+    SteerCase c;
+    c.beach(28, 3, 5.0, [](double x) { return 3.0 - x / 50.0; });
+    c.setup(test::basic_cards(20.0, std::string("STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n"
+                                                "MANNINGS_N_CONSTANT 0.03\nROLLER ON\n"
+                                                "WAVE_TRANSPORT_VELOCITY ON\n") +
+                                        (roller_flux ? "ROLLER_FLUX_VELOCITY ON\n" : "")),
+            test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 1.0));
+    for (int n = 0; n < 40; ++n) c.step();
+    const WaveFields& w = c.m.waves;
+    const double g = c.m.hydro.grav, rho = c.m.hydro.rhow;
+    int strong = 0;
+    for (int k = 1; k <= 28; ++k) {
+      const int i = 28 + k;
+      if (w.wave_aux1(i) <= 0.0) continue;
+      const double hc = c.m.flow.h(i) * w.Wlen(i) / w.Wper(i);
+      const double waves = g * w.Whgt(i) * w.Whgt(i) / 16.0 / hc * w.wunitx(i);
+      const double roller = w.wave_aux1(i) / rho / hc * w.wunitx(i);
+      const double want = roller_flux ? waves + roller : waves;
+      EXPECT_NEAR(c.m.flow.us(i), want, 0.005 * want) << roller_flux << " " << k;
+      strong += roller > 0.05 * waves ? 1 : 0;
+    }
+    EXPECT_GE(strong, 3) << roller_flux;
+  }
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// A wave grid reaching 40 m offshore of a mesh, over a depth grid 0.5 m deeper than the mesh's
+// bed, with sediment transport on (so the bed is handed over): the wave cells over the mesh take
+// the flow's depth, those farther from it than the extrapolation distance keep the wave model's
+// own.
+TEST(SteerRun, FarFromAMeshTheWaveModelKeepsItsOwnDepth) {
+  SteerCase c;
+  auto beach = [](double x) { return 3.0 - x / 50.0; };
+  c.mesh_beach(28, 3, 5.0, beach);
+  c.t.write("dep.in",
+            test::wave_depth_file(36, 3, 5.0, [&](double x) { return beach(x - 40.0) + 0.5; }));
+  c.t.write("waves.sim", "KAV       -40.0 0.0 0.0\n");
+  c.setup(test::basic_cards(5.0,
+                            "STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n"
+                            "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2\n"),
+          test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 1.0));
+  ASSERT_TRUE(c.step());
+  const WaveModel& w = c.sim.wave_model;
+  const double reach = c.sim.steer.flow_to_wave_extrapolation_distance;
+  ASSERT_GT(reach, 1.0);
+  int far = 0, over = 0;
+  for (int i = 1; i <= 36; ++i) {
+    const double x = (i - 0.5) * 5.0 - 40.0;
+    for (int j = 1; j <= 3; ++j) {
+      if (x < -reach) {
+        EXPECT_NEAR(w.wave_grid_aux(i, j), beach(x) + 0.5, 1e-6) << x;
+        ++far;
+      } else if (x > 0.0 && x < 135.0) {
+        EXPECT_NEAR(w.wave_grid_aux(i, j), beach(x), 0.01) << x;
+        ++over;
+      }
+    }
+  }
+  EXPECT_GT(far, 3);
+  EXPECT_GT(over, 60);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ struct ToWave {
   WaveModel wm;
   Array1<int> iwet{3, 1};
   Array1<double> zb{3, -3.0}, zbinit{3, -3.0}, p{3, 0.0}, u{3, 0.0}, v{3, 0.0};
+  Array1<double> iwet_max{3, 1.0};
   std::ostringstream out;
   Diag d;
 
@@ -43,7 +44,6 @@ struct ToWave {
     st.flwav.count(3) = -1;
     st.flwav.idx(1, 3) = 3;
     st.flwav.wt(1, 3) = 0.0;
-    st.iwet_max.resize(3, 1.0);
     st.wav_dep0.resize(3, 1, 4.0);
     st.wav_zb.fill(4.0);
     for (auto* a : {&wm.wave_grid_aux, &wm.wave_eta, &wm.wave_curr_u, &wm.wave_curr_v})
@@ -58,6 +58,7 @@ struct ToWave {
     f.p = &p;
     f.u = &u;
     f.v = &v;
+    f.iwet_max = &iwet_max;
     f.gravinv = 1.0 / kG;
     f.drying_depth = 0.05;
     f.grid_angle = grid_angle;
@@ -110,7 +111,7 @@ TEST(SetWave, BedMethodsTakeTheFlowBedOnlyWhereTheFlowModelHasBeenWet) {
   // A cell that has never been wet keeps the wave model's depth.
   ToWave t;
   t.s.flow_to_wave_bed_elevation = 1;
-  t.st.iwet_max(1) = 0.0;
+  t.iwet_max(1) = 0.0;
   t.run();
   EXPECT_EQ(t.wm.wave_grid_aux(1, 1), 4.0);
 }

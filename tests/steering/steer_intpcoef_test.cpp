@@ -82,7 +82,7 @@ struct Case {
   std::string run(int ni = 11, int nj = 9) {
     st.nwavecells = ni;
     st.nwavecells_x = nj;
-    steer_alloc(st, g, 0.05);
+    steer_alloc(st, g);
     steer_alloc_wavfl(st);
     steer_alloc_flwav(st, g.nmaxcellnode);
     for (int i = 1; i <= ni; ++i) st.frame.wx(i) = 7.0;

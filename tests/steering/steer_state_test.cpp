@@ -38,7 +38,7 @@ TEST(SteerAlloc, StartingValuesAndWetMarksOfEachCell) {
   // wet ones marks only itself as dry.
   const testing::DrawnGrid dg = testing::drawn_grid({"3033", "3333"});
   SteerState st;
-  steer_alloc(st, dg.g, 0.05);
+  steer_alloc(st, dg.g);
   const int n = dg.g.ncellsD;
   for (const Array1<double>* a : {&st.Wper, &st.Wper1, &st.Wper2, &st.Wlen}) {
     ASSERT_EQ(a->size(), n);
@@ -50,12 +50,14 @@ TEST(SteerAlloc, StartingValuesAndWetMarksOfEachCell) {
     for (double v : *a) EXPECT_EQ(v, 0.0);
   }
   EXPECT_EQ(st.wavfl.wav_ij.dim2(), n);
+  Array1<double> iwet_max(n, 7.0);
+  steer_wet_start(iwet_max, dg.g, 0.05);
   for (int c = 1; c <= n; ++c) {
     const bool wet = c <= dg.g.ncells && -dg.g.zb(c) > 0.05;
-    EXPECT_EQ(st.iwet_max(c), wet ? 1.0 : 0.0) << c;
+    EXPECT_EQ(iwet_max(c), wet ? 1.0 : 0.0) << c;
   }
-  EXPECT_EQ(st.iwet_max(dg.id(2, 2)), 0.0);
-  EXPECT_EQ(st.iwet_max(dg.id(1, 2)), 1.0);
+  EXPECT_EQ(iwet_max(dg.id(2, 2)), 0.0);
+  EXPECT_EQ(iwet_max(dg.id(1, 2)), 1.0);
 }
 
 TEST(SteerInit, WaveGridCentresBedMethodAndFileNames) {
@@ -76,7 +78,7 @@ TEST(SteerInit, WaveGridCentresBedMethodAndFileNames) {
     SteerState st;
     CapturedDiag q;
     const GridGeometry g = testing::uniform_grid(3, 2, 10.0);
-    steer_init(st, s, run, wm, g, 0.05, k.sediment, q.d);
+    steer_init(st, s, run, wm, g, k.sediment, q.d);
     EXPECT_EQ(s.flow_to_wave_bed_elevation, k.bed_after);
     EXPECT_EQ(st.wav_dep0.empty(), !k.dep0);
     if (k.dep0) {
@@ -120,9 +122,8 @@ TEST(SteerInit, OneCellAxis) {
     SteerSettings s;
     SteerState st;
     CapturedDiag q;
-    EXPECT_THROW(
-        steer_init(st, s, RunControl{}, wm, testing::uniform_grid(2, 2, 1.0), 0.05, false, q.d),
-        FatalError);
+    EXPECT_THROW(steer_init(st, s, RunControl{}, wm, testing::uniform_grid(2, 2, 1.0), false, q.d),
+                 FatalError);
     EXPECT_NE(q.screen().find("The wave grid of bay.sim has " + std::to_string(wx.size()) + " by " +
                               std::to_string(wy.size()) + " cells"),
               std::string::npos);
@@ -142,7 +143,7 @@ TEST(WaveGridSpacing, CentralAndForwardDistancesAndTheRoller) {
       SteerSettings s;
       SteerState st;
       CapturedDiag q;
-      steer_init(st, s, RunControl{}, wm, testing::uniform_grid(2, 2, 1.0), 0.05, false, q.d);
+      steer_init(st, s, RunControl{}, wm, testing::uniform_grid(2, 2, 1.0), false, q.d);
       bool flux_velocity = true;
       wave_grid_spacing(st, roller, flux_velocity);
       EXPECT_EQ(flux_velocity, roller);

@@ -76,6 +76,16 @@ class WaveDatasets : public ::testing::Test {
   void eval(double time, double ramp) {
     wave_eval(w, true, in, grid.g, iwet, 0.0, kRho, time, ramp, cd.d);
   }
+  // Still water 2 m deep over every cell, all wet but cell 2, which has water left.
+  FlowState flow_with_a_dry_cell() const {
+    FlowState f;
+    const int nD = grid.g.ncellsD;
+    f.h.resize(nD, 2.0);
+    for (Array1<double>* a : {&f.u, &f.v, &f.us, &f.vs}) a->resize(nD, 0.0);
+    f.iwet.resize(nD, 1);
+    f.iwet(2) = 0;
+    return f;
+  }
 
   TempDir tmp;
   testing::DrawnGrid grid;
@@ -158,17 +168,10 @@ TEST_F(WaveDatasets, WetDryCapsHeightClearsDryCellsAndGuardsCellsWithoutDepth) {
   write_all({0.0}, {3.0}, {8.0}, {0.0}, {-0.01}, {0.05});
   start(0.0, 1.0);
   eval(10.0, 1.0);
-  FlowState f;
-  const int nD = grid.g.ncellsD;
-  f.h.resize(nD, 2.0);
-  f.u.resize(nD, 0.0);
-  f.v.resize(nD, 0.0);
-  f.us.resize(nD, 0.0);
-  f.vs.resize(nD, 0.0);
-  f.iwet.resize(nD, 1);
-  f.iwet(2) = 0;  // dry with water left
-  f.h(3) = 0.0;   // no depth at all
-  wave_wetdry(w, f, grid.g.ncells, 9.81, true, cd.d);
+  FlowState f = flow_with_a_dry_cell();
+  f.h(3) = 0.0;  // no depth at all
+  wave_wetdry(w, f, grid.g.ncells,
+              WaveWetDrySettings{.grav = 9.81, .rhow = 1025.0, .transport_velocity = true}, cd.d);
   const double k = wave_dispersion_current(0.0, 2.0, 0.0, 0.0, 2 * M_PI / 8.0).k;
   EXPECT_NEAR(w.Whgt(1), 0.88 * 2.0, 1e-6);
   EXPECT_NEAR(w.Wlen(1), 6.2831855 / k, 1e-5);
@@ -185,6 +188,38 @@ TEST_F(WaveDatasets, WetDryCapsHeightClearsDryCellsAndGuardsCellsWithoutDepth) {
     EXPECT_TRUE(std::isfinite(w.Wlen(i))) << i;
   }
   EXPECT_NEAR(w.Wlen(2), w.Wlen(1), 1e-9);
+}
+
+// With the roller's flux velocity the roller carries water too: R = 2 E_r (wave_aux1) adds
+// R / (rho c) to the waves' E / (rho c), and a dry cell loses its roller. The wet indicator of a
+// steered run with sediment transport takes every wet cell and keeps what it held.
+TEST_F(WaveDatasets, WetDryAddsTheRollersFluxAndRecordsTheWetCells) {
+  write_all({0.0}, {1.0}, {8.0}, {0.0}, {-0.01}, {0.05});
+  start(0.0, 1.0);
+  eval(10.0, 1.0);
+  FlowState f = flow_with_a_dry_cell();
+  w.wave_aux1.fill(300.0);  // J/m2
+  w.iwet_max.resize(grid.g.ncellsD, 0.0);
+  w.iwet_max(2) = 1.0;  // wet before, dry now
+  struct Case {
+    bool roller_flux, record_wet;
+  };
+  for (const Case k : {Case{false, false}, Case{true, false}, Case{true, true}}) {
+    w.wave_aux1(2) = 300.0;
+    const WaveWetDrySettings s{.grav = 9.81,
+                               .rhow = 1025.0,
+                               .transport_velocity = true,
+                               .roller_flux = k.roller_flux,
+                               .record_wet = k.record_wet};
+    wave_wetdry(w, f, grid.g.ncells, s, cd.d);
+    const double c = w.Wlen(1) / 8.0, E = 9.81 * 1.0 / 16.0;
+    const double R = k.roller_flux ? 300.0 / 1025.0 : 0.0;
+    EXPECT_NEAR(f.us(1), (E + R) / c / 2.0, 1e-9) << k.roller_flux;
+    EXPECT_EQ(f.us(2), 0.0);
+    EXPECT_EQ(w.wave_aux1(2), k.roller_flux ? 0.0 : 300.0) << k.roller_flux;
+    EXPECT_EQ(w.iwet_max(1), k.record_wet ? 1.0 : 0.0) << k.record_wet;
+    EXPECT_EQ(w.iwet_max(2), 1.0);
+  }
 }
 
 }  // namespace
