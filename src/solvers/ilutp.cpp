@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <functional>
 #include <thread>
 #include <utility>
 
@@ -80,7 +79,7 @@ struct URow {
 struct RowWork {
   double* w;   // the working row, w[1..n]
   int* jw;     // jw[1..n] the columns of the slots of w, jw[n+c] the slot of column c
-  int* next;   // the L columns still to eliminate, a heap with the smallest on top
+  int* next;   // the L columns still to eliminate, in increasing order
   double* lv;  // the multipliers kept, in the order of elimination
   int* lc;     //   and the rows (columns) that gave them
 };
@@ -92,15 +91,15 @@ struct RowWork {
 // store(lval, lcol, nl, uval, ucol, nu) takes the row's factors, columns as cells. Returns false,
 // having stored nothing, when the row needs a column exchange that exchange_allowed forbids or when
 // ready gives up.
-template <class URowOf, class Ready, class Store>
-bool factor_row(int ii, const CsrMatrix& c, const SolverSettings& st, const RowWork& rw,
-                ColumnOrder& order, bool exchange_allowed, double* dinv, URowOf u_row, Ready ready,
-                Store store) {
+// Exchanged: the columns have left the cell order (an earlier row exchanged two).
+template <bool Exchanged, class URowOf, class Ready, class Store>
+bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const RowWork& rw,
+                   ColumnOrder& order, bool exchange_allowed, double* dinv, URowOf u_row,
+                   Ready ready, Store store) {
   const int n = c.n;
   const int lfil = st.ilu_fill;
   const double droptol = st.ilu_droptol, permtol = st.ilu_permtol;
   int* perm = order.perm;
-  const bool exchanged = order.exchanged;  // until this row's own pivot
   double* w = rw.w;
   int* jw = rw.jw;
   int* next = rw.next;
@@ -110,19 +109,29 @@ bool factor_row(int ii, const CsrMatrix& c, const SolverSettings& st, const RowW
   tnorm /= (j2 - j1);
 
   // Unpack the row in the current column order.
-  int lenl = 0, lenu = 1, nnext = 0;
+  // The slots of the L columns still to eliminate are next[head..tail-1], in increasing order
+  // of their columns. A slot comes in from the end: the matrix gives its columns in order, and
+  // fill-in lies near the end (it comes from the U part of an earlier row, beyond the column
+  // being eliminated).
+  int head = 0, tail = 0;
+  auto insert = [&](int slot, int col) {
+    int k = tail++;
+    for (; k > head && jw[next[k - 1]] > col; --k) next[k] = next[k - 1];
+    next[k] = slot;
+  };
+  int lenl = 0, lenu = 1;
   jw[ii] = ii;
   w[ii] = 0.0;
   jw[n + ii] = ii;
   for (int k = j1; k < j2; ++k) {
-    const int col = exchanged ? perm[n + c.col[k]] : c.col[k];
+    const int col = Exchanged ? perm[n + c.col[k]] : c.col[k];
     const double t = c.val[k];
     if (col < ii) {
       ++lenl;
       jw[lenl] = col;
       w[lenl] = t;
       jw[n + col] = lenl;
-      next[nnext++] = col;
+      insert(lenl, col);
     } else if (col == ii) {
       w[ii] = t;
     } else {
@@ -134,16 +143,11 @@ bool factor_row(int ii, const CsrMatrix& c, const SolverSettings& st, const RowW
     }
   }
 
-  // Eliminate the L part in increasing column order; fill-in extends both parts. Fill-in of
-  // the L part comes from the U part of an earlier row, so it lies beyond the column being
-  // eliminated: the columns leave the heap in increasing order.
-  const std::greater<int> later;
-  std::make_heap(next, next + nnext, later);
+  // Eliminate the L part in increasing column order; fill-in extends both parts.
   int len = 0;
-  while (nnext > 0) {
-    std::pop_heap(next, next + nnext, later);
-    const int jrow = next[--nnext];
-    const int slot = jw[n + jrow];
+  while (head < tail) {
+    const int slot = next[head++];
+    const int jrow = jw[slot];
     jw[n + jrow] = 0;
     if (!ready(jrow)) return false;
     const double fact = w[slot] * dinv[jrow - 1];
@@ -152,7 +156,7 @@ bool factor_row(int ii, const CsrMatrix& c, const SolverSettings& st, const RowW
     const URow u = u_row(jrow);
     for (int m = 0; m < u.n; ++m) {
       const double s = fact * u.val[m];
-      const int j = exchanged ? perm[n + u.col[m]] : u.col[m];
+      const int j = Exchanged ? perm[n + u.col[m]] : u.col[m];
       const int jpos = jw[n + j];
       if (jpos != 0) {
         w[jpos] -= s;
@@ -167,8 +171,7 @@ bool factor_row(int ii, const CsrMatrix& c, const SolverSettings& st, const RowW
         jw[lenl] = j;
         jw[n + j] = lenl;
         w[lenl] = -s;
-        next[nnext++] = j;
-        std::push_heap(next, next + nnext, later);
+        insert(lenl, j);
       }
     }
     rw.lv[len] = fact;
@@ -229,6 +232,16 @@ bool factor_row(int ii, const CsrMatrix& c, const SolverSettings& st, const RowW
   if (w[ii] == 0.0) w[ii] = 1.0;
   dinv[ii - 1] = 1.0 / w[ii];
   return true;
+}
+
+template <class URowOf, class Ready, class Store>
+bool factor_row(int ii, const CsrMatrix& c, const SolverSettings& st, const RowWork& rw,
+                ColumnOrder& order, bool exchange_allowed, double* dinv, URowOf u_row, Ready ready,
+                Store store) {
+  return order.exchanged ? factor_row_in<true>(ii, c, st, rw, order, exchange_allowed, dinv, u_row,
+                                               ready, store)
+                         : factor_row_in<false>(ii, c, st, rw, order, exchange_allowed, dinv, u_row,
+                                                ready, store);
 }
 
 // The work arrays of a row for n rows. jw must be zero on entry to a row, and factor_row leaves
