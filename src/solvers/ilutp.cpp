@@ -527,11 +527,31 @@ void ilu_solve(IluFactors& f, const double* r, double* z) {
     for (int k = k0; k < k1; ++k) s += val[k] * z[col[k] - 1];
     return s;
   };
-  row_pipeline_run(&f.pipeline, n, true,
-                   [&](int i) { z[i - 1] = r[i - 1] - row_sum(rowptr[i], upos[i - 1]); });
-  row_pipeline_run(&f.pipeline, n, false, [&](int i) {
-    z[i - 1] = dinv[i - 1] * (z[i - 1] - row_sum(upos[i - 1], rowptr[i + 1]));
-  });
+  // On one thread the value of the row before is kept at hand: its term, last in the sum, then
+  // need not wait for the value to come back from memory. The sums are those of row_sum.
+  auto near_sum = [&](int k0, int k1, int near, double znear) {
+    if (k1 == k0 || col[k1 - 1] != near) return row_sum(k0, k1);
+    double s = 0.0;
+    for (int k = k0; k < k1 - 1; ++k) s += val[k] * z[col[k] - 1];
+    return s + val[k1 - 1] * znear;
+  };
+  if (row_pipeline_parallel(&f.pipeline, n, true)) {
+    row_pipeline_run(&f.pipeline, n, true,
+                     [&](int i) { z[i - 1] = r[i - 1] - row_sum(rowptr[i], upos[i - 1]); });
+  } else {
+    double zi = 0.0;
+    for (int i = 1; i <= n; ++i)
+      z[i - 1] = zi = r[i - 1] - near_sum(rowptr[i], upos[i - 1], i - 1, zi);
+  }
+  if (row_pipeline_parallel(&f.pipeline, n, false)) {
+    row_pipeline_run(&f.pipeline, n, false, [&](int i) {
+      z[i - 1] = dinv[i - 1] * (z[i - 1] - row_sum(upos[i - 1], rowptr[i + 1]));
+    });
+  } else {
+    double zi = 0.0;
+    for (int i = n; i >= 1; --i)
+      z[i - 1] = zi = dinv[i - 1] * (z[i - 1] - near_sum(upos[i - 1], rowptr[i + 1], i + 1, zi));
+  }
   if (f.permuted) {
     f.tmp.resize(static_cast<size_t>(n));
     for (int c = 1; c <= n; ++c) f.tmp[static_cast<size_t>(f.perm[c] - 1)] = z[c - 1];
