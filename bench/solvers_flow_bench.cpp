@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <omp.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,13 +30,16 @@
 namespace kav {
 namespace {
 
-// The three matrices in compressed-row form, with the solver settings of the run.
-struct FlowMatrices {
-  SolverSettings settings;
-  CsrMatrix eq[3];  // U, V, pressure correction
+// The 500 by 500 basin, set up by the program from a control file and started from a tilted
+// surface.
+struct Basin {
+  static constexpr int n = 500;
+  std::ostringstream out;
+  std::istringstream in;
+  std::unique_ptr<Simulation> sim = std::make_unique<Simulation>();
+  FlowModel& m = sim->flow_model;
 
-  FlowMatrices() {
-    constexpr int n = 500;
+  Basin() {
     const auto dir = std::filesystem::temp_directory_path() / "kav_bench_solvers_flow";
     std::filesystem::create_directories(dir);
     {
@@ -55,18 +59,28 @@ struct FlowMatrices {
     std::ofstream(dir / "basin.kvcards")
         << "KAV_VERSION 4.1\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 60 sec\n"
            "SIMULATION_DURATION 10 hrs\nRAMP_DURATION 0 days\nNUM_THREADS 1\nEND_PARAMETERS\n";
-    std::ostringstream out;
-    std::istringstream in;
-    auto sim = std::make_unique<Simulation>();
     sim->diag.out = &out;
     sim->diag.in = &in;
     flow_open(*sim, (dir / "basin.kvcards").string());
     sim->diag.diag_file.clear();
-    FlowModel& m = sim->flow_model;
-    flow_set_level(m, sim->diag, [&](double x, double) { return 0.1 * (x / (100.0 * n) - 0.5); });
-    for (int s = 0; s < 3; ++s) flow_advance(m, sim->diag);
     std::filesystem::remove_all(dir);
+    flow_set_level(m, sim->diag, [&](double x, double) { return 0.1 * (x / (100.0 * n) - 0.5); });
+  }
+  void step() {
+    flow_advance(m, sim->diag);
+    out.str("");
+  }
+};
 
+// The three matrices in compressed-row form, with the solver settings of the run.
+struct FlowMatrices {
+  SolverSettings settings;
+  CsrMatrix eq[3];  // U, V, pressure correction
+
+  FlowMatrices() {
+    Basin b;
+    for (int s = 0; s < 3; ++s) b.step();
+    FlowModel& m = b.m;
     const GridGeometry& g = m.grid;
     const SolverMesh mesh{g.grid_type, g.ncells, g.ncellsD, g.nmaxfaces, &g.ncface, &g.cell2cell};
     settings = m.solvers.settings;
@@ -128,6 +142,37 @@ void BM_FlowIluSolve(benchmark::State& st) {
       benchmark::Counter(bytes * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FlowIluSolve)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Steps of the basin, each step's last pressure-correction solve with its restart cycles and
+// how it stopped; "spent" is the share of steps in which it spent all its cycles. With
+// KAV_BENCH_HISTORY set, the residual history of each such solve goes to the standard error.
+void BM_FlowStepPressureCycles(benchmark::State& st) {
+  omp_set_num_threads(1);
+  Basin b;
+  b.step();
+  const bool show = std::getenv("KAV_BENCH_HISTORY") != nullptr;
+  double steps = 0, spent = 0, cycles = 0, iterations = 0;
+  for (auto _ : st) {
+    b.step();
+    const SolverOutcome& o = b.m.solvers.outcome[eq_pressure - 1];
+    steps += 1;
+    cycles += o.iterations;
+    iterations += b.m.flow_iter;
+    const bool all = o.stop != SolverStop::converged;
+    spent += all;
+    if (show) {
+      fmt::print(stderr, "step {} outer iterations {} last pressure solve: {} after {} cycles\n",
+                 b.m.clock.nstep, b.m.flow_iter, solver_stop_name(o.stop), o.iterations);
+      for (const auto& [beta, rho] : b.m.solvers.gmres_history)
+        fmt::print(stderr, "  true residual {:.6e}  estimate {:.6e}  target {:.6e}\n", beta, rho,
+                   1e-3 * b.m.solvers.gmres_history.front()[0]);
+    }
+  }
+  st.counters["spent"] = spent / steps;
+  st.counters["cycles"] = cycles / steps;
+  st.counters["outer iterations"] = iterations / steps;
+}
+BENCHMARK(BM_FlowStepPressureCycles)->Iterations(12)->Unit(benchmark::kMillisecond);
 
 // The triad over 2^24 doubles per array (three arrays of 128 MiB).
 void BM_Triad(benchmark::State& st) {

@@ -213,6 +213,9 @@ struct Solvers {
   CsrMatrix csr;
   IluFactors ilu;
   std::vector<std::vector<double>> work;  // scratch vectors, reused between calls
+  // The residual history of the last GMRES call: per restart cycle the norm of the true
+  // residual at its start and the rotated estimate at its end.
+  std::vector<std::array<double, 2>> gmres_history;
 };
 
 // Defaults of the settings and state (GMRES, status continue, zero residuals).
