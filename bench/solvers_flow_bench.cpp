@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <omp.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -40,7 +41,9 @@ struct Basin {
   FlowModel& m = sim->flow_model;
 
   Basin() {
-    const auto dir = std::filesystem::temp_directory_path() / "kav_bench_solvers_flow";
+    // A folder of this process's own, so that runs side by side do not share it.
+    const auto dir = std::filesystem::temp_directory_path() /
+                     fmt::format("kav_bench_solvers_flow_{}", static_cast<long>(getpid()));
     std::filesystem::create_directories(dir);
     {
       std::ofstream grid(dir / "basin.cart");
