@@ -79,7 +79,7 @@ struct URow {
 struct RowWork {
   double* w;   // the working row, w[1..n]
   int* jw;     // jw[1..n] the columns of the slots of w, jw[n+c] the slot of column c
-  int* next;   // the L columns still to eliminate, in increasing order
+  int* next;   // the slots of the L columns still to eliminate, by column
   double* lv;  // the multipliers kept, in the order of elimination
   int* lc;     //   and the rows (columns) that gave them
 };
@@ -90,8 +90,7 @@ struct RowWork {
 // ready(jrow) waits until row jrow is done (false: the pass was stopped and the row is dropped).
 // store(lval, lcol, nl, uval, ucol, nu) takes the row's factors, columns as cells. Returns false,
 // having stored nothing, when the row needs a column exchange that exchange_allowed forbids or when
-// ready gives up.
-// Exchanged: the columns have left the cell order (an earlier row exchanged two).
+// ready gives up. Exchanged: the columns have left the cell order (an earlier row exchanged two).
 template <bool Exchanged, class URowOf, class Ready, class Store>
 bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const RowWork& rw,
                    ColumnOrder& order, bool exchange_allowed, double* dinv, URowOf u_row,
