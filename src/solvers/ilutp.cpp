@@ -68,40 +68,69 @@ struct ColumnOrder {
   bool exchanged = false;  // while false, perm is the identity
 };
 
-// Factorises row ii. The working row is w and jw (w[1..n], jw[1..2n]): slots 1..lenl hold the
-// L part, slots ii..ii+lenu-1 the diagonal and the U part, and jw[n+c] points from a column to
-// its slot (0 when absent, as on entry and on return). u_row(jrow, fn) calls fn(value, column)
-// for the U entries of an earlier row; ready(jrow) waits until row jrow is done (false: the pass
-// was stopped and the row is dropped). store(lval,
-// lcol, nl, uval, ucol, nu) takes the row's factors, columns as cells. Returns false, having
-// stored nothing, when the row needs a column exchange that exchange_allowed forbids or when
-// ready gives up.
-template <class URow, class Ready, class Store>
-bool factor_row(int ii, const CsrMatrix& c, const SolverSettings& st, double* w, int* jw,
-                ColumnOrder& order, bool exchange_allowed, double* dinv, URow u_row, Ready ready,
-                Store store) {
+// The U entries of a finished row, columns as cells.
+struct URow {
+  const double* val;
+  const int* col;
+  int n;
+};
+
+// Work arrays of one row's factorisation, each of n+1 entries but jw (2n+1).
+struct RowWork {
+  double* w;   // the working row, w[1..n]
+  int* jw;     // jw[1..n] the columns of the slots of w, jw[n+c] the slot of column c
+  int* next;   // the slots of the L columns still to eliminate, by column
+  double* lv;  // the multipliers kept, in the order of elimination
+  int* lc;     //   and the rows (columns) that gave them
+};
+
+// Factorises row ii. The working row is w and jw: slots 1..lenl hold the L part, slots
+// ii..ii+lenu-1 the diagonal and the U part, and jw[n+c] points from a column to its slot (0 when
+// absent, as on entry and on return). u_row(jrow) gives the U entries of an earlier row;
+// ready(jrow) waits until row jrow is done (false: the pass was stopped and the row is dropped).
+// store(lval, lcol, nl, uval, ucol, nu) takes the row's factors, columns as cells. Returns false,
+// having stored nothing, when the row needs a column exchange that exchange_allowed forbids or when
+// ready gives up. Exchanged: the columns have left the cell order (an earlier row exchanged two).
+template <bool Exchanged, class URowOf, class Ready, class Store>
+bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const RowWork& rw,
+                   ColumnOrder& order, bool exchange_allowed, double* dinv, URowOf u_row,
+                   Ready ready, Store store) {
   const int n = c.n;
   const int lfil = st.ilu_fill;
   const double droptol = st.ilu_droptol, permtol = st.ilu_permtol;
   int* perm = order.perm;
+  double* w = rw.w;
+  int* jw = rw.jw;
+  int* next = rw.next;
   const int j1 = c.rowptr[ii], j2 = c.rowptr[ii + 1];
   double tnorm = 0.0;
   for (int k = j1; k < j2; ++k) tnorm += std::abs(c.val[k]);
   tnorm /= (j2 - j1);
 
   // Unpack the row in the current column order.
+  // The slots of the L columns still to eliminate are next[head..tail-1], in increasing order
+  // of their columns. A slot comes in from the end: the matrix gives its columns in order, and
+  // fill-in lies near the end (it comes from the U part of an earlier row, beyond the column
+  // being eliminated).
+  int head = 0, tail = 0;
+  auto insert = [&](int slot, int col) {
+    int k = tail++;
+    for (; k > head && jw[next[k - 1]] > col; --k) next[k] = next[k - 1];
+    next[k] = slot;
+  };
   int lenl = 0, lenu = 1;
   jw[ii] = ii;
   w[ii] = 0.0;
   jw[n + ii] = ii;
   for (int k = j1; k < j2; ++k) {
-    const int col = order.exchanged ? perm[n + c.col[k]] : c.col[k];
+    const int col = Exchanged ? perm[n + c.col[k]] : c.col[k];
     const double t = c.val[k];
     if (col < ii) {
       ++lenl;
       jw[lenl] = col;
       w[lenl] = t;
       jw[n + col] = lenl;
+      insert(lenl, col);
     } else if (col == ii) {
       w[ii] = t;
     } else {
@@ -115,30 +144,18 @@ bool factor_row(int ii, const CsrMatrix& c, const SolverSettings& st, double* w,
 
   // Eliminate the L part in increasing column order; fill-in extends both parts.
   int len = 0;
-  for (int jj = 1; jj <= lenl; ++jj) {
-    int k = jj;
-    int jrow = jw[jj];
-    for (int j = jj + 1; j <= lenl; ++j) {
-      if (jw[j] < jrow) {
-        jrow = jw[j];
-        k = j;
-      }
-    }
-    if (k != jj) {
-      const int j = jw[jj];
-      jw[jj] = jw[k];
-      jw[k] = j;
-      jw[n + jrow] = jj;
-      jw[n + j] = k;
-      std::swap(w[jj], w[k]);
-    }
+  while (head < tail) {
+    const int slot = next[head++];
+    const int jrow = jw[slot];
     jw[n + jrow] = 0;
     if (!ready(jrow)) return false;
-    const double fact = w[jj] * dinv[jrow - 1];
+    const double fact = w[slot] * dinv[jrow - 1];
     if (std::abs(fact) <= droptol) continue;
-    u_row(jrow, [&](double v, int cell) {
-      const double s = fact * v;
-      const int j = order.exchanged ? perm[n + cell] : cell;
+    // The U part of row jrow, scattered into the working row.
+    const URow u = u_row(jrow);
+    for (int m = 0; m < u.n; ++m) {
+      const double s = fact * u.val[m];
+      const int j = Exchanged ? perm[n + u.col[m]] : u.col[m];
       const int jpos = jw[n + j];
       if (jpos != 0) {
         w[jpos] -= s;
@@ -153,17 +170,19 @@ bool factor_row(int ii, const CsrMatrix& c, const SolverSettings& st, double* w,
         jw[lenl] = j;
         jw[n + j] = lenl;
         w[lenl] = -s;
+        insert(lenl, j);
       }
-    });
+    }
+    rw.lv[len] = fact;
+    rw.lc[len] = jrow;
     ++len;
-    w[len] = fact;
-    jw[len] = jrow;
   }
   for (int k = 1; k <= lenu; ++k) jw[n + jw[ii + k - 1]] = 0;
 
-  // L: the largest ilu_fill multipliers.
+  // L: the largest ilu_fill multipliers (all of them, in increasing column order, when they
+  // are no more).
   const int nl = std::min(len, lfil);
-  split_by_magnitude(w + 1, jw + 1, len, nl);
+  if (nl < len) split_by_magnitude(rw.lv, rw.lc, len, nl);
 
   // U: drop small entries, keep the largest ilu_fill-1.
   int kept = 0;
@@ -200,13 +219,13 @@ bool factor_row(int ii, const CsrMatrix& c, const SolverSettings& st, double* w,
   }
 
   // The kept entries, by column, with their columns as cells.
-  sort_by_column(w + 1, jw + 1, nl, true);
+  if (nl < len) sort_by_column(rw.lv, rw.lc, nl, true);
   sort_by_column(w + ii + 1, jw + ii + 1, nu - 1, false);
   if (order.exchanged) {
-    for (int k = 1; k <= nl; ++k) jw[k] = perm[jw[k]];
+    for (int k = 0; k < nl; ++k) rw.lc[k] = perm[rw.lc[k]];
     for (int k = ii + 1; k <= ii + nu - 1; ++k) jw[k] = perm[jw[k]];
   }
-  store(w + 1, jw + 1, nl, w + ii + 1, jw + ii + 1, nu - 1);
+  store(rw.lv, rw.lc, nl, w + ii + 1, jw + ii + 1, nu - 1);
   // A zero pivot is replaced; a row of zeros gets 1 so that the preconditioner stays finite.
   if (w[ii] == 0.0) w[ii] = (droptol + 1e-4) * tnorm;
   if (w[ii] == 0.0) w[ii] = 1.0;
@@ -214,43 +233,80 @@ bool factor_row(int ii, const CsrMatrix& c, const SolverSettings& st, double* w,
   return true;
 }
 
+template <class URowOf, class Ready, class Store>
+bool factor_row(int ii, const CsrMatrix& c, const SolverSettings& st, const RowWork& rw,
+                ColumnOrder& order, bool exchange_allowed, double* dinv, URowOf u_row, Ready ready,
+                Store store) {
+  return order.exchanged ? factor_row_in<true>(ii, c, st, rw, order, exchange_allowed, dinv, u_row,
+                                               ready, store)
+                         : factor_row_in<false>(ii, c, st, rw, order, exchange_allowed, dinv, u_row,
+                                                ready, store);
+}
+
+// The work arrays of a row for n rows. jw must be zero on entry to a row, and factor_row leaves
+// it so, but for a row given up in a stopped pass: clear asks for the zeros anew.
+RowWork row_work(IluRowWork& a, int n, bool clear) {
+  const size_t n1 = static_cast<size_t>(n) + 1;
+  for (auto* v : {&a.w, &a.lv}) v->resize(n1);
+  for (auto* v : {&a.next, &a.lc}) v->resize(n1);
+  if (clear || a.jw.size() != 2 * n1 - 1) a.jw.assign(2 * n1 - 1, 0);
+  return {a.w.data(), a.jw.data(), a.next.data(), a.lv.data(), a.lc.data()};
+}
+
+// The per-row arrays of the factors and the column order, the identity (renewed when the last
+// factorisation exchanged columns).
 void prepare(IluFactors& f, int n) {
   f.n = n;
   f.dinv.resize(static_cast<size_t>(n));
   f.rowptr.resize(static_cast<size_t>(n) + 2);
   f.upos.resize(static_cast<size_t>(n));
-  f.w.resize(static_cast<size_t>(n) + 1);
-  f.jw.assign(2 * static_cast<size_t>(n) + 1, 0);
-  f.wperm.resize(2 * static_cast<size_t>(n) + 1);
-  for (int j = 1; j <= n; ++j)
-    f.wperm[static_cast<size_t>(j)] = f.wperm[static_cast<size_t>(n + j)] = j;
+  if (f.permuted || f.wperm.size() != 2 * static_cast<size_t>(n) + 1) {
+    f.wperm.resize(2 * static_cast<size_t>(n) + 1);
+    for (int j = 1; j <= n; ++j)
+      f.wperm[static_cast<size_t>(j)] = f.wperm[static_cast<size_t>(n + j)] = j;
+    f.permuted = false;
+  }
 }
 
 // The rows in order on one thread; column exchanges allowed.
 void ilutp_sequential(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
   const int n = c.n;
   prepare(f, n);
-  f.col.clear();
-  f.val.clear();
+  const RowWork rw = row_work(f.row, n, false);
+  // The factors are written in place into storage that grows (by doubling) only when a row
+  // does not fit, and is cut to the entries written at the end: a factorisation like the last
+  // one finds it in place.
+  f.val.resize(std::max(f.val.capacity(), static_cast<size_t>(n) * 4));
+  f.col.resize(f.val.size());
+  size_t q = 0;
   ColumnOrder order{f.wperm.data()};
   f.rowptr[1] = 0;
-  auto u_row = [&](int jrow, auto fn) {
-    for (int m = f.upos[static_cast<size_t>(jrow - 1)]; m < f.rowptr[jrow + 1]; ++m)
-      fn(f.val[static_cast<size_t>(m)], f.col[static_cast<size_t>(m)]);
+  auto u_row = [&](int jrow) {
+    const int m = f.upos[static_cast<size_t>(jrow - 1)];
+    return URow{f.val.data() + m, f.col.data() + m, f.rowptr[jrow + 1] - m};
   };
   for (int ii = 1; ii <= n; ++ii) {
     factor_row(
-        ii, c, st, f.w.data(), f.jw.data(), order, true, f.dinv.data(), u_row,
-        [](int) { return true; },
+        ii, c, st, rw, order, true, f.dinv.data(), u_row, [](int) { return true; },
         [&](const double* lv, const int* lc, int nl, const double* uv, const int* uc, int nu) {
-          f.val.insert(f.val.end(), lv, lv + nl);
-          f.col.insert(f.col.end(), lc, lc + nl);
-          f.upos[static_cast<size_t>(ii - 1)] = static_cast<int>(f.col.size());
-          f.val.insert(f.val.end(), uv, uv + nu);
-          f.col.insert(f.col.end(), uc, uc + nu);
-          f.rowptr[ii + 1] = static_cast<int>(f.col.size());
+          const size_t m = static_cast<size_t>(nl + nu);
+          if (q + m > f.val.size()) {
+            f.val.resize(std::max(2 * f.val.size(), q + m));
+            f.col.resize(f.val.size());
+          }
+          double* val = f.val.data() + q;
+          int* col = f.col.data() + q;
+          std::copy(lv, lv + nl, val);
+          std::copy(lc, lc + nl, col);
+          std::copy(uv, uv + nu, val + nl);
+          std::copy(uc, uc + nu, col + nl);
+          f.upos[static_cast<size_t>(ii - 1)] = static_cast<int>(q) + nl;
+          q += m;
+          f.rowptr[ii + 1] = static_cast<int>(q);
         });
   }
+  f.val.resize(q);
+  f.col.resize(q);
   // The factors approximate the matrix with its columns in the order perm; ilu_solve maps its
   // result back to cell order. The matrix itself keeps its columns.
   f.permuted = order.exchanged;
@@ -290,9 +346,8 @@ struct RowBlocks {
 
 // Work of the parallel factorisation, kept between calls.
 struct IluParallelWork {
-  RowPipeline chunks;  // of the rows, by the matrix's own structure (fwd only)
-  std::vector<std::vector<double>> w;
-  std::vector<std::vector<int>> jw;
+  RowPipeline chunks;            // of the rows, by the matrix's own structure (fwd only)
+  std::vector<IluRowWork> rows;  // of each thread
   std::vector<RowBlocks> blocks;
   std::vector<const double*> lv, uv;  // each row's factors, in its thread's blocks
   std::vector<const int*> lc, uc;
@@ -325,10 +380,11 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f)
   pw.nu.resize(static_cast<size_t>(n));
   if (pw.blocks.size() < static_cast<size_t>(nthreads)) {
     pw.blocks.resize(static_cast<size_t>(nthreads));
-    pw.w.resize(static_cast<size_t>(nthreads));
-    pw.jw.resize(static_cast<size_t>(nthreads));
+    pw.rows.resize(static_cast<size_t>(nthreads));
   }
-  // The counters start afresh when the pass number would wrap, and after a stopped pass.
+  // The counters start afresh when the pass number would wrap, and after a stopped pass, which
+  // also leaves the work arrays of the rows it gave up unclean.
+  const bool clear_rows = pw.stopped;
   if (pw.chunks.epoch == UINT32_MAX || pw.stopped) {
     std::fill(d.progress.begin(), d.progress.end(), 0);
     pw.chunks.epoch = 0;
@@ -341,10 +397,7 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f)
 #pragma omp parallel
   {
     const int t = omp_get_thread_num(), nt = omp_get_num_threads();
-    std::vector<double>& w = pw.w[static_cast<size_t>(t)];
-    std::vector<int>& jw = pw.jw[static_cast<size_t>(t)];
-    w.resize(static_cast<size_t>(n) + 1);
-    jw.assign(2 * static_cast<size_t>(n) + 1, 0);
+    const RowWork rw = row_work(pw.rows[static_cast<size_t>(t)], n, clear_rows);
     RowBlocks& blocks = pw.blocks[static_cast<size_t>(t)];
     blocks.reset();
     std::atomic_ref<bool> stop(failed);
@@ -370,10 +423,9 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f)
           seen = v;
           return true;
         };
-        auto u_row = [&](int jrow, auto fn) {
-          const double* v = pw.uv[static_cast<size_t>(jrow - 1)];
-          const int* col = pw.uc[static_cast<size_t>(jrow - 1)];
-          for (int m = 0; m < pw.nu[static_cast<size_t>(jrow - 1)]; ++m) fn(v[m], col[m]);
+        auto u_row = [&](int jrow) {
+          const size_t r = static_cast<size_t>(jrow - 1);
+          return URow{pw.uv[r], pw.uc[r], pw.nu[r]};
         };
         auto store = [&](const double* lv, const int* lc, int nl, const double* uv, const int* uc,
                          int nu) {
@@ -390,8 +442,7 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f)
           pw.uc[r] = col + nl;
           pw.nu[r] = nu;
         };
-        if (!factor_row(ii, c, st, w.data(), jw.data(), order, false, f.dinv.data(), u_row, ready,
-                        store) ||
+        if (!factor_row(ii, c, st, rw, order, false, f.dinv.data(), u_row, ready, store) ||
             stop.load(std::memory_order_acquire)) {
           // Stop every thread: move every counter past any wait and wake those asleep on it.
           stop.store(true, std::memory_order_release);
@@ -475,11 +526,31 @@ void ilu_solve(IluFactors& f, const double* r, double* z) {
     for (int k = k0; k < k1; ++k) s += val[k] * z[col[k] - 1];
     return s;
   };
-  row_pipeline_run(&f.pipeline, n, true,
-                   [&](int i) { z[i - 1] = r[i - 1] - row_sum(rowptr[i], upos[i - 1]); });
-  row_pipeline_run(&f.pipeline, n, false, [&](int i) {
-    z[i - 1] = dinv[i - 1] * (z[i - 1] - row_sum(upos[i - 1], rowptr[i + 1]));
-  });
+  // On one thread the value of the row before is kept at hand: its term, last in the sum, then
+  // need not wait for the value to come back from memory. The sums are those of row_sum.
+  auto near_sum = [&](int k0, int k1, int near, double znear) {
+    if (k1 == k0 || col[k1 - 1] != near) return row_sum(k0, k1);
+    double s = 0.0;
+    for (int k = k0; k < k1 - 1; ++k) s += val[k] * z[col[k] - 1];
+    return s + val[k1 - 1] * znear;
+  };
+  if (row_pipeline_parallel(&f.pipeline, n, true)) {
+    row_pipeline_run(&f.pipeline, n, true,
+                     [&](int i) { z[i - 1] = r[i - 1] - row_sum(rowptr[i], upos[i - 1]); });
+  } else {
+    double zi = 0.0;
+    for (int i = 1; i <= n; ++i)
+      z[i - 1] = zi = r[i - 1] - near_sum(rowptr[i], upos[i - 1], i - 1, zi);
+  }
+  if (row_pipeline_parallel(&f.pipeline, n, false)) {
+    row_pipeline_run(&f.pipeline, n, false, [&](int i) {
+      z[i - 1] = dinv[i - 1] * (z[i - 1] - row_sum(upos[i - 1], rowptr[i + 1]));
+    });
+  } else {
+    double zi = 0.0;
+    for (int i = n; i >= 1; --i)
+      z[i - 1] = zi = dinv[i - 1] * (z[i - 1] - near_sum(upos[i - 1], rowptr[i + 1], i + 1, zi));
+  }
   if (f.permuted) {
     f.tmp.resize(static_cast<size_t>(n));
     for (int c = 1; c <= n; ++c) f.tmp[static_cast<size_t>(f.perm[c] - 1)] = z[c - 1];

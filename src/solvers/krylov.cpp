@@ -125,6 +125,7 @@ SolverOutcome pgmres_t(Solvers& s, const CellSystem& e, int maxit, double* phi) 
   double H[m + 2][m + 1] = {};  // 1-based: H[l][j]
   double c[m + 1] = {}, sn[m + 1] = {}, g[m + 2] = {};
   double eps1 = 0.0, beta1 = 0.0, rho = 0.0;
+  s.gmres_history.clear();
   for (int k = 1; k <= maxit; ++k) {
     double* v1 = V(1);
     double ss = 0.0;
@@ -186,6 +187,7 @@ SolverOutcome pgmres_t(Solvers& s, const CellSystem& e, int maxit, double* phi) 
       for (int q = 1; q <= j; ++q) zi += g[q] * Z(q)[i];
       phi[i] += zi;
     }
+    s.gmres_history.push_back({std::sqrt(ss), rho});
     if (rho <= eps1) return make_outcome(k, beta1, rho, SolverStop::converged);
   }
   return make_outcome(maxit, beta1, rho, SolverStop::max_iterations);

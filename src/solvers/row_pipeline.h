@@ -156,23 +156,29 @@ void row_pipeline_build(RowPipeline& p, int n, Lower lower, Upper upper, bool ke
   pipeline_detail::build_waits(p.bwd, n, false, upper);
 }
 
+// Whether a pass of n rows runs through the pipeline: not without one, on one thread, with too
+// few chunks to share or with too few rows per thread.
+inline bool row_pipeline_parallel(const RowPipeline* pp, int n, bool forward) {
+  const int nthreads = omp_get_max_threads();
+  const RowPipeline::Direction* dp = pp ? (forward ? &pp->fwd : &pp->bwd) : nullptr;
+  const int nchunks = dp ? static_cast<int>(dp->start.size()) - 1 : 0;
+  return dp && pp->n == n && nthreads > 1 && nchunks >= 2 * nthreads &&
+         static_cast<long long>(n) >= static_cast<long long>(pp->min_rows_per_thread) * nthreads;
+}
+
 // Runs row(i) for i = 1..n (forward) or n..1 (backward) with the result of that sequential loop.
-// Without a pipeline, on one thread, with too few chunks to share or too few rows per thread, the
-// loop runs as it is.
+// When the pipeline does not run (row_pipeline_parallel), the loop runs as it is.
 template <class Row>
 void row_pipeline_run(RowPipeline* pp, int n, bool forward, Row row) {
-  const int nthreads = omp_get_max_threads();
-  RowPipeline::Direction* dp = pp ? (forward ? &pp->fwd : &pp->bwd) : nullptr;
-  const int nchunks = dp ? static_cast<int>(dp->start.size()) - 1 : 0;
-  if (!dp || pp->n != n || nthreads == 1 || nchunks < 2 * nthreads ||
-      static_cast<long long>(n) < static_cast<long long>(pp->min_rows_per_thread) * nthreads) {
+  if (!row_pipeline_parallel(pp, n, forward)) {
     if (forward)
       for (int i = 1; i <= n; ++i) row(i);
     else
       for (int i = n; i >= 1; --i) row(i);
     return;
   }
-  RowPipeline::Direction& d = *dp;
+  RowPipeline::Direction& d = forward ? pp->fwd : pp->bwd;
+  const int nchunks = static_cast<int>(d.start.size()) - 1;
   // Progress is published as (pass number, position), so that no reset is needed between passes
   // until the pass number wraps.
   if (pp->epoch == UINT32_MAX) {

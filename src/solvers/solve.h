@@ -165,6 +165,12 @@ struct RowPipeline {
 
 struct IluParallelWork;  // the parallel factorisation's work arrays (ilutp.cpp)
 
+// Work arrays of the factorisation of one row (ilutp.cpp), kept between calls.
+struct IluRowWork {
+  std::vector<double> w, lv;
+  std::vector<int> jw, next, lc;
+};
+
 // Incomplete LU factors: L unit lower and U upper triangular, row by row; the inverse pivots
 // apart. When the factorisation exchanged columns, perm holds the column order of the factors
 // and ilu_solve maps its result back to cell order.
@@ -181,8 +187,8 @@ struct IluFactors {
   // Work arrays of the factorisation (the parallel one's shared by copies of these factors,
   // which must not factorise at the same time) and of the permuted solve, kept between calls.
   std::shared_ptr<IluParallelWork> par;
-  std::vector<double> w;
-  std::vector<int> jw, wperm;
+  IluRowWork row;
+  std::vector<int> wperm;
   std::vector<double> tmp;
 };
 
@@ -207,6 +213,9 @@ struct Solvers {
   CsrMatrix csr;
   IluFactors ilu;
   std::vector<std::vector<double>> work;  // scratch vectors, reused between calls
+  // The residual history of the last GMRES call: per restart cycle the norm of the true
+  // residual at its start and the rotated estimate at its end.
+  std::vector<std::array<double, 2>> gmres_history;
 };
 
 // Defaults of the settings and state (GMRES, status continue, zero residuals).

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -107,6 +108,46 @@ TEST(SolverOutcome, OneCallReducesTheResidualAsReported) {
     EXPECT_LE(o.res_final, 1e-3 * o.res_initial);
     EXPECT_EQ(s.solver_status, status_continue);
     EXPECT_EQ(q.out.str(), "");  // a normal solve writes nothing outside debug mode
+  }
+}
+
+// GMRES keeps the history of its last call, a pair per restart cycle: the true residual norm
+// at the start and the rotated estimate at the end. The guard 1e-15 added under every square
+// root puts a floor of about 3.16e-8 under the estimate of a cycle that starts with a smaller
+// residual, while the target is a thousandth of the first residual norm: a call that starts
+// near the solution spends all its cycles, however small its residual. (In the flow step the
+// last pressure correction of a step often starts below 3.16e-5, and its cycles after the
+// residual has fallen under the floor run to no purpose.)
+TEST(SolverOutcome, GmresHistoryShowsTheFloorOfTheEstimate) {
+  for (const bool at_solution : {false, true}) {
+    SCOPED_TRACE(at_solution);
+    TestSystem t = test::cartesian(20, 16);
+    if (at_solution) {
+      const std::vector<double> x = test::direct_solution(t);
+      for (int i = 1; i <= t.ncells; ++i) t.phi(i) = x[static_cast<size_t>(i - 1)];
+    }
+    testing::CapturedDiag q;
+    Solvers s = make_solvers(solver_gmres, t, q.d, 20);
+    s.settings.relax.fill(1.0);
+    Array1<double> rs(t.ncellsD);
+    solve(s, t.mesh(), t.iwet, t.acoef, t.su, t.sp, rs, t.phi, eq_pressure, q.d);
+    const SolverOutcome& o = s.outcome[eq_pressure - 1];
+    const auto& h = s.gmres_history;
+    ASSERT_EQ(static_cast<int>(h.size()), o.iterations);
+    EXPECT_EQ(h.back()[1], o.res_final);
+    EXPECT_NEAR(h.front()[0], o.res_initial, 1e-15 / o.res_initial);
+    if (!at_solution) {
+      EXPECT_EQ(o.stop, SolverStop::converged);
+      EXPECT_LT(o.iterations, 20);
+      continue;
+    }
+    EXPECT_LT(h.front()[0], 1e-9);
+    EXPECT_EQ(o.stop, SolverStop::max_iterations);
+    EXPECT_EQ(o.iterations, 20);
+    for (const auto& [beta, rho] : h) {
+      EXPECT_LT(beta, 1e-9);
+      EXPECT_GT(rho, 0.99 * std::sqrt(1e-15));
+    }
   }
 }
 
