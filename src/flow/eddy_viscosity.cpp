@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "flow/hydro.h"
+#include "numerics/loop_threads.h"
 #include "operators/interp.h"
 
 namespace kav {
@@ -119,7 +120,7 @@ void wall_cells(FlowState& f, const HydroSettings& s, const GridGeometry& g) {
 
 void flow_eddyvis_cells(FlowState& f, const HydroSettings& s, const GridGeometry& g,
                         const EddyInputs& in) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncells))
   for (int i = 1; i <= g.ncells; ++i) f.vis(i) = cell_viscosity(s, f, in, i);
 }
 

@@ -11,6 +11,7 @@
 #include "flow/schemes/deferred_correction.h"
 #include "model/flow_model.h"
 #include "model/solver_dump.h"
+#include "numerics/loop_threads.h"
 
 namespace kav {
 
@@ -303,7 +304,7 @@ void flow_recalculate(FlowModel& m, Diag& d) {
   const GridGeometry& g = m.grid;
   const int ncellsD = g.ncellsD;
   const int nmf = g.nmaxfaces;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(ncellsD))
   for (int i = 1; i <= ncellsD; ++i) {
     f.u(i) = f.u1(i);
     f.v(i) = f.v1(i);
@@ -316,7 +317,7 @@ void flow_recalculate(FlowModel& m, Diag& d) {
   if (m.sed.calc_sediment_transport) sed_restore(m);
   if (m.sal.calc_salinity) {
     SalState& st = m.sal_state;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(st.sal.size()))
     for (int i = 1; i <= st.sal.size(); ++i) st.sal(i) = st.sal1(i);
   }
 
