@@ -21,6 +21,13 @@
 // Measured on an 8-core machine (Release) shared with other builds (load average near 28), one
 // thread: on 500 by 500 the flow step took 1.8 s in 7 outer iterations and the statistics step of
 // the flow group 18 ms, 1.0 % of it.
+//
+// bench/speedup.sh on the same machine (load average 11 to 15, minimum of two runs), passive
+// waits: the 500 by 500 step took 1.18 s at 1 thread (45 % factorisation, 14 % triangular
+// solves, about 5 times the bandwidth bound of its 9.3 GB), 4.07 s at 2 threads (the triangular
+// solves through the row pipeline), 1.23 s at 4 and 1.15 s at 8; the mesh of 200,725 cells
+// 3.35 s at 1 thread (16 outer iterations) and 2.90 to 3.13 s at 2 to 8. With the OpenMP
+// runtime's spinning waits (GOMP_SPINCOUNT=300000) the 500 by 500 step took 11.2 s at 8 threads.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <omp.h>
