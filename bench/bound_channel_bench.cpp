@@ -5,8 +5,9 @@
 // the forcing evaluation once a step, and per outer iteration the flux distribution with the
 // boundary face fluxes (twice), the momentum terms and the pressure-correction terms.
 //
-// Arguments: n, and the thread count (0: all cores). "cells*steps/s" counts active cells times
-// steps per second; "boundary share" is the boundary routines' time for one step (the forcing
+// Arguments: n, and the thread count (0: all cores). Besides the counters of every flow-step
+// benchmark (flow_step_phases.h: "cells*steps/s", the phase shares, the bandwidth bound),
+// "boundary share" is the boundary routines' time for one step (the forcing
 // evaluation plus the step's outer iterations times one iteration's boundary work) over the
 // step's wall-clock time.
 //
@@ -26,7 +27,9 @@
 #include <sstream>
 #include <string>
 
+#include "bench_grids.h"
 #include "boundary/boundary.h"
+#include "flow_step_phases.h"
 #include "model/flow_model.h"
 #include "run/flow_driver.h"
 #include "run/simulation.h"
@@ -44,38 +47,14 @@ struct Channel {
   Channel(int n, int threads) {
     dir = std::filesystem::temp_directory_path() / fmt::format("kav_bench_bound_channel_{}", n);
     std::filesystem::create_directories(dir);
-    std::ofstream grid(dir / "channel.cart");
-    grid << fmt::format("GRID_NUMBER_CELLS_X {}\nGRID_NUMBER_CELLS_Y {}\n", n, n);
-    for (const char* axis : {"X", "Y"}) {
-      grid << "GRID_RESOLUTION_" << axis << "_BEGIN\n";
-      for (int i = 0; i < n; ++i) grid << "100.0\n";
-      grid << "GRID_RESOLUTION_" << axis << "_END\n";
-    }
-    grid << "GRID_DEPTHS_BEGIN\n";
-    for (int k = 0; k < n * n; ++k) grid << "5.0\n";
-    grid << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-    for (int k = 0; k < n * n; ++k) grid << "1\n";
-    grid << "GRID_ACTIVITY_END\n";
-    grid.close();
-    std::ofstream west(dir / "west.bid"), east(dir / "east.bid");
-    west << "1\n" << n << "\n";
-    east << "1\n" << n << "\n";
-    for (int j = 1; j <= n; ++j) {
-      west << (j - 1) * n + 1 << '\n';
-      east << j * n << '\n';
-    }
-    west.close();
-    east.close();
+    bench::write_square_cart(dir / "channel.cart", n, [](int, int) { return 5.0; });
+    const std::string boundaries = bench::write_edge_boundaries(dir, n, 2.0 * 100.0 * n);
     const std::string control = (dir / "channel.kvcards").string();
     std::ofstream(control) << fmt::format(
         "KAV_VERSION 4.1\nGRID_FILE channel.cart\nHYDRO_TIMESTEP 60 sec\n"
         "SIMULATION_DURATION 1000 hrs\nRAMP_DURATION 0.01 days\nNUM_THREADS {}\n"
-        "MANNINGS_N_CONSTANT 0.025\n"
-        "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  FLUX_BEGIN\n    FLUX_CONSTANT {} m^3/s\n"
-        "  FLUX_END\nBOUNDARY_END\n"
-        "BOUNDARY_BEGIN\n  CELLSTRING east.bid 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n"
-        "  WSE_END\nBOUNDARY_END\nEND_PARAMETERS\n",
-        threads > 0 ? threads : omp_get_num_procs(), 2.0 * 100.0 * n);
+        "MANNINGS_N_CONSTANT 0.025\n{}END_PARAMETERS\n",
+        threads > 0 ? threads : omp_get_num_procs(), boundaries);
     sim->diag.out = &out;
     sim->diag.in = &in;
     flow_open(*sim, control);
@@ -129,6 +108,7 @@ void BM_ChannelStep(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   Channel c(n, static_cast<int>(state.range(1)));
   for (int s = 0; s < 3; ++s) c.step();  // water moving, the solver storage settled
+  bench::phases_reset(*c.m);
   double elapsed = 0.0;
   long iterations = 0;
   for (auto _ : state) {
@@ -137,13 +117,13 @@ void BM_ChannelStep(benchmark::State& state) {
     elapsed += omp_get_wtime() - t0;
     iterations += c.m->flow_iter;
   }
-  const double steps = static_cast<double>(state.iterations());
+  const long steps = static_cast<long>(state.iterations());
+  bench::phases_report(state, *c.m, steps, elapsed, iterations);
   const BoundaryTimes bt = time_boundaries(*c.m);
-  const double per_step = bt.eval + bt.iteration * static_cast<double>(iterations) / steps;
-  state.counters["cells*steps/s"] =
-      benchmark::Counter(static_cast<double>(n) * n, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["boundary share"] = elapsed > 0.0 ? per_step / (elapsed / steps) : 0.0;
-  state.counters["outer iterations"] = static_cast<double>(iterations) / steps;
+  const double per_step =
+      bt.eval + bt.iteration * static_cast<double>(iterations) / static_cast<double>(steps);
+  state.counters["boundary share"] =
+      elapsed > 0.0 ? per_step / (elapsed / static_cast<double>(steps)) : 0.0;
   omp_set_num_threads(1);
 }
 

@@ -1,17 +1,33 @@
-// One implicit flow step on a closed square basin of n by n 100 m cells (depth 5 to 10 m)
-// sloshing from a tilted surface, set up by the program from a control file; and, to set beside
-// it, one output step writing the water level and the current (with its magnitude) of the same
-// basin into its result files; the statistics step of the flow group on the same basin; one
-// salinity step carrying a salt blob in the same basin; and one sediment step (its iterations
-// with the bed change and the new bed) over a sand bed of one or four size classes.
+// One implicit flow step, set up by the program from a control file, on three cases:
+//   basin  a closed square basin of n by n 100 m cells (depth 5 to 10 m) sloshing from a tilted
+//          surface;
+//   open   the same basin with open boundaries: a river flux of 1 m3/s per metre of width in
+//          through the west column, a water level of 0 holding the east column;
+//   mesh   a mesh of about n cells on a jittered lattice of 100 m squares, every third square
+//          cut into two triangles, the basin's depths and tilt (n = 200000: 200,725 cells).
+// And, to set beside the step, one output step writing the water level and the current (with
+// its magnitude) of the basin into its result files; the statistics step of the flow group on
+// the same basin; one salinity step carrying a salt blob in the same basin; and one sediment
+// step (its iterations with the bed change and the new bed) over a sand bed of one or four size
+// classes.
 //
-// Arguments: n, and the thread count (0: all cores). "cells*steps/s" counts active cells times
-// steps per second; "solve share" is the part of the step's wall-clock time spent in the linear
-// solves.
+// Arguments: n, and the thread count (0: all cores). Every flow-step benchmark reports
+// "cells*steps/s" (active cells times steps per second), the outer iterations per step, the
+// share of each phase of the step (factorisation, triangular solves, other solver work,
+// assembly, gradients and corrections, the rest) and the step's time against the bandwidth
+// bound of its bytes (flow_step_phases.h). bench/speedup.sh runs the steps at 1, 2, 4 and 8
+// threads and prints the speed-ups.
 //
 // Measured on an 8-core machine (Release) shared with other builds (load average near 28), one
 // thread: on 500 by 500 the flow step took 1.8 s in 7 outer iterations and the statistics step of
 // the flow group 18 ms, 1.0 % of it.
+//
+// bench/speedup.sh on the same machine (load average 11 to 15, minimum of two runs), passive
+// waits: the 500 by 500 step took 1.18 s at 1 thread (45 % factorisation, 14 % triangular
+// solves, about 5 times the bandwidth bound of its 9.3 GB), 4.07 s at 2 threads (the triangular
+// solves through the row pipeline), 1.23 s at 4 and 1.15 s at 8; the mesh of 200,725 cells
+// 3.35 s at 1 thread (16 outer iterations) and 2.90 to 3.13 s at 2 to 8. With the OpenMP
+// runtime's spinning waits (GOMP_SPINCOUNT=300000) the 500 by 500 step took 11.2 s at 8 threads.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <omp.h>
@@ -20,16 +36,66 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 
+#include "bench_grids.h"
+#include "flow_step_phases.h"
 #include "model/flow_model.h"
 #include "output/global_output.h"
 #include "run/flow_driver.h"
 #include "run/simulation.h"
+#include "run/wait_policy.h"
 
 namespace kav {
 namespace {
+
+enum class Kind { basin, open, mesh };
+
+// The grid files of a case in dir; returns the cards that name them.
+std::string write_basin(const std::filesystem::path& dir, int n, bool open) {
+  bench::write_square_cart(dir / "basin.cart", n,
+                           [n](int i, int j) { return 5.0 + 5.0 * (i + j) / (2.0 * n); });
+  if (!open) return "GRID_FILE basin.cart\n";
+  return "GRID_FILE basin.cart\nMANNINGS_N_CONSTANT 0.025\n" +
+         bench::write_edge_boundaries(dir, n, 100.0 * n);
+}
+
+// A jittered m by m lattice of 100 m squares (interior nodes moved by up to a fifth of a side),
+// every third square cut into two triangles: m = sqrt(3 cells / 4).
+std::string write_mesh(const std::filesystem::path& dir, int cells, double& side) {
+  const int m = static_cast<int>(std::lround(std::sqrt(0.75 * cells)));
+  side = 100.0 * m;
+  std::mt19937 rng(20261212);
+  std::uniform_real_distribution<double> jitter(-20.0, 20.0);
+  std::ofstream mesh(dir / "basin.2dm");
+  mesh << "MESH2D\n";
+  auto node = [m](int i, int j) { return j * (m + 1) + i + 1; };
+  int e = 0, k = 0;
+  for (int j = 0; j < m; ++j) {
+    for (int i = 0; i < m; ++i) {
+      const int a = node(i, j), b = node(i + 1, j), c = node(i + 1, j + 1), d = node(i, j + 1);
+      if (++k % 3 == 0) {
+        mesh << fmt::format("E3T {} {} {} {} 1\nE3T {} {} {} {} 1\n", e + 1, a, b, c, e + 2, a, c,
+                            d);
+        e += 2;
+      } else {
+        mesh << fmt::format("E4Q {} {} {} {} {} 1\n", ++e, a, b, c, d);
+      }
+    }
+  }
+  for (int j = 0; j <= m; ++j) {
+    for (int i = 0; i <= m; ++i) {
+      const bool inner = i > 0 && i < m && j > 0 && j < m;
+      const double x = 100.0 * i + (inner ? jitter(rng) : 0.0);
+      const double y = 100.0 * j + (inner ? jitter(rng) : 0.0);
+      mesh << fmt::format("ND {} {:.17g} {:.17g} {:.17g}\n", node(i, j), x, y,
+                          5.0 + 5.0 * (x + y) / (2.0 * side));
+    }
+  }
+  return "GRID_FILE basin.2dm\n";
+}
 
 struct Basin {
   std::filesystem::path dir;
@@ -38,37 +104,25 @@ struct Basin {
   std::unique_ptr<Simulation> sim = std::make_unique<Simulation>();
   FlowModel* m = &sim->flow_model;
 
-  Basin(int n, int threads, const std::string& extra_cards = {}) {
-    dir = std::filesystem::temp_directory_path() / fmt::format("kav_bench_flow_step_{}", n);
+  Basin(int n, int threads, const std::string& extra_cards = {}, Kind kind = Kind::basin) {
+    dir = std::filesystem::temp_directory_path() /
+          fmt::format("kav_bench_flow_step_{}_{}", static_cast<int>(kind), n);
     std::filesystem::create_directories(dir);
-    std::ofstream grid(dir / "basin.cart");
-    grid << fmt::format("GRID_NUMBER_CELLS_X {}\nGRID_NUMBER_CELLS_Y {}\n", n, n);
-    for (const char* axis : {"X", "Y"}) {
-      grid << "GRID_RESOLUTION_" << axis << "_BEGIN\n";
-      for (int i = 0; i < n; ++i) grid << "100.0\n";
-      grid << "GRID_RESOLUTION_" << axis << "_END\n";
-    }
-    grid << "GRID_DEPTHS_BEGIN\n";
-    for (int j = 1; j <= n; ++j) {
-      for (int i = 1; i <= n; ++i) grid << 5.0 + 5.0 * (i + j) / (2.0 * n) << '\n';
-    }
-    grid << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-    for (int k = 0; k < n * n; ++k) grid << "1\n";
-    grid << "GRID_ACTIVITY_END\n";
-    grid.close();
+    double L = 100.0 * n;
+    const std::string grid =
+        kind == Kind::mesh ? write_mesh(dir, n, L) : write_basin(dir, n, kind == Kind::open);
     const std::string control = (dir / "basin.kvcards").string();
     std::ofstream(control) << fmt::format(
-        "KAV_VERSION 4.1\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 60 sec\n"
+        "KAV_VERSION 4.1\n{}HYDRO_TIMESTEP 60 sec\n"
         "SIMULATION_DURATION 1000 hrs\nRAMP_DURATION 0 days\nNUM_THREADS {}\n"
         "TIME_SERIES_1 1 0.0\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n{}END_PARAMETERS\n",
-        threads > 0 ? threads : omp_get_num_procs(), extra_cards);
+        grid, threads > 0 ? threads : omp_get_num_procs(), extra_cards);
     sim->diag.out = &out;
     sim->diag.in = &in;
     flow_open(*sim, control);
     sim->diag.diag_file.clear();  // the lines of every step would only fill the disk
 
     // A surface tilted by 10 cm across the basin.
-    const double L = 100.0 * n;
     flow_set_level(*m, sim->diag, [&](double x, double) { return 0.1 * (x / L - 0.5); });
   }
   ~Basin() {
@@ -81,25 +135,33 @@ struct Basin {
   }
 };
 
-void BM_FlowStep(benchmark::State& state) {
+// Timed steps of a case after one untimed step, which settles the solver storage.
+void time_steps(benchmark::State& state, Kind kind) {
   const int n = static_cast<int>(state.range(0));
-  Basin b(n, static_cast<int>(state.range(1)));
-  b.step();  // the first step settles the solver storage
-  b.m->step.solve_seconds = 0.0;
+  Basin b(n, static_cast<int>(state.range(1)), {}, kind);
+  b.step();
+  bench::phases_reset(*b.m);
   double elapsed = 0.0;
-  long iterations = 0;
+  long steps = 0, iterations = 0;
   for (auto _ : state) {
     const double t0 = omp_get_wtime();
     b.step();
     elapsed += omp_get_wtime() - t0;
     iterations += b.m->flow_iter;
+    ++steps;
   }
-  state.counters["cells*steps/s"] =
-      benchmark::Counter(static_cast<double>(n) * n, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["solve share"] = elapsed > 0.0 ? b.m->step.solve_seconds / elapsed : 0.0;
-  state.counters["outer iterations"] =
-      static_cast<double>(iterations) / static_cast<double>(state.iterations());
+  bench::phases_report(state, *b.m, steps, elapsed, iterations);
   omp_set_num_threads(1);
+}
+
+void BM_FlowStep(benchmark::State& state) {
+  time_steps(state, Kind::basin);
+}
+void BM_FlowStepOpen(benchmark::State& state) {
+  time_steps(state, Kind::open);
+}
+void BM_FlowStepMesh(benchmark::State& state) {
+  time_steps(state, Kind::mesh);
 }
 
 // The output step at a listed time: water level to "basin_wse.h5", current and its magnitude to
@@ -226,14 +288,33 @@ BENCHMARK(BM_OutputStep)
     ->UseRealTime();
 
 BENCHMARK(BM_FlowStep)
-    ->Args({200, 1})
+    ->ArgsProduct({{200, 500}, {1, 2, 4, 8}})
     ->Args({200, 0})
-    ->Args({500, 1})
     ->Args({500, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_FlowStepOpen)
+    ->ArgsProduct({{500}, {1, 2, 4, 8}})
+    ->Args({500, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_FlowStepMesh)
+    ->ArgsProduct({{200000}, {1, 2, 4, 8}})
+    ->Args({200000, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 }  // namespace
 }  // namespace kav
 
-BENCHMARK_MAIN();
+// The program's own wait policy, so that the steps run as the program runs them.
+int main(int argc, char** argv) {
+  kav::omp_wait_policy_default(argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

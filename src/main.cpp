@@ -7,8 +7,10 @@
 
 #include "core/fatal_error.h"
 #include "run/run_setup.h"
+#include "run/wait_policy.h"
 
 int main(int argc, char** argv) {
+  kav::omp_wait_policy_default(argv);
   std::vector<std::string> args(argv + 1, argv + argc);
   // The simulation holds the run's large state: on the heap, not on the stack.
   auto sim = std::make_unique<kav::Simulation>();

@@ -6,6 +6,7 @@
 #include "boundary/boundary.h"
 #include "flow/convection.h"
 #include "flow/friction.h"
+#include "numerics/loop_threads.h"
 
 namespace kav {
 
@@ -67,7 +68,7 @@ void wse_face(FlowState& f, const GridGeometry& g, int k, int i, double normal_g
 void cell_pass(FlowState& f, const GridGeometry& g, const BoundTermInputs& in) {
   const bool walls = in.wall.on;
   const Array1<double>* rough = in.norm_rough;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncells))
   for (int i = 1; i <= g.ncells; ++i) {
     if (f.iwet(i) == 0) {
       f.u(i) = f.v(i) = 0.0;
@@ -299,7 +300,7 @@ void bound_pp_wse(int n, const Array1<int>& cells, const Array1<int>& faces,
 
 void bound_pp(Boundaries& b, FlowState& f, const GridGeometry& g, const BoundTermInputs& in) {
   const int ncells = g.ncells;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(ncells))
   for (int i = 1; i <= ncells; ++i) {
     if (f.iwet(i) != 0) continue;
     int nwet = 0;

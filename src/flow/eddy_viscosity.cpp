@@ -1,8 +1,10 @@
 // Horizontal eddy viscosity of the cells and at the faces.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "flow/hydro.h"
+#include "numerics/loop_threads.h"
 #include "operators/interp.h"
 
 namespace kav {
@@ -58,6 +60,34 @@ double cell_viscosity(const HydroSettings& s, const FlowState& f, const EddyInpu
   return std::min(nu, s.eddy_visc_max);
 }
 
+// The cells for which test(i) holds, in ascending order. The test reads only what the passes
+// below leave unchanged (the wet flags), so the cells are found on all threads and the passes
+// then visit only them, in the order of the loop over every cell.
+template <class Test>
+std::vector<int> cells_where(const GridGeometry& g, Test test) {
+  const int n = g.ncells;
+  std::vector<char> hit(static_cast<size_t>(n));
+#pragma omp parallel for schedule(static) num_threads(loop_threads(n))
+  for (int i = 1; i <= n; ++i) hit[static_cast<size_t>(i - 1)] = test(i) ? 1 : 0;
+  std::vector<int> cells;
+  for (int i = 1; i <= n; ++i) {
+    if (hit[static_cast<size_t>(i - 1)] != 0) cells.push_back(i);
+  }
+  return cells;
+}
+
+// Wet cells with a dry or dummy neighbour.
+std::vector<int> cells_beside_dry(const FlowState& f, const GridGeometry& g) {
+  return cells_where(g, [&](int i) {
+    if (f.iwet(i) != 1) return false;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int n = g.cell2cell(k, i);
+      if (f.iwet(n) == 0 || n > g.ncells) return true;
+    }
+    return false;
+  });
+}
+
 // A wet cell next to a dry or dummy cell takes nu0 plus the mean excess viscosity of the wet
 // cells on its far side (nu0 when there are none), and gives the same value to that neighbour.
 // Dry and closed-boundary cells on the far side hold no viscosity of this call (a dummy cell
@@ -66,8 +96,7 @@ double cell_viscosity(const HydroSettings& s, const FlowState& f, const EddyInpu
 // cells before it wrote.
 void dry_neighbours_cartesian(FlowState& f, const HydroSettings& s, const GridGeometry& g) {
   const double nu0 = s.eddy_visc_const;
-  for (int i = 1; i <= g.ncells; ++i) {
-    if (f.iwet(i) != 1) continue;
+  for (const int i : cells_beside_dry(f, g)) {
     for (int k = 1; k <= g.ncface(i); ++k) {
       const int n = g.cell2cell(k, i);
       if (f.iwet(n) != 0 && n <= g.ncells) continue;
@@ -89,8 +118,7 @@ void dry_neighbours_cartesian(FlowState& f, const HydroSettings& s, const GridGe
 }
 
 void dry_neighbours_mesh(FlowState& f, const GridGeometry& g) {
-  for (int i = 1; i <= g.ncells; ++i) {
-    if (f.iwet(i) != 1) continue;
+  for (const int i : cells_beside_dry(f, g)) {
     for (int k = 1; k <= g.ncface(i); ++k) {
       const int n = g.cell2cell(k, i);
       if (f.iwet(n) == 0 || n > g.ncells) f.vis(n) = f.vis(i);
@@ -102,8 +130,7 @@ void dry_neighbours_mesh(FlowState& f, const GridGeometry& g) {
 // their wet neighbours. Serial, in cell order, like the pass before it.
 void wall_cells(FlowState& f, const HydroSettings& s, const GridGeometry& g) {
   const double nu0 = s.eddy_visc_const;
-  for (int i = 1; i <= g.ncells; ++i) {
-    if (f.iwall(i) != 1) continue;
+  for (const int i : cells_where(g, [&](int i) { return f.iwall(i) == 1; })) {
     double sum = 0.0;
     int nwet = 0;
     for (int k = 1; k <= g.ncface(i); ++k) {
@@ -119,7 +146,7 @@ void wall_cells(FlowState& f, const HydroSettings& s, const GridGeometry& g) {
 
 void flow_eddyvis_cells(FlowState& f, const HydroSettings& s, const GridGeometry& g,
                         const EddyInputs& in) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncells))
   for (int i = 1; i <= g.ncells; ++i) f.vis(i) = cell_viscosity(s, f, in, i);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/fortran_format.h"
 #include "flow/flow_step.h"
+#include "numerics/loop_threads.h"
 
 namespace kav {
 
@@ -148,7 +149,7 @@ void flow_volres(const FlowState& f, const GridGeometry& g, const TimeScheme& ts
                  const PrecipEvap& pe, const FlowForcing& fo, const WaterDepth& w,
                  Array1<double>& volres) {
   const double rain = pe.on ? (pe.precipitation - pe.evaporation) * ramp * ts.dt / 3600.0 : 0.0;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncells))
   for (int i = 1; i <= g.ncells; ++i) {
     volres(i) = depth_change(f, g, ts, w, i) * g.areap(i) + ts.dt * net_outflow(f, g, i) -
                 g.areap(i) * rain - (fo.mass ? fo.mass_src(i) * ts.dt : 0.0) +

@@ -83,7 +83,12 @@ struct FlowStepState {
   Array1<double> fric_aux_b;     // linearised bottom friction times cell area
   Array1<double> wave_dir_grid;  // wave direction for the friction (radians, grid frame)
   Array2<double> skewcor;        // skewness part of the pressure-correction source, per face
-  double solve_seconds = 0.0;    // wall-clock time spent in the solves of the step, summed
+  // Wall-clock time of the step's phases, summed over the steps (seconds): the solves, the
+  // assembly of the equations (with their boundary and structure terms) and the gradients with
+  // the corrections (the gradients of the pressure-correction sources, pvfc, the face values).
+  double solve_seconds = 0.0;
+  double assembly_seconds = 0.0;
+  double gradient_seconds = 0.0;
 };
 
 // The time-step line and an iteration line as the screen and the diagnostic file show them.

@@ -4,6 +4,7 @@
 
 #include "flow/hydro.h"
 #include "grid/grid.h"
+#include "numerics/loop_threads.h"
 
 namespace kav::flow_internal {
 
@@ -49,7 +50,7 @@ template <class Fn>
 void skew_faces(const FlowState& f, const GridGeometry& g, Fn&& fn) {
   const int njoint = g.ncells_joint;
   const int npoly = g.nfaces;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(njoint))
   for (int n = 1; n <= njoint; ++n) {
     const int i = g.idcelljoint(n);
     if (f.iwet(i) != 1) continue;
@@ -62,7 +63,7 @@ void skew_faces(const FlowState& f, const GridGeometry& g, Fn&& fn) {
       if (skew_neighbour(f, g, g.cell2cell(k, i))) fn(k, i, skew_joint_face(f, g, k, i, false));
     }
   }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(npoly))
   for (int i = 1; i <= npoly; ++i) {
     if (f.iwet(i) != 1) continue;
     for (int j = 1; j <= g.nface_sel(i); ++j) {

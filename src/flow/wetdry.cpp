@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "flow/hydro.h"
+#include "numerics/loop_threads.h"
 
 namespace kav {
 
@@ -69,7 +70,7 @@ void dry_isolated_cells(FlowState& f, const GridGeometry& g) {
   do {
     before = f.iwet;
     dried = 0;
-#pragma omp parallel for schedule(static) reduction(+ : dried)
+#pragma omp parallel for schedule(static) reduction(+ : dried) num_threads(loop_threads(g.ncells))
     for (int i = 1; i <= g.ncells; ++i) {
       if (before(i) != 1) continue;
       bool wet_neighbour = false;
@@ -109,7 +110,7 @@ void start_newly_wet(FlowState& f, const GridGeometry& g) {
   const int m = static_cast<int>(fresh.size());
   std::vector<double> nu(fresh.size()), nv(fresh.size()), nvis(fresh.size());
   for (int pass = 1; pass <= 5; ++pass) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(m))
     for (int j = 0; j < m; ++j) {
       const int i = fresh[static_cast<size_t>(j)];
       double su = 0.0;
@@ -159,7 +160,7 @@ FlowLinks flow_links_from_strings(const GridGeometry& g, std::vector<CellFace> s
 
 void flow_wetdry(FlowState& f, const HydroSettings& s, const GridGeometry& g,
                  const FlowLinks& links, bool after_step) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncellsD))
   for (int i = 1; i <= g.ncellsD; ++i) {
     const double h = f.p(i) * s.gravinv - g.zb(i);
     if (h < s.drying_depth) {
@@ -182,7 +183,7 @@ void flow_wetdry(FlowState& f, const HydroSettings& s, const GridGeometry& g,
 
     // A cell that has just run dry keeps the water it has. Its level is still its own here; from
     // now on it follows the wet neighbours and no longer tells what the cell holds.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncells))
   for (int i = 1; i <= g.ncells; ++i) {
     if (f.iwet1(i) == 1 && f.iwet(i) == 0) {
       const double depth = f.p(i) * s.gravinv - g.zb(i);
@@ -191,7 +192,7 @@ void flow_wetdry(FlowState& f, const HydroSettings& s, const GridGeometry& g,
   }
 
   if (g.nfaces == 0) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncells))
     for (int i = 1; i <= g.ncells; ++i) {
       int ndry = 0;
       for (int k = 1; k <= g.ncface(i); ++k) ndry += f.iwet(g.cell2cell(k, i)) == 0 ? 1 : 0;
@@ -219,7 +220,7 @@ void flow_wall_distance(const Array1<int>& iwet, const GridGeometry& g, Array1<d
   for (int j = 1; j <= g.ncellsD; ++j) {
     if (iwet(j) == 0) dry.push_back(j);
   }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncells))
   for (int i = 1; i <= g.ncells; ++i) {
     double dmin = 1.0e6;
     for (const int j : dry) {
@@ -260,7 +261,7 @@ void flow_pond(Array1<int>& iwet, const GridGeometry& g, const FlowLinks& links)
     for (int i = g.ncells; i >= 1; --i) spread(i);
   } while (added > 0);
 
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncellsD))
   for (int i = 1; i <= g.ncellsD; ++i) {
     if (reach(i) == 0 && iwet(i) == 1) iwet(i) = 0;
   }

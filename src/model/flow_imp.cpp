@@ -11,6 +11,7 @@
 #include "flow/schemes/deferred_correction.h"
 #include "model/flow_model.h"
 #include "model/solver_dump.h"
+#include "numerics/loop_threads.h"
 
 namespace kav {
 
@@ -127,14 +128,20 @@ std::string iter_line(const FlowModel& m, int iter) {
   return flow_iter_line(iter, r[eq_pressure - 1], r[eq_u - 1], r[eq_v - 1]);
 }
 
+// Adds the wall-clock time since start to sum and restarts the clock there.
+void lap(double& sum, std::chrono::steady_clock::time_point& start) {
+  const auto now = std::chrono::steady_clock::now();
+  sum += std::chrono::duration<double>(now - start).count();
+  start = now;
+}
+
 bool solve_eq(FlowModel& m, Diag& d, Array1<double>& su, const Array1<double>& sp,
               Array1<double>& rs, Array1<double>& phi, int ieq) {
   const GridGeometry& g = m.grid;
   const SolverMesh mesh{g.grid_type, g.ncells, g.ncellsD, g.nmaxfaces, &g.ncface, &g.cell2cell};
-  const auto start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
   solve(m.solvers, mesh, m.flow.iwet, m.flow.acoef, su, sp, rs, phi, ieq, d);
-  m.step.solve_seconds +=
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  lap(m.step.solve_seconds, start);
   const SolverOutcome& o = m.solvers.outcome[static_cast<size_t>(ieq - 1)];
   // Debug mode dumps the cell whose solution is not a number.
   if (d.debug_mode && o.stop == SolverStop::not_a_number)
@@ -166,10 +173,14 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
   const PressureEquation pe{m.solvers.settings.relax[eq_u - 1], s.skewness_correction};
   const PressureUpdate pu{m.solvers.settings.relax[7], s.pres_corr_fac, s.gravinv, s.hmin,
                           s.skewness_correction};
-  auto flux_gradients = [&m](FlowState& fs) {
+  // The phase clock: each lap goes to the phase that just ended (the solves time themselves).
+  auto clock = std::chrono::steady_clock::now();
+  auto flux_gradients = [&](FlowState& fs) {
+    lap(st.assembly_seconds, clock);
     der_gradvec_eval(m.grid, m.der_coef_b, m.der.limiter, fs.uhat, fs.vhat, fs.duhatx, fs.duhaty,
                      fs.dvhatx, fs.dvhaty);
     der_grad_eval(m.grid, m.der_coef_b, m.der.limiter, fs.dap, fs.ddapx, fs.ddapy);
+    lap(st.gradient_seconds, clock);
   };
   const bool debug = d.debug_mode;
   const int maxit = s.hydro_max_iter;
@@ -190,21 +201,27 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
     // The Lagrangian frame's drag follows the current of the iteration.
     if (m.met.wind_relative_velocity && met_wind_on(m.met))
       wind_lagrangian_update(m.met, f.u, f.v, &f.us, &f.vs, g.ncells, clk.ramp, m.forcing);
+    clock = std::chrono::steady_clock::now();
     coeffsourcesink_uv(f, g, weight, m.friction, fo, st.fric_aux_b);
     defcor_momentum(f, g, m.c2f, s.advection_scheme);
     bound_uv(m.bound, f, g, term_inputs(m));
     if (m.structs.on()) struct_bound_uv(m.structs, f, g, struct_inputs(m));
+    lap(st.assembly_seconds, clock);
     if (debug && flow_uv_check(m, d) == status_diverged) flow_debug_output(m, d);
     if (!solve_eq(m, d, f.su, f.spu, f.rsu, f.u, eq_u)) return solve_failed(it);
     if (!solve_eq(m, d, f.sv, f.spv, f.rsv, f.v, eq_v)) return solve_failed(it);
 
+    clock = std::chrono::steady_clock::now();
     coefsourcesink_pp(f, g, m.c2f, ts, pe, fo, flux_gradients, st.skewcor);
     bound_pp(m.bound, f, g, term_inputs(m));
     if (m.structs.on()) struct_bound_pp(m.structs, f, g, struct_inputs(m));
+    lap(st.assembly_seconds, clock);
     if (debug && equation_nan_scan(m, d, eq_pressure) == status_diverged) flow_debug_output(m, d);
     if (!solve_eq(m, d, f.su, f.sp, f.rsp, f.pp, eq_pressure)) return solve_failed(it);
+    clock = std::chrono::steady_clock::now();
     pvfc(f, g, m.der_coef_b, m.der.limiter, m.links, pu);
     grad_interp(m);
+    lap(st.gradient_seconds, clock);
     boundary_fluxes(m, d);
     flow_given_fluxes(f, g, fo);
     flow_friction_eddyvis(m);
@@ -297,7 +314,7 @@ void flow_recalculate(FlowModel& m, Diag& d) {
   const GridGeometry& g = m.grid;
   const int ncellsD = g.ncellsD;
   const int nmf = g.nmaxfaces;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(ncellsD))
   for (int i = 1; i <= ncellsD; ++i) {
     f.u(i) = f.u1(i);
     f.v(i) = f.v1(i);
@@ -310,7 +327,7 @@ void flow_recalculate(FlowModel& m, Diag& d) {
   if (m.sed.calc_sediment_transport) sed_restore(m);
   if (m.sal.calc_salinity) {
     SalState& st = m.sal_state;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(st.sal.size()))
     for (int i = 1; i <= st.sal.size(); ++i) st.sal(i) = st.sal1(i);
   }
 

@@ -11,6 +11,7 @@
 #include "flow/schemes/deferred_correction.h"
 #include "model/flow_model.h"
 #include "model/solver_dump.h"
+#include "numerics/loop_threads.h"
 #include "sediment/sed_coef.h"
 #include "sediment/sed_morph.h"
 #include "sediment/sed_step.h"
@@ -142,7 +143,7 @@ void bed_update(FlowModel& m, Diag& d) {
   const double dry = m.hydro.drying_depth;
   const double gi = m.hydro.gravinv;
   const int n = s.nsed;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(nc))
   for (int i = 1; i <= nc; ++i) {
     const double h_old = f.h(i);
     f.h(i) = std::max(dry, f.p(i) * gi - g.zb(i));
@@ -202,7 +203,7 @@ void sed_imp(FlowModel& m, Diag& d) {
   if (s.sed_capacity_formula != 1) st.sedk_aux1.fill(0.0);
   const double rsc = 1.0 / s.schmidt_number;
   const double cmix = s.sediment_constant_mix_coefficient;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(nc))
   for (int i = 1; i <= nc; ++i)
     for (int j = 1; j <= g.ncface(i); ++j) st.sed_visk(j, i) = f.facevel(j, i) * rsc + cmix;
   if (s.bedslope_capacity_formulation == 2) bedslopecor_bailard(st, s, g, fin);
@@ -261,7 +262,7 @@ void sed_imp(FlowModel& m, Diag& d) {
   if (s.morph_during_ramp_calc) {
     bed_update(m, d);
   } else {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(nc))
     for (int i = 1; i <= nc; ++i) {
       st.dzb(i) = 0.0;
       if (n >= 2)

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "model/flow_model.h"
+#include "numerics/loop_threads.h"
 #include "operators/interp.h"
 #include "output/text_output.h"
 
@@ -186,7 +187,7 @@ void flow_update(FlowModel& m) {
   const bool three_levels = m.hydro.implicit_weighting_factor > 1e-4;
   const bool clear_correction = m.hydro.solution_scheme == 0;
   const int nf = f.flux.dim1();
-#pragma omp parallel
+#pragma omp parallel num_threads(loop_threads(n))
   {
     if (three_levels) {
 #pragma omp for schedule(static)

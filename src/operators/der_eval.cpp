@@ -1,4 +1,5 @@
 // Gradient evaluation: plain stencil sums, the reconstruction of method 2, then the limiter.
+#include "numerics/loop_threads.h"
 #include "operators/derivatives.h"
 
 namespace kav {
@@ -54,7 +55,7 @@ void evaluate(const GridGeometry& g, const DerCoef& coef, std::span<Field> field
     }
   }
   const int ncells = g.ncells;
-#pragma omp parallel
+#pragma omp parallel num_threads(loop_threads(ncells))
   {
 #pragma omp for schedule(static)
     for (int i = 1; i <= ncells; ++i) {

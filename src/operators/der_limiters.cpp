@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "numerics/loop_threads.h"
 #include "operators/derivatives.h"
 
 namespace kav {
@@ -71,7 +72,7 @@ void bounds_limiter(LimiterFn fn, const GridGeometry& g, const Array1<double>& p
                     Array1<double>& dphix, Array1<double>& dphiy, Bounds bounds,
                     Test simple_and_mesh, Test joint) {
   KAV_CHECK(g.nmaxfaces <= static_cast<int>(kFaceNumbers.size()));
-#pragma omp parallel
+#pragma omp parallel num_threads(loop_threads(g.ncells))
   {
 #pragma omp for schedule(static)
     for (int j = 1; j <= g.ncells_simple; ++j) {
@@ -140,7 +141,7 @@ void limitslope(LimiterFn fn, const GridGeometry& g, const Array1<double>& fx,
                 const Array1<double>& fy, const Array1<double>& phi, Array1<double>& dphix,
                 Array1<double>& dphiy) {
   KAV_CHECK(fx.size() == g.ncellsD && fy.size() == g.ncellsD);
-#pragma omp parallel
+#pragma omp parallel num_threads(loop_threads(g.ncells))
   {
 #pragma omp for schedule(static)
     for (int j = 1; j <= g.ncells_simple; ++j) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numerics/loop_threads.h"
 #include "operators/interp.h"
 
 namespace kav {
@@ -59,7 +60,7 @@ void face_values(const GridGeometry& g, const Array2<double>& c2f, const Array1<
   KAV_CHECK(iwet.size() == g.ncellsD && val.size() == g.ncellsD);
   KAV_CHECK(mode != face_reconstructed || grad.x != nullptr);
   const int ncells = g.ncells;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(ncells))
   for (int i = 1; i <= ncells; ++i) {
     for (int m = 1; m <= g.nface_sel(i); ++m) {
       const int k = g.kface_sel(m, i);
@@ -83,7 +84,7 @@ void face_values(const GridGeometry& g, const Array2<double>& c2f, const Array1<
   const Array1<double>& gy = *grad.y;
 
   // Joint cells: the face centre is off the line of centres along the face only.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncells_joint))
   for (int j = 1; j <= g.ncells_joint; ++j) {
     const int i = g.idcelljoint(j);
     for (int m = 1; m <= g.nface_sel(i); ++m) {
@@ -104,7 +105,7 @@ void face_values(const GridGeometry& g, const Array2<double>& c2f, const Array1<
   }
 
   // Mesh cells: corrected and bounded between wet cells; a single wet side is reconstructed.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(g.nfaces))
   for (int i = 1; i <= g.nfaces; ++i) {
     for (int m = 1; m <= g.nface_sel(i); ++m) {
       const int k = g.kface_sel(m, i);

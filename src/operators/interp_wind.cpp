@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "numerics/loop_threads.h"
 #include "operators/interp.h"
 
 namespace kav {
@@ -106,7 +107,7 @@ WindStencil interp_coef_wind2tel(Diag& d, const Array2<double>& xw, const Array2
 void interp_scal_curv2tel(const WindStencil& st, const WindValueRule& r, const Array2<double>& v,
                           Array1<double>& out) {
   const int n = out.size();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(n))
   for (int c = 1; c <= n; ++c) {
     const int i = st.ij(1, c), j = st.ij(2, c);
     if (i == 0 || j == 0) {
@@ -127,7 +128,7 @@ void interp_scal_curv2tel(const WindStencil& st, const WindValueRule& r, const A
 void interp_vec_curv2tel(const WindStencil& st, const WindValueRule& r, const Array2<double>& vx,
                          Array1<double>& outx, const Array2<double>& vy, Array1<double>& outy) {
   const int n = outx.size();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(loop_threads(n))
   for (int c = 1; c <= n; ++c) {
     const int i = st.ij(1, c), j = st.ij(2, c);
     if (i == 0 || j == 0) {

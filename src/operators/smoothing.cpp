@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "numerics/loop_threads.h"
+
 namespace kav {
 
 void smooth_flowgrid_scal(const GridGeometry& g, const Array1<int>& iwet, Array1<double>& f,
@@ -11,7 +13,7 @@ void smooth_flowgrid_scal(const GridGeometry& g, const Array1<int>& iwet, Array1
   const int n = g.ncells;
   Array1<double> t(n);
   for (int pass = 1; pass <= npass; ++pass) {
-#pragma omp parallel
+#pragma omp parallel num_threads(loop_threads(n))
     {
 #pragma omp for schedule(static)
       for (int k = 1; k <= n; ++k) {
@@ -48,7 +50,7 @@ void smooth_wavegrid_scal(Array2<double>& f, int npass) {
   const int ni = f.dim1(), nj = f.dim2();
   Array2<double> t(ni, nj);
   for (int pass = 1; pass <= npass; ++pass) {
-#pragma omp parallel
+#pragma omp parallel num_threads(loop_threads(ni* nj))
     {
 #pragma omp for schedule(static)
       for (int j = 1; j <= nj; ++j) {

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "flow/schemes/defcor_internal.h"
+#include "numerics/loop_threads.h"
 
 namespace kav {
 
@@ -60,7 +61,7 @@ void cartesian(const DefcorEquation& e, const CartesianForm& form, CellValues ph
   const GridGeometry& g = e.g;
   Array2<double> fcor = defcor::face_corrections(g);
   const int ncells = g.ncells;
-#pragma omp parallel
+#pragma omp parallel num_threads(loop_threads(ncells))
   {
 #pragma omp for schedule(static)
     for (int i = 1; i <= ncells; ++i) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "flow/schemes/defcor_internal.h"
+#include "numerics/loop_threads.h"
 
 namespace kav {
 
@@ -127,7 +128,7 @@ void gradient(const DefcorEquation& e, const GradientForm& form, const CellValue
   const int npoly = g.nfaces;
   // Each face is owned by one cell, listed once in one of the three loops, so the loops write
   // disjoint slots; the sums wait for all of them.
-#pragma omp parallel
+#pragma omp parallel num_threads(loop_threads(g.ncells))
   {
 #pragma omp for schedule(static)
     for (int n = 1; n <= nsimple; ++n) {
