@@ -86,12 +86,11 @@ SolverOutcome sip5(Solvers& s, const CellSystem& e, int maxit, double* phi) {
 
   double res0 = 0.0, norm = 0.0;
   for (int it = 1; it <= maxit; ++it) {
-    double sum = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : sum) if (n > par_min)
-    for (int i = 1; i <= n; ++i) {
+    double sum = ordered_sum(n, [&](int ix, double& acc) {
+      const int i = ix + 1;
       res[i - 1] = cell_residual<true>(e, i, phi);
-      sum += res[i - 1] * res[i - 1];
-    }
+      acc += res[i - 1] * res[i - 1];
+    });
     norm = std::sqrt(sum / n);
     if (it == 1) {
       res0 = norm;
@@ -123,12 +122,11 @@ SolverOutcome iccg5(Solvers& s, const CellSystem& e, int maxit, double* phi) {
   double* p = scratch(s, 3, nd);
   zero_range(z, 0, nd);
   zero_range(p, 0, nd);
-  double res0 = 0.0;  // residuals are sums of absolute values
-#pragma omp parallel for schedule(static) reduction(+ : res0) if (n > par_min)
-  for (int i = 1; i <= n; ++i) {
+  double res0 = ordered_sum(n, [&](int ix, double& acc) {  // residuals are sums of absolute values
+    const int i = ix + 1;
     r[i - 1] = cell_residual<true>(e, i, phi);
-    res0 += std::abs(r[i - 1]);
-  }
+    acc += std::abs(r[i - 1]);
+  });
   ic_factor(e, d, true);
   if (maxit < 1) return make_outcome(0, res0, res0, SolverStop::max_iterations);
   // An exact initial guess gives zero updates in every iteration.
@@ -141,20 +139,17 @@ SolverOutcome iccg5(Solvers& s, const CellSystem& e, int maxit, double* phi) {
     const double beta = rho / cg_divisor(rho_old);
 #pragma omp parallel for schedule(static) if (n > par_min)
     for (int i = 0; i < n; ++i) p[i] = z[i] + beta * p[i];
-    double pq = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : pq) if (n > par_min)
-    for (int i = 1; i <= n; ++i) {
+    double pq = ordered_sum(n, [&](int ix, double& acc) {
+      const int i = ix + 1;
       z[i - 1] = av<true>(e, i, p);
-      pq += p[i - 1] * z[i - 1];
-    }
+      acc += p[i - 1] * z[i - 1];
+    });
     const double alpha = rho / cg_divisor(pq);
-    res = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : res) if (n > par_min)
-    for (int i = 0; i < n; ++i) {
+    res = ordered_sum(n, [&](int i, double& acc) {
       r[i] -= alpha * z[i];
-      res += std::abs(r[i]);
+      acc += std::abs(r[i]);
       phi[i] += alpha * p[i];
-    }
+    });
     const double ratio = res / floor_at(res0, 1e-10);
     rho_old = rho;
     if (it > maxit / 2 && ratio < 1e-3) return make_outcome(it, res0, res, SolverStop::converged);

@@ -41,14 +41,13 @@ SolverOutcome bicgstab(Solvers& s, const CellSystem& e, int maxit, double* phi,
   double* t = scratch(s, 4, n);
   double* y = scratch(s, 5, nd);
 
-  double res0 = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : res0) if (n > par_min)
-  for (int i = 1; i <= n; ++i) {
+  double res0 = ordered_sum(n, [&](int ix, double& acc) {
+    const int i = ix + 1;
     const double ri = (e.su[i - 1] + g.offset - e.ap[i - 1] * phi[i - 1]) + nbsum<Four>(e, i, phi);
     r[i - 1] = rh[i - 1] = ri;
     p[i - 1] = v[i - 1] = t[i - 1] = 0.0;
-    res0 += std::abs(ri);
-  }
+    acc += std::abs(ri);
+  });
   factorise();
   zero_range(y, n, nd);  // the preconditioner writes the rest before it is read
   if (maxit < 1) return make_outcome(0, res0, res0, SolverStop::max_iterations);
@@ -63,12 +62,11 @@ SolverOutcome bicgstab(Solvers& s, const CellSystem& e, int maxit, double* phi,
 #pragma omp parallel for schedule(static) if (n > par_min)
     for (int i = 0; i < n; ++i) p[i] = r[i] + beta * (p[i] - omega * v[i]);
     apply(p, y);
-    double rv = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : rv) if (n > par_min)
-    for (int i = 1; i <= n; ++i) {
+    double rv = ordered_sum(n, [&](int ix, double& acc) {
+      const int i = ix + 1;
       v[i - 1] = av<Four>(e, i, y);
-      rv += rh[i - 1] * v[i - 1];
-    }
+      acc += rh[i - 1] * v[i - 1];
+    });
     // Breakdown (the shadow residual is orthogonal to the new direction): keep the iterate.
     if (rv == 0.0 || !std::isfinite(rv)) return make_outcome(it, res0, res, SolverStop::breakdown);
     alpha = rho / rv;
@@ -78,22 +76,21 @@ SolverOutcome bicgstab(Solvers& s, const CellSystem& e, int maxit, double* phi,
       r[i] -= alpha * v[i];  // r now holds s
     }
     apply(r, y);  // y now holds z
-    double tt = 0.0, ts = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : tt, ts) if (n > par_min)
-    for (int i = 1; i <= n; ++i) {
+    const auto sums = ordered_sums<2>(n, [&](int ix, std::array<double, 2>& acc) {
+      const int i = ix + 1;
       const double ti = av<Four>(e, i, y);
       t[i - 1] = ti;
-      tt += ti * ti;
-      ts += r[i - 1] * ti;
-    }
+      acc[0] += ti * ti;
+      acc[1] += r[i - 1] * ti;
+    });
+    const double tt = sums[0];
+    const double ts = sums[1];
     omega = ts / ((tt > g.omega_floor ? tt : g.omega_floor) + g.omega_add);
-    res = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : res) if (n > par_min)
-    for (int i = 0; i < n; ++i) {
+    res = ordered_sum(n, [&](int i, double& acc) {
       phi[i] += omega * y[i];
       r[i] -= omega * t[i];
-      res += std::abs(r[i]);
-    }
+      acc += std::abs(r[i]);
+    });
     if (res / (res0 > g.res0_floor ? res0 : g.res0_floor) < 1e-3)
       return make_outcome(it, res0, res, SolverStop::converged);
   }
@@ -128,13 +125,12 @@ SolverOutcome pgmres_t(Solvers& s, const CellSystem& e, int maxit, double* phi) 
   s.gmres_history.clear();
   for (int k = 1; k <= maxit; ++k) {
     double* v1 = V(1);
-    double ss = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : ss) if (n > par_min)
-    for (int i = 1; i <= n; ++i) {
+    double ss = ordered_sum(n, [&](int ix, double& acc) {
+      const int i = ix + 1;
       const double ri = cell_residual<Four>(e, i, phi);
       v1[i - 1] = ri;
-      ss += ri * ri;
-    }
+      acc += ri * ri;
+    });
     // phi satisfies the equation exactly: later cycles would change nothing.
     if (ss == 0.0) return make_outcome(k - 1, k == 1 ? 0.0 : beta1, 0.0, SolverStop::converged);
     const double beta = std::sqrt(ss + guard);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "numerics/ordered_sum.h"
 #include "solvers/solve.h"
 
 namespace kav {

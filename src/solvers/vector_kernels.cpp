@@ -1,9 +1,8 @@
 // Vector kernels of the Krylov solvers and of the residual of `solve`.
 //
-// The sums take the first n mod L entries in order, then blocks of L entries in parallel, each
-// block summed on its own and added to its thread's running sum; the thread sums are combined
-// in no fixed order, so with several threads the last bits may vary. Short vectors stay on one
-// thread: the fork would cost more than the loop.
+// The sums take the first n mod L entries in order, then blocks of L entries, each block summed
+// on its own, through `ordered_sum`: the same bits on any number of threads. Short vectors stay
+// on one thread: the fork would cost more than the loop.
 #include "solvers/solvers_internal.h"
 
 namespace kav {
@@ -15,13 +14,11 @@ double adbk(int n, const double* a, const double* b) {
   double s = 0.0;
   for (int i = 0; i < r; ++i) s += a[i] * b[i];
   const int nblk = (n - r) / L;
-#pragma omp parallel for schedule(static) reduction(+ : s) if (n > par_min)
-  for (int k = 0; k < nblk; ++k) {
-    const int i = r + k * L;
-    s += a[i] * b[i] + a[i + 1] * b[i + 1] + a[i + 2] * b[i + 2] + a[i + 3] * b[i + 3] +
-         a[i + 4] * b[i + 4];
-  }
-  return s;
+  return s + ordered_sum(nblk, [&](int k, double& acc) {
+           const int i = r + k * L;
+           acc += a[i] * b[i] + a[i + 1] * b[i + 1] + a[i + 2] * b[i + 2] + a[i + 3] * b[i + 3] +
+                  a[i + 4] * b[i + 4];
+         });
 }
 
 double adak(int n, const double* a) {
@@ -31,13 +28,11 @@ double adak(int n, const double* a) {
   double s = 0.0;
   for (int i = 0; i < r; ++i) s += a[i] * a[i];
   const int nblk = (n - r) / L;
-#pragma omp parallel for schedule(static) reduction(+ : s) if (n > par_min)
-  for (int k = 0; k < nblk; ++k) {
-    const int i = r + k * L;
-    s += a[i] * a[i] + a[i + 1] * a[i + 1] + a[i + 2] * a[i + 2] + a[i + 3] * a[i + 3] +
-         a[i + 4] * a[i + 4] + a[i + 5] * a[i + 5] + a[i + 6] * a[i + 6];
-  }
-  return s;
+  return s + ordered_sum(nblk, [&](int k, double& acc) {
+           const int i = r + k * L;
+           acc += a[i] * a[i] + a[i + 1] * a[i + 1] + a[i + 2] * a[i + 2] + a[i + 3] * a[i + 3] +
+                  a[i + 4] * a[i + 4] + a[i + 5] * a[i + 5] + a[i + 6] * a[i + 6];
+         });
 }
 
 // The element-wise kernels write each entry once, so their blocking does not change results.

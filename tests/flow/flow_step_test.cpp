@@ -455,6 +455,37 @@ TEST(FlowStepThreads, OneAndFourThreadsGiveTheSameFields) {
   for (size_t k = 0; k < runs[0].size(); ++k) EXPECT_NEAR(runs[0][k], runs[1][k], 1e-9 * pscale);
 }
 
+// Above a few thousand cells the solvers' sums run on several threads. Their order is fixed, so
+// a run on 4 threads gives the bits of a run on 1 (an OpenMP reduction adds the threads' sums in
+// the order they finish, and the last bits then vary from run to run).
+TEST(FlowStepThreads, ALargeGridGivesTheSameBitsOnOneAndFourThreads) {
+  std::vector<std::vector<double>> runs;
+  for (int threads : {1, 4, 4}) {
+    FlowCase c;
+    c.write("case.cart", cart_grid(120, 80, 100.0, 100.0,
+                                   [](int i, int j) { return 4.0 + 0.02 * i + 0.01 * j; }));
+    c.setup("GRID_FILE case.cart\n" +
+            basic_cards(30.0, "NUM_THREADS " + std::to_string(threads) + "\n"));
+    c.set_level(
+        [](double x, double y) { return 0.05 * (x - 6000.0) / 6000.0 + 0.01 * y / 8000.0; });
+    for (int n = 0; n < 5; ++n) c.step();
+    std::vector<double> v;
+    for (int i = 1; i <= c.m.grid.ncells; ++i) {
+      v.push_back(c.m.flow.p(i));
+      v.push_back(c.m.flow.u(i));
+      v.push_back(c.m.flow.v(i));
+    }
+    runs.push_back(v);
+    omp_set_num_threads(1);
+  }
+  ASSERT_GT(runs[0].size(), 3u * 8192u);
+  for (size_t r = 1; r < runs.size(); ++r) {
+    size_t differ = 0;
+    for (size_t k = 0; k < runs[0].size(); ++k) differ += runs[0][k] != runs[r][k];
+    EXPECT_EQ(differ, 0u) << "run " << r;
+  }
+}
+
 // ---- Divergence ----
 
 // A NaN in the current makes the first attempt's solution NaN: the step is recomputed from the
