@@ -487,9 +487,9 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f)
 void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
   const int n = c.n;
   const int nthreads = omp_get_max_threads();
-  const bool parallel =
-      nthreads > 1 && static_cast<long long>(n) >=
-                          static_cast<long long>(f.pipeline.min_rows_per_thread) * nthreads;
+  const bool parallel = nthreads > 1 && nthreads >= f.pipeline.min_threads &&
+                        static_cast<long long>(n) >=
+                            static_cast<long long>(f.pipeline.min_rows_per_thread) * nthreads;
   if (parallel && !f.par) f.par = std::make_shared<IluParallelWork>();
   if (!parallel || !ilutp_parallel(c, st, f)) ilutp_sequential(c, st, f);
 

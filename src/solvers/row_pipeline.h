@@ -156,13 +156,14 @@ void row_pipeline_build(RowPipeline& p, int n, Lower lower, Upper upper, bool ke
   pipeline_detail::build_waits(p.bwd, n, false, upper);
 }
 
-// Whether a pass of n rows runs through the pipeline: not without one, on one thread, with too
-// few chunks to share or with too few rows per thread.
+// Whether a pass of n rows runs through the pipeline: not without one, on fewer threads than
+// its minimum, with too few chunks to share or with too few rows per thread.
 inline bool row_pipeline_parallel(const RowPipeline* pp, int n, bool forward) {
   const int nthreads = omp_get_max_threads();
   const RowPipeline::Direction* dp = pp ? (forward ? &pp->fwd : &pp->bwd) : nullptr;
   const int nchunks = dp ? static_cast<int>(dp->start.size()) - 1 : 0;
-  return dp && pp->n == n && nthreads > 1 && nchunks >= 2 * nthreads &&
+  return dp && pp->n == n && nthreads > 1 && nthreads >= pp->min_threads &&
+         nchunks >= 2 * nthreads &&
          static_cast<long long>(n) >= static_cast<long long>(pp->min_rows_per_thread) * nthreads;
 }
 

@@ -161,6 +161,10 @@ struct RowPipeline {
   // solves of 40,000 and 250,000 cells ran faster on one thread than through the pipeline on
   // eight, while a 1,000,000-row solve ran 3.5 times faster through it.
   int min_rows_per_thread = 100000;
+  // Nor below this many threads: on two, the rows go back and forth between the threads, and the
+  // 250,000-row solves of a 500 by 500 basin ran 1.6 to 2.4 times slower through the pipeline
+  // than as the sequential loop.
+  int min_threads = 4;
 };
 
 struct IluParallelWork;  // the parallel factorisation's work arrays (ilutp.cpp)
