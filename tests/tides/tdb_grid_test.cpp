@@ -179,6 +179,16 @@ TEST(TdbGrid, ListsFileNamesAndFaultsOfTheFiles) {
     EXPECT_TRUE(has(cd.screen(), t.dir() + "K1.legi"));
   }
   {
+    // A header that declares more nodes than the file could hold is refused before the grid is
+    // allocated (here 4 by 20 million nodes in a file of a few hundred bytes).
+    TempDir t;
+    CapturedDiag cd;
+    t.write("M2.legi", "0.0 358.0\n40.0 44.0\n2.0 2.0\n4 20000000\n999.9 999.9\n1 2 3 4\n");
+    EXPECT_THROW(extract(t, cd, "LEPROVOST", {{1.0, 40.0}}), FatalError);
+    EXPECT_TRUE(has(cd.screen(), "Grid too large for the file: columns 4")) << cd.screen();
+    EXPECT_TRUE(has(cd.screen(), t.dir() + "M2.legi"));
+  }
+  {
     // A long database path is taken whole, never cut.
     TempDir t;
     CapturedDiag cd;
