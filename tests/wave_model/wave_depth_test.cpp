@@ -105,6 +105,16 @@ TEST(WaveDepth, GridLimit) {
   EXPECT_DOUBLE_EQ(edge.w.wave_depth(2500, 1), 5.75);
 }
 
+// A first line that declares the largest grid over a file of a few bytes stops before the
+// grid's arrays are allocated.
+TEST(WaveDepth, FileTooShortForItsGridStops) {
+  WaveCase c;
+  c.t.write("dep.in", "2500 2500 10.0\n1 2 3\n");
+  const std::string s = c.stop();
+  EXPECT_TRUE(has(s, "ERROR: The depth file is too short for its grid of 2500 by 2500 cells")) << s;
+  EXPECT_EQ(c.w.wave_ni, 0);
+}
+
 TEST(WaveDepth, ShortDepthRowStops) {
   WaveCase c;
   c.t.write("dep.in", "3 2 10.0\n1 2 3\n4 5\n");
