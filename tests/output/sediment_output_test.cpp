@@ -14,6 +14,7 @@
 #include "core/fortran_format.h"
 #include "flow/flow_case.h"
 #include "input/input.h"
+#include "output/bank_program.h"
 #include "output/global_output.h"
 #include "support/captured_diag.h"
 #include "support/stored_dataset.h"
@@ -21,25 +22,21 @@
 namespace kav {
 namespace {
 
-using test::basic_cards;
-using test::cart_grid;
 using test::FlowCase;
 using testing::read_file;
 
 // A basin of 5 by 4 cells of 10 m, 2 m deep, with a dry bank at cell 7, and two size classes whose
 // sediment fields differ from cell to cell.
-constexpr int kNx = 5, kNy = 4, kBank = 7;
+using test::kBank;
+using test::kNx;
+using test::kNy;
 
 struct SedCase {
   FlowCase c;
   std::deque<Array1<double>> arrays;
   OutputSediment sed;
   explicit SedCase(const std::string& cards) {
-    c.write("case.cart", cart_grid(kNx, kNy, 10.0, 10.0, [](int i, int j) {
-              return (j - 1) * kNx + i == kBank ? -1.0 : 2.0;
-            }));
-    c.setup("KAV_VERSION 4.1\nGRID_FILE case.cart\n" + basic_cards(60.0) + cards);
-    c.set_level([](double, double) { return 0.0; });
+    test::bank_basin_setup(c, cards);
     const int n = c.m.grid.ncellsD;
     auto make = [&](auto value) -> const Array1<double>* {
       Array1<double>& a = arrays.emplace_back(n, 0.0);

@@ -36,17 +36,14 @@ using testing::Stored;
 
 // A basin of 5 by 4 cells of 10 m, 2 m deep, with a dry bank at cell 7, under constant waves
 // (which keep the wave group), whose wave fields the tests then set by hand.
-constexpr int kNx = 5, kNy = 4, kBank = 7;
+using test::kBank;
+using test::kNx;
+using test::kNy;
 
 struct WaveCase {
   FlowCase c;
   explicit WaveCase(const std::string& cards) {
-    c.write("case.cart", cart_grid(kNx, kNy, 10.0, 10.0, [](int i, int j) {
-              return (j - 1) * kNx + i == kBank ? -1.0 : 2.0;
-            }));
-    c.setup("KAV_VERSION 4.1\nGRID_FILE case.cart\n" + basic_cards(60.0) +
-            "CONSTANT_WAVE_HEIGHT 0.4\n" + cards);
-    c.set_level([](double, double) { return 0.0; });
+    test::bank_basin_setup(c, "CONSTANT_WAVE_HEIGHT 0.4\n" + cards);
     // Fields that differ from cell to cell, as wave datasets give them.
     WaveFields& w = c.m.waves;
     for (int i = 1; i <= c.m.grid.ncellsD; ++i) {
