@@ -105,4 +105,10 @@ bool file_exists(const std::string& path) {
   return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
+bool file_may_hold_values(const std::string& path, double values) {
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(path, ec);
+  return ec || static_cast<double>(bytes) >= 2.0 * values - 1.0;
+}
+
 }  // namespace kav

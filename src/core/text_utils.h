@@ -27,5 +27,10 @@ std::string strip_quotes(std::string_view s);
 // Deletes the file when it exists; errors are ignored.
 void delete_file(const std::string& path);
 bool file_exists(const std::string& path);
+// Whether a text file can hold this many values: each takes a character and a separator at
+// least. A reader that sizes its arrays from a header asks it first, so that a damaged header of a
+// few bytes cannot make the program allocate and clear gigabytes before reading runs out. True
+// when the file's size cannot be known.
+bool file_may_hold_values(const std::string& path, double values);
 
 }  // namespace kav

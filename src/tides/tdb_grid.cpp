@@ -4,11 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "core/fortran_format.h"
@@ -63,12 +61,8 @@ DbGrid read_grid(Diag& d, const std::string& file, bool fes2004) {
   if (g.nx < 1) r.fail(1, "Invalid number of columns: ");
   if (g.ny < 1) r.fail(2, "Invalid number of rows: ");
   if (static_cast<double>(g.nx) * g.ny > kMaxNodes) r.fail(1, "Grid too large: columns ");
-  // Each node holds two numbers of a character and a separator at least. A file too short for
-  // the grid its header declares is refused before the grid is allocated: a damaged header of a
-  // hundred bytes would otherwise have the program clear gigabytes before reading ran out.
-  std::error_code size_error;
-  const auto bytes = std::filesystem::file_size(file, size_error);
-  if (!size_error && static_cast<double>(bytes) < 4.0 * g.nx * g.ny - 1.0)
+  // Two values a node; refused before the grid is allocated.
+  if (!file_may_hold_values(file, 2.0 * g.nx * g.ny))
     r.fail(1, "Grid too large for the file: columns ");
   r.read(2, "the undefined values");
   g.undef_a = r.real(1);

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
@@ -114,13 +112,10 @@ void wave_depth_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
     diag_error(d, {"The wave grid needs at least one cell and a positive cell size: " +
                        std::to_string(ni) + " " + std::to_string(nj) + " " + num(size),
                    "  File: " + path + ", line 1"});
-  // Every depth takes a character and a separator at least. A file too short for the grid its
-  // first line declares is refused before the grid's arrays (up to 400 MB) are allocated.
-  std::error_code size_error;
-  const auto bytes = std::filesystem::file_size(path, size_error);
-  if (!size_error && static_cast<double>(bytes) < 2.0 * ni * nj - 1.0)
+  // Refused before the grid's arrays (up to 400 MB) are allocated.
+  if (!file_may_hold_values(path, static_cast<double>(ni) * nj))
     diag_error(d, {"The depth file is too short for its grid of " + std::to_string(ni) + " by " +
-                       std::to_string(nj) + " cells (" + std::to_string(bytes) + " bytes)",
+                       std::to_string(nj) + " cells",
                    "  File: " + path + ", line 1"});
   w.wave_ni = ni;
   w.wave_nj = nj;
