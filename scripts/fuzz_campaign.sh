@@ -7,6 +7,8 @@
 # than the address-sanitized one that CI runs briefly. The result, one line per target with its
 # total executions, goes to <build>/campaign/summary.txt; a finding stops its part with the
 # input saved as <build>/campaign/<target>/crash-* (or timeout-*, oom-*).
+# FUZZ_FLAGS adds libFuzzer options to every part: "-entropic=0" doubles the rate of the targets
+# that run the wave model, whose time otherwise goes largely to the fuzzer's feature bookkeeping.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${1:-10000000}
@@ -32,12 +34,12 @@ done
 run_unit() {
   local name=$2 part=$3 runs=$4 dir=$WORK/$2
   if (cd "$dir" && nice -n 19 "../../fuzz_$name" -runs="$runs" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 -seed="$part$RANDOM" -artifact_prefix=./ corpus) >"$dir/part$part.log" 2>&1
+        ${FUZZ_FLAGS:-} -print_final_stats=1 -seed="$part$RANDOM" -artifact_prefix=./ corpus) >"$dir/part$part.log" 2>&1
   then echo "$name part $part: $(grep -m1 stat::number_of_executed_units "$dir/part$part.log" | awk '{print $2}') executions"
   else echo "$name part $part: FINDING (see $dir/part$part.log)"; fi
 }
 export -f run_unit
-export WORK
+export WORK FUZZ_FLAGS
 # Slow targets' parts first, so that they do not finish last alone.
 printf '%s\n' "${units[@]}" | sort -k1,1n -s | xargs -P "$PAR" -L1 bash -c 'run_unit "$@"' _ \
   | tee "$WORK/parts.txt"

@@ -208,6 +208,11 @@ void nested_points(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
 
 void parent_rotation(WaveModel& w, Diag& d) {
   double r = w.wave_nest_azimuth - w.wave_azimuth;
+  // Azimuths of many turns (a damaged header) come back to within half a turn each first: the
+  // turn of one wrap below would leave a count of bins beyond any integer.
+  if (!(std::abs(r) <= 720.0))
+    r = std::remainder(
+        std::remainder(w.wave_nest_azimuth, 360.0) - std::remainder(w.wave_azimuth, 360.0), 360.0);
   w.wave_in_dir += r;
   if (r > 360.0) r -= 360.0;
   if (r < -360.0) r += 360.0;

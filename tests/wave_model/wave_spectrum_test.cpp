@@ -401,24 +401,33 @@ TEST(WaveBins, NestedPointsWeightTheRowsAndTheParentGridTurnsTheSpectrum) {
   EXPECT_DOUBLE_EQ(far.w.wave_row_weight(1), 0.5);
   EXPECT_NEAR(far.w.wave_row_weight(2), (0.5 * w1 + 1.5 * w2) / (w1 + w2), 1e-12);
 
-  // Child azimuth 355 and parent 10: the parent's is taken as 370, a turn of 15 degrees.
-  WaveCase c;
-  c.t.write("case.sim", "KAV       0.0 0.0 355.0\n");
-  c.t.write("options.std", "1  !iprp\n1  !ibnd\n");
-  c.t.write("spec.in", spec_text(
-                           uniform_freq(3, 0.05, 0.05), 35, {"1 0 0 0.1 0 0 0 1.0"},
-                           [](int, int m) { return m == 10 ? 1.0 : 0.0; }, " 1 10.0"));
-  c.start();
-  EXPECT_DOUBLE_EQ(c.w.wave_nest_azimuth, 370.0);
-  c.w.itms = 1;
-  c.w.wave_view_pass = 0;
-  c.w.wave_nspec_rec = 1;
-  wave_pass_reset(c.w, c.ctx, c.q.d);
-  ASSERT_TRUE(wave_record_read(c.w, c.ctx, c.q.d));
-  wave_bins(c.w, c.ctx, c.q.d);
-  EXPECT_TRUE(has(c.screen(), "Child Grid total rotation bin(s) =           3"));
-  EXPECT_DOUBLE_EQ(c.w.wave_spec(2, 13), 1.0);
-  EXPECT_DOUBLE_EQ(c.w.wave_spec(2, 10), 0.0);
+  // Child azimuth 355 and parent 10: the parent's is taken as 370, a turn of 15 degrees. A parent
+  // azimuth of a million million turns and 10 degrees turns the spectrum as 10 does.
+  struct Parent {
+    const char* header;
+    double azimuth;
+  };
+  for (const Parent& p :
+       {Parent{" 1 10.0", 370.0}, Parent{" 1 360000000000010", 360000000000010.0}}) {
+    SCOPED_TRACE(p.header);
+    WaveCase c;
+    c.t.write("case.sim", "KAV       0.0 0.0 355.0\n");
+    c.t.write("options.std", "1  !iprp\n1  !ibnd\n");
+    c.t.write("spec.in", spec_text(
+                             uniform_freq(3, 0.05, 0.05), 35, {"1 0 0 0.1 0 0 0 1.0"},
+                             [](int, int m) { return m == 10 ? 1.0 : 0.0; }, p.header));
+    c.start();
+    EXPECT_DOUBLE_EQ(c.w.wave_nest_azimuth, p.azimuth);
+    c.w.itms = 1;
+    c.w.wave_view_pass = 0;
+    c.w.wave_nspec_rec = 1;
+    wave_pass_reset(c.w, c.ctx, c.q.d);
+    ASSERT_TRUE(wave_record_read(c.w, c.ctx, c.q.d));
+    wave_bins(c.w, c.ctx, c.q.d);
+    EXPECT_TRUE(has(c.screen(), "Child Grid total rotation bin(s) =           3"));
+    EXPECT_DOUBLE_EQ(c.w.wave_spec(2, 13), 1.0);
+    EXPECT_DOUBLE_EQ(c.w.wave_spec(2, 10), 0.0);
+  }
 }
 
 // ---- Measures ----
