@@ -9,7 +9,8 @@
 #   LOAD=1       keeps every core busy with another process (a plain busy loop per core) while
 #                the steps run, to see the steps on a loaded machine
 # The benchmark takes the program's wait policy (passive unless the environment sets one):
-# GOMP_SPINCOUNT=300000 gives the OpenMP runtime's default spinning waits.
+# GOMP_SPINCOUNT=300000 gives the OpenMP runtime's default spinning waits. Each step takes the
+# cores that other work leaves it; OMP_DYNAMIC=false keeps the thread count asked for.
 # Columns: milliseconds per step (minimum), the speed-up over the first thread count, the share
 # of the solves' factorisation and triangular solves, and the step's time over the bandwidth
 # bound of its bytes.

@@ -25,6 +25,7 @@
 #include "flow/friction.h"
 #include "flow/hydro.h"
 #include "grid/grid.h"
+#include "numerics/thread_share.h"
 #include "operators/derivatives.h"
 
 namespace kav {
@@ -89,6 +90,7 @@ struct FlowStepState {
   double solve_seconds = 0.0;
   double assembly_seconds = 0.0;
   double gradient_seconds = 0.0;
+  ThreadShare threads;  // other work seen at the last steps, which sets the step's thread count
 };
 
 // The time-step line and an iteration line as the screen and the diagnostic file show them.

@@ -1,6 +1,8 @@
 // The hydrodynamic time step: preparation, the outer pressure-correction iteration with its
 // screen and diagnostic-file lines, the handling of a diverged step, and the work after the
 // iteration.
+#include <omp.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "model/flow_model.h"
 #include "model/solver_dump.h"
 #include "numerics/loop_threads.h"
+#include "numerics/thread_share.h"
 
 namespace kav {
 
@@ -292,6 +295,8 @@ std::string flow_iter_line(int iter, double p_res, double u_res, double v_res) {
 }
 
 void flow_imp(FlowModel& m, Diag& d) {
+  // The cores that other work leaves this step (the step's transport solves included).
+  omp_set_num_threads(step_threads(m.step.threads, m.hydro.num_threads));
   while (!flow_imp_attempt(m, d)) flow_recalculate(m, d);
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/fatal_error.h"
@@ -436,10 +437,24 @@ TEST(FlowStepSymmetry, SymmetricHumpStaysSymmetric) {
 
 TEST(FlowStepThreads, OneAndFourThreadsGiveTheSameFields) {
   std::vector<std::vector<double>> runs;
-  for (int threads : {1, 4}) {
+  // The last run leaves the step to choose its thread count from the machine's other work.
+  struct Run {
+    int threads;
+    bool fixed;
+  };
+  for (const Run r : {Run{1, true}, Run{4, true}, Run{4, false}}) {
+    const std::string dynamic = std::getenv("OMP_DYNAMIC") ? std::getenv("OMP_DYNAMIC") : "";
+    if (r.fixed)
+      setenv("OMP_DYNAMIC", "false", 1);
+    else
+      unsetenv("OMP_DYNAMIC");
     Slosh s([](int i, int j) { return 3.0 + 0.1 * i + 0.05 * j; }, 0.05,
-            "NUM_THREADS " + std::to_string(threads) + "\n");
+            "NUM_THREADS " + std::to_string(r.threads) + "\n");
     for (int n = 0; n < 30; ++n) s.c.step();
+    if (dynamic.empty())
+      unsetenv("OMP_DYNAMIC");
+    else
+      setenv("OMP_DYNAMIC", dynamic.c_str(), 1);
     const FlowState& f = s.c.m.flow;
     std::vector<double> v;
     for (int i = 1; i <= s.c.m.grid.ncells; ++i) {
@@ -452,7 +467,9 @@ TEST(FlowStepThreads, OneAndFourThreadsGiveTheSameFields) {
   }
   double pscale = 0.0;
   for (double x : runs[0]) pscale = std::max(pscale, std::fabs(x));
-  for (size_t k = 0; k < runs[0].size(); ++k) EXPECT_NEAR(runs[0][k], runs[1][k], 1e-9 * pscale);
+  for (size_t r = 1; r < runs.size(); ++r)
+    for (size_t k = 0; k < runs[0].size(); ++k)
+      EXPECT_NEAR(runs[0][k], runs[r][k], 1e-9 * pscale) << "run " << r;
 }
 
 // Above a few thousand cells the solvers' sums run on several threads. Their order is fixed, so
