@@ -379,8 +379,8 @@ struct HotstartFields {
   // The sediment's datasets when sediment transport is on ("Depth", the concentrations, the bed
   // layers and what the next sediment step reads besides), after "Current_Velocity", and its
   // running budget.
-  std::vector<HotstartDataset> sediment;
-  std::vector<double> sed_budget;
+  std::vector<HotstartDataset> sediment{};
+  std::vector<double> sed_budget{};
 };
 
 // The hot-start file, when due in the step from prev_sec to now_sec: "Water_Pressure",
