@@ -383,9 +383,9 @@ struct BoundStart {
   double start_time_ref = 0.0;  // day count of the run's start
   double duration_hours = 0.0;  // the run's length; a series should cover 0 to this
   double grav = 9.81;           // m/s2, for the celerity of a tide running along a string
-  ProjRecord grid_proj;         // the flow grid's projection, for tidal databases
-  std::optional<double> latitude_average;  // degrees, when the grid's cards give one
-  std::string tdb_check_dir;  // where regular-grid tidal databases write their check files
+  ProjRecord grid_proj{};       // the flow grid's projection, for tidal databases
+  std::optional<double> latitude_average{};  // degrees, when the grid's cards give one
+  std::string tdb_check_dir{};  // where regular-grid tidal databases write their check files
 };
 BoundStart bound_start(const GridSettings& gs, const RunClock& clock);
 

@@ -63,7 +63,7 @@ struct PrecipEvap {
   double dry_gain = 0.0;   // m3
   // Per active cell, what the volume residual must add so that those two do not count as error
   // (m3); empty before the first pass.
-  Array1<double> volres_adjust;
+  Array1<double> volres_adjust{};
 };
 
 // The time derivative of the step, (a new - b old + c older) / dt: (1, 1, 0) with two levels,

@@ -16,7 +16,7 @@ struct KoraSet {
   std::string name;
   bool vector = false;
   int loc_i = 0, loc_j = 0;  // location attributes of a vector dataset
-  std::vector<float> v;
+  std::vector<float> v{};
 };
 
 }  // namespace

@@ -306,7 +306,9 @@ TEST(BoundFlux, SharesByConveyanceAndTheWarning) {
     bound_flux_distrib(t.b, t.f, g, t.n, &cd.d);
     double total = 0.0;
     for (int j = 1; j <= 3; ++j) total -= t.f.flux(q.faces(j), q.cells(j));
-    if (!r.dry) EXPECT_NEAR(total, r.qflux, 1e-9) << r.name;
+    if (!r.dry) {
+      EXPECT_NEAR(total, r.qflux, 1e-9) << r.name;
+    }
     const double f1 = t.f.flux(q.faces(1), q.cells(1));
     const double f2 = t.f.flux(q.faces(2), q.cells(2));
     if (r.qflux != 0.0 && !r.dry) {
@@ -318,7 +320,9 @@ TEST(BoundFlux, SharesByConveyanceAndTheWarning) {
     const bool warned =
         cd.screen().find("Problem distributing flow at flux boundary") != std::string::npos;
     EXPECT_EQ(warned, r.warns) << r.name << cd.screen();
-    if (r.warns) EXPECT_NE(cd.screen().find("  Calculated Flux: "), std::string::npos);
+    if (r.warns) {
+      EXPECT_NE(cd.screen().find("  Calculated Flux: "), std::string::npos);
+    }
     // The faces again from the ghost velocities as they stand: the same fluxes.
     std::vector<FaceFlux> given;
     const double before = t.f.flux(q.faces(3), q.cells(3));

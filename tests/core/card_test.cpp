@@ -95,10 +95,11 @@ TEST(Cards, OnOff) {
     bool v = c.start;
     EXPECT_EQ(card_read_onoff(cd.diag, make_card(c.line), v), c.status) << c.line;
     EXPECT_EQ(v, c.want) << c.line;
-    if (c.warning)
+    if (c.warning) {
       EXPECT_NE(cd.screen().find(c.warning), std::string::npos) << c.line;
-    else
+    } else {
       EXPECT_TRUE(cd.screen().empty());
+    }
   }
 }
 

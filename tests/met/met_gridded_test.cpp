@@ -145,12 +145,13 @@ TEST(MetGridded, CellsWithoutUsableCornersTakeTheAmbientPressure) {
   const GridGeometry& g = b.c.m.grid;
   const MetSettings& s = b.met();
   for (int i = 1; i <= g.ncells; ++i) {
-    if (g.x(i) < 100.0)
+    if (g.x(i) < 100.0) {
       EXPECT_EQ(s.pressatm(i), 101325.0) << i;
-    else if (g.x(i) < 200.0)
+    } else if (g.x(i) < 200.0) {
       EXPECT_NEAR(s.pressatm(i), 101200.0, 1e-9) << i;
-    else
+    } else {
       EXPECT_NEAR(s.pressatm(i), 101000.0 + g.x(i), 1e-9) << i;
+    }
   }
 }
 

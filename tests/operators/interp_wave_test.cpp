@@ -194,8 +194,12 @@ TEST(InterpFlowToWave, LinearFieldsExactAndBucketsEqualBruteForce) {
         }
       }
       EXPECT_GT(exact, 40);
-      if (f.name == "cartesian") EXPECT_GT(blocks, 40);
-      if (f.name != "cartesian") EXPECT_GT(fans, 0);
+      if (f.name == "cartesian") {
+        EXPECT_GT(blocks, 40);
+      }
+      if (f.name != "cartesian") {
+        EXPECT_GT(fans, 0);
+      }
     }
   }
 }
@@ -316,7 +320,9 @@ TEST(InterpFlowToWave, RulesMatchingBlockTolerancesAndExtrapolation) {
     interp_coef_tel2cart(g, 0.0, 0.0, 0.0, point_at(150.0 + k.dx, 150.0), 10.0,
                          Array1<int>(g.ncellsD, 0), s, q.d);
     EXPECT_EQ(s.count(1), k.count) << k.dx;
-    if (k.count == 1) EXPECT_EQ(s.idx(1, 1), mid);
+    if (k.count == 1) {
+      EXPECT_EQ(s.idx(1, 1), mid);
+    }
     EXPECT_NE(q.screen().find("  Percent complete: 100.00"), std::string::npos);
   }
 
@@ -418,8 +424,12 @@ TEST(InterpFlowToWave, MeshStagesStrictToleranceProgressTableAndXyzFile) {
     FlowWaveStencil s;
     interp_coef_poly2cart(f.g, point_at(k.X, k.Y), 20.0, s, q.d, dir.dir());
     EXPECT_EQ(s.count(1), k.count) << k.X;
-    if (k.count == 3) EXPECT_EQ(s.idx(1, 1), centre);  // a triangle, though also in polygons
-    if (k.X == 40.0) EXPECT_NEAR(s.wt(1, 1), interp_cutoff_weight(15.0, 20.0), 1e-12);
+    if (k.count == 3) {
+      EXPECT_EQ(s.idx(1, 1), centre);  // a triangle, though also in polygons
+    }
+    if (k.X == 40.0) {
+      EXPECT_NEAR(s.wt(1, 1), interp_cutoff_weight(15.0, 20.0), 1e-12);
+    }
   }
 
   // The progress table's closing row counts every point once; the file lists the points with
@@ -452,7 +462,9 @@ TEST(InterpFlowToWave, MeshStagesStrictToleranceProgressTableAndXyzFile) {
     EXPECT_NEAR(X, wx, 1e-6);
     EXPECT_NEAR(Y, wy, 1e-6);
     EXPECT_TRUE(code >= 1 && code <= 4);
-    if (code == 2) EXPECT_EQ(s.count(s.point(i, j)), 3);
+    if (code == 2) {
+      EXPECT_EQ(s.count(s.point(i, j)), 3);
+    }
   }
   EXPECT_EQ(n, w.ni * w.nj);
   EXPECT_FALSE(std::filesystem::exists(dir.file("Poly2cart.xyz.tmp")));

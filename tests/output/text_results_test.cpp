@@ -325,7 +325,9 @@ TEST(ObservationCells, HeadersLinesAndDueTimes) {
                             : var == 2 ? f.eta(i)
                                        : f.u(i) * f.h(i);
         EXPECT_NEAR(v, want, 5e-5 * std::abs(want)) << var << " " << r << " " << k;
-        if (var == 2 && i == 7) EXPECT_EQ(v, -999.0);
+        if (var == 2 && i == 7) {
+          EXPECT_EQ(v, -999.0);
+        }
       }
     }
   }

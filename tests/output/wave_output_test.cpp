@@ -118,10 +118,11 @@ TEST(WaveResults, TheWaveGroupsDatasetsWithTheirSwitches) {
     for (int n = 1; n <= kNx * kNy; ++n) {
       for (int k = 0; k < comps; ++k) {
         const double v = s.rows[0][static_cast<size_t>(comps * (n - 1) + k)];
-        if (n == kBank)
+        if (n == kBank) {
           EXPECT_EQ(v, -999.0) << r.name << " dry cell";
-        else
+        } else {
           EXPECT_FLOAT_EQ(v, r.want(wc.cell(n), k)) << r.name << " cell " << n;
+        }
       }
     }
   }

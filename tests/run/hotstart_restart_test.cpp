@@ -162,8 +162,12 @@ TEST_P(HotstartRestart, TwoHalvesGiveTheFieldsOfTheWholeRun) {
     wet_changes += a.iwet(i) != first.m.flow.iwet(i);
   }
   EXPECT_GT(wet_changes, 0) << "no cell wets or dries after the restart time";
-  if (GetParam() == Form::telescoping) EXPECT_GT(g.ncells_joint, 0);
-  if (GetParam() == Form::mesh) EXPECT_GT(g.nfaces, 0);
+  if (GetParam() == Form::telescoping) {
+    EXPECT_GT(g.ncells_joint, 0);
+  }
+  if (GetParam() == Form::mesh) {
+    EXPECT_GT(g.nfaces, 0);
+  }
   EXPECT_EQ(differing(a.p, b.p, g.ncells), 0);
   EXPECT_EQ(differing(a.u, b.u, g.ncells), 0);
   EXPECT_EQ(differing(a.v, b.v, g.ncells), 0);

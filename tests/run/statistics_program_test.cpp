@@ -287,7 +287,9 @@ TEST(StatisticsFile, TelescopingGridWritesTheGridQuality) {
   for (const auto& [name, units] : kFlowSets) {
     const Stored d = read_stored(c.m.stat.stat_file, "Simulation/" + name, is_vector(name));
     found += d.found;
-    if (d.found) EXPECT_EQ(d.units, units) << name;
+    if (d.found) {
+      EXPECT_EQ(d.units, units) << name;
+    }
   }
   EXPECT_EQ(found, 33);
 }
@@ -840,10 +842,11 @@ TEST(DebugDatasets, TheModelsLevelIsLeftAsItWas) {
   ASSERT_EQ(eta.times, std::vector<double>{0.25});
   for (int i = 1; i <= m.grid.ncells; ++i) {
     const size_t k = static_cast<size_t>(i - 1);
-    if (m.flow.iwet(i) != 0)
+    if (m.flow.iwet(i) != 0) {
       EXPECT_NEAR(eta.rows[0][k], p(i) * m.hydro.gravinv, 1e-7) << i;
-    else
+    } else {
       EXPECT_EQ(eta.rows[0][k], -999.0) << i;
+    }
   }
   EXPECT_EQ(m.flow.iwet(4), 0);  // the bank
 }

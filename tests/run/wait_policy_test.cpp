@@ -58,7 +58,9 @@ TEST(WaitPolicy, PassiveUnlessTheUserChose) {
     if (spin.empty()) GTEST_SKIP() << "the OpenMP runtime does not report a spin count";
     EXPECT_EQ(reported(s.screen, "OMP_WAIT_POLICY"), c.policy);
     EXPECT_EQ(spin != "0", c.spins) << spin;
-    if (std::string(c.env) == "GOMP_SPINCOUNT=1000") EXPECT_EQ(spin, "1000");
+    if (std::string(c.env) == "GOMP_SPINCOUNT=1000") {
+      EXPECT_EQ(spin, "1000");
+    }
     // The run itself goes on as usual: its arguments reach it and its status comes back.
     EXPECT_EQ(s.status, 1);
     EXPECT_NE(s.screen.find("none.kvcards does not exist"), std::string::npos) << s.screen;

@@ -50,7 +50,9 @@ TEST(StructTransport, AUniformSalinityStaysUniformThroughACulvertAndAWeir) {
     }
     ASSERT_GT(passed, 1.0);  // water did pass
     for (int i = 1; i <= c.m.grid.ncells; ++i) {
-      if (c.m.flow.iwet(i) == 1) EXPECT_NEAR(c.m.sal_state.sal(i), 30.0, 1e-6) << i;
+      if (c.m.flow.iwet(i) == 1) {
+        EXPECT_NEAR(c.m.sal_state.sal(i), 30.0, 1e-6) << i;
+      }
     }
     EXPECT_NEAR(salt(c), s0, 1e-4 * s0);
   }

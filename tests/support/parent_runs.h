@@ -25,10 +25,11 @@ inline void write_parent_grid(const std::string& file, const std::vector<double>
   ASSERT_EQ(kr_create_generic_group(fid, "Grid", grid, st), 0);
   ASSERT_GE(
       kr_write_property_float(grid, "CoordsI", static_cast<int>(ci.size()), ci.data(), -1, st), 0);
-  if (with_cj)
+  if (with_cj) {
     ASSERT_GE(
         kr_write_property_float(grid, "CoordsJ", static_cast<int>(cj.size()), cj.data(), -1, st),
         0);
+  }
   ASSERT_EQ(kr_create_property_group(grid, props, st), 0);
   ASSERT_GE(
       kr_write_property_int(props, "CellTypes", static_cast<int>(types.size()), types.data(), -1),
@@ -58,8 +59,9 @@ inline void write_parent_results(const std::string& file, const std::string& pat
   }
   const std::string g = path.substr(0, path.find('/'));
   const std::string name = path.substr(path.find('/') + 1);
-  if (kr_open_group(fid, g, group, st) < 0)
+  if (kr_open_group(fid, g, group, st) < 0) {
     ASSERT_EQ(kr_create_generic_group(fid, g, group, st), 0);
+  }
   if (v) {
     ASSERT_EQ(kr_create_vector_dataset(group, name, "m/s", "Hours", -1, ds, st), 0);
   } else {

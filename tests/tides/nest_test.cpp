@@ -45,7 +45,7 @@ struct CardCase {
   std::vector<std::string> files;  // made beside the control file
   ProjRecord child;
   // What must come out (empty: not checked).
-  std::string wse_file, wse_path, vel_file, vel_path, gridfile;
+  std::string wse_file{}, wse_path{}, vel_file{}, vel_path{}, gridfile{};
   double angle = 0.0;
   double start = -999.0;
   bool telescoping = false;
@@ -149,11 +149,21 @@ TEST(NestParentCards, ReadsWhatLocatesTheParent) {
     auto at = [&](const std::string& want) {
       return want.starts_with(dir) ? c.dir() + want.substr(dir.size()) : want;
     };
-    if (!k.wse_file.empty()) EXPECT_EQ(p.wse_file, at(k.wse_file));
-    if (!k.wse_path.empty()) EXPECT_EQ(p.wse_path, k.wse_path);
-    if (!k.vel_file.empty()) EXPECT_EQ(p.vel_file, at(k.vel_file));
-    if (!k.vel_path.empty()) EXPECT_EQ(p.vel_path, k.vel_path);
-    if (!k.gridfile.empty()) EXPECT_EQ(p.gridfile, at(k.gridfile));
+    if (!k.wse_file.empty()) {
+      EXPECT_EQ(p.wse_file, at(k.wse_file));
+    }
+    if (!k.wse_path.empty()) {
+      EXPECT_EQ(p.wse_path, k.wse_path);
+    }
+    if (!k.vel_file.empty()) {
+      EXPECT_EQ(p.vel_file, at(k.vel_file));
+    }
+    if (!k.vel_path.empty()) {
+      EXPECT_EQ(p.vel_path, k.vel_path);
+    }
+    if (!k.gridfile.empty()) {
+      EXPECT_EQ(p.gridfile, at(k.gridfile));
+    }
     EXPECT_DOUBLE_EQ(p.angle, k.angle);
     EXPECT_EQ(p.start_jday, k.start);
     EXPECT_EQ(p.telescoping, k.telescoping);

@@ -37,10 +37,11 @@ TEST(WaveDispersion, DopplerShiftInDeepWaterAndBlocking) {
     const double ua = c.u;  // the component along theta = 0
     EXPECT_NEAR(std::pow(om - r.k * ua, 2) / (9.806 * r.k), 1.0, 1e-4);
     EXPECT_NEAR(r.sigma, om - r.k * ua, 1e-3 * om);
-    if (ua > 0.0)
+    if (ua > 0.0) {
       EXPECT_LT(r.k, still.k);
-    else
+    } else {
       EXPECT_GT(r.k, still.k);
+    }
   }
   // An opposing current faster than the group speed blocks: the values without current.
   const WaveKinematics b = wave_dispersion_current(0.0, h, -3.0, 0.0, om);

@@ -153,7 +153,9 @@ TEST(WaveSolvers, ASolveConvergingOnItsLastPermittedSweepSucceeds) {
       s.c.w.wave_cell_size = 10.0;  // the loose limits: 1000 sweeps, tolerance 1e-3
       s.c.w.prop.sweep_rows = 0;
       const int status = s.solve(which);
-      if (status == 0) EXPECT_GT(s.value(1), 1.0);
+      if (status == 0) {
+        EXPECT_GT(s.value(1), 1.0);
+      }
       return Outcome{status, s.c.w.prop.sweep_rows / 2};
     };
     // Close to 1 the relative change falls like 1/sweeps and meets the tolerance again: the

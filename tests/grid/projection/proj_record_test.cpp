@@ -91,10 +91,11 @@ TEST(ProjRecord, HorizontalBlock) {
       EXPECT_EQ(p.zone, c.zone) << c.body;
       EXPECT_EQ(p.horiz_units, c.units) << c.body;
       EXPECT_EQ(r.next, "NEXT_CARD") << c.body;
-      if (*c.warning)
+      if (*c.warning) {
         EXPECT_TRUE(r.has(c.warning)) << r.cd.screen();
-      else
+      } else {
         EXPECT_TRUE(r.cd.screen().empty()) << r.cd.screen();
+      }
     }
   }
 }
