@@ -11,8 +11,6 @@ namespace kav {
 
 namespace {
 
-constexpr double kG = 9.806;
-
 double sq(double x) {
   return x * x;
 }
