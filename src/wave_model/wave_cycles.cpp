@@ -1,6 +1,7 @@
 // Input files of a sequence of runs: the second wave file, the counter files, the nested input,
 // the spectrum file's header, and the spectra a steered hot start has already used.
 #include <cmath>
+#include <cstdio>
 
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
@@ -128,6 +129,21 @@ void spectrum_header(WaveModel& w, Diag& d) {
                 tok[0] + " " + tok[1],
             "  File: " + f.name() + ", line " + std::to_string(line)});
   w.wave_freq_in = wave_read_reals(f, static_cast<size_t>(w.wave_nf_in), d, "the frequency list");
+  // The bins' widths and the regrouping take the frequencies as increasing: equal or falling
+  // ones give widths of zero and a spectrum of NaN.
+  auto shown = [](double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return std::string(buf);
+  };
+  for (size_t k = 0; k < w.wave_freq_in.size(); ++k) {
+    const double fk = w.wave_freq_in[k];
+    if (!(fk > 0.0 && std::isfinite(fk)) || (k > 0 && !(fk > w.wave_freq_in[k - 1])))
+      diag_error(d, {"The spectrum input file's frequencies must be positive and increasing: "
+                     "frequency " + std::to_string(k + 1) + " is " + shown(fk) +
+                         (k > 0 ? " after " + shown(w.wave_freq_in[k - 1]) : ""),
+                     "  File: " + f.name() + ", line " + std::to_string(f.line_number())});
+  }
   if (nested) {
     double& a = w.wave_nest_azimuth;
     if (w.wave_azimuth >= 330.0 && std::abs(a) <= 10.0)

@@ -132,6 +132,40 @@ TEST(WaveCycles, FrequencyLimitOfBothInputs) {
   EXPECT_TRUE(has(n.stop(), "ERROR: Number of input frequencies 51"));
 }
 
+// Frequencies that do not rise give bins of no width, and the regrouping then divides zero by
+// zero: the header stops the run instead, in the spectrum file and in a nested input alike.
+TEST(WaveCycles, FrequenciesMustBePositiveAndRise) {
+  struct Case {
+    const char* list;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"0.05 0.05 0.15", "frequency 2 is 0.05 after 0.05"},
+      {"0.05 0.15 0.1", "frequency 3 is 0.1 after 0.15"},
+      {"0 0.1 0.15", "frequency 1 is 0\n"},
+      {"-0.05 0.1 0.15", "frequency 1 is -0.05\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.list);
+    for (bool nested : {false, true}) {
+      WaveCase c;
+      if (nested) {
+        c.t.write("options.std", "1 !ibnd\n");
+        c.t.write("nest.dat", std::string("3 2 1 0.0\n") + k.list + "\n");
+      } else {
+        c.t.write("spec.in", std::string("3 2\n") + k.list + "\n");
+      }
+      const std::string s = c.stop();
+      EXPECT_TRUE(has(s,
+                      "ERROR: The spectrum input file's frequencies must be positive and "
+                      "increasing: " +
+                          std::string(k.message)))
+          << s;
+      EXPECT_TRUE(has(s, c.t.file(nested ? "nest.dat" : "spec.in") + ", line 2")) << s;
+    }
+  }
+}
+
 TEST(WaveCycles, SteeredHotStartSkipsUsedSpectra) {
   WaveCase c;
   const std::string diag = c.t.file("KAV_DIAG.txt");
