@@ -326,6 +326,11 @@ bool wave_measure(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   freq_widths(w);
   double hs = wave_band_height(w, nf);
   if (w.wave_hmax_bnd < 1e-4) w.wave_hmax_bnd = hs;
+  // Energies or bin widths so large that the height overflows would scale the spectrum by NaN.
+  if (!std::isfinite(hs) || !std::isfinite(w.wave_hmax_bnd))
+    diag_error(d, {"The spectrum input's wave height is too large to compute: 4*sqrt(E) =" +
+                       list_real(hs) + ", boundary height =" + list_real(w.wave_hmax_bnd),
+                   "  File: " + w.spec_file.name()});
   // A spectrum without energy has no scale: it stays empty.
   if ((w.opt.ibnd >= 1 || hs > w.wave_hmax_bnd) && hs > 0.0) {
     const double s = (w.wave_hmax_bnd / hs) * (w.wave_hmax_bnd / hs);

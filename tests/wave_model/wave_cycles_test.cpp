@@ -166,6 +166,20 @@ TEST(WaveCycles, FrequenciesMustBePositiveAndRise) {
   }
 }
 
+// Rising frequencies can still be so far apart, or energies so large, that the height
+// overflows: the run stops instead of scaling the spectrum by NaN.
+TEST(WaveCycles, HeightThatOverflowsStops) {
+  WaveCase c;
+  c.t.write("spec.in",
+            "3 2\n0.05 0.1 1e250\n1 0 0 0.1 0\n1e300 1e300\n1e300 1e300\n1e300 1e300\n");
+  EXPECT_THROW(wave_model_run(c.w, c.ctx, c.q.d), FatalError);
+  const std::string s = c.screen();
+  EXPECT_TRUE(
+      has(s, "ERROR: The spectrum input's wave height is too large to compute: 4*sqrt(E) ="))
+      << s;
+  EXPECT_TRUE(has(s, c.t.file("spec.in"))) << s;
+}
+
 TEST(WaveCycles, SteeredHotStartSkipsUsedSpectra) {
   WaveCase c;
   const std::string diag = c.t.file("KAV_DIAG.txt");
