@@ -133,7 +133,8 @@ TEST(WaveCycles, FrequencyLimitOfBothInputs) {
 }
 
 // Frequencies that do not rise give bins of no width, and the regrouping then divides zero by
-// zero: the header stops the run instead, in the spectrum file and in a nested input alike.
+// zero; absurdly high ones overflow the wave number: the header stops the run instead, in the
+// spectrum file and in a nested input alike.
 TEST(WaveCycles, FrequenciesMustBePositiveAndRise) {
   struct Case {
     const char* list;
@@ -144,6 +145,7 @@ TEST(WaveCycles, FrequenciesMustBePositiveAndRise) {
       {"0.05 0.15 0.1", "frequency 3 is 0.1 after 0.15"},
       {"0 0.1 0.15", "frequency 1 is 0\n"},
       {"-0.05 0.1 0.15", "frequency 1 is -0.05\n"},
+      {"0.05 0.1 1d250", "frequency 3 is 1e+250 after 0.1"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.list);
@@ -157,8 +159,8 @@ TEST(WaveCycles, FrequenciesMustBePositiveAndRise) {
       }
       const std::string s = c.stop();
       EXPECT_TRUE(has(s,
-                      "ERROR: The spectrum input file's frequencies must be positive and "
-                      "increasing: " +
+                      "ERROR: The spectrum input file's frequencies must be positive, "
+                      "increasing and at most 1000 Hz: " +
                           std::string(k.message)))
           << s;
       EXPECT_TRUE(has(s, c.t.file(nested ? "nest.dat" : "spec.in") + ", line 2")) << s;
@@ -171,7 +173,7 @@ TEST(WaveCycles, FrequenciesMustBePositiveAndRise) {
 TEST(WaveCycles, HeightThatOverflowsStops) {
   WaveCase c;
   c.t.write("spec.in",
-            "3 2\n0.05 0.1 1e250\n1 0 0 0.1 0\n1e300 1e300\n1e300 1e300\n1e300 1e300\n");
+            "3 2\n0.05 0.1 1000\n1 0 0 0.1 0\n1e306 1e306\n1e306 1e306\n1e306 1e306\n");
   EXPECT_THROW(wave_model_run(c.w, c.ctx, c.q.d), FatalError);
   const std::string s = c.screen();
   EXPECT_TRUE(
