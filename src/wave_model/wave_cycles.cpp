@@ -1,7 +1,6 @@
 // Input files of a sequence of runs: the second wave file, the counter files, the nested input,
 // the spectrum file's header, and the spectra a steered hot start has already used.
 #include <cmath>
-#include <cstdio>
 
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
@@ -132,18 +131,13 @@ void spectrum_header(WaveModel& w, Diag& d) {
   // The bins' widths and the regrouping take the frequencies as increasing: equal or falling
   // ones give widths of zero and a spectrum of NaN. Above 1000 Hz (far beyond any water wave)
   // the wave number's square overflows on the way to 1e154 Hz.
-  auto shown = [](double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", v);
-    return std::string(buf);
-  };
   for (size_t k = 0; k < w.wave_freq_in.size(); ++k) {
     const double fk = w.wave_freq_in[k];
     if (!(fk > 0.0 && fk <= 1000.0) || (k > 0 && !(fk > w.wave_freq_in[k - 1])))
       diag_error(d, {"The spectrum input file's frequencies must be positive, increasing and "
                      "at most 1000 Hz: "
-                     "frequency " + std::to_string(k + 1) + " is " + shown(fk) +
-                         (k > 0 ? " after " + shown(w.wave_freq_in[k - 1]) : ""),
+                     "frequency " + std::to_string(k + 1) + " is " + wave_num(fk) +
+                         (k > 0 ? " after " + wave_num(w.wave_freq_in[k - 1]) : ""),
                      "  File: " + f.name() + ", line " + std::to_string(f.line_number())});
   }
   if (nested) {

@@ -1,7 +1,5 @@
 // The wave grid's depth, water level and cell widths; the wind, reflection, mud and friction
 // files the start-up looks for.
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -78,10 +76,6 @@ void mend_eta(WaveModel& w) {
     }
 }
 
-std::string num(double v) {
-  return fmt::format("{}", v);
-}
-
 }  // namespace
 
 void wave_depth_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
@@ -110,7 +104,7 @@ void wave_depth_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   }
   if (ni < 1 || nj < 1 || !(size > 0.0))
     diag_error(d, {"The wave grid needs at least one cell and a positive cell size: " +
-                       std::to_string(ni) + " " + std::to_string(nj) + " " + num(size),
+                       std::to_string(ni) + " " + std::to_string(nj) + " " + wave_num(size),
                    "  File: " + path + ", line 1"});
   // Refused before the grid's arrays (up to 400 MB) are allocated.
   if (!file_may_hold_values(path, static_cast<double>(ni) * nj))
@@ -161,7 +155,7 @@ void wave_depth_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   // Cell widths.
   if (c != 0.0 && c != 999.0) {
     w.wave_dy.fill(c);
-    wave_say(ctx, d, {" ", "Constant dx=" + num(size), "Constant dy=" + num(c)});
+    wave_say(ctx, d, {" ", "Constant dx=" + wave_num(size), "Constant dy=" + wave_num(c)});
   } else if (c == 999.0) {
     wave_screen(d, {" "});
     std::vector<std::string> t1, t2;
@@ -248,7 +242,7 @@ void wave_fields_init(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
       diag_error(d, {std::string(wrong) + ": its header " + tok[0] + " " + tok[1] +
                          (count == 3 ? " " + tok[2] : std::string()) + " does not match the grid " +
                          std::to_string(w.wave_ni) + " " + std::to_string(w.wave_nj) +
-                         (count == 3 ? " " + num(w.wave_cell_size) : std::string()),
+                         (count == 3 ? " " + wave_num(w.wave_cell_size) : std::string()),
                      "  File: " + f.name() + ", line " + std::to_string(f.line_number())});
     }
   };

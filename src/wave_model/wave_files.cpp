@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -64,6 +66,10 @@ void wave_say(const WaveRunContext& ctx, Diag& d, const Lines& lines) {
     diag_print(d, lines);
   else
     wave_screen(d, lines);
+}
+
+std::string wave_num(double v) {
+  return fmt::format("{}", v);
 }
 
 std::string wave_columns(const std::string& line, int a, int b) {

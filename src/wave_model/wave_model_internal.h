@@ -18,6 +18,9 @@ void wave_say(const WaveRunContext& ctx, Diag& d, const Lines& lines);
 // Columns a..b (1-based, inclusive) of a line, blank-padded.
 std::string wave_columns(const std::string& line, int a, int b);
 
+// A value in a message, in its shortest exact form.
+std::string wave_num(double v);
+
 // Number readers that stop the run with the file, line and value named.
 int wave_int(Diag& d, const std::string& token, const std::string& file, int line,
              const std::string& what);
