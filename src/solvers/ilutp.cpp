@@ -268,6 +268,12 @@ void prepare(IluFactors& f, int n) {
   }
 }
 
+// Doubles the factor storage, or more when a row needs it; kept out of the row loop.
+[[gnu::noinline]] void grow_storage(IluFactors& f, size_t need) {
+  f.val.resize(std::max(2 * f.val.size(), need));
+  f.col.resize(f.val.size());
+}
+
 // The rows in order on one thread; column exchanges allowed.
 void ilutp_sequential(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
   const int n = c.n;
@@ -290,10 +296,7 @@ void ilutp_sequential(const CsrMatrix& c, const SolverSettings& st, IluFactors& 
         ii, c, st, rw, order, true, f.dinv.data(), u_row, [](int) { return true; },
         [&](const double* lv, const int* lc, int nl, const double* uv, const int* uc, int nu) {
           const size_t m = static_cast<size_t>(nl + nu);
-          if (q + m > f.val.size()) {
-            f.val.resize(std::max(2 * f.val.size(), q + m));
-            f.col.resize(f.val.size());
-          }
+          if (q + m > f.val.size()) grow_storage(f, q + m);
           double* val = f.val.data() + q;
           int* col = f.col.data() + q;
           std::copy(lv, lv + nl, val);

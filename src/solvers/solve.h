@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/array.h"
@@ -175,6 +176,28 @@ struct IluRowWork {
   std::vector<int> jw, next, lc;
 };
 
+// An allocator whose vectors leave the new entries of resize() unset: the factor storage is cut to
+// the entries written after each factorisation and taken back to its full room before the next,
+// which would otherwise clear tens of megabytes that are all written again before they are read.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <class U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 // Incomplete LU factors: L unit lower and U upper triangular, row by row; the inverse pivots
 // apart. When the factorisation exchanged columns, perm holds the column order of the factors
 // and ilu_solve maps its result back to cell order.
@@ -183,8 +206,8 @@ struct IluFactors {
   std::vector<double> dinv;  // 1/U(i,i), entry i-1
   std::vector<int> rowptr;   // n+2 entries: L of row i at rowptr[i]..upos[i-1]-1,
   std::vector<int> upos;     //   U of row i at upos[i-1]..rowptr[i+1]-1
-  std::vector<int> col;
-  std::vector<double> val;
+  std::vector<int, UnsetAllocator<int>> col;
+  std::vector<double, UnsetAllocator<double>> val;
   bool permuted = false;
   std::vector<int> perm;  // perm[c] = cell of factor column c (1-based, entry 0 unused)
   RowPipeline pipeline;   // of the two substitutions (built when several threads run)
