@@ -147,14 +147,22 @@ SolverOutcome pgmres_t(Solvers& s, const CellSystem& e, int maxit, double* phi) 
       double* z = Z(j);
       ilu_solve(s.ilu, V(j), z);
       double* w = V(j + 1);
-#pragma omp parallel for schedule(static) if (n > par_min)
-      for (int i = 1; i <= n; ++i) w[i - 1] = av<Four>(e, i, z);
-      for (int l = 1; l <= j; ++l) {
-        H[l][j] = adbk(n, V(l), w);
-        aesmbpak(n, -H[l][j], V(l), w);
+      // Modified Gram-Schmidt, each subtraction made in the pass that takes the next product
+      // (the product with A in the pass of the first): one pass over w for each of them.
+      H[1][j] = adbk_fill(n, V(1), w, [&](int i) { w[i] = av<Four>(e, i + 1, z); });
+      for (int l = 2; l <= j + 1; ++l) {
+        // w -= H(l-1,j) V(l-1), as aesmbpak: nothing when the factor is zero.
+        const double h = -H[l - 1][j];
+        const double* vl = V(l - 1);
+        auto sub = [&](int i) {
+          if (h != 0.0) w[i] += h * vl[i];
+        };
+        if (l <= j)
+          H[l][j] = adbk_fill(n, V(l), w, sub);
+        else
+          H[l][j] = std::sqrt(adak_fill(n, w, sub) + guard);
       }
-      const double t = std::sqrt(adak(n, w) + guard);
-      H[j + 1][j] = t;
+      const double t = H[j + 1][j];
       aesmak(n, 1.0 / t, w);
       for (int l = 1; l < j; ++l) {
         const double h1 = H[l][j], h2 = H[l + 1][j];

@@ -166,8 +166,9 @@ void solve(Solvers& s, const SolverMesh& m, const Array1<int>& iwet, const Array
   if (!s.ready) solver_init(s, m, d);
   if (s.settled_type != s.settings.solver_type) solver_settle(s, m, d);
 
-  // Diagonal, under-relaxation and the residual of each cell divided by its diagonal, in one
-  // pass; dry cells have no residual (and may have no diagonal).
+  // Diagonal, under-relaxation, the residual of each cell divided by its diagonal and the sum of
+  // the squares of the residuals, in one pass; dry cells have no residual (and may have no
+  // diagonal).
   const double r = s.settings.relax[static_cast<size_t>(ieq - 1)];
   const double rinv = 1.0 / r;
   double* ap = scratch(s, ap_slot, n);
@@ -180,20 +181,19 @@ void solve(Solvers& s, const SolverMesh& m, const Array1<int>& iwet, const Array
   double* phip = phi.data();
   const double* spp = sp.data();
   const int* wet = iwet.data();
-#pragma omp parallel for schedule(static) if (n > par_min)
-  for (int i = 1; i <= n; ++i) {
-    const size_t o = static_cast<size_t>(i - 1) * static_cast<size_t>(nmf);
+  const double ss = adak_fill(n, rsp, [&](int c) {
+    const size_t o = static_cast<size_t>(c) * static_cast<size_t>(nmf);
     double sa = 0.0, snb = 0.0;
-    for (int k = 0; k < ncface[i - 1]; ++k) {
+    for (int k = 0; k < ncface[c]; ++k) {
       sa += a[o + k];
       snb += a[o + k] * phip[nb[o + k] - 1];
     }
-    const double api = (sa - spp[i - 1]) * rinv;
-    ap[i - 1] = api;
-    sup[i - 1] += (1.0 - r) * api * phip[i - 1];
-    rsp[i - 1] = wet[i - 1] != 0 ? wet[i - 1] * (sup[i - 1] - api * phip[i - 1] + snb) / api : 0.0;
-  }
-  const double res = n > 0 ? std::sqrt(adak(n, rsp) / n) : 0.0;
+    const double api = (sa - spp[c]) * rinv;
+    ap[c] = api;
+    sup[c] += (1.0 - r) * api * phip[c];
+    rsp[c] = wet[c] != 0 ? wet[c] * (sup[c] - api * phip[c] + snb) / api : 0.0;
+  });
+  const double res = n > 0 ? std::sqrt(ss / n) : 0.0;
   s.residual[static_cast<size_t>(ieq - 1)] = res;
 
   const CellSystem e = cell_system(m, s.four_faces, acoef, ap, sup, &s.grid_pipeline);

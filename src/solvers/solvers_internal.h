@@ -84,6 +84,41 @@ double adak(int n, const double* a);                         // sum a*a
 void aesmbpak(int n, double s, const double* b, double* a);  // a += s*b; nothing when s == 0
 void aesmak(int n, double s, double* a);                     // a = s*a; zeros when s == 0
 
+// The sum of term(i) over i in [0, n) as adbk and adak take it: the first n mod L terms in
+// order, then blocks of L terms, each block's terms added left to right and the blocks summed
+// through `ordered_sum`. fill(i) first writes what term(i) reads at entry i (0-based), and may
+// write any other entries of its own: one pass over the vectors, and one parallel region, where
+// a loop that fills them and the sum would take two.
+template <int L, class Fill, class Term>
+double blocked_sum(int n, Fill fill, Term term) {
+  if (n <= 0) return 0.0;
+  const int r = n % L;
+  double s = 0.0;
+  for (int i = 0; i < r; ++i) {
+    fill(i);
+    s += term(i);
+  }
+  const int nblk = (n - r) / L;
+  return s + ordered_sum(nblk, [&](int k, double& acc) {
+           const int i = r + k * L;
+           for (int q = 0; q < L; ++q) fill(i + q);
+           double b = term(i);
+           for (int q = 1; q < L; ++q) b += term(i + q);
+           acc += b;
+         });
+}
+
+// adbk and adak where fill(i) first writes entry i of b, or of a.
+template <class T, class Fill>
+double adbk_fill(int n, const double* a, T* b, Fill fill) {
+  return blocked_sum<5>(n, fill, [&](int i) { return a[i] * b[i]; });
+}
+
+template <class T, class Fill>
+double adak_fill(int n, T* a, Fill fill) {
+  return blocked_sum<7>(n, fill, [&](int i) { return a[i] * a[i]; });
+}
+
 // ---- Point iterations: phi improved in place, a fixed number of sweeps ----
 SolverOutcome gauss_seidel(const CellSystem& e, int maxit, double* phi);
 SolverOutcome gauss_seidel_sor(const CellSystem& e, int maxit, double omega, double* phi);

@@ -8,32 +8,10 @@
 namespace kav {
 
 double adbk(int n, const double* a, const double* b) {
-  constexpr int L = 5;
-  if (n <= 0) return 0.0;
-  const int r = n % L;
-  double s = 0.0;
-  for (int i = 0; i < r; ++i) s += a[i] * b[i];
-  const int nblk = (n - r) / L;
-  return s + ordered_sum(nblk, [&](int k, double& acc) {
-           const int i = r + k * L;
-           acc += a[i] * b[i] + a[i + 1] * b[i + 1] + a[i + 2] * b[i + 2] + a[i + 3] * b[i + 3] +
-                  a[i + 4] * b[i + 4];
-         });
+  return adbk_fill(n, a, b, [](int) {});
 }
 
-double adak(int n, const double* a) {
-  constexpr int L = 7;
-  if (n <= 0) return 0.0;
-  const int r = n % L;
-  double s = 0.0;
-  for (int i = 0; i < r; ++i) s += a[i] * a[i];
-  const int nblk = (n - r) / L;
-  return s + ordered_sum(nblk, [&](int k, double& acc) {
-           const int i = r + k * L;
-           acc += a[i] * a[i] + a[i + 1] * a[i + 1] + a[i + 2] * a[i + 2] + a[i + 3] * a[i + 3] +
-                  a[i + 4] * a[i + 4] + a[i + 5] * a[i + 5] + a[i + 6] * a[i + 6];
-         });
-}
+double adak(int n, const double* a) { return adak_fill(n, a, [](int) {}); }
 
 // The element-wise kernels write each entry once, so their blocking does not change results.
 void aesmbpak(int n, double s, const double* b, double* a) {

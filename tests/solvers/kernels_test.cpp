@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -46,6 +47,54 @@ TEST(VectorKernels, SumsAndUpdates) {
   x = {1.0, 2.0, 3.0};
   aesmbpak(3, 2.0, std::vector<double>{1.0, 1.5, 1.0}.data(), x.data());
   EXPECT_EQ(x, (std::vector<double>{3.0, 5.0, 5.0}));
+}
+
+// The documented order of the sums: the first n mod L terms in order, then blocks of L terms
+// added left to right, the blocks in chunks of ordered_sum_chunk summed in order, the chunks'
+// sums added in order, and the leading terms' sum added last.
+double blocked_reference(int n, int L, const std::vector<double>& t) {
+  const int r = n % L;
+  double s = 0.0;
+  for (int i = 0; i < r; ++i) s += t[static_cast<size_t>(i)];
+  const int nblk = (n - r) / L;
+  double total = 0.0;
+  for (int c = 0; c * ordered_sum_chunk < nblk; ++c) {
+    double acc = 0.0;
+    for (int k = c * ordered_sum_chunk; k < std::min(nblk, (c + 1) * ordered_sum_chunk); ++k) {
+      double b = t[static_cast<size_t>(r + k * L)];
+      for (int q = 1; q < L; ++q) b += t[static_cast<size_t>(r + k * L + q)];
+      acc += b;
+    }
+    total += acc;
+  }
+  return s + total;
+}
+
+// Sums whose order shows in the last bits: the same bits as the documented order on one thread
+// and on several, and the same bits where the summed vector is written in the pass of the sum.
+TEST(VectorKernels, SumsKeepTheirOrderAndFusedFillsChangeNoBit) {
+  const int threads = omp_get_max_threads();
+  for (int n : {1, 4, 6, 7, 13, 40963, 5 * ordered_sum_chunk * 3 + 4, 7 * ordered_sum_chunk + 6}) {
+    std::vector<double> a(static_cast<size_t>(n)), b(a.size()), ab(a.size()), aa(a.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      a[i] = std::sin(0.37 * static_cast<double>(i) + 0.1) * 1e3;
+      b[i] = std::cos(1.13 * static_cast<double>(i)) / 7.0;
+      ab[i] = a[i] * b[i];
+      aa[i] = a[i] * a[i];
+    }
+    const double dot = blocked_reference(n, 5, ab), sq = blocked_reference(n, 7, aa);
+    for (int t : {1, 4}) {
+      omp_set_num_threads(t);
+      EXPECT_EQ(adbk(n, a.data(), b.data()), dot) << n << " on " << t;
+      EXPECT_EQ(adak(n, a.data()), sq) << n << " on " << t;
+      std::vector<double> w(a.size(), nan), v(a.size(), nan);
+      EXPECT_EQ(adbk_fill(n, a.data(), w.data(), [&](int i) { w[i] = b[i]; }), dot) << n;
+      EXPECT_EQ(w, b);
+      EXPECT_EQ(adak_fill(n, v.data(), [&](int i) { v[i] = a[i]; }), sq) << n;
+      EXPECT_EQ(v, a);
+    }
+  }
+  omp_set_num_threads(threads);
 }
 
 CellSystem view(TestSystem& t, std::vector<double>& ap) {
