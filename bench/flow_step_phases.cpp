@@ -1,6 +1,8 @@
 // The phase shares and the bandwidth bound of the flow-step benchmarks.
 #include "flow_step_phases.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -26,11 +28,14 @@ double since(std::chrono::steady_clock::time_point t0) {
 
 }  // namespace
 
+// Side-by-side solves (solve_pair) call the kernels on two threads at once: every call counts,
+// but only the first thread's time, so that the phases stay shares of the wall-clock time.
 void wrap_ilutp(const kav::CsrMatrix& c, const kav::SolverSettings& st, kav::IluFactors& f) {
   const auto t0 = std::chrono::steady_clock::now();
   real_ilutp(c, st, f);
   kav::bench::IluClock& k = kav::bench::ilu_clock();
-  k.factor_seconds += since(t0);
+  if (omp_get_thread_num() == 0) k.factor_seconds += since(t0);
+#pragma omp atomic
   ++k.factorisations;
 }
 
@@ -38,7 +43,8 @@ void wrap_ilu_solve(kav::IluFactors& f, const double* r, double* z) {
   const auto t0 = std::chrono::steady_clock::now();
   real_ilu_solve(f, r, z);
   kav::bench::IluClock& k = kav::bench::ilu_clock();
-  k.solve_seconds += since(t0);
+  if (omp_get_thread_num() == 0) k.solve_seconds += since(t0);
+#pragma omp atomic
   ++k.solves;
 }
 

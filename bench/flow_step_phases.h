@@ -5,7 +5,9 @@
 // The model times its own phases (FlowStepState: solves, assembly, gradients and corrections).
 // Inside the solves, the incomplete LU factorisation and its triangular solves are timed by
 // wrapping the two kernels at link time (flow_step_phases.cmake), so the program itself carries
-// no clock in the solver kernels.
+// no clock in the solver kernels. Where the two momentum equations are solved side by side, the
+// kernels of the second count in the calls but not in the time: its time shows in the other
+// solver work as far as it outlasts the first.
 //
 // The bandwidth bound is the bytes a step moves divided by the bandwidth a triad loop
 // (a = b + s*c, 24 bytes per element) reaches on one core. The bytes are an estimate counted from
@@ -27,7 +29,8 @@
 
 namespace kav::bench {
 
-// Counts and wall-clock seconds of the wrapped kernels since the last reset.
+// Counts and wall-clock seconds of the wrapped kernels since the last reset ("ilu applies" is
+// the triangular solves per step).
 struct IluClock {
   long factorisations = 0;
   long solves = 0;

@@ -152,6 +152,26 @@ bool solve_eq(FlowModel& m, Diag& d, Array1<double>& su, const Array1<double>& s
   return m.solvers.solver_status != status_diverged;
 }
 
+// The two momentum equations, U then V (side by side where the solvers can).
+bool solve_uv(FlowModel& m, Diag& d) {
+  const GridGeometry& g = m.grid;
+  FlowState& f = m.flow;
+  const SolverMesh mesh{g.grid_type, g.ncells, g.ncellsD, g.nmaxfaces, &g.ncface, &g.cell2cell};
+  auto start = std::chrono::steady_clock::now();
+  solve_pair(m.solvers, mesh, f.iwet, f.acoef, {&f.su, &f.spu, &f.rsu, &f.u, eq_u},
+             {&f.sv, &f.spv, &f.rsv, &f.v, eq_v}, d);
+  lap(m.step.solve_seconds, start);
+  // Debug mode dumps the cell whose solution is not a number (the pair stops at the first).
+  for (int ieq : {eq_u, eq_v}) {
+    const SolverOutcome& o = m.solvers.outcome[static_cast<size_t>(ieq - 1)];
+    if (d.debug_mode && o.stop == SolverStop::not_a_number) {
+      diag_solver_failure(m, d, o.bad_cell, ieq);
+      break;
+    }
+  }
+  return m.solvers.solver_status != status_diverged;
+}
+
 // One attempt at the step. False when it diverged with the variable time step on: the caller
 // then shortens the step and tries again.
 bool flow_imp_attempt(FlowModel& m, Diag& d) {
@@ -211,8 +231,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
     if (m.structs.on()) struct_bound_uv(m.structs, f, g, struct_inputs(m));
     lap(st.assembly_seconds, clock);
     if (debug && flow_uv_check(m, d) == status_diverged) flow_debug_output(m, d);
-    if (!solve_eq(m, d, f.su, f.spu, f.rsu, f.u, eq_u)) return solve_failed(it);
-    if (!solve_eq(m, d, f.sv, f.spv, f.rsv, f.v, eq_v)) return solve_failed(it);
+    if (!solve_uv(m, d)) return solve_failed(it);
 
     clock = std::chrono::steady_clock::now();
     coefsourcesink_pp(f, g, m.c2f, ts, pe, fo, flux_gradients, st.skewcor);

@@ -2,15 +2,20 @@
 // the report of each solve.
 #include <fmt/format.h>
 
+#include <omp.h>
+
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <exception>
 
 #include "solvers/solvers_internal.h"
 
 namespace kav {
 
 namespace {
-constexpr int ap_slot = 15;  // scratch slot of the diagonal; the solvers use lower slots
+constexpr int ap_slot = 15;    // scratch slot of the diagonal; the solvers use lower slots
+constexpr int kept_slot = 12;  // 12 to 14: the arrays of solve_pair's second equation as they were
 constexpr int n_slots = 16;
 }  // namespace
 
@@ -155,17 +160,23 @@ void report(const SolverOutcome& o, int ieq, Diag& d) {
 
 }  // namespace
 
-void solve(Solvers& s, const SolverMesh& m, const Array1<int>& iwet, const Array2<double>& acoef,
-           Array1<double>& su, const Array1<double>& sp, Array1<double>& rs, Array1<double>& phi,
-           int ieq, Diag& d) {
-  KAV_CHECK(ieq >= 1 && ieq <= n_equations);
-  const int n = m.ncells;
-  KAV_CHECK(acoef.dim1() == m.nmaxfaces && acoef.dim2() >= m.ncellsD);
-  KAV_CHECK(su.size() >= m.ncellsD && sp.size() >= m.ncellsD && rs.size() >= m.ncellsD &&
-            phi.size() >= m.ncellsD && iwet.size() >= n);
-  if (!s.ready) solver_init(s, m, d);
-  if (s.settled_type != s.settings.solver_type) solver_settle(s, m, d);
+namespace {
 
+void solve_checks(const SolverMesh& m, const Array1<int>& iwet, const Array2<double>& acoef,
+                  const EquationArrays& q) {
+  KAV_CHECK(q.ieq >= 1 && q.ieq <= n_equations);
+  KAV_CHECK(q.su != nullptr && q.sp != nullptr && q.rs != nullptr && q.phi != nullptr);
+  KAV_CHECK(acoef.dim1() == m.nmaxfaces && acoef.dim2() >= m.ncellsD);
+  KAV_CHECK(q.su->size() >= m.ncellsD && q.sp->size() >= m.ncellsD &&
+            q.rs->size() >= m.ncellsD && q.phi->size() >= m.ncellsD && iwet.size() >= m.ncells);
+}
+
+// The solve of one equation without its messages (solve_messages writes them): sets the
+// residual of the equation, the outcome and the status, and returns the outcome.
+SolverOutcome solve_quiet(Solvers& s, const SolverMesh& m, const Array1<int>& iwet,
+                          const Array2<double>& acoef, const EquationArrays& q, Diag& d) {
+  const int ieq = q.ieq;
+  const int n = m.ncells;
   // Diagonal, under-relaxation, the residual of each cell divided by its diagonal and the sum of
   // the squares of the residuals, in one pass; dry cells have no residual (and may have no
   // diagonal).
@@ -176,10 +187,10 @@ void solve(Solvers& s, const SolverMesh& m, const Array1<int>& iwet, const Array
   const int* ncface = m.ncface->data();
   const int* nb = m.cell2cell->data();
   const double* a = acoef.data();
-  double* sup = su.data();
-  double* rsp = rs.data();
-  double* phip = phi.data();
-  const double* spp = sp.data();
+  double* sup = q.su->data();
+  double* rsp = q.rs->data();
+  double* phip = q.phi->data();
+  const double* spp = q.sp->data();
   const int* wet = iwet.data();
   const double ss = adak_fill(n, rsp, [&](int c) {
     const size_t o = static_cast<size_t>(c) * static_cast<size_t>(nmf);
@@ -211,16 +222,113 @@ void solve(Solvers& s, const SolverMesh& m, const Array1<int>& iwet, const Array
     o.stop = SolverStop::not_a_number;
     o.bad_cell = bad;
     s.solver_status = status_diverged;
-    s.outcome[static_cast<size_t>(ieq - 1)] = o;
-    diag_warning(d, {fmt::format("NaN or infinity in the solution of the {} equation at cell {}",
-                                 equation_name(ieq), bad),
-                     fmt::format("  Solver {}: {} iterations; the iteration is diverged",
-                                 o.routine.empty() ? "none" : o.routine, o.iterations)});
-    if (d.debug_mode) diag_screen(d, " isnan(phi(i))");
-    return;
   }
   s.outcome[static_cast<size_t>(ieq - 1)] = o;
-  report(o, ieq, d);
+  return o;
+}
+
+void solve_messages(const SolverOutcome& o, int ieq, Diag& d) {
+  if (o.stop != SolverStop::not_a_number) {
+    report(o, ieq, d);
+    return;
+  }
+  diag_warning(d, {fmt::format("NaN or infinity in the solution of the {} equation at cell {}",
+                               equation_name(ieq), o.bad_cell),
+                   fmt::format("  Solver {}: {} iterations; the iteration is diverged",
+                               o.routine.empty() ? "none" : o.routine, o.iterations)});
+  if (d.debug_mode) diag_screen(d, " isnan(phi(i))");
+}
+
+void solve_ready(Solvers& s, const SolverMesh& m, Diag& d) {
+  if (!s.ready) solver_init(s, m, d);
+  if (s.settled_type != s.settings.solver_type) solver_settle(s, m, d);
+}
+
+// The second workspace of solve_pair: the settings of s, and its matrix structure.
+Solvers& twin_of(Solvers& s) {
+  if (!s.twin) s.twin = std::make_unique<Solvers>();
+  Solvers& t = *s.twin;
+  t.settings = s.settings;
+  // The structure is made once for the grid (solver_settle), so its sizes tell a new one.
+  if (t.csr.n != s.csr.n || t.csr.nmf != s.csr.nmf || t.csr.col.size() != s.csr.col.size()) {
+    t.csr = s.csr;
+    t.ilu = IluFactors{};  // its storage grows to what the second equation's factors need
+  }
+  t.ready = s.ready;
+  t.settled_type = s.settled_type;
+  t.five_point = s.five_point;
+  t.four_faces = s.four_faces;
+  return t;
+}
+
+}  // namespace
+
+void solve(Solvers& s, const SolverMesh& m, const Array1<int>& iwet, const Array2<double>& acoef,
+           Array1<double>& su, const Array1<double>& sp, Array1<double>& rs, Array1<double>& phi,
+           int ieq, Diag& d) {
+  const EquationArrays q{&su, &sp, &rs, &phi, ieq};
+  solve_checks(m, iwet, acoef, q);
+  solve_ready(s, m, d);
+  solve_messages(solve_quiet(s, m, iwet, acoef, q, d), ieq, d);
+}
+
+void solve_pair(Solvers& s, const SolverMesh& m, const Array1<int>& iwet,
+                const Array2<double>& acoef, const EquationArrays& first,
+                const EquationArrays& second, Diag& d) {
+  solve_checks(m, iwet, acoef, first);
+  solve_checks(m, iwet, acoef, second);
+  KAV_CHECK(first.ieq != second.ieq && first.phi != second.phi && first.su != second.su &&
+            first.rs != second.rs);
+  solve_ready(s, m, d);
+  const int code = s.settings.solver_type;
+  const bool side_by_side = omp_get_max_threads() >= 2 && !omp_in_parallel() && !d.debug_mode &&
+                            (code == solver_gmres || code == solver_bicgstab);
+  if (!side_by_side) {
+    solve_messages(solve_quiet(s, m, iwet, acoef, first, d), first.ieq, d);
+    if (s.solver_status == status_diverged) return;
+    solve_messages(solve_quiet(s, m, iwet, acoef, second, d), second.ieq, d);
+    return;
+  }
+
+  // Each solve on a thread of its own, its loops on that thread alone. The second equation's
+  // arrays are kept as they were, to be put back when the first solve fails: then the second
+  // is as if not solved, as when the two come one after the other.
+  Solvers& t = twin_of(s);
+  const int n = m.ncells;
+  Array1<double>* const arrays[] = {second.phi, second.su, second.rs};
+  double* kept[3];
+  for (int a = 0; a < 3; ++a) kept[a] = scratch(t, kept_slot + a, n);
+  SolverOutcome o[2];
+  std::exception_ptr err[2];
+#pragma omp parallel num_threads(2)
+  {
+    omp_set_num_threads(1);
+    for (int k = omp_get_thread_num(); k < 2; k += omp_get_num_threads()) {
+      try {
+        if (k == 0) {
+          o[0] = solve_quiet(s, m, iwet, acoef, first, d);
+        } else {
+          for (int a = 0; a < 3; ++a) std::copy_n(arrays[a]->data(), n, kept[a]);
+          o[1] = solve_quiet(t, m, iwet, acoef, second, d);
+        }
+      } catch (...) {
+        err[k] = std::current_exception();
+      }
+    }
+  }
+  for (const auto& e : err)
+    if (e) std::rethrow_exception(e);
+  solve_messages(o[0], first.ieq, d);
+  if (s.solver_status == status_diverged) {
+    for (int a = 0; a < 3; ++a) std::copy_n(kept[a], n, arrays[a]->data());
+    return;
+  }
+  const size_t k2 = static_cast<size_t>(second.ieq - 1);
+  s.residual[k2] = t.residual[k2];
+  s.outcome[k2] = t.outcome[k2];
+  s.solver_status = t.solver_status;
+  if (code == solver_gmres) s.gmres_history.swap(t.gmres_history);  // the last GMRES call's
+  solve_messages(o[1], second.ieq, d);
 }
 
 }  // namespace kav

@@ -243,6 +243,8 @@ struct Solvers {
   // The residual history of the last GMRES call: per restart cycle the norm of the true
   // residual at its start and the rotated estimate at its end.
   std::vector<std::array<double, 2>> gmres_history;
+  // The workspace of the second equation of solve_pair (made at its first call).
+  std::unique_ptr<Solvers> twin;
 };
 
 // Defaults of the settings and state (GMRES, status continue, zero residuals).
@@ -272,6 +274,25 @@ void solver_init(Solvers& s, const SolverMesh& m, Diag& d);
 void solve(Solvers& s, const SolverMesh& m, const Array1<int>& iwet, const Array2<double>& acoef,
            Array1<double>& su, const Array1<double>& sp, Array1<double>& rs, Array1<double>& phi,
            int ieq, Diag& d);
+
+// The arrays of one equation for solve_pair, as solve takes them.
+struct EquationArrays {
+  Array1<double>* su = nullptr;
+  const Array1<double>* sp = nullptr;
+  Array1<double>* rs = nullptr;
+  Array1<double>* phi = nullptr;
+  int ieq = 0;
+};
+
+// Two equations that share the grid and the face coefficients and nothing else (the U and V
+// momentum equations), as two calls of solve one after the other would solve them: the same
+// results to the bit, the same messages in the same order, and no second solve when the first
+// leaves the status diverged. With several threads and a Krylov solver (BiCGSTAB or GMRES, out
+// of debug mode) the two run side by side, each on one thread: the solvers' many short loops
+// gain less from a team than the two solves gain from each other.
+void solve_pair(Solvers& s, const SolverMesh& m, const Array1<int>& iwet,
+                const Array2<double>& acoef, const EquationArrays& first,
+                const EquationArrays& second, Diag& d);
 
 // The name of equation ieq in messages ("pressure", "U-momentum", ...).
 std::string_view equation_name(int ieq);

@@ -2,7 +2,10 @@
 // residuals, the choice of routine, and the reports of failed solves.
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -342,6 +345,129 @@ TEST(Solve, DebugModeLogsEverySolve) {
                        " U-momentum equation, solver gauss_seidel: sweeps done,   3 iterations\n"))
       << p.out.str();
   EXPECT_FALSE(contains(p.out.str(), "nan")) << p.out.str();
+}
+
+// Two equations on one grid and one set of face coefficients, as the U and V momentum
+// equations are: the pair gives what two solves one after the other give, to the bit (arrays,
+// residuals, outcomes, status and messages), also when one of them fails, on one thread and
+// side by side on several.
+TEST(SolvePair, GivesWhatTwoSolvesInTurnGive) {
+  struct Row {
+    const char* what;
+    int code;
+    int nan_cell_first, nan_cell_second;  // a NaN source in this cell (0: none)
+    int iterations;
+  };
+  const Row rows[] = {
+      {"GMRES", solver_gmres, 0, 0, 5},
+      {"BiCGSTAB", solver_bicgstab, 0, 0, 5},
+      {"GMRES, one cycle", solver_gmres, 0, 0, 1},
+      {"GMRES, the first fails", solver_gmres, 17, 0, 5},
+      {"GMRES, the second fails", solver_gmres, 0, 40, 5},
+      {"Gauss-Seidel, one after the other", solver_gauss_seidel, 0, 0, 5},
+  };
+  struct Eq {
+    Array1<double> su, sp, rs, phi;
+  };
+  auto bits_equal = [](const Array1<double>& a, const Array1<double>& b) {
+    return a.size() == b.size() &&
+           std::memcmp(a.data(), b.data(), sizeof(double) * static_cast<size_t>(a.size())) == 0;
+  };
+  const int threads = omp_get_max_threads();
+  for (const Row& r : rows) {
+    for (int nt : {1, 4}) {
+      SCOPED_TRACE(std::string(r.what) + " on " + std::to_string(nt) + " threads");
+      omp_set_num_threads(nt);
+      const TestSystem t = test::cartesian(23, 17, 0.4, -0.3);
+      Eq start[2];
+      for (int k = 0; k < 2; ++k) {
+        start[k] = {t.su, t.sp, Array1<double>(t.ncellsD, -1.0), t.phi};
+        if (k == 1) {
+          for (int i = 1; i <= t.ncellsD; ++i) {
+            start[1].su(i) = 0.7 * t.su(i) - 0.2 * i;
+            start[1].sp(i) = t.sp(i) - 0.05 * (i % 3);
+            start[1].phi(i) = -0.5 * t.phi(i);
+          }
+        }
+      }
+      if (r.nan_cell_first > 0) start[0].su(r.nan_cell_first) = std::nan("");
+      if (r.nan_cell_second > 0) start[1].su(r.nan_cell_second) = std::nan("");
+
+      // One after the other, the second only when the first did not fail.
+      Eq seq[2] = {start[0], start[1]};
+      testing::CapturedDiag qs;
+      Solvers a = test::make_solvers(r.code, t, qs.d, false);
+      a.settings.iter.fill(r.iterations);
+      a.gmres_history = {{1.0, 2.0}};
+      solve(a, t.mesh(), t.iwet, t.acoef, seq[0].su, seq[0].sp, seq[0].rs, seq[0].phi, eq_u, qs.d);
+      if (a.solver_status != status_diverged)
+        solve(a, t.mesh(), t.iwet, t.acoef, seq[1].su, seq[1].sp, seq[1].rs, seq[1].phi, eq_v,
+              qs.d);
+
+      Eq par[2] = {start[0], start[1]};
+      testing::CapturedDiag qp;
+      Solvers b = test::make_solvers(r.code, t, qp.d, false);
+      b.settings.iter.fill(r.iterations);
+      // A history left by an earlier GMRES call, which BiCGSTAB leaves alone.
+      b.gmres_history = {{1.0, 2.0}};
+      // Twice: the second call finds its workspace made.
+      for (int call = 0; call < 2; ++call) {
+        if (call == 1) {
+          seq[0] = start[0];
+          seq[1] = start[1];
+          par[0] = start[0];
+          par[1] = start[1];
+          qs.out.str("");
+          qp.out.str("");
+          solve(a, t.mesh(), t.iwet, t.acoef, seq[0].su, seq[0].sp, seq[0].rs, seq[0].phi, eq_u,
+                qs.d);
+          if (a.solver_status != status_diverged)
+            solve(a, t.mesh(), t.iwet, t.acoef, seq[1].su, seq[1].sp, seq[1].rs, seq[1].phi,
+                  eq_v, qs.d);
+        }
+        solve_pair(b, t.mesh(), t.iwet, t.acoef,
+                   {&par[0].su, &par[0].sp, &par[0].rs, &par[0].phi, eq_u},
+                   {&par[1].su, &par[1].sp, &par[1].rs, &par[1].phi, eq_v}, qp.d);
+        // The team is the caller's again.
+        EXPECT_EQ(omp_get_max_threads(), nt);
+        for (int k = 0; k < 2; ++k) {
+          EXPECT_TRUE(bits_equal(par[k].phi, seq[k].phi)) << k;
+          EXPECT_TRUE(bits_equal(par[k].su, seq[k].su)) << k;
+          EXPECT_TRUE(bits_equal(par[k].rs, seq[k].rs)) << k;
+        }
+        for (int ieq : {eq_u, eq_v}) {
+          const size_t e = static_cast<size_t>(ieq - 1);
+          EXPECT_EQ(std::memcmp(&a.residual[e], &b.residual[e], sizeof(double)), 0) << ieq;
+          const SolverOutcome &x = a.outcome[e], &y = b.outcome[e];
+          EXPECT_EQ(x.routine, y.routine);
+          EXPECT_EQ(x.iterations, y.iterations);
+          EXPECT_EQ(x.stop, y.stop);
+          EXPECT_EQ(x.bad_cell, y.bad_cell);
+          EXPECT_EQ(std::memcmp(&x.res_final, &y.res_final, sizeof(double)), 0) << ieq;
+        }
+        EXPECT_EQ(a.solver_status, b.solver_status);
+        ASSERT_EQ(a.gmres_history.size(), b.gmres_history.size());
+        EXPECT_EQ(std::memcmp(a.gmres_history.data(), b.gmres_history.data(),
+                              sizeof(a.gmres_history[0]) * a.gmres_history.size()),
+                  0);
+        EXPECT_EQ(qp.out.str(), qs.out.str());
+      }
+      // Side by side where it can be.
+      EXPECT_EQ(b.twin != nullptr,
+                nt > 1 && (r.code == solver_gmres || r.code == solver_bicgstab));
+      if (r.nan_cell_first > 0) {
+        // The second equation stays as it was.
+        EXPECT_EQ(b.solver_status, status_diverged);
+        EXPECT_TRUE(bits_equal(par[1].phi, start[1].phi));
+        EXPECT_TRUE(bits_equal(par[1].su, start[1].su));
+      }
+      if (r.nan_cell_second > 0) {
+        EXPECT_TRUE(contains(qp.out.str(), "NaN or infinity in the solution of the V-momentum"))
+            << qp.out.str();
+      }
+    }
+  }
+  omp_set_num_threads(threads);
 }
 
 }  // namespace
