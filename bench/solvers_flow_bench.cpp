@@ -127,6 +127,23 @@ void BM_FlowIlutp(benchmark::State& st) {
 }
 BENCHMARK(BM_FlowIlutp)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// The factorisation on several threads (the arguments: the equation as above, the thread
+// count), through the row pipeline where the factors' thresholds let it run.
+void BM_FlowIlutpThreads(benchmark::State& st) {
+  omp_set_num_threads(static_cast<int>(st.range(1)));
+  FlowMatrices& fm = matrices();
+  const CsrMatrix& c = fm.eq[st.range(0)];
+  IluFactors f;
+  for (auto _ : st) ilutp(c, fm.settings, f);
+  st.SetLabel(eq_names[st.range(0)]);
+  st.counters["rows/s"] = benchmark::Counter(c.n, benchmark::Counter::kIsIterationInvariantRate);
+  omp_set_num_threads(1);
+}
+BENCHMARK(BM_FlowIlutpThreads)
+    ->ArgsProduct({{2}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Forward and backward substitution with the factors of the equation (the argument as above).
 void BM_FlowIluSolve(benchmark::State& st) {
   omp_set_num_threads(1);

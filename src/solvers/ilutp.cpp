@@ -360,6 +360,8 @@ struct IluParallelWork {
 
 namespace {
 
+constexpr int kIluLead = 32;
+
 // The rows as a pipeline of chunks; false when a row needs a column exchange.
 bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
   const int n = c.n;
@@ -418,8 +420,17 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f)
           // A stopped pass ends its waits early, with rows of other chunks unfinished: the row
           // is then dropped before it reads any of them. A counter moved past every wait by the
           // stop is published after the stop flag, so the flag is seen with it.
+          // Waiting for some rows beyond the one needed spares the waits of the next rows:
+          // each look at another thread's counter costs a cache miss. The lead stays short
+          // beside the chunk, so that a thread that starts a chunk does not wait for the
+          // chunks of all the other threads to be well under way.
+          const int first = d.start[static_cast<size_t>(wc)];
+          const int last = d.start[static_cast<size_t>(wc) + 1] - 1;
+          const int lead = std::clamp((last - first + 1) / (2 * nt), 1, kIluLead);
+          const std::uint64_t want =
+              pass | static_cast<std::uint64_t>(std::min(jrow + lead, last));
           const std::uint64_t v = pipeline_detail::await(
-              std::atomic_ref<std::uint64_t>(d.progress[static_cast<size_t>(wc) * stride]), need,
+              std::atomic_ref<std::uint64_t>(d.progress[static_cast<size_t>(wc) * stride]), want,
               d.sleepers, &failed);
           if (v < need || stop.load(std::memory_order_acquire)) return false;
           seen_chunk = wc;
@@ -455,7 +466,8 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f)
                 UINT64_MAX, d.sleepers);
           break;
         }
-        pipeline_detail::publish(mine, pass | static_cast<std::uint64_t>(ii), d.sleepers);
+        if ((ii & 7) == 0 || ii == k1)
+          pipeline_detail::publish(mine, pass | static_cast<std::uint64_t>(ii), d.sleepers);
       }
     }
   }
@@ -490,14 +502,16 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f)
 void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
   const int n = c.n;
   const int nthreads = omp_get_max_threads();
-  const bool parallel = nthreads > 1 && nthreads >= f.pipeline.min_threads &&
-                        static_cast<long long>(n) >=
-                            static_cast<long long>(f.pipeline.min_rows_per_thread) * nthreads;
+  auto enough = [&](int rows_per_thread) {
+    return nthreads > 1 && nthreads >= f.pipeline.min_threads &&
+           static_cast<long long>(n) >= static_cast<long long>(rows_per_thread) * nthreads;
+  };
+  const bool parallel = enough(f.pipeline.factor_min_rows_per_thread);
   if (parallel && !f.par) f.par = std::make_shared<IluParallelWork>();
   if (!parallel || !ilutp_parallel(c, st, f)) ilutp_sequential(c, st, f);
 
   // The parallel substitutions follow the factors' own structure.
-  if (parallel) {
+  if (enough(f.pipeline.min_rows_per_thread)) {
     row_pipeline_build(
         f.pipeline, n,
         [&](int i, auto fn) {

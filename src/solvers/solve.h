@@ -166,6 +166,11 @@ struct RowPipeline {
   // 250,000-row solves of a 500 by 500 basin ran 1.6 to 2.4 times slower through the pipeline
   // than as the sequential loop.
   int min_threads = 4;
+  // The incomplete LU factorisation (ilutp) runs as a pipeline from this many rows per thread:
+  // its rows cost a few hundred nanoseconds each, far more than a substitution's, so that its
+  // waits pay sooner. The pressure-correction matrix of the 500 by 500 basin took 52 ms as the
+  // sequential loop, 48 ms through the pipeline on four threads and 27 ms on eight.
+  int factor_min_rows_per_thread = 25000;
 };
 
 struct IluParallelWork;  // the parallel factorisation's work arrays (ilutp.cpp)

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -435,6 +436,31 @@ TEST(FlowStepSymmetry, SymmetricHumpStaysSymmetric) {
   }
 }
 
+// OMP_DYNAMIC as given for the life of the object (null: unset, so that the step takes the cores
+// that the machine's other work leaves it; "false": the thread count asked for), then as it was.
+class TeamSetting {
+ public:
+  explicit TeamSetting(const char* dynamic) {
+    const char* was = std::getenv("OMP_DYNAMIC");
+    if (was != nullptr) was_ = was;
+    if (dynamic != nullptr)
+      setenv("OMP_DYNAMIC", dynamic, 1);
+    else
+      unsetenv("OMP_DYNAMIC");
+  }
+  ~TeamSetting() {
+    if (was_)
+      setenv("OMP_DYNAMIC", was_->c_str(), 1);
+    else
+      unsetenv("OMP_DYNAMIC");
+  }
+  TeamSetting(const TeamSetting&) = delete;
+  TeamSetting& operator=(const TeamSetting&) = delete;
+
+ private:
+  std::optional<std::string> was_;
+};
+
 TEST(FlowStepThreads, OneAndFourThreadsGiveTheSameFields) {
   std::vector<std::vector<double>> runs;
   // The last run leaves the step to choose its thread count from the machine's other work.
@@ -443,18 +469,11 @@ TEST(FlowStepThreads, OneAndFourThreadsGiveTheSameFields) {
     bool fixed;
   };
   for (const Run r : {Run{1, true}, Run{4, true}, Run{4, false}}) {
-    const std::string dynamic = std::getenv("OMP_DYNAMIC") ? std::getenv("OMP_DYNAMIC") : "";
-    if (r.fixed)
-      setenv("OMP_DYNAMIC", "false", 1);
-    else
-      unsetenv("OMP_DYNAMIC");
+    std::optional<TeamSetting> team(r.fixed ? "false" : nullptr);
     Slosh s([](int i, int j) { return 3.0 + 0.1 * i + 0.05 * j; }, 0.05,
             "NUM_THREADS " + std::to_string(r.threads) + "\n");
     for (int n = 0; n < 30; ++n) s.c.step();
-    if (dynamic.empty())
-      unsetenv("OMP_DYNAMIC");
-    else
-      setenv("OMP_DYNAMIC", dynamic.c_str(), 1);
+    team.reset();
     const FlowState& f = s.c.m.flow;
     std::vector<double> v;
     for (int i = 1; i <= s.c.m.grid.ncells; ++i) {
@@ -476,8 +495,14 @@ TEST(FlowStepThreads, OneAndFourThreadsGiveTheSameFields) {
 // a run on 4 threads gives the bits of a run on 1 (an OpenMP reduction adds the threads' sums in
 // the order they finish, and the last bits then vary from run to run).
 TEST(FlowStepThreads, ALargeGridGivesTheSameBitsOnOneAndFourThreads) {
+  // The thread counts asked for, also on a busy machine.
+  const TeamSetting team("false");
   std::vector<std::vector<double>> runs;
-  for (int threads : {1, 4, 4}) {
+  // The last run takes the factorisation and the substitutions through the row pipeline, which
+  // only larger grids reach by themselves.
+  const int last = 3;
+  for (int run = 0; run <= last; ++run) {
+    const int threads = run == 0 ? 1 : 4;
     FlowCase c;
     c.write("case.cart", cart_grid(120, 80, 100.0, 100.0,
                                    [](int i, int j) { return 4.0 + 0.02 * i + 0.01 * j; }));
@@ -485,7 +510,15 @@ TEST(FlowStepThreads, ALargeGridGivesTheSameBitsOnOneAndFourThreads) {
             basic_cards(30.0, "NUM_THREADS " + std::to_string(threads) + "\n"));
     c.set_level(
         [](double x, double y) { return 0.05 * (x - 6000.0) / 6000.0 + 0.01 * y / 8000.0; });
+    if (run == last) {
+      RowPipeline& p = c.m.solvers.ilu.pipeline;
+      p.factor_min_rows_per_thread = p.min_rows_per_thread = 0;
+    }
     for (int n = 0; n < 5; ++n) c.step();
+    if (run == last) {
+      EXPECT_NE(c.m.solvers.ilu.par, nullptr);    // the factorisation's pipeline ran
+      EXPECT_GT(c.m.solvers.ilu.pipeline.n, 0);  // the substitutions' pipeline was built
+    }
     std::vector<double> v;
     for (int i = 1; i <= c.m.grid.ncells; ++i) {
       v.push_back(c.m.flow.p(i));
