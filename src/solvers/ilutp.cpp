@@ -360,8 +360,6 @@ struct IluParallelWork {
 
 namespace {
 
-constexpr int kIluLead = 32;
-
 // The rows as a pipeline of chunks; false when a row needs a column exchange.
 bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
   const int n = c.n;
@@ -420,15 +418,8 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f)
           // A stopped pass ends its waits early, with rows of other chunks unfinished: the row
           // is then dropped before it reads any of them. A counter moved past every wait by the
           // stop is published after the stop flag, so the flag is seen with it.
-          // Waiting for some rows beyond the one needed spares the waits of the next rows:
-          // each look at another thread's counter costs a cache miss. The lead stays short
-          // beside the chunk, so that a thread that starts a chunk does not wait for the
-          // chunks of all the other threads to be well under way.
-          const int first = d.start[static_cast<size_t>(wc)];
-          const int last = d.start[static_cast<size_t>(wc) + 1] - 1;
-          const int lead = std::clamp((last - first + 1) / (2 * nt), 1, kIluLead);
           const std::uint64_t want =
-              pass | static_cast<std::uint64_t>(std::min(jrow + lead, last));
+              pass | static_cast<std::uint64_t>(pipeline_detail::wait_target(d, wc, jrow, nt));
           const std::uint64_t v = pipeline_detail::await(
               std::atomic_ref<std::uint64_t>(d.progress[static_cast<size_t>(wc) * stride]), want,
               d.sleepers, &failed);

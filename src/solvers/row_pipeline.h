@@ -56,6 +56,19 @@ inline std::uint64_t await(std::atomic_ref<std::uint64_t> counter, std::uint64_t
   return v;
 }
 
+// The position to wait for when a row needs position pos of chunk c, on nthreads threads: some
+// rows beyond it, so that the next rows find theirs done without looking again (each look at a
+// counter that another thread writes costs a cache miss); never beyond the chunk's end, and a
+// short way beside the chunk's length, so that a thread starting a chunk does not wait until the
+// chunks of all the other threads are well under way.
+inline int wait_target(const RowPipeline::Direction& d, int c, int pos, int nthreads) {
+  constexpr int max_lead = 32;
+  const int first = d.start[static_cast<size_t>(c)];
+  const int last = d.start[static_cast<size_t>(c) + 1] - 1;
+  const int lead = std::clamp((last - first + 1) / (2 * nthreads), 1, max_lead);
+  return std::min(pos + lead, last);
+}
+
 // Publishes progress, waking the threads asleep on the direction's counters, if any. The store
 // and the look at the sleepers are ordered against a sleeper's own two steps, so that either
 // the sleeper sees the new value or the publisher sees the sleeper.
@@ -200,11 +213,12 @@ void row_pipeline_run(RowPipeline* pp, int n, bool forward, Row row) {
       for (int k = d.start[static_cast<size_t>(c)]; k <= k1; ++k) {
         for (int w = d.wptr[static_cast<size_t>(k)]; w < d.wptr[static_cast<size_t>(k) + 1]; ++w) {
           const int wc = d.wchunk[static_cast<size_t>(w)];
-          const std::uint64_t need =
-              pass | static_cast<std::uint64_t>(d.wpos[static_cast<size_t>(w)]);
+          const int pos = d.wpos[static_cast<size_t>(w)];
+          const std::uint64_t need = pass | static_cast<std::uint64_t>(pos);
           if (wc == seen_chunk && seen >= need) continue;
           seen = pipeline_detail::await(
-              std::atomic_ref<std::uint64_t>(d.progress[static_cast<size_t>(wc) * stride]), need,
+              std::atomic_ref<std::uint64_t>(d.progress[static_cast<size_t>(wc) * stride]),
+              pass | static_cast<std::uint64_t>(pipeline_detail::wait_target(d, wc, pos, nt)),
               d.sleepers);
           seen_chunk = wc;
         }
