@@ -374,7 +374,8 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f)
   }
   const int nchunks = static_cast<int>(d.start.size()) - 1;
   const int nthreads = omp_get_max_threads();
-  if (nthreads == 1 || nchunks < 2 * nthreads) return false;
+  if (nthreads == 1 || nchunks < 2 * nthreads || n / nchunks < f.pipeline.factor_min_mean_chunk)
+    return false;
 
   prepare(f, n);
   for (auto* v : {&pw.lv, &pw.uv}) v->resize(static_cast<size_t>(n));

@@ -171,6 +171,10 @@ struct RowPipeline {
   // waits pay sooner. The pressure-correction matrix of the 500 by 500 basin took 52 ms as the
   // sequential loop, 48 ms through the pipeline on four threads and 27 ms on eight.
   int factor_min_rows_per_thread = 25000;
+  // Nor when its chunks hold fewer rows than this on average: short chunks keep the threads
+  // waiting on each other. The 199,692 rows of a triangle mesh, cut into chunks of 32 rows,
+  // factorised more slowly on four threads than on one.
+  int factor_min_mean_chunk = 128;
 };
 
 struct IluParallelWork;  // the parallel factorisation's work arrays (ilutp.cpp)

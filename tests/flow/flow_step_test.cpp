@@ -512,7 +512,7 @@ TEST(FlowStepThreads, ALargeGridGivesTheSameBitsOnOneAndFourThreads) {
         [](double x, double y) { return 0.05 * (x - 6000.0) / 6000.0 + 0.01 * y / 8000.0; });
     if (run == last) {
       RowPipeline& p = c.m.solvers.ilu.pipeline;
-      p.factor_min_rows_per_thread = p.min_rows_per_thread = 0;
+      p.factor_min_rows_per_thread = p.min_rows_per_thread = p.factor_min_mean_chunk = 0;
     }
     for (int n = 0; n < 5; ++n) c.step();
     if (run == last) {

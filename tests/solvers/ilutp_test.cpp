@@ -124,6 +124,7 @@ TEST(Ilutp, ParallelSubstitutionsAreExact) {
       IluFactors f;
       // The pipelines even for this small system.
       f.pipeline.min_rows_per_thread = f.pipeline.factor_min_rows_per_thread = 0;
+      f.pipeline.factor_min_mean_chunk = 0;
       std::vector<double> ap;
       factor(t, SolverSettings{}, c, f, ap);
       if (pass == 1) {
@@ -153,7 +154,8 @@ TEST(Ilutp, ParallelFactorisationIsExact) {
       const int saved = omp_get_max_threads();
       IluFactors f[2];
       for (IluFactors& fk : f)
-        fk.pipeline.min_rows_per_thread = fk.pipeline.factor_min_rows_per_thread = 0;
+        fk.pipeline.min_rows_per_thread = fk.pipeline.factor_min_rows_per_thread =
+            fk.pipeline.factor_min_mean_chunk = 0;
       for (int pass = 0; pass < 2; ++pass) {
         omp_set_num_threads(pass == 0 ? 1 : 4);
         CsrMatrix c;

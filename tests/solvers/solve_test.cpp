@@ -174,7 +174,7 @@ TEST(SolverThreads, OneAndFourThreadsAgree) {
       testing::CapturedDiag q;
       Solvers s = make_solvers(r.code, t, q.d, 10);
       s.grid_pipeline.min_rows_per_thread = s.ilu.pipeline.min_rows_per_thread = 0;
-      s.ilu.pipeline.factor_min_rows_per_thread = 0;
+      s.ilu.pipeline.factor_min_rows_per_thread = s.ilu.pipeline.factor_min_mean_chunk = 0;
       Array1<double> rs(t.ncellsD);
       for (int ieq : {eq_pressure, eq_u}) {
         Array1<double> su = t.su;
