@@ -12,13 +12,19 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <omp.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "flow/convection.h"
@@ -26,6 +32,7 @@
 #include "model/flow_model.h"
 #include "run/flow_driver.h"
 #include "run/simulation.h"
+#include "solvers/row_pipeline.h"
 #include "solvers/solvers_internal.h"
 
 namespace kav {
@@ -162,6 +169,125 @@ void BM_FlowIluSolve(benchmark::State& st) {
       benchmark::Counter(bytes * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FlowIluSolve)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The substitutions on several threads (the arguments: the equation as above, the thread count),
+// sent through the row pipeline from two threads, below the thresholds the program keeps (one
+// thread below 100,000 rows per thread), to show what the pipeline gives at this size. The
+// result must be the sequential loop's to the bit; the benchmark stops with an error otherwise.
+void BM_FlowIluSolveThreads(benchmark::State& st) {
+  const int threads = static_cast<int>(st.range(1));
+  omp_set_num_threads(threads);
+  FlowMatrices& fm = matrices();
+  const CsrMatrix& c = fm.eq[st.range(0)];
+  IluFactors f;
+  f.pipeline.min_rows_per_thread = 1;
+  f.pipeline.min_threads = 2;
+  ilutp(c, fm.settings, f);
+  std::vector<double> r(static_cast<size_t>(c.n)), z(r.size()), z1(r.size());
+  for (size_t i = 0; i < r.size(); ++i) r[i] = 1.0 + 1e-3 * static_cast<double>(i % 97);
+  for (auto _ : st) {
+    ilu_solve(f, r.data(), z.data());
+    benchmark::DoNotOptimize(z.data());
+  }
+  const bool piped = threads > 1 && row_pipeline_parallel(&f.pipeline, c.n, true);
+  omp_set_num_threads(1);
+  ilu_solve(f, r.data(), z1.data());
+  if (z1 != z) st.SkipWithError("the pipeline's result differs from the sequential loop's");
+  st.SetLabel(fmt::format("{}{}", eq_names[st.range(0)], piped ? ", pipeline" : ""));
+  const double bytes = 12.0 * static_cast<double>(f.col.size()) + 56.0 * c.n;
+  st.counters["GB/s"] =
+      benchmark::Counter(bytes * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_FlowIluSolveThreads)
+    ->ArgsProduct({{2}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The time for one thread to hand a value to another and get an answer back: two threads pass a
+// counter to and fro through two cache lines. Every wait of the row pipelines costs at least one
+// way of this, and every value a row reads from a row that another core has just computed costs
+// about as much again, beside the few nanoseconds a substitution row takes on one core.
+void BM_CoreRoundTrip(benchmark::State& st) {
+  struct alignas(64) Line {
+    std::atomic<long> v{0};
+  };
+  Line ping, pong;
+  constexpr long trips = 100000;
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    for (long seen = 0; !done.load(std::memory_order_acquire);) {
+      const long v = ping.v.load(std::memory_order_acquire);
+      if (v != seen) {
+        seen = v;
+        pong.v.store(v, std::memory_order_release);
+      }
+    }
+  });
+  long k = 0;
+  double seconds = 0.0;
+  for (auto _ : st) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (long i = 0; i < trips; ++i) {
+      ping.v.store(++k, std::memory_order_release);
+      while (pong.v.load(std::memory_order_acquire) != k) {
+      }
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  done.store(true, std::memory_order_release);
+  other.join();
+  st.counters["ns/trip"] = seconds * 1e9 / static_cast<double>(k);
+}
+BENCHMARK(BM_CoreRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The pressure-correction factorisation on one thread, pinned to each processor of the
+// machine in turn (the best of three on each): a parallel loop split evenly among the threads
+// waits for its slowest processor, and a pipeline of rows moves at its slowest thread's pace.
+// "slow cpus" counts the processors that took more than 1.3 times the fastest.
+void BM_FlowIlutpOnEachCpu(benchmark::State& st) {
+  omp_set_num_threads(1);
+  FlowMatrices& fm = matrices();
+  const CsrMatrix& c = fm.eq[2];
+  IluFactors f;
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  if (sched_getaffinity(0, sizeof all, &all) != 0) {
+    st.SkipWithError("sched_getaffinity failed");
+    return;
+  }
+  std::vector<double> best;
+  for (auto _ : st) {
+    best.clear();
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (!CPU_ISSET(cpu, &all)) continue;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      if (sched_setaffinity(0, sizeof one, &one) != 0) continue;
+      double b = 1e30;
+      for (int rep = 0; rep < 3; ++rep) {
+        const auto t0 = std::chrono::steady_clock::now();
+        ilutp(c, fm.settings, f);
+        b = std::min(
+            b, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                   .count());
+      }
+      best.push_back(b);
+    }
+    sched_setaffinity(0, sizeof all, &all);
+  }
+  if (best.empty()) return;
+  const double lo = *std::min_element(best.begin(), best.end());
+  const double hi = *std::max_element(best.begin(), best.end());
+  st.counters["fastest ms"] = lo;
+  st.counters["slowest ms"] = hi;
+  st.counters["slow cpus"] = static_cast<double>(
+      std::count_if(best.begin(), best.end(), [&](double b) { return b > 1.3 * lo; }));
+  std::string each;
+  for (double b : best) each += fmt::format("{}{:.0f}", each.empty() ? "" : " ", b);
+  st.SetLabel("ms on each cpu: " + each);
+}
+BENCHMARK(BM_FlowIlutpOnEachCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Steps of the basin, each step's last pressure-correction solve with its restart cycles and
 // how it stopped; "spent" is the share of steps in which it spent all its cycles. With
