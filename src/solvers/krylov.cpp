@@ -163,7 +163,6 @@ SolverOutcome pgmres_t(Solvers& s, const CellSystem& e, int maxit, double* phi) 
           H[l][j] = std::sqrt(adak_fill(n, w, sub) + guard);
       }
       const double t = H[j + 1][j];
-      aesmak(n, 1.0 / t, w);
       for (int l = 1; l < j; ++l) {
         const double h1 = H[l][j], h2 = H[l + 1][j];
         H[l][j] = c[l] * h1 + sn[l] * h2;
@@ -176,6 +175,9 @@ SolverOutcome pgmres_t(Solvers& s, const CellSystem& e, int maxit, double* phi) 
       g[j] = c[j] * g[j];
       H[j][j] = c[j] * H[j][j] + sn[j] * H[j + 1][j];
       rho = std::abs(g[j + 1]);
+      // The next basis vector; the last one of a cycle is never read (the next cycle writes
+      // every vector before it reads it), so its scaling pass is spared.
+      if (j < m && rho > eps1) aesmak(n, 1.0 / t, w);
     } while (j < m && rho > eps1);
 
     // y overwrites g.
