@@ -17,6 +17,7 @@
 #include "grid/grid.h"
 #include "model/flow_model.h"
 #include "support/grids.h"
+#include "support/threads.h"
 
 namespace kav::test {
 namespace {
@@ -322,11 +323,13 @@ TEST(OpenChannel, OneAndFourThreadsGiveTheSameFields) {
                    "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1000.0 hrs\nRAMP_DURATION 0.0 "
                    "days\nMANNINGS_N_CONSTANT 0.03\n" +
                        fmt::format("NUM_THREADS {}\n", threads));
+    testing::force_team(ch.c.m.hydro, threads);
     for (int n = 0; n < 2; ++n) ch.c.step();
     const FlowState f = ch.c.m.flow;
     omp_set_num_threads(1);
     return f;
   };
+  const testing::TeamSetting team("false");
   const FlowState one = run(1);
   const FlowState four = run(4);
   ASSERT_EQ(one.p.size(), four.p.size());

@@ -22,6 +22,7 @@
 #include "core/fortran_format.h"
 #include "flow_case.h"
 #include "grid/mesh_fixture.h"
+#include "support/threads.h"
 
 namespace kav::test {
 namespace {
@@ -436,31 +437,6 @@ TEST(FlowStepSymmetry, SymmetricHumpStaysSymmetric) {
   }
 }
 
-// OMP_DYNAMIC as given for the life of the object (null: unset, so that the step takes the cores
-// that the machine's other work leaves it; "false": the thread count asked for), then as it was.
-class TeamSetting {
- public:
-  explicit TeamSetting(const char* dynamic) {
-    const char* was = std::getenv("OMP_DYNAMIC");
-    if (was != nullptr) was_ = was;
-    if (dynamic != nullptr)
-      setenv("OMP_DYNAMIC", dynamic, 1);
-    else
-      unsetenv("OMP_DYNAMIC");
-  }
-  ~TeamSetting() {
-    if (was_)
-      setenv("OMP_DYNAMIC", was_->c_str(), 1);
-    else
-      unsetenv("OMP_DYNAMIC");
-  }
-  TeamSetting(const TeamSetting&) = delete;
-  TeamSetting& operator=(const TeamSetting&) = delete;
-
- private:
-  std::optional<std::string> was_;
-};
-
 TEST(FlowStepThreads, OneAndFourThreadsGiveTheSameFields) {
   std::vector<std::vector<double>> runs;
   // The last run leaves the step to choose its thread count from the machine's other work.
@@ -469,9 +445,10 @@ TEST(FlowStepThreads, OneAndFourThreadsGiveTheSameFields) {
     bool fixed;
   };
   for (const Run r : {Run{1, true}, Run{4, true}, Run{4, false}}) {
-    std::optional<TeamSetting> team(r.fixed ? "false" : nullptr);
+    std::optional<testing::TeamSetting> team(r.fixed ? "false" : nullptr);
     Slosh s([](int i, int j) { return 3.0 + 0.1 * i + 0.05 * j; }, 0.05,
             "NUM_THREADS " + std::to_string(r.threads) + "\n");
+    if (r.fixed) testing::force_team(s.c.m.hydro, r.threads);
     for (int n = 0; n < 30; ++n) s.c.step();
     team.reset();
     const FlowState& f = s.c.m.flow;
@@ -496,7 +473,7 @@ TEST(FlowStepThreads, OneAndFourThreadsGiveTheSameFields) {
 // the order they finish, and the last bits then vary from run to run).
 TEST(FlowStepThreads, ALargeGridGivesTheSameBitsOnOneAndFourThreads) {
   // The thread counts asked for, also on a busy machine.
-  const TeamSetting team("false");
+  const testing::TeamSetting team("false");
   std::vector<std::vector<double>> runs;
   // The last run takes the factorisation and the substitutions through the row pipeline, which
   // only larger grids reach by themselves.
@@ -508,6 +485,7 @@ TEST(FlowStepThreads, ALargeGridGivesTheSameBitsOnOneAndFourThreads) {
                                    [](int i, int j) { return 4.0 + 0.02 * i + 0.01 * j; }));
     c.setup("GRID_FILE case.cart\n" +
             basic_cards(30.0, "NUM_THREADS " + std::to_string(threads) + "\n"));
+    testing::force_team(c.m.hydro, threads);
     c.set_level(
         [](double x, double y) { return 0.05 * (x - 6000.0) / 6000.0 + 0.01 * y / 8000.0; });
     if (run == last) {

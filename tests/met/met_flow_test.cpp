@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "flow/flow_case.h"
+#include "support/threads.h"
 
 namespace kav {
 namespace {
@@ -141,8 +142,10 @@ TEST(MetWindSetup, SlopeBalancesTheModelsOwnStress) {
 
 TEST(MetWindSetup, OneAndFourThreadsAgree) {
   std::vector<std::vector<double>> runs;
+  const testing::TeamSetting team("false");
   for (int threads : {1, 4}) {
     SetupBasin s(8, 8, 225.0, WindFrom::station, "NUM_THREADS " + std::to_string(threads) + "\n");
+    testing::force_team(s.c.m.hydro, threads);
     s.run(4);
     std::vector<double> v;
     for (int i = 1; i <= s.c.m.grid.ncells; ++i) {

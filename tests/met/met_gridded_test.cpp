@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "flow/flow_case.h"
+#include "support/threads.h"
 
 namespace kav {
 namespace {
@@ -370,6 +371,7 @@ TEST(MetGridded, PressureWindAndStressDatasetsReadBackWithH5py) {
 
 TEST(MetGridded, OneAndFourThreadsAgree) {
   std::vector<std::vector<double>> runs;
+  const testing::TeamSetting team("false");
   for (int threads : {1, 4}) {
     GriddedBasin b(
         8, 8, {[](double x, double y) {
@@ -377,6 +379,7 @@ TEST(MetGridded, OneAndFourThreadsAgree) {
         }},
         "HYDRO_TIMESTEP 60 sec\nRAMP_DURATION 0.01 days\nNUM_THREADS " + std::to_string(threads) +
             "\n");
+    testing::force_team(b.c.m.hydro, threads);
     for (int n = 0; n < 4; ++n) b.c.step();
     std::vector<double> v;
     for (int i = 1; i <= b.c.m.grid.ncells; ++i) {

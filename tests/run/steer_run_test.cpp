@@ -410,6 +410,7 @@ TEST(SteerRun, OneAndFourThreadsAgree) {
                                 "MANNINGS_N_CONSTANT 0.03\nROLLER ON\nNUM_THREADS " +
                                     std::to_string(threads) + "\n"),
               test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 1.0));
+      testing::force_team(c.m.hydro, threads);
       while (c.m.clock.time_sec < 0.2 * 3600.0 - 1.0) c.step();
       for (int i = 1; i <= c.m.grid.ncells; ++i) {
         v.push_back(c.m.flow.p(i));
@@ -420,6 +421,7 @@ TEST(SteerRun, OneAndFourThreadsAgree) {
     });
     return v;
   };
+  const testing::TeamSetting team("false");
   const std::vector<double> a = run(1), b = run(4);
   ASSERT_EQ(a.size(), b.size());
   for (size_t k = 0; k < a.size(); ++k) EXPECT_NEAR(a[k], b[k], 1e-9 + 1e-9 * std::abs(a[k])) << k;
