@@ -11,7 +11,7 @@ JOBS     ?= $(shell nproc)
 EXAMPLE  ?= examples/basin/basin.kvcards
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build run test sanitize fuzz tsan bench clean format
+.PHONY: all deps configure build run test sanitize-build sanitize fuzz-build fuzz tsan bench clean format ci-small
 
 all: build
 
@@ -31,15 +31,19 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # Unit tests in an AddressSanitizer and UndefinedBehaviorSanitizer build.
-sanitize: deps
+sanitize-build: deps
 	@test -f $(ASAN)/CMakeCache.txt || cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKAV_SANITIZE=ON
 	cmake --build $(ASAN) -j $(JOBS)
+
+sanitize: sanitize-build
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS) -E '^example_'
 
 # The fuzz targets (clang, libFuzzer with ASan and UBSan), each run for FUZZ_SECONDS.
-fuzz: deps
+fuzz-build: deps
 	@test -f $(FUZZ)/CMakeCache.txt || CC=clang CXX=clang++ cmake -S . -B $(FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAV_BENCH=OFF -DKAV_FUZZ=ON
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_targets
+
+fuzz: fuzz-build
 	bash scripts/run_fuzz.sh $(FUZZ_SECONDS) $(FUZZ)
 
 # The flow, operator and solver tests under ThreadSanitizer with 4 threads (clang and its OpenMP
@@ -51,6 +55,11 @@ tsan: deps
 	  OMP_NUM_THREADS=4 KAV_TEST_THREADS=4 OMP_TOOL_LIBRARIES=$(ARCHER) \
 	  TSAN_OPTIONS="halt_on_error=1 ignore_noninstrumented_modules=1" ./$(TSAN)/$$t --gtest_brief=1 || exit 1; \
 	done
+
+# CI as a machine of two cores runs it: a fresh clone of HEAD, .ci/run pinned to two processors
+# (CORES=0,1 by default), and each stage's time at the end.
+ci-small:
+	@bash scripts/ci_small.sh
 
 bench: build
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done
