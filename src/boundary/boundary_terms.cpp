@@ -284,6 +284,33 @@ void bound_uv(Boundaries& b, FlowState& f, const GridGeometry& g, const BoundTer
   }
 }
 
+void bound_cs_outflow_ghosts(Boundaries& b, FlowState& f, const GridGeometry& g, double hmin) {
+  for (const CsStr& c : b.cs_str) {
+    for (int j = 1; j <= c.nbcells; ++j) {
+      const int i = c.cells(j);
+      const int k = c.faces(j);
+      if (f.iwet(i) == 0 || f.flux(k, i) < 0.0) continue;
+      const int gh = g.cell2cell(k, i);
+      f.u(gh) = carry_over(f, i, gh, f.u(i), hmin);
+      f.v(gh) = carry_over(f, i, gh, f.v(i), hmin);
+    }
+  }
+}
+
+void bound_cs_correct_fluxes(const Boundaries& b, FlowState& f, const GridGeometry& g) {
+  for (const CsStr& c : b.cs_str) {
+    if (c.cscoef.size() != c.nbcells) continue;
+    for (int j = 1; j <= c.nbcells; ++j) {
+      if (c.cscoef(j) == 0.0) continue;
+      const int i = c.cells(j);
+      const int k = c.faces(j);
+      const int gh = g.cell2cell(k, i);
+      f.flux(k, i) -= (f.pp(gh) - f.pp(i)) * c.cscoef(j);
+      f.flux(g.kface_nb(k, i), gh) = -f.flux(k, i);
+    }
+  }
+}
+
 void bound_pp_wse(int n, const Array1<int>& cells, const Array1<int>& faces,
                   const Array1<double>& wse, FlowState& f, const GridGeometry& g, double grav) {
   for (int j = 1; j <= n; ++j) {
@@ -345,15 +372,18 @@ void bound_pp(Boundaries& b, FlowState& f, const GridGeometry& g, const BoundTer
   for (MhvStr& m : b.mhv_str) level(m, m.wsecell);
   if (!b.cs_str.empty()) bound_cs_wse(b, f, g, in);
   for (CsStr& c : b.cs_str) {
+    if (c.cscoef.size() != c.nbcells) c.cscoef.resize(c.nbcells);
     for (int j = 1; j <= c.nbcells; ++j) {
       const int i = c.cells(j);
       const int k = c.faces(j);
+      c.cscoef(j) = 0.0;
       if (f.flux(k, i) > 0.0) {
         const int gh = g.cell2cell(k, i);
         f.pp(gh) = grav * c.cswse(j) - f.p(gh);
         const double A = opposite_coef(f, g, k, i);
         f.su(i) += f.pp(gh) * A;
         f.sp(i) -= A;
+        c.cscoef(j) = A;
       }
       f.acoef(k, i) = 0.0;
     }

@@ -232,6 +232,11 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
     lap(st.assembly_seconds, clock);
     if (debug && flow_uv_check(m, d) == status_diverged) flow_debug_output(m, d);
     if (!solve_uv(m, d)) return solve_failed(it);
+    // The cross-shore faces start the correction from the fluxes of this iteration's momentum.
+    if (!m.bound.cs_str.empty()) {
+      bound_cs_outflow_ghosts(m.bound, f, g, s.hmin);
+      bound_flux_faces(m.bound, f, g, m.forcing.face_flux, true);
+    }
 
     clock = std::chrono::steady_clock::now();
     coefsourcesink_pp(f, g, m.c2f, ts, pe, fo, flux_gradients, st.skewcor);
@@ -240,6 +245,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
     lap(st.assembly_seconds, clock);
     if (debug && equation_nan_scan(m, d, eq_pressure) == status_diverged) flow_debug_output(m, d);
     if (!solve_eq(m, d, f.su, f.sp, f.rsp, f.pp, eq_pressure)) return solve_failed(it);
+    bound_cs_correct_fluxes(m.bound, f, g);
     clock = std::chrono::steady_clock::now();
     pvfc(f, g, m.der_coef_b, m.der.limiter, m.links, pu);
     grad_interp(m);
