@@ -555,8 +555,34 @@ struct BoundTermInputs {
   const Array1<double>* pres_y = nullptr;
   const Array1<double>* depth = nullptr;
   const DerCoef* der_coef_b = nullptr;  // gradients over wet cells; absent: viscous term 0
+  // Under waves (waves.waves) the cross-shore friction is the velocity scale of the selected
+  // wave-current model times the drag coefficient; without them the drag coefficient alone.
+  const FricSettings* fric = nullptr;
+  const WaveCurrentTable* wavecur = nullptr;
+  FricInputs waves;
+  // The rows of the along-boundary forcing that the momentum sources do not hold (absent or off:
+  // none). The relative wind: the drag coefficient (m/s) of the Lagrangian frame, whose part
+  // -u c the momentum equation takes implicitly; u and v the current.
+  const Array1<double>* wind_drag = nullptr;
+  const Array1<double>* u = nullptr;
+  const Array1<double>* v = nullptr;
+  // Friction on the wave mass flux: the bed friction coefficient times the cell area of the
+  // momentum equation, the mass-flux velocity and the cell areas.
+  const Array1<double>* fric_area = nullptr;
+  const Array1<double>* us = nullptr;
+  const Array1<double>* vs = nullptr;
+  const Array1<double>* areap = nullptr;
+  // Bottom boundary-layer streaming along the waves (with waves.worbrep and waves.wper).
+  bool streaming = false;
+  double rhow = 1025.0;
+  const Array1<double>* wlen = nullptr;
+  const Array1<double>* wunitx = nullptr;
+  const Array1<double>* wunity = nullptr;
 };
 
+// The along-boundary forcing per unit density at cell i (m2/s2): the momentum sources (wave
+// forcing, wind stress, the relative wind's explicit part), the relative wind's -u c, friction
+// on the wave mass flux, the streaming stress and the atmospheric pressure gradient.
 double bound_force_x(const BoundTermInputs& in, int i);
 double bound_force_y(const BoundTermInputs& in, int i);
 

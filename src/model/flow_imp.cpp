@@ -69,22 +69,32 @@ EddyInputs eddy_inputs(const FricState& fr, const WaveFields& w) {
 // The bottom friction of the state as it stands, under waves and current when the flow grid
 // carries waves. The wave-current models take the wave direction in radians in the grid frame,
 // the angle of the unit vector, whatever frame the wave fields keep their direction in.
+// The wave fields the bed stress models read; the direction as the last friction evaluation took
+// it from the wave unit vector.
+FricInputs wave_fric_inputs(const FlowModel& m) {
+  FricInputs in;
+  const WaveFields& w = m.waves;
+  if (w.on) {
+    in.waves = true;
+    in.worb = &w.Worb;
+    in.worbrep = &w.Worbrep;
+    in.wper = &w.Wper;
+    in.wang = &m.step.wave_dir_grid;
+  }
+  return in;
+}
+
 void friction_eval(FlowModel& m) {
   if (m.friction.cfrict.empty()) return;  // no friction set up
-  FricInputs in;
-  // The bed-slope factor acts while the bed moves.
-  in.morph_during_ramp_calc = m.sed.calc_sediment_transport && m.sed.morph_during_ramp_calc;
   const WaveFields& w = m.waves;
   if (w.on) {
     Array1<double>& dir = m.step.wave_dir_grid;
     if (dir.size() != w.wunitx.size()) dir.resize(w.wunitx.size());
     for (int i = 1; i <= dir.size(); ++i) dir(i) = std::atan2(w.wunity(i), w.wunitx(i));
-    in.waves = true;
-    in.worb = &w.Worb;
-    in.worbrep = &w.Worbrep;
-    in.wper = &w.Wper;
-    in.wang = &dir;
   }
+  FricInputs in = wave_fric_inputs(m);
+  // The bed-slope factor acts while the bed moves.
+  in.morph_during_ramp_calc = m.sed.calc_sediment_transport && m.sed.morph_during_ramp_calc;
   fric_eval(m.friction, m.fric, m.hydro, m.flow, m.grid, in);
 }
 
@@ -113,6 +123,22 @@ BoundTermInputs term_inputs(const FlowModel& m) {
     in.depth = &m.flow.h;
   }
   in.der_coef_b = &m.der_coef_b;
+  in.fric = &m.fric;
+  in.wavecur = &m.friction.wavecur;
+  in.waves = wave_fric_inputs(m);
+  // The forcing rows along the water-level strings that the momentum sources leave out.
+  if (m.met.wind_relative_velocity && met_wind_on(m.met)) in.wind_drag = &m.met.met_cell_aux;
+  in.u = &m.flow.u;
+  in.v = &m.flow.v;
+  if (m.hydro.wave_transport_velocity) in.fric_area = &m.step.fric_aux_b;
+  in.us = &m.flow.us;
+  in.vs = &m.flow.vs;
+  in.areap = &m.grid.areap;
+  in.streaming = m.fric.flow_bbl_streaming;
+  in.rhow = m.hydro.rhow;
+  in.wlen = &m.waves.Wlen;
+  in.wunitx = &m.waves.wunitx;
+  in.wunity = &m.waves.wunity;
   return in;
 }
 
