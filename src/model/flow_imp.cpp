@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/clock.h"
 #include "core/fortran_format.h"
 #include "flow/flow_step.h"
 #include "flow/schemes/deferred_correction.h"
@@ -295,7 +296,11 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
       if (!shown) diag_screen(d, iter_line(m, it));
       diag_file_only(d, iter_line(m, it));
       st.stats = flow_step_stat(f, s, clk.dt, g, d, true);
-      if (s.variable_timestep) return false;
+      if (s.variable_timestep) {
+        // The state that diverged is kept for the user before the step starts again.
+        flow_debug_output(m, d);
+        return false;
+      }
       divergent(m, d);
     }
     if (it == maxit) {
@@ -361,6 +366,7 @@ void flow_recalculate(FlowModel& m, Diag& d) {
   c.time_sec_d = std::max(c.sal_time_ref, c.time_sec_d - old_dt) + c.dt_d;
   c.time_sec = c.time_sec_d;
   c.timehrs = c.time_sec / 3600.0;
+  c.ramp = ramp_cosine(c.timehrs, c.ramp_duration);
   c.dt = c.dt_d;
   if (c.dt_base / 256.0 >= c.dt) divergent(m, d);
   diag_screen(d, "");
@@ -387,12 +393,10 @@ void flow_recalculate(FlowModel& m, Diag& d) {
     for (int i = 1; i <= st.sal.size(); ++i) st.sal(i) = st.sal1(i);
   }
 
-  // The step starts again at its new time: so does the boundaries' forcing.
-  if (m.bound.nbndstr() > 0) bound_eval(m.bound, c.timehrs, c.ramp, f.h, c.bnd_time_ref, f.iwet, d);
-  if (m.met.pressure_curve_on) {
-    pres_curve_eval(m.met, c.timehrs, c.ramp, m.hydro.grav, m.hydro.rhow);
-    bound_add_wse_head(m.bound, m.met.pressure_head);
-  }
+  // The step starts again at its new time: so does all its forcing, as a fresh step's would
+  // (boundaries and the flux strings' fluxes, wind, pressure and stations, the waves between
+  // their levels, the structures' gates).
+  flow_forcing_eval(m, d);
   flow_wetdry(f, m.hydro, g, m.links, true);
   bound_flux_faces(m.bound, f, g, m.forcing.face_flux);
   flow_given_fluxes(f, g, m.forcing);
