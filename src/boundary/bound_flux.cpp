@@ -1,5 +1,5 @@
 // Flux boundaries: the given flux shared over a string's faces by conveyance, and the face
-// fluxes of the flux and cross-shore strings from their ghost velocities.
+// fluxes of the flux and cross-shore strings.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -51,23 +51,33 @@ void bound_flux_distrib(Boundaries& b, FlowState& f, const GridGeometry& g,
 }
 
 void bound_flux_faces(const Boundaries& b, FlowState& f, const GridGeometry& g,
-                      std::vector<FaceFlux>& given) {
+                      std::vector<FaceFlux>& given, bool cs_from_ghosts) {
   if (b.q_str.empty() && b.cs_str.empty()) return;
   given.clear();
-  auto faces = [&](const BoundHead& s) {
+  auto faces = [&](const BoundHead& s, bool from_ghosts) {
     for (int j = 1; j <= s.nbcells; ++j) {
       const int c = s.cells(j);
       const int k = s.faces(j);
       const int gh = g.cell2cell(k, c);
-      const double F =
-          f.iwet(c) * g.ds(k, c) * f.hk(k, c) * (g.fnx(k, c) * f.u(gh) + g.fny(k, c) * f.v(gh));
+      const double area = g.ds(k, c) * f.hk(k, c);
+      double F = 0.0;
+      if (from_ghosts) {
+        F = f.iwet(c) * area * (g.fnx(k, c) * f.u(gh) + g.fny(k, c) * f.v(gh));
+      } else {
+        // The ghost's normal component carries the flux; its tangential one is kept.
+        F = f.iwet(c) * f.flux(k, c);
+        const double un = area > 1e-12 ? F / area : 0.0;
+        const double old = g.fnx(k, c) * f.u(gh) + g.fny(k, c) * f.v(gh);
+        f.u(gh) += (un - old) * g.fnx(k, c);
+        f.v(gh) += (un - old) * g.fny(k, c);
+      }
       f.flux(k, c) = F;
       f.flux(g.kface_nb(k, c), gh) = -F;
       given.push_back({c, k, F});
     }
   };
-  for (const QStr& q : b.q_str) faces(q);
-  for (const CsStr& c : b.cs_str) faces(c);
+  for (const QStr& q : b.q_str) faces(q, true);
+  for (const CsStr& c : b.cs_str) faces(c, cs_from_ghosts);
 }
 
 }  // namespace kav

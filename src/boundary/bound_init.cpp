@@ -191,7 +191,7 @@ void init_cross_shore(CsStr& c, size_t i, const GridGeometry& g, Diag& d) {
       std::swap(c.faces(a), c.faces(b));
     }
   }
-  zeros(c.nbcells, {&c.cswse, &c.csu, &c.csv});
+  zeros(c.nbcells, {&c.cswse, &c.csu, &c.csv, &c.cscoef});
 }
 
 void init_tidal(TidStr& t, size_t i, const GridGeometry& g, const BoundStart& start, Diag& d) {

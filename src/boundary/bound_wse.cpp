@@ -45,6 +45,25 @@ double spacing(const GridGeometry& g, int c, bool along_y) {
   return hi - lo;
 }
 
+// The friction coefficient of cross-shore cell j whose solved component is w: without wave
+// fields the drag coefficient itself; under waves the drag coefficient times the velocity scale
+// of the wave-current model, for the current of the solved component paired with the ghost
+// cell's other component.
+double cs_friction(const FlowState& f, const GridGeometry& g, const BoundTermInputs& in,
+                   const CsStr& c, int j, double wu, double wv, bool along_y) {
+  const int cj = c.cells(j);
+  const double cf = in.cfrict == nullptr || in.cfrict->empty() ? 0.0 : (*in.cfrict)(cj);
+  if (!in.waves.waves || in.fric == nullptr || in.wavecur == nullptr) return cf;
+  const int gh = g.cell2cell(c.faces(j), cj);
+  auto at = [cj](const Array1<double>* a) { return a == nullptr || a->empty() ? 0.0 : (*a)(cj); };
+  const double z0 = at(in.norm_rough);
+  const double u = along_y ? wu : f.u(gh);
+  const double v = along_y ? f.v(gh) : wv;
+  const BedPoint p{f.h(cj), cf, z0, u, v, at(&f.us), at(&f.vs)};
+  const WavePoint w{at(in.waves.worb), at(in.waves.worbrep), at(in.waves.wper), at(in.waves.wang)};
+  return fric_wave_current_stress(*in.fric, *in.wavecur, p, w);
+}
+
 }  // namespace
 
 void bound_wse_correct(int n, const Array1<int>& cells, const Array1<int>& faces,
@@ -93,8 +112,8 @@ void bound_cs_velocity(Boundaries& b, const FlowState& f, const GridGeometry& g,
           asum += a;
           aw += a * w(jp);
         }
-        // Without wave fields the friction is the drag coefficient itself.
-        const double kj = in.cfrict == nullptr || in.cfrict->empty() ? 0.0 : (*in.cfrict)(cj);
+        const double kj = cs_friction(f, g, in, c, j, along_y ? w(j) : 0.0, along_y ? 0.0 : w(j),
+                                      along_y);
         const double F = along_y ? bound_force_x(in, cj) : bound_force_y(in, cj);
         w(j) = 0.5 * f.iwet(cj) * (w(j) + (F + aw) / (asum + 1e-15 + kj));
       }

@@ -156,6 +156,9 @@ struct MhvStr : BoundHead {
 // Cross-shore boundary: values from a one-dimensional cross-shore solution.
 struct CsStr : BoundHead {
   Array1<double> cswse, csu, csv;
+  // The pressure-correction coefficient each face's outflow row took in the iteration (0 where
+  // the face was closed to the correction): the face's flux takes the same correction.
+  Array1<double> cscoef;
 };
 
 // ---- Nested and tidal-database records ----
@@ -512,11 +515,23 @@ double bound_tidal_level(const TidStr& t, int j, double timehrs, double time_ref
 void bound_flux_distrib(Boundaries& b, FlowState& f, const GridGeometry& g,
                         const Array1<double>& coefman, Diag* d);
 
-// The face fluxes of the flux and cross-shore strings from the ghost velocities as they stand,
-// set on the faces and given to the flow step's given fluxes (which the step re-applies whenever
-// it forms its face fluxes).
+// The face fluxes of the flux strings from the ghost velocities as they stand, set on the faces
+// and given to the flow step's given fluxes (which the step re-applies whenever it forms its
+// face fluxes). A cross-shore face's flux is the one the pressure correction left: it is kept,
+// its ghost takes the normal velocity that carries it, and it is given as it stands; with
+// cs_from_ghosts (after the momentum solve) it is taken from the ghost velocity instead.
 void bound_flux_faces(const Boundaries& b, FlowState& f, const GridGeometry& g,
-                      std::vector<FaceFlux>& given);
+                      std::vector<FaceFlux>& given, bool cs_from_ghosts = false);
+
+// After the momentum solve: the ghosts of the cross-shore faces that are not inflow faces carry
+// on the solved velocity of their cell (the zero gradient of the outflow face), so that the
+// flux the pressure correction starts from follows the momentum of the iteration.
+void bound_cs_outflow_ghosts(Boundaries& b, FlowState& f, const GridGeometry& g, double hmin);
+
+// After the pressure-correction solve: the outflow faces of the cross-shore strings take the
+// correction their rows assumed, the coefficient of the row times the jump of the correction
+// across the face, so that the face fluxes keep the water the equation balanced.
+void bound_cs_correct_fluxes(const Boundaries& b, FlowState& f, const GridGeometry& g);
 
 // ---- Boundary terms of the flow equations ----
 
@@ -540,8 +555,34 @@ struct BoundTermInputs {
   const Array1<double>* pres_y = nullptr;
   const Array1<double>* depth = nullptr;
   const DerCoef* der_coef_b = nullptr;  // gradients over wet cells; absent: viscous term 0
+  // Under waves (waves.waves) the cross-shore friction is the velocity scale of the selected
+  // wave-current model times the drag coefficient; without them the drag coefficient alone.
+  const FricSettings* fric = nullptr;
+  const WaveCurrentTable* wavecur = nullptr;
+  FricInputs waves;
+  // The rows of the along-boundary forcing that the momentum sources do not hold (absent or off:
+  // none). The relative wind: the drag coefficient (m/s) of the Lagrangian frame, whose part
+  // -u c the momentum equation takes implicitly; u and v the current.
+  const Array1<double>* wind_drag = nullptr;
+  const Array1<double>* u = nullptr;
+  const Array1<double>* v = nullptr;
+  // Friction on the wave mass flux: the bed friction coefficient times the cell area of the
+  // momentum equation, the mass-flux velocity and the cell areas.
+  const Array1<double>* fric_area = nullptr;
+  const Array1<double>* us = nullptr;
+  const Array1<double>* vs = nullptr;
+  const Array1<double>* areap = nullptr;
+  // Bottom boundary-layer streaming along the waves (with waves.worbrep and waves.wper).
+  bool streaming = false;
+  double rhow = 1025.0;
+  const Array1<double>* wlen = nullptr;
+  const Array1<double>* wunitx = nullptr;
+  const Array1<double>* wunity = nullptr;
 };
 
+// The along-boundary forcing per unit density at cell i (m2/s2): the momentum sources (wave
+// forcing, wind stress, the relative wind's explicit part), the relative wind's -u c, friction
+// on the wave mass flux, the streaming stress and the atmospheric pressure gradient.
 double bound_force_x(const BoundTermInputs& in, int i);
 double bound_force_y(const BoundTermInputs& in, int i);
 

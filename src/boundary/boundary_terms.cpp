@@ -164,16 +164,38 @@ double pressure_force(const Array1<double>* p, const BoundTermInputs& in, int i)
   return -(*p)(i) * (*in.depth)(i);
 }
 
+double at(const Array1<double>* a, int i) {
+  return a == nullptr || a->empty() ? 0.0 : (*a)(i);
+}
+
+// One component of the forcing: mom the momentum source, cur and stokes the current and mass-flux
+// velocity of the component, unit the wave direction's component, pres the pressure gradient.
+double force_component(const BoundTermInputs& in, int i, const Array1<double>* mom,
+                       const Array1<double>* cur, const Array1<double>* stokes,
+                       const Array1<double>* unit, const Array1<double>* pres) {
+  double f = at(mom, i);
+  if (in.waves.waves) {
+    if (in.streaming) {
+      const double tau = fric_wave_term(in.rhow, at(in.waves.worbrep, i), at(in.waves.wper, i),
+                                        at(in.wlen, i));
+      f += tau * at(unit, i) / in.rhow;
+    }
+    const double area = at(in.areap, i);
+    if (in.fric_area != nullptr && area > 0.0) f += at(in.fric_area, i) * at(stokes, i) / area;
+  }
+  // The momentum source holds the relative wind's (wind + us) c; the current's part is implicit.
+  f -= at(in.wind_drag, i) * at(cur, i);
+  return f + pressure_force(pres, in, i);
+}
+
 }  // namespace
 
 double bound_force_x(const BoundTermInputs& in, int i) {
-  const double f = in.force_x == nullptr || in.force_x->empty() ? 0.0 : (*in.force_x)(i);
-  return f + pressure_force(in.pres_x, in, i);
+  return force_component(in, i, in.force_x, in.u, in.us, in.wunitx, in.pres_x);
 }
 
 double bound_force_y(const BoundTermInputs& in, int i) {
-  const double f = in.force_y == nullptr || in.force_y->empty() ? 0.0 : (*in.force_y)(i);
-  return f + pressure_force(in.pres_y, in, i);
+  return force_component(in, i, in.force_y, in.v, in.vs, in.wunity, in.pres_y);
 }
 
 void bound_uv_flux(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,
@@ -284,6 +306,33 @@ void bound_uv(Boundaries& b, FlowState& f, const GridGeometry& g, const BoundTer
   }
 }
 
+void bound_cs_outflow_ghosts(Boundaries& b, FlowState& f, const GridGeometry& g, double hmin) {
+  for (const CsStr& c : b.cs_str) {
+    for (int j = 1; j <= c.nbcells; ++j) {
+      const int i = c.cells(j);
+      const int k = c.faces(j);
+      if (f.iwet(i) == 0 || f.flux(k, i) < 0.0) continue;
+      const int gh = g.cell2cell(k, i);
+      f.u(gh) = carry_over(f, i, gh, f.u(i), hmin);
+      f.v(gh) = carry_over(f, i, gh, f.v(i), hmin);
+    }
+  }
+}
+
+void bound_cs_correct_fluxes(const Boundaries& b, FlowState& f, const GridGeometry& g) {
+  for (const CsStr& c : b.cs_str) {
+    if (c.cscoef.size() != c.nbcells) continue;
+    for (int j = 1; j <= c.nbcells; ++j) {
+      if (c.cscoef(j) == 0.0) continue;
+      const int i = c.cells(j);
+      const int k = c.faces(j);
+      const int gh = g.cell2cell(k, i);
+      f.flux(k, i) -= (f.pp(gh) - f.pp(i)) * c.cscoef(j);
+      f.flux(g.kface_nb(k, i), gh) = -f.flux(k, i);
+    }
+  }
+}
+
 void bound_pp_wse(int n, const Array1<int>& cells, const Array1<int>& faces,
                   const Array1<double>& wse, FlowState& f, const GridGeometry& g, double grav) {
   for (int j = 1; j <= n; ++j) {
@@ -345,15 +394,18 @@ void bound_pp(Boundaries& b, FlowState& f, const GridGeometry& g, const BoundTer
   for (MhvStr& m : b.mhv_str) level(m, m.wsecell);
   if (!b.cs_str.empty()) bound_cs_wse(b, f, g, in);
   for (CsStr& c : b.cs_str) {
+    if (c.cscoef.size() != c.nbcells) c.cscoef.resize(c.nbcells);
     for (int j = 1; j <= c.nbcells; ++j) {
       const int i = c.cells(j);
       const int k = c.faces(j);
+      c.cscoef(j) = 0.0;
       if (f.flux(k, i) > 0.0) {
         const int gh = g.cell2cell(k, i);
         f.pp(gh) = grav * c.cswse(j) - f.p(gh);
         const double A = opposite_coef(f, g, k, i);
         f.su(i) += f.pp(gh) * A;
         f.sp(i) -= A;
+        c.cscoef(j) = A;
       }
       f.acoef(k, i) = 0.0;
     }

@@ -23,6 +23,7 @@ enum AdvectionScheme : int {
   adv_cubista = 7,
   adv_alvsmart = 8,
   adv_hoab = 9,
+  adv_minmod = 10,  // 10 to 18: names the cards take, each run as UPWIND
 };
 inline constexpr int n_advection_schemes = 19;
 

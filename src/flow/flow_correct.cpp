@@ -63,10 +63,14 @@ inline int ghost(const GridGeometry& g, int c, int k) {
 void pvfc(FlowState& f, const GridGeometry& g, const DerCoef& coef_b, int limiter,
           const FlowLinks& links, const PressureUpdate& pu) {
   // The dummy cells of walls and flux-type boundaries repeat their cell's correction, so that
-  // its gradient sees no jump there.
+  // its gradient sees no jump there. Water leaving through a cross-shore face is driven by the
+  // correction its dummy cell was given, which it keeps.
   for (const CellFace& cf : links.closed_faces) f.pp(ghost(g, cf.cell, cf.face)) = f.pp(cf.cell);
   for (const FluxString& s : links.flux_strings) {
-    for (const CellFace& cf : s.faces) f.pp(ghost(g, cf.cell, cf.face)) = f.pp(cf.cell);
+    for (const CellFace& cf : s.faces) {
+      if (!s.cross_shore || f.flux(cf.face, cf.cell) <= 0.0)
+        f.pp(ghost(g, cf.cell, cf.face)) = f.pp(cf.cell);
+    }
   }
 
   der_grad_eval(g, coef_b, limiter, f.pp, f.dppx, f.dppy);

@@ -200,6 +200,12 @@ void read_advection_scheme(HydroSettings& s, Diag& d, const Card& c) {
   const auto* it = std::find(advection_scheme_name.begin(), advection_scheme_name.end(), w);
   if (it != advection_scheme_name.end()) {
     s.advection_scheme = static_cast<int>(it - advection_scheme_name.begin());
+    // The limiter schemes (MINMOD to SMART) have no face weighting and no deferred correction
+    // of their own: they would run as first-order upwind, so the run says so and shows it.
+    if (s.advection_scheme >= adv_minmod) {
+      diag_warning(d, {"Convection scheme not available: " + w, "  Scheme used instead: UPWIND"});
+      s.advection_scheme = adv_upwind;
+    }
   } else {
     unknown_word(d, c, w, advection_scheme_name[static_cast<size_t>(s.advection_scheme)]);
   }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/clock.h"
 #include "core/fortran_format.h"
 #include "flow/flow_step.h"
 #include "flow/schemes/deferred_correction.h"
@@ -69,22 +70,32 @@ EddyInputs eddy_inputs(const FricState& fr, const WaveFields& w) {
 // The bottom friction of the state as it stands, under waves and current when the flow grid
 // carries waves. The wave-current models take the wave direction in radians in the grid frame,
 // the angle of the unit vector, whatever frame the wave fields keep their direction in.
+// The wave fields the bed stress models read; the direction as the last friction evaluation took
+// it from the wave unit vector.
+FricInputs wave_fric_inputs(const FlowModel& m) {
+  FricInputs in;
+  const WaveFields& w = m.waves;
+  if (w.on) {
+    in.waves = true;
+    in.worb = &w.Worb;
+    in.worbrep = &w.Worbrep;
+    in.wper = &w.Wper;
+    in.wang = &m.step.wave_dir_grid;
+  }
+  return in;
+}
+
 void friction_eval(FlowModel& m) {
   if (m.friction.cfrict.empty()) return;  // no friction set up
-  FricInputs in;
-  // The bed-slope factor acts while the bed moves.
-  in.morph_during_ramp_calc = m.sed.calc_sediment_transport && m.sed.morph_during_ramp_calc;
   const WaveFields& w = m.waves;
   if (w.on) {
     Array1<double>& dir = m.step.wave_dir_grid;
     if (dir.size() != w.wunitx.size()) dir.resize(w.wunitx.size());
     for (int i = 1; i <= dir.size(); ++i) dir(i) = std::atan2(w.wunity(i), w.wunitx(i));
-    in.waves = true;
-    in.worb = &w.Worb;
-    in.worbrep = &w.Worbrep;
-    in.wper = &w.Wper;
-    in.wang = &dir;
   }
+  FricInputs in = wave_fric_inputs(m);
+  // The bed-slope factor acts while the bed moves.
+  in.morph_during_ramp_calc = m.sed.calc_sediment_transport && m.sed.morph_during_ramp_calc;
   fric_eval(m.friction, m.fric, m.hydro, m.flow, m.grid, in);
 }
 
@@ -113,6 +124,22 @@ BoundTermInputs term_inputs(const FlowModel& m) {
     in.depth = &m.flow.h;
   }
   in.der_coef_b = &m.der_coef_b;
+  in.fric = &m.fric;
+  in.wavecur = &m.friction.wavecur;
+  in.waves = wave_fric_inputs(m);
+  // The forcing rows along the water-level strings that the momentum sources leave out.
+  if (m.met.wind_relative_velocity && met_wind_on(m.met)) in.wind_drag = &m.met.met_cell_aux;
+  in.u = &m.flow.u;
+  in.v = &m.flow.v;
+  if (m.hydro.wave_transport_velocity) in.fric_area = &m.step.fric_aux_b;
+  in.us = &m.flow.us;
+  in.vs = &m.flow.vs;
+  in.areap = &m.grid.areap;
+  in.streaming = m.fric.flow_bbl_streaming;
+  in.rhow = m.hydro.rhow;
+  in.wlen = &m.waves.Wlen;
+  in.wunitx = &m.waves.wunitx;
+  in.wunity = &m.waves.wunity;
   return in;
 }
 
@@ -232,6 +259,11 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
     lap(st.assembly_seconds, clock);
     if (debug && flow_uv_check(m, d) == status_diverged) flow_debug_output(m, d);
     if (!solve_uv(m, d)) return solve_failed(it);
+    // The cross-shore faces start the correction from the fluxes of this iteration's momentum.
+    if (!m.bound.cs_str.empty()) {
+      bound_cs_outflow_ghosts(m.bound, f, g, s.hmin);
+      bound_flux_faces(m.bound, f, g, m.forcing.face_flux, true);
+    }
 
     clock = std::chrono::steady_clock::now();
     coefsourcesink_pp(f, g, m.c2f, ts, pe, fo, flux_gradients, st.skewcor);
@@ -240,6 +272,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
     lap(st.assembly_seconds, clock);
     if (debug && equation_nan_scan(m, d, eq_pressure) == status_diverged) flow_debug_output(m, d);
     if (!solve_eq(m, d, f.su, f.sp, f.rsp, f.pp, eq_pressure)) return solve_failed(it);
+    bound_cs_correct_fluxes(m.bound, f, g);
     clock = std::chrono::steady_clock::now();
     pvfc(f, g, m.der_coef_b, m.der.limiter, m.links, pu);
     grad_interp(m);
@@ -263,7 +296,11 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
       if (!shown) diag_screen(d, iter_line(m, it));
       diag_file_only(d, iter_line(m, it));
       st.stats = flow_step_stat(f, s, clk.dt, g, d, true);
-      if (s.variable_timestep) return false;
+      if (s.variable_timestep) {
+        // The state that diverged is kept for the user before the step starts again.
+        flow_debug_output(m, d);
+        return false;
+      }
       divergent(m, d);
     }
     if (it == maxit) {
@@ -329,6 +366,7 @@ void flow_recalculate(FlowModel& m, Diag& d) {
   c.time_sec_d = std::max(c.sal_time_ref, c.time_sec_d - old_dt) + c.dt_d;
   c.time_sec = c.time_sec_d;
   c.timehrs = c.time_sec / 3600.0;
+  c.ramp = ramp_cosine(c.timehrs, c.ramp_duration);
   c.dt = c.dt_d;
   if (c.dt_base / 256.0 >= c.dt) divergent(m, d);
   diag_screen(d, "");
@@ -355,12 +393,10 @@ void flow_recalculate(FlowModel& m, Diag& d) {
     for (int i = 1; i <= st.sal.size(); ++i) st.sal(i) = st.sal1(i);
   }
 
-  // The step starts again at its new time: so does the boundaries' forcing.
-  if (m.bound.nbndstr() > 0) bound_eval(m.bound, c.timehrs, c.ramp, f.h, c.bnd_time_ref, f.iwet, d);
-  if (m.met.pressure_curve_on) {
-    pres_curve_eval(m.met, c.timehrs, c.ramp, m.hydro.grav, m.hydro.rhow);
-    bound_add_wse_head(m.bound, m.met.pressure_head);
-  }
+  // The step starts again at its new time: so does all its forcing, as a fresh step's would
+  // (boundaries and the flux strings' fluxes, wind, pressure and stations, the waves between
+  // their levels, the structures' gates).
+  flow_forcing_eval(m, d);
   flow_wetdry(f, m.hydro, g, m.links, true);
   bound_flux_faces(m.bound, f, g, m.forcing.face_flux);
   flow_given_fluxes(f, g, m.forcing);

@@ -59,7 +59,7 @@ std::vector<SalBoundSource> sal_bound_sources(const Boundaries& b) {
 void sal_init(FlowModel& m, Diag& d) {
   bound_sal_init(m.sal, m.sal_state, sal_bound_sources(m.bound), m.clock.timehrs,
                  m.clock.end_time_sec / 3600.0, d);
-  SalInitInputs in{m.grid, m.flow, m.solvers};
+  SalInitInputs in{m.grid, m.flow, m.solvers, &m.bound};
   in.grid_origin_x = m.grid_settings.grid_origin_x;
   in.grid_origin_y = m.grid_settings.grid_origin_y;
   in.grid_angle = m.grid_settings.grid_angle;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "boundary/boundary.h"
 #include "core/array.h"
 #include "core/card.h"
 #include "core/diag.h"
@@ -141,6 +142,7 @@ struct SalInitInputs {
   const GridGeometry& g;
   FlowState& f;  // acoef, su, sp as scratch of the scatter-set smoothing
   Solvers& solvers;
+  const Boundaries* bound = nullptr;  // the flow's boundaries, whose ghosts continue their cells
   double grid_origin_x = 0.0, grid_origin_y = 0.0, grid_angle = 0.0;  // degrees
   double timehrs = 0.0;                                               // the run's start
 };

@@ -186,10 +186,8 @@ void sal_init(const SalSettings& s, SalState& st, const SalInitInputs& in, Diag&
   } else {
     scatter_ic(s, st, in, d);
   }
-  // The ghost cells of the boundaries continue their cells.
-  for (const SalBoundRec& r : st.sal_str)
-    for (int j = 1; j <= r.ncell; ++j)
-      st.sal(g.cell2cell(r.faces(j), r.cells(j))) = st.sal(r.cells(j));
+  // The ghost cells of every boundary continue their cells.
+  if (in.bound != nullptr) bound_copy_ghost(*in.bound, g, st.sal);
   st.sal1 = st.sal;
   st.sal2 = st.sal1;
   sal_keep_cells(st);

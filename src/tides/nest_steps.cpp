@@ -1,5 +1,6 @@
 // One stored time step of a parent run's results, and the average of parent values over a point
 // stencil.
+#include <algorithm>
 #include <vector>
 
 #include "grid/grid_kora_internal.h"
@@ -61,8 +62,10 @@ int nest_read_times_vel(const std::string& file, const std::string& path, int k,
 
 double nest_stencil_value(const PointStencil& s, int i, const Array2<double>& src, int col,
                           double fill) {
-  // A point extrapolated from its nearest source keeps that one source.
-  const int used = s.count(i) == 0 ? 1 : s.count(i);
+  // A point outside the parent (a stencil without entries, whatever nearest cell the stencil
+  // notes) has no parent value: it takes the fill value, and a water level is then filled along
+  // its string from the cells that have one.
+  const int used = std::max(s.count(i), 0);
   double sum = 0.0, total = 0.0;
   for (int j = 1; j <= used && j <= s.idx.dim1(); ++j) {
     const int k = s.idx(j, i);

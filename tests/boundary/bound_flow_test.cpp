@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -362,6 +363,20 @@ TEST(BoundWse, SetupOfUniformForcingIsLinearFromTheMiddleCell) {
   for (int j = 1; j <= n; ++j) EXPECT_EQ(corr(j), 0.3);
 }
 
+// A cross-shore string along the west faces of the first n cells of the first column: the
+// string runs along y.
+CsStr& west_cross_shore(Boundaries& b, const CartesianGrid& grid, int n) {
+  CsStr& c = bound_add_cross_shore(b);
+  c.nbcells = n;
+  c.cells = c.faces = Array1<int>(n);
+  for (int j = 1; j <= n; ++j) {
+    c.cells(j) = grid.cell(1, j);
+    c.faces(j) = grid.face_toward(c.cells(j), 4);
+  }
+  c.cswse = c.csu = c.csv = Array1<double>(n, 0.0);
+  return c;
+}
+
 TEST(BoundCrossShore, SweepsVelocityAndLevel) {
   EXPECT_EQ(bound_cs_sweeps(1), 29);
   EXPECT_EQ(bound_cs_sweeps(2), 26);
@@ -373,14 +388,7 @@ TEST(BoundCrossShore, SweepsVelocityAndLevel) {
   CartesianGrid grid(2, 6, 10.0);
   const GridGeometry& g = grid.g;
   Boundaries b;
-  CsStr& c = bound_add_cross_shore(b);
-  c.nbcells = 6;
-  c.cells = c.faces = Array1<int>(6);
-  for (int j = 1; j <= 6; ++j) {
-    c.cells(j) = grid.cell(1, j);
-    c.faces(j) = grid.face_toward(c.cells(j), 4);  // west faces: the string runs along y
-  }
-  c.cswse = c.csu = c.csv = Array1<double>(6, 0.0);
+  CsStr& c = west_cross_shore(b, grid, 6);
   c.csv.fill(1.0);
   FlowState f;
   f.iwet = Array1<int>(g.ncellsD, 1);
@@ -406,6 +414,165 @@ TEST(BoundCrossShore, SweepsVelocityAndLevel) {
   for (int j = 2; j <= 6; ++j)
     EXPECT_NEAR(c.cswse(j), 0.5 + 0.001 * (g.y(c.cells(j)) - g.y(c.cells(1))) / (kGrav * 2.0),
                 1e-12);
+}
+
+// Under waves the friction of the balance is the drag coefficient times the velocity scale of
+// the wave-current model: with QUAD, cf sqrt(cw Uorb^2 + U^2), so the velocity solves
+// U cf sqrt(cw Uorb^2 + U^2) = F, that is U^2 = (sqrt(a^2 + 4 (F / cf)^2) - a) / 2 with
+// a = cw Uorb^2; the current it sees is the solved component with the ghost's other one.
+TEST(BoundCrossShore, WavesTakeTheWaveCurrentStress) {
+  CartesianGrid grid(2, 4, 10.0);
+  const GridGeometry& g = grid.g;
+  Boundaries b;
+  CsStr& c = west_cross_shore(b, grid, 4);
+  FlowState f;
+  f.iwet = Array1<int>(g.ncellsD, 1);
+  f.h = Array1<double>(g.ncellsD, 2.0);
+  f.vis = Array1<double>(g.ncellsD, 1.0);
+  f.u = f.v = f.us = f.vs = Array1<double>(g.ncellsD, 0.0);
+  const double F = 0.003, cf = 0.0025, cw = 0.5, worb = 1.0;
+  Array1<double> fx(g.ncellsD, F), fy(g.ncellsD, 0.0), cfa(g.ncellsD, cf), z0(g.ncellsD, 1e-3);
+  Array1<double> orb(g.ncellsD, worb), per(g.ncellsD, 8.0), dir(g.ncellsD, 0.0);
+  FricSettings fs;
+  fric_default(fs);
+  fs.wave_current_mean_stress = wc_quad;
+  fs.wave_bottom_friction_coefficient = cw;
+  const WaveCurrentTable table;
+  BoundTermInputs in;
+  in.force_x = &fx;
+  in.force_y = &fy;
+  in.cfrict = &cfa;
+  in.norm_rough = &z0;
+  in.fric = &fs;
+  in.wavecur = &table;
+  in.waves.waves = true;
+  in.waves.worb = in.waves.worbrep = &orb;
+  in.waves.wper = &per;
+  in.waves.wang = &dir;
+  for (int it = 1; it <= 30; ++it) {
+    in.flow_iter = it;
+    bound_cs_velocity(b, f, g, in);
+  }
+  const double a = cw * worb * worb;
+  const double r = F / cf;
+  const double U = std::sqrt((std::sqrt(a * a + 4.0 * r * r) - a) / 2.0);
+  for (int j = 1; j <= 4; ++j) EXPECT_NEAR(c.csu(j), U, 1e-6) << j;
+  // Without the waves the bare drag coefficient: F / cf.
+  in.waves.waves = false;
+  for (int it = 1; it <= 30; ++it) {
+    in.flow_iter = it;
+    bound_cs_velocity(b, f, g, in);
+  }
+  for (int j = 1; j <= 4; ++j) EXPECT_NEAR(c.csu(j), r, 1e-4) << j;
+  // The ghost's alongshore current adds to the speed the waves' friction sees.
+  in.waves.waves = true;
+  for (int j = 1; j <= 4; ++j) f.v(g.cell2cell(c.faces(j), c.cells(j))) = 0.5;
+  for (int it = 1; it <= 30; ++it) {
+    in.flow_iter = it;
+    bound_cs_velocity(b, f, g, in);
+  }
+  for (int j = 1; j <= 4; ++j) {
+    const double u = c.csu(j);
+    EXPECT_NEAR(u * cf * std::sqrt(a + u * u + 0.25), F, 1e-8) << j;
+  }
+}
+
+// The rows of the along-boundary forcing one by one against hand computations, and their sum.
+TEST(BoundForce, EachRowAgainstAHandComputation) {
+  const int n = 3, i = 2;
+  auto one = [&](double x) { return Array1<double>(n, x); };
+  const Array1<double> mom_x = one(0.004), mom_y = one(-0.002), u = one(0.3), v = one(-0.2);
+  const Array1<double> us = one(0.1), vs = one(0.05), area = one(100.0), fric = one(50.0);
+  const Array1<double> drag = one(0.002), px = one(0.01), py = one(-0.03), depth = one(2.0);
+  const Array1<double> orb = one(0.8), per = one(8.0), len = one(60.0), ux = one(0.6),
+                       uy = one(0.8);
+  // The streaming stress 0.0637 rho fw Uw^3 L / T, fw = 1.39 (A / z0)^-0.52 with A = Uw T / 2 pi
+  // and z0 = 1.25e-5 m, per unit density and along the waves.
+  const double A = 0.8 * 8.0 / (2.0 * std::numbers::pi);
+  const double fw = 1.39 * std::pow(A / 1.25e-5, -0.52);
+  const double stream = 0.0637 * fw * 0.8 * 0.8 * 0.8 * 60.0 / 8.0;
+  struct Row {
+    const char* name;
+    std::function<void(BoundTermInputs&)> set;
+    double fx, fy;
+  };
+  const std::vector<Row> rows = {
+      {"momentum sources",
+       [&](BoundTermInputs& in) {
+         in.force_x = &mom_x;
+         in.force_y = &mom_y;
+       },
+       0.004, -0.002},
+      {"relative wind -u c",
+       [&](BoundTermInputs& in) {
+         in.wind_drag = &drag;
+         in.u = &u;
+         in.v = &v;
+       },
+       -0.002 * 0.3, 0.002 * 0.2},
+      {"friction on the wave mass flux",
+       [&](BoundTermInputs& in) {
+         in.waves.waves = true;
+         in.fric_area = &fric;
+         in.us = &us;
+         in.vs = &vs;
+         in.areap = &area;
+       },
+       50.0 * 0.1 / 100.0, 50.0 * 0.05 / 100.0},
+      {"the same without waves",
+       [&](BoundTermInputs& in) {
+         in.fric_area = &fric;
+         in.us = &us;
+         in.vs = &vs;
+         in.areap = &area;
+       },
+       0.0, 0.0},
+      {"streaming",
+       [&](BoundTermInputs& in) {
+         in.waves.waves = true;
+         in.streaming = true;
+         in.waves.worbrep = &orb;
+         in.waves.wper = &per;
+         in.wlen = &len;
+         in.wunitx = &ux;
+         in.wunity = &uy;
+       },
+       stream * 0.6, stream * 0.8},
+      {"streaming off",
+       [&](BoundTermInputs& in) {
+         in.waves.waves = true;
+         in.waves.worbrep = &orb;
+         in.waves.wper = &per;
+         in.wlen = &len;
+         in.wunitx = &ux;
+         in.wunity = &uy;
+       },
+       0.0, 0.0},
+      {"pressure gradient",
+       [&](BoundTermInputs& in) {
+         in.pres_x = &px;
+         in.pres_y = &py;
+         in.depth = &depth;
+       },
+       -0.01 * 2.0, 0.03 * 2.0},
+  };
+  BoundTermInputs all;
+  double sx = 0.0, sy = 0.0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    BoundTermInputs in;
+    r.set(in);
+    // The constant 3.6147 of the program's friction factor rounds 1.39 (2 pi)^0.52.
+    EXPECT_NEAR(bound_force_x(in, i), r.fx, 1e-4 * std::fabs(r.fx) + 1e-12);
+    EXPECT_NEAR(bound_force_y(in, i), r.fy, 1e-4 * std::fabs(r.fy) + 1e-12);
+    r.set(all);
+    sx += r.fx;
+    sy += r.fy;
+  }
+  all.waves.waves = true;
+  all.streaming = true;
+  EXPECT_NEAR(bound_force_x(all, i), sx, 1e-4 * stream);
+  EXPECT_NEAR(bound_force_y(all, i), sy, 1e-4 * stream);
 }
 
 TEST(BoundPp, WaterLevelAtRestAndThePressureFormulation) {

@@ -10,4 +10,5 @@ kav_add_test(test_boundary
   ${CMAKE_CURRENT_LIST_DIR}/bound_terms_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/boundary_cards_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/boundary_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cross_shore_run_test.cpp
 )

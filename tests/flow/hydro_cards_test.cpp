@@ -328,10 +328,18 @@ TEST(HydroCardTable, SchemesAndTurbulence) {
     table.push_back(
         {{"TURBULENCE_MODEL"}, word, [code](const Target& t) { EXPECT_EQ(t.s.turb_model, code); }});
   }
-  for (int code = 1; code < n_advection_schemes; ++code) {
+  for (int code = 1; code < adv_minmod; ++code) {
     table.push_back({{"ADVECTION_SCHEME"},
                      std::string(advection_scheme_name[static_cast<size_t>(code)]),
                      [code](const Target& t) { EXPECT_EQ(t.s.advection_scheme, code); }});
+  }
+  // MINMOD to SMART have no scheme of their own: they run as UPWIND, and say so.
+  for (int code = adv_minmod; code < n_advection_schemes; ++code) {
+    const std::string name(advection_scheme_name[static_cast<size_t>(code)]);
+    table.push_back({{"ADVECTION_SCHEME"},
+                     name,
+                     [](const Target& t) { EXPECT_EQ(t.s.advection_scheme, adv_upwind); },
+                     "Convection scheme not available: " + name + "\n  Scheme used instead: UPWIND"});
   }
   run_table(table);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "flow/flow_case.h"
 #include "support/threads.h"
 
@@ -166,6 +167,49 @@ std::string west_bid(int nx, int ny) {
   std::string t = "1\n" + std::to_string(ny) + "\n";
   for (int j = 1; j <= ny; ++j) t += std::to_string((j - 1) * nx + 1) + " ";
   return t + "\n";
+}
+
+// A step shortened by a recalculation starts again at its new time: its wind, under the ramp of
+// that time, is the wind a fresh step of the same length would have. The wind rises from 0 to
+// 20 m/s over the first hour, and the ramp is still rising.
+TEST(MetRecalculation, AReducedStepHasTheForcingOfAFreshStepOfItsLength) {
+  auto basin = [](FlowCase& c) {
+    c.write("case.cart", cart_grid(4, 3, 100.0, 100.0, [](int, int) { return 5.0; }));
+    c.write("ws.xys", xys({{0, 0}, {1, 20}, {1000, 20}}));
+    c.write("wd.xys", xys({{0, 30}, {1, 30}, {1000, 30}}));
+    c.setup(
+        "GRID_FILE case.cart\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1000 hrs\n"
+        "RAMP_DURATION 0.05 days\nMANNING_N_CONSTANT 0.025\n"
+        "WIND_SPEED_CURVE ws.xys\nWIND_DIRECTION_CURVE wd.xys\n");
+    c.set_level([](double, double) { return 0.0; });
+    c.step();
+  };
+  FlowCase reduced;
+  basin(reduced);
+  FlowModel& m = reduced.m;
+  // The next step's clock and forcing, then the step given up and shortened to 30 s.
+  flow_timestep(m.clock, reduced.d, m.solvers.solver_status, m.solvers.residual[0],
+                m.hydro.pres_target_res, m.hydro.implicit_weighting_factor);
+  flow_forcing_eval(m, reduced.d);
+  const double wind_before = m.forcing.mom_x(1);
+  flow_recalculate(m, reduced.d);
+  ASSERT_DOUBLE_EQ(m.clock.time_sec_d, 90.0);
+
+  FlowCase fresh;
+  basin(fresh);
+  RunClock& c = fresh.m.clock;
+  c.dt_d = c.dt = 30.0;
+  c.time_sec_d = c.time_sec = 90.0;
+  c.timehrs = 90.0 / 3600.0;
+  c.ramp = ramp_cosine(c.timehrs, c.ramp_duration);
+  flow_forcing_eval(fresh.m, fresh.d);
+  EXPECT_DOUBLE_EQ(m.clock.ramp, c.ramp);
+  EXPECT_NE(m.forcing.mom_x(1), wind_before);
+  for (int i = 1; i <= m.grid.ncells; ++i) {
+    EXPECT_DOUBLE_EQ(m.forcing.mom_x(i), fresh.m.forcing.mom_x(i)) << i;
+    EXPECT_DOUBLE_EQ(m.forcing.mom_y(i), fresh.m.forcing.mom_y(i)) << i;
+  }
+  EXPECT_GT(std::fabs(m.forcing.mom_x(1)), 0.0);
 }
 
 TEST(MetPressure, BasinBehindAWaterLevelBoundaryRisesByTheInverseBarometer) {

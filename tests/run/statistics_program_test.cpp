@@ -824,6 +824,26 @@ TEST(DebugDatasets, ADivergentRunLeavesItsLastState) {
     EXPECT_FALSE(std::filesystem::exists(t.file("case_" + tag + ".dat"))) << tag;
 }
 
+// With the variable time step a diverged step is recomputed with half the step: the state that
+// diverged is written before each recomputation, the first at the step's own time, and the last
+// before the run stops at the smallest step.
+TEST(DebugDatasets, EachRecomputedStepLeavesTheStateThatDiverged) {
+  testing::TempDir t;
+  t.write("case.cart",
+          cart_grid(6, 4, 100.0, 100.0, [](int i, int) { return i == 6 ? -1.0 : 5.0; }));
+  std::string cards = "GRID_FILE case.cart\n" + basic_cards(32.0) + kNeverConverges;
+  cards.replace(cards.find("VARIABLE_TIMESTEP OFF"), 21, "VARIABLE_TIMESTEP ON");
+  t.write("case.kvcards", cards + "END_PARAMETERS\n");
+  EXPECT_EQ(run_program(t), 1);
+  const Stored eta = read_stored(t.file("case_diag.h5"), "Simulation_diag/Water_Elevation_Debug");
+  ASSERT_TRUE(eta.found);
+  // 32 s, then 16, 8, ... down to 0.25 s: eight steps that diverged, and the stop that would
+  // have taken 0.125 s writes once more.
+  ASSERT_EQ(eta.times.size(), 9u);
+  double dt = 32.0;
+  for (size_t k = 0; k < 8; ++k, dt /= 2.0) EXPECT_NEAR(eta.times[k], dt / 3600.0, 1e-9) << k;
+}
+
 // The debug water level is worked out apart: the model's own level, which a recomputed step
 // starts from, is left as it was.
 TEST(DebugDatasets, TheModelsLevelIsLeftAsItWas) {

@@ -189,6 +189,25 @@ TEST(SalinityChannel, FrontFollowsTheAdvectionDiffusionSolution) {
   EXPECT_LT(worst, 0.05 * 4.0);
 }
 
+// The ghost cells of every boundary, the flux string's and the water level's alike, continue
+// their cells' initial salinity, here a field that is not uniform.
+TEST(SalinityChannel, GhostCellsContinueTheirCellsInitialSalinity) {
+  testing::TempDir pts;
+  pts.write("pts.xys", "x y s\n50 50 30\n950 50 34\n");
+  SalChannel ch(10, 2, 100.0, 5.0, 100.0, 60.0, {0.0}, {30.0},
+                "SALINITY_IC_ASCII " + pts.file("pts.xys") + "\n");
+  const FlowModel& m = ch.c.m;
+  const Array1<double>& sal = m.sal_state.sal;
+  ASSERT_EQ(m.bound.bnd_str.size(), 2u);
+  for (const BndStr& b : m.bound.bnd_str) {
+    for (int j = 1; j <= b.ncells; ++j) {
+      const int i = b.cells(j);
+      EXPECT_EQ(sal(m.grid.cell2cell(b.faces(j), i)), sal(i)) << j;
+    }
+  }
+  EXPECT_NE(ch.column(1), ch.column(10));  // not a uniform field
+}
+
 // A channel fed at 30 ppt flushes water of 35 ppt out: the inflow is the series value itself.
 TEST(SalinityChannel, FedAtThirtyConvergesToThirty) {
   SalChannel ch(20, 2, 100.0, 5.0, 500.0, 60.0, {0.0}, {30.0});

@@ -368,11 +368,14 @@ TEST(NestStencilAverage, RenormalisesOverParentCellsWithAValue) {
   EXPECT_DOUBLE_EQ(out(3), -999.0);
   nest_stencil_average(s, src, 1, 0.0, out);
   EXPECT_DOUBLE_EQ(out(2), 0.0);
-  // An extrapolated point takes its nearest cell's value whatever its weight, down to 1e-4.
+  // A point outside the parent has a stencil without entries (the nearest cell it notes is not
+  // one): it takes the fill value, whatever that cell holds.
   const PointStencil far = stencil({{{1, 0.2}}, {{1, 5e-5}}}, 0);
   nest_stencil_average(far, src, 1, -999.0, out);
-  EXPECT_DOUBLE_EQ(out(1), 2.0);
+  EXPECT_DOUBLE_EQ(out(1), -999.0);
   EXPECT_DOUBLE_EQ(out(2), -999.0);
+  nest_stencil_average(far, src, 1, 0.0, out);
+  EXPECT_DOUBLE_EQ(out(1), 0.0);
 }
 
 // A parent of one cell per boundary cell (identity stencil) whose levels are given per level.
@@ -515,6 +518,25 @@ TEST(NestBoundWse, GapsAlongTheStringAreFilledFromGoodCells) {
       ++count;
     EXPECT_EQ(static_cast<int>(count), k.warnings);
   }
+}
+
+// The middle cell of a string lies outside the parent: its stencil has no entry (only the
+// nearest parent cell noted, holding 9), so it takes no parent value and is filled along the
+// string between its neighbours; its velocity is 0.
+TEST(NestBoundWse, ACellOutsideTheParentIsFilledAlongItsString) {
+  CapturedDiag cd;
+  Levels p = levels({0.0, 1.0}, {{1.0, 1.0}, {9.0, 9.0}, {3.0, 3.0}});
+  PointStencil s = identity(3);
+  s.count(2) = 0;
+  Array1<int> wet(3, 1);
+  NestBoundLevels b;
+  NestSeriesRows rows;
+  Array1<double> w;
+  nest_bound_wse(p.view(1), s, ids(3), wet, 0.5, b, w, false, rows, cd.d);
+  EXPECT_DOUBLE_EQ(w(1), 1.0);
+  EXPECT_DOUBLE_EQ(w(2), 2.0);
+  EXPECT_DOUBLE_EQ(w(3), 3.0);
+  EXPECT_EQ(cd.screen().find("Could not fill-in gap"), std::string::npos) << cd.screen();
 }
 
 TEST(NestBoundWse, InterpolationLeavesOutLevelsWithoutAValue) {

@@ -31,15 +31,17 @@ const GridForm kForms[] = {
     {"mesh", "mesh/mesh.2dm", "case.2dm", "GRID_TYPE UNSTRUCTURED\nGRID_FILE case.2dm\n"},
 };
 
-// The schemes without a correction of their own (NONE; UPWIND and SMART, which on telescoping
-// grids and meshes still carry the skewness correction) and the five with one.
+// The schemes without a correction of their own (NONE; UPWIND and SMART, which runs as UPWIND
+// and on telescoping grids and meshes still carries the skewness correction) and the five with
+// one.
 const char* const kSchemes[] = {"NONE",    "UPWIND",   "HLPA", "GAMMA",
                                 "CUBISTA", "ALVSMART", "HOAB", "SMART"};
 
 void setup(FlowCase& c, const GridForm& form, const std::string& scheme) {
   c.write(form.as, testing::read_file(std::string(KAV_SOURCE_DIR) + "/examples/" + form.example));
   c.setup(std::string(form.cards) + test::basic_cards(300.0, "ADVECTION_SCHEME " + scheme + "\n"));
-  ASSERT_EQ(advection_scheme_name[static_cast<size_t>(c.m.hydro.advection_scheme)], scheme);
+  const std::string runs = scheme == "SMART" ? "UPWIND" : scheme;
+  ASSERT_EQ(advection_scheme_name[static_cast<size_t>(c.m.hydro.advection_scheme)], runs);
 }
 
 // Still water halfway up the bed of every example: the cells above it dry, the rest at rest.
