@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
+#include "solvers/solve.h"
 
 namespace kav {
 
@@ -271,25 +272,16 @@ struct ConSummary {
 
 ConSummary con_summary(const Array2<double>& amp, const Array2<double>& phase, int ncells, int k) {
   ConSummary s;
-  double x = 0.0, y = 0.0;
+  Array1<double> a(std::max(ncells, 1), 0.0), p(std::max(ncells, 1), 0.0);
   for (int j = 1; j <= ncells; ++j) {
-    const double a = amp(j, k);
-    const double p = phase(j, k) * kDeg;
-    s.amin = std::min(s.amin, a);
-    s.amax = std::max(s.amax, a);
-    s.pmin = std::min(s.pmin, p);
-    s.pmax = std::max(s.pmax, p);
-    x += a * std::cos(phase(j, k));
-    y += a * std::sin(phase(j, k));
+    a(j) = amp(j, k);
+    p(j) = phase(j, k);
+    s.amin = std::min(s.amin, a(j));
+    s.amax = std::max(s.amax, a(j));
+    s.pmin = std::min(s.pmin, p(j) * kDeg);
+    s.pmax = std::max(s.pmax, p(j) * kDeg);
   }
-  if (ncells > 0) {
-    x /= ncells;
-    y /= ncells;
-  }
-  s.amean = std::sqrt(x * x + y * y);
-  s.pmean = std::atan2(y, x);
-  if (s.pmean < 0.0) s.pmean += 6.2831855;
-  if (s.pmean > 6.2831855) s.pmean -= 6.2831855;
+  vec_mag_dir(ncells, a, p, s.amean, s.pmean);
   s.pmean *= kDeg;
   return s;
 }

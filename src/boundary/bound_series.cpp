@@ -54,12 +54,7 @@ class KoraSeriesGroup {
     kr_status st = 0;
     kora_id loc = group_;
     if (!sub.empty() && kr_open_group(group_, sub, loc, st) < 0) return false;
-    int len = 0;
-    bool ok = kr_get_property_number(loc, name, len, st) >= 0 && len >= 0 && (n < 0 || len == n);
-    if (ok) {
-      out.resize(len);
-      ok = len == 0 || kr_read_property_float(loc, name, len, out.data(), st) >= 0;
-    }
+    const bool ok = read_kora_array(loc, name, n, out);
     if (!sub.empty()) kr_close_group(loc, st);
     return ok;
   }

@@ -57,8 +57,11 @@ std::string fort_f(double v, int w, int d) {
   return fit(s, w);
 }
 
-std::string fort_e(double v, int w, int d, int p) {
-  if (!std::isfinite(v)) return non_finite(v, w);
+namespace {
+
+// One rendering of Ew.d with scale factor p, the exponent as 'E', sign and at least two digits;
+// exp_digits receives the exponent's digit count. The field is not fitted yet.
+std::string e_form(double v, int w, int d, int p, int& exp_digits) {
   bool neg = std::signbit(v) && v != 0.0;
   double a = std::fabs(v);
   int exp10 = 0;
@@ -86,21 +89,28 @@ std::string fort_e(double v, int w, int d, int p) {
     body = "0." + std::string(static_cast<size_t>(-p), '0') + mant;
   }
   int e = (a == 0.0) ? 0 : exp10 - p;
-  std::string es;
   char ebuf[32];
-  if (std::abs(e) <= 99) {
-    std::snprintf(ebuf, sizeof ebuf, "E%c%02d", e < 0 ? '-' : '+', std::abs(e));
-  } else if (std::abs(e) <= 999) {
-    std::snprintf(ebuf, sizeof ebuf, "%c%03d", e < 0 ? '-' : '+', std::abs(e));
-  } else {
-    return stars(w);
-  }
-  es = ebuf;
-  std::string s = (neg ? "-" : "") + body + es;
+  std::snprintf(ebuf, sizeof ebuf, "E%c%02d", e < 0 ? '-' : '+', std::abs(e));
+  exp_digits = std::abs(e) <= 99 ? 2 : std::abs(e) <= 999 ? 3 : 4;
+  std::string s = (neg ? "-" : "") + body + ebuf;
   if (static_cast<int>(s.size()) > w && p <= 0) {
     size_t z = neg ? 1 : 0;
     if (s[z] == '0') s.erase(z, 1);
   }
+  return s;
+}
+
+}  // namespace
+
+std::string fort_e(double v, int w, int d, int p) {
+  if (!std::isfinite(v)) return non_finite(v, w);
+  int exp_digits = 2;
+  std::string s = e_form(v, w, d, p, exp_digits);
+  if (exp_digits == 2) return fit(s, w);
+  if (exp_digits > 3) return stars(w);
+  // A three-digit exponent keeps its 'E', so that every reader takes the value back; the field
+  // keeps its width and gives up decimals for it.
+  for (int dd = d; static_cast<int>(s.size()) > w && dd > 0;) s = e_form(v, w, --dd, p, exp_digits);
   return fit(s, w);
 }
 

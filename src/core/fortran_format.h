@@ -10,8 +10,9 @@ namespace kav {
 std::string fort_i(long long v, int w, int m = 0);
 // Fw.d: fixed point with d decimals; a leading zero is dropped when only it does not fit.
 std::string fort_f(double v, int w, int d);
-// Ew.d with scale factor p (1PEw.d is p = 1): mantissa, 'E', signed two-digit exponent
-// (three digits without the 'E' when the exponent needs them).
+// Ew.d with scale factor p (1PEw.d is p = 1): mantissa, 'E', signed two-digit exponent. An
+// exponent of three digits keeps its 'E' (Fortran would drop it, and no reader parses that
+// form), and the mantissa gives up as many decimals as the field needs for it.
 std::string fort_e(double v, int w, int d, int p = 0);
 // 1PEw.d, the form used throughout the program's tables.
 inline std::string fort_1pe(double v, int w, int d) {

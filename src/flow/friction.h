@@ -21,9 +21,13 @@
 
 namespace kav {
 
+// The roughness length (m) of the dynamic method: no step derives a bedform roughness, so the
+// bed keeps this one.
+inline constexpr double fric_dynamic_z0 = 1e-5;
+
 // How the bed roughness is given.
 enum FricMethod : int {
-  fric_dynamic = 0,           // roughness length of the bed itself (1e-5 m)
+  fric_dynamic = 0,           // roughness length of the bed itself (fric_dynamic_z0)
   fric_coefficient = 1,       // bottom friction (drag) coefficient
   fric_manning = 2,           // Manning's n (s/m^(1/3))
   fric_roughness_height = 3,  // Nikuradse roughness height ks (m)

@@ -233,10 +233,6 @@ std::string on_off(bool v) {
   return v ? "ON" : "OFF";
 }
 
-std::string scale(const char* label, double v) {
-  return label + fort_f(v, 8, 5);
-}
-
 // The roughness input lines: the constant, or the dataset's file (without its directory) and
 // path.
 void input_lines(Lines& l, const FricSettings& s, const char* constant, const char* file,
@@ -257,19 +253,9 @@ void fric_print(const FricSettings& s, const RunControl& rc, Diag& d) {
   switch (s.bottom_roughness_method) {
     case fric_dynamic:
       l.push_back("    Dynamic bottom friction:    ON");
-      if (s.wave_ripple_method == 1) l.push_back("    Wave-ripple method:         VAN_RIJN");
-      if (s.wave_ripple_method == 2) {
-        l.push_back("    Wave-ripple method:         SOULSBY_WHITEHOUSE");
-      }
-      if (s.current_ripple_method == 1) l.push_back("    Current-ripple method:      SOULSBY");
-      if (s.current_ripple_method == 2) {
-        l.push_back("    Current-ripple method:      SOULSBY_WHITEHOUSE");
-      }
-      l.push_back("    Roughness scaling factors: ");
-      l.push_back(scale("      Ripple:                  ", s.ripple_roughness_scale_factor));
-      l.push_back(scale("      Dune:                    ", s.dune_roughness_scale_factor));
-      l.push_back(scale("      Grain:                   ", s.grain_roughness_scale_factor));
-      l.push_back(scale("      Transport:               ", s.transport_roughness_scale_factor));
+      // The ripple methods and roughness scaling factors are read but no step applies them: the
+      // summary shows the roughness the friction is computed from.
+      l.push_back("    Bed Roughness Length:       " + fort_1pe(fric_dynamic_z0, 10, 3) + " m");
       break;
     case fric_coefficient:
       input_lines(l, s, "    Constant Friction Coeff    ",

@@ -128,7 +128,7 @@ void fric_init(FricState& fr, const FricSettings& s, const GridGeometry& g, cons
   const int n = g.ncellsD;
   fr.coefman.resize(n, 0.0);
   fr.cfrict.resize(n, 0.0);
-  fr.norm_rough.resize(n, 1e-5);
+  fr.norm_rough.resize(n, fric_dynamic_z0);
   fr.uelwc.resize(n, 0.0);
   fr.tau_bed_mean.resize(n, 0.0);
   fr.fric_aux_c.resize(n, 0.0);

@@ -6,6 +6,7 @@
 // Every reader takes a file path and returns its data, or stops the run through diag_error
 // (FatalError) with a message naming the file, the line or dataset and the value; none returns
 // partly read data. Reals are double; the files' single-precision numbers are widened.
+#include <cstdint>
 #include <fstream>
 #include <span>
 #include <string>
@@ -130,6 +131,10 @@ int read_kora_cells_last(const std::string& file, const std::string& path, int n
 // Fatal, naming the file, group and array, when it cannot be read.
 Array1<double> read_kora_series(const std::string& file, const std::string& group,
                                 const std::string& name, Diag& d);
+// The one-dimensional real array `name` of a group already open (`group` a model data file
+// handle): false when it cannot be read or its length is not n (n < 0: any length). The one
+// reader of such arrays; the callers word their own messages.
+bool read_kora_array(std::int64_t group, const std::string& name, int n, Array1<double>& out);
 
 // ---- ADCIRC global output (fort.63 water level, fort.64 velocity) ----
 

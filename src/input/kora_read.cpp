@@ -278,6 +278,15 @@ int read_kora_cells_last(const std::string& file_name, const std::string& path_n
   return st;
 }
 
+bool read_kora_array(kora_id group, const std::string& name, int n, Array1<double>& out) {
+  kr_status st = 0;
+  int len = 0;
+  if (kr_get_property_number(group, name, len, st) < 0 || len < 0 || (n >= 0 && len != n))
+    return false;
+  out = Array1<double>(len, 0.0);
+  return len == 0 || kr_read_property_float(group, name, len, out.data(), st) >= 0;
+}
+
 Array1<double> read_kora_series(const std::string& file_name, const std::string& group_path,
                                 const std::string& name, Diag& d) {
   const std::string file = rtrim(file_name);
@@ -288,14 +297,8 @@ Array1<double> read_kora_series(const std::string& file_name, const std::string&
   ReadFile f(file, d);
   kora_id group = -1;
   kr_status st = 0;
-  int n = 0;
-  if (kr_open_group(f.id(), grp, group, st) < 0 || kr_get_property_number(group, arr, n, st) < 0 ||
-      n < 0) {
-    f.close();
-    diag_error(d, failure);
-  }
-  Array1<double> values(n, 0.0);
-  if (n > 0 && kr_read_property_float(group, arr, n, values.data(), st) < 0) {
+  Array1<double> values;
+  if (kr_open_group(f.id(), grp, group, st) < 0 || !read_kora_array(group, arr, -1, values)) {
     f.close();
     diag_error(d, failure);
   }

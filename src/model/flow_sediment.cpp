@@ -274,8 +274,8 @@ void sed_imp(FlowModel& m, Diag& d) {
             {f.u, f.v, f.h, f.vis, g.dzbx, g.dzby, w.on ? w.wunitx : none, w.on ? w.wunity : none});
   sed_step_stat(st, s, g, f.iwet, d);
   if (s.global_sediment_balance && s.morph_during_ramp_calc) {
-    const SedBudgetInputs b{f.h,   f.h1,           f.h2, f.u,  f.v,  f.iwet, g.zb,
-                            ts.dt, ts.time_levels, ts.a, ts.b, ts.c, faces};
+    const SedBudgetInputs b{f.h,  f.h1, f.h2, f.flux, f.iwet, g.zb, ts.dt, ts.time_levels,
+                            ts.a, ts.b, ts.c, faces};
     sed_budget(st, s, g, b, d);
   }
   sed_ghost_bed(st, g, faces);

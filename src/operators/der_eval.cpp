@@ -102,6 +102,45 @@ void der_gradvec_eval(const GridGeometry& g, const DerCoef& coef, int limiter,
   }
 }
 
+void der_grad_eval_recon(const GridGeometry& g, const DerCoef& coef, int limiter,
+                         const Array1<double>& phi, Array1<double>& dphix, Array1<double>& dphiy) {
+  if (g.nfaces > 0) {
+    der_grad_eval(g, coef, limiter, phi, dphix, dphiy);
+    return;
+  }
+  // Only the joint cells are refreshed, and never limited: the simple cells keep the gradient
+  // they hold, and the joint cells' reconstruction reads the gradient held on entry.
+  const bool recon = coef.method == der_cbggcr;
+  Array1<double> gx_old, gy_old;
+  if (recon) {
+    gx_old = dphix;
+    gy_old = dphiy;
+  }
+  const int njoint = g.ncells_joint;
+#pragma omp parallel num_threads(loop_threads(njoint))
+  {
+#pragma omp for schedule(static)
+    for (int j = 1; j <= njoint; ++j) {
+      const int i = g.idcelljoint(j);
+      dphix(i) = sum_x(coef, i, phi);
+      dphiy(i) = sum_y(coef, i, phi);
+    }
+    if (recon) {
+#pragma omp for schedule(static)
+      for (int j = 1; j <= njoint; ++j) {
+        const int i = g.idcelljoint(j);
+        recon_joint(coef, i, gx_old, gy_old, dphix(i), dphiy(i));
+      }
+    }
+  }
+}
+
+void der_gradvec_eval_recon(const GridGeometry& g, const DerCoef& coef, int limiter,
+                            const Array1<double>& u, const Array1<double>& v, Array1<double>& dux,
+                            Array1<double>& duy, Array1<double>& dvx, Array1<double>& dvy) {
+  der_gradvec_eval(g, coef, limiter, u, v, dux, duy, dvx, dvy);
+}
+
 double der_gradx_cell(const DerCoef& coef, int i, const Array1<double>& phi) {
   return sum_x(coef, i, phi);
 }

@@ -161,6 +161,17 @@ void der_gradvec_eval(const GridGeometry& g, const DerCoef& coef, int limiter,
                       const Array1<double>& u, const Array1<double>& v, Array1<double>& dux,
                       Array1<double>& duy, Array1<double>& dvx, Array1<double>& dvy);
 
+// The variants that refresh only what reconstruction touches. On a mesh der_grad_eval_recon is
+// der_grad_eval; on a Cartesian or telescoping grid it recomputes the joint cells alone (plain
+// sums, then the reconstruction of method 2 from the gradient held on entry), leaves every other
+// cell as it was and applies no limiter: a plain Cartesian grid is left untouched.
+// der_gradvec_eval_recon is der_gradvec_eval on every grid.
+void der_grad_eval_recon(const GridGeometry& g, const DerCoef& coef, int limiter,
+                         const Array1<double>& phi, Array1<double>& dphix, Array1<double>& dphiy);
+void der_gradvec_eval_recon(const GridGeometry& g, const DerCoef& coef, int limiter,
+                            const Array1<double>& u, const Array1<double>& v, Array1<double>& dux,
+                            Array1<double>& duy, Array1<double>& dvx, Array1<double>& dvy);
+
 // Plain stencil sums at one cell, without reconstruction or limiting; safe inside a caller's
 // parallel loop.
 double der_gradx_cell(const DerCoef& coef, int i, const Array1<double>& phi);

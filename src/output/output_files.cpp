@@ -198,7 +198,11 @@ void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool 
   b.push_back(line("  Current Velocity File:", name_of(s.group(og_vel).file)));
   if (s.group(og_eddy).on)
     b.push_back(line("  Eddy Viscosity File:", name_of(s.group(og_eddy).file)));
-  if (sediment || salinity) b.push_back(line("  Transport File:", name_of(s.group(og_trans).file)));
+  // The file the transport datasets go to: the sediment and salinity groups' own, which take
+  // the transport group's file only when they borrow its times.
+  if (sediment) b.push_back(line("  Transport File:", name_of(s.group(og_sed).file)));
+  if (salinity && (!sediment || s.group(og_salt).file != s.group(og_sed).file))
+    b.push_back(line("  Transport File:", name_of(s.group(og_salt).file)));
   if (sediment) b.push_back(line("  Morphology Change File:", name_of(s.group(og_morph).file)));
   if (s.group(og_wave).on) b.push_back(line("  Wave File:", name_of(s.group(og_wave).file)));
   if (s.group(og_met).on)

@@ -325,11 +325,16 @@ void initial_state(Simulation& sim) {
     wave_init(m, run, sim.steer, d);
 }
 
-void run_summary(FlowModel& m, const SteerSettings& steer, RunControl& run, Diag& d) {
+void run_summary(FlowModel& m, const SteerSettings& steer, const RunControl& run_in, Diag& d) {
   // The summary shows the bed method the run uses: none without sediment transport.
   SteerSettings shown = steer;
   if (shown.flow_to_wave_bed_elevation < 0) shown.flow_to_wave_bed_elevation = 1;
   if (!m.sed.calc_sediment_transport) shown.flow_to_wave_bed_elevation = 0;
+  // The run mode turns to constant waves only at the wave start-up, after the summary; the
+  // summary shows the waves that will drive the run.
+  RunControl run = run_in;
+  run.run_mode = run_mode_under_waves(m, run_in);
+  if (m.wave.const_waves) run.steering_flag = false;
   steer_print(run, shown, d);
   debug_print(d);
   grid_print(m.grid_settings, m.grid, d);

@@ -92,7 +92,8 @@ void wave_init_steered(Simulation& sim) {
   wave_model_run(sim.wave_model, wave_context(sim), d);
 
   steer_init(st, s, sim.run, sim.wave_model, m.grid, m.sed.calc_sediment_transport, d);
-  steer_intpcoef_flwav(st, s, m.grid, m.grid_settings, m.bound, d, sim.run.flow_path);
+  // "Poly2cart.xyz" of a mesh goes to the working directory, not beside the control file.
+  steer_intpcoef_flwav(st, s, m.grid, m.grid_settings, m.bound, d);
   steer_intpcoef_wavfl(st, s, m.grid, m.grid_settings, d);
   wave_grid_spacing(st, m.rol.roller, m.hydro.roller_flux_velocity);
   steer_dealloc(st);

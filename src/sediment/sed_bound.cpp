@@ -8,6 +8,7 @@
 
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
+#include "input/input.h"
 #include "kora/kora.h"
 #include "sediment/sed_step.h"
 
@@ -49,15 +50,6 @@ enum class StringKind { boundary, source };
               "  File: " + file, "  Cell string: " + path, "  " + what});
 }
 
-// A real dataset of exactly n values, or false.
-bool read_reals(kora_id group, const std::string& name, int n, std::vector<double>& out) {
-  kr_status st = 0;
-  int m = -1;
-  if (kr_get_property_number(group, name, m, st) < 0 || m != n) return false;
-  out.assign(static_cast<size_t>(n), 0.0);
-  return kr_read_property_float(group, name, n, out.data(), st) >= 0;
-}
-
 // One cell-string group: a record appended when it holds "Sed_Times". Card strings read their
 // cells from "Cells" (input-grid ids; they are mapped later).
 void read_group(kora_id file, const std::string& file_name, const std::string& path,
@@ -73,33 +65,33 @@ void read_group(kora_id file, const std::string& file_name, const std::string& p
   if (kr_get_property_number(g.id, "Sed_Times", n, st) < 0) return;
   SedBoundRec r;
   r.source = file_name + ", " + path;
-  std::vector<double> v;
-  if (n < 1 || !read_reals(g.id, "Sed_Times", n, v))
+  Array1<double> v;
+  if (n < 1 || !read_kora_array(g.id, "Sed_Times", n, v))
     format_error(d, kind, file_name, path,
                  "\"Sed_Times\" is not a one-dimensional real dataset of its length (" +
                      std::to_string(n) + " values)");
   for (int j = 1; j < n; ++j)
-    if (!(v[static_cast<size_t>(j)] > v[static_cast<size_t>(j - 1)]))
+    if (!(v(j + 1) > v(j)))
       format_error(d, kind, file_name, path,
                    "The times \"Sed_Times\" must increase: entry " + std::to_string(j + 1) +
-                       " is " + trim(fort_f(v[static_cast<size_t>(j)], 15, 4)) + " hours after " +
-                       trim(fort_f(v[static_cast<size_t>(j - 1)], 15, 4)));
+                       " is " + trim(fort_f(v(j + 1), 15, 4)) + " hours after " +
+                       trim(fort_f(v(j), 15, 4)));
   r.ntimes = n;
   r.times.resize(n);
-  for (int j = 1; j <= n; ++j) r.times(j) = v[static_cast<size_t>(j - 1)];
+  for (int j = 1; j <= n; ++j) r.times(j) = v(j);
   r.rates.resize(n, nsed, 0.0);
-  if (read_reals(g.id, "Sediment", n, v)) {
+  if (read_kora_array(g.id, "Sediment", n, v)) {
     r.iform = kind == StringKind::boundary ? 1 : 3;
-    for (int j = 1; j <= n; ++j) r.rates(j, 1) = v[static_cast<size_t>(j - 1)];
+    for (int j = 1; j <= n; ++j) r.rates(j, 1) = v(j);
   } else {
     r.iform = kind == StringKind::boundary ? 2 : 4;
     for (int k = 1; k <= nsed; ++k) {
       const std::string name = "Sediment_" + std::to_string(k);
-      if (!read_reals(g.id, name, n, v))
+      if (!read_kora_array(g.id, name, n, v))
         format_error(d, kind, file_name, path,
                      "Neither \"Sediment\" nor \"" + name + "\" holds " + std::to_string(n) +
                          " real values, one for each of \"Sed_Times\"");
-      for (int j = 1; j <= n; ++j) r.rates(j, k) = v[static_cast<size_t>(j - 1)];
+      for (int j = 1; j <= n; ++j) r.rates(j, k) = v(j);
     }
   }
   for (int k = 1; k <= nsed; ++k)

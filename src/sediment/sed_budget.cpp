@@ -87,13 +87,15 @@ void sed_budget(SedState& st, const SedSettings& s, const GridGeometry& g,
       add_bed(cur[1], v);
     }
   }
-  // What leaves through the open boundaries carries the concentration held beyond them.
+  // What leaves through the open boundaries carries the concentration held beyond them, with the
+  // water flux through the face that the transport equation carries it by. The cell's centre
+  // velocity would not do: next to a flux boundary it carries less than the boundary imposes, and
+  // the budget of a channel whose sediment is conserved would not close.
   for (const SedOpenFace& f : in.open_faces) {
     const int i = f.cell;
     const int k = f.face;
     const int gh = g.cell2cell(k, i);
-    const double q =
-        (in.u(i) * g.fnx(k, i) + in.v(i) * g.fny(k, i)) * g.ds(k, i) * in.dt * in.h(i) / rho_s;
+    const double q = in.flux(k, i) * in.dt / rho_s;
     for (int ks = 1; ks <= n; ++ks) {
       cur[static_cast<size_t>(ks)].net_efflux += st.Ctk(gh, ks) * q;
       cur[0].net_efflux += st.Ctk(gh, ks) * q;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "flow/friction.h"
 #include "sediment/sed_coef.h"
 
 namespace kav {
@@ -105,7 +106,7 @@ double sedcap_watanabe_tau(double rhow, double d50, double tauc, double phi, dou
   const double r = std::max(aw / (2.5 * d50), 1.0);
   const double fw = std::exp(5.5 * std::pow(r, -0.2) - 6.3);
   const double tauw = 0.5 * rhow * fw * uw * uw;
-  return std::hypot(tauc + tauw * std::cos(phi), tauw * std::sin(phi));
+  return fric_wavecur_vecsum(tauc, tauw, phi);
 }
 
 double sedcap_watanabe_rate(double watanabe_coef, double u, double tau, double taucr, double xi) {

@@ -114,8 +114,7 @@ struct SedBudgetInputs {
   const Array1<double>& h;
   const Array1<double>& h1;
   const Array1<double>& h2;  // read only with three time levels
-  const Array1<double>& u;
-  const Array1<double>& v;
+  const Array2<double>& flux;  // water flux through each face (m3/s, positive out of the cell)
   const Array1<int>& iwet;
   const Array1<double>& zb;
   double dt = 0.0;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "numerics/special_functions.h"
+
 namespace kav {
 
 namespace {
@@ -86,7 +88,7 @@ WaveBreaking wave_brk_model_b(double h, double hmax, double hrms, double f) {
   if (hrms < 1e-4) return b;
   const double r = hmax / hrms;
   const double qb = std::clamp(
-      1.0 + 0.942808986 * (r * r * r + 1.5 * r) * std::exp(-r * r) - std::erf(r), 0.0, 1.0);
+      1.0 + 0.942808986 * (r * r * r + 1.5 * r) * std::exp(-r * r) - erf_series(r), 0.0, 1.0);
   if (qb <= 0.05) return b;
   b.qb = qb;
   b.diss = -2.601269 * f * qb * hrms * hrms * hrms / std::max(h, 1e-4);

@@ -294,19 +294,14 @@ TEST_F(FricCards, InvalidValuesAreFatalNamingTheCard) {
   EXPECT_THROW(card("BOTTOM_ROUGHNESS_METHOD"), FatalError);
 }
 
-// The records of the defaults' summary, blank for blank: the label of the scaling factors keeps
-// its trailing blank on the screen and in the diagnostic file.
+// The records of the defaults' summary, the same on the screen and in the diagnostic file: the
+// dynamic method shows the roughness length the friction is computed from, and none of the
+// ripple methods and scaling factors that no step applies.
 TEST_F(FricCards, SummaryOfTheDefaults) {
   const std::vector<std::string> expected = {
       "  Bottom and Wall Friction",
       "    Dynamic bottom friction:    ON",
-      "    Wave-ripple method:         VAN_RIJN",
-      "    Current-ripple method:      SOULSBY",
-      "    Roughness scaling factors: ",
-      "      Ripple:                   1.00000",
-      "      Dune:                     1.00000",
-      "      Grain:                    1.00000",
-      "      Transport:                1.00000",
+      "    Bed Roughness Length:        1.000E-05 m",
       "    Wall Friction:              ON",
       "    Wall Friction Factor:        1.000",
       "    Bed-slope Friction Factor:  OFF",

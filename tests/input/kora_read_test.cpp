@@ -291,6 +291,18 @@ TEST_F(KoraRead, SeriesArraysAndTheirFailures) {
                       "ERROR: Could not read array from\n  File: " + file + "\n  Group: " + group +
                           "\n  Array: " + name + "\n"));
   }
+
+  // The one reader of such arrays, on a group already open: any length, a given length, or none.
+  ASSERT_GE(kr_open_file(file, true, fid, st), 0);
+  ASSERT_GE(kr_open_group(fid, "Curves/Tide", grp, st), 0);
+  Array1<double> out;
+  EXPECT_TRUE(read_kora_array(grp, "Flow", -1, out));
+  EXPECT_EQ(out.vec(), flow);
+  EXPECT_TRUE(read_kora_array(grp, "Flow", 3, out));
+  EXPECT_FALSE(read_kora_array(grp, "Flow", 4, out));
+  EXPECT_FALSE(read_kora_array(grp, "Times", -1, out));
+  kr_close_group(grp, st);
+  kr_close_file(fid, st);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Gradient evaluation: exactness of every builder, the evaluators' handling of their arrays,
-// the bed slopes of the set-up, and independence of the thread count.
+// Gradient evaluation: exactness of every builder, the evaluators' handling of their arrays (the
+// reconstruction variants included), the bed slopes of the set-up, and independence of the
+// thread count.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -310,6 +311,156 @@ TEST(DerEval, ThreadCountDoesNotChangeResults) {
       const auto four = run(4, limiter);
       for (size_t k = 0; k < one.first.size(); ++k) EXPECT_EQ(one.first[k], four.first[k]);
       EXPECT_EQ(one.second, four.second) << limiter;
+    }
+  }
+}
+
+// ---- The reconstruction variants: on a telescoping grid the scalar one refreshes the joint
+// cells alone and limits nothing; on a plain Cartesian grid it changes nothing; on a mesh, and for
+// vectors everywhere, it is the ordinary evaluator.
+
+double plane(double x, double y) { return 2.0 + 0.3 * x - 0.7 * y; }
+constexpr double kSx = 0.3, kSy = -0.7;
+constexpr double kMark = 99.0;  // a value no evaluation produces
+
+bool is_joint(const GridGeometry& g, int i) {
+  for (int j = 1; j <= g.ncells_joint; ++j) {
+    if (g.idcelljoint(j) == i) return true;
+  }
+  return false;
+}
+
+// A telescoping grid, with a field that is linear along x and quadratic along y. The joint cells
+// get what der_grad_eval gives them from the same entry, the other cells keep their entries to the
+// bit, and no limiter acts. A constant field gets a zero gradient at every joint cell.
+TEST(DerEvalRecon, TelescopingJointCellsAloneAreRefreshed) {
+  Model m(testing::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6), der_cbggcr);
+  ASSERT_EQ(m.a.method, der_cbggcr);
+  ASSERT_GT(m.g.ncells_joint, 0);
+  const Array1<double> phi =
+      test::field(m.g, [](double x, double y) { return plane(x, y) + 0.01 * y * y; });
+  const Array1<double> flat = test::field(m.g, [](double, double) { return 3.7; });
+  const int n = m.g.ncellsD;
+  Array1<double> entry_x(n), entry_y(n);
+  for (int i = 1; i <= n; ++i) {
+    entry_x(i) = 0.01 * i;
+    entry_y(i) = -0.02 * i;
+  }
+  Array1<double> want_x = entry_x, want_y = entry_y;
+  der_grad_eval(m.g, m.a, limiter_none, phi, want_x, want_y);
+  for (int limiter = limiter_none; limiter <= limiter_lcdv; ++limiter) {
+    SCOPED_TRACE("limiter " + std::to_string(limiter));
+    Array1<double> gx = entry_x, gy = entry_y;
+    der_grad_eval_recon(m.g, m.a, limiter, phi, gx, gy);
+    for (int i = 1; i <= n; ++i) {
+      const bool joint = i <= m.g.ncells && is_joint(m.g, i);
+      ASSERT_EQ(gx(i), joint ? want_x(i) : entry_x(i)) << "cell " << i;
+      ASSERT_EQ(gy(i), joint ? want_y(i) : entry_y(i)) << "cell " << i;
+    }
+    Array1<double> zx(n, 0.0), zy(n, 0.0);
+    der_grad_eval_recon(m.g, m.a, limiter, flat, zx, zy);
+    for (int i = 1; i <= m.g.ncells; ++i) {
+      EXPECT_NEAR(zx(i), 0.0, 1e-13) << i;
+      EXPECT_NEAR(zy(i), 0.0, 1e-13) << i;
+    }
+  }
+}
+
+// Method 1: the joint cells get their plain stencil sums, the other cells keep what they held.
+// A joint cell whose x stencil is empty gets 0 in x before its reconstruction terms; with
+// method 2 those terms are the cross weights times the y-gradient held on entry.
+TEST(DerEvalRecon, PlainSumsAndEmptyStencils) {
+  Model m1(testing::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6), der_cbggcr);
+  const Array1<double> phi = test::field(m1.g, plane);
+  DerCoef plain = m1.a;
+  plain.method = der_cbgg;
+  Array1<double> gx(m1.g.ncellsD, kMark), gy(m1.g.ncellsD, kMark);
+  der_grad_eval_recon(m1.g, plain, limiter_minmod, phi, gx, gy);
+  for (int i = 1; i <= m1.g.ncells; ++i) {
+    if (is_joint(m1.g, i)) {
+      EXPECT_EQ(gx(i), der_gradx_cell(plain, i, phi)) << i;
+      EXPECT_EQ(gy(i), der_grady_cell(plain, i, phi)) << i;
+    } else {
+      EXPECT_EQ(gx(i), kMark) << i;
+      EXPECT_EQ(gy(i), kMark) << i;
+    }
+  }
+
+  DerCoef recon = m1.a;
+  int cell = 0;
+  for (int j = 1; j <= m1.g.ncells_joint && cell == 0; ++j) {
+    if (recon.nrx(m1.g.idcelljoint(j)) > 0) cell = m1.g.idcelljoint(j);
+  }
+  ASSERT_NE(cell, 0) << "no joint cell with x reconstruction terms";
+  recon.nsx(cell) = 0;
+  Array1<double> hx(m1.g.ncellsD, 0.0), hy(m1.g.ncellsD, 0.0);
+  for (int i = 1; i <= m1.g.ncellsD; ++i) hy(i) = 0.01 * i;
+  const Array1<double> hy_in = hy;
+  double expect = 0.0;
+  for (int k = 1; k <= recon.nrx(cell); ++k) expect += recon.wxy(k, cell) * hy_in(recon.irx(k, cell));
+  der_grad_eval_recon(m1.g, recon, limiter_none, phi, hx, hy);
+  EXPECT_DOUBLE_EQ(hx(cell), expect);
+  EXPECT_NE(expect, 0.0);
+}
+
+// A plain Cartesian grid has no joint cells: nothing changes, whatever the limiter.
+TEST(DerEvalRecon, CartesianGridIsLeftUntouched) {
+  Model m(testing::cartesian_grid({3, 7, 5, 11, 2, 6, 4}, {4, 9, 2, 8, 5, 3}), der_cbgg);
+  ASSERT_EQ(m.g.ncells_joint, 0);
+  const Array1<double> phi = test::field(m.g, plane);
+  for (int limiter = 0; limiter <= 9; ++limiter) {
+    Array1<double> gx(m.g.ncellsD, kMark), gy(m.g.ncellsD, -kMark);
+    der_grad_eval_recon(m.g, m.a, limiter, phi, gx, gy);
+    for (int i = 1; i <= m.g.ncellsD; ++i) {
+      ASSERT_EQ(gx(i), kMark) << "limiter " << limiter << " cell " << i;
+      ASSERT_EQ(gy(i), -kMark) << "limiter " << limiter << " cell " << i;
+    }
+  }
+}
+
+// On a mesh the scalar variant is der_grad_eval, limiter included; the vector variant is
+// der_gradvec_eval on every grid form. A linear field is exact at the interior mesh cells.
+TEST(DerEvalRecon, MeshAndVectorVariantsAreTheOrdinaryEvaluators) {
+  GridGeometry poly = testing::cartesian_grid({3, 7, 5, 11, 2, 6, 4}, {4, 9, 2, 8, 5, 3});
+  poly.nfaces = poly.ncells;
+  poly.ncells_simple = 0;
+  poly.idcellsimple.clear();
+  Model mesh(std::move(poly), der_cbggcr);
+  Model tel(testing::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6), der_cbggcr);
+  Model cart(testing::uniform_grid(6, 5, 10.0), der_cbgg);
+  auto curl = [](double x, double y) { return 1.0 + 0.01 * x * y - 0.002 * x * x; };
+  for (Model* m : {&mesh, &tel, &cart}) {
+    const Array1<double> phi = test::field(m->g, plane);
+    const Array1<double> psi = test::field(m->g, curl);
+    for (int limiter = 0; limiter <= 8; ++limiter) {
+      SCOPED_TRACE("nfaces " + std::to_string(m->g.nfaces) + " limiter " + std::to_string(limiter));
+      const int n = m->g.ncellsD;
+      Array1<double> ax(n, 0.1), ay(n, 0.2), bx(n, 0.1), by(n, 0.2), cx(n, 0.3), cy(n, 0.4);
+      Array1<double> ex(n, 0.3), ey(n, 0.4);
+      der_gradvec_eval(m->g, m->a, limiter, phi, psi, ax, ay, cx, cy);
+      der_gradvec_eval_recon(m->g, m->a, limiter, phi, psi, bx, by, ex, ey);
+      for (int i = 1; i <= n; ++i) {
+        ASSERT_EQ(ax(i), bx(i)) << i;
+        ASSERT_EQ(ay(i), by(i)) << i;
+        ASSERT_EQ(cx(i), ex(i)) << i;
+        ASSERT_EQ(cy(i), ey(i)) << i;
+      }
+      if (m != &mesh) continue;
+      Array1<double> sx(n, 0.1), sy(n, 0.2), tx(n, 0.1), ty(n, 0.2);
+      der_grad_eval(m->g, m->a, limiter, psi, sx, sy);
+      der_grad_eval_recon(m->g, m->a, limiter, psi, tx, ty);
+      for (int i = 1; i <= n; ++i) {
+        ASSERT_EQ(sx(i), tx(i)) << i;
+        ASSERT_EQ(sy(i), ty(i)) << i;
+      }
+      if (limiter != limiter_none) continue;
+      Array1<double> lx(n, kSx), ly(n, kSy);
+      der_grad_eval_recon(m->g, m->a, limiter, phi, lx, ly);
+      for (int i = 1; i <= m->g.ncells; ++i) {
+        if (!test::interior(m->g, i)) continue;
+        EXPECT_NEAR(lx(i), kSx, 1e-12) << i;
+        EXPECT_NEAR(ly(i), kSy, 1e-12) << i;
+      }
     }
   }
 }

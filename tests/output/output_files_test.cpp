@@ -74,6 +74,43 @@ TEST(OutputFiles, NamesFollowTheInputVersion) {
   EXPECT_DOUBLE_EQ(julian.s.time_ref_out, 2451544.5);  // 2000-01-01 00:00:00
 }
 
+// "Transport File:" names the file the sediment and salinity datasets are written to: their own
+// groups' files, or the transport group's when only TRANS_OUT_TIMES_LIST gives them times.
+TEST(OutputFiles, TheTransportFileIsTheOneWritten) {
+  struct Case {
+    int sed_list, sal_list, trans_list;
+    bool sediment, salinity;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {1, 0, 0, true, false, {"bay_sed.h5"}},
+      {1, 1, 2, true, true, {"bay_sed.h5", "bay_salt.h5"}},
+      {0, 0, 1, true, true, {"bay_trans.h5"}},
+      {0, 2, 0, false, true, {"bay_salt.h5"}},
+  };
+  for (const Case& k : cases) {
+    InitCase r;
+    r.s.time_lists[0] = {0.0, 1.0};
+    r.s.time_lists[1] = {0.0, 2.0};
+    r.s.group(og_sed).time_list_id = k.sed_list;
+    r.s.group(og_salt).time_list_id = k.sal_list;
+    r.s.group(og_trans).time_list_id = k.trans_list;
+    r.x.calc_sediment_transport = k.sediment;
+    r.x.calc_salinity = k.salinity;
+    r.init();
+    CapturedDiag p;
+    output_print(r.s, false, k.sediment, k.salinity, p.d);
+    std::string want;
+    for (const std::string& f : k.files) want += "  Transport File:               " + f + "\n";
+    const std::string sum = p.screen();
+    const size_t at = sum.find("  Transport File:");
+    ASSERT_NE(at, std::string::npos) << sum;
+    EXPECT_EQ(sum.substr(at, want.size()), want) << sum;
+    EXPECT_EQ(sum.find("  Transport File:", at + want.size()), std::string::npos) << sum;
+    if (k.sediment) EXPECT_EQ(r.s.group(og_sed).file, r.t.dir() + k.files[0]);
+  }
+}
+
 TEST(OutputFiles, SummaryBlock) {
   InitCase r;
   r.s.simulation_label = "Bay run";

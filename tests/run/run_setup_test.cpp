@@ -235,7 +235,7 @@ TEST(Program, FlowRunWritesBannerAndDiagnosticFile) {
   };
   for (const std::string r :
        {" UNKNOWN_CARD not found", "Grid ", "  Depth Dataset:                ",
-        "    Roughness scaling factors: ", "  START OF SIMULATION ", "  END OF SIMULATION "}) {
+        "    Dynamic bottom friction:    ON", "  START OF SIMULATION ", "  END OF SIMULATION "}) {
     EXPECT_TRUE(has(r)) << "'" << r << "'";
   }
   const auto step = std::find_if(records.begin(), records.end(),
@@ -282,6 +282,21 @@ TEST(Program, ConstantWavesWithAWaveSimulationFileRunWithoutSteering) {
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(out.find("Waves are not available"), std::string::npos) << out;
   EXPECT_NE(out.find("ntime=      50"), std::string::npos) << out;
+  // The summary shows the waves that drive the run, and no steering.
+  const std::string diag = read_file(t.file("KAV_DIAG.txt"));
+  for (const std::string& text : {std::string(out), diag}) {
+    EXPECT_NE(text.find("  Wave Mass Flux:               "), std::string::npos) << text;
+    EXPECT_NE(text.find("    Wave-Current Mean Bottom Shear Stress Model: "), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Steering Mode:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("KAV-Wave Sim File:"), std::string::npos) << text;
+  }
+  // Without waves the summary has no wave lines.
+  t.write("c.kvcards", "GRID_FILE g.cart\nHYDRO_TIMESTEP 7.2\nSIMULATION_DURATION 0.1\n");
+  const std::string calm = run_program(cards, status);
+  EXPECT_EQ(status, 0) << calm;
+  EXPECT_EQ(calm.find("Wave Mass Flux"), std::string::npos) << calm;
+  EXPECT_EQ(calm.find("Wave-Current Mean Bottom Shear Stress Model"), std::string::npos) << calm;
 }
 
 TEST(Program, WaveModelAloneStopsWithoutItsInputFiles) {

@@ -11,6 +11,7 @@
 
 #include "core/fatal_error.h"
 #include "run/steer_case.h"
+#include "support/temp_dir.h"
 #include "support/threads.h"
 
 namespace kav {
@@ -440,8 +441,15 @@ TEST(SteerRun, AMeshRunsCoupledAndASecondRunReadsTheCachedStencils) {
   auto beach = [](double x) { return 3.0 - x / 50.0; };
   SteerCase a;
   a.mesh_beach(28, 3, 5.0, beach);
+  // "Poly2cart.xyz" lies in the working directory, not beside the control file.
+  testing::TempDir work;
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(work.dir());
   a.setup(test::basic_cards(5.0, cards), test::wave_options(1, 0),
           test::wave_spectrum_file(12, 0.1, 1.0));
+  std::filesystem::current_path(was);
+  EXPECT_TRUE(std::filesystem::exists(work.file("Poly2cart.xyz")));
+  EXPECT_FALSE(std::filesystem::exists(a.t.file("Poly2cart.xyz")));
   EXPECT_NE(a.screen().find("Saving flow-to-wave interpolation coefficients"), std::string::npos);
   EXPECT_NE(a.screen().find("Saving wave-to-flow interpolation coefficients"), std::string::npos);
   for (int n = 0; n < 3; ++n) a.step();

@@ -22,7 +22,8 @@ constexpr double kRho = 2650.0;
 struct Basin {
   GridGeometry g;
   BedCase c;
-  Array1<double> h, h1, h2, u, v, zb;
+  Array1<double> h, h1, h2, zb;
+  Array2<double> flux;
   Array1<int> iwet;
   std::vector<SedOpenFace> open;
   double dt = 10.0;
@@ -33,9 +34,8 @@ struct Basin {
         h(g.ncellsD, 1.0),
         h1(h),
         h2(h),
-        u(g.ncellsD, 0.0),
-        v(u),
         zb(g.zb),
+        flux(g.nmaxfaces, g.ncellsD, 0.0),
         iwet(g.ncellsD, 1) {
     c.s.global_sediment_balance = true;
     c.st.one_minus_porosity = 0.5;
@@ -43,7 +43,7 @@ struct Basin {
   }
   std::string run() {
     CapturedDiag cd;
-    sed_budget(c.st, c.s, g, {h, h1, h2, u, v, iwet, zb, dt, time_levels, 1.25, 1.5, 0.25, open},
+    sed_budget(c.st, c.s, g, {h, h1, h2, flux, iwet, zb, dt, time_levels, 1.25, 1.5, 0.25, open},
                cd.d);
     return cd.screen();
   }
@@ -113,7 +113,9 @@ TEST(SedBudget, WhatLeavesThroughAnOpenBoundaryIsCounted) {
   Basin b(2, 1, 1);
   const int k = testing::face_towards(b.g, 2, 2);
   b.open = {{2, k}};
-  b.u(2) = 0.1;
+  // 1 m3/s leaves through the face (0.1 m/s over 10 m of a 1 m deep face), whatever the cell's
+  // centre velocity: the budget counts what the transport equation carries through the face.
+  b.flux(k, 2) = 1.0;
   b.c.st.Ctk(b.g.cell2cell(k, 2), 1) = 2.0;
   b.c.st.Ctk1(2, 1) = 1.0;
   b.c.st.Ctk(2, 1) = 0.8;
@@ -121,6 +123,10 @@ TEST(SedBudget, WhatLeavesThroughAnOpenBoundaryIsCounted) {
   const SedBalance& cur = b.c.st.sed_balance_current[0];
   EXPECT_NEAR(cur.net_efflux, 0.1 * 10.0 * 10.0 * 1.0 * 2.0 / kRho, 1e-15);
   EXPECT_NEAR(cur.balance, 0.0, 1e-15);
+  // An inflow through the face counts negative.
+  b.flux(k, 2) = -0.5;
+  b.run();
+  EXPECT_NEAR(b.c.st.sed_balance_current[0].net_efflux, -0.5 * 10.0 * 2.0 / kRho, 1e-15);
 
   // Three time levels weigh the storage with the scheme's coefficients.
   Basin t(2, 1, 1);

@@ -129,6 +129,23 @@ TEST(SedAdaptation, ClearWaterClimbsToTheCapacity) {
   }
 }
 
+// A channel fed its capacity through a flux boundary, its bed free: the sediment the water and
+// the bed gained is what came in through the boundaries less what left, and the budget's
+// cumulative line says so. Its efflux is carried by the face fluxes the transport equation uses;
+// the boundary cells' centre velocities carry less than the boundary imposes and left the budget
+// several per cent open.
+TEST(SedBudgetRun, AChannelsBudgetClosesOnTheFluxesThroughItsBoundaries) {
+  SedChannel ch(12, 2, 50.0, 2.0, 120.0, 30.0,
+                "CONSTANT_GRAIN_SIZE 0.2\nGLOBAL_SEDIMENT_BUDGET ON\n");
+  FlowModel& m = ch.c.m;
+  const double m0 = inventory(m);
+  for (int n = 0; n < 120; ++n) ch.c.step();
+  const SedBalance& cum = m.sed_state.sed_balance_cumulative[0];
+  ASSERT_GT(std::fabs(cum.net_efflux), 0.0) << "nothing crossed the boundaries";
+  EXPECT_NEAR(inventory(m) - m0, -cum.net_efflux, 1e-3 * cum.volume_sum);
+  EXPECT_LT(std::fabs(cum.error_percent), 0.1) << cum.error_percent;
+}
+
 // With the bed free, the first step's bed change is the exchange with the water over the step.
 TEST(SedAdaptation, FirstBedChangeIsTheExchange) {
   SedChannel ch(12, 2, 50.0, 2.0, 120.0, 30.0, kAdaptCards);
