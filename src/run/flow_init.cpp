@@ -315,7 +315,8 @@ void initial_state(Simulation& sim) {
     const HotstartSettings& hs = m.hotstart;
     flow_derive_state(
         m, d,
-        {hs.initial_condition_read, hs.ic_wetdry_read, hs.ic_gradients_read, hs.ic_face_bed_read});
+        {hs.initial_condition_read, hs.ic_wetdry_read, hs.ic_gradients_read, hs.ic_face_bed_read,
+         true});
     if (m.sed.calc_sediment_transport) sed_hotstart_equilibrium(m, d);
   }
   // Run mode 3: the wave model runs once at the start, and the first wave fields come from it.
