@@ -120,7 +120,7 @@ struct DerivedGiven {
   bool fluxes = false;
   bool flags = false;
   bool gradients = false;
-  bool face_bed = false;  // the face beds stand as read
+  bool face_bed = false;   // the face beds stand as read
   bool dry_water = false;  // the water held by dry cells (hdry) stands as the hot start set it
 };
 void flow_derive_state(FlowModel& m, Diag& d, DerivedGiven given = {});

@@ -35,8 +35,8 @@ struct Bowl {
   double period = 400.0;  // s
   int steps_per_period = 80;
   int periods = 3;
-  int n = 48;         // cells along each side
-  double dx = 50.0;   // m
+  int n = 48;        // cells along each side
+  double dx = 50.0;  // m
   double omega() const { return 2.0 * kPi / period; }
   double h0() const { return omega() * omega() * a * a / (2.0 * kGrav); }
   double dt() const { return period / steps_per_period; }
@@ -82,9 +82,9 @@ double water(const Bowl& b, const std::vector<double>& eta) {
   double v = 0.0;
   for (int j = 1; j <= b.n; ++j)
     for (int i = 1; i <= b.n; ++i)
-      v += std::max(eta[static_cast<size_t>((j - 1) * b.n + i - 1)] - b.bed(b.xc(i), b.xc(j)),
-                    0.0) *
-           b.dx * b.dx;
+      v +=
+          std::max(eta[static_cast<size_t>((j - 1) * b.n + i - 1)] - b.bed(b.xc(i), b.xc(j)), 0.0) *
+          b.dx * b.dx;
   return v;
 }
 
@@ -118,12 +118,12 @@ int run_kav2d(const testing::TempDir& t) {
 
 // The figures the benchmark is judged by.
 struct Figures {
-  double volume_error = 0.0;  // water gained at the end of the run, over the initial condition's
-  double max_speed = 0.0;           // the largest current anywhere, over the exact amplitude
-  double cross_flow = 0.0;          // the largest |v| inside, over the exact amplitude
-  double mirror_inside = 0.0;       // level differences of mirrored cells, over the rim's swing
+  double volume_error = 0.0;   // water gained at the end of the run, over the initial condition's
+  double max_speed = 0.0;      // the largest current anywhere, over the exact amplitude
+  double cross_flow = 0.0;     // the largest |v| inside, over the exact amplitude
+  double mirror_inside = 0.0;  // level differences of mirrored cells, over the rim's swing
   double mirror_shore = 0.0;
-  int mirror_flags = 0;  // mirrored pairs with one cell wet and the other dry (all records)
+  int mirror_flags = 0;       // mirrored pairs with one cell wet and the other dry (all records)
   std::vector<double> decay;  // the amplitude's factor over each period
 };
 
@@ -150,8 +150,7 @@ double hotstart_volume(const std::string& file, const Bowl& b) {
 Figures measure(const testing::TempDir& t, const Bowl& b, double v0) {
   Figures f;
   const auto wse = testing::read_stored(t.file("case_sol.h5"), "Simulation/Water_Elevation");
-  const auto vel =
-      testing::read_stored(t.file("case_sol.h5"), "Simulation/Current_Velocity", true);
+  const auto vel = testing::read_stored(t.file("case_sol.h5"), "Simulation/Current_Velocity", true);
   EXPECT_EQ(wse.rows.size(), static_cast<size_t>(b.steps() + 1));
   EXPECT_EQ(vel.rows.size(), wse.rows.size());
   const size_t nrec = std::min(wse.rows.size(), vel.rows.size());
@@ -217,10 +216,10 @@ std::string report(const Figures& f, const Bowl& b) {
   return fmt::format(
       "volume at the end / initial condition's - 1: {:.3e}\n"
       "largest current / exact amplitude: {:.3f}\ninterior cross-flow / amplitude: {:.4f}\n"
-      "mirrored levels / rim swing: inside {:.5f}, shoreline {:.5f}; wet/dry mismatches {}\n"
+      "mirrored levels / rim swing: inside {:.3e}, shoreline {:.3e}; wet/dry mismatches {}\n"
       "amplitude factor per period:{} (backward Euler {:.4f})\n",
-      f.volume_error, f.max_speed, f.cross_flow, f.mirror_inside,
-      f.mirror_shore, f.mirror_flags, decay, b.scheme_factor());
+      f.volume_error, f.max_speed, f.cross_flow, f.mirror_inside, f.mirror_shore, f.mirror_flags,
+      decay, b.scheme_factor());
 }
 
 TEST(MovingShoreline, PlanarSurfaceInAParaboloidOnACartesianGrid) {
@@ -242,7 +241,6 @@ TEST(MovingShoreline, PlanarSurfaceInAParaboloidOnACartesianGrid) {
   EXPECT_LT(f.mirror_shore, 0.05) << r;
   EXPECT_EQ(f.mirror_flags, 0) << r;
 }
-
 
 // Cells that start dry hold the water their level gives, whichever way the run starts: from an
 // ASCII initial condition, from a model data file that keeps no dry-cell water, and from a level
