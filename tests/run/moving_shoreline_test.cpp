@@ -118,10 +118,11 @@ int run_kav2d(const testing::TempDir& t) {
 
 // The figures the benchmark is judged by.
 struct Figures {
-  double volume_error = 0.0;   // water gained at the end of the run, over the initial condition's
-  double max_speed = 0.0;      // the largest current anywhere, over the exact amplitude
-  double cross_flow = 0.0;     // the largest |v| inside, over the exact amplitude
-  double mirror_inside = 0.0;  // level differences of mirrored cells, over the rim's swing
+  double volume_error = 0.0;  // water gained at the end of the run, over the initial condition's
+  double max_speed = 0.0;     // the largest current anywhere, over the exact amplitude
+  double cross_flow = 0.0;    // the largest |v| inside, over the exact amplitude
+  double cross_flow_shore = 0.0;  // the same where the shoreline passes
+  double mirror_inside = 0.0;     // level differences of mirrored cells, over the rim's swing
   double mirror_shore = 0.0;
   int mirror_flags = 0;       // mirrored pairs with one cell wet and the other dry (all records)
   std::vector<double> decay;  // the amplitude's factor over each period
@@ -157,13 +158,8 @@ Figures measure(const testing::TempDir& t, const Bowl& b, double v0) {
   const int n = b.n;
   auto at = [n](int i, int j) { return static_cast<size_t>((j - 1) * n + i - 1); };
   auto wet = [&](size_t k, int i, int j) { return wse.rows[k][at(i, j)] > -998.0; };
-  // A cell inside: wet, with every cell within two of it wet.
-  auto inside = [&](size_t k, int i, int j) {
-    for (int jj = std::max(1, j - 2); jj <= std::min(n, j + 2); ++jj)
-      for (int ii = std::max(1, i - 2); ii <= std::min(n, i + 2); ++ii)
-        if (!wet(k, ii, jj)) return false;
-    return true;
-  };
+  // Inside: the cells the shoreline never reaches, two cells in from the zone it sweeps.
+  auto inside = [&](int i, int j) { return std::hypot(b.xc(i), b.xc(j)) < b.a - b.e - 2.0 * b.dx; };
   // The tilt and the mean current of the interior cells give the oscillation's amplitude, in
   // the level's units: alpha^2 + (2 h0 / (g a^2)) U^2 is constant in the exact solution.
   std::vector<double> amplitude;
@@ -181,11 +177,14 @@ Figures measure(const testing::TempDir& t, const Bowl& b, double v0) {
             ++f.mirror_flags;
           } else {
             const double dz = std::fabs(wse.rows[k][at(i, j)] - wse.rows[k][at(i, jm)]);
-            double& worst = inside(k, i, j) && inside(k, i, jm) ? f.mirror_inside : f.mirror_shore;
+            double& worst = inside(i, j) ? f.mirror_inside : f.mirror_shore;
             worst = std::max(worst, dz / b.rim_swing());
           }
         }
-        if (!inside(k, i, j)) continue;
+        if (!inside(i, j)) {
+          f.cross_flow_shore = std::max(f.cross_flow_shore, std::fabs(v) / b.speed());
+          continue;
+        }
         f.cross_flow = std::max(f.cross_flow, std::fabs(v) / b.speed());
         const double x = b.xc(i);
         const double z = wse.rows[k][at(i, j)];
@@ -215,11 +214,12 @@ std::string report(const Figures& f, const Bowl& b) {
   for (const double d : f.decay) decay += fmt::format(" {:.4f}", d);
   return fmt::format(
       "volume at the end / initial condition's - 1: {:.3e}\n"
-      "largest current / exact amplitude: {:.3f}\ninterior cross-flow / amplitude: {:.4f}\n"
+      "largest current / exact amplitude: {:.3f}\n"
+      "cross-flow / amplitude: inside {:.4f}, where the shoreline passes {:.4f}\n"
       "mirrored levels / rim swing: inside {:.3e}, shoreline {:.3e}; wet/dry mismatches {}\n"
       "amplitude factor per period:{} (backward Euler {:.4f})\n",
-      f.volume_error, f.max_speed, f.cross_flow, f.mirror_inside, f.mirror_shore, f.mirror_flags,
-      decay, b.scheme_factor());
+      f.volume_error, f.max_speed, f.cross_flow, f.cross_flow_shore, f.mirror_inside,
+      f.mirror_shore, f.mirror_flags, decay, b.scheme_factor());
 }
 
 TEST(MovingShoreline, PlanarSurfaceInAParaboloidOnACartesianGrid) {
@@ -240,6 +240,15 @@ TEST(MovingShoreline, PlanarSurfaceInAParaboloidOnACartesianGrid) {
   EXPECT_LT(f.mirror_inside, 0.01) << r;
   EXPECT_LT(f.mirror_shore, 0.05) << r;
   EXPECT_EQ(f.mirror_flags, 0) << r;
+  // A cell holds no water until the level passes its centre's bed and then fills from whichever
+  // neighbours are wet, along the shore too: the staircase shoreline drives a current along it
+  // (about 0.6 of the amplitude where the shoreline passes, 0.06 two cells inside) and damps the
+  // rocking by about 0.03 a period more than the time scheme. These bounds hold the figures
+  // where they stand.
+  EXPECT_LT(f.cross_flow, 0.07) << r;
+  EXPECT_LT(f.cross_flow_shore, 0.7) << r;
+  ASSERT_EQ(f.decay.size(), static_cast<size_t>(b.periods)) << r;
+  for (const double d : f.decay) EXPECT_NEAR(d, b.scheme_factor() - 0.03, 0.015) << r;
 }
 
 // Cells that start dry hold the water their level gives, whichever way the run starts: from an
