@@ -1,6 +1,7 @@
 // Wetting and drying: which cells take part in the flow equations, and water ponding.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "flow/hydro.h"
@@ -38,7 +39,8 @@ int wet_second(const Array1<int>& iwet, const GridGeometry& g, int i, int dir) {
 
 // The channel rules of Cartesian and telescoping grids: a wet cell dries with fewer than two
 // wet neighbours, in a one-cell-wide channel shallower than the one-cell drying depth, or in a
-// two-cell-wide channel shallower than the two-cell drying depth.
+// two-cell-wide channel shallower than the two-cell drying depth. Each rule only ever dries, so
+// the sweeps reach the same flags in any order of the cells.
 bool channel_dries(const FlowState& f, const HydroSettings& s, const GridGeometry& g, int i) {
   int nwet = 0;
   int s13 = 0;
@@ -53,10 +55,13 @@ bool channel_dries(const FlowState& f, const HydroSettings& s, const GridGeometr
   if (g.ncface(i) == 0 || nwet < 2) return true;
   const double h = f.h(i);
   if ((s13 == 0 || s24 == 0) && h < s.drying_depth_one_cell) return true;
+  // A cell dries when the bank is on one side and the other bank two cells away on the other,
+  // in each of the four directions: leaving one out would dry a channel on one bank and keep its
+  // mirror image on the other.
   if (h < s.drying_depth_two_cell) {
-    if (wet_across(f.iwet, g, i, 1) + wet_second(f.iwet, g, i, 3) == 0) return true;
-    if (wet_across(f.iwet, g, i, 2) + wet_second(f.iwet, g, i, 4) == 0) return true;
-    if (wet_across(f.iwet, g, i, 4) + wet_second(f.iwet, g, i, 2) == 0) return true;
+    for (const auto& [across, second] : {std::pair{1, 3}, {3, 1}, {2, 4}, {4, 2}}) {
+      if (wet_across(f.iwet, g, i, across) + wet_second(f.iwet, g, i, second) == 0) return true;
+    }
   }
   return false;
 }

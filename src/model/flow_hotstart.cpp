@@ -92,6 +92,10 @@ void hotstart_init(FlowModel& m, Diag& d) {
     // The step's own wet flags, where the file kept them, decide; the depth test only stands in
     // for them in files without them.
     const bool dry = keep_wet && i <= g.ncells ? f.iwet(i) == 0 : depth < s.hmin + 1e-5;
+    // A cell that starts dry holds the water its level gives, none where the level lies at or
+    // below the bed; its level is replaced below and no longer tells. A file that kept the
+    // water of its dry cells knows better.
+    if (!hs.ic_hdry_read && i <= g.ncells) f.hdry(i) = dry ? std::max(depth, 0.0) : 0.0;
     if (dry) {
       f.iwet(i) = 0;
       f.h(i) = keep_depth ? f.h(i) : s.hmin;

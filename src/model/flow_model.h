@@ -112,13 +112,16 @@ void flow_debug_output(const FlowModel& m, Diag& d);
 // that wet or dry, as it would have without the restart. With gradients_given (a hot-start file
 // kept the gradients the step left) the velocity gradients stand as read, and the face values,
 // friction and eddy viscosity are taken with them; with face_bed the face beds stand as read.
+// Without dry_water a dry cell holds the water its level gives (none at or below its bed), not
+// what an earlier state left in hdry.
 // The bed slopes follow from the bed alone,
 // however often the state is derived.
 struct DerivedGiven {
   bool fluxes = false;
   bool flags = false;
   bool gradients = false;
-  bool face_bed = false;  // the face beds stand as read
+  bool face_bed = false;   // the face beds stand as read
+  bool dry_water = false;  // the water held by dry cells (hdry) stands as the hot start set it
 };
 void flow_derive_state(FlowModel& m, Diag& d, DerivedGiven given = {});
 

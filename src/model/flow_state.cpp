@@ -125,6 +125,10 @@ void flow_derive_state(FlowModel& m, Diag& d, DerivedGiven given) {
       flow_wetdry(f, s, g, m.links);
     }
   }
+  if (!given.dry_water) {
+    for (int i = 1; i <= g.ncells; ++i)
+      if (f.iwet(i) == 0) f.hdry(i) = std::max(f.p(i) * s.gravinv - g.zb(i), 0.0);
+  }
   // A closed basin is all dry until ponding is switched on: the wet-only gradient coefficients
   // must follow the flags the state has, or every gradient taken with them stays zero.
   der_coef_update(m.der, g, m.c2f, f.iwet, iwet_der, m.der_coef_b, d);

@@ -175,6 +175,80 @@ TEST_F(WetDry, TwoCellChannelDriesBelowTheTwoCellDepth) {
   }
 }
 
+// A channel two cells wide between dry banks, one side shallower than the two-cell drying depth
+// and the other deeper than the one-cell one: the shallow side dries and the deep side stays, on
+// whichever bank the shallow side lies and whichever way the channel runs.
+TEST_F(WetDry, TwoCellChannelDriesAlikeInEveryOrientation) {
+  const std::vector<std::string> east_west = {"999000999", "999999999", "999999999", "999000999"};
+  const std::vector<std::string> north_south = {"9999", "9999", "9999", "0990", "0990",
+                                                "0990", "9999", "9999", "9999"};
+  struct Case {
+    const char* name;
+    const std::vector<std::string>& rows;
+    int i0, i1, j0, j1;  // the channel's cells
+    bool shallow_first;  // the shallow side: the first row (column) of the channel, or the last
+    bool along_x;
+  };
+  const Case cases[] = {{"east-west, shallow south", east_west, 4, 6, 2, 3, true, true},
+                        {"east-west, shallow north", east_west, 4, 6, 2, 3, false, true},
+                        {"north-south, shallow west", north_south, 2, 3, 4, 6, true, false},
+                        {"north-south, shallow east", north_south, 2, 3, 4, 6, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    make(c.rows);
+    s.water_ponding = true;
+    auto shallow = [&](int i, int j) {
+      const int across = c.along_x ? j : i;
+      const int first = c.along_x ? c.j0 : c.i0;
+      return (across == first) == c.shallow_first;
+    };
+    for (int j = c.j0; j <= c.j1; ++j)
+      for (int i = c.i0; i <= c.i1; ++i)
+        test::set_zb(grid.g, grid.id(i, j), shallow(i, j) ? -0.08 : -0.3);
+    run();
+    for (int j = c.j0; j <= c.j1; ++j)
+      for (int i = c.i0; i <= c.i1; ++i)
+        EXPECT_EQ(wet(i, j), shallow(i, j) ? 0 : 1) << i << "," << j;
+  }
+}
+
+// Banks, shoals and channels of every kind at random, and their mirror images north-south and
+// east-west: the channel pass visits the cells in another order relative to the bed, and the
+// flags come out mirrored.
+TEST_F(WetDry, ChannelPassKeepsMirrorSymmetry) {
+  const int nx = 14, ny = 12;
+  const double depths[] = {0.0, 0.06, 0.08, 0.15, 0.3, 1.0};
+  std::mt19937 rng(61);
+  std::uniform_int_distribution<int> pick(0, 5);
+  std::vector<double> depth(static_cast<size_t>(nx * ny));
+  for (double& d : depth) d = depths[pick(rng)];
+  auto depth_at = [&](int i, int j) { return depth[static_cast<size_t>((j - 1) * nx + i - 1)]; };
+  const std::vector<std::string> rows(static_cast<size_t>(ny),
+                                      std::string(static_cast<size_t>(nx), '9'));
+  auto flags = [&](bool flip_i, bool flip_j) {
+    make(rows);
+    s.water_ponding = true;
+    for (int j = 1; j <= ny; ++j)
+      for (int i = 1; i <= nx; ++i)
+        test::set_zb(grid.g, grid.id(flip_i ? nx + 1 - i : i, flip_j ? ny + 1 - j : j),
+                     -depth_at(i, j));
+    run();
+    std::vector<int> w;  // in the unflipped cells' order
+    for (int j = 1; j <= ny; ++j)
+      for (int i = 1; i <= nx; ++i)
+        w.push_back(wet(flip_i ? nx + 1 - i : i, flip_j ? ny + 1 - j : j));
+    return w;
+  };
+  const std::vector<int> plain = flags(false, false);
+  EXPECT_EQ(flags(false, true), plain);
+  EXPECT_EQ(flags(true, false), plain);
+  EXPECT_EQ(flags(true, true), plain);
+  // Something was dried by the channel rules beyond the cells dry by their depth.
+  int dried = 0;
+  for (size_t c = 0; c < depth.size(); ++c) dried += depth[c] > 0.05 && plain[c] == 0 ? 1 : 0;
+  EXPECT_GT(dried, 5);
+}
+
 TEST_F(WetDry, NewlyWetCellStartsFromItsWetNeighbours) {
   make({"999", "999", "999"});
   s.water_ponding = true;

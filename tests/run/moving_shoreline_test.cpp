@@ -1,0 +1,414 @@
+// Moving shorelines run by the program and checked against exact solutions: Thacker's planar
+// surface rocking in a paraboloid bowl. The bowl's bed lies h0 (1 - r^2/a^2) below the datum; a
+// plane surface tilting along x with a uniform current along x is an exact solution of the
+// frictionless shallow-water equations there:
+//   level(x, t) = (e h0 / a^2) (2 x cos wt - e cos^2 wt),  u = -e w sin wt,  v = 0,
+// with w^2 = 2 g h0 / a^2. The water covers the disc of radius a centred at (e cos wt, 0), so
+// the shoreline moves by e each way. Advection and mixing are off (a uniform current has
+// neither), and with backward Euler in time the tilt and the current decay together by the
+// factor (1 + (w dt)^2)^(-1/2) a step.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "flow/flow_case.h"
+#include "output/output.h"
+#include "support/stored_dataset.h"
+#include "support/temp_dir.h"
+
+namespace kav {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kGrav = 9.81;
+
+// The bowl and its run: the shoreline moves by a tenth of the radius, 80 steps a period.
+struct Bowl {
+  double a = 1000.0;      // radius of the bowl at the datum (m)
+  double e = 100.0;       // the shoreline's excursion (m)
+  double period = 400.0;  // s
+  int steps_per_period = 80;
+  int periods = 2;
+  int n = 48;        // cells along each side
+  double dx = 50.0;  // m
+  double omega() const { return 2.0 * kPi / period; }
+  double h0() const { return omega() * omega() * a * a / (2.0 * kGrav); }
+  double dt() const { return period / steps_per_period; }
+  int steps() const { return steps_per_period * periods; }
+  // Cell centres, the bowl's centre in the middle of the grid.
+  double xc(int i) const { return (i - 0.5 * (n + 1)) * dx; }
+  double bed(double x, double y) const { return -h0() * (1.0 - (x * x + y * y) / (a * a)); }
+  double level(double x, double t) const {
+    const double c = std::cos(omega() * t);
+    return e * h0() / (a * a) * (2.0 * x * c - e * c * c);
+  }
+  double speed() const { return e * omega(); }  // the exact current's amplitude
+  // The exact level's swing at the rim.
+  double rim_swing() const { return 2.0 * e * h0() / a; }
+  // Backward Euler's amplitude factor over one period.
+  double scheme_factor() const {
+    const double wdt = omega() * dt();
+    return std::pow(1.0 + wdt * wdt, -0.5 * steps_per_period);
+  }
+};
+
+// The cells of a grid over the bowl, in the order of its files: centres from the bowl's centre,
+// areas, and the cell mirrored about the x axis (-1 for none).
+struct BowlGrid {
+  std::string cards;  // the grid cards
+  std::vector<double> x, y, area;
+  std::vector<int> mirror;
+  size_t size() const { return x.size(); }
+  void add(double xc, double yc, double a) {
+    x.push_back(xc);
+    y.push_back(yc);
+    area.push_back(a);
+  }
+  void find_mirrors() {
+    mirror.assign(size(), -1);
+    for (size_t c = 0; c < size(); ++c)
+      for (size_t m = 0; m < size(); ++m)
+        if (std::fabs(x[m] - x[c]) < 1e-6 && std::fabs(y[m] + y[c]) < 1e-6)
+          mirror[c] = static_cast<int>(m);
+  }
+};
+
+// b.n by b.n square cells.
+BowlGrid cartesian_bowl(const Bowl& b, const testing::TempDir& t) {
+  t.write("case.cart", test::cart_grid(b.n, b.n, b.dx, b.dx,
+                                       [&](int i, int j) { return -b.bed(b.xc(i), b.xc(j)); }));
+  BowlGrid r;
+  r.cards = "GRID_FILE case.cart\n";
+  for (int j = 1; j <= b.n; ++j)
+    for (int i = 1; i <= b.n; ++i) r.add(b.xc(i), b.xc(j), b.dx * b.dx);
+  r.find_mirrors();
+  return r;
+}
+
+// A telescoping grid: the square cells of the Cartesian grid, those within `half` of the centre
+// merged two by two into cells twice as large, the shoreline's zone left fine. Cells are numbered
+// by their south-west fine cell, row by row from the south; each side lists its neighbours from
+// west to east or from south to north.
+BowlGrid telescoping_bowl(const Bowl& b, const testing::TempDir& t, double half) {
+  const int n = b.n;
+  auto coarse = [&](int i, int j) {
+    return std::fabs(b.xc(i)) < half && std::fabs(b.xc(j)) < half;
+  };
+  // The south-west fine cell of the cell covering fine cell (i, j).
+  const int lo = static_cast<int>(std::lround(0.5 * (n + 1) - half / b.dx + 0.5));
+  auto corner = [&](int k) { return lo + ((k - lo) / 2) * 2; };
+  std::vector<int> owner(static_cast<size_t>(n * n), 0);
+  auto own = [&](int i, int j) -> int& { return owner[static_cast<size_t>((j - 1) * n + i - 1)]; };
+  struct Cell {
+    int i, j, size;
+  };
+  std::vector<Cell> cells;
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= n; ++i) {
+      const bool c = coarse(i, j);
+      if (c && (corner(i) != i || corner(j) != j)) continue;
+      cells.push_back({i, j, c ? 2 : 1});
+      const int id = static_cast<int>(cells.size());
+      for (int jj = j; jj < j + (c ? 2 : 1); ++jj)
+        for (int ii = i; ii < i + (c ? 2 : 1); ++ii) own(ii, jj) = id;
+    }
+  BowlGrid r;
+  r.cards = "GRID_FILE case.cart\n";
+  std::string text = fmt::format("bowl\n0.0 0.0 0.0 {}\n", cells.size());
+  for (size_t c = 0; c < cells.size(); ++c) {
+    const Cell& e = cells[c];
+    // The neighbours along one side: the cells covering the fine cells (i, j) ... stepping by
+    // (di, dj), each once.
+    auto side = [&](int i, int j, int di, int dj) {
+      std::vector<int> ids;
+      for (int k = 0; k < e.size; ++k, i += di, j += dj)
+        if (i >= 1 && i <= n && j >= 1 && j <= n && (ids.empty() || ids.back() != own(i, j)))
+          ids.push_back(own(i, j));
+      ids.resize(2, 0);
+      return fmt::format("{} {}", ids[0], ids[1]);
+    };
+    const double w = e.size * b.dx;
+    const double xc = b.xc(e.i) + 0.5 * (e.size - 1) * b.dx;
+    const double yc = b.xc(e.j) + 0.5 * (e.size - 1) * b.dx;
+    text += fmt::format("{} {} {} {} {} {} {} {} {} {:.17g}\n", c + 1, (e.i - 1) * b.dx + 0.5 * w,
+                        (e.j - 1) * b.dx + 0.5 * w, w, w, side(e.i, e.j + e.size, 1, 0),
+                        side(e.i + e.size, e.j, 0, 1), side(e.i, e.j - 1, 1, 0),
+                        side(e.i - 1, e.j, 0, 1), -b.bed(xc, yc));
+    r.add(xc, yc, w * w);
+  }
+  t.write("case.tel", text);
+  r.find_mirrors();
+  return r;
+}
+
+// The initial condition as a user writes it: the tilted plane where it lies above the bed, the
+// bed where it does not, in the grid's order. A film of water thinner than the drying depth may
+// lie on the slope above the shoreline, up to 0.5 m above it.
+std::vector<double> initial_levels(const Bowl& b, const BowlGrid& grid, double film = 0.0) {
+  std::vector<double> eta;
+  for (size_t c = 0; c < grid.size(); ++c) {
+    const double plane = b.level(grid.x[c], 0.0);
+    const double bed = b.bed(grid.x[c], grid.y[c]);
+    eta.push_back(plane >= bed ? plane : bed + (bed - plane < 0.5 ? film : 0.0));
+  }
+  return eta;
+}
+
+// The water of a field of levels over the bowl's bed (m3).
+double water(const Bowl& b, const BowlGrid& grid, const std::vector<double>& eta) {
+  double v = 0.0;
+  for (size_t c = 0; c < grid.size(); ++c)
+    v += std::max(eta[c] - b.bed(grid.x[c], grid.y[c]), 0.0) * grid.area[c];
+  return v;
+}
+
+std::string ascii_levels(const std::vector<double>& eta) {
+  std::string t = fmt::format(
+      "DATASET\nOBJTYPE \"mesh2d\"\nBEGSCL\nND {0}\nNC {0}\nNAME \"Water_Elevation\"\n"
+      "TIMEUNITS hours\nTS 0 0.0\n",
+      eta.size());
+  for (const double v : eta) t += fmt::format("{:.17g}\n", v);
+  return t + "ENDDS\n";
+}
+
+std::string bowl_cards(const Bowl& b, const BowlGrid& grid, const std::string& start) {
+  const double end = b.steps() * b.dt();
+  return grid.cards +
+         fmt::format(
+             "HYDRO_TIMESTEP {} sec\nSIMULATION_DURATION {} hrs\n"
+             "RAMP_DURATION 0.0 days\nTURBULENCE_MODEL CONSTANT\nEDDY_VISCOSITY_CONSTANT 0.0\n"
+             "USE_ADVECTION_TERMS OFF\nUSE_MIXING_TERMS OFF\nBOTTOM_FRICTION_COEF_CONSTANT 0.0\n"
+             "VARIABLE_TIMESTEP OFF\n{}"
+             "TIME_LIST_1 1 0.0 {} {} sec\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
+             "HOT_START_TIME {:.6f} hrs\nEND_PARAMETERS\n",
+             b.dt(), end / 3600.0, start, end, b.dt(), (end - 0.5 * b.dt()) / 3600.0);
+}
+
+int run_kav2d(const testing::TempDir& t) {
+  const std::string cmd = std::string(KAV2D_PATH) + " " + t.file("case.kvcards") +
+                          " < /dev/null > " + t.file("screen.txt") + " 2>&1";
+  const int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// The figures the benchmark is judged by.
+struct Figures {
+  double volume_error = 0.0;  // water gained at the end of the run, over the initial condition's
+  double max_speed = 0.0;     // the largest current anywhere, over the exact amplitude
+  double cross_flow = 0.0;    // the largest |v| inside, over the exact amplitude
+  double cross_flow_shore = 0.0;  // the same where the shoreline passes
+  double mirror_inside = 0.0;     // level differences of mirrored cells, over the rim's swing
+  double mirror_shore = 0.0;
+  int mirror_flags = 0;       // mirrored pairs with one cell wet and the other dry (all records)
+  std::vector<double> decay;  // the amplitude's factor over each period
+};
+
+// The water of the active cells from a hot-start file: a wet cell its depth, a dry one what it
+// holds.
+double hotstart_volume(const std::string& file, const Bowl& b, const BowlGrid& grid) {
+  const auto p = testing::read_stored(file, "Datasets/Water_Pressure");
+  const auto wet = testing::read_stored(file, "Datasets/Wet");
+  const auto hdry = testing::read_stored(file, "Datasets/Hdry");
+  EXPECT_TRUE(p.found && wet.found && hdry.found) << file;
+  if (!(p.found && wet.found && hdry.found)) return 0.0;
+  double v = 0.0;
+  for (size_t c = 0; c < grid.size(); ++c) {
+    const double depth = wet.rows.back()[c] > 0.5
+                             ? p.rows.back()[c] / kGrav - b.bed(grid.x[c], grid.y[c])
+                             : hdry.rows.back()[c];
+    v += depth * grid.area[c];
+  }
+  return v;
+}
+
+Figures measure(const testing::TempDir& t, const Bowl& b, const BowlGrid& grid, double v0) {
+  Figures f;
+  const auto wse = testing::read_stored(t.file("case_sol.h5"), "Simulation/Water_Elevation");
+  const auto vel = testing::read_stored(t.file("case_sol.h5"), "Simulation/Current_Velocity", true);
+  EXPECT_EQ(wse.rows.size(), static_cast<size_t>(b.steps() + 1));
+  EXPECT_EQ(vel.rows.size(), wse.rows.size());
+  const size_t nrec = std::min(wse.rows.size(), vel.rows.size());
+  auto wet = [&](size_t k, size_t c) { return wse.rows[k][c] > -998.0; };
+  // Inside: the cells the shoreline never reaches, two cells in from the zone it sweeps.
+  auto inside = [&](size_t c) { return std::hypot(grid.x[c], grid.y[c]) < b.a - b.e - 2.0 * b.dx; };
+  // The tilt and the mean current of the interior cells give the oscillation's amplitude, in
+  // the level's units: alpha^2 + (2 h0 / (g a^2)) U^2 is constant in the exact solution.
+  std::vector<double> amplitude;
+  for (size_t k = 0; k < nrec; ++k) {
+    double sxx = 0.0, sxz = 0.0, sx = 0.0, sz = 0.0, su = 0.0, cnt = 0.0;
+    for (size_t c = 0; c < grid.size(); ++c) {
+      const int m = grid.mirror[c];
+      if (m >= 0 && grid.y[c] < 0.0 && wet(k, c) != wet(k, static_cast<size_t>(m)))
+        ++f.mirror_flags;
+      if (!wet(k, c)) continue;
+      const double u = vel.rows[k][2 * c];
+      const double v = vel.rows[k][2 * c + 1];
+      f.max_speed = std::max(f.max_speed, std::hypot(u, v) / b.speed());
+      if (m >= 0 && grid.y[c] < 0.0 && wet(k, static_cast<size_t>(m))) {
+        const double dz = std::fabs(wse.rows[k][c] - wse.rows[k][static_cast<size_t>(m)]);
+        double& worst = inside(c) ? f.mirror_inside : f.mirror_shore;
+        worst = std::max(worst, dz / b.rim_swing());
+      }
+      if (!inside(c)) {
+        f.cross_flow_shore = std::max(f.cross_flow_shore, std::fabs(v) / b.speed());
+        continue;
+      }
+      f.cross_flow = std::max(f.cross_flow, std::fabs(v) / b.speed());
+      const double x = grid.x[c];
+      const double z = wse.rows[k][c];
+      sxx += x * x;
+      sxz += x * z;
+      sx += x;
+      sz += z;
+      su += u;
+      cnt += 1.0;
+    }
+    const double alpha = (sxz - sx * sz / cnt) / (sxx - sx * sx / cnt);
+    const double u = su / cnt;
+    amplitude.push_back(std::sqrt(alpha * alpha + 2.0 * b.h0() / (kGrav * b.a * b.a) * u * u));
+  }
+  for (size_t k = static_cast<size_t>(b.steps_per_period); k < amplitude.size();
+       k += static_cast<size_t>(b.steps_per_period))
+    f.decay.push_back(amplitude[k] / amplitude[k - static_cast<size_t>(b.steps_per_period)]);
+  f.volume_error = hotstart_volume(t.file("Hot_Start.h5"), b, grid) / v0 - 1.0;
+  return f;
+}
+
+std::string report(const Figures& f, const Bowl& b) {
+  std::string decay;
+  for (const double d : f.decay) decay += fmt::format(" {:.4f}", d);
+  return fmt::format(
+      "volume at the end / initial condition's - 1: {:.3e}\n"
+      "largest current / exact amplitude: {:.3f}\n"
+      "cross-flow / amplitude: inside {:.4f}, where the shoreline passes {:.4f}\n"
+      "mirrored levels / rim swing: inside {:.3e}, shoreline {:.3e}; wet/dry mismatches {}\n"
+      "amplitude factor per period:{} (backward Euler {:.4f})\n",
+      f.volume_error, f.max_speed, f.cross_flow, f.cross_flow_shore, f.mirror_inside,
+      f.mirror_shore, f.mirror_flags, decay, b.scheme_factor());
+}
+
+// Runs the bowl on a grid and measures the run against the exact solution.
+Figures run_bowl(const Bowl& b, const testing::TempDir& t, const BowlGrid& grid) {
+  const std::vector<double> eta = initial_levels(b, grid);
+  t.write("bowl.dat", ascii_levels(eta));
+  t.write("case.kvcards", bowl_cards(b, grid, "INITIAL_CONDITION_FILE bowl.dat\n"));
+  EXPECT_EQ(run_kav2d(t), 0) << testing::read_file(t.file("screen.txt"));
+  return measure(t, b, grid, water(b, grid, eta));
+}
+
+// What a grid is held to beyond the exact solution's own figures: the current across the axis
+// inside and where the shoreline passes, the mirror symmetry where the shoreline passes, and the
+// mirrored cells one wet and the other dry (all records).
+struct Bounds {
+  double cross_flow = 0.07;
+  double cross_flow_shore = 0.7;
+  double mirror_shore = 0.05;
+  int mirror_flags = 0;
+};
+
+// The figures against the exact solution's.
+void check(const Figures& f, const Bowl& b, const Bounds& bounds = {}) {
+  const std::string r = report(f, b);
+  std::printf("%s", r.c_str());
+  EXPECT_LT(std::fabs(f.volume_error), 1e-11) << r;
+  EXPECT_LT(f.max_speed, 1.5) << r;
+  EXPECT_LT(f.mirror_inside, 0.01) << r;
+  EXPECT_LT(f.mirror_shore, bounds.mirror_shore) << r;
+  EXPECT_LE(f.mirror_flags, bounds.mirror_flags) << r;
+  // A cell holds no water until the level passes its centre's bed and then fills from whichever
+  // neighbours are wet, along the shore too: the staircase shoreline drives a current along it
+  // (about 0.6 of the amplitude where the shoreline passes, 0.06 two cells inside) and damps the
+  // rocking by about 0.03 a period more than the time scheme. These bounds hold the figures
+  // where they stand.
+  EXPECT_LT(f.cross_flow, bounds.cross_flow) << r;
+  EXPECT_LT(f.cross_flow_shore, bounds.cross_flow_shore) << r;
+  ASSERT_EQ(f.decay.size(), static_cast<size_t>(b.periods)) << r;
+  for (const double d : f.decay) EXPECT_NEAR(d, b.scheme_factor() - 0.03, 0.015) << r;
+}
+
+TEST(MovingShoreline, PlanarSurfaceInAParaboloidOnACartesianGrid) {
+  const Bowl b;
+  testing::TempDir t;
+  check(run_bowl(b, t, cartesian_bowl(b, t)), b);
+}
+
+// The same bowl with cells twice as large in the middle, where the water stays. The fine cells
+// at the corners of the coarse block and their mirror images part by some millimetres from the
+// first step on, before any cell wets or dries (the joint cells' own treatment); where the
+// shoreline passes, that tips a few cells wet on one side a step before their mirror images.
+TEST(MovingShoreline, PlanarSurfaceInAParaboloidOnATelescopingGrid) {
+  const Bowl b;
+  testing::TempDir t;
+  const BowlGrid grid = telescoping_bowl(b, t, 600.0);
+  ASSERT_LT(grid.size(), static_cast<size_t>(b.n * b.n));
+  Bounds bounds;
+  bounds.cross_flow = 0.09;
+  bounds.mirror_shore = 0.1;
+  bounds.mirror_flags = 40;
+  check(run_bowl(b, t, grid), b, bounds);
+}
+
+// Cells that start dry hold the water their level gives, whichever way the run starts: from an
+// ASCII initial condition, from a model data file that keeps no dry-cell water, and from a level
+// set on a cold start. A thin film on the slope above the shoreline starts dry with its water.
+// The water the model holds, as its balance counts it, stays the initial condition's over the
+// first steps, while the shoreline moves.
+TEST(MovingShoreline, CellsThatStartDryHoldTheWaterTheirLevelGives) {
+  const Bowl b;
+  testing::TempDir grid_folder;
+  const BowlGrid cart = cartesian_bowl(b, grid_folder);
+  const std::vector<double> eta = initial_levels(b, cart, 0.03);
+  const double v0 = water(b, cart, eta);
+  std::string cards = bowl_cards(b, cart, "");
+  cards = cards.substr(0, cards.find("END_PARAMETERS"));
+  for (const std::string start : {"ascii", "model data file", "cold"}) {
+    SCOPED_TRACE(start);
+    test::FlowCase c;
+    c.write("case.cart", testing::read_file(grid_folder.file("case.cart")));
+    if (start == "ascii") {
+      c.write("bowl.dat", ascii_levels(eta));
+      c.setup(cards + "INITIAL_CONDITION_FILE bowl.dat\n");
+    } else if (start == "model data file") {
+      test::FlowCase grid;
+      grid.write("case.cart", testing::read_file(grid_folder.file("case.cart")));
+      grid.setup(cards);
+      const GridGeometry& g = grid.m.grid;
+      Array1<double> level(g.ncellsD, 0.0);
+      for (int i = 1; i <= g.ncells; ++i) level(i) = eta[static_cast<size_t>(i - 1)];
+      const Array1<int> all_wet(g.ncellsD, 1);
+      KoraTarget kt{g, all_wet, 0.0, 0};
+      kt.double_values = true;
+      write_kora_scal(kt, c.file("bowl.h5"), "Datasets/", "Water_Elevation", level, "m", 0.0, 1,
+                      grid.d);
+      c.setup(cards + "INITIAL_CONDITION_FILE bowl.h5\n");
+    } else {
+      c.setup(cards);
+      c.set_level([&](double x, double y) {
+        const int i = static_cast<int>(x / b.dx) + 1, j = static_cast<int>(y / b.dx) + 1;
+        return eta[static_cast<size_t>((j - 1) * b.n + i - 1)];
+      });
+    }
+    int dry_with_water = 0;
+    for (int i = 1; i <= c.m.grid.ncells; ++i)
+      dry_with_water += c.m.flow.iwet(i) == 0 && c.m.flow.hdry(i) > 0.0 ? 1 : 0;
+    EXPECT_GT(dry_with_water, 0);
+    EXPECT_NEAR(c.volume() / v0 - 1.0, 0.0, 1e-13);
+    int wetted = 0;
+    for (int step = 1; step <= 10; ++step) {
+      const Array1<int> before = c.m.flow.iwet;
+      c.step();
+      for (int i = 1; i <= c.m.grid.ncells; ++i) wetted += c.m.flow.iwet(i) > before(i) ? 1 : 0;
+      EXPECT_NEAR(c.volume() / v0 - 1.0, 0.0, 1e-12) << "step " << step;
+    }
+    EXPECT_GT(wetted, 0);
+  }
+}
+
+}  // namespace
+}  // namespace kav
