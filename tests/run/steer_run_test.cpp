@@ -695,3 +695,40 @@ TEST(SteerRun, FarFromAMeshTheWaveModelKeepsItsOwnDepth) {
 
 }  // namespace
 }  // namespace kav
+
+namespace kav {
+namespace {
+
+// The example's beach with its last five columns raised above the datum, under a sea level of
+// 0.6 m held at the seaward side, without sediment transport: the flow floods the land, and every
+// exchange hands the wave model the water over it as over the beach before it (the flow's level,
+// and the depth under it), so that the waves run on over the flooded land.
+TEST(SteerRun, LandThatTheSeaFloodsGetsItsWaterAndWaves) {
+  auto bed = [](double x) { return x < 115.0 ? 3.0 - x / 50.0 : -0.1 - (x - 115.0) / 100.0; };
+  SteerCase c;
+  c.beach(28, 3, 5.0, bed);
+  c.t.write("west.bid", "1\n3\n1 29 57\n");
+  c.setup("BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.6\n"
+          "  WSE_END\nBOUNDARY_END\n" +
+              test::basic_cards(20.0, "STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n"
+                                      "MANNINGS_N_CONSTANT 0.03\n"),
+          test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 0.5));
+  c.m.clock.end_time_sec = 0.5 * 3600.0;
+  flow_time_loop(c.sim);
+  const SteerState& st = c.sim.steer_state;
+  const WaveModel& wm = c.sim.wave_model;
+  const GridGeometry& g = c.m.grid;
+  for (int i = 24; i <= 28; ++i) {
+    const int cell = 28 + i;
+    ASSERT_EQ(c.m.flow.iwet(cell), 1) << i;
+    ASSERT_GT(c.m.flow.eta(cell) - g.zb(cell), 0.2) << i;
+    for (int j = 1; j <= 3; ++j) {
+      EXPECT_NEAR(wm.wave_eta(i, j), c.m.flow.eta(cell), 0.05) << i << ", " << j;
+      EXPECT_NEAR(st.wav_dep(i, j), c.m.flow.eta(cell) - g.zb(cell), 0.05) << i << ", " << j;
+      EXPECT_GT(st.wav_hgt(i, j), 0.1) << i << ", " << j;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kav
