@@ -32,7 +32,8 @@ SteerFlowFields flow_fields(const FlowModel& m) {
   SteerFlowFields f;
   f.iwet = &m.flow.iwet;
   f.zb = &m.grid.zb;
-  f.zbinit = &m.grid.zb;  // the bed does not move without sediment transport
+  // The bed moves only with sediment transport, which keeps the bed of the start.
+  f.zbinit = m.sed.calc_sediment_transport ? &m.sed_state.zbinit : &m.grid.zb;
   f.p = &m.flow.p;
   f.u = &m.flow.u;
   f.v = &m.flow.v;

@@ -732,3 +732,54 @@ TEST(SteerRun, LandThatTheSeaFloodsGetsItsWaterAndWaves) {
 
 }  // namespace
 }  // namespace kav
+
+namespace kav {
+namespace {
+
+// Bed method 2 with sediment transport, through the time loop: at each exchange the wave model's
+// depth is its start depth deepened by the lowering of the flow's bed since the start (as the
+// bed stood at the exchange), so that the depth it is handed follows the moving bed.
+TEST(SteerRun, BedMethodTwoHandsTheWaveModelTheBedsChange) {
+  SteerCase c;
+  c.beach(28, 3, 5.0, [](double x) { return 3.0 - x / 50.0; });
+  c.setup(test::basic_cards(20.0,
+                            "STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n"
+                            "MANNINGS_N_CONSTANT 0.03\nCALC_SEDIMENT_TRANSPORT ON\n"
+                            "CONSTANT_GRAIN_SIZE 0.2\nMORPH_ACCEL_FACTOR 500\n"
+                            "FLOW_TO_WAVE_BED_ELEVATION 2\n"),
+          test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 1.0));
+  ASSERT_EQ(c.sim.steer.flow_to_wave_bed_elevation, 2);
+  // Up to the third exchange's time; the exchange runs at the start of the next step, before the
+  // bed moves in it.
+  const double t_exchange = 0.3 * 3600.0;
+  c.m.clock.end_time_sec = t_exchange;
+  flow_time_loop(c.sim);
+  const GridGeometry& g = c.m.grid;
+  Array1<double> lowered(g.ncellsD, 0.0);
+  double largest = 0.0;
+  for (int k = 1; k <= g.ncells; ++k) {
+    lowered(k) = c.m.sed_state.zbinit(k) - g.zb(k);
+    largest = std::max(largest, std::abs(lowered(k)));
+  }
+  ASSERT_GT(largest, 0.002);
+  const size_t runs = c.count_runs();
+  c.m.clock.end_time_sec = t_exchange + 20.0;
+  flow_time_loop(c.sim);
+  ASSERT_EQ(c.count_runs(), runs + 1);
+  const SteerState& st = c.sim.steer_state;
+  const WaveModel& wm = c.sim.wave_model;
+  // The grids coincide: each wave cell's depth has changed as the flow cell under it has, within
+  // the spread of the change over its neighbours (the stencil blends them).
+  for (int i = 2; i <= 27; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      const int k = (j - 1) * 28 + i;
+      const double lo = std::min({lowered(k - 1), lowered(k), lowered(k + 1)});
+      const double hi = std::max({lowered(k - 1), lowered(k), lowered(k + 1)});
+      const double got = wm.wave_grid_aux(i, j) - st.wav_dep0(i, j);
+      EXPECT_GE(got, lo - 1e-4) << i << ", " << j;
+      EXPECT_LE(got, hi + 1e-4) << i << ", " << j;
+    }
+}
+
+}  // namespace
+}  // namespace kav
