@@ -92,7 +92,7 @@ void wave_init_steered(Simulation& sim) {
   if (!m.sed.calc_sediment_transport) s.flow_to_wave_bed_elevation = 0;
   wave_model_run(sim.wave_model, wave_context(sim), d);
 
-  steer_init(st, s, sim.run, sim.wave_model, m.grid, m.sed.calc_sediment_transport, d);
+  steer_init(st, s, sim.run, sim.wave_model, m.grid, m.sed.calc_sediment_transport);
   steer_intpcoef_flwav(st, s, m.grid, m.grid_settings, m.bound, d, sim.run.flow_path);
   steer_intpcoef_wavfl(st, s, m.grid, m.grid_settings, d);
   wave_grid_spacing(st, m.rol.roller, m.hydro.roller_flux_velocity);

@@ -60,14 +60,9 @@ Array1<double> steer_cell_centres(const Array1<double>& widths) {
 }
 
 void steer_init(SteerState& st, SteerSettings& s, const RunControl& run, const WaveModel& wm,
-                const GridGeometry& g, bool calc_sediment_transport, Diag& d) {
+                const GridGeometry& g, bool calc_sediment_transport) {
   st.intpcoef_wavfl_file = trim(run.wave_path) + "Intpcoef_wavfl.bin";
   st.intpcoef_flwav_file = trim(run.flow_path) + "Intpcoef_flwav.bin";
-  // The spacings and the bilinear stencils need two centres along each axis.
-  if (wm.wave_ni < 2 || wm.wave_nj < 2)
-    diag_error(d, {"The wave grid of " + wm.sim_name + " has " + std::to_string(wm.wave_ni) +
-                       " by " + std::to_string(wm.wave_nj) + " cells",
-                   "  Steering needs at least two wave cells along each axis"});
   steer_alloc(st, g);
   st.nwavecells = wm.wave_ni;
   st.nwavecells_x = wm.wave_nj;
@@ -101,7 +96,9 @@ void wave_grid_spacing(SteerState& st, bool roller, bool& roller_flux_velocity) 
     const int n = c.size();
     dc.resize(n, 0.0);
     df.resize(n, 0.0);
-    if (n < 2) return;  // refused at the set-up; nothing to span
+    // A single cell spans its own width, over which nothing changes along the axis.
+    if (n == 1) dc(1) = df(1) = 2.0 * c(1);
+    if (n < 2) return;
     dc(1) = c(2) - c(1);
     dc(n) = c(n) - c(n - 1);
     for (int i = 2; i <= n - 1; ++i) dc(i) = c(i + 1) - c(i - 1);

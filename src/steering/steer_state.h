@@ -77,10 +77,10 @@ Array1<double> steer_cell_centres(const Array1<double>& widths);
 
 // The whole set-up after the wave model has read its grid: cache file names, the arrays, the
 // depth grid, the bed method (0 without sediment transport; wav_dep0 kept when above 0), the
-// centres and the wave grid's placement. A wave grid with fewer than two cells along an axis
-// cannot be steered: fatal.
+// centres and the wave grid's placement. A wave grid may be a single cell wide along an axis (a
+// cross-shore profile): along that axis nothing is interpolated.
 void steer_init(SteerState& st, SteerSettings& s, const RunControl& run, const WaveModel& wm,
-                const GridGeometry& g, bool calc_sediment_transport, Diag& d);
+                const GridGeometry& g, bool calc_sediment_transport);
 
 // The wave grid's spacings; the roller's arrays (cleared) with the roller on, and with it off
 // the roller's flux velocity switched off.

@@ -783,3 +783,31 @@ TEST(SteerRun, BedMethodTwoHandsTheWaveModelTheBedsChange) {
 
 }  // namespace
 }  // namespace kav
+
+namespace kav {
+namespace {
+
+// A cross-shore profile: a wave grid one row wide over a beach is steered through the time loop
+// (the exchanges at 0, 0.1 and 0.2 hours), and each flow cell, whose centre is a wave cell's,
+// receives that cell's height.
+TEST(SteerRun, AOneRowWaveGridSteers) {
+  SteerCase c;
+  c.beach(28, 1, 5.0, [](double x) { return 3.0 - x / 50.0; });
+  c.setup(test::basic_cards(20.0, "STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n"
+                                  "MANNINGS_N_CONSTANT 0.03\n"),
+          test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 0.5));
+  ASSERT_EQ(c.sim.steer_state.nwavecells_x, 1);
+  c.m.clock.end_time_sec = 0.25 * 3600.0;
+  flow_time_loop(c.sim);
+  EXPECT_EQ(c.count_runs(), 3u);
+  const WaveModel& wm = c.sim.wave_model;
+  int waves = 0;
+  for (int i = 1; i <= 28; ++i) {
+    EXPECT_NEAR(c.m.waves.Whgt2(i), wm.wave_height(i, 1), 1e-9) << i;
+    if (c.m.waves.Whgt2(i) > 0.1) ++waves;
+  }
+  EXPECT_GE(waves, 20);
+}
+
+}  // namespace
+}  // namespace kav

@@ -78,7 +78,7 @@ TEST(SteerInit, WaveGridCentresBedMethodAndFileNames) {
     SteerState st;
     CapturedDiag q;
     const GridGeometry g = testing::uniform_grid(3, 2, 10.0);
-    steer_init(st, s, run, wm, g, k.sediment, q.d);
+    steer_init(st, s, run, wm, g, k.sediment);
     EXPECT_EQ(s.flow_to_wave_bed_elevation, k.bed_after);
     EXPECT_EQ(st.wav_dep0.empty(), !k.dep0);
     if (k.dep0) {
@@ -114,7 +114,8 @@ TEST(SteerInit, OneCellAxis) {
   const Array1<double> c = steer_cell_centres(w);
   ASSERT_EQ(c.size(), 1);
   EXPECT_EQ(c(1), 6.0);
-  // ... but the steering needs two centres along each axis to interpolate and to take spacings.
+  // ... and a wave grid one cell wide along either axis is steered: the cell spans its own width,
+  // the spacings along the other axis are those of its centres.
   for (const auto& [wx, wy] :
        {std::pair<std::vector<double>, std::vector<double>>{{12.0}, {5, 5}}, {{5, 5, 5}, {7.0}}}) {
     WaveModel wm;
@@ -122,11 +123,19 @@ TEST(SteerInit, OneCellAxis) {
     SteerSettings s;
     SteerState st;
     CapturedDiag q;
-    EXPECT_THROW(steer_init(st, s, RunControl{}, wm, testing::uniform_grid(2, 2, 1.0), false, q.d),
-                 FatalError);
-    EXPECT_NE(q.screen().find("The wave grid of bay.sim has " + std::to_string(wx.size()) + " by " +
-                              std::to_string(wy.size()) + " cells"),
-              std::string::npos);
+    steer_init(st, s, RunControl{}, wm, testing::uniform_grid(2, 2, 1.0), false);
+    EXPECT_EQ(st.nwavecells, static_cast<int>(wx.size()));
+    EXPECT_EQ(st.nwavecells_x, static_cast<int>(wy.size()));
+    bool flux = true;
+    wave_grid_spacing(st, true, flux);
+    const double w1 = wx.size() == 1 ? wx[0] : wy[0];
+    const Array1<double>& dc = wx.size() == 1 ? st.wav_dxc : st.wav_dyc;
+    const Array1<double>& df = wx.size() == 1 ? st.wav_dxf : st.wav_dyf;
+    ASSERT_EQ(dc.size(), 1);
+    EXPECT_EQ(dc(1), w1);
+    EXPECT_EQ(df(1), w1);
+    const Array1<double>& oc = wx.size() == 1 ? st.wav_dyc : st.wav_dxc;
+    EXPECT_EQ(oc(1), 5.0);
   }
 }
 
@@ -143,7 +152,7 @@ TEST(WaveGridSpacing, CentralAndForwardDistancesAndTheRoller) {
       SteerSettings s;
       SteerState st;
       CapturedDiag q;
-      steer_init(st, s, RunControl{}, wm, testing::uniform_grid(2, 2, 1.0), false, q.d);
+      steer_init(st, s, RunControl{}, wm, testing::uniform_grid(2, 2, 1.0), false);
       bool flux_velocity = true;
       wave_grid_spacing(st, roller, flux_velocity);
       EXPECT_EQ(flux_velocity, roller);
