@@ -66,10 +66,11 @@ SteerWaveSettings wave_settings(const Simulation& sim) {
   return w;
 }
 
-// The boundary water level at time t (s), under the ramp the clock gives at that time.
+// The boundary water level at time t (s), under the present ramp: at the flow time and at the
+// wave time alike, so that the change handed to the wave model is the tide's alone, not the ramp's.
 double tide_at(const FlowModel& m, double t) {
   const RunClock& c = m.clock;
-  return bound_wse_eval(m.bound, t, ramp_cosine(t / 3600.0, c.ramp_duration), c.bnd_time_ref);
+  return bound_wse_eval(m.bound, t, c.ramp, c.bnd_time_ref);
 }
 
 // The current wave fields at the flow time: the two wave times blended, the ramp applied.

@@ -9,15 +9,7 @@ namespace kav {
 
 void steer_alloc(SteerState& st, const GridGeometry& g) {
   const int n = std::max(g.ncellsD, 0);
-  for (Array1<double>* a :
-       {&st.Whgt,      &st.Whgt1,     &st.Whgt2,     &st.Wang,      &st.wbrkind,   &st.wbrkind1,
-        &st.wbrkind2,  &st.wdiss,     &st.wdiss1,    &st.wdiss2,    &st.Worb,      &st.Worbrep,
-        &st.wavestrx,  &st.wavestry,  &st.wavestrx1, &st.wavestry1, &st.wavestrx2, &st.wavestry2,
-        &st.wunitx,    &st.wunitx1,   &st.wunitx2,   &st.wunity,    &st.wunity1,   &st.wunity2,
-        &st.flow_ucur, &st.flow_vcur, &st.wave_aux1})
-    a->resize(n, 0.0);
-  // A period and a length of 0 would be divided by before the first exchange sets them.
-  for (Array1<double>* a : {&st.Wper, &st.Wper1, &st.Wper2, &st.Wlen}) a->resize(n, 1.0);
+  for (Array1<double>* a : {&st.flow_ucur, &st.flow_vcur}) a->resize(n, 0.0);
   st.wavfl.resize(n);
 }
 

@@ -38,7 +38,10 @@ void allocate(WaveModel& w) {
   p.refl_spec.resize(std::max(1, w.refl_bwd_count), nf, nb);
 }
 
-// Corner currents from the cell currents, as the corner depths are formed.
+// Corner currents from the cell currents, as the corner depths are formed. They are formed for
+// every spectrum in every run mode: under steering the flow model's currents reach the cells,
+// and corners left unformed would hand the column solve no current (or a stale one) where the
+// cells have one; without currents the cells' zeros give zero corners.
 void corner_currents(WaveModel& w) {
   WaveProp& p = w.prop;
   const int nc = wave_march_cols(w), nr = wave_march_rows(w);

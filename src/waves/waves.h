@@ -114,10 +114,5 @@ struct WaveWetDrySettings {
 // the wave direction, with `roller_flux` that of E + R, R the roller field wave_aux1 (twice the
 // roller energy), which a dry cell loses; with `record_wet` iwet_max takes each wet cell.
 void wave_wetdry(WaveFields& w, FlowState& f, int ncells, const WaveWetDrySettings& s, Diag& d);
-// One smoothing pass over wet active cells: the mean of the cell and its wet active neighbours.
-void smooth_flowgrid_scal(Array1<double>& a, const GridGeometry& g, const Array1<int>& iwet,
-                          int passes);
-void smooth_flowgrid_vec(Array1<double>& ax, Array1<double>& ay, const GridGeometry& g,
-                         const Array1<int>& iwet, int passes);
 
 }  // namespace kav

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/fatal_error.h"
 #include "run/steer_case.h"
 #include "support/threads.h"
@@ -807,6 +808,36 @@ TEST(SteerRun, AOneRowWaveGridSteers) {
     if (c.m.waves.Whgt2(i) > 0.1) ++waves;
   }
   EXPECT_GE(waves, 20);
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// During the ramp the boundary water level ("tide") handed over is taken at the flow time and at
+// the wave time under the same, present ramp: a level held constant at the boundary gives no
+// change between the two, and each is the boundary's level at the flow time.
+TEST(SteerRun, TheTideOfBothTimesTakesThePresentRamp) {
+  SteerCase c;
+  c.beach(28, 3, 5.0, [](double x) { return 3.0 - x / 50.0; });
+  c.t.write("west.bid", "1\n3\n1 29 57\n");
+  c.setup("BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.3\n"
+          "  WSE_END\nBOUNDARY_END\n" +
+              test::basic_cards(20.0, "STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n"
+                                      "MANNINGS_N_CONSTANT 0.03\nRAMP_DURATION 0.02 days\n"),
+          test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 0.5));
+  ASSERT_NEAR(c.m.clock.ramp_duration, 0.48, 1e-9);
+  // Up to the exchange at 0.2 hours (the step that ends at 740 s).
+  c.m.clock.end_time_sec = 740.0;
+  flow_time_loop(c.sim);
+  const SteerState& st = c.sim.steer_state;
+  const double ramp = ramp_cosine(740.0 / 3600.0, 0.48);
+  ASSERT_GT(ramp, 0.05);
+  ASSERT_LT(ramp, 0.95);
+  EXPECT_NEAR(st.wave_time_aux_a, 0.3 * ramp, 1e-6);
+  EXPECT_NEAR(st.wave_time_aux_b, st.wave_time_aux_a, 1e-9);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/fatal_error.h"
 #include "support/captured_diag.h"
 #include "support/grids.h"
+#include "waves/waves.h"
 
 namespace kav {
 namespace {
@@ -40,12 +41,16 @@ TEST(SteerAlloc, StartingValuesAndWetMarksOfEachCell) {
   SteerState st;
   steer_alloc(st, dg.g);
   const int n = dg.g.ncellsD;
-  for (const Array1<double>* a : {&st.Wper, &st.Wper1, &st.Wper2, &st.Wlen}) {
+  // The wave fields on the flow grid, which the flow model owns, start at a period and a length
+  // of 1.0 and at 0 otherwise.
+  WaveFields w;
+  wave_alloc(w, n);
+  for (const Array1<double>* a : {&w.Wper, &w.Wper1, &w.Wper2, &w.Wlen}) {
     ASSERT_EQ(a->size(), n);
     for (double v : *a) EXPECT_EQ(v, 1.0);
   }
-  for (const Array1<double>* a : {&st.Whgt, &st.Whgt2, &st.Wang, &st.wdiss1, &st.wavestry2,
-                                  &st.wunitx, &st.Worbrep, &st.flow_vcur, &st.wave_aux1}) {
+  for (const Array1<double>* a : {&w.Whgt, &w.Whgt2, &w.Wang, &w.wdiss1, &w.wavestry2, &w.wunitx,
+                                  &w.Worbrep, &st.flow_vcur, &w.wave_aux1}) {
     ASSERT_EQ(a->size(), n);
     for (double v : *a) EXPECT_EQ(v, 0.0);
   }
