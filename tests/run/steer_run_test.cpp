@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -700,6 +701,21 @@ TEST(SteerRun, FarFromAMeshTheWaveModelKeepsItsOwnDepth) {
 namespace kav {
 namespace {
 
+// A beach of 28 by 3 cells of 5 m under a water level held at its seaward side, steered every
+// 0.1 hours.
+void held_level_case(SteerCase& c, const std::function<double(double)>& bed, double level,
+                     const std::string& extra) {
+  c.beach(28, 3, 5.0, bed);
+  c.t.write("west.bid", "1\n3\n1 29 57\n");
+  c.setup(fmt::format("BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  WSE_BEGIN\n    WSE_CONSTANT {}\n"
+                      "  WSE_END\nBOUNDARY_END\n",
+                      level) +
+              test::basic_cards(20.0, "STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n"
+                                      "MANNINGS_N_CONSTANT 0.03\n" +
+                                          extra),
+          test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 0.5));
+}
+
 // The example's beach with its last five columns raised above the datum, under a sea level of
 // 0.6 m held at the seaward side, without sediment transport: the flow floods the land, and every
 // exchange hands the wave model the water over it as over the beach before it (the flow's level,
@@ -707,13 +723,7 @@ namespace {
 TEST(SteerRun, LandThatTheSeaFloodsGetsItsWaterAndWaves) {
   auto bed = [](double x) { return x < 115.0 ? 3.0 - x / 50.0 : -0.1 - (x - 115.0) / 100.0; };
   SteerCase c;
-  c.beach(28, 3, 5.0, bed);
-  c.t.write("west.bid", "1\n3\n1 29 57\n");
-  c.setup("BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.6\n"
-          "  WSE_END\nBOUNDARY_END\n" +
-              test::basic_cards(20.0, "STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n"
-                                      "MANNINGS_N_CONSTANT 0.03\n"),
-          test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 0.5));
+  held_level_case(c, bed, 0.6, "");
   c.m.clock.end_time_sec = 0.5 * 3600.0;
   flow_time_loop(c.sim);
   const SteerState& st = c.sim.steer_state;
@@ -821,13 +831,7 @@ namespace {
 // change between the two, and each is the boundary's level at the flow time.
 TEST(SteerRun, TheTideOfBothTimesTakesThePresentRamp) {
   SteerCase c;
-  c.beach(28, 3, 5.0, [](double x) { return 3.0 - x / 50.0; });
-  c.t.write("west.bid", "1\n3\n1 29 57\n");
-  c.setup("BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.3\n"
-          "  WSE_END\nBOUNDARY_END\n" +
-              test::basic_cards(20.0, "STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n"
-                                      "MANNINGS_N_CONSTANT 0.03\nRAMP_DURATION 0.02 days\n"),
-          test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 0.5));
+  held_level_case(c, [](double x) { return 3.0 - x / 50.0; }, 0.3, "RAMP_DURATION 0.02 days\n");
   ASSERT_NEAR(c.m.clock.ramp_duration, 0.48, 1e-9);
   // Up to the exchange at 0.2 hours (the step that ends at 740 s).
   c.m.clock.end_time_sec = 740.0;
