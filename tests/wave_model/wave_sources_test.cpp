@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "prop_case.h"
 
@@ -127,6 +128,47 @@ TEST(WaveSources, NonlinearTransferOfASingleFrequencyFollowsItsCubicLaw) {
   ASSERT_GT(kh, std::numbers::pi);
   const double a = 2.0 * n1 * F * std::pow(l.k, 3) * std::pow(n, 5) * om / l.cg;
   expect_power_law(s, 2.0, a, 0.03, "nonlinear transfer");
+}
+
+}  // namespace
+}  // namespace kav::testing
+
+namespace kav::testing {
+namespace {
+
+// A swell at 30 degrees to a wall along the march (the upper edge of a channel, structure cells
+// of reflection coefficient R; the lower edge reflects all): the energy that runs into the wall
+// comes back off it times R^2, so that the channel loses (1 - R^2) of what the wall lets out
+// when it reflects nothing, and nothing when it reflects all.
+TEST(WaveSources, AWallAlongTheMarchReflectsItsCoefficientSquared) {
+  const int nc = 10, nr = 12;
+  auto loss = [&](double R) {
+    PropCase c(nc, nr, 10.0, 10.0, [](int, int) { return 10.0; });
+    c.spectrum({0.125}, 0.01, 35, 24, 1, 0.5);  // bin 24: 30 degrees towards the upper edge
+    c.w.opt.akap = 0.0;
+    c.w.opt.iark = 1;
+    // The lower edge a full reflector, the upper one reflects R.
+    for (int i = 1; i <= nc; ++i)
+      for (const auto& [j, code, r] : {std::tuple{1, 4, 1.0}, std::tuple{nr, 5, R}}) {
+        c.w.wave_cell_flag(i, j) = code;
+        c.w.refl_fwd_i.push_back(i);
+        c.w.refl_fwd_j.push_back(j);
+        c.w.refl_fwd_coef.push_back(r);
+        c.w.refl_fwd_angle.push_back(0.0);
+      }
+    c.w.refl_fwd_count = 2 * nc;
+    c.run();
+    double e1 = 0.0, e2 = 0.0;
+    for (int j = 1; j <= nr; ++j) {
+      e1 += std::pow(c.H(2, j), 2);
+      e2 += std::pow(c.H(nc, j), 2);
+    }
+    return 1.0 - e2 / e1;
+  };
+  const double open = loss(0.0);
+  ASSERT_GT(open, 0.05);
+  for (double R : {0.5, 0.8, 1.0})
+    EXPECT_NEAR(loss(R), (1.0 - R * R) * open, 0.05 * open + 0.002) << R;
 }
 
 }  // namespace
