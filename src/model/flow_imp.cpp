@@ -336,7 +336,8 @@ WaveWetDrySettings wave_wetdry_settings(const FlowModel& m) {
   s.rhow = m.hydro.rhow;
   s.transport_velocity = m.hydro.wave_transport_velocity;
   s.roller_flux = m.rol.roller && m.hydro.roller_flux_velocity;
-  s.record_wet = m.waves.steered && m.sed.calc_sediment_transport;
+  // Land that a tide or a surge floods hands its water to the wave model only once marked.
+  s.record_wet = m.waves.steered;
   return s;
 }
 

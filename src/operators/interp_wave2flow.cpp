@@ -71,12 +71,17 @@ void cart_stencils(const WaveGridFrame& w, const Array1<double>& xl, const Array
     }
     if (done) continue;
 
-    // Between four centres.
-    const int ib = first_of(ni - 1, [&](int i) { return w.xc(i) <= x && x <= w.xc(i + 1); });
-    const int jb = first_of(nj - 1, [&](int j) { return w.yc(j) <= y && y <= w.yc(j + 1); });
+    // Between four centres; along an axis of a single cell, within that cell, which takes the
+    // whole weight along it.
+    int ib = first_of(ni - 1, [&](int i) { return w.xc(i) <= x && x <= w.xc(i + 1); });
+    int jb = first_of(nj - 1, [&](int j) { return w.yc(j) <= y && y <= w.yc(j + 1); });
+    if (ni == 1 && 2.0 * std::fabs(x - w.xc(1)) <= w.wx(1)) ib = 1;
+    if (nj == 1 && 2.0 * std::fabs(y - w.yc(1)) <= w.wy(1)) jb = 1;
     if (ib > 0 && jb > 0) {
-      const double a = std::clamp((x - w.xc(ib)) / (w.xc(ib + 1) - w.xc(ib)), 0.0, 1.0);
-      const double b = std::clamp((y - w.yc(jb)) / (w.yc(jb + 1) - w.yc(jb)), 0.0, 1.0);
+      const double a =
+          ni == 1 ? 0.0 : std::clamp((x - w.xc(ib)) / (w.xc(ib + 1) - w.xc(ib)), 0.0, 1.0);
+      const double b =
+          nj == 1 ? 0.0 : std::clamp((y - w.yc(jb)) / (w.yc(jb + 1) - w.yc(jb)), 0.0, 1.0);
       set(ib, jb, {(1 - a) * (1 - b), a * (1 - b), a * b, (1 - a) * b});
       continue;
     }

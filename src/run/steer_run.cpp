@@ -32,7 +32,8 @@ SteerFlowFields flow_fields(const FlowModel& m) {
   SteerFlowFields f;
   f.iwet = &m.flow.iwet;
   f.zb = &m.grid.zb;
-  f.zbinit = &m.grid.zb;  // the bed does not move without sediment transport
+  // The bed moves only with sediment transport, which keeps the bed of the start.
+  f.zbinit = m.sed.calc_sediment_transport ? &m.sed_state.zbinit : &m.grid.zb;
   f.p = &m.flow.p;
   f.u = &m.flow.u;
   f.v = &m.flow.v;
@@ -65,10 +66,11 @@ SteerWaveSettings wave_settings(const Simulation& sim) {
   return w;
 }
 
-// The boundary water level at time t (s), under the ramp the clock gives at that time.
+// The boundary water level at time t (s), under the present ramp: at the flow time and at the
+// wave time alike, so that the change handed to the wave model is the tide's alone, not the ramp's.
 double tide_at(const FlowModel& m, double t) {
   const RunClock& c = m.clock;
-  return bound_wse_eval(m.bound, t, ramp_cosine(t / 3600.0, c.ramp_duration), c.bnd_time_ref);
+  return bound_wse_eval(m.bound, t, c.ramp, c.bnd_time_ref);
 }
 
 // The current wave fields at the flow time: the two wave times blended, the ramp applied.
@@ -91,7 +93,7 @@ void wave_init_steered(Simulation& sim) {
   if (!m.sed.calc_sediment_transport) s.flow_to_wave_bed_elevation = 0;
   wave_model_run(sim.wave_model, wave_context(sim), d);
 
-  steer_init(st, s, sim.run, sim.wave_model, m.grid, m.sed.calc_sediment_transport, d);
+  steer_init(st, s, sim.run, sim.wave_model, m.grid, m.sed.calc_sediment_transport);
   // "Poly2cart.xyz" of a mesh goes to the working directory, not beside the control file.
   steer_intpcoef_flwav(st, s, m.grid, m.grid_settings, m.bound, d);
   steer_intpcoef_wavfl(st, s, m.grid, m.grid_settings, d);

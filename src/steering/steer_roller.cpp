@@ -36,7 +36,15 @@ WaveAt wave_at(const SteerState& st, int i, int j, double rhow, double grav) {
 
 void wave_mass_flux(SteerState& st, double rhow, double grav) {
   const int ni = st.nwavecells, nj = st.nwavecells_x;
-  if (ni - 1 < 2 || nj - 1 < 2) return;
+  // Central differences at the inner cells; an axis of a single cell has no change along it.
+  auto inner = [](int n, int& lo, int& hi) {
+    lo = n == 1 ? 1 : 2;
+    hi = n == 1 ? 1 : n - 1;
+  };
+  int ilo = 0, ihi = 0, jlo = 0, jhi = 0;
+  inner(ni, ilo, ihi);
+  inner(nj, jlo, jhi);
+  if (ilo > ihi || jlo > jhi) return;
   Array2<double> mxx(ni, nj, 0.0), mxy(ni, nj, 0.0), myy(ni, nj, 0.0);
   for (int j = 1; j <= nj; ++j)
     for (int i = 1; i <= ni; ++i) {
@@ -49,13 +57,13 @@ void wave_mass_flux(SteerState& st, double rhow, double grav) {
       mxy(i, j) = h * us * vs;
       myy(i, j) = h * vs * vs;
     }
-  for (int j = 2; j <= nj - 1; ++j)
-    for (int i = 2; i <= ni - 1; ++i) {
+  for (int j = jlo; j <= jhi; ++j)
+    for (int i = ilo; i <= ihi; ++i) {
+      const int ip = std::min(i + 1, ni), im = std::max(i - 1, 1);
+      const int jp = std::min(j + 1, nj), jm = std::max(j - 1, 1);
       const double dx = st.wav_dxc(i), dy = st.wav_dyc(j);
-      st.wav_strx(i, j) -=
-          (mxx(i + 1, j) - mxx(i - 1, j)) / dx + (mxy(i, j + 1) - mxy(i, j - 1)) / dy;
-      st.wav_stry(i, j) -=
-          (mxy(i + 1, j) - mxy(i - 1, j)) / dx + (myy(i, j + 1) - myy(i, j - 1)) / dy;
+      st.wav_strx(i, j) -= (mxx(ip, j) - mxx(im, j)) / dx + (mxy(i, jp) - mxy(i, jm)) / dy;
+      st.wav_stry(i, j) -= (mxy(ip, j) - mxy(im, j)) / dx + (myy(i, jp) - myy(i, jm)) / dy;
     }
 }
 

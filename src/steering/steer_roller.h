@@ -12,7 +12,8 @@
 namespace kav {
 
 // With the wave transport velocity on: wav_strx, wav_stry less the divergence of the momentum
-// flux the wave-induced mass flux carries (interior cells of a grid of at least 3 by 3).
+// flux the wave-induced mass flux carries (interior cells of a grid of at least 3 cells, or of a
+// single one, along each axis).
 void wave_mass_flux(SteerState& st, double rhow, double grav);
 // wav_diss becomes the larger of itself and the magnitude of the change of the wave energy flux,
 // times the breaking index.

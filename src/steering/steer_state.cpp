@@ -9,15 +9,7 @@ namespace kav {
 
 void steer_alloc(SteerState& st, const GridGeometry& g) {
   const int n = std::max(g.ncellsD, 0);
-  for (Array1<double>* a :
-       {&st.Whgt,      &st.Whgt1,     &st.Whgt2,     &st.Wang,      &st.wbrkind,   &st.wbrkind1,
-        &st.wbrkind2,  &st.wdiss,     &st.wdiss1,    &st.wdiss2,    &st.Worb,      &st.Worbrep,
-        &st.wavestrx,  &st.wavestry,  &st.wavestrx1, &st.wavestry1, &st.wavestrx2, &st.wavestry2,
-        &st.wunitx,    &st.wunitx1,   &st.wunitx2,   &st.wunity,    &st.wunity1,   &st.wunity2,
-        &st.flow_ucur, &st.flow_vcur, &st.wave_aux1})
-    a->resize(n, 0.0);
-  // A period and a length of 0 would be divided by before the first exchange sets them.
-  for (Array1<double>* a : {&st.Wper, &st.Wper1, &st.Wper2, &st.Wlen}) a->resize(n, 1.0);
+  for (Array1<double>* a : {&st.flow_ucur, &st.flow_vcur}) a->resize(n, 0.0);
   st.wavfl.resize(n);
 }
 
@@ -60,14 +52,9 @@ Array1<double> steer_cell_centres(const Array1<double>& widths) {
 }
 
 void steer_init(SteerState& st, SteerSettings& s, const RunControl& run, const WaveModel& wm,
-                const GridGeometry& g, bool calc_sediment_transport, Diag& d) {
+                const GridGeometry& g, bool calc_sediment_transport) {
   st.intpcoef_wavfl_file = trim(run.wave_path) + "Intpcoef_wavfl.bin";
   st.intpcoef_flwav_file = trim(run.flow_path) + "Intpcoef_flwav.bin";
-  // The spacings and the bilinear stencils need two centres along each axis.
-  if (wm.wave_ni < 2 || wm.wave_nj < 2)
-    diag_error(d, {"The wave grid of " + wm.sim_name + " has " + std::to_string(wm.wave_ni) +
-                       " by " + std::to_string(wm.wave_nj) + " cells",
-                   "  Steering needs at least two wave cells along each axis"});
   steer_alloc(st, g);
   st.nwavecells = wm.wave_ni;
   st.nwavecells_x = wm.wave_nj;
@@ -101,7 +88,9 @@ void wave_grid_spacing(SteerState& st, bool roller, bool& roller_flux_velocity) 
     const int n = c.size();
     dc.resize(n, 0.0);
     df.resize(n, 0.0);
-    if (n < 2) return;  // refused at the set-up; nothing to span
+    // A single cell spans its own width, over which nothing changes along the axis.
+    if (n == 1) dc(1) = df(1) = 2.0 * c(1);
+    if (n < 2) return;
     dc(1) = c(2) - c(1);
     dc(n) = c(n) - c(n - 1);
     for (int i = 2; i <= n - 1; ++i) dc(i) = c(i + 1) - c(i - 1);

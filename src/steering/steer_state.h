@@ -1,8 +1,7 @@
 #pragma once
-// What the flow model and the wave model exchange: the wave fields on the flow grid (the current
-// value, level 1 at wave_time1 and level 2 at wave_time2), the fields on the wave grid before
-// they are handed over, the stencils between the two grids and their cache files, and the
-// spacings of the wave grid.
+// What the flow model and the wave model exchange: the fields on the wave grid before they are
+// handed over, the stencils between the two grids and their cache files, and the spacings of the
+// wave grid. The wave fields on the flow grid belong to the flow model (WaveFields).
 #include <string>
 
 #include "boundary/boundary.h"
@@ -17,18 +16,9 @@
 namespace kav {
 
 struct SteerState {
-  // Wave fields on the flow grid, one value per cell (ncellsD).
-  Array1<double> Whgt, Whgt1, Whgt2;  // wave height, m
-  Array1<double> Wper, Wper1, Wper2;  // wave period, s
-  Array1<double> Wang;                // wave direction, radians
-  Array1<double> wbrkind, wbrkind1, wbrkind2;
-  Array1<double> wdiss, wdiss1, wdiss2;
-  Array1<double> Wlen;           // wave length, m
-  Array1<double> Worb, Worbrep;  // bottom orbital velocity and its representative value, m/s
-  Array1<double> wavestrx, wavestry, wavestrx1, wavestry1, wavestrx2, wavestry2;
-  Array1<double> wunitx, wunitx1, wunitx2, wunity, wunity1, wunity2;
-  Array1<double> flow_ucur, flow_vcur;  // current handed to the wave model
-  Array1<double> wave_aux1;             // the roller's field on the flow grid
+  // The wave fields on the flow grid are the flow model's (WaveFields); here only the current
+  // handed to the wave model, one value per flow cell (ncellsD).
+  Array1<double> flow_ucur, flow_vcur;
 
   // Wave to flow stencil (wav_ij, wav_wt), one per flow cell.
   WaveFlowStencil wavfl;
@@ -59,8 +49,7 @@ struct SteerState {
   double wave_time_aux_b = 0.0;               // boundary level at wave_time2, m
 };
 
-// The wave fields on the flow grid, at their starting values (period and length 1.0, the rest
-// 0), and the work arrays.
+// The work arrays on the flow grid and the wave-to-flow stencil, for ncellsD cells.
 void steer_alloc(SteerState& st, const GridGeometry& g);
 // The wet indicator of the flow cells (ncellsD) at the start: 1 in the active cells whose bed
 // lies deeper than drying_depth below the datum, 0 elsewhere.
@@ -77,10 +66,10 @@ Array1<double> steer_cell_centres(const Array1<double>& widths);
 
 // The whole set-up after the wave model has read its grid: cache file names, the arrays, the
 // depth grid, the bed method (0 without sediment transport; wav_dep0 kept when above 0), the
-// centres and the wave grid's placement. A wave grid with fewer than two cells along an axis
-// cannot be steered: fatal.
+// centres and the wave grid's placement. A wave grid may be a single cell wide along an axis (a
+// cross-shore profile): along that axis nothing is interpolated.
 void steer_init(SteerState& st, SteerSettings& s, const RunControl& run, const WaveModel& wm,
-                const GridGeometry& g, bool calc_sediment_transport, Diag& d);
+                const GridGeometry& g, bool calc_sediment_transport);
 
 // The wave grid's spacings; the roller's arrays (cleared) with the roller on, and with it off
 // the roller's flux velocity switched off.

@@ -2,6 +2,7 @@
 // steps, the per-cell results of every column and the backward reflection pass.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,10 @@ void allocate(WaveModel& w) {
   p.refl_spec.resize(std::max(1, w.refl_bwd_count), nf, nb);
 }
 
-// Corner currents from the cell currents, as the corner depths are formed.
+// Corner currents from the cell currents, as the corner depths are formed. They are formed for
+// every spectrum in every run mode: under steering the flow model's currents reach the cells,
+// and corners left unformed would hand the column solve no current (or a stale one) where the
+// cells have one; without currents the cells' zeros give zero corners.
 void corner_currents(WaveModel& w) {
   WaveProp& p = w.prop;
   const int nc = wave_march_cols(w), nr = wave_march_rows(w);
@@ -542,6 +546,54 @@ void backward_pass(WaveModel& w, int cap_column, const Array2<int>& codes0, Diag
   w.refl_fwd_angle = sta;
 }
 
+// The offsets of the run-up cells (their height above the water level) in the local frame; NaN
+// where a cell is none.
+Array2<double> runup_offsets(const WaveModel& w) {
+  const int nc = wave_march_cols(w), nr = wave_march_rows(w);
+  Array2<double> off(nc + 1, nr + 1, std::numeric_limits<double>::quiet_NaN());
+  for (int n = 0; n < w.runup.count(); ++n) {
+    const auto un = static_cast<size_t>(n);
+    int ci = 0, j = 0;
+    wave_to_local(w.imod, nc, nr, w.runup.i[un], w.runup.j[un], ci, j);
+    if (ci >= 1 && ci <= nc && j >= 1 && j <= nr) off(ci, j) = w.runup.value[un];
+  }
+  return off;
+}
+
+// Run-up cells of column c: the wave set-up carried up the slope from the previous column, and
+// the cut of a height that grows on the run-up slope.
+void runup_cells(WaveModel& w, int c, const Array2<double>& off) {
+  WaveProp& p = w.prop;
+  const int nr = wave_march_rows(w), kf = w.wave_dir_first, kl = w.wave_dir_last;
+  for (int j = 1; j <= nr; ++j) {
+    const double offset = off(c, j);
+    if (std::isnan(offset)) continue;
+    // The depth of a run-up cell is minus its offset: the working depth of land is only a mark
+    // of dry land.
+    const double before = std::isnan(off(c - 1, j)) ? w.wave_depth_local(c - 1, j) : -off(c - 1, j);
+    const double rise = before + offset;  // the previous cell's depth less this cell's
+    const double prev = p.setup(c - 1, j);
+    double eta = prev + (rise - prev + offset) / 5.0;
+    const double H = w.wave_height_pass(c, j), Hp = w.wave_height_pass(c - 1, j);
+    if (Hp > 0.0 && H / Hp >= 1.05) {
+      const double r = H / Hp;
+      w.wave_height_pass(c, j) = H * 1.1 / r;
+      if (w.wave_view_pass == 1) w.wave_field_block2(c, j) = w.wave_height_pass(c, j);
+      p.col_height(j) = w.wave_height_pass(c, j);
+      eta *= 1.1 / r;
+      p.etot(j) /= r * r;
+      for (int s = 1; s <= w.wave_nf; ++s)
+        for (int dd = kf; dd <= kl; ++dd) p.energy(j, s, dd) /= r * r;
+    }
+    // No waves reach the cell, no set-up: the level stays within 2.3 times the height that the
+    // row carries (its last wet cell's on land).
+    const double bound = 2.3 * p.col_height(j);
+    eta = std::clamp(eta, -bound, bound);
+    p.setup(c, j) = eta;
+    w.wave_eta_in(c, j) = eta;
+  }
+}
+
 }  // namespace
 
 void wave_prepare(WaveModel& w) {
@@ -635,6 +687,7 @@ void wave_propagate(WaveModel& w, int cap_column, Diag& d) {
   w.wave_march_flag = 0;
   const double U = w.wave_in_value;
   const bool back = w.opt.iarkr > 0;
+  const Array2<double> runup = runup_offsets(w);
   int s = 1, c = 1;
   p.step_dx = w.wave_dx_local(1);
   for (;;) {
@@ -695,6 +748,7 @@ void wave_propagate(WaveModel& w, int cap_column, Diag& d) {
       if (cc % 10 == 0) diag_file_only(d, "Column " + list_int(cc));
       column_results(w, cc, d);
       if (w.opt.irs > 0) wave_col_radstress(w, cc);
+      if (w.opt.irs >= 2 && cc > 1 && cc < nc) runup_cells(w, cc, runup);
       if (w.opt.ibk == 2) wave_col_eflux(w, cc);
       if (back)
         for (int n = 0; n < w.refl_bwd_count; ++n) {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "input/input.h"
+#include "operators/smoothing.h"
 #include "waves/wave_formulas.h"
 #include "waves/waves.h"
 
@@ -60,13 +61,13 @@ void convert_level(Level& l, const Array1<double>& wang_deg, const WaveDatasetIn
   for (int it = 0; it < in.breaking_smooth_iter; ++it) {
     for (int i = 1; i <= n; ++i)
       if (iwet(i) == 0) l.wbrkind(i) = 1.0;
-    smooth_flowgrid_scal(l.wbrkind, g, iwet, 1);
+    smooth_flowgrid_scal(g, iwet, l.wbrkind, 1);
   }
   if (in.dissipation_smooth_iter > 0)
-    smooth_flowgrid_scal(l.wdiss, g, iwet, in.dissipation_smooth_iter);
+    smooth_flowgrid_scal(g, iwet, l.wdiss, in.dissipation_smooth_iter);
   if (in.stress_smooth_iter > 0)
-    smooth_flowgrid_vec(l.wavestrx, l.wavestry, g, iwet, in.stress_smooth_iter);
-  if (in.period_smooth_iter > 0) smooth_flowgrid_scal(l.Wper, g, iwet, in.period_smooth_iter);
+    smooth_flowgrid_vec(g, iwet, l.wavestrx, l.wavestry, in.stress_smooth_iter);
+  if (in.period_smooth_iter > 0) smooth_flowgrid_scal(g, iwet, l.Wper, in.period_smooth_iter);
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     if (l.wdiss(i) < in.steer_tol) l.wdiss(i) = 0.0;
@@ -93,28 +94,6 @@ Read read_level(WaveFields& w, Level& l, double& time, const WaveDatasetInput& i
   read_kora_scal_step(g, in.file, in.diss, step, time, l.wdiss, d);
   read_kora_vec_step(g, in.file, in.rstress, step, time, l.wavestrx, l.wavestry, d);
   return Read::done;
-}
-
-void smooth_pass(Array1<double>& a, Array1<double>& work, const GridGeometry& g,
-                 const Array1<int>& iwet) {
-  const int n = g.ncells;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    if (iwet(i) == 0) continue;
-    double sum = a(i);
-    int count = 1;
-    for (int k = 1; k <= g.ncface(i); ++k) {
-      const int j = g.cell2cell(k, i);
-      if (j >= 1 && j <= n && iwet(j) == 1) {
-        sum += a(j);
-        ++count;
-      }
-    }
-    work(i) = sum / count;
-  }
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i)
-    if (iwet(i) != 0) a(i) = work(i);
 }
 
 // The current fields from the two wave times at time t, and the grid-frame direction.
@@ -170,6 +149,8 @@ void wave_alloc(WaveFields& w, int ncellsD) {
         &w.wunitx1,   &w.wunity1,   &w.wbrkind1, &w.Whgt2,   &w.Wper2,     &w.wdiss2,
         &w.wavestrx2, &w.wavestry2, &w.wunitx2,  &w.wunity2, &w.wbrkind2})
     a->resize(n, 0.0);
+  // A period and a length of 0 would be divided by before the first exchange sets them.
+  for (Array1<double>* a : {&w.Wper, &w.Wper1, &w.Wper2, &w.Wlen}) a->fill(1.0);
   w.on = true;
   w.wave_time1 = w.wave_time2 = 0.0;
   w.steer_cycle = 0;
@@ -307,21 +288,6 @@ void wave_wetdry(WaveFields& w, FlowState& f, int ncells, const WaveWetDrySettin
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= n; ++i)
       if (f.iwet(i) == 1) w.iwet_max(i) = 1.0;
-  }
-}
-
-void smooth_flowgrid_scal(Array1<double>& a, const GridGeometry& g, const Array1<int>& iwet,
-                          int passes) {
-  Array1<double> work(std::max(g.ncellsD, 0));
-  for (int p = 0; p < passes; ++p) smooth_pass(a, work, g, iwet);
-}
-
-void smooth_flowgrid_vec(Array1<double>& ax, Array1<double>& ay, const GridGeometry& g,
-                         const Array1<int>& iwet, int passes) {
-  Array1<double> work(std::max(g.ncellsD, 0));
-  for (int p = 0; p < passes; ++p) {
-    smooth_pass(ax, work, g, iwet);
-    smooth_pass(ay, work, g, iwet);
   }
 }
 

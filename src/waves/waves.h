@@ -38,8 +38,9 @@ struct WaveFields {
   bool steered = false;   // from the steered wave model: blended and fitted to the depths each step
   Array1<double> Whgt, Wper, Wang, wunitx, wunity, wavestrx, wavestry, wdiss, wbrkind;
   Array1<double> Wlen, Worb, Worbrep, wave_aux1;
-  // Steered runs with sediment transport: 1 where the cell has been wet at a flow step since the
-  // last exchange, which hands the bed over only there.
+  // Steered runs: 1 where the cell has been wet at a flow step (with sediment transport: since
+  // the last exchange, which hands the bed over only there). A cell never marked is handed to
+  // the wave model as dry, so land that the water floods is marked as it floods.
   Array1<double> iwet_max;
   Array1<double> Whgt1, Wper1, wdiss1, wavestrx1, wavestry1, wunitx1, wunity1, wbrkind1;
   Array1<double> Whgt2, Wper2, wdiss2, wavestrx2, wavestry2, wunitx2, wunity2, wbrkind2;
@@ -104,7 +105,7 @@ struct WaveWetDrySettings {
   double rhow = 1025.0;
   bool transport_velocity = false;  // the wave mass-flux velocity us, vs
   bool roller_flux = false;         // the roller's volume flux in it (ROLLER, ROLLER_FLUX_VELOCITY)
-  bool record_wet = false;          // keep iwet_max (steered, with sediment transport)
+  bool record_wet = false;          // keep iwet_max (steered)
 };
 
 // The wave fields fitted to the flow's depths and wet flags: height at most 0.88 h, no waves
@@ -113,10 +114,5 @@ struct WaveWetDrySettings {
 // the wave direction, with `roller_flux` that of E + R, R the roller field wave_aux1 (twice the
 // roller energy), which a dry cell loses; with `record_wet` iwet_max takes each wet cell.
 void wave_wetdry(WaveFields& w, FlowState& f, int ncells, const WaveWetDrySettings& s, Diag& d);
-// One smoothing pass over wet active cells: the mean of the cell and its wet active neighbours.
-void smooth_flowgrid_scal(Array1<double>& a, const GridGeometry& g, const Array1<int>& iwet,
-                          int passes);
-void smooth_flowgrid_vec(Array1<double>& ax, Array1<double>& ay, const GridGeometry& g,
-                         const Array1<int>& iwet, int passes);
 
 }  // namespace kav

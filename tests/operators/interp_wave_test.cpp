@@ -507,18 +507,37 @@ TEST(InterpWaveToFlow, EdgeStripBorderOrderAndSingleColumn) {
   }
   EXPECT_EQ(q.screen(), "");  // fewer than 2000 cells, and no closing line for a mesh
 
-  // A single column of wave points: the edge strip and the border search still serve.
+  // A single column of wave points: within the column the points are interpolated along it (the
+  // column's one cell takes the whole weight across), beyond it the border search serves.
   WaveFlowStencil one;
   g.x(1) = 3.0;
   g.y(1) = 15.0;
   g.x(2) = -5.0;
   g.y(2) = 15.0;
+  g.x(3) = 9.0;
+  g.y(3) = 12.0;
   interp_coef_cart2poly(frame(1, 3, 10.0, 0.0, 0.0, 0.0), g, L, one, q.d);
-  EXPECT_EQ(one.wav_ij(1, 1), 1);
-  EXPECT_EQ(one.wav_ij(2, 1), 2);
   EXPECT_EQ(one.wav_ij(1, 2), -1);
   EXPECT_EQ(one.wav_ij(2, 2), -2);
   EXPECT_NEAR(one.wav_wt(1, 2), interp_cutoff_weight(10.0, L), 1e-12);
+  // A field linear along the column is reproduced: 10 j at the centres.
+  Array2<double> f(1, 3, 0.0);
+  for (int j = 1; j <= 3; ++j) f(1, j) = 10.0 * j;
+  Array1<double> out(g.ncellsD, -1.0);
+  interp_scal_cart2tel(one, f, Array2<int>(1, 3, 1), out, -999.0, 0);
+  EXPECT_NEAR(out(1), 20.0, 1e-12);  // on the centre of row 2
+  EXPECT_NEAR(out(3), 17.0, 1e-12);  // 7 m past the centre of row 1
+  // The same along a single row.
+  WaveFlowStencil row;
+  for (int c = 1; c <= 3; ++c) std::swap(g.x(c), g.y(c));
+  interp_coef_cart2poly(frame(3, 1, 10.0, 0.0, 0.0, 0.0), g, L, row, q.d);
+  Array2<double> fr(3, 1, 0.0);
+  for (int i = 1; i <= 3; ++i) fr(i, 1) = 10.0 * i;
+  interp_scal_cart2tel(row, fr, Array2<int>(3, 1, 1), out, -999.0, 0);
+  EXPECT_NEAR(out(1), 20.0, 1e-12);
+  EXPECT_NEAR(out(3), 17.0, 1e-12);
+  EXPECT_EQ(row.wav_ij(1, 2), -2);
+  EXPECT_EQ(row.wav_ij(2, 2), -1);
 }
 
 // The appliers: a count-0 or border stencil by extrapolation mode, inside and beyond the

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <numbers>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/fatal_error.h"
 #include "run/steer_case.h"
 #include "support/temp_dir.h"
@@ -701,6 +703,155 @@ TEST(SteerRun, FarFromAMeshTheWaveModelKeepsItsOwnDepth) {
   }
   EXPECT_GT(far, 3);
   EXPECT_GT(over, 60);
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// A beach of 28 by 3 cells of 5 m under a water level held at its seaward side, steered every
+// 0.1 hours.
+void held_level_case(SteerCase& c, const std::function<double(double)>& bed, double level,
+                     const std::string& extra) {
+  c.beach(28, 3, 5.0, bed);
+  c.t.write("west.bid", "1\n3\n1 29 57\n");
+  c.setup(fmt::format("BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  WSE_BEGIN\n    WSE_CONSTANT {}\n"
+                      "  WSE_END\nBOUNDARY_END\n",
+                      level) +
+              test::basic_cards(20.0, "STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n"
+                                      "MANNINGS_N_CONSTANT 0.03\n" +
+                                          extra),
+          test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 0.5));
+}
+
+// The example's beach with its last five columns raised above the datum, under a sea level of
+// 0.6 m held at the seaward side, without sediment transport: the flow floods the land, and every
+// exchange hands the wave model the water over it as over the beach before it (the flow's level,
+// and the depth under it), so that the waves run on over the flooded land.
+TEST(SteerRun, LandThatTheSeaFloodsGetsItsWaterAndWaves) {
+  auto bed = [](double x) { return x < 115.0 ? 3.0 - x / 50.0 : -0.1 - (x - 115.0) / 100.0; };
+  SteerCase c;
+  held_level_case(c, bed, 0.6, "");
+  c.m.clock.end_time_sec = 0.5 * 3600.0;
+  flow_time_loop(c.sim);
+  const SteerState& st = c.sim.steer_state;
+  const WaveModel& wm = c.sim.wave_model;
+  const GridGeometry& g = c.m.grid;
+  for (int i = 24; i <= 28; ++i) {
+    const int cell = 28 + i;
+    ASSERT_EQ(c.m.flow.iwet(cell), 1) << i;
+    ASSERT_GT(c.m.flow.eta(cell) - g.zb(cell), 0.2) << i;
+    for (int j = 1; j <= 3; ++j) {
+      EXPECT_NEAR(wm.wave_eta(i, j), c.m.flow.eta(cell), 0.05) << i << ", " << j;
+      EXPECT_NEAR(st.wav_dep(i, j), c.m.flow.eta(cell) - g.zb(cell), 0.05) << i << ", " << j;
+      EXPECT_GT(st.wav_hgt(i, j), 0.1) << i << ", " << j;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// Bed method 2 with sediment transport, through the time loop: at each exchange the wave model's
+// depth is its start depth deepened by the lowering of the flow's bed since the start (as the
+// bed stood at the exchange), so that the depth it is handed follows the moving bed.
+TEST(SteerRun, BedMethodTwoHandsTheWaveModelTheBedsChange) {
+  SteerCase c;
+  c.beach(28, 3, 5.0, [](double x) { return 3.0 - x / 50.0; });
+  c.setup(test::basic_cards(20.0,
+                            "STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n"
+                            "MANNINGS_N_CONSTANT 0.03\nCALC_SEDIMENT_TRANSPORT ON\n"
+                            "CONSTANT_GRAIN_SIZE 0.2\nMORPH_ACCEL_FACTOR 500\n"
+                            "FLOW_TO_WAVE_BED_ELEVATION 2\n"),
+          test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 1.0));
+  ASSERT_EQ(c.sim.steer.flow_to_wave_bed_elevation, 2);
+  // Up to the third exchange's time; the exchange runs at the start of the next step, before the
+  // bed moves in it.
+  const double t_exchange = 0.3 * 3600.0;
+  c.m.clock.end_time_sec = t_exchange;
+  flow_time_loop(c.sim);
+  const GridGeometry& g = c.m.grid;
+  Array1<double> lowered(g.ncellsD, 0.0);
+  double largest = 0.0;
+  for (int k = 1; k <= g.ncells; ++k) {
+    lowered(k) = c.m.sed_state.zbinit(k) - g.zb(k);
+    largest = std::max(largest, std::abs(lowered(k)));
+  }
+  ASSERT_GT(largest, 0.002);
+  const size_t runs = c.count_runs();
+  c.m.clock.end_time_sec = t_exchange + 20.0;
+  flow_time_loop(c.sim);
+  ASSERT_EQ(c.count_runs(), runs + 1);
+  const SteerState& st = c.sim.steer_state;
+  const WaveModel& wm = c.sim.wave_model;
+  // The grids coincide: each wave cell's depth has changed as the flow cell under it has, within
+  // the spread of the change over its neighbours (the stencil blends them).
+  for (int i = 2; i <= 27; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      const int k = (j - 1) * 28 + i;
+      const double lo = std::min({lowered(k - 1), lowered(k), lowered(k + 1)});
+      const double hi = std::max({lowered(k - 1), lowered(k), lowered(k + 1)});
+      const double got = wm.wave_grid_aux(i, j) - st.wav_dep0(i, j);
+      EXPECT_GE(got, lo - 1e-4) << i << ", " << j;
+      EXPECT_LE(got, hi + 1e-4) << i << ", " << j;
+    }
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// A cross-shore profile: a wave grid one row wide over a beach is steered through the time loop
+// (the exchanges at 0, 0.1 and 0.2 hours), and each flow cell, whose centre is a wave cell's,
+// receives that cell's height.
+TEST(SteerRun, AOneRowWaveGridSteers) {
+  SteerCase c;
+  c.beach(28, 1, 5.0, [](double x) { return 3.0 - x / 50.0; });
+  c.setup(test::basic_cards(20.0, "STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n"
+                                  "MANNINGS_N_CONSTANT 0.03\n"),
+          test::wave_options(1, 0), test::wave_spectrum_file(12, 0.1, 0.5));
+  ASSERT_EQ(c.sim.steer_state.nwavecells_x, 1);
+  c.m.clock.end_time_sec = 0.25 * 3600.0;
+  flow_time_loop(c.sim);
+  EXPECT_EQ(c.count_runs(), 3u);
+  const WaveModel& wm = c.sim.wave_model;
+  int waves = 0;
+  for (int i = 1; i <= 28; ++i) {
+    EXPECT_NEAR(c.m.waves.Whgt2(i), wm.wave_height(i, 1), 1e-9) << i;
+    if (c.m.waves.Whgt2(i) > 0.1) ++waves;
+  }
+  EXPECT_GE(waves, 20);
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// During the ramp the boundary water level ("tide") handed over is taken at the flow time and at
+// the wave time under the same, present ramp: a level held constant at the boundary gives no
+// change between the two, and each is the boundary's level at the flow time.
+TEST(SteerRun, TheTideOfBothTimesTakesThePresentRamp) {
+  SteerCase c;
+  held_level_case(c, [](double x) { return 3.0 - x / 50.0; }, 0.3, "RAMP_DURATION 0.02 days\n");
+  ASSERT_NEAR(c.m.clock.ramp_duration, 0.48, 1e-9);
+  // Up to the exchange at 0.2 hours (the step that ends at 740 s).
+  c.m.clock.end_time_sec = 740.0;
+  flow_time_loop(c.sim);
+  const SteerState& st = c.sim.steer_state;
+  const double ramp = ramp_cosine(740.0 / 3600.0, 0.48);
+  ASSERT_GT(ramp, 0.05);
+  ASSERT_LT(ramp, 0.95);
+  EXPECT_NEAR(st.wave_time_aux_a, 0.3 * ramp, 1e-6);
+  EXPECT_NEAR(st.wave_time_aux_b, st.wave_time_aux_a, 1e-9);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/fatal_error.h"
 #include "support/captured_diag.h"
 #include "support/grids.h"
+#include "waves/waves.h"
 
 namespace kav {
 namespace {
@@ -40,12 +41,16 @@ TEST(SteerAlloc, StartingValuesAndWetMarksOfEachCell) {
   SteerState st;
   steer_alloc(st, dg.g);
   const int n = dg.g.ncellsD;
-  for (const Array1<double>* a : {&st.Wper, &st.Wper1, &st.Wper2, &st.Wlen}) {
+  // The wave fields on the flow grid, which the flow model owns, start at a period and a length
+  // of 1.0 and at 0 otherwise.
+  WaveFields w;
+  wave_alloc(w, n);
+  for (const Array1<double>* a : {&w.Wper, &w.Wper1, &w.Wper2, &w.Wlen}) {
     ASSERT_EQ(a->size(), n);
     for (double v : *a) EXPECT_EQ(v, 1.0);
   }
-  for (const Array1<double>* a : {&st.Whgt, &st.Whgt2, &st.Wang, &st.wdiss1, &st.wavestry2,
-                                  &st.wunitx, &st.Worbrep, &st.flow_vcur, &st.wave_aux1}) {
+  for (const Array1<double>* a : {&w.Whgt, &w.Whgt2, &w.Wang, &w.wdiss1, &w.wavestry2, &w.wunitx,
+                                  &w.Worbrep, &st.flow_vcur, &w.wave_aux1}) {
     ASSERT_EQ(a->size(), n);
     for (double v : *a) EXPECT_EQ(v, 0.0);
   }
@@ -78,7 +83,7 @@ TEST(SteerInit, WaveGridCentresBedMethodAndFileNames) {
     SteerState st;
     CapturedDiag q;
     const GridGeometry g = testing::uniform_grid(3, 2, 10.0);
-    steer_init(st, s, run, wm, g, k.sediment, q.d);
+    steer_init(st, s, run, wm, g, k.sediment);
     EXPECT_EQ(s.flow_to_wave_bed_elevation, k.bed_after);
     EXPECT_EQ(st.wav_dep0.empty(), !k.dep0);
     if (k.dep0) {
@@ -114,7 +119,8 @@ TEST(SteerInit, OneCellAxis) {
   const Array1<double> c = steer_cell_centres(w);
   ASSERT_EQ(c.size(), 1);
   EXPECT_EQ(c(1), 6.0);
-  // ... but the steering needs two centres along each axis to interpolate and to take spacings.
+  // ... and a wave grid one cell wide along either axis is steered: the cell spans its own width,
+  // the spacings along the other axis are those of its centres.
   for (const auto& [wx, wy] :
        {std::pair<std::vector<double>, std::vector<double>>{{12.0}, {5, 5}}, {{5, 5, 5}, {7.0}}}) {
     WaveModel wm;
@@ -122,11 +128,19 @@ TEST(SteerInit, OneCellAxis) {
     SteerSettings s;
     SteerState st;
     CapturedDiag q;
-    EXPECT_THROW(steer_init(st, s, RunControl{}, wm, testing::uniform_grid(2, 2, 1.0), false, q.d),
-                 FatalError);
-    EXPECT_NE(q.screen().find("The wave grid of bay.sim has " + std::to_string(wx.size()) + " by " +
-                              std::to_string(wy.size()) + " cells"),
-              std::string::npos);
+    steer_init(st, s, RunControl{}, wm, testing::uniform_grid(2, 2, 1.0), false);
+    EXPECT_EQ(st.nwavecells, static_cast<int>(wx.size()));
+    EXPECT_EQ(st.nwavecells_x, static_cast<int>(wy.size()));
+    bool flux = true;
+    wave_grid_spacing(st, true, flux);
+    const double w1 = wx.size() == 1 ? wx[0] : wy[0];
+    const Array1<double>& dc = wx.size() == 1 ? st.wav_dxc : st.wav_dyc;
+    const Array1<double>& df = wx.size() == 1 ? st.wav_dxf : st.wav_dyf;
+    ASSERT_EQ(dc.size(), 1);
+    EXPECT_EQ(dc(1), w1);
+    EXPECT_EQ(df(1), w1);
+    const Array1<double>& oc = wx.size() == 1 ? st.wav_dyc : st.wav_dxc;
+    EXPECT_EQ(oc(1), 5.0);
   }
 }
 
@@ -143,7 +157,7 @@ TEST(WaveGridSpacing, CentralAndForwardDistancesAndTheRoller) {
       SteerSettings s;
       SteerState st;
       CapturedDiag q;
-      steer_init(st, s, RunControl{}, wm, testing::uniform_grid(2, 2, 1.0), false, q.d);
+      steer_init(st, s, RunControl{}, wm, testing::uniform_grid(2, 2, 1.0), false);
       bool flux_velocity = true;
       wave_grid_spacing(st, roller, flux_velocity);
       EXPECT_EQ(flux_velocity, roller);

@@ -9,8 +9,10 @@ kav_add_test(test_wave_model
   ${CMAKE_CURRENT_LIST_DIR}/wave_propagation_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_reflection_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_run_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wave_runup_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_sim_file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_solvers_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wave_sources_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_spectrum_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_structures_test.cpp
 )

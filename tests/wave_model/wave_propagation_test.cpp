@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 
@@ -243,6 +244,47 @@ TEST(WavePropagation, ThreadsGiveTheSameFields) {
   b->run();
   for (int i = 1; i <= a->w.wave_out_nj; ++i)
     for (int j = 1; j <= 5; ++j) EXPECT_EQ(a->H(i, j), b->H(i, j));
+}
+
+}  // namespace
+}  // namespace kav::testing
+
+namespace kav::testing {
+namespace {
+
+// The corner currents that the column solve reads are formed from the cell currents for every
+// spectrum, whatever gave the cells their currents (a current file, or the flow model under
+// steering): a corner of the grid takes its cell, an edge corner the mean of its two cells, an
+// inner corner the mean of its four.
+TEST(WavePropagation, CornerCurrentsAreTheMeansOfTheCellsAroundThem) {
+  const int nc = 4, nr = 3;
+  PropCase c(nc, nr, 10.0, 10.0, [](int, int) { return 5.0; });
+  c.spectrum({0.1}, 0.01, 35, 18, 1, 0.5);
+  auto U = [](int i, int j) { return 0.1 * i + 0.01 * j; };
+  auto V = [](int i, int j) { return -0.02 * i + 0.05 * j * j; };
+  for (int i = 1; i <= nc; ++i)
+    for (int j = 1; j <= nr; ++j) {
+      c.w.wave_curr_u_local(i, j) = U(i, j);
+      c.w.wave_curr_v_local(i, j) = V(i, j);
+    }
+  wave_prepare(c.w);
+  const WaveProp& p = c.w.prop;
+  using Field = std::function<double(int, int)>;
+  for (const auto& [F, node] : {std::pair<Field, const Array2<double>*>{U, &p.node_u},
+                                std::pair<Field, const Array2<double>*>{V, &p.node_v}}) {
+    for (int i = 1; i <= nc + 1; ++i)
+      for (int j = 1; j <= nr + 1; ++j) {
+        double sum = 0.0;
+        int n = 0;
+        for (int a : {i - 1, i})
+          for (int b : {j - 1, j})
+            if (a >= 1 && a <= nc && b >= 1 && b <= nr) {
+              sum += F(a, b);
+              ++n;
+            }
+        EXPECT_NEAR((*node)(i, j), sum / n, 1e-12) << i << ", " << j;
+      }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -171,6 +172,68 @@ TEST(WaveRun, ACalmRecordWritesTheCalmValues) {
   for (size_t k = 2; k < 5; ++k) EXPECT_EQ(l[k], "  0.010  0.010  0.010  0.010");
   for (size_t k = 5; k < 8; ++k) EXPECT_EQ(l[k], "  1.0  1.0  1.0  1.0");
   for (size_t k = 8; k < 11; ++k) EXPECT_EQ(l[k], "   0.0   0.0   0.0   0.0");
+}
+
+// A beach whose shore lies a column and a half further on each row, with run-up cells over its
+// edge and land listed in the structure file: the program writes in "setup.wav" the set-up that
+// the march carries up the slope. From the depths of the grid and the heights of the WAVE file,
+// each run-up cell's level is the previous cell's plus a fifth of (the bed's rise - that level +
+// the cell's offset, here minus its depth), within 2.3 times the height of the row's last wet
+// cell, up to the first calm column past the middle of the grid where the march ends.
+TEST(WaveRun, SetupFileHoldsTheSetupCarriedUpTheRunupSlope) {
+  const int ni = 20, nj = 5;
+  auto depth = [](int i, int j) { return 3.0 - (i - 0.5) * 0.2 + 0.3 * (j - 1); };
+  RunCase c("1 0 1 1 0\n", spec_file({"1"}), ni, nj, beach);
+  std::string dep = std::to_string(ni) + " " + std::to_string(nj) + " 10.0\n";
+  for (int j = nj; j >= 1; --j) {
+    for (int i = 1; i <= ni; ++i) dep += std::to_string(depth(i, j)) + " ";
+    dep += "\n";
+  }
+  c.t.write("dep.in", dep);
+  std::vector<std::pair<int, int>> cells;
+  for (int j = 1; j <= nj; ++j)
+    for (int i = 1; i <= ni; ++i)
+      if (depth(i, j) > -3.0 && depth(i, j) < 0.05) cells.emplace_back(i, j);
+  std::string st = std::to_string(cells.size()) + "\n";
+  for (const auto& [i, j] : cells) st += std::to_string(i) + " " + std::to_string(j) + " 2 -1\n";
+  c.t.write("struct.dat", st);
+  ASSERT_EQ(c.program(), 0) << read_file(c.t.file("screen.txt"));
+  const auto lw = lines_of(read_file(c.t.file("wavfld")));
+  size_t k = 2;
+  const auto H = block(lw, k, ni, nj, 7);
+  const auto ls = lines_of(read_file(c.t.file("setup.wav")));
+  ASSERT_GE(ls.size(), 3u);
+  k = 2;
+  const auto S = block(ls, k, ni, nj, 7);
+  auto at = [](const std::vector<std::vector<double>>& a, int i, int j) {
+    return a[static_cast<size_t>(j)][static_cast<size_t>(i - 1)];
+  };
+  auto listed = [&](int i, int j) {
+    return std::find(cells.begin(), cells.end(), std::make_pair(i, j)) != cells.end();
+  };
+  int compared = 0;
+  for (int j = 1; j <= nj; ++j) {
+    // The first column carries the incident height of the record.
+    double eta = 0.0, prev = 0.0, hrow = at(H, 1, j);
+    for (int i = 1; i <= ni; ++i) {
+      double hmax = 0.0;
+      for (int r = 1; r <= nj; ++r) hmax = std::max(hmax, at(H, i, r));
+      eta = 0.0;
+      if (depth(i, j) >= 0.01) hrow = at(H, i, j);
+      if (i > 1 && i < ni && listed(i, j)) {
+        // The cells of land that the march meets are its run-up cells: their depths are given.
+        const double rise = depth(i - 1, j) - depth(i, j);
+        eta = std::clamp(prev + (rise - prev - depth(i, j)) / 5.0, -2.3 * hrow, 2.3 * hrow);
+        if (std::abs(eta) > 0.005) {
+          EXPECT_NEAR(at(S, i, j), eta, 0.004) << i << ", " << j;
+          ++compared;
+        }
+      }
+      prev = eta;
+      if (hmax < 1e-15 && i >= ni / 2) break;
+    }
+  }
+  EXPECT_GE(compared, 8);
 }
 
 std::vector<double> h5_times(const TempDir& t, const std::string& set) {

@@ -192,7 +192,7 @@ TEST_F(WaveDatasets, WetDryCapsHeightClearsDryCellsAndGuardsCellsWithoutDepth) {
 
 // With the roller's flux velocity the roller carries water too: R = 2 E_r (wave_aux1) adds
 // R / (rho c) to the waves' E / (rho c), and a dry cell loses its roller. The wet indicator of a
-// steered run with sediment transport takes every wet cell and keeps what it held.
+// steered run takes every wet cell and keeps what it held.
 TEST_F(WaveDatasets, WetDryAddsTheRollersFluxAndRecordsTheWetCells) {
   write_all({0.0}, {1.0}, {8.0}, {0.0}, {-0.01}, {0.05});
   start(0.0, 1.0);
