@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <filesystem>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,6 +52,17 @@ ObsFile read_obs(const std::string& path) {
     }
   }
   return r;
+}
+
+// Every record of an observation-cell file (time in hours first).
+std::vector<std::vector<double>> read_obs_rows(const std::string& path) {
+  std::istringstream in(read_file(path));
+  std::vector<std::vector<double>> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("%", 0) != 0 && !numbers(line).empty()) rows.push_back(numbers(line));
+  }
+  return rows;
 }
 
 // The last record of a save-point file (time first), taken from its time-series block.
@@ -140,6 +154,111 @@ TEST_P(PointOutputs, ObservationCellsAndSavePointsReadBackTheirOwnCells) {
 
 INSTANTIATE_TEST_SUITE_P(GridForms, PointOutputs, ::testing::ValuesIn(kForms),
                          [](const auto& info) { return testing::grid_form_name(info.param); });
+
+// ---- The grid-form matrix ----
+
+// Whole runs of every grid form with the open boundaries it supports and the outputs users ask
+// for, each checked against physics (the flux boundary with observation cells and save points
+// is PointOutputs above):
+//  - rest: a basin over an uneven bed with a water-level boundary at the still level stays at
+//    rest, with observation cells, save points, Tecplot and SUPER ASCII files written;
+//  - tide: a channel closed at its head, driven by one harmonic constituent at its mouth, has
+//    at its head the amplitude and phase of the one-dimensional answer eta ~ cos(k (L - x)),
+//    with the wave number of the time scheme (i w replaced by (1 - exp(-i w dt)) / dt).
+enum class Check { rest, tide };
+
+struct MatrixCase {
+  GridForm form;
+  Check check;
+};
+
+std::string matrix_name(const MatrixCase& c) {
+  return std::string(testing::grid_form_name(c.form)) + (c.check == Check::rest ? "_rest" : "_tide");
+}
+
+class GridFormMatrix : public ::testing::TestWithParam<MatrixCase> {};
+
+TEST_P(GridFormMatrix, RunEndsWellAndObeysThePhysics) {
+  const MatrixCase mc = GetParam();
+  testing::TempDir t;
+  if (mc.check == Check::rest) {
+    const BasinSpec spec{8, 6, 100.0, [](double x) { return 2.0 + 0.005 * x; }};
+    const Basin b = testing::write_basin(t, mc.form, spec);
+    std::string obs;
+    for (const auto& p : {b.nearest(150.0, 250.0), b.nearest(450.0, 350.0), b.nearest(750.0, 550.0)})
+      obs += fmt::format("{}\n", p.id);
+    t.write("case.kvcards",
+            b.grid_cards + test::basic_cards(300.0) + "SIMULATION_DURATION 2.0 hrs\n" +
+                "ELEV_OBS_CELLS_BEGIN\n" + obs + "ELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 600\n" +
+                fmt::format("SAVE_POINT Mid 0 {} {} HYDRO\n", 450.0, 350.0) +
+                "HYDRO_OUTPUT_INTERVAL 600 sec\nGLOBAL_TECPLOT_FILES ON\nGLOBAL_SUPER_ASCII ON\n" +
+                "BOUNDARY_BEGIN\n" + b.west +
+                "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\nEND_PARAMETERS\n");
+    ASSERT_EQ(test::run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
+    const auto eta = read_obs_rows(t.file("case_eta.txt"));
+    const auto u = read_obs_rows(t.file("case_u.txt"));
+    const auto v = read_obs_rows(t.file("case_v.txt"));
+    ASSERT_GE(eta.size(), 12u);
+    for (const auto* rows : {&eta, &u, &v}) {
+      for (const auto& row : *rows) {
+        ASSERT_EQ(row.size(), 4u);
+        for (size_t k = 1; k < row.size(); ++k) EXPECT_LT(std::abs(row[k]), 1e-6) << row[0];
+      }
+    }
+    const std::vector<double> sp = read_sp_last(t.file("case_eta.sp"));
+    ASSERT_EQ(sp.size(), 2u);
+    EXPECT_LT(std::abs(sp[1]), 1e-6);
+    EXPECT_TRUE(std::filesystem::exists(t.file("case_tecplot.dat")));
+    EXPECT_TRUE(std::filesystem::exists(t.file("case.xy")));
+    EXPECT_TRUE(std::filesystem::exists(t.file("case_sol.sup")));
+    return;
+  }
+
+  // A channel 4 km long and 500 m wide, 5 m deep; a tide of period one hour.
+  constexpr double H = 5.0, a = 0.05, speed = 360.0;  // m, m, degrees per hour
+  constexpr double T = 3600.0, dt = T / 36.0;
+  constexpr int periods = 6;
+  const BasinSpec spec{16, 2, 250.0, [](double) { return H; }};
+  const Basin b = testing::write_basin(t, mc.form, spec);
+  const testing::BasinCell near = b.nearest(125.0, 125.0), far = b.nearest(3875.0, 125.0);
+  t.write("case.kvcards",
+          b.grid_cards + test::basic_cards(dt) +
+              fmt::format("SIMULATION_DURATION {} hrs\n", periods * T / 3600.0) +
+              fmt::format("ELEV_OBS_CELLS_BEGIN\n{}\n{}\nELEV_OBS_CELLS_END\n", near.id, far.id) +
+              fmt::format("TIME_SERIES_INCREMENT {}\n", dt) + "BOUNDARY_BEGIN\n" + b.west +
+              "  WSE_BEGIN\n    WSE_CONSTITUENTS HARMONIC\n  END\n  HARMONIC_BEGIN\n" +
+              fmt::format("    HARMONIC {} {} 0.0\n", speed, a) + "  END\nBOUNDARY_END\nEND_PARAMETERS\n");
+  ASSERT_EQ(test::run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
+  using cplx = std::complex<double>;
+  const double w = 2.0 * std::numbers::pi / T;
+  cplx z_near = 0.0, z_far = 0.0;
+  int n = 0;
+  for (const auto& row : read_obs_rows(t.file("case_eta.txt"))) {
+    const double ts = std::round(row[0] * 3600.0 / dt) * dt;  // the file keeps 4 decimals of hours
+    if (ts <= (periods - 1) * T + 1.0) continue;
+    z_near += row[1] * std::exp(cplx(0.0, -w * ts));
+    z_far += row[2] * std::exp(cplx(0.0, -w * ts));
+    ++n;
+  }
+  ASSERT_EQ(n, 36);
+  const cplx iw = (1.0 - std::exp(cplx(0.0, -w * dt))) / dt;
+  const cplx k = std::sqrt(-iw * iw / (9.81 * H));
+  const double L = b.length;
+  const cplx want = std::cos(k * (L - far.x)) / std::cos(k * (L - near.x));
+  const cplx got = z_far / z_near;
+  EXPECT_NEAR(std::abs(got) / std::abs(want), 1.0, 0.03) << std::abs(got) << " " << std::abs(want);
+  EXPECT_NEAR(std::arg(got / want), 0.0, 0.03);
+}
+
+std::vector<MatrixCase> matrix_cases() {
+  std::vector<MatrixCase> v;
+  for (Check c : {Check::rest, Check::tide})
+    for (GridForm f : kForms) v.push_back({f, c});
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(GridForms, GridFormMatrix, ::testing::ValuesIn(matrix_cases()),
+                         [](const auto& info) { return matrix_name(info.param); });
 
 }  // namespace
 }  // namespace kav
