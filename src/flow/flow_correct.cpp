@@ -15,6 +15,44 @@ namespace {
 
 constexpr double kFloor = 1e-6;
 
+// The pressure gradient of a wet triangle by weighted least squares (weights 1/d) over its wet
+// face neighbours and the cells sharing one of its nodes; false when they lie on one line.
+//
+// On triangles the divergence theorem with face values interpolated between the two centres is
+// only first-order: its error, about a sixth of the cell size times the curvature of the level,
+// changes sign between neighbouring triangles. The momentum interpolation of the face fluxes
+// takes this gradient out of the cell velocities and puts back the difference across the face,
+// so the error does not cancel in the divergence: it acts as a diffusion of the level with a
+// coefficient of order g h dt, whatever the cell size, and a long wave lost a fifth of its
+// amplitude per period more than on quadrilaterals. The least-squares fit is exact for a linear
+// level and its error is not tied to the orientation of the triangle.
+bool triangle_pressure_gradient(const FlowState& f, const GridGeometry& g, int i, double& gx,
+                                double& gy) {
+  const int nface = g.ncface(i);
+  const int n = nface + g.nstencil(i);
+  double sxx = 0.0, syy = 0.0, sxy = 0.0, sxp = 0.0, syp = 0.0;
+  for (int m = 1; m <= n; ++m) {
+    const int nb = m <= nface ? g.cell2cell(m, i) : g.istencil(m - nface, i);
+    if (f.iwet(nb) != 1) continue;
+    const double dx = g.x(nb) - g.x(i), dy = g.y(nb) - g.y(i);
+    const double dist = std::hypot(dx, dy);
+    if (dist == 0.0) continue;
+    const double w = 1.0 / dist;
+    const double a = dx * w, b = dy * w;
+    const double dp = (f.p(nb) - f.p(i)) * w;
+    sxx += a * a;
+    syy += b * b;
+    sxy += a * b;
+    sxp += a * dp;
+    syp += b * dp;
+  }
+  const double det = sxx * syy - sxy * sxy;
+  if (!(det > 1e-6 * sxx * syy)) return false;
+  gx = (syy * sxp - sxy * syp) / det;
+  gy = (sxx * syp - sxy * sxp) / det;
+  return true;
+}
+
 // The dummy cell behind face k of cell c.
 inline int ghost(const GridGeometry& g, int c, int k) {
   return g.cell2cell(k, c);
@@ -96,8 +134,12 @@ void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>&
     }
     f.dpx(i) = sx / g.areap(i);
     f.dpy(i) = sy / g.areap(i);
+    double gx = 0.0, gy = 0.0;
+    if (mesh && g.ncface(i) == 3 && f.iwet(i) == 1 && triangle_pressure_gradient(f, g, i, gx, gy)) {
+      f.dpx(i) = gx;
+      f.dpy(i) = gy;
+    }
   }
-  if (mesh) flow_internal::triangle_pressure_gradients(f, g, c2f);
 }
 
 void velface_eta(FlowState& f, const GridGeometry& g, const FlowLinks& links, double gravinv,

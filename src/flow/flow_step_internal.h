@@ -73,8 +73,4 @@ void skew_faces(const FlowState& f, const GridGeometry& g, Fn&& fn) {
   }
 }
 
-// The pressure gradient of the wet triangles of a mesh (dpx, dpy hold the divergence-theorem
-// gradient on entry): corrected by a least-squares fit on the smooth part of the level.
-void triangle_pressure_gradients(FlowState& f, const GridGeometry& g, const Array2<double>& c2f);
-
 }  // namespace kav::flow_internal

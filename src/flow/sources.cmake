@@ -16,7 +16,6 @@ target_sources(kav PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/hydro_init.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hydro_print.cpp
   ${CMAKE_CURRENT_LIST_DIR}/step_stat.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/triangle_gradient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/water_properties.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wetdry.cpp
 )
