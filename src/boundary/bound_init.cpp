@@ -441,7 +441,7 @@ void bound_init(Boundaries& b, const GridGeometry& g, Diag& d, const BoundStart&
       const int k = s.faces(j);
       const bool face_ok = c >= 1 && c <= g.ncells && k >= 1 && k <= g.ncface(c);
       if (!face_ok || g.cell2cell(k, c) <= g.ncells) {
-        const int id = c >= 1 && c <= g.ncells && !g.idmap.empty() ? g.idmap(c) : c;
+        const int id = c >= 1 && c <= g.ncells ? grid_cell_id(g, c) : c;
         diag_error(d, {list_record(" Problem at boundary cell: " + list_int(id))});
       }
       string_faces.push_back({c, k});

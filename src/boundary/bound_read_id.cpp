@@ -100,8 +100,8 @@ void end_pairs(const GridGeometry& g, int end, int neighbour, std::vector<CellFa
     string_error(
         d,
         {"Boundary end cell is not on the grid's edge",
-         "  Cell: " + std::to_string(g.idmap(end)) + " has no open face the way its neighbour " +
-             std::to_string(g.idmap(neighbour)) + " has one"},
+         "  Cell: " + std::to_string(grid_cell_id(g, end)) + " has no open face the way its neighbour " +
+             std::to_string(grid_cell_id(g, neighbour)) + " has one"},
         file, name);
 }
 
@@ -188,7 +188,7 @@ void bound_cells_to_faces(const GridGeometry& g, const std::vector<int>& cells, 
     // A cell inside a re-entrant corner touches the boundary only at a node; it is passed over.
     if (!any)
       diag_warning(d, {"Boundary cell without an open face is left out of its string",
-                       "  Cell: " + std::to_string(g.idmap(c)), "  Boundary ID File: " + h.bidfile,
+                       "  Cell: " + std::to_string(grid_cell_id(g, c)), "  Boundary ID File: " + h.bidfile,
                        "  String: " + h.bidpath});
   }
   end_pairs(g, cells[static_cast<size_t>(n - 1)], cells[static_cast<size_t>(n - 2)], pairs, d,
@@ -268,12 +268,12 @@ void bound_read_id(BoundHead& h, const GridGeometry& g, Diag& d) {
   }
   if (h.idtype == 1) {
     for (int& id : list) {
-      const int m = id >= 1 && id <= g.ncellsfull ? g.idfull2active(id) : 0;
-      if (id < 1 || id > g.ncellsfull)
-        string_error(
-            d,
-            {"Boundary cell outside the grid", "  Cell: " + std::to_string(id) + " (the grid has " +
-                                                   std::to_string(g.ncellsfull) + " cells)"},
+      const int m = grid_active_of_id(g, id);
+      if (id < 1 || id > grid_cell_id_count(g))
+        string_error(d,
+                     {"Boundary cell outside the grid",
+                      "  Cell: " + std::to_string(id) + " (the grid has " +
+                          std::to_string(grid_cell_id_count(g)) + " cells)"},
             file, h.bidpath);
       if (m == 0)
         string_error(

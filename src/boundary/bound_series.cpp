@@ -130,7 +130,7 @@ void one_series(const BoundSeriesFile& sf, const char* value_name, bool convert_
 }
 
 std::string cell_name(const char* prefix, const GridGeometry& g, int cell) {
-  return prefix + std::to_string(g.idmap.empty() ? cell : g.idmap(cell));
+  return prefix + std::to_string(grid_cell_id(g, cell));
 }
 
 // A .tsd file of multiple series whose curves do not match the boundary's cells.

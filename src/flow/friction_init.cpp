@@ -23,7 +23,7 @@ void check_dataset_values(const Array1<double>& values, const GridGeometry& g, c
   for (int i = 1; i <= g.ncells; ++i) {
     const double v = values(i);
     if (std::isfinite(v) && (!nonnegative || v >= 0.0)) continue;
-    const int id = g.idmap.size() >= i ? g.idmap(i) : i;
+    const int id = grid_cell_id(g, i);
     Lines l = {"Invalid value in roughness dataset", "  File: " + rtrim(ds.file),
                "  Path: " + rtrim(ds.path), fmt::format("  Cell: {}  Value: {}", id, v)};
     if (nonnegative) l.push_back("  Values must not be negative");

@@ -61,7 +61,7 @@ StepStats flow_step_stat(const FlowState& f, const HydroSettings& s, double dt,
     all.merge(mine);
   }
 
-  auto id = [&](int cell) { return g.idmap.empty() ? cell : g.idmap(cell); };
+  auto id = [&](int cell) { return grid_cell_id(g, cell); };
   StepStats r;
   r.max_wse = all.wse.value;
   r.max_wse_cell = id(all.wse.cell);

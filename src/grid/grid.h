@@ -204,6 +204,23 @@ void grid_active_cells(GridGeometry& g, const Array1<int>& celltypes_full,
 // Cell and face metrics of a Cartesian or telescoping grid whose reader has run.
 void grid_geometry_cartesian(GridGeometry& g, const GridSettings& s, Diag& d);
 
+// The cell ids that users and messages see. On Cartesian and telescoping grids an active cell's
+// id is its input-grid id (idmap); a mesh numbers its elements 1 to ncells, which are its active
+// cells, so it keeps no idmap and a cell's id is its number.
+inline int grid_cell_id(const GridGeometry& g, int i) {
+  return g.idmap.empty() ? i : g.idmap(i);
+}
+// The largest cell id of the grid: the input-grid cells of a Cartesian or telescoping grid, the
+// elements of a mesh (whose ncellsfull counts its nodes, the length of its datasets).
+inline int grid_cell_id_count(const GridGeometry& g) {
+  return g.nfaces > 0 ? g.ncells : g.ncellsfull;
+}
+// The active cell of a cell id; 0 when the id is outside the grid or its cell is not active.
+inline int grid_active_of_id(const GridGeometry& g, int id) {
+  if (id < 1 || id > grid_cell_id_count(g)) return 0;
+  return g.nfaces > 0 ? id : g.idfull2active(id);
+}
+
 // Replaces each input-grid id by its active cell; an id whose cell is not active (or that lies
 // outside the input grid) is fatal, the ids before it already replaced.
 void grid_map_full2active(const GridGeometry& g, std::span<int> ids, Diag& d);

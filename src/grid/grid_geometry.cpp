@@ -28,8 +28,8 @@ bool along_x(int code) {
 
 [[noreturn]] void face_error(const GridGeometry& g, Diag& d, const char* what, int k, int i) {
   const int nb = g.cell2cell(k, i);
-  const int nb_id = nb >= 1 && nb <= g.ncells ? g.idmap(nb) : 0;  // a dummy cell has no id
-  diag_error(d, {what, "  Cell: " + std::to_string(g.idmap(i)), "  Face: " + std::to_string(k),
+  const int nb_id = nb >= 1 && nb <= g.ncells ? grid_cell_id(g, nb) : 0;  // a dummy cell has no id
+  diag_error(d, {what, "  Cell: " + std::to_string(grid_cell_id(g, i)), "  Face: " + std::to_string(k),
                  "  Neighbor: " + std::to_string(nb_id)});
 }
 

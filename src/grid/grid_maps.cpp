@@ -16,7 +16,7 @@ bool written(int mode, const Array1<int>& iwet, int n) {
 
 void grid_map_full2active(const GridGeometry& g, std::span<int> ids, Diag& d) {
   for (int& id : ids) {
-    const int m = id >= 1 && id <= g.ncellsfull ? g.idfull2active(id) : 0;
+    const int m = grid_active_of_id(g, id);
     if (m == 0) {
       diag_error(d,
                  {"Problem mapping cell from full grid to active", "  Cell: " + std::to_string(id),

@@ -93,7 +93,7 @@ void sal_imp(FlowModel& m, Diag& d) {
   diag_solver_failure(m, d, bad, eq_salinity);
   flow_debug_output(m, d);
   diag_error(d, {"Salinity transport diverged: the solution is not a number",
-                 "  Cell " + std::to_string(m.grid.idmap.empty() ? bad : m.grid.idmap(bad)) +
+                 "  Cell " + std::to_string(grid_cell_id(m.grid, bad)) +
                      " at " + trim(fort_f(m.clock.timehrs, 15, 4)) + " hours",
                  "  Please check model setup and restart run"});
 }

@@ -32,7 +32,7 @@ const Array1<double>& wave_direction(const FlowModel& m) {
 }
 
 int cell_id(const GridGeometry& g, int i) {
-  return g.idmap.empty() ? i : g.idmap(i);
+  return grid_cell_id(g, i);
 }
 
 [[noreturn]] void sed_failed(FlowModel& m, Diag& d, int cell, int k, int iter,

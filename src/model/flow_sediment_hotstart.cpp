@@ -44,7 +44,7 @@ struct IcReader {
 
 [[noreturn]] void grain_size_error(const IcReader& r, const std::string& path, int i,
                                    const std::string& what) {
-  const int id = r.g.idmap.empty() ? i : r.g.idmap(i);
+  const int id = grid_cell_id(r.g, i);
   diag_error(r.d, {"Invalid grain size in initial condition file: " + r.hs.ic_file,
                    "  Dataset: " + path, "  Cell " + std::to_string(id) + ": " + what});
 }

@@ -101,7 +101,7 @@ void diag_solver_failure(const FlowModel& m, Diag& d, int i, int ieq) {
   b.emplace_back();
   if (ieq >= 1 && ieq <= 5) b.push_back(list_record(kEquation[ieq]));
   b.push_back(list_record("Flow Iteration:" + list_int(m.flow_iter)));
-  b.push_back(list_record("Cell ID:" + list_int(g.idmap.empty() ? i : g.idmap(i))));
+  b.push_back(list_record("Cell ID:" + list_int(grid_cell_id(g, i))));
   if (g.grid_type == 0) {
     b.push_back(list_record("Global Coordinates: " + reals({g.xglobal(i), g.yglobal(i)})));
     b.push_back(list_record(" i: " + list_int(g.icol(i)) + ", j: " + list_int(g.irow(i))));

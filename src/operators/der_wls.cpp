@@ -82,7 +82,7 @@ void der_coef_cbwls(DerCoef& coef, const GridGeometry& g, const Array2<double>& 
     if (det <= kIllConditioned * sxx * syy) {
       diag_warning(
           d, {"Problem in Cell-based weighted least-squares method", "  Ill conditioned matrix",
-              "  Cell: " + std::to_string(g.idmap.empty() ? i : g.idmap(i)),
+              "  Cell: " + std::to_string(grid_cell_id(g, i)),
               "  Calculating using CBGG"});
       der_coef_cbgg(coef, g, c2f, iwet, std::span<const int>(&i, 1), d);
       continue;

@@ -38,7 +38,6 @@ bool obs_file_on(int i, size_t j, const OutputContext& x) {
 
 void obs_cell_files_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
                          const GridGeometry& g, Diag& d) {
-  const std::unordered_map<int, int> active = active_cell_of_id(g);
   for (int i = 1; i <= 4; ++i) {
     ObsCellGroup& grp = s.obs_groups[static_cast<size_t>(i - 1)];
     grp.file_names.clear();
@@ -52,14 +51,14 @@ void obs_cell_files_init(OutputSettings& s, const OutputContext& x, const RunClo
     // A cell that is not computed has no values: it is left out rather than read out of range.
     std::vector<int> kept;
     for (int id : grp.cells) {
-      const auto it = active.find(id);
-      if (it == active.end()) {
+      const int cell = grid_active_of_id(g, id);
+      if (cell == 0) {
         diag_warning(d, {"Observation cell is not an active cell of the grid; it is left out",
                          "  Group: " + grp.name, "  Cell ID: " + std::to_string(id)});
         continue;
       }
       kept.push_back(id);
-      grp.active.push_back(it->second);
+      grp.active.push_back(cell);
     }
     grp.cells = kept;
     const std::string header = obs_header(grp.cells);

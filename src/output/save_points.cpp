@@ -77,12 +77,11 @@ int nearest_cell(const GridGeometry& g, double px, double py) {
 
 // Every point of the group placed in its nearest active cell; points that cannot be placed are
 // dropped with a warning, so no record reads a cell that does not exist.
-void place_points(SavePointGroup& grp, const GridGeometry& g,
-                  const std::unordered_map<int, int>& active, Diag& d) {
+void place_points(SavePointGroup& grp, const GridGeometry& g, Diag& d) {
   std::vector<SavePoint> kept;
   for (SavePoint p : grp.points) {
     const std::string who = "  Save point: " + p.name + ", group " + grp.name;
-    if (p.cell != 0 && !active.contains(p.cell)) {
+    if (p.cell != 0 && grid_active_of_id(g, p.cell) == 0) {
       diag_warning(d, {"Save point cell is not an active cell of the grid; the point is left out",
                        who, "  Cell ID: " + std::to_string(p.cell)});
       continue;
@@ -92,7 +91,7 @@ void place_points(SavePointGroup& grp, const GridGeometry& g,
       continue;
     }
     p.active = nearest_cell(g, p.x, p.y);
-    const int id = g.idmap(p.active);
+    const int id = grid_cell_id(g, p.active);
     if (p.cell != 0 && p.cell != id)
       diag_warning(d, {"Specific cell ID for Save Point may be incorrect",
                        " Specified Cell ID: " + std::to_string(p.cell),
@@ -122,9 +121,8 @@ void save_point_init(OutputSettings& s, const OutputContext& x, const RunClock& 
   if (!x.calc_salinity) group(sp_salinity).on = false;
   if (!x.steering_flag) group(sp_waves).on = false;
 
-  const std::unordered_map<int, int> active = active_cell_of_id(g);
   for (SavePointGroup& grp : s.save_point_groups)
-    if (grp.on) place_points(grp, g, active, d);
+    if (grp.on) place_points(grp, g, d);
 
   if (x.cold_start) {
     for (const SavePointGroup& grp : s.save_point_groups)

@@ -77,11 +77,4 @@ double record_time(const std::string& line) {
   return v;
 }
 
-std::unordered_map<int, int> active_cell_of_id(const GridGeometry& g) {
-  std::unordered_map<int, int> m;
-  m.reserve(static_cast<size_t>(g.ncells));
-  for (int i = 1; i <= g.ncells; ++i) m.emplace(g.idmap(i), i);
-  return m;
-}
-
 }  // namespace kav

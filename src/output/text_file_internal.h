@@ -3,7 +3,6 @@
 // once complete, so that an interrupted write never leaves half a file under the real name.
 // And the pieces that the observation-cell and save-point files share.
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/diag.h"
@@ -41,8 +40,5 @@ double record_time(const std::string& line);
 struct OutputSettings;
 void obs_cells_restart(const OutputSettings& s, double restart_time, Diag& d);
 void save_points_restart(const OutputSettings& s, double restart_time, Diag& d);
-
-// The active cell of each input-grid id (as cell lists and messages give them).
-std::unordered_map<int, int> active_cell_of_id(const GridGeometry& g);
 
 }  // namespace kav

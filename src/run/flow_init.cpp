@@ -109,6 +109,14 @@ void read_grid(FlowModel& m, RunControl& run, Diag& d) {
         grid_read_cart(s, m.grid, d);
       } else if (ext.rfind("h5", 0) == 0) {
         grid_read_h5(s, m.grid, d);
+      } else if (lowercase(ext) == "tel") {
+        // GRID_FILE names a Cartesian grid; a telescoping grid has a card of its own, which a
+        // user coming from the Cartesian cards would not guess from a bare refusal.
+        diag_error(d, {"Unsupported Cartesian grid file: " + s.grid_file,
+                       "  The file must be *.cart or *.h5",
+                       "  A telescoping grid is read with the card TELESCOPING (or "
+                       "TELESCOPING_FILE) in place of GRID_FILE:",
+                       "  TELESCOPING " + s.grid_file});
       } else {
         diag_error(d, {"Unsupported Cartesian grid file: " + s.grid_file,
                        "  The file must be *.cart or *.h5"});

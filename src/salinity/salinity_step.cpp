@@ -112,7 +112,7 @@ SalStepStats sal_stats(const GridGeometry& g, const Array1<int>& iwet, const Arr
 }
 
 std::string sal_stats_line(const GridGeometry& g, const SalStepStats& s) {
-  auto id = [&](int i) { return g.idmap.empty() ? i : g.idmap(i); };
+  auto id = [&](int i) { return grid_cell_id(g, i); };
   return "   salavg=" + fort_f(s.avg, 6, 3) + ", salmax(" + fort_i(id(s.max_cell), 6) +
          ")=" + fort_f(s.max, 6, 3) + ", salmin(" + fort_i(id(s.min_cell), 6) +
          ")=" + fort_f(s.min, 6, 3);

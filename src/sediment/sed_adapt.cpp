@@ -161,7 +161,7 @@ void adapt_check(const SedSettings& s, const SedState& st, const GridGeometry& g
     case 3:
       for (int i = 1; i <= g.ncells; ++i) {
         if (st.vltot(i) > 0.0) continue;
-        const int id = i <= g.idmap.size() ? g.idmap(i) : i;
+        const int id = grid_cell_id(g, i);
         diag_error(d, {"Adaptation length must be positive",
                        "  Dataset: " + s.adaptation_length_file + " " + s.adaptation_length_path,
                        "  Cell: " + list_int(id), "  Value: " + list_real(st.vltot(i))});

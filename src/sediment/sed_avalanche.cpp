@@ -128,7 +128,7 @@ void avalanche(SedState& st, const SedSettings& s, const GridGeometry& g, Array1
 #pragma omp parallel for schedule(static) reduction(cellmax : big)
   for (int c = 1; c <= n; ++c) big.offer(zav(c) - zb(c), c);
   for (int c = 1; c <= n; ++c) zb(c) = zav(c);
-  const int id = g.idmap.size() >= big.cell ? g.idmap(big.cell) : big.cell;
+  const int id = grid_cell_id(g, big.cell);
   diag_print(d, {"   dzbav(" + fort_i(id, 6) + ") = " + fort_f(big.v, 9, 5)});
 }
 

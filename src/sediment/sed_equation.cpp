@@ -73,7 +73,7 @@ void coeffsourcesink_c(SedState& st, const SedSettings& s, const SedEquationInpu
     dump(bad);
     diag_error(d, {"Problem calculating transport capacity",
                    "  Size class " + std::to_string(k) + ", cell " +
-                       std::to_string(g.idmap.empty() ? bad : g.idmap(bad))});
+                       std::to_string(grid_cell_id(g, bad))});
   }
 
   // Closures towards dry cells, on one thread: several wet cells may write one dry neighbour,

@@ -47,14 +47,8 @@ void sed_total(SedState& st, const SedSettings& s, int ncells, const SedTotalInp
 
 namespace {
 
-// The id a user knows a cell by: the input-grid id on Cartesian and telescoping grids.
-int user_id(const GridGeometry& g, int cell) {
-  if (g.grid_type == 2 || g.idmap.size() < cell) return cell;
-  return g.idmap(cell);
-}
-
 std::string stat_item(const char* name, const GridGeometry& g, int cell, double v) {
-  return std::string(name) + "(" + fort_i(user_id(g, cell), 6) + ")=" + fort_f(v, 9, 5);
+  return std::string(name) + "(" + fort_i(grid_cell_id(g, cell), 6) + ")=" + fort_f(v, 9, 5);
 }
 
 }  // namespace
@@ -82,7 +76,7 @@ void sed_step_stat(const SedState& st, const SedSettings& s, const GridGeometry&
 
 void sed_cell_dump(int i, int ks, const SedState& st, const GridGeometry& g, const SedDumpCell& c,
                    int run_mode, Diag& d) {
-  const int id = g.idmap.size() >= i ? g.idmap(i) : i;
+  const int id = grid_cell_id(g, i);
   auto item = [](const std::string& label, double v) { return list_record(label + list_real(v)); };
   Lines r;
   r.emplace_back();

@@ -63,7 +63,7 @@ void build_block_mounds(Structures& s, const GridGeometry& g, Diag& d) {
   mound_property(g, r, r.baseconst, r.base_dset, "base depth", r.base, d);
   mound_property(g, r, r.methconst, r.meth_dset, "Forchheimer method", r.meth, d);
   for (int j = 1; j <= n; ++j) {
-    const std::string at = "cell " + std::to_string(g.idmap(r.cells(j)));
+    const std::string at = "cell " + std::to_string(grid_cell_id(g, r.cells(j)));
     if (!(r.d(j) > 0.0)) bad(d, "Rubble mound", j, "diameter not above 0 at " + at);
     if (!(r.por(j) > 0.0 && r.por(j) <= 1.0))
       bad(d, "Rubble mound", j, "porosity outside (0, 1] at " + at);

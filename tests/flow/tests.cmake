@@ -16,4 +16,5 @@ kav_add_test(test_flow
   ${CMAKE_CURRENT_LIST_DIR}/eddy_viscosity_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/step_stat_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/step_reference_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/annulus_tide_test.cpp
 )

@@ -95,6 +95,15 @@ TEST(BadInput, EachStopsWithAnErrorAndStatusOneLeavingTheInputsAlone) {
       {"time step beyond a double",
        with_line(basin, "HYDRO_TIMESTEP", "HYDRO_TIMESTEP 1e400 sec"),
        {"HYDRO_TIMESTEP 1e400 sec", "Invalid Card Value"}},
+      // A telescoping grid has a card of its own; the refusal names it.
+      {"telescoping grid named on GRID_FILE",
+       with_line(basin, "GRID_FILE", "GRID_FILE other.tel"),
+       {"ERROR: Unsupported Cartesian grid file:", "other.tel", "The file must be *.cart or *.h5",
+        "A telescoping grid is read with the card TELESCOPING (or TELESCOPING_FILE) in place of "
+        "GRID_FILE:",
+        "  TELESCOPING "},
+       "other.tel",
+       example("telescoping/tel.tel")},
       {"node string naming the most negative int",
        mesh_cards,
        {"ERROR: Problem reading 2dm file:", "Invalid node number in node string: -2147483648"},

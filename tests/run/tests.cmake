@@ -1,6 +1,7 @@
 kav_add_test(test_run
   ${CMAKE_CURRENT_LIST_DIR}/bad_input_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flow_setup_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/grid_forms_run_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hotstart_file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hotstart_program_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hotstart_restart_test.cpp
