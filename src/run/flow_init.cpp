@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "core/file_guard.h"
 #include "core/card.h"
 #include "core/debug.h"
 #include "core/fortran_format.h"
@@ -239,7 +240,10 @@ void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
   if (m.output.save_points_on) save_point_init(m.output, ox, m.clock, m.grid, d);
 }
 
-void stat_setup(FlowModel& m, const RunControl& run) {
+void stat_setup(FlowModel& m, const RunControl& run, Diag& d) {
+  diag_guard_output(d, m.stat.stat_file, "The statistics file",
+                    "The statistics cards write it (named after the control file); give the "
+                    "input file another name");
   StatContext x;
   x.simulation_label = m.output.simulation_label;
   x.cold_start = m.hotstart.cold_start;
@@ -361,10 +365,16 @@ void flow_init(Simulation& sim) {
   set_defaults(m, run, d);
   card_pass(m, run, d);
   hotstart_cards_done(m.hotstart, m.clock.start_time_ref);
+  // A run continued from its own hot-start file reads it whole at the start and replaces it whole
+  // later: that is the chain of restarts, not an input destroyed.
+  const HotstartSettings& hs = m.hotstart;
+  if (hs.hot_start_out && (hs.cold_start || !same_file_on_disk(hs.hot_start_file, hs.ic_file)))
+    diag_guard_output(d, hs.hot_start_file, "The hot-start file",
+                      "Give another name on the card HOT_START_FILE");
   if (m.hotstart.cold_start && m.hotstart.hot_start_out) delete_file(m.hotstart.hot_start_file);
   read_grid(m, run, d);
   init_modules(m, run, d);
-  stat_setup(m, run);
+  stat_setup(m, run, d);
   run_summary(m, sim.steer, run, d);
   initial_state(sim);
 }
