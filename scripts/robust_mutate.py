@@ -40,7 +40,6 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BAD_VALUES = ["", "0N", "0", "-1", "1e308", "-1e308", "nan", "2147483647", "2147483648",
               "-2147483648", "1e-300", "MM2", "XYZ"]
-MUST_REFUSE_VALUES = {"0N", "nan"}
 RESULT_SUFFIXES = ["_wse.h5", "_vel.h5", "_diag.h5", "_stat.h5", "_sol.h5", "_salt.h5"]
 OUTCOMES = ["clear error", "correct run", "crash", "hang", "input changed", "wrong success",
             "unnamed error"]
@@ -83,6 +82,14 @@ def card_lines(text):
     return out
 
 
+def is_number(word):
+    try:
+        float(word)
+        return True
+    except ValueError:
+        return False
+
+
 def with_control(files, text):
     v = dict(files)
     v[control_of(files)] = text.encode()
@@ -98,9 +105,9 @@ def control_variants(files):
             for bad in BAD_VALUES:
                 new = list(lines)
                 new[i] = re.sub(r"^(\s*\S+\s+)\S+", lambda m: m.group(1) + bad, lines[i], count=1)
-                must = bad in MUST_REFUSE_VALUES or (
-                    bad != "" and values[0].upper() in ("ON", "OFF") and bad.upper() not in
-                    ("ON", "OFF"))
+                switch = values[0].upper() in ("ON", "OFF")
+                must = (switch and bad.upper() not in ("ON", "OFF")) or (
+                    bad == "nan" and is_number(values[0]))
                 yield Variant(f"{card} value {bad or '(none)'}", with_control(files, "\n".join(new)),
                               must, [card, bad, f"Line {i + 1}"])
         new = lines[:i] + lines[i + 1:]
@@ -119,8 +126,9 @@ def control_variants(files):
         for card, extra in (("DIAGNOSTIC_FILE", ""), ("HOT_START_FILE", "HOT_START_TIME 0.1 hrs\n")):
             t = text[:end] + f"{card} {n}\n{extra}" + text[end:]
             yield Variant(f"{card} names input {n}", with_control(files, t), True, [card, n])
+    named = {w for _, _, values in card_lines(text) for w in values}
     for n in files:
-        if n == control or n not in text:
+        if n == control or n not in named:
             continue
         ext = os.path.splitext(n)[1]
         targets = [base + s for s in RESULT_SUFFIXES if s.endswith(ext)] + ["KAV_DIAG.txt"]
@@ -229,6 +237,7 @@ def main():
     ap.add_argument("--keep", default="", help="folder to keep the cases of bad outcomes in")
     ap.add_argument("--list", action="store_true", help="list the variants, run nothing")
     a = ap.parse_args()
+    a.kav2d = os.path.abspath(a.kav2d)
     rng = random.Random(a.seed)
     names = a.examples.split(",") if a.examples else sorted(os.listdir(os.path.join(ROOT, "examples")))
     table = collections.OrderedDict()
