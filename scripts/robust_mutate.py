@@ -28,6 +28,7 @@ hung, changed an input or succeeded wrongly.
 """
 import argparse
 import collections
+import concurrent.futures
 import hashlib
 import os
 import random
@@ -236,6 +237,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--keep", default="", help="folder to keep the cases of bad outcomes in")
     ap.add_argument("--list", action="store_true", help="list the variants, run nothing")
+    ap.add_argument("--jobs", type=int, default=1, help="variants run side by side")
     a = ap.parse_args()
     a.kav2d = os.path.abspath(a.kav2d)
     rng = random.Random(a.seed)
@@ -248,14 +250,16 @@ def main():
         if a.sample and a.sample < len(variants):
             variants = rng.sample(variants, a.sample)
         counts = collections.Counter()
-        for v in variants:
-            if a.list:
+        if a.list:
+            for v in variants:
                 print(f"{ex}: {v.name}")
-                continue
-            outcome, changed, err = run_variant(a.kav2d, v, a.timeout, a.keep)
-            counts[outcome] += 1
-            if outcome not in ("clear error", "correct run"):
-                bad.append((ex, v.name, outcome, changed, err))
+            continue
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(a.jobs, 1)) as pool:
+            results = pool.map(lambda v: run_variant(a.kav2d, v, a.timeout, a.keep), variants)
+            for v, (outcome, changed, err) in zip(variants, results):
+                counts[outcome] += 1
+                if outcome not in ("clear error", "correct run"):
+                    bad.append((ex, v.name, outcome, changed, err))
         table[ex] = counts
     if a.list:
         return 0

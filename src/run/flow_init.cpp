@@ -82,16 +82,9 @@ void card_pass(FlowModel& m, RunControl& run, Diag& d) {
   while (cf.next_card(c)) {
     if (c.name.rfind("END_PARAMETERS", 0) == 0) break;
     if (!offer_card(m, run, d, c, cf)) diag_records(d, {list_record(rtrim(c.name) + " not found")});
-    // Any existing file a card names (series, datasets, boundary files) is an input too; the
-    // diagnostic file's own card names the file it appends to.
-    if (c.is("DIAGNOSTIC_FILE")) continue;
-    for (int k = 1; k <= c.nvalues(); ++k) {
-      const std::string& v = c.value(k);
-      if (file_exists(v)) diag_note_input(d, v);
-      if (file_directory(v).empty() && file_exists(run.flow_path + v))
-        diag_note_input(d, run.flow_path + v);
-    }
   }
+  // The files the cards name were noted by the run set-up, every line of the file read; the grid
+  // files follow from the cards and their defaults.
   const GridSettings& gs = m.grid_settings;
   for (const std::string& f : {gs.grid_file, gs.telescoping_file, run.input_file_buf,
                                gs.cell_latitudes_file, gs.cell_longitudes_file})

@@ -127,6 +127,15 @@ int method_answer(Diag& d, const Lines& lines, int hi) {
   return std::clamp(v, 0, hi);
 }
 
+// A card that names a file the run writes: the file left by an earlier run is no input.
+bool names_output(const std::string& card) {
+  auto ends = [&](std::string_view tail) { return card.ends_with(tail); };
+  return card == "DIAGNOSTIC_FILE" || card == "HOT_START_FILE" || card == "OUTPUT_FILE" ||
+         card == "OUTPUT_GRID_FILE" || ends("_OUT_FILE") || ends("_SOL_FILE") ||
+         ends("_OUTPUT_FILE") || (ends("_GRID_FILE") && card.starts_with("OUTPUT_")) ||
+         (card.starts_with("GLOBAL_") && ends("_OUTPUT"));
+}
+
 // Notes every existing file that a line of a control file names, as written or beside the control
 // file: the top-level cards, the lines of every block (BOUNDARY_BEGIN, FLUX_BEGIN ...) and what
 // follows END_PARAMETERS. A control file named in one (a nesting parent's) is read the same way.
@@ -138,7 +147,9 @@ void note_control_inputs(Diag& d, const std::string& path, std::vector<std::stri
   std::ifstream in(path);
   std::string line;
   while (read_line(in, line)) {
-    for (const auto& v : split_values(line)) {
+    const auto values = split_values(line);
+    if (!values.empty() && names_output(uppercase(values.front()))) continue;
+    for (const auto& v : values) {
       for (const std::string& f : {v, dir + v}) {
         if (!file_exists(f)) continue;
         if (file_extension(f) == "kvcards")

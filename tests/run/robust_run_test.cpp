@@ -271,5 +271,21 @@ TEST(DamagedExamples, CardsReadButNotUsedSaySo) {
   EXPECT_TRUE(std::filesystem::exists(t.file("channel_vel.h5")));
 }
 
+// Files an earlier run wrote under names the cards give (the diagnostic and hot-start files) are
+// outputs, not inputs: the same case runs again.
+TEST(DamagedExamples, ACaseRunsAgainOverItsOwnResults) {
+  TempDir t;
+  const std::string control = copy_example(
+      t, "channel", {{"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 0.5 hrs"}},
+      "DIAGNOSTIC_FILE mylog.txt\nHOT_START_FILE restart.h5\nHOT_START_TIME 0.5 hrs\n"
+      "VEL_OUT_FILE mine_vel.h5\n");
+  for (int run = 1; run <= 2; ++run) {
+    const auto r = run_program(t, control);
+    EXPECT_EQ(r.status, 0) << r.screen;
+  }
+  EXPECT_TRUE(std::filesystem::exists(t.file("restart.h5")));
+  EXPECT_FALSE(testing::read_file(t.file("mylog.txt")).empty());
+}
+
 }  // namespace
 }  // namespace kav
