@@ -138,7 +138,9 @@ def control_variants(files):
             del v[n]
             v[target] = files[n]
             v[control] = text.replace(n, target).encode()
-            yield Variant(f"input {n} renamed {target}", v, True, [target])
+            # Harmless when the run writes no such result (its group is off): the checksums
+            # tell whether the input was touched.
+            yield Variant(f"input {n} renamed {target}", v, False, [target])
 
 
 def data_variants(files, rng):
