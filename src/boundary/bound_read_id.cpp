@@ -2,6 +2,7 @@
 // file's "Cells" group or a ".2dm" mesh's node strings, turned into (cell, face) pairs.
 #include <fstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "boundary/boundary.h"
@@ -174,6 +175,18 @@ void bound_cells_to_faces(const GridGeometry& g, const std::vector<int>& cells, 
         d,
         {"A boundary cell string needs at least two cells", "  Cells given: " + std::to_string(n)},
         h.bidfile, h.bidpath);
+  // A cell listed twice would carry its forcing twice (a flux string then splits its flow over
+  // the copies).
+  std::unordered_map<int, int> seen;
+  for (int i = 1; i <= n; ++i) {
+    const auto [at, fresh] = seen.emplace(cells[static_cast<size_t>(i - 1)], i);
+    if (!fresh)
+      string_error(d,
+                   {"A boundary cell string lists a cell twice",
+                    "  Cell: " + std::to_string(g.idmap(at->first)) + " at entries " +
+                        std::to_string(at->second) + " and " + std::to_string(i)},
+                   h.bidfile, h.bidpath);
+  }
   std::vector<CellFace> pairs;
   end_pairs(g, cells[0], cells[1], pairs, d, h.bidfile, h.bidpath);
   for (int i = 2; i <= n - 1; ++i) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,7 +122,8 @@ bool smoothing_card(Diag& d, const Card& c, int& tsmooth_iter, int& tsmooth_widt
   return true;
 }
 
-int flux_units_code(Diag& d, const std::string& w) {
+// The code of the flux units; `from` is the card that named them (none: the default per cell).
+int flux_units_code(Diag& d, const std::string& w, const Card* from) {
   if (w.starts_with("!") || w.starts_with("#")) return 0;
   if (w == "m^3/s/cell" || w == "m^3/sec/cell" || w == "CUBIC_METERS_PER_SECOND_PER_CELL") return 0;
   if (w == "m^3/s" || w == "m^3/s/boundary" || w == "m^3/sec" || w == "m^3/sec/boundary" ||
@@ -130,9 +133,15 @@ int flux_units_code(Diag& d, const std::string& w) {
       w == "CUBIC_FEET_PER_SECOND_PER_BOUNDARY")
     return 2;
   if (w == "ft^3/s/cell" || w == "ft^3/sec/cell" || w == "CUBIC_FEET_PER_SECOND_PER_CELL") return 3;
-  diag_error(
-      d, {"Unrecognized Flux Units", " Optional units are:", "  CUBIC_METERS_PER_SECOND_PER_CELL",
-          "  CUBIC_METERS_PER_SECOND_PER_BOUNDARY", "  CUBIC_FEET_PER_SECOND_PER_BOUNDARY"});
+  Lines l = {"Unrecognized Flux Units", " Optional units are:",
+             "  CUBIC_METERS_PER_SECOND_PER_CELL", "  CUBIC_METERS_PER_SECOND_PER_BOUNDARY",
+             "  CUBIC_FEET_PER_SECOND_PER_BOUNDARY", "  Units given: " + w};
+  if (from) {
+    l.push_back("  " + rtrim(from->line));
+    if (!from->file.empty())
+      l.push_back("  Line " + std::to_string(from->line_no) + " of " + from->file);
+  }
+  diag_error(d, l);
 }
 
 void bound_flux_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
@@ -140,6 +149,7 @@ void bound_flux_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
   BlockLines lines(d, cf, begin);
   b.boundary_type = 0;
   std::string units = "m^3/s/cell";
+  std::optional<Card> units_card;
   for (;;) {
     const Card c = lines.next();
     if (is_any(c, {"RATING_CURVE", "STAGE_FLOW_CURVE", "STAGE_FLUX_CURVE"})) {
@@ -152,7 +162,10 @@ void bound_flux_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       b.fluxconst = real_at(d, c, 1);
       // The word after the number, a comment mark included, names the units.
       const std::string w = raw_item(c.line, 2);
-      if (!w.empty()) units = w.substr(0, 40);
+      if (!w.empty()) {
+        units = w.substr(0, 40);
+        units_card = c;
+      }
       b.fluxtype = 1;
       b.boundary_type = 1;
     } else if (is_any(c, {"FLUX_CURVE", "FLUX_DATA", "FLUX_TIMESERIES", "CURVE"})) {
@@ -162,8 +175,13 @@ void bound_flux_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       b.fluxtype = 2;
       b.boundary_type = 1;
     } else if (is_any(c, {"FLUX_UNITS", "UNITS"})) {
+      // A units card without its word would leave the flux per cell: five times the inflow on a
+      // string of five cells.
       const std::string w = raw_item(c.line, 1);
-      if (!w.empty()) units = w.substr(0, 40);
+      if (w.empty() || w.starts_with("!") || w.starts_with("#"))
+        card_invalid(d, c, "  Missing Card Value: the flux units");
+      units = w.substr(0, 40);
+      units_card = c;
     } else if (is_any(c, {"INFLOW_DIRECTION", "INFLOW_ANGLE", "ANGLE", "DIRECTION",
                           "POSITIVE_FLOW_DIRECTION"})) {
       b.qangle_card = real_at(d, c, 1);
@@ -182,7 +200,7 @@ void bound_flux_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
     }
   }
   if (b.boundary_type == 0) diag_error(d, {"Input flux data must be specified for flux block"});
-  b.fluxunits = flux_units_code(d, units);
+  b.fluxunits = flux_units_code(d, units, units_card ? &*units_card : nullptr);
 }
 
 void bound_wse_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
@@ -305,6 +323,23 @@ void set_constituents(BlockDesc& b, std::vector<std::string> names, std::vector<
   b.speed = std::move(speed);
 }
 
+// An amplitude is a finite size of at least 0; a constituent's speed a finite frequency above 0
+// whose period is at least a minute (in the block's speed unit per hour).
+void check_constituent(Diag& d, const Card& c, double amp, const double* speed,
+                       double speed_scale) {
+  if (!std::isfinite(amp) || amp < 0.0)
+    card_invalid(d, c, "  Invalid amplitude: " + c.value(2) + " (it must be 0 or more)");
+  if (speed && (!std::isfinite(*speed) || *speed <= 0.0 ||
+                !(*speed * speed_scale <= 2.0 * std::numbers::pi * 60.0)))
+    card_invalid(d, c,
+                 "  Invalid speed: " + c.value(1) + " (it must be above 0, a period of a minute "
+                 "or more)");
+}
+
+[[noreturn]] void empty_constituent_block(Diag& d, const Card& begin) {
+  card_invalid(d, begin, "  The block gives no constituent");
+}
+
 void bound_tidal_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf) {
   BlockLines lines(d, cf, begin);
   b.boundary_type = 2;
@@ -322,9 +357,10 @@ void bound_tidal_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf
     } else if (c.is("CONSTITUENT")) {
       const std::string name = card_read_text(d, c).substr(0, 6);
       const int k = tide_index(name);
-      if (k == 0) continue;
+      if (k == 0) card_invalid(d, c, "  Unknown tidal constituent: \"" + name + "\"");
       const double amp = real_at(d, c, 2);
       const double phase = real_at(d, c, 3);
+      check_constituent(d, c, amp, nullptr, 1.0);
       const auto it = std::find(list.begin(), list.end(), k);
       if (it != list.end()) {
         diag_warning(d, {"Tidal constituent " + name + " given twice", where(c),
@@ -342,6 +378,7 @@ void bound_tidal_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf
       lines.unended(c);
     }
   }
+  if (list.empty()) empty_constituent_block(d, begin);
   const double a = unitconv_coef(d, amp_unit, "m").scale;
   const double p = unitconv_coef(d, phase_unit, "rad").scale;
   std::vector<std::string> names;
@@ -361,6 +398,7 @@ void bound_harmonic_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile&
   b.boundary_type = 2;
   std::string amp_unit = "m", phase_unit = "deg", speed_unit = "deg";
   std::vector<double> amps, phases, speeds;
+  std::vector<Card> lines_of;
   for (;;) {
     const Card c = lines.next();
     if (c.is("AMPLITUDE_UNITS")) {
@@ -375,6 +413,7 @@ void bound_harmonic_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile&
       speeds.push_back(real_at(d, c, 1));
       amps.push_back(real_at(d, c, 2));
       phases.push_back(real_at(d, c, 3));
+      lines_of.push_back(c);
     } else if (is_any(c, {"HARMONIC_CONSTITUENTS_END", "HARMONIC_END", "END"})) {
       break;
     } else if (outside_sub_block(c)) {
@@ -384,6 +423,9 @@ void bound_harmonic_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile&
   const double a = unitconv_coef(d, amp_unit, "m").scale;
   const double p = unitconv_coef(d, phase_unit, "rad").scale;
   const double s = unitconv_coef(d, speed_unit, "rad").scale;
+  if (amps.empty()) empty_constituent_block(d, begin);
+  for (size_t i = 0; i < amps.size(); ++i)
+    check_constituent(d, lines_of[i], amps[i], &speeds[i], s);
   for (size_t i = 0; i < amps.size(); ++i) {
     amps[i] *= a;
     phases[i] *= p;

@@ -122,22 +122,18 @@ std::string card_read_text(Diag& d, const Card& c, int i) {
   return c.value(i);
 }
 
+bool card_onoff_word(Diag& d, const Card& c, const std::string& word) {
+  const std::string w = uppercase(word);
+  if (w == "ON") return true;
+  if (w == "OFF") return false;
+  card_error(d, c,
+             {"Invalid value for card " + c.name + ": " + (word.empty() ? "(none)" : word),
+              "  The value must be either ON or OFF", "  " + rtrim(c.line)});
+}
+
 int card_read_onoff(Diag& d, const Card& c, bool& value) {
-  int status = 0;
-  if (c.nvalues() < 1) {
-    status = -1;
-    diag_warning(d, {"Could not read KAV-Flow Control file card: ", c.name});
-  }
-  const std::string word = uppercase(c.value(1));
-  if (word.rfind("ON", 0) == 0) {
-    value = true;
-  } else if (word.rfind("OFF", 0) == 0) {
-    value = false;
-  } else {
-    status = -2;
-    diag_warning(d, {"Invalid value for card: ", c.name, "  Value must be either ON or OFF"});
-  }
-  return status;
+  value = card_onoff_word(d, c, c.value(1));
+  return 0;
 }
 
 DatasetRef card_read_dataset(Diag& d, const Card& c, const std::string& default_file,

@@ -75,10 +75,12 @@ double card_read_real_units(Diag& d, const Card& c, std::string_view own_unit,
 double card_read_real(Diag& d, const Card& c);
 // An integer value; missing or unreadable is fatal as above.
 int card_read_int(Diag& d, const Card& c);
-// ON or OFF (by the beginning of the upper-cased word). Status 0; -1 when the line has no
-// value (with the warning "Could not read KAV-Flow Control file card: "); -2 for any other word
-// (with the warning "Invalid value for card: "); the value is left unchanged unless status 0.
+// ON or OFF, in any case. Any other word, or none, is a fatal error naming the card, its line
+// and the value: a switch that fell back to its default would run another model than the one
+// asked for (a salinity run without salinity). Returns 0.
 int card_read_onoff(Diag& d, const Card& c, bool& value);
+// The same test of one word of the card (a switch among several values on one line).
+bool card_onoff_word(Diag& d, const Card& c, const std::string& word);
 // A text value (the i-th after the name); missing is a fatal card_invalid error.
 std::string card_read_text(Diag& d, const Card& c, int i = 1);
 

@@ -1,10 +1,13 @@
 #include "core/diag.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "core/fatal_error.h"
+#include "core/file_guard.h"
 #include "core/fortran_format.h"
 #include "core/tokenizer.h"
 
@@ -20,28 +23,47 @@ std::string as_written(const std::string& l, Blanks b) {
   return b == Blanks::trimmed ? rtrim(l) : l;
 }
 
-// Whether two names lead to the same file (both existing), or are the same path.
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(a, b, ec) && !ec) return true;
-  const auto na = std::filesystem::absolute(a, ec).lexically_normal();
-  const auto nb = std::filesystem::absolute(b, ec).lexically_normal();
-  return !ec && na == nb;
+// The file a name leads to on disk, links followed; false when there is none.
+bool file_id(const std::string& path, unsigned long long& dev, unsigned long long& ino) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  dev = static_cast<unsigned long long>(st.st_dev);
+  ino = static_cast<unsigned long long>(st.st_ino);
+  return true;
 }
 
-// Stops the run when the diagnostic file is one of the inputs, before anything is appended to
-// it; the message then reaches the screen alone.
-void refuse_input_as_diag_file(Diag& d, const std::string& file) {
-  if (file.empty()) return;
+// The noted input that `file` is, or empty. A file that does not exist can be no input; one that
+// exists is compared with each input by device and inode, whatever its spelling.
+std::string input_of(const Diag& d, const std::string& file) {
+  unsigned long long dev = 0, ino = 0;
+  if (!file_id(file, dev, ino)) return {};
   for (const auto& in : d.inputs) {
-    if (!same_file(file, in)) continue;
+    unsigned long long in_dev = 0, in_ino = 0;
+    if (file_id(in, in_dev, in_ino) && in_dev == dev && in_ino == ino) return in;
+  }
+  return {};
+}
+
+// Stops the run when the output is one of the inputs, before anything is written to it. For the
+// diagnostic file the message then reaches the screen alone.
+void refuse_input_output(Diag& d, const std::string& file, const std::string& what,
+                         const std::string& advice, bool diag_file) {
+  if (file.empty()) return;
+  const std::string input = input_of(d, file);
+  if (input.empty()) return;
+  if (diag_file) {
     d.diag_file.clear();
     d.held.reset();
     d.pending = false;
     d.pending_records.clear();
-    diag_error(d, {"The diagnostic file is an input file of the run: " + file,
-                   "  Input file: " + in, "  Give another name on the card DIAGNOSTIC_FILE"});
   }
+  diag_error(d, {what + " is an input file of the run: " + file, "  Input file: " + input,
+                 "  " + advice});
+}
+
+void refuse_input_as_diag_file(Diag& d, const std::string& file) {
+  refuse_input_output(d, file, "The diagnostic file",
+                      "Give another name on the card DIAGNOSTIC_FILE", true);
 }
 
 void write_file(Diag& d, const Lines& block, Blanks b) {
@@ -136,6 +158,16 @@ void diag_note_input(Diag& d, const std::string& path) {
   if (path.empty()) return;
   if (std::find(d.inputs.begin(), d.inputs.end(), path) == d.inputs.end()) d.inputs.push_back(path);
   if (!d.pending) refuse_input_as_diag_file(d, d.diag_file);
+}
+
+bool same_file_on_disk(const std::string& a, const std::string& b) {
+  unsigned long long da = 0, ia = 0, db = 0, ib = 0;
+  return file_id(a, da, ia) && file_id(b, db, ib) && da == db && ia == ib;
+}
+
+void diag_guard_output(Diag& d, const std::string& file, const std::string& what,
+                       const std::string& advice) {
+  refuse_input_output(d, file, what, advice, file == d.diag_file);
 }
 
 void diag_keep_pending(Diag& d) {

@@ -175,6 +175,11 @@ bool fric_cards(FricSettings& s, Diag& d, const Card& c, ControlFile&, const std
     const double v = height ? card_read_real_units(d, c, "m", "m") : card_read_real(d, c);
     // Manning's law and the logarithmic profile divide by n and by the roughness length.
     s.fric_value = checked_real(d, c, v, m->method == fric_manning || height);
+    // A Manning's n far above any bed's (0.01 to 0.2) stops the flow dead and the run ends only
+    // as "divergent", naming nothing.
+    if (m->method == fric_manning && v > 1.0)
+      card_value_error(d, c, "Invalid value for card " + c.name,
+                       "  Manning's n must be at most 1 s/m^(1/3)");
     s.bottom_roughness_method = m->method;
     s.fric_constant = true;
     return true;

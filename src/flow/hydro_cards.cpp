@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/clock.h"
+#include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
 #include "flow/hydro.h"
@@ -226,7 +227,9 @@ void read_threads(HydroSettings& s, Diag& d, const Card& c) {
 bool time_cards(RunClock& clk, Diag& d, const Card& c) {
   if (c.is("HYDRO_TIMESTEP")) {
     const double dt = card_read_real_units(d, c, "sec", "sec");
-    if (!(dt >= 1e-6)) diag_error(d, {"Invalid time step: ", fmt::format("{}", dt)});
+    if (!(dt >= 1e-6))
+      diag_error(d, {"Invalid time step: ", fmt::format("{}", dt), "  " + rtrim(c.line),
+                     "  Line " + std::to_string(c.line_no) + " of " + c.file});
     clk.dt = clk.dt_d = clk.dt_base = clk.dt_prev = dt;
   } else if (c.is("STARTING_DATE_TIME")) {
     const CardDate t = card_read_date(d, c);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/file_guard.h"
 #include "core/fortran_format.h"
 #include "grid/grid.h"
 #include "grid/grid_mesh_internal.h"
@@ -78,6 +79,9 @@ std::string nodestring_of(const GridGeometry& g, int cell) {
 
 void write_text_file(const std::string& path, const std::string& text, Diag& d) {
   const std::string tmp = path + ".tmp";
+  for (const std::string& f : {path, tmp})
+    diag_guard_output(d, f, "The grid output file",
+                      "The grid output cards write it; give the input file another name");
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     out << text;

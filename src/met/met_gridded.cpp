@@ -10,6 +10,7 @@
 #include <iterator>
 #include <span>
 
+#include "core/file_guard.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "met/met.h"
@@ -55,6 +56,9 @@ bool get_record(std::ifstream& in, T* v, size_t n) {
 void write_cache(const std::string& file, int ncells, int ncellsD, int ni, int nj,
                  const WindStencil& st, Diag& d) {
   const std::string tmp = file + ".tmp";
+  for (const std::string& f : {file, tmp})
+    diag_guard_output(d, f, "The wind interpolation cache",
+                      "The gridded wind writes this cache; give the input file another name");
   {
     std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
     if (!o) {
@@ -208,6 +212,8 @@ void met_wind_grid(MetSettings& s, const MetContext& x, Diag& d) {
                             list_real(s.anemometer_height)) +
                 "\n";
     const std::string tmp = file + ".tmp";
+    for (const std::string& f : {file, tmp})
+      diag_guard_output(d, f, "The wind grid file", "Give another name on its output card");
     {
       std::ofstream o(tmp, std::ios::trunc);
       o << text;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/file_guard.h"
 #include "core/fatal_error.h"
 #include "core/fortran_format.h"
 #include "numerics/polygon.h"
@@ -371,6 +372,9 @@ void interp_coef_poly2cart(const GridGeometry& g, const WaveGridFrame& w, double
   namespace fs = std::filesystem;
   const fs::path final_path = fs::path(folder.empty() ? "." : folder) / "Poly2cart.xyz";
   const fs::path temp_path = fs::path(final_path.string() + ".tmp");
+  for (const fs::path& f : {final_path, temp_path})
+    diag_guard_output(d, f.string(), "The interpolation stage file",
+                      "The steering writes it; give the input file another name");
   {
     std::ofstream out(temp_path, std::ios::trunc);
     if (!out) diag_error(d, {"Cannot create the file " + temp_path.string()});

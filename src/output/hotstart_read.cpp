@@ -2,7 +2,9 @@
 // or any file with the accepted dataset names) or an ASCII dataset file, read into the flow state.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <cmath>
 #include <tuple>
 #include <vector>
@@ -64,6 +66,19 @@ Found read_one(const HotstartSettings& s, const GridGeometry& g, const std::stri
   return r;
 }
 
+// The water level, pressure and velocity of an initial condition are numbers: one that is not
+// would surface steps later as a divergence naming nothing.
+void check_numbers(const HotstartSettings& s, const GridGeometry& g, const Found& r,
+                   const Array1<double>& a, Diag& d) {
+  if (!r.found) return;
+  for (int i = 1; i <= std::min(g.ncells, a.size()); ++i)
+    if (!std::isfinite(a(i)))
+      diag_error(d, {"The initial condition holds a value that is not a number",
+                     "  File: " + s.ic_file, "  Dataset: " + r.path,
+                     "  Cell: " + std::to_string(g.idmap(i)) + ", value: " +
+                         fmt::format("{}", a(i))});
+}
+
 // A wall's dummy cell follows its cell, as the step leaves it.
 void fill_dummy(const GridGeometry& g, Array1<double>& a) {
   for (int i = 1; i <= g.ncells; ++i)
@@ -107,7 +122,17 @@ double last_output_time(const OutputSettings& o, Diag& d) {
 }
 
 // The step control of the run that wrote the file; false when the file holds none.
-bool read_clock(const std::string& file, HotstartClock& c) {
+// The step control an earlier run left (group "Run_Clock"). Each value is checked before it is
+// taken: a count that is not a whole number of a sensible size, or a time step that is not a
+// positive number, would turn into a wild integer or a backward step.
+// A file that gives neither a water level, a pressure nor a velocity is no initial condition (a
+// control file or a boundary file named by mistake), not a start from rest.
+[[noreturn]] void no_initial_condition(Diag& d, const std::string& file) {
+  diag_error(d, {"The initial condition file holds no water level, pressure or velocity: " + file,
+                 "  Check the card INITIAL_CONDITION_FILE"});
+}
+
+bool read_clock(const std::string& file, HotstartClock& c, Diag& d) {
   kora_id fid = -1, gid = -1, pid = -1;
   kr_status st = 0;
   std::array<double, 5> v{};
@@ -121,6 +146,19 @@ bool read_clock(const std::string& file, HotstartClock& c) {
   if (gid >= 0) kr_close_group(gid, st);
   if (fid >= 0) kr_close_file(fid, st);
   if (!ok) return false;
+  static const char* const names[5] = {"time step reductions", "steps towards a longer step",
+                                       "time step (s)", "solver status", "pressure residual"};
+  for (int k = 0; k < 5; ++k) {
+    const double x = v[static_cast<size_t>(k)];
+    const bool count = k == 0 || k == 1 || k == 3;
+    const bool good = std::isfinite(x) && (!count || (x == std::floor(x) && std::fabs(x) <= 1e6 &&
+                                                      (k == 3 || x >= 0.0))) &&
+                      (k != 2 || x > 0.0);
+    if (!good)
+      diag_error(d, {"Invalid step control in the hot-start file: " + file,
+                     "  Run_Clock/Step value " + std::to_string(k + 1) + " (" + names[k] +
+                         "): " + fmt::format("{}", x)});
+  }
   c = {static_cast<int>(v[0]), static_cast<int>(v[1]), v[2], static_cast<int>(v[3]), v[4]};
   return true;
 }
@@ -134,6 +172,7 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
     r = read_one(s, g, name, f.eta, nullptr, d);
     if (r.found) break;
   }
+  check_numbers(s, g, r, f.eta, d);
   if (r.found) {
     s.ic_wse_read = true;
     diag_print(d, {"Read water level: " + r.path});
@@ -143,6 +182,7 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
       diag_print(d, {"Found multiple time steps in: " + s.ic_file, "  Using last time step"});
   }
   r = read_one(s, g, "Water_Pressure", f.p, nullptr, d);
+  check_numbers(s, g, r, f.p, d);
   if (r.found) {
     s.ic_pressure_read = true;
     fill_dummy(g, f.p);
@@ -158,10 +198,14 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
     r = read_one(s, g, "u", f.u, nullptr, d);
     if (r.found) r = read_one(s, g, "v", f.v, nullptr, d);
   }
+  check_numbers(s, g, r, f.u, d);
+  check_numbers(s, g, r, f.v, d);
   if (r.found) {
     s.ic_velocity_read = true;
     diag_print(d, {"Read current velocity: " + r.path});
     s.ic_time = r.time;
+  } else if (!s.ic_wse_read && !s.ic_pressure_read) {
+    no_initial_condition(d, s.ic_file);
   } else {
     diag_warning(
         d, {"Unable to find current velocities ", "    Use one of the following paths and names: ",
@@ -257,7 +301,7 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
       diag_print(d, {"  Read gradients: " + s.ic_path + "Gradient_*"});
     }
   }
-  s.ic_clock_read = read_clock(s.ic_file, s.ic_clock);
+  s.ic_clock_read = read_clock(s.ic_file, s.ic_clock, d);
   if (s.ic_clock_read) diag_print(d, {"  Read step control: Run_Clock"});
   s.hot_start_time = last_output_time(o, d);
 }
@@ -303,6 +347,7 @@ double last_hours(const AsciiDataset& x, const std::string& file, Diag& d) {
 
 void read_ascii(HotstartSettings& s, const GridGeometry& g, FlowState& f, double grav,
                 double& timehrs, Diag& d) {
+  bool found = false;
   const AsciiDatasets all = read_dataset_ascii(s.ic_file, d);
   auto find = [](const std::vector<AsciiDataset>& list,
                  std::initializer_list<const char*> names) -> const AsciiDataset* {
@@ -318,6 +363,7 @@ void read_ascii(HotstartSettings& s, const GridGeometry& g, FlowState& f, double
     flags_to_iwet(g, *x, f);
     set_pressure_from_level(g, f, grav);
     timehrs = last_hours(*x, s.ic_file, d);
+    found = true;
   }
   if (const AsciiDataset* x =
           find(all.vec, {"Current_Velocity", "Water_Velocity", "Depth-Averaged_Current_Velocity",
@@ -331,7 +377,9 @@ void read_ascii(HotstartSettings& s, const GridGeometry& g, FlowState& f, double
       f.v(i) *= f.iwet(i);
     }
     timehrs = last_hours(*x, s.ic_file, d);
+    found = true;
   }
+  if (!found) no_initial_condition(d, s.ic_file);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/file_guard.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "kora/kora.h"
@@ -85,6 +86,9 @@ void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const
                              const std::vector<double>& clock,
                              const std::vector<double>& stat_state,
                              const std::vector<double>& sed_state) {
+  // The file itself is checked at the set-up, where the initial condition it may replace is known.
+  diag_guard_output(d, temp_name(file), "The hot-start file's temporary file",
+                    "Give another name on the card HOT_START_FILE");
   TempFile tmp{temp_name(file)};
   std::error_code ec;
   std::filesystem::remove(tmp.name, ec);  // left by a run stopped while writing

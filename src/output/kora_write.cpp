@@ -1,4 +1,5 @@
 // One time step of a cell field appended to a dataset of a model data file.
+#include "core/file_guard.h"
 #include "grid/grid.h"
 #include "kora/kora.h"
 #include "output/output.h"
@@ -49,6 +50,7 @@ void write_header(const KoraTarget& t, kora_id gid, bool vector, const std::stri
 void write_step(const KoraTarget& t, const std::string& file, const std::string& path,
                 const std::string& units, double time, bool vector, int n, const double* row,
                 Diag& d) {
+  diag_guard_output(d, file, "The result file", kResultAdvice);
   OpenKoraFile f;
   kr_status st = 0;
   kr_open_file(file, false, f.id, st);

@@ -554,8 +554,12 @@ bool output_cards(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf) {
     return card_read_onoff(d, c, s.sw.output_wave_details), true;
   for (int g = 1; g <= n_output_groups; ++g) {
     if (!is_any(c, kGroupCards[g - 1].file)) continue;
-    // The group files are named by output_init whatever these say; they are kept as read.
+    // The group files are named by output_init whatever these say; they are kept as read, and
+    // the user is told, since the name given is never written.
     s.group(g).file = card_read_text(d, c);
+    diag_warning(d, {"The card " + c.name + " is not used: " + c.value(1) + " is not written",
+                     "  The result files are named after the control file",
+                     "  Line " + std::to_string(c.line_no) + " of " + c.file});
     if (g == og_wse) s.group(og_eddy).file = s.group(g).file;
     return true;
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/file_guard.h"
 #include "core/clock.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
@@ -28,8 +29,10 @@ const GroupName kGroups[n_output_groups] = {
     {"FRIC", "_fric.h5"},
 };
 
-// Removes an old result file; one that exists and cannot be removed stops the run.
+// Removes an old result file; one that exists and cannot be removed stops the run, and one that is
+// an input file of the run is never touched.
 void remove_old(const std::string& file, Diag& d) {
+  diag_guard_output(d, file, "The result file", kResultAdvice);
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return;
   std::filesystem::remove(file, ec);
@@ -160,6 +163,16 @@ void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
   }
   if (!s.sw.total_vel_output) s.sw.total_vel_mag_output = false;
 
+  // A restarted run appends to its result files: none of them may be an input either.
+  for (const OutputGroup& grp : s.groups)
+    if (grp.on)
+      diag_guard_output(d, grp.file, "The result file of group " + grp.name,
+                        "The run writes this result file (named after the control file and the "
+                        "card " + grp.name + "_OUT_TIMES_LIST); give the input file another name");
+  if (s.global_tecplot_files)
+    for (const std::string& f : {s.tecplot_his_file, s.tecplot_dat_file})
+      diag_guard_output(d, f, "The Tecplot file",
+                        "The card GLOBAL_TECPLOT_FILES writes it; give the input file another name");
   if (x.cold_start) {
     remove_old(s.sol_file, d);
     for (const OutputGroup& grp : s.groups)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/file_guard.h"
 #include "core/clock.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
@@ -126,7 +127,10 @@ void save_point_init(OutputSettings& s, const OutputContext& x, const RunClock& 
 
   if (x.cold_start) {
     for (const SavePointGroup& grp : s.save_point_groups)
-      for (const std::string& f : grp.file_names) delete_file(f);
+      for (const std::string& f : grp.file_names) {
+        diag_guard_output(d, f, "The save-point file", kResultAdvice);
+        delete_file(f);
+      }
     std::string index = "KAV_FLOW_SAVE_PTS_FILENAMES\n" + keyword("SAVE_POINT_LABEL") + "\"" +
                         rtrim(s.save_point_label) + "\"\n";
     for (const SavePointGroup& grp : s.save_point_groups)

@@ -136,7 +136,18 @@ bool stat_cards(StatSettings& s, Diag& d, const Card& c, ControlFile&) {
   int k = 1;
   for (; k <= 3; ++k) {
     double v = 0.0;
-    if (!parse_real(c.value(k), v)) break;
+    const std::string w = c.value(k);
+    if (!parse_real(w, v)) {
+      // A line may end early, or with a comment, or name the unit early; any other word would
+      // switch the statistics on with a window the user never gave.
+      UnitId u, h;
+      unitconv_parse("hrs", h);
+      const bool unit_word = unitconv_parse(w, u) == 0 && u.kind == h.kind && u.kind != 0;
+      if (!w.empty() && w[0] != '!' && w[0] != '#' && !unit_word)
+        card_invalid(d, c, "  Invalid Card Value: " + w);
+      break;
+    }
+    if (!std::isfinite(v)) card_invalid(d, c, "  Invalid Card Value: " + w);
     *fields[k - 1] = v;
   }
   // The unit word follows the three values only; a line that ends early keeps the hours.

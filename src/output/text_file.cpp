@@ -5,6 +5,7 @@
 #include <numbers>
 #include <system_error>
 
+#include "core/file_guard.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
@@ -13,6 +14,7 @@
 namespace kav {
 
 void output_replace_file(const std::string& file, const std::string& text, Diag& d) {
+  diag_guard_output(d, file, "The result file", kResultAdvice);
   const std::string tmp = file + ".tmp";
   bool ok = false;
   {
@@ -30,6 +32,7 @@ void output_replace_file(const std::string& file, const std::string& text, Diag&
 }
 
 void output_append_file(const std::string& file, const std::string& text, Diag& d) {
+  diag_guard_output(d, file, "The result file", kResultAdvice);
   std::ofstream out(file, std::ios::binary | std::ios::app);
   out << text;
   out.flush();

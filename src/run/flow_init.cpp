@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "core/file_guard.h"
 #include "core/card.h"
 #include "core/debug.h"
 #include "core/fortran_format.h"
@@ -81,16 +82,9 @@ void card_pass(FlowModel& m, RunControl& run, Diag& d) {
   while (cf.next_card(c)) {
     if (c.name.rfind("END_PARAMETERS", 0) == 0) break;
     if (!offer_card(m, run, d, c, cf)) diag_records(d, {list_record(rtrim(c.name) + " not found")});
-    // Any existing file a card names (series, datasets, boundary files) is an input too; the
-    // diagnostic file's own card names the file it appends to.
-    if (c.is("DIAGNOSTIC_FILE")) continue;
-    for (int k = 1; k <= c.nvalues(); ++k) {
-      const std::string& v = c.value(k);
-      if (file_exists(v)) diag_note_input(d, v);
-      if (file_directory(v).empty() && file_exists(run.flow_path + v))
-        diag_note_input(d, run.flow_path + v);
-    }
   }
+  // The files the cards name were noted by the run set-up, every line of the file read; the grid
+  // files follow from the cards and their defaults.
   const GridSettings& gs = m.grid_settings;
   for (const std::string& f : {gs.grid_file, gs.telescoping_file, run.input_file_buf,
                                gs.cell_latitudes_file, gs.cell_longitudes_file})
@@ -247,7 +241,10 @@ void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
   if (m.output.save_points_on) save_point_init(m.output, ox, m.clock, m.grid, d);
 }
 
-void stat_setup(FlowModel& m, const RunControl& run) {
+void stat_setup(FlowModel& m, const RunControl& run, Diag& d) {
+  diag_guard_output(d, m.stat.stat_file, "The statistics file",
+                    "The statistics cards write it (named after the control file); give the "
+                    "input file another name");
   StatContext x;
   x.simulation_label = m.output.simulation_label;
   x.cold_start = m.hotstart.cold_start;
@@ -374,10 +371,16 @@ void flow_init(Simulation& sim) {
   set_defaults(m, run, d);
   card_pass(m, run, d);
   hotstart_cards_done(m.hotstart, m.clock.start_time_ref);
+  // A run continued from its own hot-start file reads it whole at the start and replaces it whole
+  // later: that is the chain of restarts, not an input destroyed.
+  const HotstartSettings& hs = m.hotstart;
+  if (hs.hot_start_out && (hs.cold_start || !same_file_on_disk(hs.hot_start_file, hs.ic_file)))
+    diag_guard_output(d, hs.hot_start_file, "The hot-start file",
+                      "Give another name on the card HOT_START_FILE");
   if (m.hotstart.cold_start && m.hotstart.hot_start_out) delete_file(m.hotstart.hot_start_file);
   read_grid(m, run, d);
   init_modules(m, run, d);
-  stat_setup(m, run);
+  stat_setup(m, run, d);
   run_summary(m, sim.steer, run, d);
   initial_state(sim);
 }

@@ -1,3 +1,4 @@
+#include "core/file_guard.h"
 #include "run/run_setup.h"
 
 #include <algorithm>
@@ -126,6 +127,59 @@ int method_answer(Diag& d, const Lines& lines, int hi) {
   return std::clamp(v, 0, hi);
 }
 
+// A card that names a file the run writes: the file left by an earlier run is no input.
+bool names_output(const std::string& card) {
+  auto ends = [&](std::string_view tail) { return card.ends_with(tail); };
+  return card == "DIAGNOSTIC_FILE" || card == "HOT_START_FILE" || card == "OUTPUT_FILE" ||
+         card == "OUTPUT_GRID_FILE" || ends("_OUT_FILE") || ends("_SOL_FILE") ||
+         ends("_OUTPUT_FILE") || (ends("_GRID_FILE") && card.starts_with("OUTPUT_")) ||
+         (card.starts_with("GLOBAL_") && ends("_OUTPUT"));
+}
+
+// Notes every existing file that a line of a control file names, as written or beside the control
+// file: the top-level cards, the lines of every block (BOUNDARY_BEGIN, FLUX_BEGIN ...) and what
+// follows END_PARAMETERS. A control file named in one (a nesting parent's) is read the same way.
+void note_control_inputs(Diag& d, const std::string& path, std::vector<std::string>& seen) {
+  if (std::find(seen.begin(), seen.end(), path) != seen.end() || seen.size() > 16) return;
+  seen.push_back(path);
+  diag_note_input(d, path);
+  const std::string dir = split_file_path(path).directory;
+  std::ifstream in(path);
+  std::string line;
+  while (read_line(in, line)) {
+    const auto values = split_values(line);
+    if (!values.empty() && names_output(uppercase(values.front()))) continue;
+    for (const auto& v : values) {
+      for (const std::string& f : {v, dir + v}) {
+        if (!file_exists(f)) continue;
+        if (file_extension(f) == "kvcards")
+          note_control_inputs(d, f, seen);
+        else
+          diag_note_input(d, f);
+      }
+    }
+  }
+}
+
+// Every input file of the run, noted before anything is written: the control file and what its
+// lines name, the default grid and parameter files, and the wave model's files. Nothing the run
+// writes, removes or appends to may be one of them (diag_guard_output).
+void note_run_inputs(const RunControl& run, Diag& d) {
+  if (run.run_mode >= 2) {
+    std::vector<std::string> seen;
+    note_control_inputs(d, run.control_file, seen);
+    for (const std::string& f : {run.grid_file, run.input_file_buf, run.telescoping_file})
+      if (file_exists(f)) diag_note_input(d, f);
+  }
+  if (!run.steering_flag) return;
+  WaveRunContext x;
+  x.run_mode = run.run_mode == 1 ? 1 : 3;
+  x.sim_arg = run.wave_path + run.wave_sim_file;
+  x.wave_path = run.wave_path;
+  x.wave_sim_file = run.wave_sim_file;
+  for (const auto& f : wave_input_files(x)) diag_note_input(d, f);
+}
+
 }  // namespace
 
 void run_setup(Simulation& m, const std::vector<std::string>& args) {
@@ -179,7 +233,12 @@ void run_setup(Simulation& m, const std::vector<std::string>& args) {
   }
 
   // Steering interval.
-  if (n >= 3) st.steering_interval = number_argument(d, args, 2) * 3600.0;
+  if (n >= 3) {
+    st.steering_interval = number_argument(d, args, 2) * 3600.0;
+    if (!(st.steering_interval >= 0.0))
+      console_error(d, {"ERROR: the steering interval of command-line argument 3 must be 0 or "
+                        "more hours: " + args[2]});
+  }
   if (run.run_mode == 3 && st.steering_interval < 0.0) {
     if (n == 0) {
       prompt(d, {"Type the steering interval", "in hours and Press <RETURN>"});
@@ -234,8 +293,8 @@ void run_setup(Simulation& m, const std::vector<std::string>& args) {
     run.grid_file = run.flow_path + run.base_name + "_grid.h5";
     run.input_file_buf = run.flow_path + run.base_name + "_mp.h5";
     run.telescoping_file = run.flow_path + run.base_name + ".tel";
-    diag_note_input(d, run.control_file);
   }
+  note_run_inputs(run, d);
 }
 
 std::vector<std::string> banner_lines(const RunControl& run) {

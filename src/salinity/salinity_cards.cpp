@@ -70,6 +70,10 @@ bool sal_cards(SalSettings& s, double& sal_ref, Diag& d, const Card& c, ControlF
     s.sal_maxit = card_read_int(d, c);
   } else if (any_of(c, {"SALINITY_IC_CONSTANT", "SALINITY_IC"})) {
     s.sal_ic_const = card_read_real_units(d, c, "ppt", "ppt");
+    // Brines reach some 300 ppt; a salinity beyond 1000 ppt is a typing error, which would end
+    // the run only as a divergence of the transport.
+    if (!(s.sal_ic_const >= 0.0 && s.sal_ic_const <= 1000.0))
+      card_invalid(d, c, "  The salinity must be 0 to 1000 ppt: " + c.value(1));
     s.sal_ic_type = sal_ic_constant;
   } else if (c.is("SALINITY_IC_DATASET")) {
     s.sal_ic_dataset = card_read_dataset(d, c, paths.default_file, paths.flow_path);

@@ -1,6 +1,9 @@
 // Bed layers: the bed-composition, layer-thickness and mixing-layer cards, the bed-layer
 // records and the BED_LAYER_BEGIN block.
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "core/fortran_format.h"
@@ -18,6 +21,10 @@ void bed_layer_resize(SedSettings& s) {
 
 namespace {
 
+std::string fmt_value(double v) {
+  return fmt::format("{}", v);
+}
+
 constexpr std::string_view kLayerBlock = "BED_LAYER_BEGIN";
 
 BedLayer& layer(SedSettings& s, int l) {
@@ -29,13 +36,26 @@ bool is_pct_card(const Card& c) {
   return c.name.size() >= 11 && c.name.substr(3, 8) == "_DATASET";
 }
 
+// A bed layer's thickness as a card gives it: above 0 and no more than 10 km.
+double checked_thickness(Diag& d, const Card& c, double t) {
+  if (!(t > 0.0 && t <= 1e4))
+    card_fail(d, c,
+              {"Invalid bed layer thickness on card " + c.name + ": " + fmt_value(t),
+               "  A layer is more than 0 and at most 10000 m thick"});
+  return t;
+}
+
 // Fractions that can be normalised: their sum must be positive.
 void check_fraction_sum(Diag& d, const Card& c, const std::vector<double>& f) {
   const double sum = std::accumulate(f.begin(), f.end(), 0.0);
-  if (!(sum > 0.0))
+  if (!(sum > 0.0) || !std::isfinite(sum))
     card_fail(d, c,
               {"Invalid sediment size class fractions on card " + c.name,
                "  The fractions must add up to more than 0"});
+  for (double v : f)
+    if (!(v >= 0.0))
+      card_fail(d, c, {"Invalid sediment size class fraction on card " + c.name + ": " +
+                       fmt_value(v), "  A fraction is 0 or more"});
 }
 
 void read_class_fractions(SedSettings& s, Diag& d, const Card& c) {
@@ -44,6 +64,7 @@ void read_class_fractions(SedSettings& s, Diag& d, const Card& c) {
     card_fail(d, c,
               {"Number of sediment classes is defined incorrectly",
                "  Check card: SEDIMENT_SIZE_CLASS_DIAMETER"});
+  check_at_most(d, c, n, kMaxSizeClasses, "size classes");
   s.nsed = n;
   std::vector<double> f = plain_list(d, c, n);
   check_fraction_sum(d, c, f);
@@ -81,12 +102,13 @@ void read_pct_dataset(SedSettings& s, const SedCardFiles& files, Diag& d, const 
 
 void read_layer_thicknesses(SedSettings& s, Diag& d, const Card& c) {
   const int n = plain_count(d, c);
+  check_at_most(d, c, n, kMaxBedLayers, "bed layers");
   const std::vector<double> t = plain_list(d, c, n);
   s.nbed_layer_blocks = n;
   s.nlay = std::max(s.nlay, n);
   bed_layer_resize(s);
   for (int l = 1; l <= s.nlay; ++l) {
-    layer(s, l).thickness = t[static_cast<size_t>(std::min(l, n) - 1)];
+    layer(s, l).thickness = checked_thickness(d, c, t[static_cast<size_t>(std::min(l, n) - 1)]);
     layer(s, l).thick_input = 1;
   }
 }
@@ -124,7 +146,8 @@ void read_block_pct(SedSettings& s, const SedCardFiles& files, Diag& d, const Ca
 }
 
 // The layer that a block's lines fill from here on; the array grows to hold it.
-void set_block_layer(SedSettings& s, int l) {
+void set_block_layer(SedSettings& s, Diag& d, const Card& c, int l) {
+  check_at_most(d, c, l, kMaxBedLayers, "bed layers");
   if (l > s.nlay) {
     s.nlay = l;
     bed_layer_resize(s);
@@ -141,7 +164,7 @@ void bed_layer_block(SedSettings& s, const SedCardFiles& files, Diag& d, const C
     card_fail(
         d, begin,
         {"Invalid bed layer number: " + std::to_string(l), "  Check card: BED_LAYERS_NUMBER"});
-  set_block_layer(s, l);
+  set_block_layer(s, d, begin, l);
   Card c;
   for (;;) {
     if (!cf.next_line(c)) block_unended(d, kLayerBlock, begin, nullptr);
@@ -153,10 +176,10 @@ void bed_layer_block(SedSettings& s, const SedCardFiles& files, Diag& d, const C
         card_fail(
             d, c,
             {"Invalid bed layer number: " + std::to_string(l), "  Bed layers are numbered from 1"});
-      set_block_layer(s, l);
+      set_block_layer(s, d, c, l);
     } else if (any_of(c, {"INITIAL_THICKNESS_VALUE", "INITIAL_THICKNESS", "THICKNESS_VALUE",
                           "THICKNESS", "THICKNESS_CONSTANT"})) {
-      layer(s, l).thickness = card_read_real_units(d, c, "m", "m");
+      layer(s, l).thickness = checked_thickness(d, c, card_read_real_units(d, c, "m", "m"));
       layer(s, l).thick_input = 1;
     } else if (any_of(c, {"INITIAL_THICKNESS_DATASET", "THICKNESS_DATASET"})) {
       layer(s, l).thick_file = plain_word(d, c, 1);
@@ -243,12 +266,14 @@ bool sed_bed_cards(SedSettings& s, const SedCardFiles& files, Diag& d, const Car
     s.singlesize = false;
   } else if (any_of(c, {"BED_LAYERS_MAX_NUMBER", "BED_LAYER_MAX_NUMBER"})) {
     s.nlay = plain_count(d, c);
+    check_at_most(d, c, s.nlay, kMaxBedLayers, "bed layers");
     bed_layer_resize(s);
   } else if (c.is("BED_LAYERS_NUMBER")) {
     s.nbed_layer_blocks = plain_count(d, c, 0);
+    check_at_most(d, c, s.nbed_layer_blocks, kMaxBedLayers, "bed layers");
   } else if (any_of(c, {"BED_LAYERS_CONSTANT_THICKNESS", "BED_LAYER_CONSTANT_THICKNESS",
                         "BED_LAYERS_THICKNESS_CONSTANT", "BED_LAYER_THICKNESS_CONSTANT"})) {
-    const double t = plain_real(d, c);
+    const double t = checked_thickness(d, c, plain_real(d, c));
     bed_layer_resize(s);
     for (BedLayer& b : s.bed_layers) {
       b.thickness = t;

@@ -46,7 +46,16 @@ int plain_count(Diag& d, const Card& c, int min) {
   return n;
 }
 
+void check_at_most(Diag& d, const Card& c, long long n, int max, const char* what) {
+  if (n <= max) return;
+  card_fail(d, c,
+            {"Too many " + std::string(what) + " on card " + c.name + ": " + std::to_string(n),
+             "  A run holds at most " + std::to_string(max)});
+}
+
 std::vector<double> plain_list(Diag& d, const Card& c, int n) {
+  // Checked before the list is sized to the count, which may be far beyond the line.
+  if (n > c.nvalues() - 1) card_invalid(d, c, "  Missing Card Value");
   std::vector<double> v(static_cast<size_t>(n));
   for (int k = 1; k <= n; ++k) v[static_cast<size_t>(k - 1)] = plain_real(d, c, k + 1);
   return v;

@@ -80,6 +80,7 @@ void read_fall_velocity(SedSettings& s, Diag& d, const Card& c) {
 
 void read_fall_velocities(SedSettings& s, Diag& d, const Card& c) {
   const int n = plain_count(d, c);
+  check_at_most(d, c, n, kMaxSizeClasses, "size classes");
   const std::vector<double> w = plain_list(d, c, n);
   s.nsed = n;
   sed_class_resize(s);
@@ -96,6 +97,7 @@ void read_diameters(SedSettings& s, Diag& d, const Card& c, bool check_count) {
     card_fail(d, c,
               {"Number of sediment classes is defined incorrectly",
                "  Check card: SEDIMENT_SIZE_CLASS_DIAMETER"});
+  check_at_most(d, c, n, kMaxSizeClasses, "size classes");
   std::vector<double> diam = plain_list(d, c, n);
   s.nsed = n;
   sed_class_resize(s);
@@ -109,6 +111,7 @@ void read_diameters(SedSettings& s, Diag& d, const Card& c, bool check_count) {
 
 void read_limits(SedSettings& s, Diag& d, const Card& c) {
   const int m = plain_count(d, c, 2);
+  check_at_most(d, c, m - 1LL, kMaxSizeClasses, "size classes");
   std::vector<double> lim = plain_list(d, c, m);
   s.nsed = m - 1;
   sed_class_resize(s);
@@ -237,6 +240,7 @@ bool sed_property_cards(SedSettings& s, Diag& d, const Card& c, ControlFile& cf)
     single_size(s, d, c);
   } else if (c.is("SEDIMENT_SIZE_CLASS_NUMBER")) {
     s.nsed = std::max(plain_int(d, c), 1);
+    check_at_most(d, c, s.nsed, kMaxSizeClasses, "size classes");
   } else if (c.is("MULTIPLE_GRAIN_SIZES")) {
     read_diameters(s, d, c, false);
   } else if (c.is("SEDIMENT_SIZE_CLASS_DIAMETERS")) {

@@ -47,8 +47,15 @@ int plain_int(Diag& d, const Card& c, int i = 1);
 std::string plain_word(Diag& d, const Card& c, int i = 1);
 // A count of list values that names at least one entry.
 int plain_count(Diag& d, const Card& c, int min = 1);
-// n reals that follow the count.
+// n reals that follow the count; a line with fewer stops the run before anything is allocated.
 std::vector<double> plain_list(Diag& d, const Card& c, int n);
+
+// The most bed layers and size classes a run holds: every cell keeps a value of each class in
+// each layer, so a count beyond these is a typing error, refused before anything is sized to it.
+inline constexpr int kMaxBedLayers = 100;
+inline constexpr int kMaxSizeClasses = 100;
+// Stops the run on a count above `max`, naming the card, its line and the value.
+void check_at_most(Diag& d, const Card& c, long long n, int max, const char* what);
 
 // The percentile number written in two characters (blanks ignored, digits otherwise), checked
 // against the thirteen percentiles: its slot, or a fatal error naming the card.

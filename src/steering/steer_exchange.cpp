@@ -195,7 +195,32 @@ void getwave(SteerState& st, const SteerSettings& s, const SteerWaveSettings& ws
   diag_screen(d, "  imod=" + fort_i(imod, 3));
   wave_date_lines(wm.wave_spec_date, d);
 
-  // The wave model's fields, read from its working frame in the wave grid's order.
+  // The wave model's fields, read from its working frame in the wave grid's order. They must
+  // cover every cell read below before the loop starts: nothing may be thrown from inside a
+  // parallel loop, and a wave run that gave no fields (a spectrum file without a whole first
+  // record) stops the run here with its reason.
+  int amin = 1, bmin = 1, amax = 0, bmax = 0;
+  for (int i = 1; i <= ni; ++i)
+    for (int j = 1; j <= nj; ++j) {
+      int a = 0, b = 0;
+      steer_local_cell(imod, ni, nj, i, j, a, b);
+      amin = std::min(amin, a);
+      bmin = std::min(bmin, b);
+      amax = std::max(amax, a);
+      bmax = std::max(bmax, b);
+    }
+  auto covers = [&](const auto& f) { return f.dim1() >= amax && f.dim2() >= bmax; };
+  auto fits = [&](const Array2<double>& f) { return f.dim1() >= ni && f.dim2() >= nj; };
+  const bool given = amin >= 1 && bmin >= 1 && covers(wm.wave_break_flag) &&
+                     covers(wm.wave_rs_x) && covers(wm.wave_rs_y) && covers(wm.wave_height) &&
+                     covers(wm.wave_period) && covers(wm.wave_dir) && covers(wm.wave_dissip);
+  const bool room = fits(st.wav_strx) && fits(st.wav_stry) && fits(st.wav_hgt) &&
+                    fits(st.wav_per) && fits(st.wav_unitx) && fits(st.wav_unity) &&
+                    fits(st.wav_brkind) && fits(st.wav_diss);
+  if (!given || !room)
+    diag_error(d, {"The wave model gave no wave fields to the flow model",
+                   "  Spectrum file: " + wm.file(kWaveSpec),
+                   "  The wave run needs a whole first record in the spectrum file"});
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= ni; ++i)
     for (int j = 1; j <= nj; ++j) {

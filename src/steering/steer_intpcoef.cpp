@@ -13,6 +13,7 @@
 #include <fstream>
 #include <vector>
 
+#include "core/file_guard.h"
 #include "core/fortran_format.h"
 #include "steering/steer_state.h"
 
@@ -76,6 +77,9 @@ bool read_header(RecordReader& rd, const IntpcoefHeader& h) {
       rd.i(3) != h.nwavecells_x)
     return false;
   if (!rd.record(1) || !(std::fabs(rd.r(0) - h.distance) < h.tolerance)) return false;
+  if (!rd.record(2) || static_cast<std::uint32_t>(rd.i(0)) != (h.geometry & 0xffffffffu) ||
+      static_cast<std::uint32_t>(rd.i(1)) != (h.geometry >> 32))
+    return false;
   return true;
 }
 
@@ -84,12 +88,18 @@ void write_header(RecordWriter& w, const IntpcoefHeader& h) {
   w.i(h.grid_modification_number).end();
   w.i(h.ncells).i(h.ncellsD).i(h.nwavecells).i(h.nwavecells_x).end();
   w.r(h.distance).end();
+  w.i(static_cast<std::int32_t>(h.geometry & 0xffffffffu))
+      .i(static_cast<std::int32_t>(h.geometry >> 32))
+      .end();
 }
 
 // Writes through `body` into a file beside `path` and renames it over `path` when complete.
 template <class F>
 void write_replacing(const std::string& path, Diag& d, F&& body) {
   const std::string temp = path + ".tmp";
+  for (const std::string& f : {path, temp})
+    diag_guard_output(d, f, "The interpolation coefficient file",
+                      "The steering writes this cache; give the input file another name");
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out)
@@ -232,8 +242,36 @@ std::string distance_line(double dist) {
   return "   Extrapolation distance: " + fort_f(dist, 9, 3) + " m";
 }
 
+// FNV-1a over the bits of the values, in order.
+struct Fingerprint {
+  std::uint64_t h = 14695981039346656037ull;
+  void add(double v) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    for (int k = 0; k < 8; ++k) {
+      h ^= (bits >> (8 * k)) & 0xffu;
+      h *= 1099511628211ull;
+    }
+  }
+  void add(const Array1<double>& a) {
+    add(static_cast<double>(a.size()));
+    for (int i = 1; i <= a.size(); ++i) add(a(i));
+  }
+};
+
+std::uint64_t geometry_of(const SteerState& st, const GridGeometry& g, const GridSettings& gs) {
+  Fingerprint f;
+  for (double v : {gs.grid_origin_x, gs.grid_origin_y, gs.grid_angle}) f.add(v);
+  f.add(g.x);
+  f.add(g.y);
+  for (double v : {st.frame.x0, st.frame.y0, st.frame.azimuth}) f.add(v);
+  f.add(st.frame.wx);
+  f.add(st.frame.wy);
+  return f.h;
+}
+
 IntpcoefHeader header_of(const SteerState& st, const GridGeometry& g, const GridSettings& gs) {
   IntpcoefHeader h;
+  h.geometry = geometry_of(st, g, gs);
   h.grid_modification_number = gs.grid_modification_number;
   h.ncells = g.ncells;
   h.ncellsD = g.ncellsD;

@@ -1,4 +1,5 @@
 // Derived wave fields on the wave grid and the surface roller.
+#include "core/file_guard.h"
 #include "steering/steer_roller.h"
 
 #include <algorithm>
@@ -278,6 +279,8 @@ void rol_write(const SteerState& st, const RollerOutput& out, Diag& d) {
     }
   if (out.ikora != 1) return;
   const std::string name = rtrim(out.file);
+  diag_guard_output(d, name, "The roller data file",
+                    "Give the wave model data file another name in the wave simulation file");
   kr_initialize();
   kora_id file = -1;
   if (kr_open_file(name.c_str(), false, file) < 0) {

@@ -2,6 +2,7 @@
 // What the flow model and the wave model exchange: the fields on the wave grid before they are
 // handed over, the stencils between the two grids and their cache files, and the spacings of the
 // wave grid. The wave fields on the flow grid belong to the flow model (WaveFields).
+#include <cstdint>
 #include <string>
 
 #include "boundary/boundary.h"
@@ -85,6 +86,10 @@ struct IntpcoefHeader {
   double distance = 0.0;
   double tolerance = 0.0;  // largest difference of distance reused (exclusive)
   int nmaxcellnode = 0;    // flow to wave only
+  // A fingerprint of both grids' geometry, bit for bit: the flow grid's origin, angle and cell
+  // centres, the wave grid's origin, azimuth and cell widths. A grid moved, turned or resized
+  // with the same counts makes another fingerprint, and the stencil is built again.
+  std::uint64_t geometry = 0;
 };
 
 // Readers of files that may be damaged or stale: true when the whole file matches `h` and every

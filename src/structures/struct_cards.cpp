@@ -482,7 +482,7 @@ void culvert_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) {
         v.type(i) = x.word(nth("type of culvert", i)).rfind("CIR", 0) == 0 ? 1 : 2;
     } else if (c.is("FLAP_GATE")) {
       for (int i = 1; i <= n; ++i)
-        v.flap(i) = x.word(nth("flap gate of culvert", i)).rfind("ON", 0) == 0 ? 1 : 0;
+        v.flap(i) = card_onoff_word(d, c, x.word(nth("flap gate of culvert", i))) ? 1 : 0;
     } else if (c.is("RADIUS")) {
       for (int i = 1; i <= n; ++i) {
         v.radius(i) = x.real(nth("radius of culvert", i));

@@ -2,8 +2,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
+
+#include "core/file_guard.h"
+#include "core/fatal_error.h"
 
 #include "core/fortran_format.h"
+#include "core/text_utils.h"
 #include "core/tokenizer.h"
 #include "wave_model/wave_model_internal.h"
 
@@ -117,6 +122,9 @@ void wave_counter_write(const std::string& path, const std::string& shown_name, 
                         Diag& d) {
   // The counter is replaced whole or not at all, so that an interrupted run leaves the old one.
   const std::string tmp = path + ".tmp";
+  for (const std::string& f : {path, tmp})
+    diag_guard_output(d, f, "The cycle counter file",
+                      "The wave model writes it; give the input file another name");
   {
     std::ofstream o(tmp, std::ios::trunc);
     o << list_int(value) << '\n';
@@ -131,10 +139,11 @@ void wave_counter_write(const std::string& path, const std::string& shown_name, 
                " *** Modify " + shown_name + " for correct cycle?", " "});
 }
 
-std::unique_ptr<std::ofstream> wave_result_open(const WaveModel& w, const WaveRunContext& ctx,
-                                                const std::string& path, bool append, Diag& d) {
-  // Opening for writing truncates: a result file that is one of the run's input files would
-  // destroy it, so the names are compared as files, whatever their spelling.
+namespace {
+
+// The wave model's input files as the program opens them: the simulation file, the options
+// file, the input entries of the name table and the switch files of fixed name.
+std::vector<std::string> wave_inputs(const WaveModel& w, const WaveRunContext& ctx) {
   std::vector<std::string> inputs = {w.sim_name, w.opts_name};
   for (int e : {kWaveOpts, kWaveDep, kWaveCurr, kWaveSpec, kWaveStruc, kWaveSur, kWaveMud,
                 kWaveFric, kWaveFref, kWaveBref, kWaveSpec2, kWaveWind})
@@ -142,12 +151,44 @@ std::unique_ptr<std::ofstream> wave_result_open(const WaveModel& w, const WaveRu
   for (const char* name :
        {"struct.dat", "nest.dat", "simgrid.dat", "block.dat", "std.dat", "wind.dat", "setup.dat"})
     inputs.push_back(wave_in_work_dir(ctx, name));
-  for (const auto& in : inputs) {
+  return inputs;
+}
+
+}  // namespace
+
+std::vector<std::string> wave_input_files(const WaveRunContext& ctx) {
+  WaveModel w;
+  // Read quietly: a simulation file with a fault gives what it names up to the fault, and its
+  // read at the wave model's start reports the fault.
+  std::ostringstream screen;
+  std::istringstream console;
+  Diag quiet;
+  quiet.out = &screen;
+  quiet.in = &console;
+  try {
+    wave_sim_read(w, ctx.run_mode == 3 ? wave_sim_name_steer(ctx) : wave_sim_name_arg(ctx, quiet),
+                  quiet);
+  } catch (const FatalError&) {
+  }
+  w.opts_name = wave_in_work_dir(ctx, w.file(kWaveOpts));
+  std::vector<std::string> found;
+  for (const auto& f : wave_inputs(w, ctx))
+    if (file_exists(f)) found.push_back(f);
+  return found;
+}
+
+std::unique_ptr<std::ofstream> wave_result_open(const WaveModel& w, const WaveRunContext& ctx,
+                                                const std::string& path, bool append, Diag& d) {
+  // Opening for writing truncates: a result file that is one of the run's input files would
+  // destroy it, so the names are compared as files, whatever their spelling.
+  for (const auto& in : wave_inputs(w, ctx)) {
     std::error_code ec;
     if (!in.empty() && std::filesystem::equivalent(path, in, ec) && !ec)
       diag_error(d, {"The result file " + path + " is the input file " + in,
                      "  Give the result file another name in the wave simulation file"});
   }
+  diag_guard_output(d, path, "The wave result file",
+                    "Give the result file another name in the wave simulation file");
   auto f = std::make_unique<std::ofstream>(path, append ? std::ios::app : std::ios::trunc);
   // A result file that cannot be opened stops the run: the results would be lost silently.
   if (!f->is_open()) diag_error(d, {"Could not open the result file: " + path});

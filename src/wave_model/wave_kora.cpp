@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/file_guard.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "kora/kora.h"
@@ -88,6 +89,8 @@ void wave_kora_write(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
                                     static_cast<double>(w.wave_spec_date);
 
   const std::string name = wave_in_work_dir(ctx, w.wave_kora_file());
+  diag_guard_output(d, name, "The wave model data file",
+                    "Give the wave model data file another name in the wave simulation file");
   kr_initialize();
   if (w.itms == 1 && file_exists(name)) {
     std::error_code ec;

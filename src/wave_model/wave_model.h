@@ -409,4 +409,9 @@ int wave_name_date(const std::string& name, bool& ok);
 // working folder.
 std::string wave_in_work_dir(const WaveRunContext& ctx, const std::string& name);
 
+// The existing input files of the wave model that the simulation file names or implies, read
+// quietly ahead of the run so that nothing the run writes can be one of them. A simulation file
+// with a fault gives what it names up to the fault (the wave model's start reports it).
+std::vector<std::string> wave_input_files(const WaveRunContext& ctx);
+
 }  // namespace kav

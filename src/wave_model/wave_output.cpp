@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <numbers>
 
+#include "core/file_guard.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "wave_model/wave_model_internal.h"
@@ -382,6 +383,9 @@ void setup_post(WaveModel& w, const WaveRunContext& ctx, const GridView& g, Diag
                                 ? w.iidate
                                 : w.wave_spec_date_hi * 100000 + w.wave_spec_date;
     const std::string tmp = scratch + ".tmp";
+    for (const std::string& f : {scratch, tmp})
+      diag_guard_output(d, f, "The wave set-up file",
+                        "The wave model writes it; give the input file another name");
     {
       std::ofstream f(tmp, std::ios::trunc);
       if (!f.is_open()) diag_error(d, {"Could not open the result file: " + tmp});

@@ -45,10 +45,13 @@ std::vector<double> header_values(Diag& d, const WaveFile& f, const std::string&
 bool spectrum_values(WaveModel& w, WaveFile& f, Array2<double>& e, Diag& d) {
   std::vector<std::string> tok;
   const int nf = w.wave_nf_in, nd = w.wave_nd;
-  if (!f.values(static_cast<size_t>(nf) * static_cast<size_t>(nd), tok)) {
-    wave_screen(d, {kEndOfSpectra});
-    return false;
-  }
+  // The record's header has been read: a file that ends before all its values is cut short, and
+  // taking it as the end of the spectra would end the run early with fewer records than given.
+  const size_t want = static_cast<size_t>(nf) * static_cast<size_t>(nd);
+  if (!f.values(want, tok))
+    diag_error(d, {"The spectrum file ends inside a record: " + std::to_string(tok.size()) +
+                       " of its " + std::to_string(want) + " spectrum values found",
+                   "  File: " + f.name() + ", line " + std::to_string(f.line_number())});
   e.resize(kWaveMaxFreq, kWaveMaxFreq, 0.0);
   size_t n = 0;
   for (int k = 1; k <= nf; ++k)
@@ -146,6 +149,10 @@ bool wave_record_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   } else {
     std::vector<std::string> tok;
     const bool got = f.values(5, tok);
+    if (!got && !tok.empty())
+      diag_error(d, {"The spectrum file ends inside a record's header: " +
+                         std::to_string(tok.size()) + " of its 5 values found",
+                     "  File: " + f.name() + ", line " + std::to_string(f.line_number())});
     if (!got && ctx.run_mode != 3) return false;
     if (!got) {
       wave_screen(d, {" ", " *** Reset Input Spectrum ***", " "});
@@ -179,7 +186,11 @@ bool wave_record_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
 bool wave_record2_read(WaveModel& w, Diag& d) {
   WaveFile& f = w.spec2_file;
   std::string line;
-  if (f.line(line)) {
+  if (!f.line(line)) {
+    wave_screen(d, {kEndOfSpectra});
+    return false;
+  }
+  {
     const auto v = header_values(d, f, line);
     if (v.size() == 8) {
       double dir = v[2];

@@ -407,13 +407,17 @@ TEST(BoundaryBlocks, TidalConstituentsTakeTheStartYearsTable) {
          EXPECT_NEAR(t.wangle, 4.712389, 1e-6);
          EXPECT_EQ(t.conname.at(0), "M2");
        }},
-      {"feet and a lower-case name",
-       tidal("AMPLITUDE_UNITS feet\nCONSTITUENT m2 9 9\n"
-             "CONSTITUENT XY9 9 9\nCONSTITUENT M2 0.5 120\n"),
+      {"feet",
+       tidal("AMPLITUDE_UNITS feet\nCONSTITUENT M2 0.5 120\n"),
        [](const Boundaries& b) {
          ASSERT_EQ(b.tid_str.at(0).nconst, 1);
          EXPECT_NEAR(b.tid_str[0].amp(1), 0.1524, 1e-12);
        }},
+      // An unknown name was dropped without a word: the boundary then lacked a constituent.
+      {"an unknown name", tidal("CONSTITUENT M2 0.5 120\nCONSTITUENT XY9 9 9\n"), nullptr,
+       "ERROR: Invalid Card Specification:\nCONSTITUENT XY9 9 9\n  Unknown tidal constituent: "
+       "\"XY9\"",
+       true},
       {"named twice", tidal("CONSTITUENT K1 0.1 10\nCONSTITUENT K1 0.2 20\n"),
        [](const Boundaries& b) {
          ASSERT_EQ(b.tid_str.at(0).nconst, 1);
@@ -422,11 +426,11 @@ TEST(BoundaryBlocks, TidalConstituentsTakeTheStartYearsTable) {
        "WARNING: Tidal constituent K1 given twice"},
       {"unreadable amplitude", tidal("CONSTITUENT M2 high 120\n"), nullptr,
        "ERROR: Invalid Card Specification:", true},
-      {"no constituents", tidal(""),
-       [](const Boundaries& b) {
-         EXPECT_EQ(b.tid_str.at(0).nconst, 0);
-         EXPECT_TRUE(b.tid_str[0].tidal);
-       }},
+      // A block without a constituent gave a tidal boundary of no tide at all.
+      {"no constituents", tidal(""), nullptr,
+       "ERROR: Invalid Card Specification:\nTIDAL_CONSTITUENTS_BEGIN\n  The block gives no "
+       "constituent",
+       true},
   });
 }
 

@@ -77,29 +77,37 @@ TEST(Cards, MissingOrUnreadableValuesAreFatal) {
   EXPECT_NE(cd.screen().find("Unit conversion error"), std::string::npos);
 }
 
+// A switch is ON or OFF, in any case; any other word, or none, stops the run naming the card, the
+// value and the line, where a default would run another model than the one asked for.
 TEST(Cards, OnOff) {
   struct {
     const char* line;
     bool start, want;
-    int status;
-    const char* warning;
+    const char* error;
   } cases[] = {
-      {"DEBUG_MODE on", false, true, 0, nullptr},
-      {"DEBUG_MODE OFF", true, false, 0, nullptr},
-      {"DEBUG_MODE OFFSHORE", true, false, 0, nullptr},
-      {"DEBUG_MODE YES", true, true, -2, "Invalid value for card:"},
-      {"DEBUG_MODE", false, false, -2, "Could not read KAV-Flow Control file card:"},
+      {"DEBUG_MODE on", false, true, nullptr},
+      {"DEBUG_MODE OFF", true, false, nullptr},
+      {"DEBUG_MODE Off ! comment", true, false, nullptr},
+      {"DEBUG_MODE OFFSHORE", true, true, "Invalid value for card DEBUG_MODE: OFFSHORE"},
+      {"DEBUG_MODE ONE", false, false, "Invalid value for card DEBUG_MODE: ONE"},
+      {"DEBUG_MODE 0N", false, false, "Invalid value for card DEBUG_MODE: 0N"},
+      {"DEBUG_MODE YES", true, true, "Invalid value for card DEBUG_MODE: YES"},
+      {"DEBUG_MODE", false, false, "Invalid value for card DEBUG_MODE: (none)"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
     CapturedDiag cd;
     bool v = c.start;
-    EXPECT_EQ(card_read_onoff(cd.diag, make_card(c.line), v), c.status) << c.line;
-    EXPECT_EQ(v, c.want) << c.line;
-    if (c.warning) {
-      EXPECT_NE(cd.screen().find(c.warning), std::string::npos) << c.line;
+    const Card card = make_card(c.line, "case.kvcards", 7);
+    if (c.error) {
+      EXPECT_THROW(card_read_onoff(cd.diag, card, v), FatalError);
+      EXPECT_NE(cd.screen().find(c.error), std::string::npos) << cd.screen();
+      EXPECT_NE(cd.screen().find("Line 7 of case.kvcards"), std::string::npos) << cd.screen();
     } else {
+      EXPECT_EQ(card_read_onoff(cd.diag, card, v), 0);
       EXPECT_TRUE(cd.screen().empty());
     }
+    EXPECT_EQ(v, c.want);
   }
 }
 
@@ -111,7 +119,7 @@ TEST(Cards, MissingValueDoesNotSwallowTheNextCard) {
   Card c;
   ASSERT_TRUE(cf.next_card(c));
   bool v = false;
-  card_read_onoff(cd.diag, c, v);
+  EXPECT_THROW(card_read_onoff(cd.diag, c, v), FatalError);
   ASSERT_TRUE(cf.next_card(c));
   EXPECT_EQ(c.name, "HYDRO_TIMESTEP");
 }

@@ -116,10 +116,6 @@ TEST(HydroCardTable, WaterDepthsAndWettingAndDrying) {
       {{"ONE_CELL_WIDE_CHANNELS", "ONE-CELL-WIDE_CHANNELS", "NARROW_CHANNELS"},
        "on",
        [](const Target& t) { EXPECT_TRUE(t.s.narrow_channels); }},
-      {{"WATER_PONDING"},
-       "MAYBE",
-       [](const Target& t) { EXPECT_FALSE(t.s.water_ponding); },
-       "Invalid value for card:"},
       {{"CORIOLIS_APPROXIMATION", "CORIOLIS_PLANE"},
        "Beta-Plane",
        [](const Target& t) { EXPECT_EQ(t.s.coriolis_approx, coriolis_beta_plane); }},
@@ -450,6 +446,17 @@ TEST(HydroCardTable, SolverResidualsLimitsAndOther) {
       {{"2D_MODE"}, "", [](const Target& t) { EXPECT_EQ(t.s.grav, 9.81); }},
   };
   run_table(table);
+}
+
+// A switch is ON or OFF: another word stops the run naming the card and the value, where the
+// default would have run without the term asked for.
+TEST_F(HydroCards, SwitchesTakeOnlyOnOrOff) {
+  for (const char* line : {"WATER_PONDING MAYBE", "WATER_PONDING 0N", "WATER_PONDING YES"}) {
+    const std::string screen = fatal(line);
+    const std::string value = std::string(line).substr(std::string(line).find(' ') + 1);
+    EXPECT_NE(screen.find(": " + value), std::string::npos) << screen;
+    EXPECT_NE(screen.find("The value must be either ON or OFF"), std::string::npos) << screen;
+  }
 }
 
 TEST_F(HydroCards, CardsOfOtherComponentsAreLeftAlone) {

@@ -8,25 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
+#include "support/program_case.h"
 
 namespace kav {
 namespace {
 
+using testing::example;
+using testing::ProgramRun;
 using testing::read_file;
+using testing::run_program;
 using testing::TempDir;
-
-std::string example(const std::string& path) {
-  return read_file(std::string(KAV_SOURCE_DIR) + "/examples/" + path);
-}
-
-// Replaces the first line that begins with `key` (or appends the line when none does).
-std::string with_line(std::string text, const std::string& key, const std::string& line) {
-  const size_t at = text.find("\n" + key);
-  if (at == std::string::npos) return text + line + "\n";
-  const size_t end = text.find('\n', at + 1);
-  return text.substr(0, at + 1) + line + text.substr(end);
-}
+using testing::with_line;
 
 // The example grid with its column widths given as one width for every column, and a column
 // count far beyond what the file holds.
@@ -37,22 +29,6 @@ std::string huge_single_width_grid() {
   const std::string end_word = "GRID_RESOLUTION_X_END\n";
   const size_t end = text.find(end_word);
   return text.substr(0, begin) + "GRID_RESOLUTION_X 100.0\n" + text.substr(end + end_word.size());
-}
-
-struct ProgramRun {
-  int status = -1;
-  std::string screen;
-};
-
-ProgramRun run_program(const TempDir& t, const std::string& control) {
-  // From the case's folder: DIAGNOSTIC_FILE names a file as written, from the working folder.
-  const std::string cmd = "cd " + t.dir() + " && " + std::string(KAV2D_PATH) + " " +
-                          t.file(control) + " < /dev/null > " + t.file("screen.txt") + " 2>&1";
-  const int rc = std::system(cmd.c_str());
-  ProgramRun r;
-  if (WIFEXITED(rc)) r.status = WEXITSTATUS(rc);
-  r.screen = read_file(t.file("screen.txt"));
-  return r;
 }
 
 struct BadCase {

@@ -225,6 +225,7 @@ TEST(HotstartFile, AsciiConditionsTakeTheirNamesExactly) {
     double eta;  // cell 3 afterwards
   } cases[] = {{"WSE", 0.4}, {"Water_Level", 0.4}, {"eta", 0.0}};
   for (const auto& c : cases) {
+    const bool known = c.eta != 0.0;
     FlowCase r;
     r.write("case.cart", kGrid);
     std::string text = fmt::format(
@@ -233,7 +234,17 @@ TEST(HotstartFile, AsciiConditionsTakeTheirNamesExactly) {
         c.name);
     for (int i = 0; i < 24; ++i) text += "0.4\n";
     r.write("ic.dat", text + "ENDDS\n");
-    r.setup("GRID_FILE case.cart\n" + basic_cards(60.0) + "INITIAL_CONDITION_FILE ic.dat\n");
+    const std::string cards =
+        "GRID_FILE case.cart\n" + basic_cards(60.0) + "INITIAL_CONDITION_FILE ic.dat\n";
+    if (!known) {
+      // A file without a dataset of a known name is no initial condition, not a start from rest.
+      EXPECT_THROW(r.setup(cards), FatalError);
+      EXPECT_NE(r.screen().find("The initial condition file holds no water level"),
+                std::string::npos)
+          << r.screen();
+      continue;
+    }
+    r.setup(cards);
     EXPECT_NEAR(r.m.flow.eta(3), c.eta, 1e-12) << c.name;
     EXPECT_DOUBLE_EQ(r.m.clock.timehrs, 0.0) << c.name;  // the cards give the time, not the file
   }

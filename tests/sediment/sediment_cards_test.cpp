@@ -89,9 +89,9 @@ TEST(SedCards, RunCards) {
        }},
       {"calc on is only read here", "CALC_SEDIMENT_TRANSPORT ON\n",
        [](S s) { EXPECT_TRUE(s.calc_sediment_transport); }},
-      {"on/off word wrong warns", "GLOBAL_SEDIMENT_BUDGET MAYBE\n",
-       [](S s) { EXPECT_FALSE(s.global_sediment_balance); }, false,
-       "WARNING: Invalid value for card:\nGLOBAL_SEDIMENT_BUDGET"},
+      {"on/off word wrong is fatal", "GLOBAL_SEDIMENT_BUDGET MAYBE\n", nullptr, true,
+       "ERROR: Invalid value for card GLOBAL_SEDIMENT_BUDGET: MAYBE\n"
+       "  The value must be either ON or OFF"},
       {"hard bottom NONE", "HARDBOTTOM_DATASET NONE\n", [](S s) { EXPECT_FALSE(s.hardbottom_on); }},
       {"hard bottom given", "HARDBOTTOM_DATASET Datasets/HardBottom\n",
        [](S s) {

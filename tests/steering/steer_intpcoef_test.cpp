@@ -78,6 +78,8 @@ struct Case {
     for (int j = 1; j <= 5; ++j) r.cells(j) = g.idfull2active((j - 1) * 6 + 1);
     b.bnd_str.push_back(r);
   }
+  // The wave grid's placement and the width of its cells along i.
+  double wave_x0 = -9.0, wave_azimuth = 5.0, wave_width = 7.0;
   // Sets the wave grid and runs both routines; returns the screen.
   std::string run(int ni = 11, int nj = 9) {
     st.nwavecells = ni;
@@ -85,13 +87,13 @@ struct Case {
     steer_alloc(st, g);
     steer_alloc_wavfl(st);
     steer_alloc_flwav(st, g.nmaxcellnode);
-    for (int i = 1; i <= ni; ++i) st.frame.wx(i) = 7.0;
+    for (int i = 1; i <= ni; ++i) st.frame.wx(i) = wave_width;
     for (int j = 1; j <= nj; ++j) st.frame.wy(j) = 7.0;
     st.frame.xc = steer_cell_centres(st.frame.wx);
     st.frame.yc = steer_cell_centres(st.frame.wy);
-    st.frame.x0 = -9.0;
+    st.frame.x0 = wave_x0;
     st.frame.y0 = -8.0;
-    st.frame.azimuth = 5.0;
+    st.frame.azimuth = wave_azimuth;
     const size_t from = q.screen().size();
     steer_intpcoef_flwav(st, s, g, gs, b, q.d, dir.dir());
     steer_intpcoef_wavfl(st, s, g, gs, q.d);
@@ -123,7 +125,7 @@ TEST(SteerIntpcoef, FilesAsWrittenAndReadOnTheSecondRun) {
   // Flow to wave, record by record.
   const auto f = records(k.st.intpcoef_flwav_file);
   const int ni = 11, nj = 9;
-  ASSERT_EQ(f.size(), 5u + 3u * ni * nj);
+  ASSERT_EQ(f.size(), 6u + 3u * ni * nj);
   EXPECT_EQ(f[0].size(), 4u);
   EXPECT_EQ(int_at(f[0], 0), 7);
   EXPECT_EQ(int_at(f[1], 0), 3);
@@ -133,9 +135,10 @@ TEST(SteerIntpcoef, FilesAsWrittenAndReadOnTheSecondRun) {
   EXPECT_EQ(int_at(f[2], 2), ni);
   EXPECT_EQ(int_at(f[2], 3), nj);
   EXPECT_EQ(real_at(f[3], 0), 20.0f);
-  EXPECT_EQ(int_at(f[4], 0), 4);
+  ASSERT_EQ(f[4].size(), 8u);  // the grids' geometry
+  EXPECT_EQ(int_at(f[5], 0), 4);
   int zeros = 0, walls = 0;
-  size_t r = 5;
+  size_t r = 6;
   for (int i = 1; i <= ni; ++i) {
     for (int j = 1; j <= nj; ++j, r += 3) {
       const int p = k.st.flwav.point(i, j);
@@ -158,14 +161,15 @@ TEST(SteerIntpcoef, FilesAsWrittenAndReadOnTheSecondRun) {
 
   // Wave to flow.
   const auto w = records(k.st.intpcoef_wavfl_file);
-  ASSERT_EQ(w.size(), 4u + 2u * k.g.ncellsD);
+  ASSERT_EQ(w.size(), 5u + 2u * k.g.ncellsD);
   EXPECT_EQ(int_at(w[0], 0), 6);
   EXPECT_EQ(int_at(w[1], 0), 3);
   EXPECT_EQ(int_at(w[2], 1), k.g.ncellsD);
   EXPECT_EQ(real_at(w[3], 0), 14.0f);
+  EXPECT_EQ(w[4], f[4]);  // both files hold the same geometry
   for (int c = 1; c <= k.g.ncellsD; ++c) {
-    const auto& ij = w[4 + 2 * static_cast<size_t>(c - 1)];
-    const auto& wt = w[5 + 2 * static_cast<size_t>(c - 1)];
+    const auto& ij = w[5 + 2 * static_cast<size_t>(c - 1)];
+    const auto& wt = w[6 + 2 * static_cast<size_t>(c - 1)];
     ASSERT_EQ(ij.size(), 8u);
     ASSERT_EQ(wt.size(), 16u);
     EXPECT_EQ(int_at(ij, 0), k.st.wavfl.wav_ij(1, c));
@@ -214,6 +218,13 @@ TEST(SteerIntpcoef, WhatMakesTheNextRunRebuild) {
        true},
       {"grid size", nothing, [](Case& k) { k.g = testing::uniform_grid(7, 5, 10.0); }, true, true},
       {"nmaxcellnode", nothing, [](Case& k) { k.g.nmaxcellnode = 5; }, true, false},
+      // Grids moved, turned or resized with the same counts: stencils of the old placement
+      // would put the waves in the wrong cells.
+      {"wave grid moved", nothing, [](Case& k) { k.wave_x0 = -4.0; }, true, true},
+      {"wave grid turned", nothing, [](Case& k) { k.wave_azimuth = 35.0; }, true, true},
+      {"wave cells widened", nothing, [](Case& k) { k.wave_width = 7.5; }, true, true},
+      {"flow grid moved", nothing, [](Case& k) { k.gs.grid_origin_x = 250.0; }, true, true},
+      {"flow grid turned", nothing, [](Case& k) { k.gs.grid_angle = 10.0; }, true, true},
       {"distances within the tolerances", card(16.0, 2.0), card(16.0005, 2.00005), false, false},
       {"distances at the tolerances", card(16.0, 2.0), card(16.001, 2.0001), true, true},
       {"flow-to-wave file cut short", nothing, [&](Case& k) { cut(k.st.intpcoef_flwav_file); },
@@ -257,7 +268,7 @@ TEST(SteerIntpcoef, UnstructuredGridAndFolderThatCannotHoldTheCache) {
   const std::string first = k.run();
   EXPECT_TRUE(calculated_f2w(first) && calculated_w2f(first));
   EXPECT_TRUE(fs::exists(k.dir.file("Poly2cart.xyz")));
-  EXPECT_EQ(int_at(records(k.st.intpcoef_flwav_file)[4], 0), mesh.nmaxcellnode);
+  EXPECT_EQ(int_at(records(k.st.intpcoef_flwav_file)[5], 0), mesh.nmaxcellnode);
   const std::string second = k.run();
   EXPECT_FALSE(calculated_f2w(second) || calculated_w2f(second));
 

@@ -131,7 +131,7 @@ TEST(StructCards, WhatEachCardAndBlockFills) {
        }},
       {"culvert block words, bounds and the last of RADIUS and WIDTH",
        "CULVERT_BEGIN\n NUMBER_CULVERTS 4\n # a comment\n"
-       " TYPE CIRCULAR CIRCLE BOX circular\n FLAP_GATE ON OFF ONE off\n"
+       " TYPE CIRCULAR CIRCLE BOX circular\n FLAP_GATE ON OFF On off\n"
        " MANNINGS_COEFFICIENT 0 0.03 -1 0.02\n ENTRY_HEAD_LOSSES -0.2 0.3 1 1 1 1 1 1\n"
        " RADIUS 0.5 0.5 0.5 0.5\n WIDTH 1 2.0 1 1\n DARCY_FRICTION_FACTOR 0.0 0.1 0.1 0.1\n"
        " OUTFLOW_ANGLES 90 45 0 0 0 0 0 0\nCULVERT_END\n",

@@ -125,12 +125,15 @@ TEST(WaveSpectrum, DateStampsOfRecordsAndTheEndOfInput) {
   EXPECT_EQ(prepare(c), WavePass::kEnded);
   EXPECT_FALSE(has(c.screen(), "end of file encountered"));
 
-  // A record that ends inside its values says so.
+  // A record that ends inside its values is cut short: the run stops naming the file and line,
+  // where ending there would give fewer records than the file was meant to hold.
   WaveCase e;
   e.t.write("spec.in", "3 2\n0.05 0.1 0.15\n1 0 0 0.1 0\n0.1 0.1\n");
   e.start();
-  EXPECT_EQ(prepare(e), WavePass::kEnded);
-  EXPECT_TRUE(has(e.screen(), "end of file encountered reading boundary spectrum"));
+  EXPECT_THROW(prepare(e), FatalError);
+  EXPECT_TRUE(has(e.screen(), "ERROR: The spectrum file ends inside a record: 2 of its 6 spectrum "
+                              "values found"))
+      << e.screen();
 }
 
 TEST(WaveSpectrum, NestedInputRepeatsItsLastRecordAndRefusesAnEmptyFile) {

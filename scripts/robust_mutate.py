@@ -1,0 +1,285 @@
+#!/usr/bin/env python3
+"""Damaged variants of every example, run through kav2d, each outcome classified.
+
+    scripts/robust_mutate.py [--kav2d build-asan/kav2d] [--sample N] [--timeout 20]
+                             [--examples channel,estuary] [--seed 1] [--keep DIR]
+
+Every example under examples/ is copied into a temporary folder and damaged in one way at a
+time: a card's value replaced by a hostile one (empty, a typo of ON, 0, -1, 1e308, NaN, the
+integer limits, an unknown word), a card line removed, doubled or swapped with the next, a
+result, diagnostic or hot-start file named like an input, an input renamed like a result file,
+and every text input file cut short, a number in it replaced or a line doubled. Each variant
+runs from its folder with standard input at its end and a time limit; every input file is
+checksummed before and after. Outcomes:
+
+  clear error     exit 1, an ERROR that names the damaged card or file, a line or the value
+  correct run     exit 0 where the damage is a legal value (the run cannot be checked further)
+  crash           a signal, an exit status other than 0 and 1, a sanitizer report, an uncaught
+                  exception
+  hang            the time limit passed
+  input changed   an input file is gone or differs from its checksum (whatever the exit)
+  wrong success   exit 0 where the damage must be refused (a switch that is neither ON nor OFF,
+                  NaN, an output named like an input, a file cut inside its data)
+  unnamed error   exit 1 with an ERROR that names neither the card, the file, a line nor the value
+
+With --sample N only N variants of each example are run (chosen with the seed): `make robust`
+runs such a sample under the sanitizer build. The exit status is 1 when any variant crashed,
+hung, changed an input or succeeded wrongly.
+"""
+import argparse
+import collections
+import concurrent.futures
+import hashlib
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BAD_VALUES = ["", "0N", "0", "-1", "1e308", "-1e308", "nan", "2147483647", "2147483648",
+              "-2147483648", "1e-300", "MM2", "XYZ"]
+RESULT_SUFFIXES = ["_wse.h5", "_vel.h5", "_diag.h5", "_stat.h5", "_sol.h5", "_salt.h5"]
+OUTCOMES = ["clear error", "correct run", "crash", "hang", "input changed", "wrong success",
+            "unnamed error"]
+
+
+class Variant:
+    def __init__(self, name, files, must_refuse=False, names=()):
+        self.name = name            # what was damaged, for the report
+        self.files = files          # file name -> bytes of the case
+        self.must_refuse = must_refuse
+        self.names = [n for n in names if n]  # texts a clear error would name
+
+
+def read_example(folder):
+    files = {}
+    for n in sorted(os.listdir(folder)):
+        p = os.path.join(folder, n)
+        if os.path.isfile(p):
+            with open(p, "rb") as f:
+                files[n] = f.read()
+    return files
+
+
+def control_of(files):
+    return next(n for n in files if n.endswith(".kvcards"))
+
+
+def is_text(data):
+    return b"\0" not in data[:4096]
+
+
+def card_lines(text):
+    """(index, card name, values) of the control file's card lines."""
+    out = []
+    for i, line in enumerate(text.split("\n")):
+        words = line.split()
+        if not words or words[0].startswith(("!", "#")) or words[0] == "END_PARAMETERS":
+            continue
+        out.append((i, words[0], words[1:]))
+    return out
+
+
+def is_number(word):
+    try:
+        float(word)
+        return True
+    except ValueError:
+        return False
+
+
+def with_control(files, text):
+    v = dict(files)
+    v[control_of(files)] = text.encode()
+    return v
+
+
+def control_variants(files):
+    control = control_of(files)
+    text = files[control].decode(errors="replace")
+    lines = text.split("\n")
+    for i, card, values in card_lines(text):
+        if values:
+            for bad in BAD_VALUES:
+                new = list(lines)
+                new[i] = re.sub(r"^(\s*\S+\s+)\S+", lambda m: m.group(1) + bad, lines[i], count=1)
+                switch = values[0].upper() in ("ON", "OFF")
+                must = (switch and bad.upper() not in ("ON", "OFF")) or (
+                    bad == "nan" and is_number(values[0]))
+                yield Variant(f"{card} value {bad or '(none)'}", with_control(files, "\n".join(new)),
+                              must, [card, bad, f"Line {i + 1}"])
+        new = lines[:i] + lines[i + 1:]
+        yield Variant(f"{card} line removed", with_control(files, "\n".join(new)), False, [card])
+        new = lines[:i + 1] + [lines[i]] + lines[i + 1:]
+        yield Variant(f"{card} line doubled", with_control(files, "\n".join(new)), False, [card])
+        if i + 1 < len(lines):
+            new = list(lines)
+            new[i], new[i + 1] = new[i + 1], new[i]
+            yield Variant(f"{card} line swapped with the next", with_control(files, "\n".join(new)),
+                          False, [card])
+    # Outputs named like inputs, and inputs named like outputs.
+    base = control[:-len(".kvcards")]
+    end = text.find("END_PARAMETERS")
+    for n in files:
+        for card, extra in (("DIAGNOSTIC_FILE", ""), ("HOT_START_FILE", "HOT_START_TIME 0.1 hrs\n")):
+            t = text[:end] + f"{card} {n}\n{extra}" + text[end:]
+            yield Variant(f"{card} names input {n}", with_control(files, t), True, [card, n])
+    named = {w for _, _, values in card_lines(text) for w in values}
+    for n in files:
+        if n == control or n not in named:
+            continue
+        ext = os.path.splitext(n)[1]
+        targets = [base + s for s in RESULT_SUFFIXES if s.endswith(ext)] + ["KAV_DIAG.txt"]
+        for target in targets:
+            v = dict(files)
+            del v[n]
+            v[target] = files[n]
+            v[control] = text.replace(n, target).encode()
+            # Harmless when the run writes no such result (its group is off): the checksums
+            # tell whether the input was touched.
+            yield Variant(f"input {n} renamed {target}", v, False, [target])
+
+
+def data_variants(files, rng):
+    control = control_of(files)
+    for n, data in files.items():
+        if n == control or not is_text(data) or not data:
+            continue
+        text = data.decode(errors="replace")
+        for frac in (0.25, 0.5, 0.9):
+            cut = text[:int(len(text) * frac)]
+            v = dict(files)
+            v[n] = cut.encode()
+            yield Variant(f"{n} cut at {int(frac * 100)}%", v, False, [n])
+        numbers = list(re.finditer(r"-?\d+(\.\d*)?([eE][-+]?\d+)?", text))
+        for m in rng.sample(numbers, min(len(numbers), 6)):
+            for bad in ("nan", "-1", "2147483648", "1e308", "x"):
+                t = text[:m.start()] + bad + text[m.end():]
+                v = dict(files)
+                v[n] = t.encode()
+                line = text.count("\n", 0, m.start()) + 1
+                yield Variant(f"{n} line {line} number {m.group(0)} -> {bad}", v,
+                              bad == "nan", [n, bad, f"line {line}"])
+        lines = text.split("\n")
+        if len(lines) > 2:
+            k = rng.randrange(len(lines) - 1)
+            v = dict(files)
+            v[n] = "\n".join(lines[:k + 1] + [lines[k]] + lines[k + 1:]).encode()
+            yield Variant(f"{n} line {k + 1} doubled", v, False, [n])
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def last_error(screen):
+    at = screen.rfind("ERROR")
+    return screen[at:] if at >= 0 else ""
+
+
+def run_variant(kav2d, variant, timeout, keep):
+    work = tempfile.mkdtemp(prefix="kav_robust_")
+    try:
+        for n, data in variant.files.items():
+            with open(os.path.join(work, n), "wb") as f:
+                f.write(data)
+        sums = {n: digest(os.path.join(work, n)) for n in variant.files}
+        control = control_of(variant.files)
+        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0:abort_on_error=0",
+                   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
+        try:
+            p = subprocess.run([kav2d, os.path.join(work, control)], cwd=work,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, timeout=timeout, env=env)
+            status, screen, hung = p.returncode, p.stdout.decode(errors="replace"), False
+        except subprocess.TimeoutExpired as e:
+            status, hung = None, True
+            screen = (e.stdout or b"").decode(errors="replace")
+        changed = [n for n in variant.files
+                   if not os.path.isfile(os.path.join(work, n)) or
+                   digest(os.path.join(work, n)) != sums[n]]
+        sanitizer = re.search(r"AddressSanitizer|runtime error:|LeakSanitizer|terminate called",
+                              screen)
+        if hung:
+            outcome = "hang"
+        elif changed:
+            outcome = "input changed"
+        elif status not in (0, 1) or sanitizer:
+            outcome = "crash"
+        elif status == 0:
+            outcome = "wrong success" if variant.must_refuse else "correct run"
+        else:
+            err = last_error(screen)
+            named = re.search(r"[Ll]ine \d+", err) or any(
+                len(x) > 1 and x in err for x in variant.names)
+            outcome = "clear error" if named else "unnamed error"
+        if keep and outcome not in ("clear error", "correct run"):
+            dest = os.path.join(keep, re.sub(r"[^A-Za-z0-9_.-]+", "_", variant.name))[:200]
+            shutil.copytree(work, dest, dirs_exist_ok=True)
+            with open(os.path.join(dest, "screen.txt"), "w") as f:
+                f.write(screen)
+        return outcome, changed, last_error(screen)[:300]
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    default = os.path.join(ROOT, "build-asan", "kav2d")
+    if not os.path.exists(default):
+        default = os.path.join(ROOT, "build", "kav2d")
+    ap.add_argument("--kav2d", default=default)
+    ap.add_argument("--examples", default="")
+    ap.add_argument("--sample", type=int, default=0, help="variants per example (0: all)")
+    ap.add_argument("--timeout", type=float, default=20.0)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--keep", default="", help="folder to keep the cases of bad outcomes in")
+    ap.add_argument("--list", action="store_true", help="list the variants, run nothing")
+    ap.add_argument("--jobs", type=int, default=1, help="variants run side by side")
+    a = ap.parse_args()
+    a.kav2d = os.path.abspath(a.kav2d)
+    rng = random.Random(a.seed)
+    names = a.examples.split(",") if a.examples else sorted(os.listdir(os.path.join(ROOT, "examples")))
+    table = collections.OrderedDict()
+    bad = []
+    for ex in names:
+        files = read_example(os.path.join(ROOT, "examples", ex))
+        variants = list(control_variants(files)) + list(data_variants(files, rng))
+        if a.sample and a.sample < len(variants):
+            variants = rng.sample(variants, a.sample)
+        counts = collections.Counter()
+        if a.list:
+            for v in variants:
+                print(f"{ex}: {v.name}")
+            continue
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(a.jobs, 1)) as pool:
+            results = pool.map(lambda v: run_variant(a.kav2d, v, a.timeout, a.keep), variants)
+            for v, (outcome, changed, err) in zip(variants, results):
+                counts[outcome] += 1
+                if outcome not in ("clear error", "correct run"):
+                    bad.append((ex, v.name, outcome, changed, err))
+        table[ex] = counts
+    if a.list:
+        return 0
+    width = max(len(n) for n in names) + 2
+    print("example".ljust(width) + "".join(o[:13].rjust(15) for o in OUTCOMES) + "total".rjust(8))
+    totals = collections.Counter()
+    for ex, counts in table.items():
+        totals.update(counts)
+        print(ex.ljust(width) + "".join(str(counts[o]).rjust(15) for o in OUTCOMES) +
+              str(sum(counts.values())).rjust(8))
+    print("all".ljust(width) + "".join(str(totals[o]).rjust(15) for o in OUTCOMES) +
+          str(sum(totals.values())).rjust(8))
+    for ex, name, outcome, changed, err in bad:
+        extra = f" (changed: {', '.join(changed)})" if changed else ""
+        print(f"\n[{outcome}] {ex}: {name}{extra}\n  {err.strip()[:300]}")
+    failing = sum(totals[o] for o in ("crash", "hang", "input changed", "wrong success"))
+    return 1 if failing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

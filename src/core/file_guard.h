@@ -1,0 +1,25 @@
+#pragma once
+// The one guard of every file the run writes, removes or appends to: none may be one of the
+// run's input files (noted with diag_note_input before anything is written).
+#include <string>
+
+#include "core/diag.h"
+
+namespace kav {
+
+// Stops the run when `file` is one of the noted input files, compared as files on disk (device
+// and inode), so that a link, "./" or ".." does not hide one. `what` says which output it is
+// ("The hot-start file"), `advice` how to name it otherwise ("Give another name on the card
+// HOT_START_FILE").
+void diag_guard_output(Diag& d, const std::string& file, const std::string& what,
+                       const std::string& advice);
+
+// Whether two names lead to the same existing file on disk.
+bool same_file_on_disk(const std::string& a, const std::string& b);
+
+// The advice for a result file whose name the run derives from the control file's.
+inline constexpr const char* kResultAdvice =
+    "The run writes this result file (named after the control file); give the input file "
+    "another name";
+
+}  // namespace kav

@@ -1,0 +1,291 @@
+// Damaged examples run through the program: a value that the run cannot take stops it at once
+// with exit status 1 and a message naming the card or file, its line and the value, never a crash
+// or a run with something else than what was asked for, and every input file stays as it was.
+#include <gtest/gtest.h>
+#include <hdf5.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/program_case.h"
+
+namespace kav {
+namespace {
+
+using testing::copy_example;
+using testing::Renames;
+using testing::run_program;
+using testing::TempDir;
+
+struct DamagedCase {
+  const char* what;
+  std::string example;                       // folder under examples/
+  Renames edits;                             // texts replaced in the control file
+  std::string cards;                         // lines added before END_PARAMETERS
+  std::vector<std::string> expected;         // texts of the error on the screen
+  std::map<std::string, std::string> files = {};  // input files replaced or added
+};
+
+void run_cases(const std::vector<DamagedCase>& cases) {
+  for (const DamagedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir t;
+    const std::string control = copy_example(t, c.example, c.edits, c.cards);
+    for (const auto& [name, text] : c.files) t.write(name, text);
+    testing::expect_clear_stop(t, control, c.expected);
+  }
+}
+
+const char* const kSpectrumHead = "5 7\n0.08 0.09 0.1 0.11 0.12\n";
+
+// Cases that crashed or asked for terabytes before any check.
+TEST(DamagedExamples, CrashesBecomeClearErrors) {
+  run_cases({
+      {"spectrum file cut inside its first record",
+       "coupled",
+       {},
+       "",
+       {"ERROR: The spectrum file ends inside a record: 7 of its 35 spectrum values found",
+        "spec.in, line 4"},
+       {{"spec.in", std::string(kSpectrumHead) +
+                        "2024010100 0 0 0.1 0\n0.0 0.0 0.0 0.3 0.0 0.0 0.0\n"}}},
+      {"spectrum file cut inside its first record's header",
+       "coupled",
+       {},
+       "",
+       {"ERROR: The spectrum file ends inside a record's header: 2 of its 5 values found"},
+       {{"spec.in", std::string(kSpectrumHead) + "2024010100 0\n"}}},
+      {"spectrum file without a record",
+       "coupled",
+       {},
+       "",
+       {"ERROR: The wave model gave no wave fields to the flow model", "spec.in"},
+       {{"spec.in", kSpectrumHead}}},
+      {"bed layer number at the top of the integers",
+       "sediment",
+       {},
+       "BED_LAYER_BEGIN\n  LAYER_NUMBER 2147483647\nBED_LAYER_END\n",
+       {"ERROR: Too many bed layers on card LAYER_NUMBER: 2147483647",
+        "A run holds at most 100"}},
+      {"size class count at the top of the integers",
+       "sediment",
+       {},
+       "SEDIMENT_SIZE_CLASS_NUMBER 2147483647\n",
+       {"ERROR: Too many size classes on card SEDIMENT_SIZE_CLASS_NUMBER: 2147483647"}},
+      {"size class list shorter than its count",
+       "sediment",
+       {},
+       "MULTIPLE_GRAIN_SIZES 5 0.1 0.2\n",
+       {"ERROR: Invalid Card Specification:", "MULTIPLE_GRAIN_SIZES 5 0.1 0.2",
+        "Missing Card Value"}},
+  });
+}
+
+// Sets one value of the step control that a hot-start file keeps for the run that continues.
+void set_step_control(const std::string& file, int k, double value) {
+  const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+  ASSERT_GE(f, 0);
+  const hid_t ds = H5Dopen2(f, "/Run_Clock/PROPERTIES/Step", H5P_DEFAULT);
+  ASSERT_GE(ds, 0);
+  double v[5] = {};
+  ASSERT_GE(H5Dread(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, v), 0);
+  v[k] = value;
+  ASSERT_GE(H5Dwrite(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, v), 0);
+  H5Dclose(ds);
+  H5Fclose(f);
+}
+
+// The step control of a hot-start file is checked before it is taken: a NaN became INT_MIN step
+// reductions and a step back in time.
+TEST(DamagedExamples, HotStartStepControlIsChecked) {
+  const Renames shorter = {{"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 0.5 hrs"}};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    int k;
+    double value;
+    const char* expected;
+  } cases[] = {{0, nan, "Run_Clock/Step value 1 (time step reductions): nan"},
+               {1, -3.0, "Run_Clock/Step value 2 (steps towards a longer step): -3"},
+               {2, -300.0, "Run_Clock/Step value 3 (time step (s)): -300"},
+               {3, 2.5, "Run_Clock/Step value 4 (solver status): 2.5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    TempDir t;
+    const std::string control =
+        copy_example(t, "channel", shorter, "HOT_START_FILE restart.h5\nHOT_START_TIME 0.5 hrs\n");
+    ASSERT_EQ(run_program(t, control).status, 0);
+    set_step_control(t.file("restart.h5"), c.k, c.value);
+    const std::string again = copy_example(t, "channel", shorter, "INITIAL_CONDITION_FILE restart.h5\n");
+    const auto r = run_program(t, again);
+    EXPECT_EQ(r.status, 1) << r.screen;
+    EXPECT_NE(r.screen.find("ERROR: Invalid step control in the hot-start file:"),
+              std::string::npos)
+        << r.screen;
+    EXPECT_NE(r.screen.find(c.expected), std::string::npos) << r.screen;
+  }
+}
+
+// A switch is ON or OFF: anything else would run another model than the one asked for.
+TEST(DamagedExamples, SwitchesTakeOnlyOnOrOff) {
+  run_cases({
+      {"salinity switch typed with a zero",
+       "estuary",
+       {{"CALC_SALINITY               ON", "CALC_SALINITY 0N"}},
+       "",
+       {"ERROR: Invalid value for card CALC_SALINITY: 0N", "The value must be either ON or OFF",
+        "estuary.kvcards"}},
+      {"sediment switch as YES",
+       "sediment",
+       {{"CALC_SEDIMENT_TRANSPORT     ON", "CALC_SEDIMENT_TRANSPORT YES"}},
+       "",
+       {"ERROR: Invalid value for card CALC_SEDIMENT_TRANSPORT: YES"}},
+      {"flap gate neither on nor off",
+       "structures",
+       {{"FLAP_GATE                 ON OFF", "FLAP_GATE ON SHUT"}},
+       "",
+       {"ERROR: Invalid value for card FLAP_GATE: SHUT", "FLAP_GATE ON SHUT"}},
+  });
+}
+
+// Values taken silently before, each now refused where it is read.
+TEST(DamagedExamples, ValuesAreCheckedWhereTheyAreRead) {
+  run_cases({
+      {"flux units card without its units",
+       "channel",
+       {{"FLUX_UNITS              m^3/s", "FLUX_UNITS"}},
+       "",
+       {"ERROR: Invalid Card Specification:", "Missing Card Value: the flux units",
+        "Line 18 of"}},
+      {"boundary string listing a cell twice",
+       "channel",
+       {},
+       "",
+       {"ERROR: A boundary cell string lists a cell twice", "Cell: 61 at entries 2 and 3",
+        "channel_west.bid"},
+       {{"channel_west.bid", "1\n5\n1 61 61 181 241\n"}}},
+      {"unknown tidal constituent",
+       "channel",
+       {{"WSE_BEGIN\n    WSE_CONSTANT            0.0\n  WSE_END",
+         "TIDAL_CONSTITUENTS_BEGIN\n    CONSTITUENT M2 0.5 0\n    CONSTITUENT MM2 0.5 0\n"
+         "  TIDAL_CONSTITUENTS_END"}},
+       "",
+       {"ERROR: Invalid Card Specification:", "CONSTITUENT MM2 0.5 0",
+        "Unknown tidal constituent: \"MM2\"", "Line 25 of"}},
+      {"tidal constituent of negative amplitude",
+       "channel",
+       {{"WSE_BEGIN\n    WSE_CONSTANT            0.0\n  WSE_END",
+         "TIDAL_CONSTITUENTS_BEGIN\n    CONSTITUENT M2 -0.5 0\n  TIDAL_CONSTITUENTS_END"}},
+       "",
+       {"CONSTITUENT M2 -0.5 0", "Invalid amplitude: -0.5"}},
+      {"tidal block without a constituent",
+       "channel",
+       {{"WSE_BEGIN\n    WSE_CONSTANT            0.0\n  WSE_END",
+         "TIDAL_CONSTITUENTS_BEGIN\n  TIDAL_CONSTITUENTS_END"}},
+       "",
+       {"TIDAL_CONSTITUENTS_BEGIN", "The block gives no constituent"}},
+      {"harmonic of speed 0",
+       "channel",
+       {{"WSE_BEGIN\n    WSE_CONSTANT            0.0\n  WSE_END",
+         "HARMONIC_BEGIN\n    HARMONIC 0 0.5 0\n  HARMONIC_END"}},
+       "",
+       {"HARMONIC 0 0.5 0", "Invalid speed: 0"}},
+      {"harmonic of speed 1e308",
+       "channel",
+       {{"WSE_BEGIN\n    WSE_CONSTANT            0.0\n  WSE_END",
+         "HARMONIC_BEGIN\n    HARMONIC 1e308 0.5 0\n  HARMONIC_END"}},
+       "",
+       {"HARMONIC 1e308 0.5 0", "Invalid speed: 1e308"}},
+      {"statistics window that cannot be read",
+       "channel",
+       {},
+       "FLOW_STATISTICS 0 x 1\n",
+       {"ERROR: Invalid Card Specification:", "FLOW_STATISTICS 0 x 1", "Invalid Card Value: x"}},
+      {"negative steering interval",
+       "coupled",
+       {{"STEERING_INTERVAL           0.5   hrs", "STEERING_INTERVAL -1 hrs"}},
+       "",
+       {"STEERING_INTERVAL -1 hrs", "The steering interval must be 0 or more: -1"}},
+      {"initial condition that is a boundary ID file",
+       "channel",
+       {},
+       "INITIAL_CONDITION_FILE channel_west.bid\n",
+       {"ERROR: The initial condition file holds no water level, pressure or velocity:",
+        "channel_west.bid"}},
+      {"initial condition that is the control file",
+       "channel",
+       {},
+       "INITIAL_CONDITION_FILE channel.kvcards\n",
+       {"ERROR: The initial condition file holds no water level, pressure or velocity:",
+        "channel.kvcards"}},
+      {"bed layer of negative thickness",
+       "sediment",
+       {},
+       "BED_LAYER_BEGIN\n  LAYER_NUMBER 1\n  THICKNESS -0.5\nBED_LAYER_END\n",
+       {"ERROR: Invalid bed layer thickness on card THICKNESS: -0.5"}},
+      {"bed layer 1e30 m thick",
+       "sediment",
+       {},
+       "BED_LAYER_BEGIN\n  LAYER_NUMBER 1\n  THICKNESS 1e30\nBED_LAYER_END\n",
+       {"ERROR: Invalid bed layer thickness on card THICKNESS: 1e+30"}},
+      {"Manning's n of 1e308",
+       "channel",
+       {{"MANNINGS_N_CONSTANT         0.025", "MANNINGS_N_CONSTANT 1e308"}},
+       "",
+       {"ERROR: Invalid value for card MANNINGS_N_CONSTANT", "Value: 1e308",
+        "Manning's n must be at most 1", "Line 11 of"}},
+      {"initial salinity of 1e308",
+       "estuary",
+       {{"SALINITY_IC                 32.0   ppt", "SALINITY_IC 1e308 ppt"}},
+       "",
+       {"SALINITY_IC 1e308 ppt", "The salinity must be 0 to 1000 ppt: 1e308"}},
+      {"time step of 0",
+       "channel",
+       {{"HYDRO_TIMESTEP              300.0  sec", "HYDRO_TIMESTEP 0 sec"}},
+       "",
+       {"ERROR: Invalid time step:", "HYDRO_TIMESTEP 0 sec", "Line 6 of"}},
+      {"flux units mistyped",
+       "channel",
+       {{"FLUX_UNITS              m^3/s", "FLUX_UNITS m3/s"}},
+       "",
+       {"ERROR: Unrecognized Flux Units", "Units given: m3/s", "FLUX_UNITS m3/s", "Line 18 of"}},
+  });
+}
+
+// A card that is read and then not used says so, naming the card, its value and its line.
+TEST(DamagedExamples, CardsReadButNotUsedSaySo) {
+  TempDir t;
+  const std::string control = copy_example(
+      t, "channel", {{"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 0.5 hrs"}},
+      "VEL_OUT_FILE mine_vel.h5\n");
+  const auto r = run_program(t, control);
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_NE(r.screen.find("WARNING: The card VEL_OUT_FILE is not used: mine_vel.h5 is not written"),
+            std::string::npos)
+      << r.screen;
+  EXPECT_NE(r.screen.find("Line 31 of"), std::string::npos) << r.screen;
+  EXPECT_FALSE(std::filesystem::exists(t.file("mine_vel.h5")));
+  EXPECT_TRUE(std::filesystem::exists(t.file("channel_vel.h5")));
+}
+
+// Files an earlier run wrote under names the cards give (the diagnostic and hot-start files) are
+// outputs, not inputs: the same case runs again.
+TEST(DamagedExamples, ACaseRunsAgainOverItsOwnResults) {
+  TempDir t;
+  const std::string control = copy_example(
+      t, "channel", {{"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 0.5 hrs"}},
+      "DIAGNOSTIC_FILE mylog.txt\nHOT_START_FILE restart.h5\nHOT_START_TIME 0.5 hrs\n"
+      "VEL_OUT_FILE mine_vel.h5\n");
+  for (int run = 1; run <= 2; ++run) {
+    const auto r = run_program(t, control);
+    EXPECT_EQ(r.status, 0) << r.screen;
+  }
+  EXPECT_TRUE(std::filesystem::exists(t.file("restart.h5")));
+  EXPECT_FALSE(testing::read_file(t.file("mylog.txt")).empty());
+}
+
+}  // namespace
+}  // namespace kav

@@ -1,0 +1,104 @@
+#pragma once
+// Whole runs of the program on a case in a temporary folder: an example's files copied in and
+// damaged, the program run from the case's folder, and every file's bytes kept to compare after.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace kav::testing {
+
+inline std::string example(const std::string& path) {
+  return read_file(std::string(KAV_SOURCE_DIR) + "/examples/" + path);
+}
+
+// Replaces the first line that begins with `key` (or appends the line when none does).
+inline std::string with_line(std::string text, const std::string& key, const std::string& line) {
+  const size_t at = text.find("\n" + key);
+  if (at == std::string::npos) return text + line + "\n";
+  const size_t end = text.find('\n', at + 1);
+  return text.substr(0, at + 1) + line + text.substr(end);
+}
+
+// Every occurrence of `from` replaced by `to`.
+inline std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+struct ProgramRun {
+  int status = -1;
+  std::string screen;
+};
+
+// Runs the program on `control` (a name in the folder) from the folder, standard input at its
+// end; `extra` follows the control file on the command line.
+inline ProgramRun run_program(const TempDir& t, const std::string& control,
+                              const std::string& extra = "") {
+  const std::string cmd = "cd " + t.dir() + " && " + std::string(KAV2D_PATH) + " " +
+                          t.file(control) + extra + " < /dev/null > " + t.file("screen.txt") +
+                          " 2>&1";
+  const int rc = std::system(cmd.c_str());
+  ProgramRun r;
+  if (WIFEXITED(rc)) r.status = WEXITSTATUS(rc);
+  r.screen = read_file(t.file("screen.txt"));
+  return r;
+}
+
+// The bytes of every file in the folder (links followed), by name.
+inline std::map<std::string, std::string> folder_bytes(const TempDir& t) {
+  std::map<std::string, std::string> m;
+  for (const auto& e : std::filesystem::directory_iterator(t.path()))
+    if (e.is_regular_file()) m[e.path().filename().string()] = read_file(e.path().string());
+  return m;
+}
+
+// Runs the program on the case, which must stop with exit status 1 and every text of `expected`
+// on the screen, leaving every file of the folder byte for byte as it was.
+inline void expect_clear_stop(const TempDir& t, const std::string& control,
+                              const std::vector<std::string>& expected) {
+  const auto before = folder_bytes(t);
+  const ProgramRun r = run_program(t, control);
+  EXPECT_EQ(r.status, 1) << r.screen;
+  for (const auto& e : expected) EXPECT_NE(r.screen.find(e), std::string::npos) << r.screen;
+  auto after = folder_bytes(t);
+  for (const auto& [name, bytes] : before) {
+    ASSERT_TRUE(after.count(name)) << name << " was removed";
+    EXPECT_TRUE(after[name] == bytes) << name << " was changed";
+  }
+}
+
+using Renames = std::vector<std::pair<std::string, std::string>>;
+
+// Copies an example (a folder under examples/) into the folder: each text in `edits` replaced
+// in every file (a file renamed when its name is one), `cards` added before END_PARAMETERS of
+// the control file. Returns the control file's name.
+inline std::string copy_example(const TempDir& t, const std::string& example, const Renames& edits,
+                                const std::string& cards = "") {
+  std::string control;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(KAV_SOURCE_DIR) +
+                                                           "/examples/" + example)) {
+    std::string name = e.path().filename().string();
+    std::string text = read_file(e.path().string());
+    if (e.path().extension() == ".kvcards") {
+      control = name;
+      for (const auto& [from, to] : edits) text = replaced(text, from, to);
+      const size_t end = text.find("END_PARAMETERS");
+      text = text.substr(0, end) + cards + text.substr(end);
+    }
+    for (const auto& [from, to] : edits)
+      if (name == from) name = to;
+    t.write(name, text);
+  }
+  return control;
+}
+
+}  // namespace kav::testing
