@@ -245,6 +245,14 @@ void text_output_restart(OutputSettings& s, double restart_time, Diag& d);
 // The "Global Output" block of the run summary.
 void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool salinity, Diag& d);
 
+// Places every group's next output time at the first listed time not before `timehrs` (hours),
+// the time the run starts from; listed times before it are passed without a warning. Output
+// initialisation calls it with the clock as it stands; a hot start again once the initial
+// condition has set the clock.
+void output_start_at(OutputSettings& s, double timehrs);
+// After the time loop: one warning per group whose listed times after the run's end time
+// `timehrs` (hours) no step reached, with their count and span.
+void output_end(const OutputSettings& s, double timehrs, Diag& d);
 // Whether the clock's time is an output time of group n; when it is, timehrs and time_sec are
 // set to the listed time. Listed times passed unwritten are reported once each.
 bool output_time_check(OutputSettings& s, int n, RunClock& c, int solution_scheme, Diag& d);

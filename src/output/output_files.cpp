@@ -141,11 +141,7 @@ void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
     const std::vector<double>& list = s.time_lists[static_cast<size_t>(grp.time_list_id - 1)];
     if (list.empty()) continue;
     grp.times = list;
-    grp.next_index = 1;
     grp.on = true;
-    while (grp.next_index <= grp.ntimes() &&
-           c.timehrs > grp.times[static_cast<size_t>(grp.next_index - 1)] + 1e-4)
-      ++grp.next_index;
     if (split_file_path(grp.file).directory.empty()) grp.file = x.flow_path + grp.file;
   }
 
@@ -166,7 +162,7 @@ void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
       if (grp.on) remove_old(grp.file, d);
   }
   remove_old(s.diag_kora_file, d);
-  s.missed_after = c.timehrs;
+  output_start_at(s, c.timehrs);
   s.cold_start = x.cold_start;
   s.grid_angle = x.grid_angle;
   s.tecplot_his_started = false;
@@ -242,6 +238,43 @@ void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool 
     }
   }
   diag_records(d, b);
+}
+
+void output_start_at(OutputSettings& s, double timehrs) {
+  for (OutputGroup& grp : s.groups) {
+    grp.next_index = 1;
+    grp.last_written = 0;
+    while (grp.next_index <= grp.ntimes() &&
+           timehrs > grp.times[static_cast<size_t>(grp.next_index - 1)] + 1e-4)
+      ++grp.next_index;
+  }
+  s.missed_after = timehrs;
+}
+
+void output_end(const OutputSettings& s, double timehrs, Diag& d) {
+  for (int n = 1; n <= n_output_groups; ++n) {
+    // The transport group only lends its times, and no writer tests the advection group's; the
+    // fractions are tested by the SUPER ASCII writer alone.
+    if (n == og_trans || n == og_waveadv || (n == og_sedfrac && !s.global_super_ascii)) continue;
+    const OutputGroup& g = s.group(n);
+    if (!g.on) continue;
+    int count = 0;
+    double first = 0.0, last = 0.0;
+    for (int i = g.next_index; i <= g.ntimes(); ++i) {
+      if (i == g.last_written) continue;
+      const double t = g.times[static_cast<size_t>(i - 1)];
+      if (count++ == 0) first = t;
+      last = t;
+    }
+    if (count == 0) continue;
+    const std::string span = count == 1 ? ltrim(fort_f(first, 12, 4)) + " hrs"
+                                        : "from " + ltrim(fort_f(first, 12, 4)) + " to " +
+                                              ltrim(fort_f(last, 12, 4)) + " hrs";
+    diag_warning(d, {"Output times after the end of the run: group " + g.name,
+                     "  " + std::to_string(count) + (count == 1 ? " time, " : " times, ") + span +
+                         ", not reached; the run ended at " + ltrim(fort_f(timehrs, 12, 4)) +
+                         " hrs"});
+  }
 }
 
 bool output_time_check(OutputSettings& s, int n, RunClock& c, int solution_scheme, Diag& d) {

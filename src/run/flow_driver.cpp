@@ -166,6 +166,7 @@ void flow_time_loop(Simulation& sim) {
     }
     flow_update(m);
   }
+  output_end(m.output, c.time_sec_d / 3600.0, sim.diag);
   if (m.output.save_points_on) save_point_close(m.output, sim.diag);
 }
 

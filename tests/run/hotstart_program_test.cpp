@@ -121,6 +121,48 @@ TEST(HotstartProgram, ARestartIntoTheSameFolderContinuesTheResults) {
   EXPECT_EQ(records(halves.file("case_eta.sp")), sp);
 }
 
+int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The diagnostic file of each half warns of the listed times its own steps pass without writing
+// and of those after its end, never of the times the earlier half wrote.
+TEST(HotstartProgram, ARestartWarnsOnlyOfTimesItPassesOrNeverReaches) {
+  testing::TempDir t;
+  prepare(t);
+  // Steps of 6 s: 0.1508 h lies more than a third of a step from both steps around it.
+  const std::string eddy = "TIME_SERIES_2 4 0.05 0.1508 0.25 0.3\nEDDY_OUT_TIMES_LIST 2\n";
+  t.write("case.kvcards", cards("mound.h5", 0.1, "HOT_START_TIME 0.1 hrs\n" + eddy));
+  ASSERT_EQ(run(t), 0) << testing::read_file(t.file("screen.txt"));
+  const std::string first = testing::read_file(t.file("KAV_DIAG.txt"));
+  EXPECT_EQ(count_of(first, "Output time passed without output"), 0) << first;
+  EXPECT_EQ(count_of(first, "WARNING: Output times after the end of the run"), 3) << first;
+  EXPECT_NE(first.find("group WSE\n  5 times, from 0.1200 to 0.2000 hrs, not reached; the run "
+                       "ended at 0.1000 hrs\n"),
+            std::string::npos)
+      << first;
+
+  t.write("case.kvcards", cards("Hot_Start.h5", 0.2, eddy));
+  ASSERT_EQ(run(t), 0) << testing::read_file(t.file("screen.txt"));
+  const std::string second = testing::read_file(t.file("KAV_DIAG.txt"));
+  EXPECT_NE(second.find("Hot Start Time:        0.100 hours"), std::string::npos) << second;
+  // The one time the restart's steps pass, and the eddy viscosity's two times after its end.
+  EXPECT_EQ(count_of(second, "WARNING: Output time"), 2) << second;
+  EXPECT_EQ(count_of(second,
+                     "WARNING: Output time passed without output: group EDDY\n"
+                     "  Time: 0.1508 hrs, passed at 0.1517 hrs\n"),
+            1)
+      << second;
+  EXPECT_EQ(count_of(second,
+                     "WARNING: Output times after the end of the run: group EDDY\n"
+                     "  2 times, from 0.2500 to 0.3000 hrs, not reached; the run ended "
+                     "at 0.2000 hrs\n"),
+            1)
+      << second;
+}
+
 // A run killed at any moment while it rewrites its hot-start file every step leaves no file or a
 // whole one: every dataset, one time each.
 TEST(HotstartProgram, AKilledRunLeavesNoFileOrAWholeOne) {
