@@ -2,6 +2,7 @@
 // "Global Output" summary and the output-time test.
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "core/clock.h"
 #include "core/fortran_format.h"
@@ -36,10 +37,38 @@ void remove_old(const std::string& file, Diag& d) {
   if (ec) diag_error(d, {"Could not access output file ", "  File: " + file, "  " + ec.message()});
 }
 
+// Datasets asked for that the run cannot have, each named once at set-up by its card: the
+// implicit scheme, the only one that runs, has no predictor step, so the predicted fields do not
+// exist whatever PREDICTOR_CORRECTOR says; without a pressure curve or file there is no
+// atmospheric pressure.
+void warn_unwritten(const OutputSwitches& w, const OutputContext& x, Diag& d) {
+  const bool pressure = x.pressure_curve_on || x.pressure_file_on;
+  const std::pair<bool, const char*> asked[] = {
+      {w.pred_water_depth_output, "  PRED_WATER_DEPTH_OUTPUT ON: no \"Pred_Water_Depth\""},
+      {w.predicted_water_level_output,
+       "  PREDICTED_WATER_LEVEL_OUTPUT ON: no \"Pred_Water_Elevation\""},
+      {w.pred_cur_vel_output, "  PRED_CUR_VEL_OUTPUT ON: no \"Predicted_Current_Velocity\""}};
+  Lines l;
+  for (const auto& [on, text] : asked)
+    if (on) l.emplace_back(text);
+  if (!l.empty()) {
+    l.insert(l.begin(), std::string("Predicted datasets are not written: the implicit scheme has "
+                                    "no predictor step") +
+                            (x.predictor_corrector ? " (PREDICTOR_CORRECTOR ON)" : ""));
+    diag_warning(d, l);
+  }
+  l.clear();
+  if (w.atm_press_output && !pressure) l.emplace_back("  ATM_PRESS_OUTPUT ON: no \"Atm_Pressure\"");
+  if (w.atm_press_grad_output && !pressure)
+    l.emplace_back("  ATM_PRESS_GRAD_OUTPUT ON: no \"Atm_Pressure_GradX\", \"Atm_Pressure_GradY\"");
+  if (!l.empty()) {
+    l.insert(l.begin(), "Pressure datasets are not written: no pressure curve or file is given");
+    diag_warning(d, l);
+  }
+}
+
 void fit_switches(OutputSettings& s, const OutputContext& x) {
   OutputSwitches& w = s.sw;
-  if (!x.predictor_corrector)
-    w.pred_water_depth_output = w.predicted_water_level_output = w.pred_cur_vel_output = false;
   if (!x.calc_sediment_transport) {
     for (int g : {og_sed, og_morph, og_bedcomp, og_sedfrac}) s.group(g).time_list_id = 0;
   } else if (x.singlesize) {
@@ -75,12 +104,16 @@ void fit_switches(OutputSettings& s, const OutputContext& x) {
   }
   if (x.met_time_list > 0) s.group(og_met).time_list_id = x.met_time_list;
   if (x.stress_file) w.wind_velocity_output = w.output_wind_magnitude = false;
+  // Pressure alone keeps the group when its datasets are asked for.
+  const bool pressure_asked = (x.pressure_curve_on || x.pressure_file_on) &&
+                              (w.atm_press_output || w.atm_press_grad_output);
   if (!x.met_station_on && !x.wind_curve_on && !x.wind_file_on) {
-    s.group(og_met).time_list_id = 0;
+    if (!pressure_asked) s.group(og_met).time_list_id = 0;
     w.output_wind_magnitude = w.wind_stress_output = w.wind_stress_mag_output = false;
   }
   if (!x.pressure_curve_on && !x.pressure_file_on)
     w.atm_press_output = w.atm_press_grad_output = false;
+  w.pred_water_depth_output = w.predicted_water_level_output = w.pred_cur_vel_output = false;
   if (x.solution_scheme == 0) {
     if (x.debug_mode) w.pressure_residuals_output = w.velocity_residuals_output = true;
   } else {
@@ -131,6 +164,7 @@ void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
     grp.next_index = 1;
   }
 
+  warn_unwritten(s.sw, x, d);
   fit_switches(s, x);
 
   for (int n = 1; n <= n_output_groups; ++n) {
@@ -270,10 +304,10 @@ void output_end(const OutputSettings& s, double timehrs, Diag& d) {
     const std::string span = count == 1 ? ltrim(fort_f(first, 12, 4)) + " hrs"
                                         : "from " + ltrim(fort_f(first, 12, 4)) + " to " +
                                               ltrim(fort_f(last, 12, 4)) + " hrs";
-    diag_warning(d, {"Output times after the end of the run: group " + g.name,
-                     "  " + std::to_string(count) + (count == 1 ? " time, " : " times, ") + span +
-                         ", not reached; the run ended at " + ltrim(fort_f(timehrs, 12, 4)) +
-                         " hrs"});
+    diag_warning(d,
+                 {"Output times after the end of the run: group " + g.name,
+                  "  " + std::to_string(count) + (count == 1 ? " time, " : " times, ") + span +
+                      ", not reached; the run ended at " + ltrim(fort_f(timehrs, 12, 4)) + " hrs"});
   }
 }
 

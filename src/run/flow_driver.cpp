@@ -32,6 +32,8 @@ MetFields met_fields(const FlowModel& m) {
   f.wndy = &s.wndy;
   f.tauwindx = &s.tauwindx;
   f.tauwindy = &s.tauwindy;
+  f.pressure_curve = s.pressure_curve_on && !s.pressure_file_on;
+  f.pressatm_const = s.pressure_const;
   if (s.pressure_file_on) {
     f.pressatm = &s.pressatm;
     f.pressatmdx = &s.pressatmdx;
