@@ -119,6 +119,10 @@ struct DerivedGiven {
   bool flags = false;
   bool gradients = false;
   bool face_bed = false;  // the face beds stand as read
+  // The eddy viscosity of the cells and their faces stands as read: the step took it in its last
+  // iteration, before the level and the flags it ended with.
+  bool viscosity = false;
+  bool pressure_gradient = false;  // the pressure gradient stands as read
 };
 void flow_derive_state(FlowModel& m, Diag& d, DerivedGiven given = {});
 
@@ -130,6 +134,9 @@ void flow_derive_state(FlowModel& m, Diag& d, DerivedGiven given = {});
 // time level as read when the file held them); the open boundaries' dummy cells from their
 // cells; the new level made the old one.
 void hotstart_init(FlowModel& m, Diag& d);
+// After the state is derived at a hot start: the dummy cells' water level as the file keeps it
+// (the derivation takes it from their pressure, the boundaries set it otherwise).
+void hotstart_ghost_levels(FlowModel& m);
 // The water level (and, in the records that keep them, the velocities) that each boundary
 // record's ramp starts from become those of its cells in the state (a dry cell's: the surface its
 // pressure gives).

@@ -114,13 +114,11 @@ void end_summary(const RunClock& c, const RunControl& run, Diag& d) {
 
 HotstartFields hotstart_fields(const FlowModel& m) {
   const GridGeometry& g = m.grid;
-  // Reconstruction, which starts from the gradients held, runs on joint cells and mesh cells.
-  const bool recon = m.der_coef_b.method == der_cbggcr && (g.ncells_joint > 0 || g.nfaces > 0);
   const RunClock& c = m.clock;
   const HotstartClock clock{c.dt_reductions, c.dt_recalc_count, c.dt_d, m.solvers.solver_status,
                             m.solvers.residual[0]};
-  HotstartFields hf{g,     m.flow, m.hydro.implicit_weighting_factor > 1e-4,
-                    recon, clock,  m.output.time_ref_out};
+  HotstartFields hf{g, m.flow, m.hydro.implicit_weighting_factor > 1e-4, clock,
+                    m.output.time_ref_out};
   if (m.sal.calc_salinity) {
     hf.sal = &m.sal_state.sal;
     hf.sal1 = &m.sal_state.sal1;

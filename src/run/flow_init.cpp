@@ -315,9 +315,10 @@ void initial_state(Simulation& sim) {
     if (m.sed.calc_sediment_transport) sed_morph_switch(m.sed, m.clock.timehrs);
     der_coef_update(m.der, m.grid, m.c2f, m.flow.iwet, iwet_built, m.der_coef_b, d);
     const HotstartSettings& hs = m.hotstart;
-    flow_derive_state(
-        m, d,
-        {hs.initial_condition_read, hs.ic_wetdry_read, hs.ic_gradients_read, hs.ic_face_bed_read});
+    flow_derive_state(m, d,
+                      {hs.initial_condition_read, hs.ic_wetdry_read, hs.ic_gradients_read,
+                       hs.ic_face_bed_read, hs.ic_viscosity_read, hs.ic_pressure_gradient_read});
+    hotstart_ghost_levels(m);
     if (m.sed.calc_sediment_transport) sed_hotstart_equilibrium(m, d);
   }
   // Run mode 3: the wave model runs once at the start, and the first wave fields come from it.

@@ -14,6 +14,7 @@
 #include "flow/flow_case.h"
 #include "kora/kora.h"
 #include "output/output.h"
+#include "run/mound_basin.h"
 #include "support/captured_diag.h"
 #include "support/stored_dataset.h"
 
@@ -23,12 +24,6 @@ namespace {
 using test::basic_cards;
 using test::cart_grid;
 using test::FlowCase;
-
-double basin_depth(int i, int j) {
-  if (i >= 10 && i <= 12 && j >= 5 && j <= 7) return -1.0;
-  if (i >= 19) return std::array{1.0, 0.5, 0.1, 0.0, -0.05, -0.3}[i - 19];
-  return 2.0 + 0.05 * ((i * 7 + j * 3) % 5);
-}
 
 using Results = testing::Stored;
 
@@ -45,19 +40,7 @@ int run(const testing::TempDir& t) {
 
 // The mound of water as an initial condition at time 0, for both runs alike.
 void prepare(const testing::TempDir& t) {
-  t.write("case.cart", cart_grid(24, 12, 50.0, 50.0, basin_depth));
-  FlowCase c;
-  c.write("case.cart", cart_grid(24, 12, 50.0, 50.0, basin_depth));
-  c.setup("GRID_FILE case.cart\n" + basic_cards(6.0));
-  const GridGeometry& g = c.m.grid;
-  Array1<double> eta(g.ncellsD, 0.0);
-  for (int i = 1; i <= g.ncells; ++i) {
-    const double r2 = (g.x(i) - 200.0) * (g.x(i) - 200.0) + (g.y(i) - 300.0) * (g.y(i) - 300.0);
-    eta(i) = std::exp(-r2 / (2.0 * 80.0 * 80.0));
-  }
-  KoraTarget kt{g, c.m.flow.iwet, 0.0, 0};
-  kt.double_values = true;
-  write_kora_scal(kt, t.file("mound.h5"), "Datasets/", "Water_Elevation", eta, "m", 0.0, 1, c.d);
+  test::write_mound_basin(t);
 }
 
 std::string cards(const std::string& ic, double hours, const std::string& extra = {}) {
