@@ -213,6 +213,12 @@ void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double p
                       &visk[static_cast<size_t>(k - 1)], nullptr, mesh});
     }
   }
+  if (x.const_waves != nullptr) {
+    const WaveFields& w = *x.const_waves;
+    sets.push_back({"Wave_Length", "m", &w.Wlen, nullptr, mesh});
+    sets.push_back({"Wave_Orbital_Velocity", "m/s", &w.Worb, nullptr, mesh});
+    sets.push_back({"Wave_Orbital_Velocity_Rep", "m/s", &w.Worbrep, nullptr, mesh});
+  }
   // The running statistics, so that a window under way at the restart continues exactly.
   std::vector<double> stat_state;
   if (x.stat != nullptr) {

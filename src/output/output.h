@@ -400,6 +400,9 @@ struct HotstartFields {
   // running budget.
   std::vector<HotstartDataset> sediment{};
   std::vector<double> sed_budget{};
+  // Constant waves: their length and orbital velocities, made from the state of the run's start
+  // ("Wave_Length", "Wave_Orbital_Velocity", "Wave_Orbital_Velocity_Rep").
+  const WaveFields* const_waves = nullptr;
 };
 
 // The hot-start file, when due in the step from prev_sec to now_sec: "Water_Pressure",

@@ -124,6 +124,7 @@ HotstartFields hotstart_fields(const FlowModel& m) {
     hf.sal1 = &m.sal_state.sal1;
   }
   if (stat_any_on(m.stat)) hf.stat = &m.stat;
+  if (m.wave.const_waves && m.waves.on) hf.const_waves = &m.waves;
   return hf;
 }
 

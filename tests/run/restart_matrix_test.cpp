@@ -20,6 +20,7 @@
 #include "flow/flow_case.h"
 #include "kora/kora.h"
 #include "run/mound_basin.h"
+#include "support/grids.h"
 #include "support/temp_dir.h"
 
 namespace kav {
@@ -184,15 +185,17 @@ struct Row {
   std::function<std::string(const testing::TempDir&)> prepare;
   std::set<std::string> inputs;  // the files prepare writes
   std::string cold_start_ic;     // an initial-condition file both first runs start from
+  bool points = true;            // observation cells and a save point on this grid
 };
 
-std::string output_cards(double t) {
+std::string output_cards(double t, bool points) {
   return fmt::format(
-      "TIME_LIST_1 1 0.0 {:.17g} {:.17g}\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
-      "EDDY_OUT_TIMES_LIST 1\nSAVE_POINT Middle 0 525.0 275.0 HYDRO\n"
-      "ELEV_OBS_CELLS_BEGIN\n17\n50\nELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 30.0\n"
-      "HYDRO_OUTPUT_INTERVAL 30.0 sec\n",
-      2.0 * t, t / 2.0);
+             "TIME_LIST_1 1 0.0 {:.17g} {:.17g}\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
+             "EDDY_OUT_TIMES_LIST 1\n",
+             2.0 * t, t / 2.0) +
+         (points ? "ELEV_OBS_CELLS_BEGIN\n17\n50\nELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 30.0\n"
+                   "SAVE_POINT Middle 0 525.0 275.0 HYDRO\nHYDRO_OUTPUT_INTERVAL 30.0 sec\n"
+                 : "");
 }
 
 std::string hours(double h) {
@@ -206,7 +209,7 @@ void run_row(const Row& r) {
   const double t = r.t_hours;
   const std::string ic =
       r.cold_start_ic.empty() ? std::string() : "INITIAL_CONDITION_FILE " + r.cold_start_ic + "\n";
-  const std::string common = cards + output_cards(t);
+  const std::string common = cards + output_cards(t, r.points);
   whole.write("case.kvcards", common + ic + "SIMULATION_DURATION " + hours(2 * t) +
                                   "\nHOT_START_TIME " + hours(2 * t) +
                                   "\nHOT_START_FILE End.h5\nEND_PARAMETERS\n");
@@ -272,6 +275,27 @@ std::string wind_curves(const testing::TempDir& t) {
   return "WIND_SPEED_CURVE wind.xys\nWIND_DIRECTION_CURVE dir.xys\n";
 }
 
+// The telescoping example basin (cells of 100 m and 50 m), 2 to 6 m deep, under the wind curves.
+std::string telescoping(const testing::TempDir& t) {
+  t.write("case.tel",
+          testing::read_file(std::string(KAV_SOURCE_DIR) + "/examples/telescoping/tel.tel"));
+  return "GRID_FILE case.tel\nHYDRO_TIMESTEP 20 sec\nRAMP_DURATION 0 days\n"
+         "VARIABLE_TIMESTEP OFF\nMANNINGS_N_CONSTANT 0.025\n" +
+         wind_curves(t);
+}
+
+// A mesh of 12 by 6 cells of 50 m (squares, every third one cut into two triangles) over the
+// basin's bed, under the wind curves.
+std::string mesh(const testing::TempDir& t) {
+  t.write("case.2dm", testing::lattice_mesh(
+                          12, 6, 50.0, [](int i, int) { return 2.0 + 0.1 * std::max(0, i - 6); }));
+  return "GRID_TYPE UNSTRUCTURED\nGRID_FILE case.2dm\nHYDRO_TIMESTEP 10 sec\n"
+         "RAMP_DURATION 0 days\nVARIABLE_TIMESTEP OFF\nMANNINGS_N_CONSTANT 0.025\n" +
+         wind_curves(t);
+}
+
+const std::set<std::string> kWindInputs = {"case.tel", "case.2dm", "wind.xys", "dir.xys"};
+
 const Row kRows[] = {
     {"closed basin", 0.05, [](const testing::TempDir& t) { return basin(t); }, kBasinInputs,
      "mound.h5"},
@@ -286,11 +310,21 @@ const Row kRows[] = {
        return basin(t, wind_curves(t) + "ATM_PRESSURE_CURVE p.xys\n");
      },
      kBasinInputs, "mound.h5"},
+    {"constant waves", 0.05,
+     [](const testing::TempDir& t) {
+       return basin(t,
+                    "CONSTANT_WAVE_HEIGHT 0.4\nCONSTANT_WAVE_PERIOD 6 s\n"
+                    "CONSTANT_WAVE_DIRECTION 20\n");
+     },
+     kBasinInputs, "mound.h5"},
     {"salinity", 0.05,
      [](const testing::TempDir& t) {
        return basin(t, "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 20 ppt\n");
      },
      kBasinInputs, "mound.h5"},
+    {"telescoping grid under wind", 0.05, telescoping, kWindInputs, ""},
+    // Observation cells and save points on a mesh stop the program (a fault of their set-up).
+    {"mesh under wind", 0.05, mesh, kWindInputs, "", false},
     {"flux and water-level channel", 0.05,
      [](const testing::TempDir& t) {
        return channel(t, "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n");
