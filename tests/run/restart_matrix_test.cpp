@@ -322,6 +322,11 @@ const Row kRows[] = {
        return basin(t, "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 20 ppt\n");
      },
      kBasinInputs, "mound.h5"},
+    {"sediment", 0.05,
+     [](const testing::TempDir& t) {
+       return basin(t, "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2\n");
+     },
+     kBasinInputs, "mound.h5"},
     {"telescoping grid under wind", 0.05, telescoping, kWindInputs, ""},
     // Observation cells and save points on a mesh stop the program (a fault of their set-up).
     {"mesh under wind", 0.05, mesh, kWindInputs, "", false},
