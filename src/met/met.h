@@ -108,6 +108,7 @@ struct MetSettings {
   double wndx_const = 0.0, wndy_const = 0.0;
   double tauwindx_const = 0.0, tauwindy_const = 0.0;
   double pressure_head = 0.0;         // m, the inverse-barometer head of the step
+  double pressure_const = 0.0;        // Pa, the pressure curve's value at the step's time
   Array1<double> wndx, wndy;          // ncellsD: the wind of the stations
   Array1<double> tauwindx, tauwindy;  // ncellsD: their stress (Eulerian frame)
   Array1<double> met_cell_aux;        // ncellsD: the Lagrangian drag coefficient (m/s)

@@ -45,6 +45,7 @@ void wind_curve_eval(MetSettings& s, double timehrs, double ramp) {
 double pres_curve_eval(MetSettings& s, double timehrs, double ramp, double grav, double rhow) {
   const double p =
       series_at(s.pressure_curve_time, s.pressure_curve_value, timehrs, s.pressure_curve_index);
+  s.pressure_const = p;
   s.pressure_head = (s.ambient_atm_pressure - p) * ramp / (rhow * grav);
   return s.pressure_head;
 }

@@ -64,6 +64,14 @@ void hotstart_boundary_levels(Boundaries& b, const FlowState& f, double gravinv)
   keep_levels_velocities(b.tdbhv_str, f, gravinv);
 }
 
+void hotstart_ghost_levels(FlowModel& m) {
+  const std::vector<double>& gh = m.hotstart.ic_ghosts;
+  const GridGeometry& g = m.grid;
+  if (gh.empty()) return;
+  for (int i = g.ncells + 1; i <= g.ncellsD; ++i)
+    m.flow.eta(i) = gh[static_cast<size_t>(hotstart_ghost_values * (i - g.ncells - 1) + 4)];
+}
+
 void hotstart_init(FlowModel& m, Diag& d) {
   HotstartSettings& hs = m.hotstart;
   RunClock& c = m.clock;
@@ -85,6 +93,21 @@ void hotstart_init(FlowModel& m, Diag& d) {
   const bool keep_wet = hs.ic_wetdry_read;
   const bool keep_old = hs.ic_old_read;
   const bool keep_depth = keep_wet && hs.ic_depth_read;
+  // The dummy cells as the step left them where the file keeps them; else from their boundary
+  // cells.
+  const std::vector<double>& gh = hs.ic_ghosts;
+  const bool ghosts = !gh.empty();
+  auto ghost = [&](int i, int k) {
+    return gh[static_cast<size_t>(hotstart_ghost_values * (i - g.ncells - 1) + k)];
+  };
+  // Their older level first: with three levels it becomes the level two steps back.
+  for (int i = g.ncells + 1; ghosts && i <= g.ncellsD; ++i) {
+    f.p1(i) = ghost(i, 7);
+    f.u1(i) = ghost(i, 8);
+    f.v1(i) = ghost(i, 9);
+    f.h1(i) = ghost(i, 10);
+    f.iwet1(i) = static_cast<int>(ghost(i, 11));
+  }
   // The older level read is the one two levels back once the update below has run.
   const Array1<double> p_old = f.p1, u_old = f.u1, v_old = f.v1, h_old = f.h1;
   for (int i = 1; i <= g.ncellsD; ++i) {
@@ -114,7 +137,18 @@ void hotstart_init(FlowModel& m, Diag& d) {
     f.p1(i) = f.p(i);
     f.iwet1(i) = f.iwet(i);
   }
+  for (int i = g.ncells + 1; ghosts && i <= g.ncellsD; ++i) {
+    f.p(i) = ghost(i, 0);
+    f.u(i) = ghost(i, 1);
+    f.v(i) = ghost(i, 2);
+    f.h(i) = ghost(i, 3);
+    f.eta(i) = ghost(i, 4);
+    f.vis(i) = ghost(i, 5);
+    f.iwet(i) = static_cast<int>(ghost(i, 6));
+    f.uv(i) = std::sqrt(f.u(i) * f.u(i) + f.v(i) * f.v(i));
+  }
   for (const BndStr& b : m.bound.bnd_str) {
+    if (ghosts) break;
     for (int j = 1; j <= b.ncells; ++j) {
       const int cell = b.cells(j);
       const int ghost = g.cell2cell(b.faces(j), cell);

@@ -23,6 +23,7 @@
 #include "sediment/sediment.h"
 #include "solvers/solve.h"
 #include "structures/structures.h"
+#include "waves/quasi3d.h"
 #include "waves/waves.h"
 
 namespace kav {
@@ -60,6 +61,7 @@ struct FlowModel {
   OutputSettings output;
   StatSettings stat;
   WaveSettings wave;
+  Q3dSettings q3d;              // no card sets them: the quasi-3D coefficients stay zero
   WaveFields waves;             // wave fields on the flow grid (run modes 4 and 5)
   WaveDatasetInput wave_input;  // where the wave datasets are and how they are treated
 };
@@ -83,6 +85,12 @@ void flow_imp(FlowModel& m, Diag& d);
 // Restores the old time level, halves the step once more (fatal at the floor) and recomputes the
 // fields derived from the state, ready for the step to be solved again.
 void flow_recalculate(FlowModel& m, Diag& d);
+
+// The vertical sediment mixing coefficient of every active cell and size class, for the capacity
+// formulas that do not give one themselves (all but LUND-VETR): the quasi-3D eddy viscosity of
+// the cell's depth, mean bed shear stress and surface shear velocity (from breaking waves, the
+// roller and the wind) over the Schmidt number.
+void sed_vertical_mixing(FlowModel& m);
 
 // Moves the new time level to the old ones at the end of a step.
 void flow_update(FlowModel& m);
@@ -122,6 +130,10 @@ struct DerivedGiven {
   bool gradients = false;
   bool face_bed = false;   // the face beds stand as read
   bool dry_water = false;  // the water held by dry cells (hdry) stands as the hot start set it
+  // The eddy viscosity of the cells and their faces stands as read: the step took it in its last
+  // iteration, before the level and the flags it ended with.
+  bool viscosity = false;
+  bool pressure_gradient = false;  // the pressure gradient stands as read
 };
 void flow_derive_state(FlowModel& m, Diag& d, DerivedGiven given = {});
 
@@ -133,6 +145,9 @@ void flow_derive_state(FlowModel& m, Diag& d, DerivedGiven given = {});
 // time level as read when the file held them); the open boundaries' dummy cells from their
 // cells; the new level made the old one.
 void hotstart_init(FlowModel& m, Diag& d);
+// After the state is derived at a hot start: the dummy cells' water level as the file keeps it
+// (the derivation takes it from their pressure, the boundaries set it otherwise).
+void hotstart_ghost_levels(FlowModel& m);
 // The water level (and, in the records that keep them, the velocities) that each boundary
 // record's ramp starts from become those of its cells in the state (a dry cell's: the surface its
 // pressure gives).

@@ -173,6 +173,61 @@ std::vector<SedOpenFace> sed_open_faces(const FlowModel& m) {
   return out;
 }
 
+void sed_vertical_mixing(FlowModel& m) {
+  SedState& st = m.sed_state;
+  const GridGeometry& g = m.grid;
+  const FlowState& f = m.flow;
+  const WaveFields& w = m.waves;
+  const MetSettings& met = m.met;
+  const HydroSettings& h = m.hydro;
+  const Array1<double>& tau_bed = m.friction.tau_bed_mean;
+  const double schmidt = m.sed.schmidt_number;
+  const int nc = g.ncells;
+  const int n = m.sed.nsed;
+  auto at = [](const Array1<double>& a, int i) { return i <= a.size() ? a(i) : 0.0; };
+#pragma omp parallel for schedule(static) num_threads(loop_threads(nc))
+  for (int i = 1; i <= nc; ++i) {
+    SurfaceStressCell c;
+    c.run_mode = w.on ? 3 : 2;  // waves act on the flow in run modes 3 to 5
+    c.grav = h.grav;
+    c.rhow = h.rhow;
+    c.drying_depth = h.hmin;
+    c.roller_efficiency = m.rol.roller_efficiency_coefficient;
+    c.roller_dissipation = m.rol.roller_dissipation_coefficient;
+    c.h = f.h(i);
+    c.u = f.u(i);
+    c.v = f.v(i);
+    c.us = at(f.us, i);
+    c.vs = at(f.vs, i);
+    if (w.on) {
+      c.whgt = at(w.Whgt, i);
+      c.wdiss = at(w.wdiss, i);
+      c.roller = at(w.wave_aux1, i);
+      c.wunitx = at(w.wunitx, i);
+      c.wunity = at(w.wunity, i);
+    }
+    c.wind_reference = met.wind_relative_velocity ? 1 : 0;
+    c.wind_curve_on = met.wind_curve_on;
+    c.wind_file_on = met.wind_file_on;
+    if (met.wind_curve_on) {
+      c.tauwind_x = met.tauwindx_const;
+      c.tauwind_y = met.tauwindy_const;
+      c.wind_x = met.wndx_const;
+      c.wind_y = met.wndy_const;
+    } else if (met.wind_file_on) {
+      c.tauwind_x = at(met.tauwindx, i);
+      c.tauwind_y = at(met.tauwindy, i);
+      c.wind_x = at(met.wndx, i);
+      c.wind_y = at(met.wndy, i);
+    }
+    // The Lagrangian drag is kept per unit area already.
+    c.lagrangian_drag = at(met.met_cell_aux, i);
+    const SurfaceStress s = q3d_sed_profile(m.q3d, c);
+    const double eps = q3d_shear(m.q3d, h.grav, f.h(i), at(tau_bed, i), s.ustar) / schmidt;
+    for (int k = 1; k <= n; ++k) st.sedk_aux1(i, k) = eps;
+  }
+}
+
 void sed_imp(FlowModel& m, Diag& d) {
   SedSettings& s = m.sed;
   SedState& st = m.sed_state;
@@ -198,9 +253,7 @@ void sed_imp(FlowModel& m, Diag& d) {
   sed_hiding(st, s, nc);
   if (s.bedslope_capacity_formulation == 1) bedslopecor_dey(st, s, g, fin);
   sed_capacity(st, s, nc, fin, wp);
-  // Only LUND-VETR gives a vertical mixing coefficient; the quasi-3D shear the others would
-  // take it from is not in force.
-  if (s.sed_capacity_formula != 1) st.sedk_aux1.fill(0.0);
+  if (s.sed_capacity_formula != 1) sed_vertical_mixing(m);
   const double rsc = 1.0 / s.schmidt_number;
   const double cmix = s.sediment_constant_mix_coefficient;
 #pragma omp parallel for schedule(static) num_threads(loop_threads(nc))

@@ -152,20 +152,36 @@ void flow_derive_state(FlowModel& m, Diag& d, DerivedGiven given) {
   }
   if (given.gradients) {
     const Array1<double> dux = f.dux, duy = f.duy, dvx = f.dvx, dvy = f.dvy;
+    const Array1<double> dpx = f.dpx, dpy = f.dpy;
     flow_grad_interp(f, g, m.c2f, m.der_coef_b, m.der.limiter, s.skewness_correction, s.gravinv,
                      s.hmin);
     f.dux = dux;
     f.duy = duy;
     f.dvx = dvx;
     f.dvy = dvy;
+    if (given.pressure_gradient) {
+      f.dpx = dpx;
+      f.dpy = dpy;
+    }
   } else {
     flow_grad_interp(f, g, m.c2f, m.der_coef_b, m.der.limiter, s.skewness_correction, s.gravinv,
                      s.hmin);
   }
   if (!given.fluxes) flow_convflux(f, g, m.c2f);
+  // Fluxes read stand as the step left them: the boundaries' given fluxes are those of the
+  // clock at the set-up, not of the step.
+  const Array2<double> flux_given = given.fluxes ? f.flux : Array2<double>{};
   bound_flux_faces(m.bound, f, g, m.forcing.face_flux);
   flow_given_fluxes(f, g, m.forcing);
+  if (given.fluxes) f.flux = flux_given;
+  const Array1<double> vis = f.vis;
+  const Array2<double> visk = f.visk;
   flow_friction_eddyvis(m);
+  if (given.viscosity) {
+    f.vis = vis;
+    for (int i = 1; i <= g.ncells; ++i)
+      for (int k = 1; k <= visk.dim1(); ++k) f.visk(k, i) = visk(k, i);
+  }
 }
 
 void flow_bed_slopes(FlowModel& m) {

@@ -111,6 +111,16 @@ double wind_speed(const OutputFields& x, int i) {
   return std::hypot((*x.met.wndx)(i), (*x.met.wndy)(i));
 }
 
+const Array1<double>& pressure(const OutputFields& x, Work& w) {
+  if (!x.met.pressure_curve) return *x.met.pressatm;
+  return per_cell(x, w.a, [&](int) { return x.met.pressatm_const; });
+}
+template <bool second>
+const Array1<double>& pressure_grad(const OutputFields& x, Work& w) {
+  if (!x.met.pressure_curve) return second ? *x.met.pressatmdy : *x.met.pressatmdx;
+  return per_cell(x, second ? w.b : w.a, [](int) { return 0.0; });
+}
+
 // The wave group: the fields of the waves that act on the flow. A run without waves never has
 // the group due; without fields nothing is written.
 bool waves_on(const OutputFields& x) {
@@ -326,18 +336,19 @@ const DatasetRow kRows[] =
          DERIVED(x.met.rhow* std::hypot((*x.met.tauwindx)(i), (*x.met.tauwindy)(i)))},
         {og_met, "Atm_Pressure", "Pa", 1,
          [](const OutputSwitches& s,
-            const OutputFields& x) { return s.atm_press_output && has(x.met.pressatm); },
-         FIELD(*x.met.pressatm)},
+            const OutputFields&
+                x) { return s.atm_press_output && (x.met.pressure_curve || has(x.met.pressatm)); },
+         pressure},
         {og_met, "Atm_Pressure_GradX", "Pa/m", 1,
          [](const OutputSwitches& s, const OutputFields& x) {
-           return s.atm_press_grad_output && has(x.met.pressatmdx);
+           return s.atm_press_grad_output && (x.met.pressure_curve || has(x.met.pressatmdx));
          },
-         FIELD(*x.met.pressatmdx)},
+         pressure_grad<false>},
         {og_met, "Atm_Pressure_GradY", "Pa/m", 1,
          [](const OutputSwitches& s, const OutputFields& x) {
-           return s.atm_press_grad_output && has(x.met.pressatmdy);
+           return s.atm_press_grad_output && (x.met.pressure_curve || has(x.met.pressatmdy));
          },
-         FIELD(*x.met.pressatmdy)},
+         pressure_grad<true>},
         {og_fric, "Mannings_Coefficient", "-", 0, SWITCH(mannings_coefficient_output),
          FIELD(x.fric.coefman)},
         // The surface roller, last of the wave group.

@@ -28,6 +28,9 @@ struct MetFields {
   const Array1<double>* wndy = nullptr;
   const Array1<double>* tauwindx = nullptr;
   const Array1<double>* tauwindy = nullptr;
+  // A pressure curve gives its one value everywhere, and so no gradient; files their cells'.
+  bool pressure_curve = false;
+  double pressatm_const = 0.0;  // Pa
   const Array1<double>* pressatm = nullptr;
   const Array1<double>* pressatmdx = nullptr;
   const Array1<double>* pressatmdy = nullptr;

@@ -301,6 +301,40 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
       diag_print(d, {"  Read gradients: " + s.ic_path + "Gradient_*"});
     }
   }
+  // The eddy viscosity the step left, at the cells and their faces: all of it, or none.
+  if (f.vis.size() >= g.ncellsD && f.visk.dim2() >= g.ncellsD) {
+    Array1<double> vis = f.vis;
+    std::vector<Array1<double>> faces(static_cast<size_t>(f.visk.dim1()), work);
+    bool all = read_one(s, g, "Eddy_Viscosity", vis, nullptr, d).found;
+    for (int k = 1; k <= f.visk.dim1() && all; ++k)
+      all = read_one(s, g, "Eddy_Viscosity_Face" + std::to_string(k),
+                     faces[static_cast<size_t>(k - 1)], nullptr, d)
+                .found;
+    if (all) {
+      for (int i = 1; i <= g.ncells; ++i) {
+        f.vis(i) = vis(i);
+        for (int k = 1; k <= f.visk.dim1(); ++k)
+          f.visk(k, i) = faces[static_cast<size_t>(k - 1)](i);
+      }
+      s.ic_viscosity_read = true;
+      diag_print(d, {"  Read eddy viscosity: " + s.ic_path + "Eddy_Viscosity*"});
+    }
+  }
+  // The pressure gradient the step left, which the next step's first momentum equations read;
+  // files written before it was kept lack it.
+  {
+    Array1<double> dpx = f.dpx, dpy = f.dpy;
+    if (dpx.size() >= g.ncellsD && read_one(s, g, "Gradient_Pressure", dpx, &dpy, d).found) {
+      f.dpx = std::move(dpx);
+      f.dpy = std::move(dpy);
+      s.ic_pressure_gradient_read = true;
+    }
+  }
+  s.ic_ghosts = hotstart_read_property(s, "Boundary_State", "Ghosts");
+  if (s.ic_ghosts.size() !=
+      static_cast<size_t>(hotstart_ghost_values * std::max(0, g.ncellsD - g.ncells)))
+    s.ic_ghosts.clear();
+  if (!s.ic_ghosts.empty()) diag_print(d, {"  Read dummy cells: Boundary_State"});
   s.ic_clock_read = read_clock(s.ic_file, s.ic_clock, d);
   if (s.ic_clock_read) diag_print(d, {"  Read step control: Run_Clock"});
   s.hot_start_time = last_output_time(o, d);

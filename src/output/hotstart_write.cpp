@@ -81,11 +81,24 @@ bool hotstart_due(const HotstartSettings& s, double prev_sec, double now_sec) {
   return false;
 }
 
+std::vector<double> hotstart_ghosts(const FlowState& f, const GridGeometry& g) {
+  std::vector<double> v;
+  if (g.ncellsD <= g.ncells || f.p1.size() < g.ncellsD || f.vis.size() < g.ncellsD) return v;
+  v.reserve(static_cast<size_t>(hotstart_ghost_values * (g.ncellsD - g.ncells)));
+  for (int i = g.ncells + 1; i <= g.ncellsD; ++i)
+    for (double x :
+         {f.p(i), f.u(i), f.v(i), f.h(i), f.eta(i), f.vis(i), static_cast<double>(f.iwet(i)),
+          f.p1(i), f.u1(i), f.v1(i), f.h1(i), static_cast<double>(f.iwet1(i))})
+      v.push_back(x);
+  return v;
+}
+
 void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const std::string& group,
                              const std::vector<HotstartDataset>& sets, double time, Diag& d,
                              const std::vector<double>& clock,
                              const std::vector<double>& stat_state,
-                             const std::vector<double>& sed_state) {
+                             const std::vector<double>& sed_state,
+                             const std::vector<double>& ghosts) {
   // The file itself is checked at the set-up, where the initial condition it may replace is known.
   diag_guard_output(d, temp_name(file), "The hot-start file's temporary file",
                     "Give another name on the card HOT_START_FILE");
@@ -106,6 +119,8 @@ void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const
     write_property(tmp.name, "Statistics_State", "Groups", stat_state, "statistics state", d);
   if (!sed_state.empty())
     write_property(tmp.name, "Sediment_State", "Budget", sed_state, "sediment budget", d);
+  if (!ghosts.empty())
+    write_property(tmp.name, "Boundary_State", "Ghosts", ghosts, "dummy cells' state", d);
   std::filesystem::rename(tmp.name, file, ec);
   if (ec)
     diag_error(d, {"Could not replace the hot-start file", "  File: " + file,
@@ -174,9 +189,9 @@ void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double p
                       nullptr, true});
     }
   }
-  // Gradients taken with reconstruction start from the gradients of the evaluation before, so
-  // the ones the step left are part of the state.
-  if (x.gradients) {
+  // The next step's first momentum equations read the gradients of the step's last iteration,
+  // and gradients taken with reconstruction start from them: they are part of the state.
+  {
     const auto vec = [&](const char* name, const char* units, const Array1<double>& a,
                          const Array1<double>& b) {
       if (a.size() >= g.ncellsD && b.size() >= g.ncellsD)
@@ -188,6 +203,25 @@ void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double p
     vec("Gradient_Vhat", "1/s", f.dvhatx, f.dvhaty);
     vec("Gradient_Dap", "s/m", f.ddapx, f.ddapy);
     vec("Gradient_Pressure_Correction", "m/s^2", f.dppx, f.dppy);
+    vec("Gradient_Pressure", "m/s^2", f.dpx, f.dpy);
+  }
+  // The eddy viscosity of the step's last iteration, which the next step reads before it takes
+  // it afresh, at the cells and at their faces.
+  std::vector<Array1<double>> visk;
+  if (f.vis.size() >= g.ncellsD && f.visk.dim2() >= g.ncellsD) {
+    sets.push_back({"Eddy_Viscosity", "m^2/s", &f.vis, nullptr, mesh});
+    visk.assign(static_cast<size_t>(f.visk.dim1()), Array1<double>(g.ncellsD, 0.0));
+    for (int k = 1; k <= f.visk.dim1(); ++k) {
+      for (int i = 1; i <= g.ncellsD; ++i) visk[static_cast<size_t>(k - 1)](i) = f.visk(k, i);
+      sets.push_back({"Eddy_Viscosity_Face" + std::to_string(k), "m^2/s",
+                      &visk[static_cast<size_t>(k - 1)], nullptr, mesh});
+    }
+  }
+  if (x.const_waves != nullptr) {
+    const WaveFields& w = *x.const_waves;
+    sets.push_back({"Wave_Length", "m", &w.Wlen, nullptr, mesh});
+    sets.push_back({"Wave_Orbital_Velocity", "m/s", &w.Worb, nullptr, mesh});
+    sets.push_back({"Wave_Orbital_Velocity_Rep", "m/s", &w.Worbrep, nullptr, mesh});
   }
   // The running statistics, so that a window under way at the restart continues exactly.
   std::vector<double> stat_state;
@@ -204,7 +238,7 @@ void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double p
       kt, rtrim(s.hot_start_file), s.hot_start_path, sets, t, d,
       {static_cast<double>(c.dt_reductions), static_cast<double>(c.dt_recalc_count), c.dt,
        static_cast<double>(c.solver_status), c.pres_residual},
-      stat_state, x.sed_budget);
+      stat_state, x.sed_budget, hotstart_ghosts(f, g));
 }
 
 }  // namespace kav

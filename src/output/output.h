@@ -245,6 +245,14 @@ void text_output_restart(OutputSettings& s, double restart_time, Diag& d);
 // The "Global Output" block of the run summary.
 void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool salinity, Diag& d);
 
+// Places every group's next output time at the first listed time not before `timehrs` (hours),
+// the time the run starts from; listed times before it are passed without a warning. Output
+// initialisation calls it with the clock as it stands; a hot start again once the initial
+// condition has set the clock.
+void output_start_at(OutputSettings& s, double timehrs);
+// After the time loop: one warning per group whose listed times after the run's end time
+// `timehrs` (hours) no step reached, with their count and span.
+void output_end(const OutputSettings& s, double timehrs, Diag& d);
 // Whether the clock's time is an output time of group n; when it is, timehrs and time_sec are
 // set to the listed time. Listed times passed unwritten are reported once each.
 bool output_time_check(OutputSettings& s, int n, RunClock& c, int solution_scheme, Diag& d);
@@ -309,12 +317,16 @@ struct HotstartSettings {
   bool ic_pressure_read = false;
   bool ic_velocity_read = false;
   bool ic_wetdry_read = false;
-  bool ic_hdry_read = false;       // the water held by dry cells
-  bool ic_depth_read = false;      // the total depth of every cell as the step left it
-  bool ic_old_read = false;        // the older time level of the three-level scheme
-  bool ic_gradients_read = false;  // the gradients the step left
-  bool ic_face_bed_read = false;   // the face beds of a mesh
-  bool ic_clock_read = false;      // the step control of the earlier run, in ic_clock
+  bool ic_hdry_read = false;               // the water held by dry cells
+  bool ic_depth_read = false;              // the total depth of every cell as the step left it
+  bool ic_old_read = false;                // the older time level of the three-level scheme
+  bool ic_gradients_read = false;          // the gradients the step left
+  bool ic_face_bed_read = false;           // the face beds of a mesh
+  bool ic_viscosity_read = false;          // the eddy viscosity of the cells and their faces
+  bool ic_pressure_gradient_read = false;  // the pressure gradient the step left
+  // The dummy cells' state as the step left it (hotstart_ghost_values), or empty.
+  std::vector<double> ic_ghosts;
+  bool ic_clock_read = false;  // the step control of the earlier run, in ic_clock
   HotstartClock ic_clock;
   bool initial_condition_read = false;  // every face flux
 };
@@ -348,25 +360,32 @@ struct HotstartDataset {
   bool cells = false;  // written as one value per active cell
 };
 
+// The state of every dummy cell (ncells + 1 .. ncellsD) in the hot-start file, in this order per
+// cell: p, u, v, h, eta, vis, iwet, then the older level p1, u1, v1, h1, iwet1. Open boundaries
+// set these at every step; a restart continues from them rather than from the boundary cells.
+inline constexpr int hotstart_ghost_values = 12;
+std::vector<double> hotstart_ghosts(const FlowState& f, const GridGeometry& g);
+
 // Writes the datasets, in order, one time step each at `time` (hours), into a temporary file
 // beside `file`, and only when every one was written renames it over `file`: an earlier file
 // stays whole whatever fails or whenever the run is stopped. A failure removes the temporary
 // file and stops, naming the file and the dataset.
 // `clock`, when not empty, is stored as the property "Step" of the group "Run_Clock";
 // `stat_state`, when not empty, as the property "Groups" of the group "Statistics_State";
-// `sed_state`, when not empty, as the property "Budget" of the group "Sediment_State".
+// `sed_state`, when not empty, as the property "Budget" of the group "Sediment_State";
+// `ghosts`, when not empty, as the property "Ghosts" of the group "Boundary_State".
 void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const std::string& group,
                              const std::vector<HotstartDataset>& sets, double time, Diag& d,
                              const std::vector<double>& clock = {},
                              const std::vector<double>& stat_state = {},
-                             const std::vector<double>& sed_state = {});
+                             const std::vector<double>& sed_state = {},
+                             const std::vector<double>& ghosts = {});
 
 // What the hot-start file holds of the flow.
 struct HotstartFields {
   const GridGeometry& g;
   const FlowState& f;
   bool three_levels = false;  // the older time level is part of the state
-  bool gradients = false;     // the gradients carry over into the next evaluation
   HotstartClock clock;
   double time_ref_out = 0.0;
   // Salinity now and one level back, when salinity transport is on ("Salinity", and with three
@@ -381,17 +400,20 @@ struct HotstartFields {
   // running budget.
   std::vector<HotstartDataset> sediment{};
   std::vector<double> sed_budget{};
+  // Constant waves: their length and orbital velocities, made from the state of the run's start
+  // ("Wave_Length", "Wave_Orbital_Velocity", "Wave_Orbital_Velocity_Rep").
+  const WaveFields* const_waves = nullptr;
 };
 
 // The hot-start file, when due in the step from prev_sec to now_sec: "Water_Pressure",
 // "Water_Elevation", "Current_Velocity", then what the next step reads besides ("Wet",
 // "Total_Depth", "Hdry",
 // "Flux1".."FluxN", and with three time levels "Old_Water_Pressure", "Old_Current_Velocity",
-// "Old_Total_Depth"; with gradients that carry over, "Gradient_U", "Gradient_V",
-// "Gradient_Uhat", "Gradient_Vhat", "Gradient_Dap", "Gradient_Pressure_Correction"; on a mesh
-// "Face_Bed1".."Face_BedN"); on a mesh every field follows once more as cell values under
-// "Cells/". The step control follows in "Run_Clock".
-// Every value in double precision, stamped with the actual time.
+// "Old_Total_Depth"; "Gradient_U", "Gradient_V", "Gradient_Uhat", "Gradient_Vhat",
+// "Gradient_Dap", "Gradient_Pressure_Correction"; "Eddy_Viscosity" and
+// "Eddy_Viscosity_Face1".."Eddy_Viscosity_FaceN"; on a mesh "Face_Bed1".."Face_BedN"); on a mesh
+// every field follows once more as cell values under "Cells/". The step control follows in
+// "Run_Clock". Every value in double precision, stamped with the actual time.
 void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double prev_sec,
                     double now_sec, Diag& d);
 

@@ -2,6 +2,7 @@
 // "Global Output" summary and the output-time test.
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "core/file_guard.h"
 #include "core/clock.h"
@@ -39,10 +40,38 @@ void remove_old(const std::string& file, Diag& d) {
   if (ec) diag_error(d, {"Could not access output file ", "  File: " + file, "  " + ec.message()});
 }
 
+// Datasets asked for that the run cannot have, each named once at set-up by its card: the
+// implicit scheme, the only one that runs, has no predictor step, so the predicted fields do not
+// exist whatever PREDICTOR_CORRECTOR says; without a pressure curve or file there is no
+// atmospheric pressure.
+void warn_unwritten(const OutputSwitches& w, const OutputContext& x, Diag& d) {
+  const bool pressure = x.pressure_curve_on || x.pressure_file_on;
+  const std::pair<bool, const char*> asked[] = {
+      {w.pred_water_depth_output, "  PRED_WATER_DEPTH_OUTPUT ON: no \"Pred_Water_Depth\""},
+      {w.predicted_water_level_output,
+       "  PREDICTED_WATER_LEVEL_OUTPUT ON: no \"Pred_Water_Elevation\""},
+      {w.pred_cur_vel_output, "  PRED_CUR_VEL_OUTPUT ON: no \"Predicted_Current_Velocity\""}};
+  Lines l;
+  for (const auto& [on, text] : asked)
+    if (on) l.emplace_back(text);
+  if (!l.empty()) {
+    l.insert(l.begin(), std::string("Predicted datasets are not written: the implicit scheme has "
+                                    "no predictor step") +
+                            (x.predictor_corrector ? " (PREDICTOR_CORRECTOR ON)" : ""));
+    diag_warning(d, l);
+  }
+  l.clear();
+  if (w.atm_press_output && !pressure) l.emplace_back("  ATM_PRESS_OUTPUT ON: no \"Atm_Pressure\"");
+  if (w.atm_press_grad_output && !pressure)
+    l.emplace_back("  ATM_PRESS_GRAD_OUTPUT ON: no \"Atm_Pressure_GradX\", \"Atm_Pressure_GradY\"");
+  if (!l.empty()) {
+    l.insert(l.begin(), "Pressure datasets are not written: no pressure curve or file is given");
+    diag_warning(d, l);
+  }
+}
+
 void fit_switches(OutputSettings& s, const OutputContext& x) {
   OutputSwitches& w = s.sw;
-  if (!x.predictor_corrector)
-    w.pred_water_depth_output = w.predicted_water_level_output = w.pred_cur_vel_output = false;
   if (!x.calc_sediment_transport) {
     for (int g : {og_sed, og_morph, og_bedcomp, og_sedfrac}) s.group(g).time_list_id = 0;
   } else if (x.singlesize) {
@@ -78,12 +107,16 @@ void fit_switches(OutputSettings& s, const OutputContext& x) {
   }
   if (x.met_time_list > 0) s.group(og_met).time_list_id = x.met_time_list;
   if (x.stress_file) w.wind_velocity_output = w.output_wind_magnitude = false;
+  // Pressure alone keeps the group when its datasets are asked for.
+  const bool pressure_asked = (x.pressure_curve_on || x.pressure_file_on) &&
+                              (w.atm_press_output || w.atm_press_grad_output);
   if (!x.met_station_on && !x.wind_curve_on && !x.wind_file_on) {
-    s.group(og_met).time_list_id = 0;
+    if (!pressure_asked) s.group(og_met).time_list_id = 0;
     w.output_wind_magnitude = w.wind_stress_output = w.wind_stress_mag_output = false;
   }
   if (!x.pressure_curve_on && !x.pressure_file_on)
     w.atm_press_output = w.atm_press_grad_output = false;
+  w.pred_water_depth_output = w.predicted_water_level_output = w.pred_cur_vel_output = false;
   if (x.solution_scheme == 0) {
     if (x.debug_mode) w.pressure_residuals_output = w.velocity_residuals_output = true;
   } else {
@@ -134,6 +167,7 @@ void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
     grp.next_index = 1;
   }
 
+  warn_unwritten(s.sw, x, d);
   fit_switches(s, x);
 
   for (int n = 1; n <= n_output_groups; ++n) {
@@ -144,11 +178,7 @@ void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
     const std::vector<double>& list = s.time_lists[static_cast<size_t>(grp.time_list_id - 1)];
     if (list.empty()) continue;
     grp.times = list;
-    grp.next_index = 1;
     grp.on = true;
-    while (grp.next_index <= grp.ntimes() &&
-           c.timehrs > grp.times[static_cast<size_t>(grp.next_index - 1)] + 1e-4)
-      ++grp.next_index;
     if (split_file_path(grp.file).directory.empty()) grp.file = x.flow_path + grp.file;
   }
 
@@ -179,7 +209,7 @@ void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
       if (grp.on) remove_old(grp.file, d);
   }
   remove_old(s.diag_kora_file, d);
-  s.missed_after = c.timehrs;
+  output_start_at(s, c.timehrs);
   s.cold_start = x.cold_start;
   s.grid_angle = x.grid_angle;
   s.tecplot_his_started = false;
@@ -259,6 +289,43 @@ void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool 
     }
   }
   diag_records(d, b);
+}
+
+void output_start_at(OutputSettings& s, double timehrs) {
+  for (OutputGroup& grp : s.groups) {
+    grp.next_index = 1;
+    grp.last_written = 0;
+    while (grp.next_index <= grp.ntimes() &&
+           timehrs > grp.times[static_cast<size_t>(grp.next_index - 1)] + 1e-4)
+      ++grp.next_index;
+  }
+  s.missed_after = timehrs;
+}
+
+void output_end(const OutputSettings& s, double timehrs, Diag& d) {
+  for (int n = 1; n <= n_output_groups; ++n) {
+    // The transport group only lends its times, and no writer tests the advection group's; the
+    // fractions are tested by the SUPER ASCII writer alone.
+    if (n == og_trans || n == og_waveadv || (n == og_sedfrac && !s.global_super_ascii)) continue;
+    const OutputGroup& g = s.group(n);
+    if (!g.on) continue;
+    int count = 0;
+    double first = 0.0, last = 0.0;
+    for (int i = g.next_index; i <= g.ntimes(); ++i) {
+      if (i == g.last_written) continue;
+      const double t = g.times[static_cast<size_t>(i - 1)];
+      if (count++ == 0) first = t;
+      last = t;
+    }
+    if (count == 0) continue;
+    const std::string span = count == 1 ? ltrim(fort_f(first, 12, 4)) + " hrs"
+                                        : "from " + ltrim(fort_f(first, 12, 4)) + " to " +
+                                              ltrim(fort_f(last, 12, 4)) + " hrs";
+    diag_warning(d,
+                 {"Output times after the end of the run: group " + g.name,
+                  "  " + std::to_string(count) + (count == 1 ? " time, " : " times, ") + span +
+                      ", not reached; the run ended at " + ltrim(fort_f(timehrs, 12, 4)) + " hrs"});
+  }
 }
 
 bool output_time_check(OutputSettings& s, int n, RunClock& c, int solution_scheme, Diag& d) {

@@ -32,6 +32,8 @@ MetFields met_fields(const FlowModel& m) {
   f.wndy = &s.wndy;
   f.tauwindx = &s.tauwindx;
   f.tauwindy = &s.tauwindy;
+  f.pressure_curve = s.pressure_curve_on && !s.pressure_file_on;
+  f.pressatm_const = s.pressure_const;
   if (s.pressure_file_on) {
     f.pressatm = &s.pressatm;
     f.pressatmdx = &s.pressatmdx;
@@ -112,18 +114,17 @@ void end_summary(const RunClock& c, const RunControl& run, Diag& d) {
 
 HotstartFields hotstart_fields(const FlowModel& m) {
   const GridGeometry& g = m.grid;
-  // Reconstruction, which starts from the gradients held, runs on joint cells and mesh cells.
-  const bool recon = m.der_coef_b.method == der_cbggcr && (g.ncells_joint > 0 || g.nfaces > 0);
   const RunClock& c = m.clock;
   const HotstartClock clock{c.dt_reductions, c.dt_recalc_count, c.dt_d, m.solvers.solver_status,
                             m.solvers.residual[0]};
-  HotstartFields hf{g,     m.flow, m.hydro.implicit_weighting_factor > 1e-4,
-                    recon, clock,  m.output.time_ref_out};
+  HotstartFields hf{g, m.flow, m.hydro.implicit_weighting_factor > 1e-4, clock,
+                    m.output.time_ref_out};
   if (m.sal.calc_salinity) {
     hf.sal = &m.sal_state.sal;
     hf.sal1 = &m.sal_state.sal1;
   }
   if (stat_any_on(m.stat)) hf.stat = &m.stat;
+  if (m.wave.const_waves && m.waves.on) hf.const_waves = &m.waves;
   return hf;
 }
 
@@ -166,6 +167,7 @@ void flow_time_loop(Simulation& sim) {
     }
     flow_update(m);
   }
+  output_end(m.output, c.time_sec_d / 3600.0, sim.diag);
   if (m.output.save_points_on) save_point_close(m.output, sim.diag);
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "core/file_guard.h"
 #include "core/card.h"
@@ -255,6 +256,18 @@ void stat_setup(FlowModel& m, const RunControl& run, Diag& d) {
   stat_init(m.stat, x, m.grid);
 }
 
+// Constant waves take their length and orbital velocities from the state of the run's start: a
+// hot start takes them from the file, where it keeps them, with the friction under them.
+void hotstart_constant_waves(FlowModel& m, Diag& d) {
+  WaveFields& w = m.waves;
+  bool all = true;
+  for (auto& [name, a] : {std::pair<const char*, Array1<double>*>{"Wave_Length", &w.Wlen},
+                          {"Wave_Orbital_Velocity", &w.Worb},
+                          {"Wave_Orbital_Velocity_Rep", &w.Worbrep}})
+    all = all && !hotstart_read_dataset(m.hotstart, m.grid, name, *a, d).empty();
+  if (all) flow_friction_eddyvis(m);
+}
+
 // The state at the start: wet and dry cells, water surface, bed slopes and face beds, face
 // fluxes and eddy viscosity.
 // The first wave fields on the flow grid, from the state of the initial condition: constant
@@ -314,20 +327,34 @@ void initial_state(Simulation& sim) {
     flow_derive_state(m, d);
   } else {
     hotstart_init(m, d);
+    // The output times are placed from the restart time, not from the clock of the set-up.
+    output_start_at(m.output, m.clock.timehrs);
     // The switches as the step before the restart left them.
     if (m.sed.calc_sediment_transport) sed_morph_switch(m.sed, m.clock.timehrs);
     der_coef_update(m.der, m.grid, m.c2f, m.flow.iwet, iwet_built, m.der_coef_b, d);
     const HotstartSettings& hs = m.hotstart;
     flow_derive_state(m, d,
                       {hs.initial_condition_read, hs.ic_wetdry_read, hs.ic_gradients_read,
-                       hs.ic_face_bed_read, true});
+                       hs.ic_face_bed_read, true, hs.ic_viscosity_read,
+                       hs.ic_pressure_gradient_read});
+    hotstart_ghost_levels(m);
     if (m.sed.calc_sediment_transport) sed_hotstart_equilibrium(m, d);
   }
+  const Array1<double> vis = m.flow.vis;
+  const Array2<double> visk = m.flow.visk;
   // Run mode 3: the wave model runs once at the start, and the first wave fields come from it.
   if (run.steering_flag && run.run_mode == 3)
     wave_init_steered(sim);
   else
     wave_init(m, run, sim.steer, d);
+  if (m.hotstart.cold_start) return;
+  if (run.run_mode == 5) hotstart_constant_waves(m, d);
+  // The wave start-up takes the eddy viscosity afresh under the waves; the one the step left
+  // stands where the file keeps it.
+  if (m.hotstart.ic_viscosity_read) {
+    m.flow.vis = vis;
+    m.flow.visk = visk;
+  }
 }
 
 void run_summary(FlowModel& m, const SteerSettings& steer, const RunControl& run_in, Diag& d) {

@@ -254,5 +254,89 @@ TEST(GlobalDatasetsProgram, AMissingFolderStopsWithExitStatusOne) {
   EXPECT_NE(diag.find("  File: " + t.dir() + "missing/bank_wse.h5"), std::string::npos);
 }
 
+int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Datasets asked for are written where the run has the field and named once at set-up where it
+// has none.
+TEST(GlobalDatasetsProgram, AskedDatasetsAreWrittenOrNamedOnce) {
+  const std::string head =
+      "KAV_VERSION 4.1\nGRID_FILE bank.cart\nHYDRO_TIMESTEP 600 sec\n"
+      "SIMULATION_DURATION 1.0 hrs\nRAMP_DURATION 0 days\nSIMULATION_LABEL run\n"
+      "TIME_SERIES_1 2 0.5 1.0\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
+      "WIND_OUT_TIMES_LIST 1\n";
+  struct Case {
+    const char* name;
+    std::string cards;
+    std::vector<std::string> warning;  // the one warning's lines, none when empty
+  };
+  const std::string pressure = "ATM_PRESS_OUTPUT ON\nATM_PRESS_GRAD_OUTPUT ON\n";
+  const std::vector<Case> cases = {
+      {"predictor-corrector",
+       "PREDICTOR_CORRECTOR ON\nPRED_WATER_DEPTH_OUTPUT ON\nPREDICTED_WATER_LEVEL_OUTPUT ON\n"
+       "PREDICTED_CURRENT_VELOCITY_OUTPUT ON\n",
+       {"WARNING: Predicted datasets are not written: the implicit scheme has no predictor step "
+        "(PREDICTOR_CORRECTOR ON)",
+        "  PRED_WATER_DEPTH_OUTPUT ON: no \"Pred_Water_Depth\"",
+        "  PREDICTED_WATER_LEVEL_OUTPUT ON: no \"Pred_Water_Elevation\"",
+        "  PRED_CUR_VEL_OUTPUT ON: no \"Predicted_Current_Velocity\""}},
+      {"pressure curve alone", "ATM_PRESSURE_CURVE p.xys\n" + pressure, {}},
+      {"pressure and wind curves",
+       "ATM_PRESSURE_CURVE p.xys\nWIND_SPEED_CURVE ws.xys\nWIND_DIRECTION_CURVE wd.xys\n" +
+           pressure,
+       {}},
+      {"no pressure",
+       pressure,
+       {"WARNING: Pressure datasets are not written: no pressure curve or file is given",
+        "  ATM_PRESS_OUTPUT ON: no \"Atm_Pressure\"",
+        "  ATM_PRESS_GRAD_OUTPUT ON: no \"Atm_Pressure_GradX\", \"Atm_Pressure_GradY\""}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    testing::TempDir t;
+    t.write("bank.cart", bank_grid());
+    // The pressure rises by 100 Pa an hour: 100050 Pa at the first output.
+    t.write("p.xys", "XYS 1 2 p\n0 100000\n10 101000\n");
+    t.write("ws.xys", "XYS 1 2 speed\n0 5\n10 5\n");
+    t.write("wd.xys", "XYS 1 2 direction\n0 90\n10 90\n");
+    t.write("bank.kvcards", head + k.cards + "END_PARAMETERS\n");
+    ASSERT_EQ(run_program(t, "bank.kvcards"), 0) << testing::read_file(t.file("screen.txt"));
+    const std::string diag = testing::read_file(t.file("KAV_DIAG.txt"));
+    if (k.warning.empty()) {
+      EXPECT_EQ(count_of(diag, "WARNING"), 0) << diag;
+    } else {
+      std::string block;
+      for (const std::string& l : k.warning) block += l + "\n";
+      EXPECT_EQ(count_of(diag, "WARNING"), 1) << diag;
+      EXPECT_EQ(count_of(diag, block), 1) << diag;
+    }
+    const bool curve = k.cards.find("p.xys") != std::string::npos;
+    const std::string met = t.file("bank_met.h5");
+    EXPECT_EQ(std::filesystem::exists(met), curve);
+    if (curve) {
+      const Stored p = read_dataset(met, "run/Atm_Pressure", 12);
+      EXPECT_EQ(p.units, "Pa");
+      ASSERT_EQ(p.times, (std::vector<double>{0.5, 1.0}));
+      for (size_t r = 0; r < 2; ++r)
+        for (int c = 2; c <= 12; ++c) EXPECT_DOUBLE_EQ(p.rows[r][c - 1], 100050.0 + 50.0 * r) << c;
+      EXPECT_EQ(p.rows[0][0], -999.0);  // the inactive cell
+      for (const char* name : {"run/Atm_Pressure_GradX", "run/Atm_Pressure_GradY"}) {
+        const Stored g = read_dataset(met, name, 12);
+        ASSERT_EQ(g.rows.size(), 2u) << name;
+        for (int c = 2; c <= 12; ++c) EXPECT_EQ(g.rows[1][c - 1], 0.0) << name;
+      }
+    }
+    // Nothing predicted reaches the water-level or current files.
+    for (const char* f : {"bank_wse.h5", "bank_vel.h5"}) {
+      const std::string dump = t.file("names.txt");
+      ASSERT_EQ(std::system(("h5dump -n '" + t.file(f) + "' > '" + dump + "'").c_str()), 0);
+      EXPECT_EQ(testing::read_file(dump).find("Pred"), std::string::npos) << f;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kav

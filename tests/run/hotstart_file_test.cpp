@@ -103,7 +103,12 @@ import sys, h5py, numpy as np
 f = h5py.File(sys.argv[1], 'r')
 want = [('Water_Pressure', b'm^2/s^2', 1), ('Water_Elevation', b'm', 1),
         ('Current_Velocity', b'm/s', 2), ('Wet', b'none', 1), ('Total_Depth', b'm', 1),
-        ('Hdry', b'm', 1)] + [('Flux%d' % k, b'm^3/s', 1) for k in range(1, 5)]
+        ('Hdry', b'm', 1)] + [('Flux%d' % k, b'm^3/s', 1) for k in range(1, 5)] + [
+        ('Gradient_U', b'1/s', 2), ('Gradient_V', b'1/s', 2), ('Gradient_Uhat', b'1/s', 2),
+        ('Gradient_Vhat', b'1/s', 2), ('Gradient_Dap', b's/m', 2),
+        ('Gradient_Pressure_Correction', b'm/s^2', 2), ('Gradient_Pressure', b'm/s^2', 2),
+        ('Eddy_Viscosity', b'm^2/s', 1)] + [
+        ('Eddy_Viscosity_Face%d' % k, b'm^2/s', 1) for k in range(1, 5)]
 names = [w[0] for w in want]
 assert sorted(f['Datasets'].keys()) == sorted(names), list(f['Datasets'].keys())
 addr = [h5py.h5o.get_info(f['Datasets/' + n].id).addr for n in names]

@@ -14,6 +14,7 @@
 #include "flow/flow_case.h"
 #include "kora/kora.h"
 #include "output/output.h"
+#include "run/mound_basin.h"
 #include "support/captured_diag.h"
 #include "support/stored_dataset.h"
 
@@ -23,12 +24,6 @@ namespace {
 using test::basic_cards;
 using test::cart_grid;
 using test::FlowCase;
-
-double basin_depth(int i, int j) {
-  if (i >= 10 && i <= 12 && j >= 5 && j <= 7) return -1.0;
-  if (i >= 19) return std::array{1.0, 0.5, 0.1, 0.0, -0.05, -0.3}[i - 19];
-  return 2.0 + 0.05 * ((i * 7 + j * 3) % 5);
-}
 
 using Results = testing::Stored;
 
@@ -45,19 +40,7 @@ int run(const testing::TempDir& t) {
 
 // The mound of water as an initial condition at time 0, for both runs alike.
 void prepare(const testing::TempDir& t) {
-  t.write("case.cart", cart_grid(24, 12, 50.0, 50.0, basin_depth));
-  FlowCase c;
-  c.write("case.cart", cart_grid(24, 12, 50.0, 50.0, basin_depth));
-  c.setup("GRID_FILE case.cart\n" + basic_cards(6.0));
-  const GridGeometry& g = c.m.grid;
-  Array1<double> eta(g.ncellsD, 0.0);
-  for (int i = 1; i <= g.ncells; ++i) {
-    const double r2 = (g.x(i) - 200.0) * (g.x(i) - 200.0) + (g.y(i) - 300.0) * (g.y(i) - 300.0);
-    eta(i) = std::exp(-r2 / (2.0 * 80.0 * 80.0));
-  }
-  KoraTarget kt{g, c.m.flow.iwet, 0.0, 0};
-  kt.double_values = true;
-  write_kora_scal(kt, t.file("mound.h5"), "Datasets/", "Water_Elevation", eta, "m", 0.0, 1, c.d);
+  test::write_mound_basin(t);
 }
 
 std::string cards(const std::string& ic, double hours, const std::string& extra = {}) {
@@ -119,6 +102,48 @@ TEST(HotstartProgram, ARestartIntoTheSameFolderContinuesTheResults) {
   EXPECT_NE(sp.find("  1.0000E-01 "), std::string::npos) << sp;
   EXPECT_EQ(sp.find("  1.0000E-01 "), sp.rfind("  1.0000E-01 ")) << sp;
   EXPECT_EQ(records(halves.file("case_eta.sp")), sp);
+}
+
+int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The diagnostic file of each half warns of the listed times its own steps pass without writing
+// and of those after its end, never of the times the earlier half wrote.
+TEST(HotstartProgram, ARestartWarnsOnlyOfTimesItPassesOrNeverReaches) {
+  testing::TempDir t;
+  prepare(t);
+  // Steps of 6 s: 0.1508 h lies more than a third of a step from both steps around it.
+  const std::string eddy = "TIME_SERIES_2 4 0.05 0.1508 0.25 0.3\nEDDY_OUT_TIMES_LIST 2\n";
+  t.write("case.kvcards", cards("mound.h5", 0.1, "HOT_START_TIME 0.1 hrs\n" + eddy));
+  ASSERT_EQ(run(t), 0) << testing::read_file(t.file("screen.txt"));
+  const std::string first = testing::read_file(t.file("KAV_DIAG.txt"));
+  EXPECT_EQ(count_of(first, "Output time passed without output"), 0) << first;
+  EXPECT_EQ(count_of(first, "WARNING: Output times after the end of the run"), 3) << first;
+  EXPECT_NE(first.find("group WSE\n  5 times, from 0.1200 to 0.2000 hrs, not reached; the run "
+                       "ended at 0.1000 hrs\n"),
+            std::string::npos)
+      << first;
+
+  t.write("case.kvcards", cards("Hot_Start.h5", 0.2, eddy));
+  ASSERT_EQ(run(t), 0) << testing::read_file(t.file("screen.txt"));
+  const std::string second = testing::read_file(t.file("KAV_DIAG.txt"));
+  EXPECT_NE(second.find("Hot Start Time:        0.100 hours"), std::string::npos) << second;
+  // The one time the restart's steps pass, and the eddy viscosity's two times after its end.
+  EXPECT_EQ(count_of(second, "WARNING: Output time"), 2) << second;
+  EXPECT_EQ(count_of(second,
+                     "WARNING: Output time passed without output: group EDDY\n"
+                     "  Time: 0.1508 hrs, passed at 0.1517 hrs\n"),
+            1)
+      << second;
+  EXPECT_EQ(count_of(second,
+                     "WARNING: Output times after the end of the run: group EDDY\n"
+                     "  2 times, from 0.2500 to 0.3000 hrs, not reached; the run ended "
+                     "at 0.2000 hrs\n"),
+            1)
+      << second;
 }
 
 // A run killed at any moment while it rewrites its hot-start file every step leaves no file or a

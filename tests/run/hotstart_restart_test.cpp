@@ -105,21 +105,20 @@ TEST_P(HotstartRestart, TwoHalvesGiveTheFieldsOfTheWholeRun) {
   FlowCase first;
   run_cold(first, GetParam(), "SIMULATION_DURATION 0.1 hrs\nHOT_START_TIME 0.1 hrs\n");
   ASSERT_TRUE(std::filesystem::exists(first.file("Hot_Start.h5"))) << first.screen();
-  // What the file holds besides the flow fields, as h5dump lists it: the gradients where they
-  // are reconstructed, the face beds on a mesh, the step control always.
+  // What the file holds besides the flow fields, as h5dump lists it: the gradients and the eddy
+  // viscosity the step left, the face beds on a mesh, the step control always.
   {
     const std::string dump = first.file("names.txt");
     ASSERT_EQ(
         std::system(("h5dump -n '" + first.file("Hot_Start.h5") + "' > '" + dump + "'").c_str()),
         0);
     const std::string n = testing::read_file(dump);
-    const bool recon = GetParam() != Form::cartesian;
     const std::string cells = GetParam() == Form::mesh ? "Cells/" : "";
-    EXPECT_EQ(n.find(" group      /Datasets/" + cells + "Gradient_U\n") != std::string::npos, recon)
-        << n;
-    EXPECT_EQ(n.find(" group      /Datasets/" + cells + "Gradient_Pressure_Correction\n") !=
-                  std::string::npos,
-              recon);
+    EXPECT_NE(n.find(" group      /Datasets/" + cells + "Gradient_U\n"), std::string::npos) << n;
+    EXPECT_NE(n.find(" group      /Datasets/" + cells + "Gradient_Pressure_Correction\n"),
+              std::string::npos);
+    EXPECT_NE(n.find(" group      /Datasets/" + cells + "Eddy_Viscosity_Face1\n"),
+              std::string::npos);
     EXPECT_EQ(n.find(" group      /Datasets/Cells/Face_Bed1\n") != std::string::npos,
               GetParam() == Form::mesh);
     EXPECT_NE(n.find(" dataset    /Run_Clock/PROPERTIES/Step\n"), std::string::npos) << n;

@@ -99,18 +99,7 @@ struct SteerCase {
   // The same beach as a mesh of quadrilaterals and triangles (node depths h(x)) over a wave grid
   // of square cells of dx.
   void mesh_beach(int nx, int ny, double dx, const std::function<double(double)>& h) {
-    testing::MeshBuilder b;
-    auto id = [&](int i, int j) { return b.node(dx * i, dx * j, h(dx * i)); };
-    for (int j = 0; j < ny; ++j)
-      for (int i = 0; i < nx; ++i) {
-        if ((i + j) % 3 == 0) {
-          b.element({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
-          b.element({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
-        } else {
-          b.element({id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
-        }
-      }
-    t.write("case.2dm", b.text());
+    t.write("case.2dm", testing::lattice_mesh(nx, ny, dx, [&](int i, int) { return h(dx * i); }));
     t.write("dep.in", wave_depth_file(nx, ny, dx, h));
     t.write("waves.sim", "KAV       0.0 0.0 0.0\n");
     grid_cards = "GRID_TYPE UNSTRUCTURED\nGRID_FILE case.2dm\n";

@@ -533,5 +533,40 @@ TEST(SedStep, RecalculationRestoresTheSedimentState) {
   }
 }
 
+// The capacity formulas other than LUND-VETR take the vertical mixing coefficient from the
+// quasi-3D surface stress and eddy viscosity at every step: zero with the coefficients a run
+// holds, depth (Cs (tau_bed + u*s)) + nu0 over the Schmidt number with others, u*s from the
+// uniform stress of a wind curve.
+TEST(SedMixing, TheQuasiThreeDimensionalViscosityOverTheSchmidtNumber) {
+  SedChannel ch(8, 3, 50.0, 2.0, 4.0, 20.0,
+                "CONSTANT_GRAIN_SIZE 0.2\nTRANSPORT_FORMULA VAN_RIJN\nSCHMIDT_NUMBER 0.8\n"
+                "WIND_SPEED_CURVE ws.xys\n"
+                "WIND_DIRECTION_CURVE wd.xys\n",
+                {}, [](FlowCase& c) {
+                  c.write("ws.xys", "XYS 1 2 speed\n0 12\n100 12\n");
+                  c.write("wd.xys", "XYS 1 2 direction\n0 30\n100 30\n");
+                });
+  FlowModel& m = ch.c.m;
+  const int nc = m.grid.ncells, n = m.sed.nsed;
+  for (int s = 0; s < 3; ++s) ch.c.step();
+  for (int i = 1; i <= nc; ++i)
+    for (int k = 1; k <= n; ++k) ASSERT_EQ(m.sed_state.sedk_aux1(i, k), 0.0) << i;
+
+  m.q3d.eddy_viscosity_vertical_base = 1.0e-4;
+  m.q3d.eddy_viscosity_vertical_shear = 0.067;
+  ch.c.step();
+  // The step's own coefficient, then the same from the state it left.
+  const Array2<double> stepped = m.sed_state.sedk_aux1;
+  EXPECT_GT(stepped(ch.cell(4, 2), 1), 1.0e-4 / 0.8);
+  sed_vertical_mixing(m);
+  const double tau = std::hypot(m.met.tauwindx_const, m.met.tauwindy_const);
+  ASSERT_GT(tau, 0.0);
+  const double ustar = std::sqrt(tau / m.hydro.rhow);
+  for (int i = 1; i <= nc; ++i) {
+    const double want = (m.flow.h(i) * 0.067 * (m.friction.tau_bed_mean(i) + ustar) + 1.0e-4) / 0.8;
+    for (int k = 1; k <= n; ++k) EXPECT_NEAR(m.sed_state.sedk_aux1(i, k), want, 1e-15) << i;
+  }
+}
+
 }  // namespace
 }  // namespace kav::test

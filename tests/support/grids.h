@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -229,6 +230,24 @@ class MeshBuilder {
   std::map<std::pair<double, double>, int> ids_;
   std::vector<std::string> nodes_, elements_, strings_;
 };
+
+// An nx by ny lattice of squares of side dx from the origin, every third one (i + j divisible by
+// 3) cut into two triangles, as ".2dm" text; depth(i, j) is the depth of the node at (dx i, dx j).
+inline std::string lattice_mesh(int nx, int ny, double dx,
+                                const std::function<double(int, int)>& depth) {
+  MeshBuilder b;
+  auto id = [&](int i, int j) { return b.node(dx * i, dx * j, depth(i, j)); };
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      if ((i + j) % 3 == 0) {
+        b.element({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+        b.element({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+      } else {
+        b.element({id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
+      }
+    }
+  return b.text();
+}
 
 // A jittered nx by ny lattice of spacing h on [0, nx h] x [0, ny h]: squares, every third one
 // cut into two triangles. Only interior nodes move, so the cells tile the rectangle. `reverse`

@@ -1,0 +1,364 @@
+// The restart matrix: for each kind of run, kav2d from 0 to 2T against kav2d from 0 to T followed
+// by a hot start from T to 2T, into the same folder. Both write their whole state at 2T into a
+// hot-start file, which must hold the same bits dataset by dataset, and every output file of the
+// two must agree.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "flow/flow_case.h"
+#include "kora/kora.h"
+#include "run/mound_basin.h"
+#include "support/grids.h"
+#include "support/temp_dir.h"
+
+namespace kav {
+namespace {
+
+using test::cart_grid;
+
+int run(const testing::TempDir& t) {
+  const std::string cmd = std::string(KAV2D_PATH) + " " + t.file("case.kvcards") +
+                          " < /dev/null > " + t.file("screen.txt") + " 2>&1";
+  const int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+std::string shell_out(const std::string& cmd, const testing::TempDir& t) {
+  const std::string out = t.file("shell.txt");
+  std::system((cmd + " > '" + out + "' 2>&1").c_str());
+  return testing::read_file(out);
+}
+
+// The time-step datasets of a model data file: the groups that hold "Values".
+std::vector<std::string> dataset_paths(const std::string& file, const testing::TempDir& t) {
+  std::istringstream in(shell_out("h5dump -n '" + file + "'", t));
+  std::vector<std::string> paths;
+  for (std::string line; std::getline(in, line);) {
+    const std::string key = " dataset    /";
+    const size_t at = line.find(key);
+    if (at == std::string::npos || line.size() < 7 ||
+        line.compare(line.size() - 7, 7, "/Values") != 0)
+      continue;
+    paths.push_back(line.substr(at + key.size(), line.size() - 7 - at - key.size()));
+  }
+  return paths;
+}
+
+// The last time step of a dataset in double precision (a vector's components interleaved).
+std::vector<double> last_values(const std::string& file, const std::string& path) {
+  std::vector<double> v;
+  kora_id f = -1, g = -1;
+  kr_status st = 0;
+  if (kr_open_file(file, true, f, st) < 0) return v;
+  if (kr_open_group(f, path, g, st) >= 0) {
+    int nt = 0, n = 0, c = 1;
+    kr_get_dataset_num_times(g, nt, st);
+    kr_get_dataset_num_values(g, n);
+    if (kr_get_dataset_vec_num_components(g, c) < 0 || c < 1) c = 1;
+    v.assign(static_cast<size_t>(n * c), 0.0);
+    if (c == 1)
+      kr_read_scalar_values_timestep_double(g, nt, n, v.data());
+    else
+      kr_read_vector_values_timestep_double(g, nt, n, c, v.data());
+    kr_close_group(g, st);
+  }
+  kr_close_file(f, st);
+  return v;
+}
+
+// Where two texts part: the first differing line of each, or empty when they agree.
+std::string parting(const std::string& a, const std::string& b) {
+  std::istringstream x(a), y(b);
+  std::string la, lb;
+  for (int n = 1;; ++n) {
+    const bool ga = static_cast<bool>(std::getline(x, la));
+    const bool gb = static_cast<bool>(std::getline(y, lb));
+    if (!ga && !gb) return {};
+    if (!ga || !gb || la != lb)
+      return "line " + std::to_string(n) + ": [" + (ga ? la : "") + "] vs [" + (gb ? lb : "") + "]";
+  }
+}
+
+// A model data file as h5dump prints it to 17 digits, named without its folder.
+std::string dump(const std::string& file, const testing::TempDir& t) {
+  const std::filesystem::path p(file);
+  return shell_out(
+      "cd '" + p.parent_path().string() + "' && h5dump -m %.17g '" + p.filename().string() + "'",
+      t);
+}
+
+// Every difference between the states of two hot-start files, dataset by dataset, with the
+// largest difference of each; the rest of the file (times, properties, step control, running
+// statistics and budgets) compared as h5dump prints it to 17 digits.
+std::vector<std::string> state_differences(const std::string& a, const std::string& b,
+                                           const testing::TempDir& t) {
+  std::vector<std::string> out;
+  const std::vector<std::string> pa = dataset_paths(a, t), pb = dataset_paths(b, t);
+  if (pa != pb) out.push_back("the files hold different datasets");
+  for (const std::string& p : pa) {
+    const std::vector<double> x = last_values(a, p), y = last_values(b, p);
+    if (x.size() != y.size()) {
+      out.push_back(p + ": sizes differ");
+      continue;
+    }
+    int n = 0;
+    double worst = 0.0;
+    for (size_t i = 0; i < x.size(); ++i) {
+      if (std::memcmp(&x[i], &y[i], sizeof(double)) == 0) continue;
+      ++n;
+      worst = std::max(worst, std::fabs(x[i] - y[i]));
+    }
+    if (n > 0) {
+      char buf[200];
+      std::snprintf(buf, sizeof buf, "%s: %d values differ, by up to %.3g", p.c_str(), n, worst);
+      out.emplace_back(buf);
+    }
+  }
+  if (out.empty()) {
+    const std::string p = parting(dump(a, t), dump(b, t));
+    if (!p.empty()) out.push_back("the files differ outside the datasets' values at " + p);
+  }
+  return out;
+}
+
+// A text output file without its headers, creation dates and folder, which differ between the
+// runs by design.
+std::string records_of(const std::string& file, const std::string& folder) {
+  std::istringstream in(testing::read_file(file));
+  std::string r;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] == '%') continue;
+    if (line.find("CREATION_DATE") != std::string::npos) continue;
+    for (size_t at = line.find(folder); at != std::string::npos; at = line.find(folder))
+      line.erase(at, folder.size());
+    line.erase(line.find_last_not_of(' ') + 1);
+    r += line + '\n';
+  }
+  return r;
+}
+
+// The output files of the two folders: model data files as h5dump prints them to 17 digits,
+// text files record by record.
+std::vector<std::string> output_differences(const testing::TempDir& whole,
+                                            const testing::TempDir& halves,
+                                            const std::set<std::string>& inputs) {
+  std::vector<std::string> out;
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(whole.path()))
+    names.insert(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(halves.path()))
+    names.insert(e.path().filename().string());
+  for (const std::string& n : names) {
+    if (inputs.count(n) || n == "KAV_DIAG.txt" || n == "screen.txt" || n == "shell.txt" ||
+        n == "case.kvcards" || n == "Hot_Start.h5" || n == "End.h5")
+      continue;
+    const std::string a = whole.file(n), b = halves.file(n);
+    if (!std::filesystem::exists(a) || !std::filesystem::exists(b)) {
+      out.push_back(n + ": written by one run only");
+      continue;
+    }
+    const bool h5 = n.size() > 3 && n.compare(n.size() - 3, 3, ".h5") == 0;
+    const std::string p = h5 ? parting(dump(a, whole), dump(b, whole))
+                             : parting(records_of(a, whole.dir()), records_of(b, halves.dir()));
+    if (!p.empty()) out.push_back(n + ": differs at " + p);
+  }
+  return out;
+}
+
+// One row of the matrix: what its folder holds besides the control file, and its cards.
+struct Row {
+  const char* name;
+  double t_hours;  // T: the restart time; the runs end at 2T
+  // Writes the grid and input files into the folder; returns the cards of the case.
+  std::function<std::string(const testing::TempDir&)> prepare;
+  std::set<std::string> inputs;  // the files prepare writes
+  std::string cold_start_ic;     // an initial-condition file both first runs start from
+  bool points = true;            // observation cells and a save point on this grid
+};
+
+std::string output_cards(double t, bool points) {
+  return fmt::format(
+             "TIME_LIST_1 1 0.0 {:.17g} {:.17g}\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
+             "EDDY_OUT_TIMES_LIST 1\n",
+             2.0 * t, t / 2.0) +
+         (points ? "ELEV_OBS_CELLS_BEGIN\n17\n50\nELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 30.0\n"
+                   "SAVE_POINT Middle 0 525.0 275.0 HYDRO\nHYDRO_OUTPUT_INTERVAL 30.0 sec\n"
+                 : "");
+}
+
+std::string hours(double h) {
+  return fmt::format("{:.17g} hrs", h);
+}
+
+void run_row(const Row& r) {
+  testing::TempDir whole, halves;
+  const std::string cards = r.prepare(whole);
+  r.prepare(halves);
+  const double t = r.t_hours;
+  const std::string ic =
+      r.cold_start_ic.empty() ? std::string() : "INITIAL_CONDITION_FILE " + r.cold_start_ic + "\n";
+  const std::string common = cards + output_cards(t, r.points);
+  whole.write("case.kvcards", common + ic + "SIMULATION_DURATION " + hours(2 * t) +
+                                  "\nHOT_START_TIME " + hours(2 * t) +
+                                  "\nHOT_START_FILE End.h5\nEND_PARAMETERS\n");
+  ASSERT_EQ(run(whole), 0) << testing::read_file(whole.file("screen.txt"));
+  halves.write("case.kvcards", common + ic + "SIMULATION_DURATION " + hours(t) +
+                                   "\nHOT_START_TIME " + hours(t) + "\nEND_PARAMETERS\n");
+  ASSERT_EQ(run(halves), 0) << testing::read_file(halves.file("screen.txt"));
+  halves.write("case.kvcards", common +
+                                   "INITIAL_CONDITION_FILE Hot_Start.h5\nSIMULATION_DURATION " +
+                                   hours(2 * t) + "\nHOT_START_TIME " + hours(2 * t) +
+                                   "\nHOT_START_FILE End.h5\nEND_PARAMETERS\n");
+  ASSERT_EQ(run(halves), 0) << testing::read_file(halves.file("screen.txt"));
+  ASSERT_TRUE(std::filesystem::exists(whole.file("End.h5")));
+  ASSERT_TRUE(std::filesystem::exists(halves.file("End.h5")));
+  std::string report;
+  for (const std::string& s : state_differences(whole.file("End.h5"), halves.file("End.h5"), whole))
+    report += "  state " + s + "\n";
+  for (const std::string& s : output_differences(whole, halves, r.inputs))
+    report += "  output " + s + "\n";
+  EXPECT_EQ(report, "") << r.name;
+}
+
+// ---- The rows ----
+
+// The basin with a mound of water in the west as an initial condition at time 0.
+std::string basin(const testing::TempDir& t, const std::string& extra = {}) {
+  test::write_mound_basin(t);
+  return "GRID_FILE case.cart\nHYDRO_TIMESTEP 6 sec\nRAMP_DURATION 0 days\n"
+         "VARIABLE_TIMESTEP OFF\nMANNINGS_N_CONSTANT 0.025\n" +
+         extra;
+}
+
+std::string xys(const std::vector<std::pair<double, double>>& pts) {
+  std::string t = fmt::format("XYS 1 {} curve\n", pts.size());
+  for (auto [x, y] : pts) t += fmt::format("{} {}\n", x, y);
+  return t;
+}
+
+// A channel of 24 by 6 cells of 50 m, 3 m deep with a rise in the middle: a flux in at the west
+// end, a water level at the east end.
+std::string channel(const testing::TempDir& t, const std::string& east) {
+  t.write("case.cart", cart_grid(24, 6, 50.0, 50.0, [](int i, int j) {
+            return 3.0 - 0.8 * std::exp(-0.1 * ((i - 12) * (i - 12) + (j - 3) * (j - 3)));
+          }));
+  t.write("west.bid", "1\n6\n1 25 49 73 97 121\n");
+  t.write("east.bid", "1\n6\n24 48 72 96 120 144\n");
+  t.write("flux.xys", xys({{0.0, 20.0}, {0.1, 60.0}, {1.0, 40.0}}));
+  return "GRID_FILE case.cart\nHYDRO_TIMESTEP 10 sec\nRAMP_DURATION 0.002 days\n"
+         "VARIABLE_TIMESTEP OFF\nMANNINGS_N_CONSTANT 0.025\nSTARTING_DATE_TIME "
+         "2011-03-01 00:00:00\nBOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  FLUX_BEGIN\n"
+         "    CURVE flux.xys\n    FLUX_UNITS m^3/s\n  FLUX_END\nBOUNDARY_END\n"
+         "BOUNDARY_BEGIN\n  CELLSTRING east.bid 1\n" +
+         east + "BOUNDARY_END\n";
+}
+
+const std::set<std::string> kBasinInputs = {"case.cart", "mound.h5", "wind.xys", "dir.xys",
+                                            "p.xys"};
+const std::set<std::string> kChannelInputs = {"case.cart", "west.bid", "east.bid", "flux.xys"};
+
+std::string wind_curves(const testing::TempDir& t) {
+  t.write("wind.xys", xys({{0.0, 8.0}, {0.05, 14.0}, {1.0, 10.0}}));
+  t.write("dir.xys", xys({{0.0, 200.0}, {0.05, 230.0}, {1.0, 260.0}}));
+  return "WIND_SPEED_CURVE wind.xys\nWIND_DIRECTION_CURVE dir.xys\n";
+}
+
+// The telescoping example basin (cells of 100 m and 50 m), 2 to 6 m deep, under the wind curves.
+std::string telescoping(const testing::TempDir& t) {
+  t.write("case.tel",
+          testing::read_file(std::string(KAV_SOURCE_DIR) + "/examples/telescoping/tel.tel"));
+  return "GRID_FILE case.tel\nHYDRO_TIMESTEP 20 sec\nRAMP_DURATION 0 days\n"
+         "VARIABLE_TIMESTEP OFF\nMANNINGS_N_CONSTANT 0.025\n" +
+         wind_curves(t);
+}
+
+// A mesh of 12 by 6 cells of 50 m (squares, every third one cut into two triangles) over the
+// basin's bed, under the wind curves.
+std::string mesh(const testing::TempDir& t) {
+  t.write("case.2dm", testing::lattice_mesh(
+                          12, 6, 50.0, [](int i, int) { return 2.0 + 0.1 * std::max(0, i - 6); }));
+  return "GRID_TYPE UNSTRUCTURED\nGRID_FILE case.2dm\nHYDRO_TIMESTEP 10 sec\n"
+         "RAMP_DURATION 0 days\nVARIABLE_TIMESTEP OFF\nMANNINGS_N_CONSTANT 0.025\n" +
+         wind_curves(t);
+}
+
+const std::set<std::string> kWindInputs = {"case.tel", "case.2dm", "wind.xys", "dir.xys"};
+
+const Row kRows[] = {
+    {"closed basin", 0.05, [](const testing::TempDir& t) { return basin(t); }, kBasinInputs,
+     "mound.h5"},
+    {"closed basin with eddy viscosity", 0.05,
+     [](const testing::TempDir& t) { return basin(t, "TURBULENCE_MODEL FALCONER\n"); },
+     kBasinInputs, "mound.h5"},
+    {"wind curve", 0.05, [](const testing::TempDir& t) { return basin(t, wind_curves(t)); },
+     kBasinInputs, "mound.h5"},
+    {"wind and pressure curves", 0.05,
+     [](const testing::TempDir& t) {
+       t.write("p.xys", xys({{0.0, 101000.0}, {1.0, 100000.0}}));
+       return basin(t, wind_curves(t) + "ATM_PRESSURE_CURVE p.xys\n");
+     },
+     kBasinInputs, "mound.h5"},
+    {"constant waves", 0.05,
+     [](const testing::TempDir& t) {
+       return basin(t,
+                    "CONSTANT_WAVE_HEIGHT 0.4\nCONSTANT_WAVE_PERIOD 6 s\n"
+                    "CONSTANT_WAVE_DIRECTION 20\n");
+     },
+     kBasinInputs, "mound.h5"},
+    {"salinity", 0.05,
+     [](const testing::TempDir& t) {
+       return basin(t, "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 20 ppt\n");
+     },
+     kBasinInputs, "mound.h5"},
+    {"sediment", 0.05,
+     [](const testing::TempDir& t) {
+       return basin(t, "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2\n");
+     },
+     kBasinInputs, "mound.h5"},
+    {"telescoping grid under wind", 0.05, telescoping, kWindInputs, ""},
+    // Observation cells and save points on a mesh stop the program (a fault of their set-up).
+    {"mesh under wind", 0.05, mesh, kWindInputs, "", false},
+    {"flux and water-level channel", 0.05,
+     [](const testing::TempDir& t) {
+       return channel(t, "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n");
+     },
+     kChannelInputs, ""},
+    {"flux and tidal channel", 0.05,
+     [](const testing::TempDir& t) {
+       return channel(t,
+                      "  WSE_BEGIN\n    WSE_CONSTITUENTS TIDAL\n  END\n"
+                      "  TIDAL_CONSTITUENTS_BEGIN\n    CONSTITUENT M2 0.3 40.0\n"
+                      "  TIDAL_CONSTITUENTS_END\n");
+     },
+     kChannelInputs, ""},
+};
+
+class RestartMatrix : public ::testing::TestWithParam<int> {};
+
+TEST_P(RestartMatrix, TheContinuedRunHasTheBitsOfTheWholeRun) {
+  run_row(kRows[GetParam()]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RestartMatrix,
+                         ::testing::Range(0, static_cast<int>(std::size(kRows))),
+                         [](const auto& info) {
+                           std::string n = kRows[info.param].name;
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+}  // namespace
+}  // namespace kav
