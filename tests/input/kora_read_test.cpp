@@ -285,8 +285,10 @@ TEST_F(KoraRead, SeriesArraysAndTheirFailures) {
   ASSERT_EQ(kr_close_file(fid, st), 0);
 
   EXPECT_EQ(read_kora_series(file, "Curves/Tide", "Flow", cd.d).vec(), flow);
-  for (const auto& [group, name] :
+  for (const auto& missing :
        {std::pair<std::string, std::string>{"Curves/Tide", "Times"}, {"Curves/Wind", "Flow"}}) {
+    const std::string& group = missing.first;
+    const std::string& name = missing.second;
     EXPECT_TRUE(holds(fatal_screen(cd, [&] { read_kora_series(file, group, name, cd.d); }),
                       "ERROR: Could not read array from\n  File: " + file + "\n  Group: " + group +
                           "\n  Array: " + name + "\n"));
