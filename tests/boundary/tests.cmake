@@ -11,4 +11,5 @@ kav_add_test(test_boundary
   ${CMAKE_CURRENT_LIST_DIR}/boundary_cards_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/boundary_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cross_shore_run_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cross_shore_waves_test.cpp
 )
