@@ -284,10 +284,12 @@ struct Figures {
 
 // The water of the active cells from a hot-start file: a wet cell its depth, a dry one what it
 // holds.
+// A mesh's hot-start file keeps the cells' values in their own group.
 double hotstart_volume(const std::string& file, const BowlGrid& grid) {
-  const auto p = testing::read_stored(file, "Datasets/Water_Pressure");
-  const auto wet = testing::read_stored(file, "Datasets/Wet");
-  const auto hdry = testing::read_stored(file, "Datasets/Hdry");
+  const std::string group = grid.cell_nodes.empty() ? "Datasets/" : "Datasets/Cells/";
+  const auto p = testing::read_stored(file, group + "Water_Pressure");
+  const auto wet = testing::read_stored(file, group + "Wet");
+  const auto hdry = testing::read_stored(file, group + "Hdry");
   EXPECT_TRUE(p.found && wet.found && hdry.found) << file;
   if (!(p.found && wet.found && hdry.found)) return 0.0;
   double v = 0.0;
@@ -300,7 +302,18 @@ double hotstart_volume(const std::string& file, const BowlGrid& grid) {
   return v;
 }
 
-Figures measure(const testing::TempDir& t, const Bowl& b, const BowlGrid& grid, double v0) {
+// The points of the solution file: the cells, or a mesh's nodes.
+BowlGrid solution_points(const BowlGrid& cells) {
+  if (cells.cell_nodes.empty()) return cells;
+  BowlGrid r;
+  for (size_t k = 0; k < cells.node_x.size(); ++k)
+    r.add(cells.node_x[k], cells.node_y[k], 0.0, cells.node_bed[k]);
+  r.find_mirrors();
+  return r;
+}
+
+Figures measure(const testing::TempDir& t, const Bowl& b, const BowlGrid& cells, double v0) {
+  const BowlGrid grid = solution_points(cells);
   Figures f;
   const auto wse = testing::read_stored(t.file("case_sol.h5"), "Simulation/Water_Elevation");
   const auto vel = testing::read_stored(t.file("case_sol.h5"), "Simulation/Current_Velocity", true);
@@ -349,7 +362,7 @@ Figures measure(const testing::TempDir& t, const Bowl& b, const BowlGrid& grid, 
   for (size_t k = static_cast<size_t>(b.steps_per_period); k < amplitude.size();
        k += static_cast<size_t>(b.steps_per_period))
     f.decay.push_back(amplitude[k] / amplitude[k - static_cast<size_t>(b.steps_per_period)]);
-  f.volume_error = hotstart_volume(t.file("Hot_Start.h5"), grid) / v0 - 1.0;
+  f.volume_error = hotstart_volume(t.file("Hot_Start.h5"), cells) / v0 - 1.0;
   return f;
 }
 
@@ -383,6 +396,7 @@ struct Bounds {
   double cross_flow_shore = 0.7;
   double mirror_shore = 0.05;
   int mirror_flags = 0;
+  bool speeds = true;  // the largest current and the cross-flow checked
 };
 
 // The figures against the exact solution's.
@@ -390,7 +404,9 @@ void check(const Figures& f, const Bowl& b, const Bounds& bounds = {}) {
   const std::string r = report(f, b);
   std::printf("%s", r.c_str());
   EXPECT_LT(std::fabs(f.volume_error), 1e-11) << r;
-  EXPECT_LT(f.max_speed, 1.5) << r;
+  if (bounds.speeds) {
+    EXPECT_LT(f.max_speed, 1.5) << r;
+  }
   EXPECT_LT(f.mirror_inside, 0.01) << r;
   EXPECT_LT(f.mirror_shore, bounds.mirror_shore) << r;
   EXPECT_LE(f.mirror_flags, bounds.mirror_flags) << r;
@@ -399,8 +415,10 @@ void check(const Figures& f, const Bowl& b, const Bounds& bounds = {}) {
   // (about 0.6 of the amplitude where the shoreline passes, 0.06 two cells inside) and damps the
   // rocking by about 0.03 a period more than the time scheme. These bounds hold the figures
   // where they stand.
-  EXPECT_LT(f.cross_flow, bounds.cross_flow) << r;
-  EXPECT_LT(f.cross_flow_shore, bounds.cross_flow_shore) << r;
+  if (bounds.speeds) {
+    EXPECT_LT(f.cross_flow, bounds.cross_flow) << r;
+    EXPECT_LT(f.cross_flow_shore, bounds.cross_flow_shore) << r;
+  }
   ASSERT_EQ(f.decay.size(), static_cast<size_t>(b.periods)) << r;
   for (const double d : f.decay) EXPECT_NEAR(d, b.scheme_factor() - 0.03, 0.015) << r;
 }
@@ -428,7 +446,20 @@ TEST(MovingShoreline, PlanarSurfaceInAParaboloidOnATelescopingGrid) {
 }
 
 // The same bowl on a mesh of squares and triangles, mirror-symmetric about the axis of motion.
-TEST(MovingShoreline, DISABLED_PlanarSurfaceInAParaboloidOnAMesh) {
+// The solution file gives the nodes' values (each the mean of its cells'). The water, the mirror
+// symmetry and the damping hold as on the Cartesian grid.
+TEST(MovingShoreline, PlanarSurfaceInAParaboloidOnAMesh) {
+  const Bowl b;
+  testing::TempDir t;
+  Bounds bounds;
+  bounds.speeds = false;
+  check(run_bowl(b, t, mesh_bowl(b, t)), b, bounds);
+}
+
+// Not mended yet: on the mesh the currents where the water advances onto the slope reach about
+// six times the exact amplitude (5 across the axis of motion), and 0.1 of it across the axis
+// inside.
+TEST(MovingShoreline, DISABLED_NoShorelineJetsOnAMesh) {
   const Bowl b;
   testing::TempDir t;
   check(run_bowl(b, t, mesh_bowl(b, t)), b);
