@@ -19,6 +19,7 @@
 
 #include "flow/flow_case.h"
 #include "output/output.h"
+#include "support/grids.h"
 #include "support/stored_dataset.h"
 #include "support/temp_dir.h"
 
@@ -28,13 +29,14 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kGrav = 9.81;
 
-// The bowl and its run: the shoreline moves by a tenth of the radius, 80 steps a period.
+// The bowl and its run: the shoreline moves by a tenth of the radius, two cells each way, 40 steps
+// a period over one period (a run of seconds, also under the sanitizers).
 struct Bowl {
   double a = 1000.0;      // radius of the bowl at the datum (m)
   double e = 100.0;       // the shoreline's excursion (m)
   double period = 400.0;  // s
-  int steps_per_period = 80;
-  int periods = 2;
+  int steps_per_period = 40;
+  int periods = 1;
   int n = 48;        // cells along each side
   double dx = 50.0;  // m
   double omega() const { return 2.0 * kPi / period; }
@@ -59,16 +61,21 @@ struct Bowl {
 };
 
 // The cells of a grid over the bowl, in the order of its files: centres from the bowl's centre,
-// areas, and the cell mirrored about the x axis (-1 for none).
+// areas, beds, and the cell mirrored about the x axis (-1 for none).
 struct BowlGrid {
   std::string cards;  // the grid cards
-  std::vector<double> x, y, area;
+  std::vector<double> x, y, area, bed;
   std::vector<int> mirror;
+  // A mesh's nodes (x and y from the bowl's centre, bed) and each cell's nodes; its initial
+  // condition is given at the nodes, and a cell takes the mean of its nodes' levels.
+  std::vector<double> node_x, node_y, node_bed;
+  std::vector<std::vector<size_t>> cell_nodes;
   size_t size() const { return x.size(); }
-  void add(double xc, double yc, double a) {
+  void add(double xc, double yc, double a, double zb) {
     x.push_back(xc);
     y.push_back(yc);
     area.push_back(a);
+    bed.push_back(zb);
   }
   void find_mirrors() {
     mirror.assign(size(), -1);
@@ -86,7 +93,7 @@ BowlGrid cartesian_bowl(const Bowl& b, const testing::TempDir& t) {
   BowlGrid r;
   r.cards = "GRID_FILE case.cart\n";
   for (int j = 1; j <= b.n; ++j)
-    for (int i = 1; i <= b.n; ++i) r.add(b.xc(i), b.xc(j), b.dx * b.dx);
+    for (int i = 1; i <= b.n; ++i) r.add(b.xc(i), b.xc(j), b.dx * b.dx, b.bed(b.xc(i), b.xc(j)));
   r.find_mirrors();
   return r;
 }
@@ -140,9 +147,63 @@ BowlGrid telescoping_bowl(const Bowl& b, const testing::TempDir& t, double half)
                         (e.j - 1) * b.dx + 0.5 * w, w, w, side(e.i, e.j + e.size, 1, 0),
                         side(e.i + e.size, e.j, 0, 1), side(e.i, e.j - 1, 1, 0),
                         side(e.i - 1, e.j, 0, 1), -b.bed(xc, yc));
-    r.add(xc, yc, w * w);
+    r.add(xc, yc, w * w, b.bed(xc, yc));
   }
   t.write("case.tel", text);
+  r.find_mirrors();
+  return r;
+}
+
+// A mesh over the same square: the grid's squares, some of them cut into two triangles (those
+// above the axis from south-west to north-east, their mirror images below it from north-west to
+// south-east), the bed given at the nodes. A cell's bed is the mean of its nodes' beds.
+BowlGrid mesh_bowl(const Bowl& b, const testing::TempDir& t) {
+  const int n = b.n;
+  testing::MeshBuilder mesh;
+  BowlGrid r;
+  r.cards = "GRID_TYPE UNSTRUCTURED\nGRID_FILE case.2dm\n";
+  const double x0 = -0.5 * n * b.dx;
+  auto corner = [&](int i, int j) { return std::make_pair(x0 + i * b.dx, x0 + j * b.dx); };
+  auto add = [&](const std::vector<std::pair<int, int>>& corners) {
+    std::vector<int> ids;
+    double zs = 0.0, a2 = 0.0, cx = 0.0, cy = 0.0;
+    for (size_t k = 0; k < corners.size(); ++k) {
+      const auto [x, y] = corner(corners[k].first, corners[k].second);
+      const auto [x1, y1] = corner(corners[(k + 1) % corners.size()].first,
+                                   corners[(k + 1) % corners.size()].second);
+      const int id = mesh.node(x + 0.5 * n * b.dx, y + 0.5 * n * b.dx, -b.bed(x, y));
+      ids.push_back(id);
+      if (static_cast<size_t>(id) > r.node_x.size()) {
+        r.node_x.push_back(x);
+        r.node_y.push_back(y);
+        r.node_bed.push_back(b.bed(x, y));
+      }
+      zs += b.bed(x, y);
+      const double cross = x * y1 - x1 * y;
+      a2 += cross;
+      cx += (x + x1) * cross;
+      cy += (y + y1) * cross;
+    }
+    mesh.element(ids);
+    r.cell_nodes.emplace_back();
+    for (const int id : ids) r.cell_nodes.back().push_back(static_cast<size_t>(id - 1));
+    r.add(cx / (3.0 * a2), cy / (3.0 * a2), 0.5 * a2, zs / static_cast<double>(corners.size()));
+  };
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const bool north = 2 * j >= n;
+      const int jm = north ? j : n - 1 - j;
+      if ((i + jm) % 3 != 0) {
+        add({{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}});
+      } else if (north) {
+        add({{i, j}, {i + 1, j}, {i + 1, j + 1}});
+        add({{i, j}, {i + 1, j + 1}, {i, j + 1}});
+      } else {
+        add({{i, j}, {i + 1, j}, {i, j + 1}});
+        add({{i + 1, j}, {i + 1, j + 1}, {i, j + 1}});
+      }
+    }
+  t.write("case.2dm", mesh.text());
   r.find_mirrors();
   return r;
 }
@@ -150,21 +211,33 @@ BowlGrid telescoping_bowl(const Bowl& b, const testing::TempDir& t, double half)
 // The initial condition as a user writes it: the tilted plane where it lies above the bed, the
 // bed where it does not, in the grid's order. A film of water thinner than the drying depth may
 // lie on the slope above the shoreline, up to 0.5 m above it.
-std::vector<double> initial_levels(const Bowl& b, const BowlGrid& grid, double film = 0.0) {
+// On a mesh the file gives the nodes' levels (`at_nodes`), the cells the means of their nodes'.
+std::vector<double> initial_levels(const Bowl& b, const BowlGrid& grid, double film = 0.0,
+                                   bool at_nodes = false) {
+  const bool mesh = !grid.cell_nodes.empty();
+  const std::vector<double>& xs = mesh ? grid.node_x : grid.x;
+  const std::vector<double>& beds = mesh ? grid.node_bed : grid.bed;
   std::vector<double> eta;
-  for (size_t c = 0; c < grid.size(); ++c) {
-    const double plane = b.level(grid.x[c], 0.0);
-    const double bed = b.bed(grid.x[c], grid.y[c]);
+  for (size_t c = 0; c < xs.size(); ++c) {
+    const double plane = b.level(xs[c], 0.0);
+    const double bed = beds[c];
     eta.push_back(plane >= bed ? plane : bed + (bed - plane < 0.5 ? film : 0.0));
   }
-  return eta;
+  if (!mesh || at_nodes) return eta;
+  std::vector<double> cells;
+  for (const auto& nodes : grid.cell_nodes) {
+    double sum = 0.0;
+    for (const size_t k : nodes) sum += eta[k];
+    cells.push_back(sum / static_cast<double>(nodes.size()));
+  }
+  return cells;
 }
 
 // The water of a field of levels over the bowl's bed (m3).
-double water(const Bowl& b, const BowlGrid& grid, const std::vector<double>& eta) {
+double water(const BowlGrid& grid, const std::vector<double>& eta) {
   double v = 0.0;
   for (size_t c = 0; c < grid.size(); ++c)
-    v += std::max(eta[c] - b.bed(grid.x[c], grid.y[c]), 0.0) * grid.area[c];
+    v += std::max(eta[c] - grid.bed[c], 0.0) * grid.area[c];
   return v;
 }
 
@@ -211,23 +284,36 @@ struct Figures {
 
 // The water of the active cells from a hot-start file: a wet cell its depth, a dry one what it
 // holds.
-double hotstart_volume(const std::string& file, const Bowl& b, const BowlGrid& grid) {
-  const auto p = testing::read_stored(file, "Datasets/Water_Pressure");
-  const auto wet = testing::read_stored(file, "Datasets/Wet");
-  const auto hdry = testing::read_stored(file, "Datasets/Hdry");
+// A mesh's hot-start file keeps the cells' values in their own group.
+double hotstart_volume(const std::string& file, const BowlGrid& grid) {
+  const std::string group = grid.cell_nodes.empty() ? "Datasets/" : "Datasets/Cells/";
+  const auto p = testing::read_stored(file, group + "Water_Pressure");
+  const auto wet = testing::read_stored(file, group + "Wet");
+  const auto hdry = testing::read_stored(file, group + "Hdry");
   EXPECT_TRUE(p.found && wet.found && hdry.found) << file;
   if (!(p.found && wet.found && hdry.found)) return 0.0;
   double v = 0.0;
   for (size_t c = 0; c < grid.size(); ++c) {
     const double depth = wet.rows.back()[c] > 0.5
-                             ? p.rows.back()[c] / kGrav - b.bed(grid.x[c], grid.y[c])
+                             ? p.rows.back()[c] / kGrav - grid.bed[c]
                              : hdry.rows.back()[c];
     v += depth * grid.area[c];
   }
   return v;
 }
 
-Figures measure(const testing::TempDir& t, const Bowl& b, const BowlGrid& grid, double v0) {
+// The points of the solution file: the cells, or a mesh's nodes.
+BowlGrid solution_points(const BowlGrid& cells) {
+  if (cells.cell_nodes.empty()) return cells;
+  BowlGrid r;
+  for (size_t k = 0; k < cells.node_x.size(); ++k)
+    r.add(cells.node_x[k], cells.node_y[k], 0.0, cells.node_bed[k]);
+  r.find_mirrors();
+  return r;
+}
+
+Figures measure(const testing::TempDir& t, const Bowl& b, const BowlGrid& cells, double v0) {
+  const BowlGrid grid = solution_points(cells);
   Figures f;
   const auto wse = testing::read_stored(t.file("case_sol.h5"), "Simulation/Water_Elevation");
   const auto vel = testing::read_stored(t.file("case_sol.h5"), "Simulation/Current_Velocity", true);
@@ -276,7 +362,7 @@ Figures measure(const testing::TempDir& t, const Bowl& b, const BowlGrid& grid, 
   for (size_t k = static_cast<size_t>(b.steps_per_period); k < amplitude.size();
        k += static_cast<size_t>(b.steps_per_period))
     f.decay.push_back(amplitude[k] / amplitude[k - static_cast<size_t>(b.steps_per_period)]);
-  f.volume_error = hotstart_volume(t.file("Hot_Start.h5"), b, grid) / v0 - 1.0;
+  f.volume_error = hotstart_volume(t.file("Hot_Start.h5"), cells) / v0 - 1.0;
   return f;
 }
 
@@ -296,10 +382,10 @@ std::string report(const Figures& f, const Bowl& b) {
 // Runs the bowl on a grid and measures the run against the exact solution.
 Figures run_bowl(const Bowl& b, const testing::TempDir& t, const BowlGrid& grid) {
   const std::vector<double> eta = initial_levels(b, grid);
-  t.write("bowl.dat", ascii_levels(eta));
+  t.write("bowl.dat", ascii_levels(initial_levels(b, grid, 0.0, true)));
   t.write("case.kvcards", bowl_cards(b, grid, "INITIAL_CONDITION_FILE bowl.dat\n"));
   EXPECT_EQ(run_kav2d(t), 0) << testing::read_file(t.file("screen.txt"));
-  return measure(t, b, grid, water(b, grid, eta));
+  return measure(t, b, grid, water(grid, eta));
 }
 
 // What a grid is held to beyond the exact solution's own figures: the current across the axis
@@ -310,6 +396,7 @@ struct Bounds {
   double cross_flow_shore = 0.7;
   double mirror_shore = 0.05;
   int mirror_flags = 0;
+  bool speeds = true;  // the largest current and the cross-flow checked
 };
 
 // The figures against the exact solution's.
@@ -317,7 +404,9 @@ void check(const Figures& f, const Bowl& b, const Bounds& bounds = {}) {
   const std::string r = report(f, b);
   std::printf("%s", r.c_str());
   EXPECT_LT(std::fabs(f.volume_error), 1e-11) << r;
-  EXPECT_LT(f.max_speed, 1.5) << r;
+  if (bounds.speeds) {
+    EXPECT_LT(f.max_speed, 1.5) << r;
+  }
   EXPECT_LT(f.mirror_inside, 0.01) << r;
   EXPECT_LT(f.mirror_shore, bounds.mirror_shore) << r;
   EXPECT_LE(f.mirror_flags, bounds.mirror_flags) << r;
@@ -326,8 +415,10 @@ void check(const Figures& f, const Bowl& b, const Bounds& bounds = {}) {
   // (about 0.6 of the amplitude where the shoreline passes, 0.06 two cells inside) and damps the
   // rocking by about 0.03 a period more than the time scheme. These bounds hold the figures
   // where they stand.
-  EXPECT_LT(f.cross_flow, bounds.cross_flow) << r;
-  EXPECT_LT(f.cross_flow_shore, bounds.cross_flow_shore) << r;
+  if (bounds.speeds) {
+    EXPECT_LT(f.cross_flow, bounds.cross_flow) << r;
+    EXPECT_LT(f.cross_flow_shore, bounds.cross_flow_shore) << r;
+  }
   ASSERT_EQ(f.decay.size(), static_cast<size_t>(b.periods)) << r;
   for (const double d : f.decay) EXPECT_NEAR(d, b.scheme_factor() - 0.03, 0.015) << r;
 }
@@ -354,6 +445,26 @@ TEST(MovingShoreline, PlanarSurfaceInAParaboloidOnATelescopingGrid) {
   check(run_bowl(b, t, grid), b, bounds);
 }
 
+// The same bowl on a mesh of squares and triangles, mirror-symmetric about the axis of motion.
+// The solution file gives the nodes' values (each the mean of its cells'). The water, the mirror
+// symmetry and the damping hold as on the Cartesian grid.
+TEST(MovingShoreline, PlanarSurfaceInAParaboloidOnAMesh) {
+  const Bowl b;
+  testing::TempDir t;
+  Bounds bounds;
+  bounds.speeds = false;
+  check(run_bowl(b, t, mesh_bowl(b, t)), b, bounds);
+}
+
+// Not mended yet: on the mesh the currents where the water advances onto the slope reach about
+// six times the exact amplitude (5 across the axis of motion), and 0.1 of it across the axis
+// inside.
+TEST(MovingShoreline, DISABLED_NoShorelineJetsOnAMesh) {
+  const Bowl b;
+  testing::TempDir t;
+  check(run_bowl(b, t, mesh_bowl(b, t)), b);
+}
+
 // Cells that start dry hold the water their level gives, whichever way the run starts: from an
 // ASCII initial condition, from a model data file that keeps no dry-cell water, and from a level
 // set on a cold start. A thin film on the slope above the shoreline starts dry with its water.
@@ -364,7 +475,7 @@ TEST(MovingShoreline, CellsThatStartDryHoldTheWaterTheirLevelGives) {
   testing::TempDir grid_folder;
   const BowlGrid cart = cartesian_bowl(b, grid_folder);
   const std::vector<double> eta = initial_levels(b, cart, 0.03);
-  const double v0 = water(b, cart, eta);
+  const double v0 = water(cart, eta);
   std::string cards = bowl_cards(b, cart, "");
   cards = cards.substr(0, cards.find("END_PARAMETERS"));
   for (const std::string start : {"ascii", "model data file", "cold"}) {
@@ -408,6 +519,81 @@ TEST(MovingShoreline, CellsThatStartDryHoldTheWaterTheirLevelGives) {
     }
     EXPECT_GT(wetted, 0);
   }
+}
+
+// A tide running up a plane beach and back: a channel three cells wide whose bed rises uniformly
+// from 3.9 m below the datum at its west end, a water-level boundary, to 2 m above it at its
+// east end; the tide's level at the boundary is -A cos wt. The tide is long against the time a
+// long wave takes to cross the beach (its wavelength over the beach's length about 100), so the
+// exact answer is the long-tide limit: the surface stays flat at the boundary's level, the
+// shoreline lies where the bed meets it, x0 + level / s, and the current is uniform, the rise of
+// the level over the slope, at most A w / s.
+// - The boundary's flux balances the water held to the outer iterations' convergence: the same
+//   beach kept wet throughout (x0 moved offshore) shows the same 1e-6 of the water, so the moving
+//   shoreline adds nothing of its own.
+// - A cell wets at the end of the step in which the level passes its bed, so the shoreline keeps
+//   within a cell of the exact one plus one step's travel of the exact shoreline.
+// - As the front tops out at high water the currents of the whole beach overshoot the exact one,
+//   by up to 0.75 of its largest: the bound holds them where they stand.
+TEST(MovingShoreline, TideRunningUpAPlaneBeach) {
+  const int nx = 30, ny = 3;
+  const double dx = 100.0, slope = 0.002, x0 = 2000.0, amp = 1.0;
+  const double period = 12.0 * 3600.0, dt = 600.0;
+  const int steps = static_cast<int>(std::lround(period / dt));
+  const double omega = 2.0 * kPi / period;
+  auto tide = [&](double t) { return -amp * std::cos(omega * t); };
+  test::FlowCase c;
+  c.write("case.cart", test::cart_grid(nx, ny, dx, dx, [&](int i, int) {
+    return slope * (x0 - (i - 0.5) * dx);
+  }));
+  std::string west = fmt::format("1\n{}\n", ny);
+  for (int j = 0; j < ny; ++j) west += fmt::format("{} ", j * nx + 1);
+  c.write("west.bid", west + "\n");
+  std::string curve = fmt::format("XYS 1 {} tide\n", steps + 1);
+  for (int n = 0; n <= steps; ++n) curve += fmt::format("{:.17g} {:.17g}\n", n * dt / 3600.0, tide(n * dt));
+  c.write("tide.xys", curve);
+  c.setup("GRID_FILE case.cart\n" + test::basic_cards(dt,
+                            "USE_ADVECTION_TERMS OFF\nUSE_MIXING_TERMS OFF\n"
+                            "BOTTOM_FRICTION_COEF_CONSTANT 0.0\nVARIABLE_TIMESTEP OFF\n") +
+          "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  WSE_BEGIN\n    WSE_CURVE tide.xys\n"
+          "  WSE_END\nBOUNDARY_END\n");
+  c.set_level([&](double, double) { return tide(0.0); });
+  FlowModel& m = c.m;
+  ASSERT_EQ(m.bound.h_str.size(), 1u);
+  const HStr& h = m.bound.h_str[0];
+  const double v0 = c.volume();
+  double inflow = 0.0, worst_balance = 0.0, worst_shore = 0.0, fastest = 0.0;
+  double lowest = x0, highest = x0;
+  for (int n = 1; n <= steps; ++n) {
+    c.step();
+    for (int j = 1; j <= h.nbcells; ++j) inflow -= dt * m.flow.flux(h.faces(j), h.cells(j));
+    worst_balance = std::max(worst_balance, std::fabs(c.volume() - v0 - inflow) / v0);
+    const double exact = x0 + tide(n * dt) / slope;
+    for (int row = 0; row < ny; ++row) {
+      // The shoreline: the east face of the last wet cell of the row.
+      double shore = 0.0;
+      for (int i = 1; i <= nx; ++i)
+        if (m.flow.iwet(row * nx + i) != 0) shore = i * dx;
+      worst_shore = std::max(worst_shore, std::fabs(shore - exact) / dx);
+      lowest = std::min(lowest, shore);
+      highest = std::max(highest, shore);
+    }
+    for (int i = 1; i <= m.grid.ncells; ++i)
+      if (m.flow.iwet(i) != 0)
+        fastest = std::max(fastest, std::hypot(m.flow.u(i), m.flow.v(i)) / (amp * omega / slope));
+  }
+  const std::string r = fmt::format(
+      "water held - boundary inflow, over the start's: {:.3e}\n"
+      "shoreline off the exact one, in cells: {:.3f} (it ran from {} m to {} m)\n"
+      "largest current / exact largest: {:.3f}\n",
+      worst_balance, worst_shore, lowest, highest, fastest);
+  std::printf("%s", r.c_str());
+  EXPECT_LT(worst_balance, 1e-5) << r;
+  EXPECT_LE(worst_shore, 1.0 + amp * omega / slope * dt / dx) << r;
+  EXPECT_LT(fastest, 1.8) << r;
+  // The shoreline ran the whole way up and back.
+  EXPECT_LE(lowest, x0 - amp / slope + dx) << r;
+  EXPECT_GE(highest, x0 + amp / slope - dx) << r;
 }
 
 }  // namespace
