@@ -179,6 +179,8 @@ void bound_flux_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       break;
     } else if (outside_sub_block(c)) {
       lines.unended(c);
+    } else {
+      lines.not_taken(c);
     }
   }
   if (b.boundary_type == 0) diag_error(d, {"Input flux data must be specified for flux block"});
@@ -254,6 +256,8 @@ void bound_wse_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       break;
     } else if (outside_sub_block(c)) {
       lines.unended(c);
+    } else {
+      lines.not_taken(c);
     }
   }
 }
@@ -290,6 +294,8 @@ void bound_vel_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       break;
     } else if (outside_sub_block(c)) {
       lines.unended(c);
+    } else {
+      lines.not_taken(c);
     }
   }
 }
@@ -340,6 +346,8 @@ void bound_tidal_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf
       break;
     } else if (outside_sub_block(c)) {
       lines.unended(c);
+    } else {
+      lines.not_taken(c);
     }
   }
   const double a = unitconv_coef(d, amp_unit, "m").scale;
@@ -379,6 +387,8 @@ void bound_harmonic_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile&
       break;
     } else if (outside_sub_block(c)) {
       lines.unended(c);
+    } else {
+      lines.not_taken(c);
     }
   }
   const double a = unitconv_coef(d, amp_unit, "m").scale;
@@ -442,6 +452,8 @@ void bound_station_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& 
       break;
     } else if (outside_sub_block(c)) {
       lines.unended(c);
+    } else {
+      lines.not_taken(c);
     }
   }
 
@@ -555,6 +567,8 @@ void bound_parent_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& c
       break;
     } else if (outside_sub_block(c)) {
       lines.unended(c);
+    } else {
+      lines.not_taken(c);
     }
   }
 }
@@ -579,6 +593,8 @@ void bound_tdb_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf) 
       break;
     } else if (outside_sub_block(c)) {
       lines.unended(c);
+    } else {
+      lines.not_taken(c);
     }
   }
 }
@@ -857,6 +873,8 @@ void bound_block_cards(Boundaries& bs, Diag& d, const Card& begin, ControlFile& 
       break;
     } else if (c.is("BOUNDARY_BEGIN") || c.name.starts_with("END_PARAMETERS")) {
       lines.unended(c);
+    } else {
+      lines.not_taken(c);
     }
   }
   close_block(bs, d, b, begin, files);

@@ -37,6 +37,7 @@ struct GridSettings {
   // The grid form the cards and the set-up choose: 0 Cartesian, 1 telescoping, 2 mesh.
   int grid_type = 0;
   std::string grid_file;           // default: control file's directory and base name + "_grid.h5"
+  std::string grid_file_card;      // where GRID_FILE stands ("  Card GRID_FILE, line 5 of x"); empty without one
   std::string telescoping_file;    // default: control file's directory and base name + ".tel"
   std::string bathymetry_dataset;  // path of the depth dataset inside the grid file
   std::string grid_cell_types;     // path whose group holds "CellTypes"
