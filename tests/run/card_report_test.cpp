@@ -38,10 +38,10 @@ TEST(CardReport, MisspeltCardsAreListedWithTheirLinesAndNearestCardsTwice) {
   // The line of the card pass stays as it was.
   EXPECT_NE(r.screen.find(" SIMULATON_DURATION not found"), std::string::npos) << r.screen;
   const std::vector<std::string> listed = {
-      "WARNING: 2 cards of channel.kvcards were taken by no component and have no effect on the "
-      "run:",
+      "channel.kvcards were taken by no component and have no effect on the run:",
       "  Line 7: SIMULATON_DURATION: did you mean SIMULATION_DURATION?",
       "  Line 24: WSE_CONSTNT (in the WSE_BEGIN block of line 23): did you mean WSE_CONSTANT?"};
+  EXPECT_EQ(count_of(r.screen, "WARNING: 2 cards of " + t.file("channel.kvcards")), 2u);
   for (const std::string& line : listed) {
     EXPECT_EQ(count_of(r.screen, line), 2u) << line << "\n" << r.screen;
     EXPECT_EQ(count_of(testing::read_file(t.file("KAV_DIAG.txt")), line), 2u) << line;
