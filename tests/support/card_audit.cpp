@@ -21,6 +21,7 @@ namespace {
 const std::set<std::string>& meant_unknown() {
   static const std::set<std::string> names = {
       "NO_SUCH_CARD",
+      "UNKNOWN_CARD",
       "SIMULATON_DURATION",  // a misspelt card named in the warning
       "WSE_CONSTNT",         // a misspelt card inside a block
   };
