@@ -240,7 +240,9 @@ def unit_words():
     for m in re.finditer(r"// (\d+) (\w+)[^\n]*\n(.*?)(?=\n\s*// \d+ |\n\s*\}\};)", body, re.S):
         units = []
         for u in re.finditer(r"\{\{([^}]*)\}", m.group(3)):
-            forms = [f for f in re.findall(r'"([^"]*)"', u.group(1)) if f and ord(f[0]) < 128]
+            # Forms after the degree-sign macros repeat the plain ones ("c" for DEG1 "c").
+            forms = list(dict.fromkeys(
+                f for f in re.findall(r'"([^"]*)"', u.group(1)) if f and ord(f[0]) < 128))
             if forms:
                 units.append(forms)
         kinds.append((m.group(2), units))
