@@ -37,7 +37,6 @@ struct GridSettings {
   // The grid form the cards and the set-up choose: 0 Cartesian, 1 telescoping, 2 mesh.
   int grid_type = 0;
   std::string grid_file;           // default: control file's directory and base name + "_grid.h5"
-  std::string grid_file_card;      // where GRID_FILE stands ("  Card GRID_FILE, line 5 of x"); empty without one
   std::string telescoping_file;    // default: control file's directory and base name + ".tel"
   std::string bathymetry_dataset;  // path of the depth dataset inside the grid file
   std::string grid_cell_types;     // path whose group holds "CellTypes"
@@ -51,6 +50,9 @@ struct GridSettings {
   double latitude_average = 0.0;  // degrees
   int grid_modification_number = 0;
   ProjRecord grid_proj;
+  // Where the card GRID_FILE stands ("  Card GRID_FILE, line 5 of bay.kvcards"), for the
+  // messages about the grid file; empty without the card.
+  std::string grid_file_card;
 };
 
 // A node string of a mesh: its node ids in file order (segment l joins node l to node l + 1).
