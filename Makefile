@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 60
 TSAN_TESTS ?= test_flow test_operators test_solvers
 ARCHER   ?= $(firstword $(wildcard /usr/lib/llvm-14/lib/libarcher.so) libarcher.so)
 JOBS     ?= $(shell nproc)
-EXAMPLE  ?= examples/basin/basin.kvcards
+EXAMPLE  ?= examples/inlet/inlet.kvcards
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
 .PHONY: all deps configure build run test sanitize-build sanitize fuzz-build fuzz tsan bench clean format ci-small

@@ -197,6 +197,8 @@ void bound_flux_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       break;
     } else if (outside_sub_block(c)) {
       lines.unended(c);
+    } else {
+      lines.not_taken(c);
     }
   }
   if (b.boundary_type == 0) diag_error(d, {"Input flux data must be specified for flux block"});
@@ -272,6 +274,8 @@ void bound_wse_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       break;
     } else if (outside_sub_block(c)) {
       lines.unended(c);
+    } else {
+      lines.not_taken(c);
     }
   }
 }
@@ -308,6 +312,8 @@ void bound_vel_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       break;
     } else if (outside_sub_block(c)) {
       lines.unended(c);
+    } else {
+      lines.not_taken(c);
     }
   }
 }
@@ -376,6 +382,8 @@ void bound_tidal_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf
       break;
     } else if (outside_sub_block(c)) {
       lines.unended(c);
+    } else {
+      lines.not_taken(c);
     }
   }
   if (list.empty()) empty_constituent_block(d, begin);
@@ -418,6 +426,8 @@ void bound_harmonic_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile&
       break;
     } else if (outside_sub_block(c)) {
       lines.unended(c);
+    } else {
+      lines.not_taken(c);
     }
   }
   const double a = unitconv_coef(d, amp_unit, "m").scale;
@@ -484,6 +494,8 @@ void bound_station_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& 
       break;
     } else if (outside_sub_block(c)) {
       lines.unended(c);
+    } else {
+      lines.not_taken(c);
     }
   }
 
@@ -597,6 +609,8 @@ void bound_parent_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& c
       break;
     } else if (outside_sub_block(c)) {
       lines.unended(c);
+    } else {
+      lines.not_taken(c);
     }
   }
 }
@@ -621,6 +635,8 @@ void bound_tdb_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf) 
       break;
     } else if (outside_sub_block(c)) {
       lines.unended(c);
+    } else {
+      lines.not_taken(c);
     }
   }
 }
@@ -899,6 +915,8 @@ void bound_block_cards(Boundaries& bs, Diag& d, const Card& begin, ControlFile& 
       break;
     } else if (c.is("BOUNDARY_BEGIN") || c.name.starts_with("END_PARAMETERS")) {
       lines.unended(c);
+    } else {
+      lines.not_taken(c);
     }
   }
   close_block(bs, d, b, begin, files);

@@ -26,6 +26,8 @@ class BlockLines {
   Card next();
   // Stops the run: the card c stands where the block's END card should.
   [[noreturn]] void unended(const Card& c) const;
+  // Notes a card of the block that no reader of the block takes.
+  void not_taken(const Card& c) const { card_not_taken(d_, c, &begin_); }
   const Card& begin() const { return begin_; }
 
  private:

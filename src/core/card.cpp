@@ -1,7 +1,10 @@
 #include "core/card.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
@@ -50,7 +53,83 @@ bool unit_word(std::string_view line, std::string& word) {
   return true;
 }
 
+// The edit distance between two names: letters changed, added, dropped, or two neighbours
+// swapped (the commonest slip of a typing hand).
+size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<size_t> before(b.size() + 1), prev(b.size() + 1), cur(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) prev[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    cur[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t change = prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        cur[j] = std::min(cur[j], before[j - 2] + 1);
+    }
+    before.swap(prev);
+    prev.swap(cur);
+  }
+  return prev[b.size()];
+}
+
 }  // namespace
+
+std::string card_nearest(std::string_view name) {
+  const std::string wanted = uppercase(std::string(name));
+  // A name further off than this is as likely another card as a slip of this one.
+  const size_t limit = std::clamp<size_t>(wanted.size() / 5, 2, 4);
+  std::string best;
+  size_t best_distance = limit + 1;
+  for (std::string_view known : card_known_names()) {
+    const size_t far = known.size() > wanted.size() ? known.size() - wanted.size()
+                                                    : wanted.size() - known.size();
+    if (far >= best_distance) continue;
+    const size_t dist = edit_distance(wanted, known);
+    if (dist < best_distance) {
+      best_distance = dist;
+      best = std::string(known);
+    }
+  }
+  return best;
+}
+
+void card_not_taken(Diag& d, const Card& c, const Card* block) {
+  CardNotTaken n;
+  n.name = c.name;
+  n.line_no = c.line_no;
+  if (block) {
+    n.block = block->name;
+    n.block_line = block->line_no;
+  }
+  d.cards_not_taken.push_back(std::move(n));
+}
+
+void card_report_not_taken(Diag& d, const std::string& control_file) {
+  const std::vector<CardNotTaken>& list = d.cards_not_taken;
+  if (list.empty()) return;
+  const size_t n = list.size();
+  Lines lines = {std::to_string(n) + (n == 1 ? " card" : " cards") + " of " + control_file +
+                 (n == 1 ? " was" : " were") + " taken by no component and " +
+                 (n == 1 ? "has" : "have") + " no effect on the run:"};
+  for (const CardNotTaken& c : list) {
+    std::string line = "  Line " + std::to_string(c.line_no) + ": " + c.name;
+    if (!c.block.empty())
+      line += " (in the " + c.block + " block of line " + std::to_string(c.block_line) + ")";
+    const std::string near = card_nearest(c.name);
+    if (!near.empty() && near != c.name) line += ": did you mean " + near + "?";
+    lines.push_back(line);
+  }
+  lines.push_back("  Mend or remove them: the run goes on as if they were not there.");
+  diag_warning(d, lines);
+}
+
+void card_audit(const Diag& d, const std::string& control_file) {
+  const char* file = std::getenv("KAV_CARD_AUDIT");
+  if (!file || !*file || d.cards_not_taken.empty()) return;
+  std::ofstream out(file, std::ios::app);
+  for (const CardNotTaken& c : d.cards_not_taken)
+    out << control_file << ':' << c.line_no << ": " << c.name << '\n';
+}
 
 void card_invalid(Diag& d, const Card& c, const std::string& why) {
   card_error(d, c, {kInvalidCard, c.line, why});
@@ -98,6 +177,17 @@ double card_read_real_units(Diag& d, const Card& c, std::string_view own_unit,
   // A blank word or a comment where the unit stands leaves the card's own unit.
   if (unit.empty() || unit[0] == ' ' || unit[0] == '!' || unit[0] == '#')
     unit = std::string(own_unit);
+  // A unit word that is unknown, or of another kind, is named with the card and the words that
+  // the card accepts.
+  UnitId got, want;
+  const bool known = unitconv_parse(unit, got) == 0;
+  if (!known || (unitconv_parse(wanted_unit, want) == 0 && got.kind != 0 && want.kind != 0 &&
+                 got.kind != want.kind))
+    card_error(d, c,
+               {(known ? "Unit of another kind on card " : "Unknown unit on card ") + c.name +
+                    ": " + unit,
+                "  " + rtrim(c.line),
+                "  The units accepted here: " + unitconv_words_of_kind(wanted_unit)});
   unitconv_scal(d, unit, wanted_unit, v);
   if (!std::isfinite(v)) invalid_card(d, c, "  Value out of range in the unit wanted");
   return v;

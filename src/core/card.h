@@ -55,6 +55,23 @@ class ControlFile {
   int line_no_ = 0;
 };
 
+// Every card name the program takes (generated from the card readers by
+// scripts/card_reference.py).
+const std::vector<std::string_view>& card_known_names();
+// The known card name nearest to `name` (fewest letters changed, added or dropped), or empty
+// when none is near enough to be the one meant.
+std::string card_nearest(std::string_view name);
+// Notes a card that no reader took; `block` is the card that begins the block it stands in
+// (none at the top level of the file).
+void card_not_taken(Diag& d, const Card& c, const Card* block = nullptr);
+// One WARNING listing every card noted as not taken, each with its line and the nearest known
+// card; nothing when every card was taken.
+void card_report_not_taken(Diag& d, const std::string& control_file);
+// With the environment variable KAV_CARD_AUDIT naming a file, appends to it one line
+// "<control file>:<line>: <card>" for every card noted as not taken: the test programs set it
+// to tell the cards a test meant to be unknown from misspelt ones.
+void card_audit(const Diag& d, const std::string& control_file);
+
 // The title of the message for a card whose value is missing or cannot be read.
 inline constexpr const char* kInvalidCard = "Invalid Card Specification: ";
 

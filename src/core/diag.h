@@ -11,6 +11,15 @@
 
 namespace kav {
 
+// A card of the control file that no reader took: it has no effect on the run. Kept for the
+// report after the card pass and its repetition at the end of the run.
+struct CardNotTaken {
+  std::string name;
+  int line_no = 0;
+  std::string block;  // the card that begins the block it stands in; empty at the top level
+  int block_line = 0;
+};
+
 struct Diag {
   int diag_unit = 9;
   std::string diag_file;  // empty until the run set-up chooses it: messages reach the screen only
@@ -30,6 +39,9 @@ struct Diag {
   // the file they are meant for; diag_release_pending checks the files and writes them.
   bool pending = false;
   std::vector<std::pair<std::string, std::string>> pending_records;
+
+  // The control file's cards that no reader took, in the order they stand.
+  std::vector<CardNotTaken> cards_not_taken;
 };
 
 using Lines = std::vector<std::string>;

@@ -180,6 +180,21 @@ int unitconv_parse(std::string_view name, UnitId& id) {
   return -1;
 }
 
+std::string unitconv_words_of_kind(std::string_view unit) {
+  UnitId id;
+  if (unitconv_parse(unit, id) != 0 || id.kind == 0) return {};
+  std::string words;
+  for (const UnitDef& u : vocabulary()[static_cast<size_t>(id.kind)]) {
+    for (const char* f : u.forms) {
+      // The degree sign's two byte forms stand for the words after them.
+      if (static_cast<unsigned char>(f[0]) >= 0x80) continue;
+      if (!words.empty()) words += ", ";
+      words += f;
+    }
+  }
+  return words;
+}
+
 UnitPair unitconv_coef(Diag& d, std::string_view from, std::string_view to) {
   UnitId f, t;
   if (unitconv_parse(from, f) != 0)

@@ -30,6 +30,10 @@ inline void unitconv_vec(Diag& d, std::string_view from, std::string_view to,
   unitconv_vec(d, from, to, static_cast<int>(values.size()), values.data());
 }
 
+// Every word of the units of the kind that `unit` belongs to ("s, sec, second, ..."), for
+// messages that say what is accepted; empty for an unknown unit.
+std::string unitconv_words_of_kind(std::string_view unit);
+
 // Number of units of a kind, and the size of a unit in its kind's reference unit (every kind
 // but temperature); for tests and tables.
 int unitconv_kind_size(int kind);

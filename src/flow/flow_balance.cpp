@@ -64,7 +64,11 @@ void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry
   wb.cum_face_efflux += Qf;
 
   double Qb = 0.0;
-  for (const CellFace& cf : links.string_faces) Qb += f.flux(cf.face, cf.cell) * dt;
+  double Qb_through = 0.0;  // all the water that crossed the open boundaries, in or out
+  for (const CellFace& cf : links.string_faces) {
+    Qb += f.flux(cf.face, cf.cell) * dt;
+    Qb_through += std::fabs(f.flux(cf.face, cf.cell)) * dt;
+  }
   wb.cum_bnd_efflux += Qb;
 
   double P = 0.0;
@@ -82,13 +86,21 @@ void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry
   const double Bf = S + Qf - P - E;
   const double Cb = wb.cum_storage + wb.cum_bnd_efflux - wb.cum_precip - wb.cum_evap;
   const double Cf = wb.cum_storage + wb.cum_face_efflux - wb.cum_precip - wb.cum_evap;
-  const double pct = 100.0 * Bb / std::max(std::fabs(S) + std::fabs(Qb) + P - E, 1e-10);
   // In a closed basin the storage hardly changes: a percentage of that change would turn the
   // round-off of the volume sums into a large error. Below the round-off of the volume the
   // error is given relative to the volume itself, and the line says so.
   const double volume_roundoff =
       std::fabs(volume) * std::numeric_limits<double>::epsilon() * std::max(g.ncells, 1);
   const bool of_volume = wb.max_storage < volume_roundoff;
+  // The step's error is measured against the water the step moved: its storage change and all
+  // that crossed the open boundaries. Inflow and outflow that nearly cancel leave a net efflux
+  // as small as the storage change, and the error of a steady through-flow would be a share of
+  // that near-nothing (100 %). A step that moved less than the round-off of the volume is
+  // measured against the volume, as the cumulative line is.
+  const double moved = std::fabs(S) + Qb_through + P - E;
+  const bool step_of_volume = moved < volume_roundoff;
+  const double pct = step_of_volume ? 100.0 * Bb / std::max(std::fabs(volume), 1e-10)
+                                    : 100.0 * Bb / std::max(moved, 1e-10);
   const double cum_pct =
       of_volume ? 100.0 * Cb / std::fabs(volume) : 100.0 * Cb / std::max(wb.max_storage, 1e-10);
 
@@ -102,7 +114,8 @@ void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry
           row(" Current   ", S, Qf, E, P, Bf),
           row(" Cumulative", wb.cum_storage, wb.cum_bnd_efflux, wb.cum_evap, wb.cum_precip, Cb),
           row(" Cumulative", wb.cum_storage, wb.cum_face_efflux, wb.cum_evap, wb.cum_precip, Cf),
-          " Current Water Percent Mass Error:  " + e10(pct),
+          " Current Water Percent Mass Error:  " + e10(pct) +
+              (step_of_volume ? "  (of the water volume)" : ""),
           " Cumulative Water Percent Mass Error:  " + e10(cum_pct) +
               (of_volume ? "  (of the water volume)" : "")});
 }

@@ -50,6 +50,9 @@ struct GridSettings {
   double latitude_average = 0.0;  // degrees
   int grid_modification_number = 0;
   ProjRecord grid_proj;
+  // Where the card GRID_FILE stands ("  Card GRID_FILE, line 5 of bay.kvcards"), for the
+  // messages about the grid file; empty without the card.
+  std::string grid_file_card;
 };
 
 // A node string of a mesh: its node ids in file order (segment l joins node l to node l + 1).

@@ -32,7 +32,16 @@ bool grid_cards(GridSettings& s, Diag& d, const Card& c, ControlFile& cf,
   if (c.is("GRID_MODIFICATION_NUMBER")) {
     s.grid_modification_number = card_read_int(d, c);
   } else if (c.is("GRID_FILE")) {
+    // A name with a blank in it must be quoted: unquoted, its first word alone would be the file.
+    if (c.nvalues() > 1 && !c.value(2).starts_with('!') && !c.value(2).starts_with('#')) {
+      std::string words = c.value(1);
+      for (int k = 2; k <= c.nvalues(); ++k) words += " " + c.value(k);
+      card_invalid(d, c,
+                   "  The grid file name is one word: a name with a blank in it must be quoted, "
+                   "as in GRID_FILE \"" + words + "\"");
+    }
     s.grid_file = with_directory(card_read_text(d, c), flow_path);
+    s.grid_file_card = "  Card GRID_FILE, line " + std::to_string(c.line_no) + " of " + c.file;
     if (lowercase(file_extension(s.grid_file)) == "2dm") s.grid_type = 2;
   } else if (c.is("TELESCOPING") || c.is("TELESCOPING_FILE")) {
     // Whether the grid is telescoping is decided by the file's existence at set-up.

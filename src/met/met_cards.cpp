@@ -107,6 +107,8 @@ class MetBlock {
       return true;
     }
   }
+  // Notes a card of the block that no reader of the block takes.
+  void not_taken(const Card& c) { card_not_taken(d_, c, &begin_); }
 
  private:
   Diag& d_;
@@ -138,8 +140,8 @@ void wind_curve_block(MetSettings& s, Diag& d, const Card& begin, ControlFile& c
       s.wind_file = card_read_text(d, c);
     } else if (c.is("STATION_PATH")) {
       s.wind_path = card_read_text(d, c);
-    } else if (!common_card(s, d, c, true)) {
-      projection_card(s, d, c, cf);
+    } else if (!common_card(s, d, c, true) && !projection_card(s, d, c, cf)) {
+      b.not_taken(c);
     }
   }
   if (s.wind_path.empty()) s.wind_path = dir;
@@ -161,6 +163,8 @@ void oceanweather_block(MetSettings& s, Diag& d, const Card& begin, ControlFile&
       s.pressure_path = file_directory(s.pressure_file);
     } else if (projection_card(s, d, c, cf)) {
       projection = true;
+    } else {
+      b.not_taken(c);
     }
   }
   // Oceanweather files give longitudes and latitudes.
@@ -199,8 +203,8 @@ void wind_pressure_block(MetSettings& s, Diag& d, const Card& begin, ControlFile
     } else if (c.is("OUTPUT_GRID_FILE")) {
       s.wind_grid_output_file = card_read_text(d, c);
       s.wind_grid_output_on = true;
-    } else {
-      projection_card(s, d, c, cf);
+    } else if (!projection_card(s, d, c, cf)) {
+      b.not_taken(c);
     }
   }
 }
@@ -259,8 +263,8 @@ void station_block(MetSettings& s, Diag& d, const Card& begin, ControlFile& cf) 
       st.smooth_width = w % 2 == 0 ? w + 1 : w;
     } else if (c.is("POWER_PARAMETER")) {
       st.power = std::clamp(real_at(d, c, 1), 1.0, 5.0);
-    } else {
-      projection_card(s, d, c, cf);
+    } else if (!projection_card(s, d, c, cf)) {
+      b.not_taken(c);
     }
   }
 }

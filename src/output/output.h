@@ -242,6 +242,9 @@ void save_point_close(const OutputSettings& s, Diag& d);
 // removed from the observation-cell and save-point files, so the run writes no time twice.
 void text_output_restart(OutputSettings& s, double restart_time, Diag& d);
 
+// The end of a run: the result files it wrote, and how to look at them.
+void output_files_written(const OutputSettings& s, Diag& d);
+
 // The "Global Output" block of the run summary.
 void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool salinity, Diag& d);
 

@@ -482,6 +482,7 @@ void read_save_point_block(OutputSettings& s, Diag& d, const Card& begin, Contro
       diag_screen(d, list_record("WARNING: Card " + pad_right(c.name, 37) +
                                  " not found in save point block"));
       diag_screen(d, list_record("  Check input KAV Card File. Skipping card."));
+      card_not_taken(d, c, &begin);
     }
   }
   save_point_group_parse(s, name, cell, x, y, has_xy, words);

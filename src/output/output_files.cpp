@@ -1,5 +1,6 @@
 // Result file names, the groups' output times, the switches fitted to the active components, the
 // "Global Output" summary and the output-time test.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <utility>
@@ -228,6 +229,21 @@ void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
   if (s.sw.cell_area_output)
     write_kora_scal(KoraTarget{g, iwet, s.time_ref_out, s.kora_compression}, s.sol_file,
                     s.simulation_label + "/", "Cell_Area", g.areap, "m^2", c.timehrs, 1, d);
+}
+
+void output_files_written(const OutputSettings& s, Diag& d) {
+  std::vector<std::string> files;
+  for (int g = 1; g <= n_output_groups; ++g) {
+    const OutputGroup& og = s.group(g);
+    if (og.last_written == 0 || !file_exists(og.file)) continue;
+    if (std::find(files.begin(), files.end(), og.file) == files.end()) files.push_back(og.file);
+  }
+  if (files.empty()) return;
+  Lines l = {"", "Result files written:"};
+  for (const std::string& f : files) l.push_back("  " + f);
+  l.push_back("  h5dump -H <file> lists the datasets of a file; docs/results.md shows how to read");
+  l.push_back("  them with h5py or xarray into fields on the grid, with their times as dates.");
+  diag_records(d, l);
 }
 
 void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool salinity, Diag& d) {

@@ -183,6 +183,8 @@ void flow_driver(Simulation& sim) {
   start_message(sim.flow_model.clock, sim.diag);
   flow_time_loop(sim);
   end_summary(sim.flow_model.clock, sim.run, sim.diag);
+  output_files_written(sim.flow_model.output, sim.diag);
+  card_report_not_taken(sim.diag, sim.run.control_file);
   hydro_dealloc(sim.flow_model.flow);
 }
 

@@ -82,7 +82,10 @@ void card_pass(FlowModel& m, RunControl& run, Diag& d) {
   Card c;
   while (cf.next_card(c)) {
     if (c.name.rfind("END_PARAMETERS", 0) == 0) break;
-    if (!offer_card(m, run, d, c, cf)) diag_records(d, {list_record(rtrim(c.name) + " not found")});
+    if (!offer_card(m, run, d, c, cf)) {
+      diag_records(d, {list_record(rtrim(c.name) + " not found")});
+      card_not_taken(d, c);
+    }
   }
   // The files the cards name were noted by the run set-up, every line of the file read; the grid
   // files follow from the cards and their defaults.
@@ -91,12 +94,22 @@ void card_pass(FlowModel& m, RunControl& run, Diag& d) {
                                gs.cell_latitudes_file, gs.cell_longitudes_file})
     diag_note_input(d, f);
   diag_release_pending(d);
+  // A misspelt card leaves the run without what it says: one warning that cannot be missed,
+  // repeated at the end of the run.
+  card_report_not_taken(d, run.control_file);
+  card_audit(d, run.control_file);
 }
 
 void read_grid(FlowModel& m, RunControl& run, Diag& d) {
   screen(d, "Reading Grid");
   GridSettings& s = m.grid_settings;
   if (file_exists(s.telescoping_file)) s.grid_type = 1;
+  const std::string named_by = s.grid_file_card.empty()
+                                   ? "  No GRID_FILE card: the grid file is then the control "
+                                     "file's name followed by _grid.h5"
+                                   : s.grid_file_card;
+  if (s.grid_type != 1 && !file_exists(s.grid_file))
+    diag_error(d, {"Could not find the grid file: " + s.grid_file, named_by});
   switch (s.grid_type) {
     case 0: {
       const std::string ext = file_extension(s.grid_file);
@@ -107,14 +120,14 @@ void read_grid(FlowModel& m, RunControl& run, Diag& d) {
       } else if (lowercase(ext) == "tel") {
         // GRID_FILE names a Cartesian grid; a telescoping grid has a card of its own, which a
         // user coming from the Cartesian cards would not guess from a bare refusal.
-        diag_error(d, {"Unsupported Cartesian grid file: " + s.grid_file,
+        diag_error(d, {"Unsupported Cartesian grid file: " + s.grid_file, named_by,
                        "  The file must be *.cart or *.h5",
                        "  A telescoping grid is read with the card TELESCOPING (or "
                        "TELESCOPING_FILE) in place of GRID_FILE:",
                        "  TELESCOPING " + s.grid_file});
       } else {
-        diag_error(d, {"Unsupported Cartesian grid file: " + s.grid_file,
-                       "  The file must be *.cart or *.h5"});
+        diag_error(d, {"Unsupported Cartesian grid file: " + s.grid_file, named_by,
+                       "  The file must be *.cart or *.h5 (or *.2dm for a mesh)"});
       }
       break;
     }

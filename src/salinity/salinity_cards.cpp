@@ -46,6 +46,8 @@ void read_boundary_block(SalSettings& s, Diag& d, const Card& begin, ControlFile
       r.curve_path = ds.path;
     } else if (c.is("SALINITY_CONSTANT")) {
       r.salbc = card_read_real(d, c);
+    } else {
+      card_not_taken(d, c, &begin);
     }
   }
 }

@@ -206,6 +206,7 @@ void bed_layer_block(SedSettings& s, const SedCardFiles& files, Diag& d, const C
       block_unended(d, kLayerBlock, begin, &c);
     } else {
       diag_warning(d, {"Invalid Card: ", "   " + c.name, " Found in block:", "   BED_LAYER_BEGIN"});
+      card_not_taken(d, c, &begin);
     }
   }
   if (layer(s, l).defined)

@@ -209,6 +209,7 @@ void sed_class_block(SedSettings& s, Diag& d, const Card& begin, ControlFile& cf
     } else {
       diag_warning(
           d, {"Invalid Card: ", c.name, "  Found in block: ", "    SEDIMENT_SIZE_CLASS_BEGIN"});
+      card_not_taken(d, c, &begin);
     }
   }
   if (r.diameter < 0.0)

@@ -287,9 +287,10 @@ Card block_line(Diag& d, const Card& begin, ControlFile& cf, const char* inner_b
   }
 }
 
-void unknown_keyword(Diag& d, const Card& c) {
+void unknown_keyword(Diag& d, const Card& c, const Card& begin) {
   diag_warning(d, {"WARNING: Card " + c.name + " not found",
                    "  Line " + std::to_string(c.line_no) + " of " + c.file});
+  card_not_taken(d, c, &begin);
 }
 
 bool is_end(const Card& c, const char* end) {
@@ -333,7 +334,7 @@ void schedule_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) 
       if (v > t.sched.size()) refuse(d, c, "More schedule values than control elements");
       for (int k = v; k <= t.sched.size(); k += 2) t.sched(k) = x.real(nth("schedule element", k));
     } else {
-      unknown_keyword(d, c);
+      unknown_keyword(d, c, begin);
     }
   }
 }
@@ -386,7 +387,7 @@ void tide_gate_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf)
       need(d, c, cells, "NUM_CELL_TIDE_GATE");
       for (int g = 1; g <= n; ++g) t.meth(g) = x.integer(nth("METH of gate", g));
     } else {
-      unknown_keyword(d, c);
+      unknown_keyword(d, c, begin);
     }
   }
 }
@@ -437,7 +438,7 @@ void weir_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) {
       need(d, c, cells, "NUM_CELL_WEIRS");
       for (int j = 1; j <= n; ++j) w.meth(j) = x.integer(nth("METH of weir", j));
     } else {
-      unknown_keyword(d, c);
+      unknown_keyword(d, c, begin);
     }
   }
 }
@@ -518,7 +519,7 @@ void culvert_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) {
       read_pairs(x, n, "outflow angle", v.angbay, v.angsea, kDegToRad, kNoFloor);
       s.cv_fields |= kCulvertAngles;
     } else {
-      unknown_keyword(d, c);
+      unknown_keyword(d, c, begin);
     }
   }
 }
@@ -564,7 +565,7 @@ void rubble_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) {
       r.methconst = card_read_real(d, c);
       struct_check_mound(d, c, 1.0, 1.0, r.methconst);
     } else {
-      unknown_keyword(d, c);
+      unknown_keyword(d, c, begin);
     }
   }
   if (!dataset) refuse(d, begin, "The block gives no RUBBLE_MOUND_DATASET");

@@ -70,7 +70,7 @@ std::string wse_block(const std::string& file, double level) {
 
 TEST(BoundFlow, WaterLevelBoundarySetsTheChannelLevelUnderTheRamp) {
   Channel ch(20, 5.0, 60.0, wse_block("west.bid", 0.1),
-             "RAMP_DURATION 0.05 days\nMANNING_N_CONSTANT 0.03\n");
+             "RAMP_DURATION 0.05 days\nMANNINGS_N_CONSTANT 0.03\n");
   FlowModel& m = ch.c.m;
   ASSERT_EQ(m.bound.h_str.size(), 1u);
   for (int j = 1; j <= m.bound.h_str[0].nbcells; ++j)
@@ -91,7 +91,7 @@ TEST(BoundFlow, QuarterWavePeriodOfAChannelClosedAtOneEnd) {
   const double T = 4.0 * L / std::sqrt(kGrav * H);
   const double dt = T / 80.0;
   Channel ch(nx, H, dt, wse_block("west.bid", 0.01),
-             "RAMP_DURATION 0.0001 days\nMANNING_N_CONSTANT 0.001\n");
+             "RAMP_DURATION 0.0001 days\nMANNINGS_N_CONSTANT 0.001\n");
   FlowModel& m = ch.c.m;
   const int east = nx;  // the first row's last cell
   std::vector<double> eta;

@@ -1,4 +1,5 @@
 kav_add_test(test_boundary
+  ${CMAKE_SOURCE_DIR}/tests/support/card_audit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bound_flow_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bound_nest_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bound_open_test.cpp

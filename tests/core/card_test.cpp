@@ -74,7 +74,12 @@ TEST(Cards, MissingOrUnreadableValuesAreFatal) {
   CapturedDiag cd;
   EXPECT_THROW(card_read_real_units(cd.diag, make_card("HYDRO_TIMESTEP 5 m"), "sec", "sec"),
                FatalError);
-  EXPECT_NE(cd.screen().find("Unit conversion error"), std::string::npos);
+  // A unit of another kind names the card, the word and the words the card accepts.
+  EXPECT_NE(cd.screen().find("Unit of another kind on card HYDRO_TIMESTEP: m"), std::string::npos)
+      << cd.screen();
+  EXPECT_NE(cd.screen().find("The units accepted here: s, sec, second, seconds, min"),
+            std::string::npos)
+      << cd.screen();
 }
 
 // A switch is ON or OFF, in any case; any other word, or none, stops the run naming the card, the

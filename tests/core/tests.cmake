@@ -1,6 +1,8 @@
 kav_add_test(test_core
+  ${CMAKE_SOURCE_DIR}/tests/support/card_audit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/array_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/card_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/card_reference_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clock_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/diag_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fortran_format_test.cpp

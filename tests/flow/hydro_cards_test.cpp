@@ -506,7 +506,7 @@ TEST_F(HydroCards, BadValuesStopTheRun) {
            {"HYDRO_TIMESTEP 0.0000001", "ERROR: Invalid time step:\n1e-07"},
            {"HYDRO_TIMESTEP -60", "ERROR: Invalid time step:\n-60"},
            {"HYDRO_TIMESTEP", "Missing Card Value"},
-           {"HYDRO_TIMESTEP 60 furlongs", "Unit conversion error"},
+           {"HYDRO_TIMESTEP 60 furlongs", "Unknown unit on card HYDRO_TIMESTEP: furlongs"},
            {"DRYING_DEPTH 0", "ERROR: Invalid drying depth: 0"},
            {"DRYING_DEPTH -0.1", "ERROR: Invalid drying depth: -0.1"},
            {"GRAVITY 0", "Gravity must be positive"},

@@ -1,4 +1,5 @@
 kav_add_test(test_grid
+  ${CMAKE_SOURCE_DIR}/tests/support/card_audit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid_cards_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid_cart_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid_cart_write_test.cpp

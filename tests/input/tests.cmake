@@ -1,4 +1,5 @@
 kav_add_test(test_input
+  ${CMAKE_SOURCE_DIR}/tests/support/card_audit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/free_format_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xys_read_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tsd_read_test.cpp

@@ -54,7 +54,7 @@ struct SetupBasin {
     c.setup(
         "GRID_FILE case.cart\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1000 hrs\n"
         "RAMP_DURATION 0.05 days\nTURBULENCE_MODEL CONSTANT\nEDDY_VISCOSITY_CONSTANT 0.0\n"
-        "MANNING_N_CONSTANT 0.025\n" +
+        "MANNINGS_N_CONSTANT 0.025\n" +
         wind + extra);
     c.set_level([](double, double) { return 0.0; });
   }
@@ -221,7 +221,7 @@ TEST(MetPressure, BasinBehindAWaterLevelBoundaryRisesByTheInverseBarometer) {
   c.setup(
       "GRID_FILE case.cart\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1000 hrs\n"
       "RAMP_DURATION 0.05 days\nTURBULENCE_MODEL CONSTANT\nEDDY_VISCOSITY_CONSTANT 0.0\n"
-      "MANNING_N_CONSTANT 0.03\nATM_PRESSURE_CURVE p.xys\n"
+      "MANNINGS_N_CONSTANT 0.03\nATM_PRESSURE_CURVE p.xys\n"
       "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n"
       "  WSE_END\nBOUNDARY_END\n");
   c.set_level([](double, double) { return 0.0; });
@@ -247,7 +247,7 @@ struct RainCase {
             }));
     c.setup("GRID_FILE case.cart\n" +
             basic_cards(300.0, fmt::format("RAIN_VALUE {}\nEVAPORATION_VALUE {}\n"
-                                           "WATER_BALANCE ON\nMANNING_N_CONSTANT 0.03\n",
+                                           "WATER_BALANCE ON\nMANNINGS_N_CONSTANT 0.03\n",
                                            rain, evap)));
     c.set_level([](double, double) { return 0.0; });
   }
@@ -314,7 +314,7 @@ TEST(MetRain, RainOnDryCellsIsKeptAndWetsThem) {
   c.write("case.cart",
           cart_grid(6, 4, 100.0, 100.0, [](int i, int) { return i == 1 ? -0.02 : 2.0; }));
   c.setup("GRID_FILE case.cart\n" +
-          basic_cards(60.0, "RAIN_VALUE 0.36\nWATER_BALANCE ON\nMANNING_N_CONSTANT 0.03\n"));
+          basic_cards(60.0, "RAIN_VALUE 0.36\nWATER_BALANCE ON\nMANNINGS_N_CONSTANT 0.03\n"));
   c.set_level([](double, double) { return 0.0; });
   FlowModel& m = c.m;
   ASSERT_EQ(m.flow.iwet(1), 0);

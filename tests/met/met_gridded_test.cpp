@@ -53,7 +53,7 @@ struct GriddedBasin {
     c.write("wp.txt", single_file(ni, nj, x0, y0, recs));
     c.setup(
         fmt::format("GRID_FILE case.cart\nTURBULENCE_MODEL CONSTANT\nEDDY_VISCOSITY_CONSTANT "
-                    "0.0\nMANNING_N_CONSTANT 0.025\nSIMULATION_DURATION 1000 hrs\n"
+                    "0.0\nMANNINGS_N_CONSTANT 0.025\nSIMULATION_DURATION 1000 hrs\n"
                     "{} wp.txt\nWIND_PRESSURE_GRID_PARAM {} {} {} {} 100 100\n"
                     "WIND_PRESSURE_TIME_INCREMENT 1 hrs\n{}",
                     kind, ni, nj, y0, x0, cards));
@@ -224,7 +224,7 @@ TEST(MetGridded, SetUpUnderAFileWindAndAFileStress) {
   curve.write("wd.xys", "XYS 1 2 d\n0 270\n1000 270\n");
   curve.setup(
       "GRID_FILE case.cart\nTURBULENCE_MODEL CONSTANT\nEDDY_VISCOSITY_CONSTANT 0.0\n"
-      "MANNING_N_CONSTANT 0.025\nSIMULATION_DURATION 1000 hrs\n" +
+      "MANNINGS_N_CONSTANT 0.025\nSIMULATION_DURATION 1000 hrs\n" +
       run + "WIND_SPEED_CURVE ws.xys\nWIND_DIRECTION_CURVE wd.xys\n");
   curve.set_level([](double, double) { return 0.0; });
   // A stress of 2e-4 m2/s2 given as such.

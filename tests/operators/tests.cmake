@@ -1,4 +1,5 @@
 kav_add_test(test_operators
+  ${CMAKE_SOURCE_DIR}/tests/support/card_audit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/der_coef_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/der_eval_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/der_limiters_test.cpp

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -29,6 +30,12 @@ std::string huge_single_width_grid() {
   const std::string end_word = "GRID_RESOLUTION_X_END\n";
   const size_t end = text.find(end_word);
   return text.substr(0, begin) + "GRID_RESOLUTION_X 100.0\n" + text.substr(end + end_word.size());
+}
+
+// The number of the first line that begins with `key`, as text.
+std::string line_of(const std::string& text, const std::string& key) {
+  const size_t at = text.find("\n" + key);
+  return std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<long>(at) + 1, '\n'));
 }
 
 struct BadCase {
@@ -80,6 +87,26 @@ TEST(BadInput, EachStopsWithAnErrorAndStatusOneLeavingTheInputsAlone) {
         "  TELESCOPING "},
        "other.tel",
        example("telescoping/tel.tel")},
+      // A unit word, a grid file name with a blank and a grid file that is not there: each
+      // named with its card, its line, the value and what is accepted.
+      {"misspelt unit word",
+       with_line(basin, "HYDRO_TIMESTEP", "HYDRO_TIMESTEP 600.0 secs"),
+       {"ERROR: Unknown unit on card HYDRO_TIMESTEP: secs", "  HYDRO_TIMESTEP 600.0 secs",
+        "  The units accepted here: s, sec, second, seconds, min, minute, minutes, h, hr, hrs,",
+        "  Line " + line_of(basin, "HYDRO_TIMESTEP") + " of "}},
+      {"unit word of another kind",
+       with_line(basin, "HYDRO_TIMESTEP", "HYDRO_TIMESTEP 600.0 m"),
+       {"ERROR: Unit of another kind on card HYDRO_TIMESTEP: m", "  The units accepted here: s,",
+        "  Line " + line_of(basin, "HYDRO_TIMESTEP") + " of "}},
+      {"unquoted grid file name with a blank",
+       with_line(basin, "GRID_FILE", "GRID_FILE my basin.cart"),
+       {"ERROR: Invalid Card Specification:", "GRID_FILE my basin.cart",
+        "a name with a blank in it must be quoted, as in GRID_FILE \"my basin.cart\"",
+        "  Line " + line_of(basin, "GRID_FILE") + " of "}},
+      {"grid file that is not there",
+       with_line(basin, "GRID_FILE", "GRID_FILE nothere.cart"),
+       {"ERROR: Could not find the grid file: ", "nothere.cart",
+        "  Card GRID_FILE, line " + line_of(basin, "GRID_FILE") + " of "}},
       {"node string naming the most negative int",
        mesh_cards,
        {"ERROR: Problem reading 2dm file:", "Invalid node number in node string: -2147483648"},
@@ -99,6 +126,16 @@ TEST(BadInput, EachStopsWithAnErrorAndStatusOneLeavingTheInputsAlone) {
     EXPECT_EQ(read_file(t.file(control)), c.cards);
     EXPECT_EQ(read_file(t.file(c.grid_name)), c.grid);
   }
+}
+
+// A grid file name with a blank in it is taken whole when quoted.
+TEST(BadInput, AQuotedGridFileNameMayHoldABlank) {
+  TempDir t;
+  t.write("basin.kvcards", with_line(example("basin/basin.kvcards"), "GRID_FILE",
+                                     "GRID_FILE \"my basin.cart\""));
+  t.write("my basin.cart", example("basin/basin.cart"));
+  const ProgramRun r = run_program(t, "basin.kvcards");
+  EXPECT_EQ(r.status, 0) << r.screen;
 }
 
 // In a closed basin at rest the storage hardly changes: the cumulative error is given relative

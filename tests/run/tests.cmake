@@ -1,8 +1,11 @@
 kav_add_test(test_run
+  ${CMAKE_SOURCE_DIR}/tests/support/card_audit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bad_input_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/card_report_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flow_setup_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid_forms_run_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hotstart_file_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mass_error_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hotstart_program_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hotstart_restart_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input_guard_test.cpp

@@ -67,7 +67,7 @@ struct SalChannel {
     c.write("case.cart", cart_grid(nx, ny, dx, dx, [this](int, int) { return H; }));
     write_bid(c.file("bounds.h5"), {{"West", column_ids(nx, ny, 1), times, sals},
                                     {"East", column_ids(nx, ny, nx), {0.0}, {0.0}}});
-    c.setup("GRID_FILE case.cart\n" + basic_cards(dt) + "MANNING_N_CONSTANT 0.02\n" +
+    c.setup("GRID_FILE case.cart\n" + basic_cards(dt) + "MANNINGS_N_CONSTANT 0.02\n" +
             "BOUNDARY_BEGIN\n  CELLSTRING bounds.h5 West\n  FLUX_BEGIN\n    FLUX_CONSTANT " +
             fmt::format("{}", Q) + " m^3/s\n  FLUX_END\nBOUNDARY_END\n" +
             "BOUNDARY_BEGIN\n  CELLSTRING bounds.h5 East\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n"

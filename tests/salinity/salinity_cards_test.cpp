@@ -51,7 +51,7 @@ struct CardCase {
 
 TEST(SalinityCards, Table) {
   const std::vector<CardCase> cases = {
-      {"no salinity cards leave the defaults", "MANNING_N_CONSTANT 0.02\n",
+      {"no salinity cards leave the defaults", "MANNINGS_N_CONSTANT 0.02\n",
        [](const Outcome& o) {
          EXPECT_FALSE(o.s.calc_salinity);
          EXPECT_EQ(o.s.sal_ic_type, sal_ic_constant);
@@ -59,7 +59,7 @@ TEST(SalinityCards, Table) {
          EXPECT_EQ(o.s.sal_maxit, 30);
          EXPECT_EQ(o.s.sal_schmidt, 1.0);
          EXPECT_EQ(o.s.sal_tol, 1e-5);
-         EXPECT_EQ(o.not_taken, std::vector<std::string>{"MANNING_N_CONSTANT"});
+         EXPECT_EQ(o.not_taken, std::vector<std::string>{"MANNINGS_N_CONSTANT"});
        }},
       {"a constant after a dataset turns the kind back",
        "SALINITY_IC_DATASET ic.h5 Data/Salt\nSALINITY_IC 20 ppt\n",

@@ -58,7 +58,7 @@ class ClosedBasin : public ::testing::TestWithParam<BasinRow> {};
 TEST_P(ClosedBasin, KeepsItsSaltAndItsBounds) {
   FlowCase c;
   const std::string grid = basin_grid(c, GetParam().form);
-  c.setup(grid + basic_cards(30.0, "MANNING_N_CONSTANT 0.02\nCALC_SALINITY ON\n") +
+  c.setup(grid + basic_cards(30.0, "MANNINGS_N_CONSTANT 0.02\nCALC_SALINITY ON\n") +
           "ADVECTION_SCHEME " + GetParam().scheme + "\nEDDY_VISCOSITY_CONSTANT 0.5\n");
   const GridGeometry& g = c.m.grid;
   double xmin = 1e30, xmax = -1e30, ymin = 1e30, ymax = -1e30;
@@ -154,7 +154,7 @@ TEST(SalinityChannel, FrontFollowsTheAdvectionDiffusionSolution) {
   const double dt = 30.0, U = 0.5, H = 5.0, dx = 100.0, t0 = 2.0;
   SalChannel ch(60, 2, dx, H, U * H * 2 * dx, dt, {0.0, t0, t0 + 1e-6, 100.0},
                 {30.0, 30.0, 34.0, 34.0},
-                "ADVECTION_SCHEME UPWIND\nSALINITY_IC 30 ppt\nMANNING_N_CONSTANT 0.01\n");
+                "ADVECTION_SCHEME UPWIND\nSALINITY_IC 30 ppt\nMANNINGS_N_CONSTANT 0.01\n");
   FlowModel& m = ch.c.m;
   while (m.clock.timehrs < t0 - 1e-9) ch.c.step();
   // A uniform field stays uniform while the inflow carries the same salinity.

@@ -58,7 +58,7 @@ struct SedBasinRun {
   FlowCase c;
   SedBasinRun(double hours, const std::string& cards, const std::string& extra, bool cold = true) {
     c.write("case.cart", cart_grid(10, 4, 100.0, 100.0, [](int i, int) { return 1.5 + 0.1 * i; }));
-    c.setup("GRID_FILE case.cart\n" + basic_cards(20.0, "MANNING_N_CONSTANT 0.02\n") +
+    c.setup("GRID_FILE case.cart\n" + basic_cards(20.0, "MANNINGS_N_CONSTANT 0.02\n") +
             fmt::format("SIMULATION_DURATION {} hrs\nVARIABLE_TIMESTEP OFF\nSIMULATION_LABEL run\n",
                         hours) +
             "CALC_SEDIMENT_TRANSPORT ON\n" + cards + extra);

@@ -48,7 +48,7 @@ class SedBasin : public ::testing::TestWithParam<BasinRow> {};
 TEST_P(SedBasin, KeepsItsSedimentBetweenWaterAndBed) {
   FlowCase c;
   c.write("case.cart", cart_grid(10, 6, 100.0, 100.0, [](int i, int) { return 1.5 + 0.1 * i; }));
-  c.setup("GRID_FILE case.cart\n" + basic_cards(20.0, "MANNING_N_CONSTANT 0.02\n") +
+  c.setup("GRID_FILE case.cart\n" + basic_cards(20.0, "MANNINGS_N_CONSTANT 0.02\n") +
           "CALC_SEDIMENT_TRANSPORT ON\nGLOBAL_SEDIMENT_BUDGET ON\n" + GetParam().cards);
   const GridGeometry& g = c.m.grid;
   c.set_level([](double x, double) { return 0.4 * (x - 500.0) / 1000.0; });
@@ -69,7 +69,11 @@ TEST_P(SedBasin, KeepsItsSedimentBetweenWaterAndBed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, SedBasin,
-                         ::testing::Values(BasinRow{"OneGrainSize", "CONSTANT_GRAIN_SIZE 0.15\n"},
+                         // Under the basin's Manning's n the bed and the water need more than
+                         // the default iterations at some steps to balance to the tolerance.
+                         ::testing::Values(BasinRow{"OneGrainSize",
+                                                    "CONSTANT_GRAIN_SIZE 0.15\n"
+                                                    "SEDIMENT_MAX_ITERATIONS 60\n"},
                                            BasinRow{"ThreeClasses",
                                                     "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.2 0.4\n"
                                                     "SEDIMENT_SIZE_CLASS_FRACTIONS 3 1 1 1\n"

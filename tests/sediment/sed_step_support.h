@@ -94,7 +94,7 @@ struct SedChannel {
     west.name = "West";
     west.cells = sed_column_ids(nx, ny, 1);
     write_sed_groups(c.file("bounds.h5"), {west, {"East", sed_column_ids(nx, ny, nx)}});
-    c.setup("GRID_FILE case.cart\n" + basic_cards(dt) + "MANNING_N_CONSTANT 0.02\n" +
+    c.setup("GRID_FILE case.cart\n" + basic_cards(dt) + "MANNINGS_N_CONSTANT 0.02\n" +
             "BOUNDARY_BEGIN\n  CELLSTRING bounds.h5 West\n  FLUX_BEGIN\n    FLUX_CONSTANT " +
             fmt::format("{}", Q) + " m^3/s\n  FLUX_END\nBOUNDARY_END\n" +
             "BOUNDARY_BEGIN\n  CELLSTRING bounds.h5 East\n  WSE_BEGIN\n    WSE_CONSTANT 0.0\n"

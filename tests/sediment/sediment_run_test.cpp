@@ -241,7 +241,8 @@ TEST(SedimentRun, SwitchedOffSedimentDoesNotStopTheCardPass) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.diag.find("Sediment transport is not available"), std::string::npos);
   EXPECT_NE(r.screen.find("Reading Grid"), std::string::npos) << r.screen;
-  EXPECT_NE(r.diag.find("ERROR: Could not open Cartesian grid file"), std::string::npos) << r.diag;
+  EXPECT_NE(r.diag.find("ERROR: Could not find the grid file: "), std::string::npos) << r.diag;
+  EXPECT_NE(r.diag.find("  Card GRID_FILE, line 3 of "), std::string::npos) << r.diag;
 }
 
 }  // namespace

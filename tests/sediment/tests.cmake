@@ -1,4 +1,5 @@
 kav_add_test(test_sediment
+  ${CMAKE_SOURCE_DIR}/tests/support/card_audit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sediment_cards_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sediment_bed_cards_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sediment_blocks_test.cpp

@@ -51,7 +51,7 @@ void setup(FlowCase& c, int nx, int wall, const std::string& cards, bool levels,
               {{"West", column_ids(nx, 3, 1), {}, {}}, {"East", column_ids(nx, 3, nx), {}, {}}});
     b = wse_block("West", west) + wse_block("East", east);
   }
-  c.setup("GRID_FILE case.cart\n" + basic_cards(5.0) + "MANNING_N_CONSTANT 0.02\n" + b + cards);
+  c.setup("GRID_FILE case.cart\n" + basic_cards(5.0) + "MANNINGS_N_CONSTANT 0.02\n" + b + cards);
 }
 
 int cell(const FlowCase& c, int nx, int i, int j) {
@@ -222,7 +222,7 @@ TEST(StructRuns, SteadyFlowThroughARubbleMoundLosesTheForchheimerHead) {
             {{"West", column_ids(nx, 2, 1), {}, {}}, {"East", column_ids(nx, 2, nx), {}, {}}});
   c.write("case.cart", cart_grid(nx, 2, kDx, kDx, [](int, int) { return 3.0; }));
   // A channel two cells wide; mound columns 8 to 13 of rock 0.5 m, porosity 0.4, method 1.
-  c.setup("GRID_FILE case.cart\n" + basic_cards(5.0) + "MANNING_N_CONSTANT 0.01\n" +
+  c.setup("GRID_FILE case.cart\n" + basic_cards(5.0) + "MANNINGS_N_CONSTANT 0.01\n" +
           "BOUNDARY_BEGIN\n  CELLSTRING bounds.h5 West\n  FLUX_BEGIN\n    FLUX_CONSTANT 6.0 "
           "m^3/s\n  FLUX_END\nBOUNDARY_END\n" +
           wse_block("East", 0.0) +

@@ -23,7 +23,7 @@ void basins(FlowCase& c, bool wall, const std::string& cards) {
   for (int n = 0; n < 21; ++n) t += wall && n % 7 == 3 ? "0\n" : "1\n";
   c.write("case.cart", t + "GRID_ACTIVITY_END\n");
   c.setup("GRID_FILE case.cart\n" + basic_cards(5.0) +
-          "MANNING_N_CONSTANT 0.02\nCALC_SALINITY ON\nSALINITY_IC 30.0 ppt\n" + cards);
+          "MANNINGS_N_CONSTANT 0.02\nCALC_SALINITY ON\nSALINITY_IC 30.0 ppt\n" + cards);
   c.set_level([](double x, double) { return x < 35.0 ? 0.5 : 0.0; });
 }
 

@@ -1,4 +1,5 @@
 kav_add_test(test_structures
+  ${CMAKE_SOURCE_DIR}/tests/support/card_audit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/struct_cards_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/struct_setup_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/struct_formula_test.cpp

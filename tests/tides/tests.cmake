@@ -7,6 +7,7 @@ add_custom_target(tide_tables
   COMMENT "Regenerating src/tides/tide_tables.cpp")
 
 kav_add_test(test_tides
+  ${CMAKE_SOURCE_DIR}/tests/support/card_audit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/nest_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tdb_adcirc_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tdb_grid_test.cpp

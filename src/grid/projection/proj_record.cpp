@@ -136,8 +136,9 @@ void proj_horiz_block(ProjRecord& p, Diag& d, const Card& begin, ControlFile& cf
                      "  horizontal projection block", where(c)});
     } else if (is_begin(c) || is_end_parameters(c)) {
       missing_end(d, kBlock, begin, &c);
+    } else {
+      card_not_taken(d, c, &begin);
     }
-    // Any other card inside the block is not the block's and is passed over.
   }
 
   if (p.horiz_system == kSystemStatePlane && p.zone == 0)
@@ -173,6 +174,8 @@ void proj_vert_block(ProjRecord& p, Diag& d, const Card& begin, ControlFile& cf)
                      "  vertical projection block", where(c)});
     } else if (is_begin(c) || is_end_parameters(c)) {
       missing_end(d, kBlock, begin, &c);
+    } else {
+      card_not_taken(d, c, &begin);
     }
   }
 }

@@ -1,0 +1,84 @@
+// The water balance lines of whole runs: the step's error is a share of the water the step
+// moved, so a healthy through-flow shows a small error at every step, not 100 %.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace kav {
+namespace {
+
+using testing::TempDir;
+
+struct BalanceLine {
+  double value = 0.0;
+  bool of_volume = false;
+};
+
+std::vector<BalanceLine> lines_of(const std::string& diag, const std::string& title) {
+  std::vector<BalanceLine> out;
+  std::istringstream in(diag);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t at = line.find(title);
+    if (at == std::string::npos) continue;
+    out.push_back({std::strtod(line.c_str() + at + title.size(), nullptr),
+                   line.find("(of the water volume)") != std::string::npos});
+  }
+  return out;
+}
+
+// The channel example: a river flood through a channel held at the sea end. Inflow and outflow
+// nearly cancel at every step, so its storage change and net efflux are both small beside the
+// water that crosses the ends; the current error of each step stays as small as the cumulative
+// error of the run.
+TEST(MassError, ThroughFlowShowsASmallErrorAtEveryStep) {
+  TempDir t;
+  testing::copy_example(t, "channel");
+  const testing::ProgramOutcome r = testing::run_kav2d(t, "channel.kvcards");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::string diag = testing::read_file(t.file("KAV_DIAG.txt"));
+  const std::vector<BalanceLine> current = lines_of(diag, "Current Water Percent Mass Error:");
+  const std::vector<BalanceLine> cumulative =
+      lines_of(diag, "Cumulative Water Percent Mass Error:");
+  ASSERT_EQ(current.size(), 144u);  // one per step: 12 hours of 300 s
+  ASSERT_EQ(cumulative.size(), current.size());
+  double worst = 0.0;
+  for (const BalanceLine& b : current) {
+    EXPECT_FALSE(b.of_volume);
+    worst = std::max(worst, std::fabs(b.value));
+  }
+  // 100 % at every step before the error was measured against the water that crossed the ends.
+  EXPECT_LT(worst, 1e-3);
+  EXPECT_LT(std::fabs(cumulative.back().value), 0.01);
+}
+
+// A closed basin at rest moves no water: both errors are given relative to the water volume,
+// and say so.
+TEST(MassError, ABasinAtRestIsMeasuredAgainstItsVolume) {
+  TempDir t;
+  testing::copy_example(t, "basin");
+  std::string cards = testing::read_file(t.file("basin.kvcards"));
+  cards = std::regex_replace(cards, std::regex("SIMULATION_DURATION +12.0"),
+                             "WATER_BALANCE ON\nSIMULATION_DURATION 2.0");
+  t.write("basin.kvcards", cards);
+  const testing::ProgramOutcome r = testing::run_kav2d(t, "basin.kvcards");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::string diag = testing::read_file(t.file("KAV_DIAG.txt"));
+  const std::vector<BalanceLine> current = lines_of(diag, "Current Water Percent Mass Error:");
+  ASSERT_EQ(current.size(), 12u);
+  for (const BalanceLine& b : current) {
+    EXPECT_TRUE(b.of_volume);
+    EXPECT_LT(std::fabs(b.value), 1e-6);
+  }
+}
+
+}  // namespace
+}  // namespace kav
