@@ -7,7 +7,7 @@ packages=(
   libhdf5-dev hdf5-tools libaec-dev zlib1g-dev
   libgctp-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  proj-bin python3-h5py
+  proj-bin python3-h5py python3-xarray  # the results guide's snippets are run by a test
   xtide-data tcd-utils  # published tidal tables that the tides tests compare against
   clang-14 clang libclang-rt-14-dev libomp-14-dev  # fuzz targets (libFuzzer) and ThreadSanitizer
 )
