@@ -15,17 +15,8 @@ namespace {
 
 constexpr double kFloor = 1e-6;
 
-// The pressure gradient of a wet triangle by weighted least squares (weights 1/d) over its wet
-// face neighbours and the cells sharing one of its nodes; false when they lie on one line.
-//
-// On triangles the divergence theorem with face values interpolated between the two centres is
-// only first-order: its error, about a sixth of the cell size times the curvature of the level,
-// changes sign between neighbouring triangles. The momentum interpolation of the face fluxes
-// takes this gradient out of the cell velocities and puts back the difference across the face,
-// so the error does not cancel in the divergence: it acts as a diffusion of the level with a
-// coefficient of order g h dt, whatever the cell size, and a long wave lost a fifth of its
-// amplitude per period more than on quadrilaterals. The least-squares fit is exact for a linear
-// level and its error is not tied to the orientation of the triangle.
+// A least-squares fit (weights 1/d) of the gradient of p in a wet triangle over its wet face
+// neighbours and the cells sharing one of its nodes; false when they lie on one line.
 bool triangle_pressure_gradient(const FlowState& f, const GridGeometry& g, int i, double& gx,
                                 double& gy) {
   const int nface = g.ncface(i);
@@ -136,13 +127,47 @@ void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>&
       sx += g.dsx(k, i) * f.pk(k, i);
       sy += g.dsy(k, i) * f.pk(k, i);
     }
-    f.dpx(i) = sx / g.areap(i);
-    f.dpy(i) = sy / g.areap(i);
+    f.dpx(i) = f.dpfx(i) = sx / g.areap(i);
+    f.dpy(i) = f.dpfy(i) = sy / g.areap(i);
     double gx = 0.0, gy = 0.0;
     if (mesh && g.ncface(i) == 3 && f.iwet(i) == 1 && triangle_pressure_gradient(f, g, i, gx, gy)) {
-      f.dpx(i) = gx;
-      f.dpy(i) = gy;
+      f.dpfx(i) = gx;
+      f.dpfy(i) = gy;
     }
+  }
+  // The pressure gradient of a wet triangle stays the divergence theorem, the partner of the
+  // divergence of the face fluxes that keeps an implicit step from creating energy (a gradient
+  // fitted by least squares in its place fed a grid-scale mode under a tide on a fine step). Its
+  // face levels, though, are reconstructed from the fitted gradients of the two sides, carried to
+  // the face centre, so that it is exact for a linear level: with the levels interpolated between
+  // the two centres its error, about a sixth of the cell size times the curvature of the level,
+  // changes sign between neighbouring triangles, and the momentum interpolation of the face
+  // fluxes turns it into a diffusion of the level of order g h dt, whatever the cell size (a long
+  // wave lost a fifth of its amplitude per period more than on quadrilaterals). A face to a
+  // wall, a boundary or a dry cell takes the triangle's own reconstruction, since the level
+  // behind it says nothing of the slope along the face (a filled channel kept a current in a
+  // triangle along its wall). Interior faces are not held between the two centres' levels, which
+  // would undo the reconstruction for a linear level on a skewed pair.
+  if (!mesh) return;
+#pragma omp parallel for schedule(static) num_threads(loop_threads(ncells))
+  for (int i = 1; i <= ncells; ++i) {
+    if (g.ncface(i) != 3 || f.iwet(i) != 1) continue;
+    double sx = 0.0;
+    double sy = 0.0;
+    for (int k = 1; k <= 3; ++k) {
+      const int n = g.cell2cell(k, i);
+      double pf = f.p(i) + f.dpfx(i) * g.rx(k, i) + f.dpfy(i) * g.ry(k, i);
+      if (n <= ncells && f.iwet(n) == 1) {
+        const int kn = g.kface_nb(k, i);
+        const double c = c2f(k, i);
+        pf = (1.0 - c) * (f.p(i) + f.dpfx(i) * g.rpx(k, i) + f.dpfy(i) * g.rpy(k, i)) +
+             c * (f.p(n) + f.dpfx(n) * g.rpx(kn, n) + f.dpfy(n) * g.rpy(kn, n));
+      }
+      sx += g.dsx(k, i) * pf;
+      sy += g.dsy(k, i) * pf;
+    }
+    f.dpx(i) = sx / g.areap(i);
+    f.dpy(i) = sy / g.areap(i);
   }
 }
 

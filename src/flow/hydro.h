@@ -135,7 +135,10 @@ struct FlowState {
   Array2<double> flux, flux1;  // m3/s through each face
   Array1<double> p, p1;        // grav times water level
   Array2<double> pk;           // p at the faces
-  Array1<double> dpx, dpy;
+  Array1<double> dpx, dpy;     // gradient of p, by the divergence theorem
+  // A least-squares fit of the gradient of p in wet triangles, from which their face levels are
+  // reconstructed (the divergence-theorem gradient elsewhere).
+  Array1<double> dpfx, dpfy;
   Array1<double> eta;    // water surface elevation, -999 in dry cells
   Array1<double> uv;     // current speed
   Array1<double> h, h1;  // total depth

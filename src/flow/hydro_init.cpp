@@ -27,14 +27,14 @@ bool three_levels_possible(const HydroSettings& s) {
 std::array<Array2<double>*, 7> run_face_arrays(FlowState& f) {
   return {&f.flux, &f.flux1, &f.pk, &f.hk, &f.acoef, &f.facevel, &f.visk};
 }
-std::array<Array1<double>*, 44> run_cell_arrays(FlowState& f) {
+std::array<Array1<double>*, 46> run_cell_arrays(FlowState& f) {
   return {&f.p,         &f.p1,        &f.dpx,       &f.dpy,       &f.eta,       &f.uv,   &f.h,
           &f.h1,        &f.u,         &f.u1,        &f.dux,       &f.duy,       &f.v,    &f.v1,
           &f.dvx,       &f.dvy,       &f.su,        &f.sv,        &f.sp,        &f.spu,  &f.spv,
           &f.stat_src1, &f.stat_src2, &f.stat_src3, &f.stat_src4, &f.stat_src5, &f.pp,   &f.dppx,
           &f.dppy,      &f.anbap,     &f.dap,       &f.ddapx,     &f.ddapy,     &f.uhat, &f.duhatx,
           &f.duhaty,    &f.vhat,      &f.dvhatx,    &f.dvhaty,    &f.rsp,       &f.rsu,  &f.rsv,
-          &f.vis,       &f.hdry};
+          &f.vis,       &f.hdry,      &f.dpfx,      &f.dpfy};
 }
 
 void water_properties(HydroSettings& s) {

@@ -172,13 +172,11 @@ TEST(AnnulusTide, QuadrilateralsAndTrianglesFollowTheAnalyticTide) {
 }
 
 // On a fine step the time scheme hardly damps, and the basin must not create energy: in every
-// period the work done through the outer arc is at least the energy gained. The least-squares
-// pressure gradient of wet triangles is not the transpose of the divergence of the face fluxes
-// and feeds a mode that takes the current from 3 cm/s to 0.75 m/s within four periods (energy
-// created in the third period). Disabled until that is mended: a gradient that keeps the fit
-// only on the level smoothed through the nodes passed this test and the seiche test, but left a
-// current of 1.7 mm/s in a triangle of a channel filled to rest (OpenAtRest), so it was not kept.
-TEST(AnnulusTide, DISABLED_TrianglesCreateNoEnergyOnAFineStep) {
+// period the work done through the outer arc is at least the energy gained. A least-squares
+// pressure gradient of wet triangles, which is not the partner of the divergence of the face
+// fluxes, fed a mode that took the current from 3 cm/s to 0.75 m/s within four periods (energy
+// created in the third period).
+TEST(AnnulusTide, TrianglesCreateNoEnergyOnAFineStep) {
   const AnnulusRun r = run_annulus(Cells::triangles, "", 8, 8, 300, 4);
   for (size_t p = 2; p < r.energy.size(); ++p) {
     EXPECT_GT(r.dissipated(p), 0.0) << "period " << p;
