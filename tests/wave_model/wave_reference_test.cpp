@@ -75,9 +75,9 @@ std::vector<double> run(bool current) {
   c->run();
   const WaveModel& w = c->w;
   std::vector<double> v;
-  for (const auto* a : {&w.wave_height_pass, &w.wave_period, &w.wave_dir, &w.wave_dissip,
-                        &w.wave_rs_x, &w.wave_rs_y, &w.wave_field_block2, &w.wave_period2,
-                        &w.wave_dir2, &w.wave_eta_in})
+  for (const auto* a :
+       {&w.wave_height_pass, &w.wave_period, &w.wave_dir, &w.wave_dissip, &w.wave_rs_x,
+        &w.wave_rs_y, &w.wave_field_block2, &w.wave_period2, &w.wave_dir2, &w.wave_eta_in})
     for (int i = 1; i <= kCols; ++i)
       for (int j = 1; j <= kRows; ++j) v.push_back((*a)(i, j));
   for (int i = 1; i <= kCols; ++i)
