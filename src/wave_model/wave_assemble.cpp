@@ -217,6 +217,7 @@ int wave_column_assemble(WaveModel& w, int i, int j1, int j2, double f, double d
                                     std::tanh(std::sqrt(g * hrow) / (u10 + 0.01)) / dth
                               : 1.0 / dth;
 
+    WaveKinematics kpl_prev;  // the upper edge of the bin before
     for (int d = kf; d <= kl; ++d) {
       const int r = (j - j1) * nb + (d - kf) + 1;
       const double th = w.wave_dir_angle(d), cs = w.wave_dir_cos(d), sn = w.wave_dir_sin(d);
@@ -234,9 +235,12 @@ int wave_column_assemble(WaveModel& w, int i, int j1, int j2, double f, double d
 
       const auto b = static_cast<size_t>(d - kf);
       const WaveKinematics km =
-          wave_dispersion_dir(pt, th - 0.5 * dth, dirs.cos_lo[b], dirs.sin_lo[b]);
+          d > kf && dirs.hi_is_next_lo[b - 1]
+              ? kpl_prev
+              : wave_dispersion_dir(pt, th - 0.5 * dth, dirs.cos_lo[b], dirs.sin_lo[b]);
       const WaveKinematics kpl =
           wave_dispersion_dir(pt, th + 0.5 * dth, dirs.cos_hi[b], dirs.sin_hi[b]);
+      kpl_prev = kpl;
       const bool reuse = pt.still_usable && same_wave(km, pt.still) && same_wave(kpl, pt.still);
       const EdgeTerms et = reuse ? still : edge_terms(km, kpl, h0, g);
       const double ka = et.ka, cga = et.cga, kha = et.kha, na = et.na;

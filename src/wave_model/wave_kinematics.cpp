@@ -16,6 +16,7 @@ const WaveDirTable& wave_dir_table(WaveModel& w) {
   if (same) return t;
   t.key.assign(1, dth);
   for (auto* v : {&t.cos_c, &t.sin_c, &t.cos_lo, &t.sin_lo, &t.cos_hi, &t.sin_hi}) v->clear();
+  t.hi_is_next_lo.clear();
   for (int d = kf; d <= kl; ++d) {
     // The angles as the relation's callers form them, so that the values are theirs to the bit.
     const double th = w.wave_dir_angle(d), lo = th - 0.5 * dth, hi = th + 0.5 * dth;
@@ -26,6 +27,7 @@ const WaveDirTable& wave_dir_table(WaveModel& w) {
     t.sin_lo.push_back(std::sin(lo));
     t.cos_hi.push_back(std::cos(hi));
     t.sin_hi.push_back(std::sin(hi));
+    t.hi_is_next_lo.push_back(d < kl && hi == w.wave_dir_angle(d + 1) - 0.5 * dth);
   }
   return t;
 }

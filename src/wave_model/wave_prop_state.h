@@ -68,6 +68,9 @@ struct WaveSystem {
 struct WaveDirTable {
   std::vector<double> key;  // the width and the centre angles the table was made for
   std::vector<double> cos_c, sin_c, cos_lo, sin_lo, cos_hi, sin_hi;
+  // Whether a bin's upper edge is, to the bit, the next bin's lower edge (whose wave is then the
+  // same and need not be solved again).
+  std::vector<char> hi_is_next_lo;
 };
 
 struct WaveProp {
