@@ -8,19 +8,15 @@
 // BM_WavePropagationSmall is the same beach 20 rows wide, short enough to run under callgrind:
 //   valgrind --tool=callgrind build-bench/bench_wave_prop --benchmark_filter=Small/1/0
 //
-// Measured on a shared 8-core machine under a load average of about 27 to 36 from other
-// builds, one iteration each (wall time; the figures are pessimistic and noisy):
-//   1 thread                          26.6 s   3.36 M variable-sweeps/s/thread, 0.59 M cells/s
-//   2 threads, OMP_WAIT_POLICY=passive 23.1 s  1.94 M variable-sweeps/s/thread, 0.68 M cells/s
-//   4 threads, passive                33.2 s   0.67 M variable-sweeps/s/thread
-//   8 threads, passive                33.7 s   0.33 M variable-sweeps/s/thread
-//   2 threads, default (spinning) wait 163 s; 4 threads over 600 s (stopped)
-// Every run makes 5.67 sweeps per variable. A profile of the 1-thread run (perf, 199 Hz) puts
-// about 72 % of the time in the dispersion relation and the assembly's functions (pow 27 %,
-// wave_dispersion_current 15 %, expm1 and tanh 17 %, sincos 8 %, exp 4 %), 7 % in the assembly
-// itself and only about 6 % in the point solver's sweep, which is all the threads share: the
-// speed-up cannot exceed about 1.06 (the differences above are the machine's noise), and a
-// spinning wait on an oversubscribed machine costs far more than that.
+// Instructions of wave_propagate in the 20-row case at 1 thread (callgrind, which a busy machine
+// does not disturb), before and after the dispersion relation's direction-free part, its edge
+// terms and the bins' sines and cosines were made once per cell and frequency:
+//   no current   8.57 G -> 2.82 G (3.04 times fewer)
+//   0.5 m/s      11.94 G -> 6.51 G (1.83 times fewer)
+// The full case at 1 thread on a machine under a load average of about 30 (wall time; CPU time
+// in brackets): 56.3 s (16.0 s) -> 15.9 s (4.4 s) without a current, 106 s (27.8 s) -> 37.4 s
+// (16.2 s) with one. With the relation shared, the point solver's sweep, which is all the
+// threads share, is a larger part; an earlier loaded run found no gain from more threads.
 #include <benchmark/benchmark.h>
 
 #include <memory>
