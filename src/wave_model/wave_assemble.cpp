@@ -15,6 +15,33 @@ double sq(double x) {
   return x * x;
 }
 
+// The terms the refraction and the sources take from the waves at a bin's lower and upper
+// edges (km, kpl) in depth h0.
+struct EdgeTerms {
+  double rfac_lo = 0.0, rfac_hi = 0.0, ka = 0.0, cga = 0.0, kha = 0.0, na = 0.0;
+  double tanh_kha = 0.0, sinh2_kha = 0.0;  // tanh(kha), sinh(min(5, kha))^2
+};
+
+EdgeTerms edge_terms(const WaveKinematics& km, const WaveKinematics& kpl, double h0, double g) {
+  auto rfac = [&](const WaveKinematics& e) {
+    return 0.5 * g * e.k * e.k / (e.sigma * sq(std::cosh(std::min(10.0, e.k * h0))));
+  };
+  EdgeTerms t;
+  t.rfac_lo = rfac(km);
+  t.rfac_hi = rfac(kpl);
+  t.ka = 0.5 * (km.k + kpl.k);
+  t.cga = 0.5 * (km.cg + kpl.cg);
+  t.kha = t.ka * h0;
+  t.na = (km.cg + kpl.cg) / (km.c + kpl.c);
+  t.tanh_kha = std::tanh(t.kha);
+  t.sinh2_kha = sq(std::sinh(std::min(5.0, t.kha)));
+  return t;
+}
+
+bool same_wave(const WaveKinematics& a, const WaveKinematics& b) {
+  return a.k == b.k && a.sigma == b.sigma && a.c == b.c && a.cg == b.cg;
+}
+
 double brk_model(WaveModel& w, int code, int i, int m, int j, bool model_b) {
   WaveProp& p = w.prop;
   w.wave_break_flag(i, j) = 0;
@@ -107,6 +134,7 @@ int wave_column_assemble(WaveModel& w, int i, int j1, int j2, double f, double d
   }
 
   const auto& dn = w.wave_depth_node;
+  const WaveDirTable& dirs = wave_dir_table(w);
   auto cidx = [&](int m, int side, int d) {
     return static_cast<size_t>((m * 2 + side - 1) * nb + (d - kf));
   };
@@ -129,6 +157,18 @@ int wave_column_assemble(WaveModel& w, int i, int j1, int j2, double f, double d
     const double dxh = 0.5 * ((dn(i + 1, j) + dn(i + 1, j + 1)) - (dn(i, j + 1) + dn(i, j)));
     const double dyh = 0.5 * ((dn(i + 1, j + 1) + dn(i, j + 1)) - (dn(i + 1, j) + dn(i, j)));
     const bool interior = j != j1 && j != j2;
+
+    // The dispersion relation's direction-free part. Where the current does not count (none, or
+    // across the bin), both edges of a bin carry the wave without current, and so do their
+    // terms, made here once for the cell.
+    const WaveDispersionPoint pt = wave_dispersion_point(h0, U, V, om);
+    EdgeTerms still;
+    double still_sinh_2kha = 0.0, still_cosh_2kha = 0.0;
+    if (pt.still_usable) {
+      still = edge_terms(pt.still, pt.still, h0, g);
+      still_sinh_2kha = std::sinh(std::min(5.0, 2.0 * still.kha));
+      still_cosh_2kha = std::cosh(std::min(10.0, 2.0 * still.kha));
+    }
 
     // The row's source quantities.
     double T = i >= 2 ? w.wave_period(i - 1, j) : w.wave_tp;
@@ -177,6 +217,7 @@ int wave_column_assemble(WaveModel& w, int i, int j1, int j2, double f, double d
                                     std::tanh(std::sqrt(g * hrow) / (u10 + 0.01)) / dth
                               : 1.0 / dth;
 
+    WaveKinematics kpl_prev;  // the upper edge of the bin before
     for (int d = kf; d <= kl; ++d) {
       const int r = (j - j1) * nb + (d - kf) + 1;
       const double th = w.wave_dir_angle(d), cs = w.wave_dir_cos(d), sn = w.wave_dir_sin(d);
@@ -192,20 +233,24 @@ int wave_column_assemble(WaveModel& w, int i, int j1, int j2, double f, double d
       const double rlo = (cglo * sn + vlo) / dy, rhi = (cghi * sn + vhi) / dy;
       const double W = interior ? kp / (2.0 * om) * (ax / (dy * dy) + A / (ds * ds)) : 0.0;
 
-      const WaveKinematics km = wave_dispersion_current(th - 0.5 * dth, h0, U, V, om);
-      const WaveKinematics kpl = wave_dispersion_current(th + 0.5 * dth, h0, U, V, om);
-      auto rfac = [&](const WaveKinematics& e) {
-        return 0.5 * g * e.k * e.k / (e.sigma * sq(std::cosh(std::min(10.0, e.k * h0))));
-      };
-      const double ka = 0.5 * (km.k + kpl.k), cga = 0.5 * (km.cg + kpl.cg), kha = ka * h0;
-      const double na = (km.cg + kpl.cg) / (km.c + kpl.c);
-      auto crate = [&](double t, const WaveKinematics& e) {
-        const double st = std::sin(t), ct = std::cos(t);
+      const auto b = static_cast<size_t>(d - kf);
+      const WaveKinematics km =
+          d > kf && dirs.hi_is_next_lo[b - 1]
+              ? kpl_prev
+              : wave_dispersion_dir(pt, th - 0.5 * dth, dirs.cos_lo[b], dirs.sin_lo[b]);
+      const WaveKinematics kpl =
+          wave_dispersion_dir(pt, th + 0.5 * dth, dirs.cos_hi[b], dirs.sin_hi[b]);
+      kpl_prev = kpl;
+      const bool reuse = pt.still_usable && same_wave(km, pt.still) && same_wave(kpl, pt.still);
+      const EdgeTerms et = reuse ? still : edge_terms(km, kpl, h0, g);
+      const double ka = et.ka, cga = et.cga, kha = et.kha, na = et.na;
+      auto crate = [&](double st, double ct, double rfac, const WaveKinematics& e) {
         return fgrav *
                ((st * ct * dxu + st * st * dxv) / ds - (st * ct * dyv + ct * ct * dyu) / dy +
-                rfac(e) * (st * dxh / ds - ct * dyh / dy) / e.k);
+                rfac * (st * dxh / ds - ct * dyh / dy) / e.k);
       };
-      const double cm = crate(th - 0.5 * dth, km), cpl = crate(th + 0.5 * dth, kpl);
+      const double cm = crate(dirs.sin_lo[b], dirs.cos_lo[b], et.rfac_lo, km),
+                   cpl = crate(dirs.sin_hi[b], dirs.cos_hi[b], et.rfac_hi, kpl);
       const double E = 2.0 * kp / (om * dy * dy);
       const double Dy = E * A, Elo = E * (0.5 * A - ccglo), Ehi = E * (0.5 * A - ccghi);
       const double Dth = kp * ka * cga / (dth * dth);
@@ -219,7 +264,7 @@ int wave_column_assemble(WaveModel& w, int i, int j1, int j2, double f, double d
                   std::min(2.0, (1.0 + 0.3 * u10) /
                                     std::sqrt(u10 * u10 + 2.0 * u10 * cglo * std::cos(phi - phid) +
                                               cglo * cglo + 0.1)) /
-                  std::tanh(kha) * std::pow(x, 1.5);
+                  et.tanh_kha * std::pow(x, 1.5);
       if (w.wave_march_flag == 0) wc /= 1.0 + 5.0 * std::tanh(w.wave_hinc(j));
       double G = 0.0;
       if (w.wave_march_flag == 0 && u10 >= 0.1) {
@@ -241,22 +286,23 @@ int wave_column_assemble(WaveModel& w, int i, int j1, int j2, double f, double d
         }
       }
       G *= std::sqrt(gd);
-      const double ff = hb * fb * cf / sq(std::sinh(std::min(5.0, kha)));
+      const double ff = hb * fb * cf / et.sinh2_kha;
       if (w.wave_spec_flag == 3 && code == 2) G = wc = 0.0;
       if (u10 < 0.01 && w.wave_march_flag == 0) wc = 0.0;
       const double vd =
-          o.imud >= 0 ? kv * mv / (clo * clo)
-                      : ka * ka * mv * cga / (2.0 * kha + std::sinh(std::min(5.0, 2.0 * kha)));
+          o.imud >= 0
+              ? kv * mv / (clo * clo)
+              : ka * ka * mv * cga /
+                    (2.0 * kha + (reuse ? still_sinh_2kha : std::sinh(std::min(5.0, 2.0 * kha))));
       double S = vd + ff - G + std::max(db, wc);
       if (nl) {
         const double n0p = n0 + 1e-10;
         if (kha < w.wave_pi) {
           const double nm = d > kf ? p.col_spec(j, d - 1) : n0;
           const double npl = d < kl ? p.col_spec(j, d + 1) : n0;
-          const double X = (((sq(2.0 * na - 1.0) * std::cosh(std::min(10.0, 2.0 * kha)) + 1.0) *
-                             0.5 / (na * na)) -
-                            1.0) /
-                           na / om;
+          const double cosh_2kha = reuse ? still_cosh_2kha : std::cosh(std::min(10.0, 2.0 * kha));
+          const double X =
+              (((sq(2.0 * na - 1.0) * cosh_2kha + 1.0) * 0.5 / (na * na)) - 1.0) / na / om;
           S -= n2 * fnl * ka * ka * ka * X * std::pow(na, 4) *
                (nm * nm * nm - 2.0 * n0 * n0 * n0 + npl * npl * npl) / n0p;
         }

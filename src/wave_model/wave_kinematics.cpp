@@ -6,15 +6,54 @@
 
 namespace kav {
 
+const WaveDirTable& wave_dir_table(WaveModel& w) {
+  WaveDirTable& t = w.prop.dirs;
+  const int kf = w.wave_dir_first, kl = w.wave_dir_last;
+  const double dth = w.wave_dtheta;
+  bool same = t.key.size() == static_cast<size_t>(std::max(0, kl - kf + 1) + 1) && t.key[0] == dth;
+  for (int d = kf; same && d <= kl; ++d)
+    same = t.key[static_cast<size_t>(d - kf + 1)] == w.wave_dir_angle(d);
+  if (same) return t;
+  t.key.assign(1, dth);
+  for (auto* v : {&t.cos_c, &t.sin_c, &t.cos_lo, &t.sin_lo, &t.cos_hi, &t.sin_hi}) v->clear();
+  t.hi_is_next_lo.clear();
+  for (int d = kf; d <= kl; ++d) {
+    // The angles as the relation's callers form them, so that the values are theirs to the bit.
+    const double th = w.wave_dir_angle(d), lo = th - 0.5 * dth, hi = th + 0.5 * dth;
+    t.key.push_back(th);
+    t.cos_c.push_back(std::cos(th));
+    t.sin_c.push_back(std::sin(th));
+    t.cos_lo.push_back(std::cos(lo));
+    t.sin_lo.push_back(std::sin(lo));
+    t.cos_hi.push_back(std::cos(hi));
+    t.sin_hi.push_back(std::sin(hi));
+    t.hi_is_next_lo.push_back(d < kl && hi == w.wave_dir_angle(d + 1) - 0.5 * dth);
+  }
+  return t;
+}
+
+namespace {
+
+// The wave of bin d at a point, from the point's direction-free part and the table.
+WaveKinematics at_bin(const WaveDispersionPoint& pt, const WaveModel& w, const WaveDirTable& t,
+                      int d) {
+  const auto b = static_cast<size_t>(d - w.wave_dir_first);
+  return wave_dispersion_dir(pt, w.wave_dir_angle(d), t.cos_c[b], t.sin_c[b]);
+}
+
+}  // namespace
+
 void wave_sigma_rows(WaveModel& w, int i, int j1, int j2, int s) {
   WaveProp& p = w.prop;
   const double omega = w.wave_two_pi * w.wave_freq(s);
   const int kf = w.wave_dir_first, kl = w.wave_dir_last;
+  const WaveDirTable& t = wave_dir_table(w);
   auto at = [&](int ic, int j, bool keep_k) {
     const double h = std::max(0.01, w.wave_depth_local(ic, j));
     const double u = w.wave_curr_u_local(ic, j), v = w.wave_curr_v_local(ic, j);
+    const WaveDispersionPoint pt = wave_dispersion_point(h, u, v, omega);
     for (int d = kf; d <= kl; ++d) {
-      const WaveKinematics r = wave_dispersion_current(w.wave_dir_angle(d), h, u, v, omega);
+      const WaveKinematics r = at_bin(pt, w, t, d);
       if (keep_k) {
         p.sigma_cur(j, d) = r.sigma;
         p.k(j, s, d) = r.k;
@@ -42,11 +81,13 @@ void wave_face_celerity(WaveModel& w, int i, int j1, int j2, double f) {
   auto idx = [&](int m, int side, int d) {
     return static_cast<size_t>((m * 2 + side - 1) * nb + (d - kf));
   };
+  const WaveDirTable& t = wave_dir_table(w);
   auto corner = [&](int ic, int jc, int m, int side) {
     const double h = std::max(0.01, w.wave_depth_node(ic, jc));
+    const WaveDispersionPoint pt =
+        wave_dispersion_point(h, p.node_u(ic, jc), p.node_v(ic, jc), omega);
     for (int d = kf; d <= kl; ++d) {
-      const WaveKinematics r = wave_dispersion_current(w.wave_dir_angle(d), h, p.node_u(ic, jc),
-                                                       p.node_v(ic, jc), omega);
+      const WaveKinematics r = at_bin(pt, w, t, d);
       p.node_c[idx(m, side, d)] = r.c;
       p.node_cg[idx(m, side, d)] = r.cg;
     }

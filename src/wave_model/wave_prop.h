@@ -30,6 +30,9 @@
 
 namespace kav {
 
+// The bins' cosines and sines (prop.dirs), made again if the bins have changed since.
+const WaveDirTable& wave_dir_table(WaveModel& w);
+
 // Intrinsic frequencies of the stretch j1..j2 of column i at frequency s (current and previous
 // column) and the wave numbers of the current column.
 void wave_sigma_rows(WaveModel& w, int i, int j1, int j2, int s);

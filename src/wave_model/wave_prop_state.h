@@ -63,6 +63,16 @@ struct WaveSystem {
   }
 };
 
+// Cosines and sines of each bin's centre angle and of its lower and upper edges (half a bin
+// width below and above), index d - first bin; made again only when the bins change.
+struct WaveDirTable {
+  std::vector<double> key;  // the width and the centre angles the table was made for
+  std::vector<double> cos_c, sin_c, cos_lo, sin_lo, cos_hi, sin_hi;
+  // Whether a bin's upper edge is, to the bit, the next bin's lower edge (whose wave is then the
+  // same and need not be solved again).
+  std::vector<char> hi_is_next_lo;
+};
+
 struct WaveProp {
   // The column being marched and the last solved column (energy per bin, m^2).
   WaveColumnField energy, energy_prev, k;
@@ -71,6 +81,7 @@ struct WaveProp {
   Array2<double> col_spec, sigma_cur, sigma_prev;
   // Corner speeds of a stretch: (corner row 0..n, side 1..2, bin) flattened.
   std::vector<double> node_c, node_cg;
+  WaveDirTable dirs;
   // The representative wave of each row of a stretch.
   Array1<double> row_depth, row_slope, row_len, row_c, row_sigma;
   WaveSystem sys;

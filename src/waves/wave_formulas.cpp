@@ -19,51 +19,81 @@ double cosh2(double x) {
 
 }  // namespace
 
-WaveKinematics wave_dispersion_current(double theta, double h, double u, double v, double omega) {
-  const double speed = std::sqrt(u * u + v * v);
-  const double e = std::cos(theta - std::atan2(v, u));
-  const double b = u * std::cos(theta) + v * std::sin(theta);
+WaveDispersionPoint wave_dispersion_point(double h, double u, double v, double omega) {
+  WaveDispersionPoint p;
+  p.h = h;
+  p.u = u;
+  p.v = v;
+  p.omega = omega;
+  p.speed = std::sqrt(u * u + v * v);
+  if (p.speed >= 0.01) p.current_dir = std::atan2(v, u);
   const double x = omega * std::sqrt(h / kG);
-  const double k0h = x * x / std::pow(1.0 - std::exp(-std::pow(x, 2.5)), 0.4);
-  const double k0 = k0h / h;
-  WaveKinematics r;
-  auto fallback = [&] {
-    r.k = k0;
-    r.sigma = omega;
-    r.c = omega / k0;
-    r.cg = r.c * (0.5 + k0h / std::sinh(std::min(2.0 * k0h, 10.0)));
-    return r;
-  };
-  if (!(k0 > 0.0) || !std::isfinite(k0)) return fallback();
-  double k = k0;
-  if (speed >= 0.01 && std::abs(e) >= 0.5) {
-    const double t0 = kG * std::tanh(std::min(k0h, 10.0));
-    const double s0 = kG * h / cosh2(std::min(k0h, 10.0));
-    bool ok = false;
-    for (int step = 1; step <= 40; ++step) {
-      const double q = k * speed * e - omega;
-      const double rr = 2.0 * q * b - t0 - k * s0;
-      if (std::abs(rr) < 1e-10) break;
-      const double kn = k - (q * q - k * t0) / rr;
-      if (std::abs(kn - k) / kn < 1e-5) {
-        k = kn;
-        ok = true;
-        break;
-      }
-      if (std::abs(kn * h) >= 30.0 || kn * h <= 0.0) break;
-      k = kn;
-    }
-    if (!ok) return fallback();
+  p.k0h = x * x / std::pow(1.0 - std::exp(-std::pow(x, 2.5)), 0.4);
+  p.k0 = p.k0h / h;
+  WaveKinematics& f = p.fallback;
+  f.k = p.k0;
+  f.sigma = omega;
+  f.c = omega / p.k0;
+  f.cg = f.c * (0.5 + p.k0h / std::sinh(std::min(2.0 * p.k0h, 10.0)));
+  p.k0_usable = p.k0 > 0.0 && std::isfinite(p.k0);
+  if (!p.k0_usable) return p;
+  if (p.speed >= 0.01) {
+    p.t0 = kG * std::tanh(std::min(p.k0h, 10.0));
+    p.s0 = kG * h / cosh2(std::min(p.k0h, 10.0));
   }
-  if (k < 1e-5) return fallback();
+  p.still_usable = !(p.k0 < 1e-5);
+  if (p.still_usable) {
+    const double kh = p.k0 * h;
+    WaveKinematics& r = p.still;
+    r.k = p.k0;
+    r.sigma = std::sqrt(kG * p.k0 * std::tanh(std::min(kh, 10.0)));
+    r.c = r.sigma / p.k0;
+    r.cg = r.c * (0.5 + kh / std::sinh(std::min(2.0 * kh, 10.0)));
+  }
+  return p;
+}
+
+WaveKinematics wave_dispersion_dir(const WaveDispersionPoint& p, double theta, double cos_theta,
+                                   double sin_theta) {
+  if (!p.k0_usable) return p.fallback;
+  const double b = p.u * cos_theta + p.v * sin_theta;
+  const double e = p.speed >= 0.01 ? std::cos(theta - p.current_dir) : 0.0;
+  if (!(p.speed >= 0.01 && std::abs(e) >= 0.5)) {
+    // The current does not count: the answer without it, unless it blocks the energy.
+    if (!p.still_usable || p.still.cg + b <= 0.0) return p.fallback;
+    return p.still;
+  }
+  const double h = p.h, omega = p.omega, speed = p.speed, t0 = p.t0, s0 = p.s0;
+  double k = p.k0;
+  bool ok = false;
+  for (int step = 1; step <= 40; ++step) {
+    const double q = k * speed * e - omega;
+    const double rr = 2.0 * q * b - t0 - k * s0;
+    if (std::abs(rr) < 1e-10) break;
+    const double kn = k - (q * q - k * t0) / rr;
+    if (std::abs(kn - k) / kn < 1e-5) {
+      k = kn;
+      ok = true;
+      break;
+    }
+    if (std::abs(kn * h) >= 30.0 || kn * h <= 0.0) break;
+    k = kn;
+  }
+  if (!ok || k < 1e-5) return p.fallback;
   const double kh = k * h;
+  WaveKinematics r;
   r.k = k;
   r.sigma = std::sqrt(kG * k * std::tanh(std::min(kh, 10.0)));
   r.c = r.sigma / k;
   r.cg = r.c * (0.5 + kh / std::sinh(std::min(2.0 * kh, 10.0)));
   // The current stops or reverses the energy: blocking.
-  if (r.cg + b <= 0.0) return fallback();
+  if (r.cg + b <= 0.0) return p.fallback;
   return r;
+}
+
+WaveKinematics wave_dispersion_current(double theta, double h, double u, double v, double omega) {
+  return wave_dispersion_dir(wave_dispersion_point(h, u, v, omega), theta, std::cos(theta),
+                             std::sin(theta));
 }
 
 double wave_height_max(double h, double k) {

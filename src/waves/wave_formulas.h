@@ -41,6 +41,26 @@ struct WaveKinematics {
 // cannot be honoured (no convergence, blocking) gives the solution without current.
 WaveKinematics wave_dispersion_current(double theta, double h, double u, double v, double omega);
 
+// The parts of that relation that do not depend on the direction, for one depth, current and
+// frequency: the start of the iteration, its terms, the answer without a current and the answer
+// an unsolved or blocked current falls back to. A model that asks for many directions at one
+// point makes this once and then asks wave_dispersion_dir for each direction.
+struct WaveDispersionPoint {
+  double h = 0.0, u = 0.0, v = 0.0, omega = 0.0;
+  double speed = 0.0;        // of the current
+  double current_dir = 0.0;  // atan2(v, u), made only where the current counts
+  double k0h = 0.0, k0 = 0.0, t0 = 0.0, s0 = 0.0;
+  bool k0_usable = false;     // k0 positive and finite
+  bool still_usable = false;  // k0 not below the floor: `still` holds unless blocked
+  WaveKinematics still, fallback;
+};
+WaveDispersionPoint wave_dispersion_point(double h, double u, double v, double omega);
+
+// The relation of the point for direction `theta`, whose cosine and sine are given: bitwise the
+// answer of wave_dispersion_current(theta, h, u, v, omega).
+WaveKinematics wave_dispersion_dir(const WaveDispersionPoint& p, double theta, double cos_theta,
+                                   double sin_theta);
+
 // The largest wave height that depth `h` carries for wave number `k`: 0.88/k tanh(gamma k h/0.88)
 // with the breaker index gamma = max(0.64, 0.76 k h + 0.29). The floor on k guards only the factor
 // 0.88/k, so k = 0 gives 0.

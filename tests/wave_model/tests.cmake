@@ -9,6 +9,7 @@ kav_add_test(test_wave_model
   ${CMAKE_CURRENT_LIST_DIR}/wave_pass_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_propagation_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_reflection_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wave_reference_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_run_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_runup_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_sim_file_test.cpp
