@@ -47,6 +47,19 @@ void check_series(int n, const Array1<double>& times, const std::string& file, c
                      "  The end values are held outside the series"});
 }
 
+// A flow beyond ten million m^3/s (fifty Amazons) is no river or tide but a slip of the pen,
+// which the run would only report later as a divergence naming nothing.
+constexpr double kMaxSeriesFlow = 1e7;
+
+void check_flows(int n, const Array1<double>& v, const std::string& file, const std::string& w,
+                 Diag& d) {
+  for (int i = 1; i <= n && i <= v.size(); ++i)
+    if (!(std::fabs(v(i)) <= kMaxSeriesFlow))
+      diag_error(d, {"Invalid flow in boundary series: " + file, w,
+                     "  Point " + std::to_string(i) + ": " + list_real(v(i)),
+                     "  A flow lies between -1e7 and 1e7"});
+}
+
 void smooth_series(int iter, int& width, int n, Array1<double>& x) {
   if (iter > 0 && width > 0) smooth_moving_window(iter, width, n, x);
 }
@@ -100,6 +113,7 @@ void init_flux(QStr& q, size_t i, const GridGeometry& g, const BoundStart& start
       bound_read_flow_series(series_file(q.datfile, q.datpath, w, start), q.ntimes, q.times,
                              q.fluxes, d);
       check_series(q.ntimes, q.times, q.datfile, w, start, d);
+      check_flows(q.ntimes, q.fluxes, q.datfile, w, d);
       q.iorder = std::max(std::min(q.iorder, q.ntimes - 1), 1);
       smooth_series(q.tsmooth_iter, q.tsmooth_width, q.ntimes, q.fluxes);
       for (double& v : q.fluxes) v *= f;

@@ -167,6 +167,27 @@ std::vector<int> bound_read_kora_cells(const std::string& file, const std::strin
   return list;
 }
 
+namespace {
+
+// Whether two active cells share a face or touch at a corner (a step of a staircase edge): an
+// active neighbour of both that they do not lie on opposite sides of, as the cells on either
+// side of a gap of one cell do.
+bool cells_touch(const GridGeometry& g, int a, int b) {
+  const bool directions = g.grid_type != 2;
+  for (int j = 1; j <= g.ncface(a); ++j) {
+    const int n = g.cell2cell(j, a);
+    if (n == b) return true;
+    if (n < 1 || n > g.ncells) continue;
+    for (int k = 1; k <= g.ncface(b); ++k)
+      if (g.cell2cell(k, b) == n &&
+          (!directions || std::abs(g.idirface(j, a) - g.idirface(k, b)) != 2))
+        return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void bound_cells_to_faces(const GridGeometry& g, const std::vector<int>& cells, BoundHead& h,
                           Diag& d) {
   const int n = static_cast<int>(cells.size());
@@ -183,8 +204,21 @@ void bound_cells_to_faces(const GridGeometry& g, const std::vector<int>& cells, 
     if (!fresh)
       string_error(d,
                    {"A boundary cell string lists a cell twice",
-                    "  Cell: " + std::to_string(g.idmap(at->first)) + " at entries " +
+                    "  Cell: " + std::to_string(grid_cell_id(g, at->first)) + " at entries " +
                         std::to_string(at->second) + " and " + std::to_string(i)},
+                   h.bidfile, h.bidpath);
+  }
+  // Successive cells of a string touch, by a face or at a corner (a step of the coast): a gap
+  // would hand the forcing of the missing stretch to the cells on either side of it.
+  for (int i = 1; i <= n - 1; ++i) {
+    const int a = cells[static_cast<size_t>(i - 1)];
+    const int b = cells[static_cast<size_t>(i)];
+    if (!cells_touch(g, a, b))
+      string_error(d,
+                   {"A boundary cell string has a gap",
+                    "  Cells " + std::to_string(grid_cell_id(g, a)) + " and " +
+                        std::to_string(grid_cell_id(g, b)) + " at entries " + std::to_string(i) +
+                        " and " + std::to_string(i + 1) + " do not touch"},
                    h.bidfile, h.bidpath);
   }
   std::vector<CellFace> pairs;

@@ -32,16 +32,22 @@ SeriesKind series_kind(const std::string& file) {
 // An open model data file and group, closed on leaving; opening failures are fatal.
 class KoraSeriesGroup {
  public:
-  KoraSeriesGroup(const std::string& file, const std::string& path, Diag& d) {
+  // `who` names the boundary; a series given by a path alone is looked for in the model
+  // parameters file, a file the user may never have named, so the path is named too.
+  KoraSeriesGroup(const std::string& file, const std::string& path, const std::string& who,
+                  Diag& d) {
     kr_status st = 0;
     if (kr_open_file(file, true, file_, st) < 0) {
       file_ = -1;
-      diag_error(d, {"Could not open boundary series file: " + file});
+      diag_error(d, {"Could not open boundary series file: " + file, "  Series path: " + path,
+                     who,
+                     "  A series given by a path alone is read from the model parameters file"});
     }
     if (kr_open_group(file_, path, group_, st) < 0) {
       group_ = -1;
       close();
-      diag_error(d, {"Could not open boundary series group: " + path, "   File: " + file});
+      diag_error(d,
+                 {"Could not open boundary series group: " + path, "   File: " + file, who});
     }
   }
   ~KoraSeriesGroup() { close(); }
@@ -91,7 +97,7 @@ void one_series(const BoundSeriesFile& sf, const char* value_name, bool convert_
   const std::string file = rtrim(sf.file);
   switch (series_kind(file)) {
     case kind_kora: {
-      KoraSeriesGroup k(file, rtrim(sf.path), d);
+      KoraSeriesGroup k(file, rtrim(sf.path), sf.who, d);
       times = kora_times(k, file, rtrim(sf.path), d);
       if (!k.read("", value_name, -1, values))
         dataset_not_found(d, file, rtrim(sf.path), value_name);
@@ -166,7 +172,7 @@ void bound_read_multi_wse(const BoundSeriesFile& sf, const GridGeometry& g, cons
   const std::string path = rtrim(sf.path);
   switch (series_kind(file)) {
     case kind_kora: {
-      KoraSeriesGroup k(file, path, d);
+      KoraSeriesGroup k(file, path, sf.who, d);
       times = kora_times(k, file, path, d);
       n = times.size();
       wsevals.resize(n, h.nbcells);
@@ -200,7 +206,7 @@ void bound_read_multi_wse_vel(const BoundSeriesFile& sf, const GridGeometry& g, 
   const std::string path = rtrim(sf.path);
   switch (series_kind(file)) {
     case kind_kora: {
-      KoraSeriesGroup k(file, path, d);
+      KoraSeriesGroup k(file, path, sf.who, d);
       times = kora_times(k, file, path, d);
       n = times.size();
       uvals.resize(n, h.nbcells);

@@ -724,7 +724,13 @@ void set_tdb(R& r, const BlockDesc& b) {
 
 void close_block(Boundaries& bs, Diag& d, BlockDesc& b, const Card& begin,
                  const BoundCardFiles& files) {
-  if (rtrim(b.bidfile).empty()) diag_error(d, {"Missing Boundary ID file"});
+  if (rtrim(b.bidfile).empty()) {
+    Lines l = {"Missing Boundary ID file",
+               "  The block " + begin.name + " gives no CELLSTRING or NODESTRING card"};
+    if (!begin.file.empty())
+      l.push_back("  Block begins on line " + std::to_string(begin.line_no) + " of " + begin.file);
+    diag_error(d, l);
+  }
   if (b.flux_given && (b.wse_given || b.vel_given))
     diag_error(d, {"Invalid boundary specification",
                    "  Cannot specify both flux and wse/vel conditions", "  at the same boundary"});

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
@@ -163,9 +164,21 @@ void grid_read_h5(const GridSettings& s, GridGeometry& g, Diag& d) {
   if (kr_read_scalar_values_timestep(depth_gid, 1, ncellsfull, depth_full.data(), st) < 0)
     kora_dataset_error(d, file, depth_path, st);
 
+  // Read at full width: the int reader would narrow a type beyond the 32-bit range to the
+  // largest int, and a land cell would become water.
+  std::vector<long long> types_wide(static_cast<size_t>(ncellsfull), 0);
+  st = kr_read_property_int64(types_gid, "CellTypes", ncellsfull, types_wide.data());
+  if (st < 0) kora_dataset_error(d, file, celltypes_group + "CellTypes", st);
   Array1<int> celltypes_full(ncellsfull, 0);
-  if (kr_read_property_int(types_gid, "CellTypes", ncellsfull, celltypes_full.data(), st) < 0)
-    kora_dataset_error(d, file, celltypes_group + "CellTypes", st);
+  for (int c = 1; c <= ncellsfull; ++c) {
+    const long long t = types_wide[static_cast<size_t>(c - 1)];
+    if (t < std::numeric_limits<int>::min() || t > std::numeric_limits<int>::max())
+      diag_error(d, {"Invalid cell type in grid file: " + file,
+                     "  Dataset: " + celltypes_group + "CellTypes",
+                     fmt::format("  Cell: {}  Type: {}", c, t),
+                     "  Cell types must lie in the 32-bit integer range"});
+    celltypes_full(c) = static_cast<int>(t);
+  }
 
   for (int c = 1; c <= ncellsfull; ++c) {
     if (celltypes_full(c) > 0 && !grid_depth_ok(depth_full(c))) {

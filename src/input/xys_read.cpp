@@ -17,8 +17,18 @@ XysCurve read_xys(const std::string& file, Diag& d) {
 
   std::vector<std::string> v;
   XysCurve c;
-  if (!rd.read(3, v) || !parse_int(v[2], c.npts)) {
-    diag_error(d, {"Problem reading header of XYS file: ", file});
+  // The identifier is an integer that is thrown away; the count sizes the curve.
+  int id = 0;
+  const bool header = rd.read(3, v);
+  if (!header || !parse_int(v[1], id) || !parse_int(v[2], c.npts)) {
+    Lines l = {"Problem reading header of XYS file: ", file};
+    if (!header)
+      l.push_back("  Line 1: the file ends before the keyword, identifier and number of points");
+    else if (!parse_int(v[1], id))
+      l.push_back("  Line 1: the identifier is no integer: " + v[1]);
+    else
+      l.push_back("  Line 1: the number of points is no integer: " + v[2]);
+    diag_error(d, l);
   }
   if (c.npts < 0) {
     diag_error(d, {"Problem reading header of XYS file: ", file,

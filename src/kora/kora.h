@@ -100,6 +100,8 @@ kr_status kr_get_property_type(kora_id loc, const char* name, int& type);
 // and exactly n values; HDF5 converts between sizes.
 kr_status kr_read_property_int(kora_id loc, const char* name, int n, int* values);
 kr_status kr_read_property_uint(kora_id loc, const char* name, int n, unsigned* values);
+// Integers of any stored size without narrowing (the int reader saturates at the 32-bit range).
+kr_status kr_read_property_int64(kora_id loc, const char* name, int n, long long* values);
 kr_status kr_read_property_float(kora_id loc, const char* name, int n, float* values);
 kr_status kr_read_property_double(kora_id loc, const char* name, int n, double* values);
 

@@ -259,6 +259,10 @@ kr_status kr_read_property_int(kora_id loc, const char* name, int n, int* values
   return krpReadDset1D(loc, name, n, H5T_INTEGER, H5T_NATIVE_INT, values);
 }
 
+kr_status kr_read_property_int64(kora_id loc, const char* name, int n, long long* values) {
+  return krpReadDset1D(loc, name, n, H5T_INTEGER, H5T_NATIVE_LLONG, values);
+}
+
 kr_status kr_read_property_uint(kora_id loc, const char* name, int n, unsigned* values) {
   return krpReadDset1D(loc, name, n, H5T_INTEGER, H5T_NATIVE_UINT, values);
 }

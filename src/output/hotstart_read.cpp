@@ -163,9 +163,35 @@ bool read_clock(const std::string& file, HotstartClock& c, Diag& d) {
   return true;
 }
 
+// A hot-start file keeps the centres of a sample of its grid's cells ("Grid_Geometry"); a file
+// of another grid with as many cells would lay its values row by row onto the wrong places.
+// Files written without the sample are taken as they are.
+void check_grid(const HotstartSettings& s, const GridGeometry& g, Diag& d) {
+  const std::vector<double> v = hotstart_read_property(s, "Grid_Geometry", "Cells");
+  if (v.size() < 2) return;
+  const auto mismatch = [&](const std::string& what) {
+    diag_error(d, {"The hot-start file was written for another grid: " + s.ic_file, what,
+                   "  Check the card INITIAL_CONDITION_FILE or the grid file"});
+  };
+  // Other counts are reported with the datasets' lengths.
+  if (v[0] != g.ncells || v[1] != g.ncellsfull) return;
+  for (size_t k = 2; k + 2 < v.size(); k += 3) {
+    const double i = v[k];
+    if (!(i >= 1 && i <= g.ncells && i == std::floor(i)) || g.x.size() < i || g.y.size() < i)
+      continue;
+    const int c = static_cast<int>(i);
+    const double x = g.x(c), y = g.y(c);
+    const double tol = 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)});
+    if (!(std::fabs(v[k + 1] - x) <= tol && std::fabs(v[k + 2] - y) <= tol))
+      mismatch(fmt::format("  Cell {}: centre ({}, {}) in the file, ({}, {}) in this grid", c,
+                           v[k + 1], v[k + 2], x, y));
+  }
+}
+
 void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, FlowState& f,
                double grav, Diag& d) {
   diag_print(d, {" *** Reading Hot Start File ***"});
+  check_grid(s, g, d);
   Found r;
   for (const char* name :
        {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "eta", "wse"}) {

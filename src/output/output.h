@@ -373,6 +373,8 @@ std::vector<double> hotstart_ghosts(const FlowState& f, const GridGeometry& g);
 // beside `file`, and only when every one was written renames it over `file`: an earlier file
 // stays whole whatever fails or whenever the run is stopped. A failure removes the temporary
 // file and stops, naming the file and the dataset.
+// The count of cells and the centres of a sample of them are stored as the property "Cells" of
+// the group "Grid_Geometry", so that a reader can refuse the file on another grid;
 // `clock`, when not empty, is stored as the property "Step" of the group "Run_Clock";
 // `stat_state`, when not empty, as the property "Groups" of the group "Statistics_State";
 // `sed_state`, when not empty, as the property "Budget" of the group "Sediment_State";

@@ -104,6 +104,29 @@ void nested_input(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   if (found) wave_counter_write(counter, "nest1.dat", w.wave_nest_cycle + 1, d);
 }
 
+// Every record of the spectrum file is read through once before the run: a value that is no
+// number in a later record would otherwise stop a long run only when its time came, or never
+// be seen when the run ends first. The file is left where the records begin; a file cut inside
+// a record is reported when the run reaches it.
+void check_records(WaveModel& w, WaveFile& f, Diag& d) {
+  const WaveFile::Mark start = f.mark();
+  const size_t per = static_cast<size_t>(w.wave_nf_in) * static_cast<size_t>(w.wave_nd);
+  std::vector<std::string> tok;
+  while (f.values(5, tok)) {
+    for (const auto& t : tok)
+      wave_real(d, t, f.name(), f.line_number(), "a value of the record's header");
+    size_t got = 0;
+    for (std::string l; got < per && f.line(l);)
+      for (const auto& t : split_values(l)) {
+        if (got == per) break;
+        wave_real(d, t, f.name(), f.line_number(), "a spectrum value");
+        ++got;
+      }
+    if (got < per) break;
+  }
+  f.seek(start);
+}
+
 void spectrum_header(WaveModel& w, Diag& d) {
   WaveFile& f = w.spec_file;
   const bool nested = w.opt.ibnd != 0;
@@ -140,6 +163,7 @@ void spectrum_header(WaveModel& w, Diag& d) {
                          (k > 0 ? " after " + wave_num(w.wave_freq_in[k - 1]) : ""),
                      "  File: " + f.name() + ", line " + std::to_string(f.line_number())});
   }
+  if (!nested) check_records(w, f, d);
   if (nested) {
     double& a = w.wave_nest_azimuth;
     if (w.wave_azimuth >= 330.0 && std::abs(a) <= 10.0)

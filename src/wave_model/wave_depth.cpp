@@ -121,6 +121,14 @@ void wave_depth_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   for (int j = nj; j >= 1; --j) {
     const auto v =
         wave_read_reals(f, static_cast<size_t>(ni), d, "the depth row j = " + std::to_string(j));
+    // A row that leaves values on its line means the header's ni is not the rows' length: the
+    // grid would be read as one list, its rows shifted against each other.
+    if (f.passed_over() > 0)
+      diag_error(d, {"The depth row j = " + std::to_string(j) + " holds more values than the " +
+                         "header's ni of " + std::to_string(ni) + ": " +
+                         std::to_string(f.passed_over()) + " more on its line",
+                     "  File: " + path + ", line " + std::to_string(f.line_number()) +
+                         " (header on line 1: \"" + rtrim(first) + "\")"});
     w.wave_bnd_depth_min = std::min(w.wave_bnd_depth_min, v[0]);
     w.wave_grid_max = std::max(w.wave_grid_max, v[0]);
     for (int i = 1; i <= ni; ++i) {
@@ -130,6 +138,16 @@ void wave_depth_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
       w.wave_depth_min = std::min(w.wave_depth_min, h);
       w.wave_grid_max2 = std::max(w.wave_grid_max2, h);
     }
+  }
+  // Rows beyond the header's nj would be dropped without a word (cell widths follow only with
+  // the switch 999).
+  if (c != 999.0) {
+    for (std::string rest; f.line(rest);)
+      if (!split_values(wave_columns(rest, 1, 150)).empty())
+        diag_error(d, {"The depth file holds more rows than the header's nj of " +
+                           std::to_string(nj) + ": \"" + rtrim(rest) + "\"",
+                       "  File: " + path + ", line " + std::to_string(f.line_number()) +
+                           " (header on line 1: \"" + rtrim(first) + "\")"});
   }
   w.wave_dry_depth = w.wave_grid_max2 > 3.0 ? 0.05 : 0.001;
   w.wave_hmax_bnd = 0.78 * w.wave_grid_max;

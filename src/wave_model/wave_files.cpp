@@ -32,12 +32,16 @@ bool WaveFile::line(std::string& s) {
 
 bool WaveFile::values(size_t n, std::vector<std::string>& out) {
   out.clear();
+  passed_over_ = 0;
   std::string s;
   // Even a read of nothing passes over one line.
   if (!line(s)) return false;
   for (;;) {
     for (auto& v : split_values(s)) {
-      if (out.size() == n) break;
+      if (out.size() == n) {
+        ++passed_over_;
+        continue;
+      }
       out.push_back(std::move(v));
     }
     if (out.size() == n) return true;

@@ -29,6 +29,8 @@ class WaveFile {
   bool line(std::string& s);
   // `n` values from the next line on; false when the file ends first (`out` holds those found).
   bool values(size_t n, std::vector<std::string>& out);
+  // The values on the last line of the latest `values` read that the read passed over.
+  size_t passed_over() const { return passed_over_; }
   void rewind();
   // Where the next line begins, and a return there.
   struct Mark {
@@ -42,6 +44,7 @@ class WaveFile {
   std::ifstream in_;
   std::string name_;
   int line_no_ = 0;
+  size_t passed_over_ = 0;
 };
 
 // The 25 options in their file order, the two point lists and the values the reading leaves.

@@ -189,8 +189,13 @@ void wave_options_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   w.opts_positional = wave_columns(w.opts_lines[0], 1, 80).find('!') == std::string::npos;
   if (w.opts_positional) {
     const auto tok = split_values(wave_columns(w.opts_lines[0], 1, 150));
+    // An unreadable value would leave it and every option after it at their defaults.
     for (int k = 0; k < 25 && k < static_cast<int>(tok.size()); ++k)
-      if (!set_option(w.opt, k, tok[static_cast<size_t>(k)])) break;
+      if (!set_option(w.opt, k, tok[static_cast<size_t>(k)]))
+        diag_error(d, {"Cannot read the option " + std::string(kOptions[k].tag + 1) + " (value " +
+                           std::to_string(k + 1) + ") from \"" + tok[static_cast<size_t>(k)] +
+                           "\"",
+                       "  File: " + w.opts_name + ", line 1"});
   } else {
     read_tagged(w, d);
   }

@@ -56,6 +56,8 @@ TEST(Xys, FilesThatCannotBeReadStopTheRun) {
       {"XYS 1 two\n0 1\n", "ERROR: Problem reading header of XYS file:\n"},
       {"XYS 1 -2\n0 1\n", "ERROR: Problem reading header of XYS file:\n"},
       {"", "ERROR: Problem reading header of XYS file:\n"},
+      // The identifier is an integer even though it is thrown away.
+      {"XYS nan 1\n0 1\n", "ERROR: Problem reading header of XYS file:\n"},
   };
   for (const auto& c : cases) {
     const std::string file = c.text ? tmp.write("bad.xys", c.text) : tmp.file("missing.xys");

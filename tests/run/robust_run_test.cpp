@@ -42,6 +42,18 @@ void run_cases(const std::vector<DamagedCase>& cases) {
 
 const char* const kSpectrumHead = "5 7\n0.08 0.09 0.1 0.11 0.12\n";
 
+// A data file of an example with one text replaced, for the `files` of a case.
+std::pair<const std::string, std::string> edited(const std::string& example,
+                                                 const std::string& file, const std::string& from,
+                                                 const std::string& to) {
+  std::string text =
+      testing::read_file(std::string(KAV_SOURCE_DIR) + "/examples/" + example + "/" + file);
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return {file, text};
+}
+
 // Cases that crashed or asked for terabytes before any check.
 TEST(DamagedExamples, CrashesBecomeClearErrors) {
   run_cases({
@@ -253,6 +265,136 @@ TEST(DamagedExamples, ValuesAreCheckedWhereTheyAreRead) {
        "",
        {"ERROR: Unrecognized Flux Units", "Units given: m3/s", "FLUX_UNITS m3/s", "Line 18 of"}},
   });
+}
+
+// Values of the files that cards name (the wave model's options and depth files, series files)
+// that were taken silently or ended in an error naming nothing, each now refused where it is
+// read, naming the file, its line and the value.
+TEST(DamagedExamples, FilesNamedByCardsAreCheckedWhereTheyAreRead) {
+  // Eight daily records, the third line of the last one holding `bad`: the run of two hours
+  // reaches only the first records, and the file is still refused before it starts.
+  std::string spectrum = kSpectrumHead;
+  for (int day = 1; day <= 8; ++day) {
+    spectrum += "202401" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "00 0 0 0.1 0\n";
+    for (int line = 1; line <= 5; ++line)
+      spectrum += day == 8 && line == 3 ? "0.0 0.0 0.0 nan 0.0 0.0 0.0\n"
+                                        : "0.0 0.0 0.0 0.3 0.0 0.0 0.0\n";
+  }
+  run_cases({
+      {"spectrum file with a value that is no number in a record after the run's end",
+       "coupled",
+       {},
+       "",
+       {"ERROR: Cannot read a spectrum value from \"nan\"", "spec.in, line 48"},
+       {{"spec.in", spectrum}}},
+      {"options file with a value that is no number",
+       "coupled",
+       {},
+       "",
+       {"ERROR: Cannot read the option bf (value 12) from \"nan\"", "options.std, line 1"},
+       {edited("coupled", "options.std", "1.0 0.0 0.5", "1.0 nan 0.5")}},
+      {"depth file whose rows are longer than its header's ni",
+       "coupled",
+       {},
+       "",
+       {"ERROR: The depth row j = 3 holds more values than the header's ni of 27: 1 more",
+        "dep.in, line 2", "27 3 5.0"},
+       {edited("coupled", "dep.in", "28 3 5.0", "27 3 5.0")}},
+      {"depth file with more rows than its header's nj",
+       "coupled",
+       {},
+       "",
+       {"ERROR: The depth file holds more rows than the header's nj of 2", "dep.in, line 4"},
+       {edited("coupled", "dep.in", "28 3 5.0", "28 2 5.0")}},
+      {"series header whose identifier is no number",
+       "channel",
+       {},
+       "",
+       {"ERROR: Problem reading header of XYS file:", "channel_flux.xys",
+        "Line 1: the identifier is no integer: nan"},
+       {edited("channel", "channel_flux.xys", "XYS 1 4", "XYS nan 4")}},
+      {"flux series value of 2^31",
+       "channel",
+       {},
+       "",
+       {"ERROR: Invalid flow in boundary series: channel_flux.xys", "Point 2:", "2.147483648",
+        "Boundary: Flux 1"},
+       {edited("channel", "channel_flux.xys", "6.0 500.0", "6.0 2147483648")}},
+      {"series curve given as a path alone",
+       "channel",
+       {{"CURVE                   channel_flux.xys", "CURVE -1"}},
+       "",
+       {"ERROR: Could not open boundary series file:", "Series path: -1", "Boundary: Flux 1",
+        "model parameters file"}},
+      {"boundary string with a gap",
+       "channel",
+       {},
+       "",
+       {"ERROR: A boundary cell string has a gap",
+        "Cells 61 and 181 at entries 2 and 3 do not touch", "channel_west.bid"},
+       {{"channel_west.bid", "1\n4\n1 61 181 241\n"}}},
+      {"boundary block whose string card stands before it",
+       "channel",
+       {{"BOUNDARY_BEGIN\n  CELLSTRING                channel_west.bid 1",
+         "  CELLSTRING                channel_west.bid 1\nBOUNDARY_BEGIN"}},
+       "",
+       {"ERROR: Missing Boundary ID file", "The block BOUNDARY_BEGIN gives no CELLSTRING",
+        "Block begins on line 15 of"}},
+  });
+}
+
+// Replaces the cell types of a model data file grid by 64-bit ones, one of them `type`.
+void set_wide_cell_type(const std::string& file, int cell, long long type) {
+  const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+  ASSERT_GE(f, 0);
+  const char* path = "/Grid/PROPERTIES/CellTypes";
+  const hid_t ds = H5Dopen2(f, path, H5P_DEFAULT);
+  ASSERT_GE(ds, 0);
+  const hid_t sp = H5Dget_space(ds);
+  const hssize_t n = H5Sget_simple_extent_npoints(sp);
+  std::vector<long long> v(static_cast<size_t>(n));
+  ASSERT_GE(H5Dread(ds, H5T_NATIVE_LLONG, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()), 0);
+  H5Dclose(ds);
+  ASSERT_GE(H5Ldelete(f, path, H5P_DEFAULT), 0);
+  v[static_cast<size_t>(cell - 1)] = type;
+  const hid_t wide = H5Dcreate2(f, path, H5T_STD_I64LE, sp, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+  ASSERT_GE(wide, 0);
+  ASSERT_GE(H5Dwrite(wide, H5T_NATIVE_LLONG, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()), 0);
+  H5Dclose(wide);
+  H5Sclose(sp);
+  H5Fclose(f);
+}
+
+// A cell type beyond the 32-bit range was narrowed to the largest int, so land became water.
+TEST(DamagedExamples, WideCellTypesAreNotNarrowed) {
+  TempDir t;
+  const std::string control = copy_example(t, "h5grid", {});
+  set_wide_cell_type(t.file("h5grid_grid.h5"), 7, 4294967296LL);
+  testing::expect_clear_stop(t, control,
+                             {"ERROR: Invalid cell type in grid file:", "h5grid_grid.h5",
+                              "Cell: 7  Type: 4294967296", "32-bit integer range"});
+}
+
+// A hot-start file keeps where its grid's cells lie: the same grid starts from it, another grid
+// with as many cells is refused rather than given the values row by row.
+TEST(DamagedExamples, HotStartOfAnotherGridIsRefused) {
+  const Renames shorter = {{"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 0.5 hrs"}};
+  TempDir t;
+  const std::string control =
+      copy_example(t, "channel", shorter, "HOT_START_FILE restart.h5\nHOT_START_TIME 0.5 hrs\n");
+  ASSERT_EQ(run_program(t, control).status, 0);
+  const std::string again =
+      copy_example(t, "channel", shorter, "INITIAL_CONDITION_FILE restart.h5\n");
+  const auto same = run_program(t, again);
+  EXPECT_EQ(same.status, 0) << same.screen;
+  const auto [grid, wider] =
+      edited("channel", "channel.cart", "GRID_RESOLUTION_Y_BEGIN\n100.0", "GRID_RESOLUTION_Y_BEGIN\n120.0");
+  t.write(grid, wider);
+  const auto other = run_program(t, again);
+  EXPECT_EQ(other.status, 1) << other.screen;
+  for (const char* e : {"ERROR: The hot-start file was written for another grid:", "restart.h5",
+                        "in the file,", "in this grid"})
+    EXPECT_NE(other.screen.find(e), std::string::npos) << other.screen;
 }
 
 // A card that is read and then not used says so, naming the card, its value and its line.
