@@ -179,7 +179,7 @@ TEST(MetRecalculation, AReducedStepHasTheForcingOfAFreshStepOfItsLength) {
     c.write("wd.xys", xys({{0, 30}, {1, 30}, {1000, 30}}));
     c.setup(
         "GRID_FILE case.cart\nHYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 1000 hrs\n"
-        "RAMP_DURATION 0.05 days\nMANNING_N_CONSTANT 0.025\n"
+        "RAMP_DURATION 0.05 days\nMANNINGS_N_CONSTANT 0.025\n"
         "WIND_SPEED_CURVE ws.xys\nWIND_DIRECTION_CURVE wd.xys\n");
     c.set_level([](double, double) { return 0.0; });
     c.step();
