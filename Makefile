@@ -10,8 +10,11 @@ ARCHER   ?= $(firstword $(wildcard /usr/lib/llvm-14/lib/libarcher.so) libarcher.
 JOBS     ?= $(shell nproc)
 EXAMPLE  ?= examples/inlet/inlet.kvcards
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# The sanitizer build takes clang where it is installed: it builds the tests' unoptimised,
+# instrumented code in half the time that g++ takes (looked up when the recipe runs, after deps).
+SAN_CC    = $(shell command -v clang >/dev/null 2>&1 && echo "CC=clang CXX=clang++")
 
-.PHONY: all deps configure build run test sanitize-build sanitize fuzz-build fuzz tsan bench clean format ci-small
+.PHONY: all deps configure build run test sanitize-build sanitize robust fuzz-build fuzz tsan bench clean format ci-small
 
 all: build
 
@@ -32,11 +35,19 @@ test: build
 
 # Unit tests in an AddressSanitizer and UndefinedBehaviorSanitizer build.
 sanitize-build: deps
-	@test -f $(ASAN)/CMakeCache.txt || cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKAV_SANITIZE=ON
+	@test -f $(ASAN)/CMakeCache.txt || $(SAN_CC) cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKAV_SANITIZE=ON
 	cmake --build $(ASAN) -j $(JOBS)
 
 sanitize: sanitize-build
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS) -E '^example_'
+
+# A quick sample of the mutation driver: damaged variants of every example run by the sanitizer
+# build's program, each input checksummed before and after; status 1 on any crash, hang, changed
+# input or wrong success (scripts/robust_mutate.py --help runs all of them or another sample).
+robust: deps
+	@test -f $(ASAN)/CMakeCache.txt || $(SAN_CC) cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKAV_SANITIZE=ON
+	cmake --build $(ASAN) -j $(JOBS) --target kav2d
+	python3 scripts/robust_mutate.py --kav2d $(ASAN)/kav2d --sample 8 --jobs $(JOBS) --timeout 60
 
 # The fuzz targets (clang, libFuzzer with ASan and UBSan), each run for FUZZ_SECONDS.
 fuzz-build: deps
@@ -44,7 +55,7 @@ fuzz-build: deps
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_targets
 
 fuzz: fuzz-build
-	bash scripts/run_fuzz.sh $(FUZZ_SECONDS) $(FUZZ)
+	FUZZ_JOBS=$(JOBS) bash scripts/run_fuzz.sh $(FUZZ_SECONDS) $(FUZZ)
 
 # The flow, operator and solver tests under ThreadSanitizer with 4 threads (clang and its OpenMP
 # runtime, whose synchronisation the sanitizer understands).
