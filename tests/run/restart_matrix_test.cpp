@@ -296,6 +296,26 @@ std::string mesh(const testing::TempDir& t) {
 
 const std::set<std::string> kWindInputs = {"case.tel", "case.2dm", "wind.xys", "dir.xys"};
 
+// The structures example (a bay behind a dyke with a weir, a tide gate, two culverts and a
+// rubble mound, the sea held at 0.5 m at the east end) without its output and time cards.
+std::string structures(const testing::TempDir& t) {
+  const std::string dir = std::string(KAV_SOURCE_DIR) + "/examples/structures/";
+  t.write("structures.cart", testing::read_file(dir + "structures.cart"));
+  t.write("structures_sea.bid", testing::read_file(dir + "structures_sea.bid"));
+  std::istringstream in(testing::read_file(dir + "structures.kvcards"));
+  std::string cards;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("SIMULATION_DURATION", 0) == 0 || line.rfind("TIME_LIST", 0) == 0 ||
+        line.rfind("WSE_OUT", 0) == 0 || line.rfind("END_PARAMETERS", 0) == 0 ||
+        line.rfind("NUM_THREADS", 0) == 0)
+      continue;
+    cards += line + "\n";
+  }
+  return cards;
+}
+
+const std::set<std::string> kStructureInputs = {"structures.cart", "structures_sea.bid"};
+
 const Row kRows[] = {
     {"closed basin", 0.05, [](const testing::TempDir& t) { return basin(t); }, kBasinInputs,
      "mound.h5"},
@@ -307,7 +327,9 @@ const Row kRows[] = {
     {"wind and pressure curves", 0.05,
      [](const testing::TempDir& t) {
        t.write("p.xys", xys({{0.0, 101000.0}, {1.0, 100000.0}}));
-       return basin(t, wind_curves(t) + "ATM_PRESSURE_CURVE p.xys\n");
+       // With the running statistics over the whole run, so the statistics file is compared too.
+       return basin(t, wind_curves(t) +
+                           "ATM_PRESSURE_CURVE p.xys\nGLOBAL_STATISTICS 0 0.1 0\n");
      },
      kBasinInputs, "mound.h5"},
     {"constant waves", 0.05,
@@ -328,8 +350,7 @@ const Row kRows[] = {
      },
      kBasinInputs, "mound.h5"},
     {"telescoping grid under wind", 0.05, telescoping, kWindInputs, ""},
-    // Observation cells and save points on a mesh stop the program (a fault of their set-up).
-    {"mesh under wind", 0.05, mesh, kWindInputs, "", false},
+    {"mesh under wind", 0.05, mesh, kWindInputs, ""},
     {"flux and water-level channel", 0.05,
      [](const testing::TempDir& t) {
        return channel(t, "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n");
@@ -343,6 +364,7 @@ const Row kRows[] = {
                       "  TIDAL_CONSTITUENTS_END\n");
      },
      kChannelInputs, ""},
+    {"structures", 0.05, structures, kStructureInputs, ""},
 };
 
 class RestartMatrix : public ::testing::TestWithParam<int> {};
