@@ -413,6 +413,8 @@ struct HotstartFields {
   std::vector<double> sed_budget{};
   // Constant waves: their length and orbital velocities, made from the state of the run's start
   // ("Wave_Length", "Wave_Orbital_Velocity", "Wave_Orbital_Velocity_Rep").
+  // Wave datasets too: there the step before takes them under the waves and the current of its
+  // start, which the restart state no longer holds.
   const WaveFields* const_waves = nullptr;
   // What the step reads besides that lives outside the fields: the levels (and velocities) the
   // boundary records ramp from ("Boundary_Ramp"), the culverts' discharges, which each step
