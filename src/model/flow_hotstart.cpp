@@ -39,6 +39,27 @@ void keep_levels_velocities(std::vector<Rec>& recs, const FlowState& f, double g
     }
 }
 
+// Every ramp-start array of the boundary records, in the order the hot-start file keeps them, with
+// the cell count each should hold.
+template <class B, class F>
+void each_ramp_array(B& b, F f) {
+  auto levels = [&](auto& recs) {
+    for (auto& r : recs) f(r.wseinit, r.nbcells);
+  };
+  auto with_velocities = [&](auto& recs) {
+    for (auto& r : recs)
+      for (auto* a : {&r.wseinit, &r.uinit, &r.vinit}) f(*a, r.nbcells);
+  };
+  levels(b.tid_str);
+  levels(b.h_str);
+  levels(b.mh_str);
+  levels(b.nh_str);
+  levels(b.tdbh_str);
+  with_velocities(b.mhv_str);
+  with_velocities(b.nhv_str);
+  with_velocities(b.tdbhv_str);
+}
+
 bool stat_hotstart_from_file(FlowModel& m, Diag& d) {
   const StatSettings& s = m.stat;
   if (!(s.flow.on || s.sal.on)) return false;
@@ -52,8 +73,27 @@ bool stat_hotstart_from_file(FlowModel& m, Diag& d) {
 
 }  // namespace
 
-void hotstart_boundary_levels(Boundaries& b, const FlowState& f, double gravinv) {
-  // The ramp of a boundary starts from these values: from the restart state, not from rest.
+std::vector<double> hotstart_ramp_start(const Boundaries& b) {
+  std::vector<double> v;
+  each_ramp_array(b, [&](const Array1<double>& a, int n) {
+    for (int j = 1; j <= n; ++j) v.push_back(a.size() >= j ? a(j) : 0.0);
+  });
+  return v;
+}
+
+void hotstart_boundary_levels(Boundaries& b, const FlowState& f, double gravinv,
+                              const std::vector<double>& kept) {
+  size_t n = 0;
+  each_ramp_array(b, [&](const Array1<double>&, int cells) { n += static_cast<size_t>(cells); });
+  if (n > 0 && kept.size() == n) {
+    size_t k = 0;
+    each_ramp_array(b, [&](Array1<double>& a, int cells) {
+      a.resize(cells, 0.0);
+      for (int j = 1; j <= cells; ++j) a(j) = kept[k++];
+    });
+    return;
+  }
+  // A file without them: the ramp of a boundary starts from the restart state, not from rest.
   keep_levels(b.tid_str, f, gravinv);
   keep_levels(b.h_str, f, gravinv);
   keep_levels(b.mh_str, f, gravinv);
@@ -185,7 +225,12 @@ void hotstart_init(FlowModel& m, Diag& d) {
     m.solvers.solver_status = k.solver_status;
     m.solvers.residual[0] = k.pres_residual;
   }
-  hotstart_boundary_levels(m.bound, f, s.gravinv);
+  hotstart_boundary_levels(m.bound, f, s.gravinv, hs.ic_ramp_start);
+  // The culverts' discharges the step before the restart left; a file without them starts them
+  // from none, as a cold start does.
+  CulvertSet& cv = m.structs.cv;
+  if (m.structs.cv_n > 0 && hs.ic_culvert_q.size() == static_cast<size_t>(m.structs.cv_n))
+    for (int i = 1; i <= m.structs.cv_n; ++i) cv.q(i) = hs.ic_culvert_q[static_cast<size_t>(i - 1)];
   diag_print(d, {"*** Hot Start Initialization Complete ***"});
 }
 

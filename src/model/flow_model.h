@@ -151,7 +151,13 @@ void hotstart_ghost_levels(FlowModel& m);
 // The water level (and, in the records that keep them, the velocities) that each boundary
 // record's ramp starts from become those of its cells in the state (a dry cell's: the surface its
 // pressure gives).
-void hotstart_boundary_levels(Boundaries& b, const FlowState& f, double gravinv);
+// A hot-start file that kept the ramp start of every record (`kept`, as hotstart_ramp_start gives
+// it) restores it instead: a restart within the ramp then ramps from where the run started.
+void hotstart_boundary_levels(Boundaries& b, const FlowState& f, double gravinv,
+                              const std::vector<double>& kept = {});
+
+// The levels (and velocities) the boundary records ramp from, record by record in a fixed order.
+std::vector<double> hotstart_ramp_start(const Boundaries& b);
 
 // ---- Salinity ----
 

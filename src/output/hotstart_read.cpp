@@ -361,6 +361,9 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
       static_cast<size_t>(hotstart_ghost_values * std::max(0, g.ncellsD - g.ncells)))
     s.ic_ghosts.clear();
   if (!s.ic_ghosts.empty()) diag_print(d, {"  Read dummy cells: Boundary_State"});
+  // Its size is checked against the boundary records, which the model holds.
+  s.ic_ramp_start = hotstart_read_property(s, "Boundary_Ramp", "Start");
+  s.ic_culvert_q = hotstart_read_property(s, "Structures", "Culvert_Discharge");
   s.ic_clock_read = read_clock(s.ic_file, s.ic_clock, d);
   if (s.ic_clock_read) diag_print(d, {"  Read step control: Run_Clock"});
   s.hot_start_time = last_output_time(o, d);

@@ -114,7 +114,8 @@ void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const
                              const std::vector<double>& clock,
                              const std::vector<double>& stat_state,
                              const std::vector<double>& sed_state,
-                             const std::vector<double>& ghosts) {
+                             const std::vector<double>& ghosts,
+                             const std::vector<HotstartProperty>& more) {
   // The file itself is checked at the set-up, where the initial condition it may replace is known.
   diag_guard_output(d, temp_name(file), "The hot-start file's temporary file",
                     "Give another name on the card HOT_START_FILE");
@@ -138,6 +139,8 @@ void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const
     write_property(tmp.name, "Sediment_State", "Budget", sed_state, "sediment budget", d);
   if (!ghosts.empty())
     write_property(tmp.name, "Boundary_State", "Ghosts", ghosts, "dummy cells' state", d);
+  for (const HotstartProperty& x : more)
+    if (!x.values.empty()) write_property(tmp.name, x.group, x.name, x.values, x.what, d);
   std::filesystem::rename(tmp.name, file, ec);
   if (ec)
     diag_error(d, {"Could not replace the hot-start file", "  File: " + file,
@@ -255,7 +258,7 @@ void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double p
       kt, rtrim(s.hot_start_file), s.hot_start_path, sets, t, d,
       {static_cast<double>(c.dt_reductions), static_cast<double>(c.dt_recalc_count), c.dt,
        static_cast<double>(c.solver_status), c.pres_residual},
-      stat_state, x.sed_budget, hotstart_ghosts(f, g));
+      stat_state, x.sed_budget, hotstart_ghosts(f, g), x.more);
 }
 
 }  // namespace kav

@@ -329,6 +329,9 @@ struct HotstartSettings {
   bool ic_pressure_gradient_read = false;  // the pressure gradient the step left
   // The dummy cells' state as the step left it (hotstart_ghost_values), or empty.
   std::vector<double> ic_ghosts;
+  // The boundary records' ramp start ("Boundary_Ramp") and the culverts' discharges
+  // ("Structures") as the earlier run kept them, or empty.
+  std::vector<double> ic_ramp_start, ic_culvert_q;
   bool ic_clock_read = false;  // the step control of the earlier run, in ic_clock
   HotstartClock ic_clock;
   bool initial_condition_read = false;  // every face flux
@@ -378,13 +381,21 @@ std::vector<double> hotstart_ghosts(const FlowState& f, const GridGeometry& g);
 // `clock`, when not empty, is stored as the property "Step" of the group "Run_Clock";
 // `stat_state`, when not empty, as the property "Groups" of the group "Statistics_State";
 // `sed_state`, when not empty, as the property "Budget" of the group "Sediment_State";
-// `ghosts`, when not empty, as the property "Ghosts" of the group "Boundary_State".
+// `ghosts`, when not empty, as the property "Ghosts" of the group "Boundary_State";
+// and each of `more` that holds values as its property of its group.
+struct HotstartProperty {
+  const char* group;
+  const char* name;
+  std::vector<double> values;
+  const char* what;  // named when it cannot be written
+};
 void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const std::string& group,
                              const std::vector<HotstartDataset>& sets, double time, Diag& d,
                              const std::vector<double>& clock = {},
                              const std::vector<double>& stat_state = {},
                              const std::vector<double>& sed_state = {},
-                             const std::vector<double>& ghosts = {});
+                             const std::vector<double>& ghosts = {},
+                             const std::vector<HotstartProperty>& more = {});
 
 // What the hot-start file holds of the flow.
 struct HotstartFields {
@@ -407,7 +418,13 @@ struct HotstartFields {
   std::vector<double> sed_budget{};
   // Constant waves: their length and orbital velocities, made from the state of the run's start
   // ("Wave_Length", "Wave_Orbital_Velocity", "Wave_Orbital_Velocity_Rep").
+  // Wave datasets too: there the step before takes them under the waves and the current of its
+  // start, which the restart state no longer holds.
   const WaveFields* const_waves = nullptr;
+  // What the step reads besides that lives outside the fields: the levels (and velocities) the
+  // boundary records ramp from ("Boundary_Ramp"), the culverts' discharges, which each step
+  // takes half way to the new one ("Structures"); see HotstartProperty.
+  std::vector<HotstartProperty> more{};
 };
 
 // The hot-start file, when due in the step from prev_sec to now_sec: "Water_Pressure",

@@ -124,7 +124,13 @@ HotstartFields hotstart_fields(const FlowModel& m) {
     hf.sal1 = &m.sal_state.sal1;
   }
   if (stat_any_on(m.stat)) hf.stat = &m.stat;
-  if (m.wave.const_waves && m.waves.on) hf.const_waves = &m.waves;
+  if ((m.wave.const_waves || m.waves.datasets) && m.waves.on) hf.const_waves = &m.waves;
+  hf.more.push_back(
+      {"Boundary_Ramp", "Start", hotstart_ramp_start(m.bound), "boundaries' ramp start"});
+  if (m.structs.cv_n > 0)
+    hf.more.push_back({"Structures", "Culvert_Discharge",
+                       std::vector<double>(m.structs.cv.q.begin(), m.structs.cv.q.end()),
+                       "culverts' discharges"});
   return hf;
 }
 

@@ -269,9 +269,10 @@ void stat_setup(FlowModel& m, const RunControl& run, Diag& d) {
   stat_init(m.stat, x, m.grid);
 }
 
-// Constant waves take their length and orbital velocities from the state of the run's start: a
-// hot start takes them from the file, where it keeps them, with the friction under them.
-void hotstart_constant_waves(FlowModel& m, Diag& d) {
+// Constant waves take their length and orbital velocities from the state of the run's start, wave
+// datasets from the state at the start of the step before: a hot start takes them from the file,
+// where it keeps them, with the friction under them.
+void hotstart_wave_lengths(FlowModel& m, Diag& d) {
   WaveFields& w = m.waves;
   bool all = true;
   for (auto& [name, a] : {std::pair<const char*, Array1<double>*>{"Wave_Length", &w.Wlen},
@@ -311,6 +312,11 @@ void wave_init(FlowModel& m, const RunControl& run, const SteerSettings& steer, 
     wave_init_datasets(m.waves, in, m.grid, m.flow.iwet, m.grid_settings.grid_angle, m.hydro.rhow,
                        c.time_sec, c.ramp, d);
     m.waves.datasets = true;
+    // A hot start takes up the records where the earlier run had them at its time: the two
+    // around it, blended there.
+    if (!m.hotstart.cold_start)
+      wave_eval(m.waves, true, in, m.grid, m.flow.iwet, m.grid_settings.grid_angle, m.hydro.rhow,
+                c.time_sec, c.ramp, d, true);
     wave_wetdry(m.waves, m.flow, m.grid.ncells, wave_wetdry_settings(m), d);
   } else {
     return;
@@ -361,7 +367,7 @@ void initial_state(Simulation& sim) {
   else
     wave_init(m, run, sim.steer, d);
   if (m.hotstart.cold_start) return;
-  if (run.run_mode == 5) hotstart_constant_waves(m, d);
+  if (run.run_mode == 5 || m.waves.datasets) hotstart_wave_lengths(m, d);
   // The wave start-up takes the eddy viscosity afresh under the waves; the one the step left
   // stands where the file keeps it.
   if (m.hotstart.ic_viscosity_read) {

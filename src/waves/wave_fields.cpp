@@ -218,8 +218,8 @@ void wave_shift_levels(WaveFields& w) {
 
 void wave_eval(WaveFields& w, bool datasets, const WaveDatasetInput& in, const GridGeometry& g,
                const Array1<int>& iwet, double grid_angle, double rhow, double time_sec,
-               double ramp, Diag& d) {
-  if (datasets && !w.datasets_ended && time_sec > w.wave_time2 - 1e-6) {
+               double ramp, Diag& d, bool catch_up) {
+  while (datasets && !w.datasets_ended && time_sec > w.wave_time2 - 1e-6) {
     Level l2 = level2(w);
     w.wave_time1 = w.wave_time2;
     wave_shift_levels(w);
@@ -233,6 +233,7 @@ void wave_eval(WaveFields& w, bool datasets, const WaveDatasetInput& in, const G
       // conversion is applied twice.
       w.datasets_ended = true;
     }
+    if (!catch_up || r == Read::no_dataset) break;
   }
   blend(w, time_sec, in.temporal_interpolation, g.ncellsD);
   apply_ramp(w, ramp, g.ncells);

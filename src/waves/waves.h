@@ -95,10 +95,11 @@ void wave_init_datasets(WaveFields& w, const WaveDatasetInput& in, const GridGeo
 void wave_shift_levels(WaveFields& w);
 
 // The next dataset step when the flow time reaches the later wave time (datasets only), the
-// blending of the two wave times at `time_sec`, then the ramp on the active cells.
+// blending of the two wave times at `time_sec`, then the ramp on the active cells. `catch_up`
+// reads on until the two records around `time_sec` are in (a hot start; a step reads at most one).
 void wave_eval(WaveFields& w, bool datasets, const WaveDatasetInput& in, const GridGeometry& g,
                const Array1<int>& iwet, double grid_angle, double rhow, double time_sec,
-               double ramp, Diag& d);
+               double ramp, Diag& d, bool catch_up = false);
 // What the wave wet/dry pass is to do beyond fitting the waves to the depths.
 struct WaveWetDrySettings {
   double grav = 9.806;

@@ -266,8 +266,28 @@ std::string channel(const testing::TempDir& t, const std::string& east) {
 }
 
 const std::set<std::string> kBasinInputs = {"case.cart", "mound.h5", "wind.xys", "dir.xys",
-                                            "p.xys"};
+                                            "p.xys", "wp.txt"};
 const std::set<std::string> kChannelInputs = {"case.cart", "west.bid", "east.bid", "flux.xys"};
+
+// A single wind-and-pressure file over the basin on a wind grid of 100 m with a margin of 200 m:
+// three records 0.05 hours apart of a wind and a pressure that vary in space and time.
+std::string gridded_wind(const testing::TempDir& t) {
+  const int ni = 11, nj = 17;
+  const double x0 = -200.0, y0 = 800.0;
+  std::string w;
+  for (int r = 0; r < 3; ++r)
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j) {
+        const double x = x0 + 100.0 * (j - 1), y = y0 - 100.0 * (i - 1);
+        w += fmt::format("{} {} {}\n", 8.0 + 0.004 * x + 3.0 * r, -4.0 + 0.006 * y - 2.0 * r,
+                         101000.0 + 0.4 * x - 0.2 * y - 300.0 * r);
+      }
+  t.write("wp.txt", w);
+  return fmt::format(
+      "WIND_PRESSURE_SINGLE_FILE wp.txt\nWIND_PRESSURE_GRID_PARAM {} {} {} {} 100 100\n"
+      "WIND_PRESSURE_TIME_INCREMENT 0.05 hrs\nWIND_OUT_TIMES_LIST 1\nOUTPUT_ATM_PRESS ON\n",
+      ni, nj, y0, x0);
+}
 
 std::string wind_curves(const testing::TempDir& t) {
   t.write("wind.xys", xys({{0.0, 8.0}, {0.05, 14.0}, {1.0, 10.0}}));
@@ -294,7 +314,88 @@ std::string mesh(const testing::TempDir& t) {
          wind_curves(t);
 }
 
+// A basin of 12 by 8 cells of 50 m in a model data file, 2 m deep shoaling to 1 m in the east,
+// with wave datasets of records 50 s apart (run mode 4), interpolated in time, so that the
+// restart falls between two records: heights, periods, directions, dissipation and radiation
+// stresses that vary from cell to cell and in time.
+std::string wave_datasets(const testing::TempDir& t) {
+  constexpr int ni = 12, nj = 8, n = ni * nj, kRecords = 9;
+  std::vector<double> ci, cj, depth(n);
+  for (int i = 1; i <= ni; ++i) ci.push_back(50.0 * i);
+  for (int j = 1; j <= nj; ++j) cj.push_back(50.0 * j);
+  const std::vector<int> types(n, 1);
+  for (int k = 0; k < n; ++k) depth[static_cast<size_t>(k)] = 2.0 - 0.08 * (k / nj);
+  kr_status st = 0;
+  kora_id fid = -1, grid = -1, props = -1, waves = -1, ds = -1;
+  kr_create_file(t.file("grid.h5"), true, fid, st);
+  kr_create_generic_group(fid, "Grid", grid, st);
+  kr_write_property_float(grid, "CoordsI", ni, ci.data(), -1, st);
+  kr_write_property_float(grid, "CoordsJ", nj, cj.data(), -1, st);
+  kr_create_property_group(grid, props, st);
+  kr_write_property_int(props, "CellTypes", n, types.data(), -1);
+  kr_create_scalar_dataset(grid, "Depth", "m", "Hours", -1, ds, st);
+  kr_write_scalar_timestep(ds, 0.0, n, depth.data(), st);
+  kr_create_generic_group(fid, "Waves", waves, st);
+  const auto field = [&](const std::function<double(int, int)>& f, int r) {
+    std::vector<double> v(n);
+    for (int k = 0; k < n; ++k) v[static_cast<size_t>(k)] = f(k, r);
+    return v;
+  };
+  const std::vector<std::pair<const char*, std::function<double(int, int)>>> scalars = {
+      {"Height", [](int k, int r) { return 0.3 + 0.01 * (k % 7) + 0.1 * r; }},
+      {"Period", [](int k, int r) { return 6.0 + 0.1 * (k % 5) + 0.5 * r; }},
+      {"Direction", [](int k, int r) { return 10.0 + 2.0 * (k % 3) + 5.0 * r; }},
+      // Negative: the file's dissipation; breaking where its size passes the threshold.
+      {"Diss", [](int k, int r) { return -0.002 * (k % 4) - 0.001 * r; }}};
+  for (const auto& [name, f] : scalars) {
+    kr_create_scalar_dataset(waves, name, "-", "Seconds", -1, ds, st);
+    for (int r = 0; r < kRecords; ++r)
+      kr_write_scalar_timestep(ds, 50.0 * r, n, field(f, r).data(), st);
+  }
+  kr_create_vector_dataset(waves, "Stress", "m2/s2", "Seconds", -1, ds, st);
+  for (int r = 0; r < kRecords; ++r) {
+    std::vector<double> f(2 * n);  // the components interleaved
+    for (int k = 0; k < 2 * n; ++k)
+      f[static_cast<size_t>(k)] = (k % 2 == 0 ? 1e-3 : 5e-4) * (1.0 + r) * (1 + k % 3);
+    kr_write_vector_timestep(ds, 50.0 * r, n, 2, f.data(), st);
+  }
+  kr_close_file(fid, st);
+  return "GRID_FILE grid.h5\nBATHYMETRY_DATASET grid.h5 Grid/Depth\n"
+         "GRID_CELL_TYPES Grid/PROPERTIES/CellTypes\nHYDRO_TIMESTEP 10 sec\nRAMP_DURATION 0 days\n"
+         "VARIABLE_TIMESTEP OFF\nMANNINGS_N_CONSTANT 0.025\n"
+         "WAVE_HEIGHT_DATASET grid.h5 Waves/Height\nWAVE_PERIOD_DATASET grid.h5 Waves/Period\n"
+         "WAVE_DIRECTION_DATASET grid.h5 Waves/Direction\nWAVE_DISS_DATASET grid.h5 Waves/Diss\n"
+         "WAVE_RSTRESS_DATASET grid.h5 Waves/Stress\nTEMPORAL_WAVE_INTERPOLATION ON\n"
+         "WAVE_OUT_TIMES_LIST 1\n";
+}
+
 const std::set<std::string> kWindInputs = {"case.tel", "case.2dm", "wind.xys", "dir.xys"};
+
+// An example case without its run length and output cards (the matrix gives its own), its
+// files copied beside it.
+std::string example(const testing::TempDir& t, const std::string& name,
+                    const std::vector<std::string>& files) {
+  const std::string dir = std::string(KAV_SOURCE_DIR) + "/examples/" + name + "/";
+  for (const std::string& f : files) t.write(f, testing::read_file(dir + f));
+  std::istringstream in(testing::read_file(dir + name + ".kvcards"));
+  std::string cards;
+  for (std::string line; std::getline(in, line);) {
+    const std::string card = line.substr(0, line.find(' '));
+    if (card == "SIMULATION_DURATION" || card.rfind("TIME_LIST", 0) == 0 ||
+        card.ends_with("_OUT_TIMES_LIST") || card == "END_PARAMETERS" || card == "NUM_THREADS")
+      continue;
+    cards += line + "\n";
+  }
+  return cards;
+}
+
+// The structures example: a bay behind a dyke with a weir, a tide gate, two culverts and a
+// rubble mound, the sea held at 0.5 m at the east end; restarted within its ramp.
+std::string structures(const testing::TempDir& t) {
+  return example(t, "structures", {"structures.cart", "structures_sea.bid"});
+}
+
+const std::set<std::string> kStructureInputs = {"structures.cart", "structures_sea.bid"};
 
 const Row kRows[] = {
     {"closed basin", 0.05, [](const testing::TempDir& t) { return basin(t); }, kBasinInputs,
@@ -307,9 +408,14 @@ const Row kRows[] = {
     {"wind and pressure curves", 0.05,
      [](const testing::TempDir& t) {
        t.write("p.xys", xys({{0.0, 101000.0}, {1.0, 100000.0}}));
-       return basin(t, wind_curves(t) + "ATM_PRESSURE_CURVE p.xys\n");
+       // With the running statistics over the whole run, so the statistics file is compared too.
+       return basin(t, wind_curves(t) +
+                           "ATM_PRESSURE_CURVE p.xys\nGLOBAL_STATISTICS 0 0.1 0\n");
      },
      kBasinInputs, "mound.h5"},
+    {"gridded wind and pressure", 0.05,
+     [](const testing::TempDir& t) { return basin(t, gridded_wind(t)); }, kBasinInputs,
+     "mound.h5"},
     {"constant waves", 0.05,
      [](const testing::TempDir& t) {
        return basin(t,
@@ -328,8 +434,7 @@ const Row kRows[] = {
      },
      kBasinInputs, "mound.h5"},
     {"telescoping grid under wind", 0.05, telescoping, kWindInputs, ""},
-    // Observation cells and save points on a mesh stop the program (a fault of their set-up).
-    {"mesh under wind", 0.05, mesh, kWindInputs, "", false},
+    {"mesh under wind", 0.05, mesh, kWindInputs, ""},
     {"flux and water-level channel", 0.05,
      [](const testing::TempDir& t) {
        return channel(t, "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n");
@@ -343,6 +448,8 @@ const Row kRows[] = {
                       "  TIDAL_CONSTITUENTS_END\n");
      },
      kChannelInputs, ""},
+    {"structures", 0.05, structures, kStructureInputs, ""},
+    {"wave datasets", 0.05, wave_datasets, {"grid.h5"}, ""},
 };
 
 class RestartMatrix : public ::testing::TestWithParam<int> {};
