@@ -43,12 +43,15 @@ inline CellTop cell_top_merge(const CellTop& a, const CellTop& b) {
 
 }  // namespace kav::sed_detail
 
+// Each thread's copy starts empty: a copy taken from the shared value may already hold another
+// thread's result (the LLVM runtime merges finished threads into it while others start), and
+// a tie would then keep that thread's cell instead of the lowest.
 #pragma omp declare reduction(cellmax                                                       \
                               : kav::sed_detail::CellMax                                    \
                               : omp_out = kav::sed_detail::cell_max_merge(omp_out, omp_in)) \
-    initializer(omp_priv = omp_orig)
+    initializer(omp_priv = kav::sed_detail::CellMax{})
 
 #pragma omp declare reduction(celltop                                                       \
                               : kav::sed_detail::CellTop                                    \
                               : omp_out = kav::sed_detail::cell_top_merge(omp_out, omp_in)) \
-    initializer(omp_priv = omp_orig)
+    initializer(omp_priv = kav::sed_detail::CellTop{})
