@@ -21,6 +21,7 @@
 
 #include "flow_case.h"
 #include "support/grids.h"
+#include "support/reference_fields.h"
 
 namespace kav::test {
 namespace {
@@ -92,19 +93,6 @@ std::vector<double> run(const std::string& name) {
 
 const char* const cases[] = {"cartesian", "telescoping", "mesh"};
 
-// The reference: per case a line "case <name> <count>", then the values, one a line.
-std::map<std::string, std::vector<double>> read_reference() {
-  std::map<std::string, std::vector<double>> ref;
-  std::ifstream in(reference_file);
-  std::string tag, name;
-  size_t count = 0;
-  while (in >> tag >> name >> count && tag == "case") {
-    std::vector<double>& v = ref[name];
-    v.resize(count);
-    for (double& x : v) in >> x;
-  }
-  return ref;
-}
 
 TEST(StepReference, FiftyStepsGiveTheStoredFieldsToTheBit) {
   omp_set_num_threads(1);
@@ -112,12 +100,11 @@ TEST(StepReference, FiftyStepsGiveTheStoredFieldsToTheBit) {
     std::ofstream out(reference_file);
     for (const char* name : cases) {
       const std::vector<double> v = run(name);
-      out << "case " << name << ' ' << v.size() << '\n';
-      for (double x : v) out << fmt::format("{:.17g}\n", x);
+      testing::write_reference_case(out, name, v);
     }
     GTEST_SKIP() << "wrote " << reference_file;
   }
-  const auto ref = read_reference();
+  const auto ref = testing::read_reference(reference_file);
   for (const char* name : cases) {
     SCOPED_TRACE(name);
     ASSERT_EQ(ref.count(name), 1u) << reference_file;
