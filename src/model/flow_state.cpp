@@ -195,8 +195,14 @@ void flow_bed_slopes(FlowModel& m) {
   der_grad_eval(g, m.der_coef_a, 0, g.zb, g.dzbx, g.dzby);
   if (g.zbk.dim1() != g.nmaxfaces || g.zbk.dim2() != g.ncellsD)
     g.zbk.resize(g.nmaxfaces, g.ncellsD);
-  interp_scal_cell2face(g, m.c2f, m.flow.iwet, m.hydro.skewness_correction, g.zb, face_linear,
-                        g.zbk, g.dzbx, g.dzby);
+  // The bed at a face is the ground's, whatever water lies on either side: every cell counts as
+  // wet here. With the wet flags of the moment a mesh face between a wet and a dry cell added the
+  // wet side's slope to the value already interpolated between the two beds, so that the faces
+  // along the shoreline of the start (or of a sediment step) kept a sill or a pit, above or below
+  // both their cells, for the rest of the run.
+  const Array1<int> all_wet(g.ncellsD, 1);
+  interp_scal_cell2face(g, m.c2f, all_wet, m.hydro.skewness_correction, g.zb, face_linear, g.zbk,
+                        g.dzbx, g.dzby);
 }
 
 void flow_update(FlowModel& m) {
