@@ -273,5 +273,8 @@ void interp_out_vec(const GridGeometry& g, const Array1<double>& u, const Array1
 void interp_node2cell_scal(const GridGeometry& g, const Array1<double>& node, Array1<double>& phi);
 void interp_node2cell_vec(const GridGeometry& g, const Array2<double>& node, Array1<double>& u,
                           Array1<double>& v);
+// Cell water levels of a mesh from node levels: the mean of the cell's nodes that hold water
+// (level above the node's bed), or of all its nodes when none does.
+void interp_node2cell_level(const GridGeometry& g, const Array1<double>& node, Array1<double>& eta);
 
 }  // namespace kav

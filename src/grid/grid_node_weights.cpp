@@ -93,6 +93,25 @@ void interp_node2cell_scal(const GridGeometry& g, const Array1<double>& node, Ar
   }
 }
 
+// A node that holds no water gives its bed (or the null value) as its level: in the mean of a
+// cell that lies partly under water that is no level at all, and a lake at rest would start
+// with its shoreline cells standing above the lake and running off it.
+void interp_node2cell_level(const GridGeometry& g, const Array1<double>& node, Array1<double>& eta) {
+  for (int i = 1; i <= g.ncells; ++i) {
+    double all = 0.0, wet = 0.0;
+    int nwet = 0;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int n = g.cell2node(k, i);
+      all += node(n);
+      if (node(n) > g.zbnode(n)) {
+        wet += node(n);
+        ++nwet;
+      }
+    }
+    eta(i) = nwet > 0 ? wet / nwet : all / g.ncface(i);
+  }
+}
+
 void interp_node2cell_vec(const GridGeometry& g, const Array2<double>& node, Array1<double>& u,
                           Array1<double>& v) {
   for (int i = 1; i <= g.ncells; ++i) {

@@ -120,6 +120,11 @@ int read_kora_scal_last(const GridGeometry& g, const std::string& file, const st
 int read_kora_vec_last(const GridGeometry& g, const std::string& file, const std::string& path,
                        int& ntimes, Array1<double>& u, Array1<double>& v, double& reftime,
                        double& time, Diag& d);
+// The same for a water level: on a mesh a cell takes the mean of its nodes that hold water
+// (interp_node2cell_level).
+int read_kora_level_last(const GridGeometry& g, const std::string& file, const std::string& path,
+                         int& ntimes, Array1<double>& values, double& reftime, double& time,
+                         Diag& d);
 
 // The last time step of a dataset whose rows hold one value (b null) or one pair per active
 // cell, cells 1 to n in order, and its time. -2 silently when the dataset is missing; a row of

@@ -230,6 +230,20 @@ int read_kora_scal_last(const GridGeometry& g, const std::string& file, const st
       [&](const Array1<double>& row) { place_scal(g, row, values); }, d);
 }
 
+int read_kora_level_last(const GridGeometry& g, const std::string& file, const std::string& path,
+                         int& ntimes, Array1<double>& values, double& reftime, double& time,
+                         Diag& d) {
+  return read_last<Array1<double>>(
+      g, rtrim(file), rtrim(path), ntimes, reftime, time, "scalar",
+      [&](const Array1<double>& row) {
+        if (g.nfaces > 0)
+          interp_node2cell_level(g, row, values);
+        else
+          place_scal(g, row, values);
+      },
+      d);
+}
+
 int read_kora_vec_last(const GridGeometry& g, const std::string& file, const std::string& path,
                        int& ntimes, Array1<double>& u, Array1<double>& v, double& reftime,
                        double& time, Diag& d) {

@@ -46,9 +46,10 @@ void check_rows(const GridGeometry& g, const std::string& file, const std::strin
 }
 
 // One dataset of the file into a (and b for a vector). On a mesh the cell values that the
-// hot-start file keeps under "Cells/" are preferred to the node values.
+// hot-start file keeps under "Cells/" are preferred to the node values; node values of a water
+// level (`level`) are carried to the cells from the nodes that hold water.
 Found read_one(const HotstartSettings& s, const GridGeometry& g, const std::string& name,
-               Array1<double>& a, Array1<double>* b, Diag& d) {
+               Array1<double>& a, Array1<double>* b, Diag& d, bool level = false) {
   Found r;
   double reftime = 0.0;
   int st = -2;
@@ -59,8 +60,9 @@ Found read_one(const HotstartSettings& s, const GridGeometry& g, const std::stri
   if (st < 0) {
     r.path = s.ic_path + name;
     check_rows(g, s.ic_file, r.path, d);
-    st = b ? read_kora_vec_last(g, s.ic_file, r.path, r.ntimes, a, *b, reftime, r.time, d)
-           : read_kora_scal_last(g, s.ic_file, r.path, r.ntimes, a, reftime, r.time, d);
+    st = b       ? read_kora_vec_last(g, s.ic_file, r.path, r.ntimes, a, *b, reftime, r.time, d)
+         : level ? read_kora_level_last(g, s.ic_file, r.path, r.ntimes, a, reftime, r.time, d)
+                 : read_kora_scal_last(g, s.ic_file, r.path, r.ntimes, a, reftime, r.time, d);
   }
   r.found = st >= 0;
   return r;
@@ -195,7 +197,7 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
   Found r;
   for (const char* name :
        {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "eta", "wse"}) {
-    r = read_one(s, g, name, f.eta, nullptr, d);
+    r = read_one(s, g, name, f.eta, nullptr, d, true);
     if (r.found) break;
   }
   check_numbers(s, g, r, f.eta, d);
@@ -369,11 +371,15 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
   s.hot_start_time = last_output_time(o, d);
 }
 
-// The last time step of an ASCII dataset onto the active cells (node values on a mesh).
-void place_last(const GridGeometry& g, const AsciiDataset& x, int comp, Array1<double>& dst) {
+// The last time step of an ASCII dataset onto the active cells (node values on a mesh, those of
+// a water level (`level`) from the nodes that hold water).
+void place_last(const GridGeometry& g, const AsciiDataset& x, int comp, Array1<double>& dst,
+                bool level = false) {
   Array1<double> row(x.nd, 0.0);
   for (int i = 1; i <= x.nd; ++i) row(i) = comp > 0 ? x.value(i, comp, x.nt) : x.flag(i, x.nt);
-  if (g.nfaces > 0)
+  if (g.nfaces > 0 && level)
+    interp_node2cell_level(g, row, dst);
+  else if (g.nfaces > 0)
     interp_node2cell_scal(g, row, dst);
   else
     grid_full2active_scal(g, row, dst);
@@ -422,7 +428,7 @@ void read_ascii(HotstartSettings& s, const GridGeometry& g, FlowState& f, double
   if (const AsciiDataset* x = find(
           all.scal, {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "wse", "WSE"})) {
     check_size(*x, g, s.ic_file, "  Size of dataset does not match grid.", d);
-    place_last(g, *x, 1, f.eta);
+    place_last(g, *x, 1, f.eta, true);
     flags_to_iwet(g, *x, f);
     set_pressure_from_level(g, f, grav);
     timehrs = last_hours(*x, s.ic_file, d);
