@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -568,20 +569,26 @@ TEST(MovingShoreline, CellsThatStartDryHoldTheWaterTheirLevelGives) {
   }
 }
 
-// A tide running up a plane beach and back: a channel three cells wide whose bed rises uniformly
-// from 3.9 m below the datum at its west end, a water-level boundary, to 2 m above it at its
-// east end; the tide's level at the boundary is -A cos wt. The tide is long against the time a
-// long wave takes to cross the beach (its wavelength over the beach's length about 100), so the
-// exact answer is the long-tide limit: the surface stays flat at the boundary's level, the
-// shoreline lies where the bed meets it, x0 + level / s, and the current is uniform, the rise of
-// the level over the slope, at most A w / s.
-// - The boundary's flux balances the water held to the outer iterations' convergence: the same
-//   beach kept wet throughout (x0 moved offshore) shows the same 1e-6 of the water, so the moving
-//   shoreline adds nothing of its own.
+// A tide running up a plane beach and back, run by the program from its files: a channel three
+// cells wide whose bed rises uniformly from 3.9 m below the datum at its west end, a water-level
+// boundary, to 2 m above it at its east end; the tide's level at the boundary is -A cos wt. The
+// tide is long against the time a long wave takes to cross the beach (its wavelength over the
+// beach's length about 100), so the exact answer is the long-tide limit: the surface stays flat
+// at the boundary's level, the shoreline lies where the bed meets it, x0 + level / s, and the
+// current is uniform, the rise of the level over the slope, at most A w / s. The run starts from
+// an ASCII initial condition (the low-water level where it lies above the bed, the bed where it
+// does not) and writes the levels and currents of every step and its own water balance.
+// - The balance of storage and the boundary's flux holds to the outer iterations' convergence
+//   (2.9e-7 of the storage moved; the same beach kept wet throughout, x0 moved offshore, shows
+//   2.3e-6), so the moving shoreline adds nothing of its own.
 // - A cell wets at the end of the step in which the level passes its bed, so the shoreline keeps
-//   within a cell of the exact one plus one step's travel of the exact shoreline.
-// - As the front tops out at high water the currents of the whole beach overshoot the exact one,
-//   by up to 0.75 of its largest: the bound holds them where they stand.
+//   within a cell of the exact one plus one step's travel of the exact shoreline, and is back at
+//   the exact one at low water.
+// - The last wet cell of a row stores water over its whole area, while the exact beach holds
+//   only a wedge there: as it fills or drains that water crosses its seaward face, a tenth of a
+//   metre deep, and the current there reaches up to 1.75 times the exact largest (in the cell
+//   about to dry, on the ebb), the rest of the beach within a few per cent of the exact current.
+//   The bound holds it where it stands.
 TEST(MovingShoreline, TideRunningUpAPlaneBeach) {
   const int nx = 30, ny = 3;
   const double dx = 100.0, slope = 0.002, x0 = 2000.0, amp = 1.0;
@@ -589,56 +596,72 @@ TEST(MovingShoreline, TideRunningUpAPlaneBeach) {
   const int steps = static_cast<int>(std::lround(period / dt));
   const double omega = 2.0 * kPi / period;
   auto tide = [&](double t) { return -amp * std::cos(omega * t); };
-  test::FlowCase c;
-  c.write("case.cart", test::cart_grid(nx, ny, dx, dx, [&](int i, int) {
-    return slope * (x0 - (i - 0.5) * dx);
-  }));
+  auto bed = [&](int i) { return -slope * (x0 - (i - 0.5) * dx); };
+  testing::TempDir t;
+  t.write("case.cart", test::cart_grid(nx, ny, dx, dx, [&](int i, int) { return -bed(i); }));
   std::string west = fmt::format("1\n{}\n", ny);
   for (int j = 0; j < ny; ++j) west += fmt::format("{} ", j * nx + 1);
-  c.write("west.bid", west + "\n");
+  t.write("west.bid", west + "\n");
   std::string curve = fmt::format("XYS 1 {} tide\n", steps + 1);
-  for (int n = 0; n <= steps; ++n) curve += fmt::format("{:.17g} {:.17g}\n", n * dt / 3600.0, tide(n * dt));
-  c.write("tide.xys", curve);
-  c.setup("GRID_FILE case.cart\n" + test::basic_cards(dt,
-                            "USE_ADVECTION_TERMS OFF\nUSE_MIXING_TERMS OFF\n"
-                            "BOTTOM_FRICTION_COEF_CONSTANT 0.0\nVARIABLE_TIMESTEP OFF\n") +
-          "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  WSE_BEGIN\n    WSE_CURVE tide.xys\n"
-          "  WSE_END\nBOUNDARY_END\n");
-  c.set_level([&](double, double) { return tide(0.0); });
-  FlowModel& m = c.m;
-  ASSERT_EQ(m.bound.h_str.size(), 1u);
-  const HStr& h = m.bound.h_str[0];
-  const double v0 = c.volume();
-  double inflow = 0.0, worst_balance = 0.0, worst_shore = 0.0, fastest = 0.0;
-  double lowest = x0, highest = x0;
+  for (int n = 0; n <= steps; ++n)
+    curve += fmt::format("{:.17g} {:.17g}\n", n * dt / 3600.0, tide(n * dt));
+  t.write("tide.xys", curve);
+  std::vector<double> eta;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 1; i <= nx; ++i) eta.push_back(std::max(tide(0.0), bed(i)));
+  t.write("beach.dat", ascii_levels(eta));
+  t.write("case.kvcards",
+          fmt::format("GRID_FILE case.cart\nHYDRO_TIMESTEP {} sec\nSIMULATION_DURATION {} hrs\n"
+                      "RAMP_DURATION 0.0 days\nTURBULENCE_MODEL CONSTANT\n"
+                      "EDDY_VISCOSITY_CONSTANT 0.0\nUSE_ADVECTION_TERMS OFF\n"
+                      "USE_MIXING_TERMS OFF\nBOTTOM_FRICTION_COEF_CONSTANT 0.0\n"
+                      "VARIABLE_TIMESTEP OFF\nWATER_BALANCE ON\n"
+                      "INITIAL_CONDITION_FILE beach.dat\n"
+                      "TIME_LIST_1 1 0.0 {} {} sec\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
+                      "BOUNDARY_BEGIN\n  CELLSTRING west.bid 1\n  WSE_BEGIN\n"
+                      "    WSE_CURVE tide.xys\n  WSE_END\nBOUNDARY_END\nEND_PARAMETERS\n",
+                      dt, period / 3600.0, period, dt));
+  ASSERT_EQ(run_kav2d(t), 0) << testing::read_file(t.file("screen.txt"));
+
+  const auto wse = testing::read_stored(t.file("case_sol.h5"), "Simulation/Water_Elevation");
+  const auto vel = testing::read_stored(t.file("case_sol.h5"), "Simulation/Current_Velocity", true);
+  ASSERT_EQ(wse.rows.size(), static_cast<size_t>(steps + 1));
+  ASSERT_EQ(vel.rows.size(), wse.rows.size());
+  double worst_shore = 0.0, fastest = 0.0, lowest = x0, highest = x0, last = 0.0;
   for (int n = 1; n <= steps; ++n) {
-    c.step();
-    for (int j = 1; j <= h.nbcells; ++j) inflow -= dt * m.flow.flux(h.faces(j), h.cells(j));
-    worst_balance = std::max(worst_balance, std::fabs(c.volume() - v0 - inflow) / v0);
+    const auto& z = wse.rows[static_cast<size_t>(n)];
+    const auto& uv = vel.rows[static_cast<size_t>(n)];
     const double exact = x0 + tide(n * dt) / slope;
     for (int row = 0; row < ny; ++row) {
       // The shoreline: the east face of the last wet cell of the row.
       double shore = 0.0;
       for (int i = 1; i <= nx; ++i)
-        if (m.flow.iwet(row * nx + i) != 0) shore = i * dx;
+        if (z[static_cast<size_t>(row * nx + i - 1)] > -998.0) shore = i * dx;
       worst_shore = std::max(worst_shore, std::fabs(shore - exact) / dx);
       lowest = std::min(lowest, shore);
       highest = std::max(highest, shore);
+      if (n == steps) last = std::max(last, std::fabs(shore - exact) / dx);
     }
-    for (int i = 1; i <= m.grid.ncells; ++i)
-      if (m.flow.iwet(i) != 0)
-        fastest = std::max(fastest, std::hypot(m.flow.u(i), m.flow.v(i)) / (amp * omega / slope));
+    for (size_t c = 0; c < z.size(); ++c)
+      if (z[c] > -998.0)
+        fastest = std::max(fastest, std::hypot(uv[2 * c], uv[2 * c + 1]) / (amp * omega / slope));
   }
+  // The program's cumulative water balance at the end of the run.
+  const std::string diag = testing::read_file(t.file("KAV_DIAG.txt"));
+  const std::string title = "Cumulative Water Percent Mass Error:";
+  const size_t at = diag.rfind(title);
+  ASSERT_NE(at, std::string::npos);
+  const double balance = std::strtod(diag.c_str() + at + title.size(), nullptr);
   const std::string r = fmt::format(
-      "water held - boundary inflow, over the start's: {:.3e}\n"
-      "shoreline off the exact one, in cells: {:.3f} (it ran from {} m to {} m)\n"
-      "largest current / exact largest: {:.3f}\n",
-      worst_balance, worst_shore, lowest, highest, fastest);
+      "cumulative water balance error: {:.3e} %\n"
+      "shoreline off the exact one, in cells: {:.3f} (it ran from {} m to {} m; {:.3f} at the "
+      "end)\nlargest current / exact largest: {:.3f}\n",
+      balance, worst_shore, lowest, highest, last, fastest);
   std::printf("%s", r.c_str());
-  EXPECT_LT(worst_balance, 1e-5) << r;
+  EXPECT_LT(std::fabs(balance), 1e-4) << r;
   EXPECT_LE(worst_shore, 1.0 + amp * omega / slope * dt / dx) << r;
+  EXPECT_LE(last, 1.0) << r;
   EXPECT_LT(fastest, 1.8) << r;
-  // The shoreline ran the whole way up and back.
   EXPECT_LE(lowest, x0 - amp / slope + dx) << r;
   EXPECT_GE(highest, x0 + amp / slope - dx) << r;
 }
