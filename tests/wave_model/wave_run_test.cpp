@@ -230,6 +230,14 @@ TEST(WaveRun, SetupFileHoldsTheSetupCarriedUpTheRunupSlope) {
       if (std::abs(eta) > 0.005) ++compared;
     }
   EXPECT_GE(compared, 8);
+  // And the march's own levels, run in the process on the same files: the file holds them to its
+  // three decimals.
+  c.run();
+  ASSERT_EQ(c.w.imod, 0);
+  for (int j = 1; j <= nj; ++j)
+    for (int i = 1; i <= ni; ++i)
+      if (listed(i, j))
+        EXPECT_NEAR(at(S, i, j), c.w.prop.setup(i, j), 0.0005 + 1e-9) << i << ", " << j;
 }
 
 std::vector<double> h5_times(const TempDir& t, const std::string& set) {
