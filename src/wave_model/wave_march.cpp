@@ -561,7 +561,7 @@ Array2<double> runup_offsets(const WaveModel& w) {
 }
 
 // The share of the swash height that a run-up cell passes on to the next cell up the slope, for
-// a bed that rises by `rise` over the cell (m) under a swash of height `reach` (m). A bore
+// a bed that rises by `rise` (m) over `width` (m) under a swash of height `reach` (m). A bore
 // running up a beach climbs twice its height, so on a gentle slope the swash loses half of each
 // rise; a face of 1:4 or steeper sends the level straight up the face, and land that does not
 // rise keeps what reached it: both then keep the height (to a hair below 1).
@@ -610,7 +610,9 @@ void runup_cells(WaveModel& w, int c, const Array2<double>& off) {
           for (int dd = kf; dd <= kl; ++dd) p.energy(j, s, dd) /= r * r;
       }
       level(j) = eta;
-      p.runup_reach(j) *= runup_slope_factor(rise, w.wave_dx_local(c), p.runup_reach(j));
+      // The slope between the centres of the previous cell and this one.
+      const double span = 0.5 * (w.wave_dx_local(c - 1) + w.wave_dx_local(c));
+      p.runup_reach(j) *= runup_slope_factor(rise, span, p.runup_reach(j));
     }
     if (w.wave_depth_local(c, j) >= 0.01) {
       p.runup_height(j) = 0.6666 * p.runup_height(j) + 0.3333 * w.wave_height_pass(c, j);

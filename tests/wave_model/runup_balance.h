@@ -4,7 +4,8 @@
 // - each row carries the height of its wet cells smoothed over the columns, sH = 0.6666 sH + 0.3333
 // H,
 //   and the swash height R that leaves its last wet cell (R = sH there) and climbs the run-up
-//   cells: up a bed that rises by z over a cell of width dx, R = R - z/2 when 0 < z/dx < 1/4 (a
+//   cells: up a bed that rises by z between the centres of two cells dx apart, R = R - z/2 when
+//   0 < z/dx < 1/4 (a
 //   bore runs up twice its height), and R = 0.99999 R on a face of 1:4 or steeper or on land that
 //   does not rise; both start at the incident height;
 // - a run-up cell (neither in the first column nor the last) takes the previous cell's level plus
@@ -24,8 +25,8 @@ struct RunupBalance {
   std::vector<std::vector<double>> eta, reach, height;  // [i][j], 1-based
 };
 
-inline RunupBalance runup_balance(int nc, int nr, double dx, double hinc,
-                                  const std::function<double(int, int)>& depth,
+inline RunupBalance runup_balance(int nc, int nr, const std::function<double(int)>& width,
+                                  double hinc, const std::function<double(int, int)>& depth,
                                   const std::function<double(int, int)>& H,
                                   const std::function<bool(int, int)>& listed) {
   RunupBalance b;
@@ -45,7 +46,7 @@ inline RunupBalance runup_balance(int nc, int nr, double dx, double hinc,
       if (ru) {
         const double z = depth(i - 1, j) - depth(i, j), prev = at(b.eta, i - 1, j);
         raw[u] = prev + (z - prev - depth(i, j)) / 5.0;
-        const double slope = z / dx;
+        const double slope = z / (0.5 * (width(i - 1) + width(i)));
         R[u] = slope >= 0.25 || slope <= 0.0 ? 0.99999 * R[u] : std::max(0.0, R[u] - z / 2.0);
       }
       if (depth(i, j) >= 0.01) {

@@ -220,7 +220,8 @@ TEST(WaveRun, SetupFileHoldsTheSetupCarriedUpTheRunupSlope) {
   double h1 = 0.0;
   for (int j = 1; j <= nj; ++j) h1 = std::max(h1, at(H, 1, j));
   const auto want = testing::runup_balance(
-      ni, nj, 10.0, h1, depth, [&](int i, int j) { return at(H, i, j); }, listed);
+      ni, nj, [](int) { return 10.0; }, h1, depth, [&](int i, int j) { return at(H, i, j); },
+      listed);
   int compared = 0;
   for (int j = 1; j <= nj; ++j)
     for (int i = 1; i <= ni; ++i) {

@@ -42,7 +42,7 @@ bool is_runup(const WaveModel& w, int i, int j) {
 // left (see runup_balance.h).
 RunupBalance balance(const WaveModel& w) {
   return runup_balance(
-      w.wave_out_nj, w.wave_out_ni, w.wave_dx_local(1), w.wave_hs,
+      w.wave_out_nj, w.wave_out_ni, [&](int i) { return w.wave_dx_local(i); }, w.wave_hs,
       [&](int i, int j) { return w.wave_depth_local(i, j); },
       [&](int i, int j) { return w.wave_height_pass(i, j); },
       [&](int i, int j) { return is_runup(w, i, j); });
@@ -137,9 +137,13 @@ TEST(WaveRunup, SetupUpABeachIntoLandFollowsTheCarryRule) {
 // 3 m of the water.
 struct LandCase {
   PropCase c;
-  LandCase(int nc, double dx, double first, double rise, int steps)
+  LandCase(int nc, double dx, double first, double rise, int steps, double dx8 = 0.0,
+           double dx9 = 0.0)
       : c(nc, 3, dx, 10.0,
           [=](int i, int) { return i <= 7 ? 2.0 : -(first + rise * std::min(i - 8, steps)); }) {
+    // The widths of the first two land cells, when given.
+    if (dx8 > 0.0) c.w.wave_dx_local(8) = dx8;
+    if (dx9 > 0.0) c.w.wave_dx_local(9) = dx9;
     c.spectrum({0.125}, 0.01, 35, 18, 1, 0.4);
     runup_over(c, [&](int i, int j) {
       const double h = c.w.wave_depth_local(i, j);
@@ -193,15 +197,18 @@ TEST(WaveRunup, SlopeDecidesHowMuchSwashTheNextCellGets) {
   // In 5 m cells, a land cell 0.2 m above the water (a face, 2.2 m above the sea bed before it),
   // then land `rise` m higher, and flat after: the swash left at that second cell is kept on a
   // face of 1:4 or steeper and on land that does not rise, and loses half the rise on a gentler
-  // slope.
+  // slope. The slope is taken between the cells' centres: cells of 6 m and 4.6 m lie 5.3 m apart,
+  // so that a rise of 1.3 m is a slope of 0.245 (0.283 over the second cell's width alone).
   struct Row {
     double rise, kept;  // kept: the swash at the second land cell / at the first (< 0: R - rise/2)
+    double dx8 = 0.0, dx9 = 0.0;
   };
   const double first = 0.2;
   for (const Row r : {Row{1.3, 0.99999}, Row{1.2, -1.0}, Row{0.25, -1.0}, Row{0.0, 0.99999},
-                      Row{-0.1, 0.99999}}) {
+                      Row{-0.1, 0.99999}, Row{1.3, -1.0, 6.0, 4.6}}) {
     SCOPED_TRACE(r.rise);
-    LandCase l(20, 5.0, first, r.rise, 1);
+    SCOPED_TRACE(r.dx9);
+    LandCase l(20, 5.0, first, r.rise, 1, r.dx8, r.dx9);
     const WaveModel& w = l.c.w;
     const RunupBalance want = balance(w);
     for (int j = 1; j <= 3; ++j) {
@@ -215,7 +222,7 @@ TEST(WaveRunup, SlopeDecidesHowMuchSwashTheNextCellGets) {
       const double eta9 =
           std::min({0.8 * eta8 + 0.2 * (r.rise + first + r.rise), 1.5 * R9, 2.3 * sh});
       EXPECT_NEAR(w.prop.setup(9, j), eta9, 1e-9);
-      if (r.rise == 1.2) {
+      if (R9 == 0.0) {
         EXPECT_EQ(w.prop.setup(9, j), 0.0);
       } else {
         EXPECT_GT(w.prop.setup(9, j), 0.1);
