@@ -239,6 +239,19 @@ TEST(WaveRun, SetupFileHoldsTheSetupCarriedUpTheRunupSlope) {
     for (int i = 1; i <= ni; ++i)
       if (listed(i, j))
         EXPECT_NEAR(at(S, i, j), c.w.prop.setup(i, j), 0.0005 + 1e-9) << i << ", " << j;
+  // The automatic search (irunup 1) finds the same cells on the land of the grid, so the program
+  // writes the same set-up without the structure file's list.
+  RunCase a("1 !iprp\n0 !icur\n1 !ibre\n1 !irs\n0 !kout\n1 !irunu\n", spec_file({"1"}), ni, nj,
+            beach);
+  a.t.write("dep.in", dep);
+  a.t.write("struct.dat", "0\n");
+  ASSERT_EQ(a.program(), 0) << read_file(a.t.file("screen.txt"));
+  EXPECT_NE(read_file(a.t.file("screen.txt")).find("*** Automatic Runup trigger ***"),
+            std::string::npos);
+  const auto la = lines_of(read_file(a.t.file("setup.wav")));
+  ASSERT_GE(la.size(), 3u);
+  k = 2;
+  EXPECT_EQ(block(la, k, ni, nj, 7), S);
 }
 
 std::vector<double> h5_times(const TempDir& t, const std::string& set) {
