@@ -138,6 +138,17 @@ bool output_due(const RunClock& c, const HotstartSettings& hs) {
   return c.timehrs > hs.hot_start_time;
 }
 
+void sim_solve_step(Simulation& sim) {
+  FlowModel& m = sim.flow_model;
+  flow_timestep(m.clock, sim.diag, m.solvers.solver_status, m.solvers.residual[0],
+                m.hydro.pres_target_res, m.hydro.implicit_weighting_factor);
+  steer_wave_eval(sim);
+  flow_forcing_eval(m, sim.diag);
+  flow_imp(m, sim.diag);
+  if (m.sed.calc_sediment_transport) sed_imp(m, sim.diag);
+  if (m.sal.calc_salinity) sal_imp(m, sim.diag);
+}
+
 void flow_time_loop(Simulation& sim) {
   FlowModel& m = sim.flow_model;
   RunClock& c = m.clock;
@@ -151,13 +162,7 @@ void flow_time_loop(Simulation& sim) {
   }
   while (c.end_time_sec > c.time_sec) {
     const double t_prev = c.time_sec;
-    flow_timestep(c, sim.diag, m.solvers.solver_status, m.solvers.residual[0],
-                  m.hydro.pres_target_res, m.hydro.implicit_weighting_factor);
-    steer_wave_eval(sim);
-    flow_forcing_eval(m, sim.diag);
-    flow_imp(m, sim.diag);
-    if (m.sed.calc_sediment_transport) sed_imp(m, sim.diag);
-    if (m.sal.calc_salinity) sal_imp(m, sim.diag);
+    sim_solve_step(sim);
     if (output_due(c, m.hotstart)) {
       output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller));
       stat_step(m, sim.diag);

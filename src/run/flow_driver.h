@@ -19,6 +19,9 @@ void flow_driver(Simulation& sim);
 // The set-up sequence of the flow model: version pass, defaults, card pass, grid, the
 // initialisation of every component, the run summary and the initial state.
 void flow_init(Simulation& sim);
+// The solution of one step: the clock, the steering exchange, the forcing, the flow step, and
+// the sediment and salinity steps when on; the new level is not yet made the old one.
+void sim_solve_step(Simulation& sim);
 // Output at the start (unless a hot start already holds it), then steps until the end time: the
 // clock, the forcing, the flow step, the output that is due, the new level made the old one;
 // then the save points' closing lines. A hot-started run first trims its text files.

@@ -6,6 +6,7 @@
 
 #include "core/clock.h"
 #include "core/fortran_format.h"
+#include "run/flow_driver.h"
 #include "solvers/solve.h"
 #include "steering/steer_exchange.h"
 
@@ -176,14 +177,8 @@ const RollerFields* steer_roller_rows(const Simulation& sim, SteerRollerRows& ro
 }
 
 void sim_advance(Simulation& sim) {
-  FlowModel& m = sim.flow_model;
-  flow_timestep(m.clock, sim.diag, m.solvers.solver_status, m.solvers.residual[0],
-                m.hydro.pres_target_res, m.hydro.implicit_weighting_factor);
-  steer_wave_eval(sim);
-  flow_forcing_eval(m, sim.diag);
-  flow_imp(m, sim.diag);
-  if (m.sal.calc_salinity) sal_imp(m, sim.diag);
-  flow_update(m);
+  sim_solve_step(sim);
+  flow_update(sim.flow_model);
 }
 
 }  // namespace kav

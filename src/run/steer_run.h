@@ -28,8 +28,9 @@ struct SteerRollerRows {
 };
 const RollerFields* steer_roller_rows(const Simulation& sim, SteerRollerRows& rows);
 
-// One step of a steered run as the time loop takes it: clock, exchange, forcing, flow step,
-// salinity, new level made the old one.
+// One step of a steered run as the time loop takes it (sim_solve_step: clock, exchange,
+// forcing, flow, sediment and salinity steps), then the new level made the old one; the loop's
+// output and hot-start files are left out.
 void sim_advance(Simulation& sim);
 
 }  // namespace kav

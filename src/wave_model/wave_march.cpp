@@ -560,35 +560,73 @@ Array2<double> runup_offsets(const WaveModel& w) {
   return off;
 }
 
-// Run-up cells of column c: the wave set-up carried up the slope from the previous column, and
-// the cut of a height that grows on the run-up slope.
+// The share of the swash height that a run-up cell passes on to the next cell up the slope, for
+// a bed that rises by `rise` (m) over `width` (m) under a swash of height `reach` (m). A bore
+// running up a beach climbs twice its height, so on a gentle slope the swash loses half of each
+// rise; a face of 1:4 or steeper sends the level straight up the face, and land that does not
+// rise keeps what reached it: both then keep the height (to a hair below 1).
+double runup_slope_factor(double rise, double width, double reach) {
+  const double slope = rise / width;
+  if (slope >= 0.25 || slope <= 0.0) return 0.99999;
+  return reach > 0.5 * rise ? 1.0 - 0.5 * rise / reach : 0.0;
+}
+
+// Run-up bookkeeping of column c, every column of the march. Each row carries the height of its
+// wet cells smoothed over the columns (0.6666 of the carried value, 0.3333 of the cell's) and
+// the swash height that leaves its last wet cell and climbs the run-up slope, shrinking there by
+// the slope factor. In the run-up cells of a column that is neither the first nor the last, the
+// set-up is carried from the previous column with a fifth of (rise of the bed - previous level
+// + the cell's offset), and a height grown by 5 % or more is cut to 1.1 times the previous
+// column's, the level with it. The levels of the column's run-up cells are then smoothed across
+// the rows (half the cell's own, a quarter from each side, a side that is no run-up cell
+// standing in with the cell's own), and each is kept within 2.3 times the row's smoothed height
+// and 1.5 times its swash height: no set-up beyond the reach of the run-up.
 void runup_cells(WaveModel& w, int c, const Array2<double>& off) {
   WaveProp& p = w.prop;
-  const int nr = wave_march_rows(w), kf = w.wave_dir_first, kl = w.wave_dir_last;
+  const int nc = wave_march_cols(w), nr = wave_march_rows(w);
+  const int kf = w.wave_dir_first, kl = w.wave_dir_last;
+  const bool active = c > 1 && c < nc;
+  auto& level = p.runup_level;
   for (int j = 1; j <= nr; ++j) {
     const double offset = off(c, j);
-    if (std::isnan(offset)) continue;
-    // The depth of a run-up cell is minus its offset: the working depth of land is only a mark
-    // of dry land.
-    const double before = std::isnan(off(c - 1, j)) ? w.wave_depth_local(c - 1, j) : -off(c - 1, j);
-    const double rise = before + offset;  // the previous cell's depth less this cell's
-    const double prev = p.setup(c - 1, j);
-    double eta = prev + (rise - prev + offset) / 5.0;
-    const double H = w.wave_height_pass(c, j), Hp = w.wave_height_pass(c - 1, j);
-    if (Hp > 0.0 && H / Hp >= 1.05) {
-      const double r = H / Hp;
-      w.wave_height_pass(c, j) = H * 1.1 / r;
-      if (w.wave_view_pass == 1) w.wave_field_block2(c, j) = w.wave_height_pass(c, j);
-      p.col_height(j) = w.wave_height_pass(c, j);
-      eta *= 1.1 / r;
-      p.etot(j) /= r * r;
-      for (int s = 1; s <= w.wave_nf; ++s)
-        for (int dd = kf; dd <= kl; ++dd) p.energy(j, s, dd) /= r * r;
+    const bool runup = active && !std::isnan(offset);
+    if (runup) {
+      // The depth of a run-up cell is minus its offset: the working depth of land is only a mark
+      // of dry land.
+      const double before =
+          std::isnan(off(c - 1, j)) ? w.wave_depth_local(c - 1, j) : -off(c - 1, j);
+      const double rise = before + offset;  // the previous cell's depth less this cell's
+      const double prev = p.setup(c - 1, j);
+      double eta = prev + (rise - prev + offset) / 5.0;
+      const double H = w.wave_height_pass(c, j), Hp = w.wave_height_pass(c - 1, j);
+      if (Hp > 0.0 && H / Hp >= 1.05) {
+        const double r = H / Hp;
+        w.wave_height_pass(c, j) = H * 1.1 / r;
+        if (w.wave_view_pass == 1) w.wave_field_block2(c, j) = w.wave_height_pass(c, j);
+        p.col_height(j) = w.wave_height_pass(c, j);
+        eta *= 1.1 / r;
+        p.etot(j) /= r * r;
+        for (int s = 1; s <= w.wave_nf; ++s)
+          for (int dd = kf; dd <= kl; ++dd) p.energy(j, s, dd) /= r * r;
+      }
+      level(j) = eta;
+      // The slope between the centres of the previous cell and this one.
+      const double span = 0.5 * (w.wave_dx_local(c - 1) + w.wave_dx_local(c));
+      p.runup_reach(j) *= runup_slope_factor(rise, span, p.runup_reach(j));
     }
-    // No waves reach the cell, no set-up: the level stays within 2.3 times the height that the
-    // row carries (its last wet cell's on land).
-    const double bound = 2.3 * p.col_height(j);
-    eta = std::clamp(eta, -bound, bound);
+    if (w.wave_depth_local(c, j) >= 0.01) {
+      p.runup_height(j) = 0.6666 * p.runup_height(j) + 0.3333 * w.wave_height_pass(c, j);
+      if (!runup) p.runup_reach(j) = p.runup_height(j);
+    }
+  }
+  if (!active) return;
+  auto is_runup = [&](int j) { return j >= 1 && j <= nr && !std::isnan(off(c, j)); };
+  for (int j = 1; j <= nr; ++j) {
+    if (!is_runup(j)) continue;
+    const double lo = is_runup(j - 1) ? level(j - 1) : level(j);
+    const double hi = is_runup(j + 1) ? level(j + 1) : level(j);
+    const double bound = std::min(2.3 * p.runup_height(j), 1.5 * p.runup_reach(j));
+    const double eta = std::clamp(0.5 * level(j) + 0.25 * (lo + hi), -bound, bound);
     p.setup(c, j) = eta;
     w.wave_eta_in(c, j) = eta;
   }
@@ -688,6 +726,8 @@ void wave_propagate(WaveModel& w, int cap_column, Diag& d) {
   const double U = w.wave_in_value;
   const bool back = w.opt.iarkr > 0;
   const Array2<double> runup = runup_offsets(w);
+  for (auto* a : {&p.runup_height, &p.runup_reach}) a->resize(nr + 2, w.wave_hs);
+  p.runup_level.resize(nr + 2, 0.0);
   int s = 1, c = 1;
   p.step_dx = w.wave_dx_local(1);
   for (;;) {
@@ -748,7 +788,7 @@ void wave_propagate(WaveModel& w, int cap_column, Diag& d) {
       if (cc % 10 == 0) diag_file_only(d, "Column " + list_int(cc));
       column_results(w, cc, d);
       if (w.opt.irs > 0) wave_col_radstress(w, cc);
-      if (w.opt.irs >= 2 && cc > 1 && cc < nc) runup_cells(w, cc, runup);
+      if (w.opt.irs >= 2) runup_cells(w, cc, runup);
       if (w.opt.ibk == 2) wave_col_eflux(w, cc);
       if (back)
         for (int n = 0; n < w.refl_bwd_count; ++n) {

@@ -103,6 +103,11 @@ struct WaveProp {
   // Summary of the last column: largest height, count of heights above 0.005 m, their sum.
   double col_hmax = 0.0, col_hsum = 0.0;
   int col_hcount = 0;
+  // Run-up bookkeeping per row, carried along the march: the height of the row's wet cells
+  // smoothed over the columns, the height of the swash that climbs the run-up slope from the
+  // row's last wet cell, and the levels of the column's run-up cells before they are smoothed
+  // across the rows.
+  Array1<double> runup_height, runup_reach, runup_level;
 };
 
 }  // namespace kav

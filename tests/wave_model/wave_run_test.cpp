@@ -12,6 +12,7 @@
 
 #include "core/fatal_error.h"
 #include "core/text_utils.h"
+#include "runup_balance.h"
 #include "wave_case.h"
 
 namespace kav {
@@ -177,11 +178,13 @@ TEST(WaveRun, ACalmRecordWritesTheCalmValues) {
 // A beach whose shore lies a column and a half further on each row, with run-up cells over its
 // edge and land listed in the structure file: the program writes in "setup.wav" the set-up that
 // the march carries up the slope. From the depths of the grid and the heights of the WAVE file,
-// each run-up cell's level is the previous cell's plus a fifth of (the bed's rise - that level +
-// the cell's offset, here minus its depth), within 2.3 times the height of the row's last wet
-// cell, up to the first calm column past the middle of the grid where the march ends.
+// each run-up cell's level is worked out by hand as runup_balance.h tells: the previous cell's
+// plus a fifth of (the bed's rise - that level + the cell's offset, here minus its depth),
+// averaged across the rows, within 2.3 times the row's smoothed height and 1.5 times the swash
+// height left after climbing the slope, up to the first calm column past the middle of the grid
+// where the march ends.
 TEST(WaveRun, SetupFileHoldsTheSetupCarriedUpTheRunupSlope) {
-  const int ni = 20, nj = 5;
+  const int ni = 24, nj = 5;
   auto depth = [](int i, int j) { return 3.0 - (i - 0.5) * 0.2 + 0.3 * (j - 1); };
   RunCase c("1 0 1 1 0\n", spec_file({"1"}), ni, nj, beach);
   std::string dep = std::to_string(ni) + " " + std::to_string(nj) + " 10.0\n";
@@ -211,29 +214,44 @@ TEST(WaveRun, SetupFileHoldsTheSetupCarriedUpTheRunupSlope) {
   auto listed = [&](int i, int j) {
     return std::find(cells.begin(), cells.end(), std::make_pair(i, j)) != cells.end();
   };
+  // The set-up by hand from the depths and the heights written; the smoothed heights start from
+  // the first column's (the incident height, within the few millimetres that the smoothing
+  // forgets by the shore).
+  double h1 = 0.0;
+  for (int j = 1; j <= nj; ++j) h1 = std::max(h1, at(H, 1, j));
+  const auto want = testing::runup_balance(
+      ni, nj, [](int) { return 10.0; }, h1, depth, [&](int i, int j) { return at(H, i, j); },
+      listed);
   int compared = 0;
-  for (int j = 1; j <= nj; ++j) {
-    // The first column carries the incident height of the record.
-    double eta = 0.0, prev = 0.0, hrow = at(H, 1, j);
+  for (int j = 1; j <= nj; ++j)
     for (int i = 1; i <= ni; ++i) {
-      double hmax = 0.0;
-      for (int r = 1; r <= nj; ++r) hmax = std::max(hmax, at(H, i, r));
-      eta = 0.0;
-      if (depth(i, j) >= 0.01) hrow = at(H, i, j);
-      if (i > 1 && i < ni && listed(i, j)) {
-        // The cells of land that the march meets are its run-up cells: their depths are given.
-        const double rise = depth(i - 1, j) - depth(i, j);
-        eta = std::clamp(prev + (rise - prev - depth(i, j)) / 5.0, -2.3 * hrow, 2.3 * hrow);
-        if (std::abs(eta) > 0.005) {
-          EXPECT_NEAR(at(S, i, j), eta, 0.004) << i << ", " << j;
-          ++compared;
-        }
-      }
-      prev = eta;
-      if (hmax < 1e-15 && i >= ni / 2) break;
+      if (!listed(i, j)) continue;
+      const double eta = want.eta[static_cast<size_t>(i)][static_cast<size_t>(j)];
+      EXPECT_NEAR(at(S, i, j), eta, 0.004) << i << ", " << j;
+      if (std::abs(eta) > 0.005) ++compared;
     }
-  }
   EXPECT_GE(compared, 8);
+  // And the march's own levels, run in the process on the same files: the file holds them to its
+  // three decimals.
+  c.run();
+  ASSERT_EQ(c.w.imod, 0);
+  for (int j = 1; j <= nj; ++j)
+    for (int i = 1; i <= ni; ++i)
+      if (listed(i, j))
+        EXPECT_NEAR(at(S, i, j), c.w.prop.setup(i, j), 0.0005 + 1e-9) << i << ", " << j;
+  // The automatic search (irunup 1) finds the same cells on the land of the grid, so the program
+  // writes the same set-up without the structure file's list.
+  RunCase a("1 !iprp\n0 !icur\n1 !ibre\n1 !irs\n0 !kout\n1 !irunu\n", spec_file({"1"}), ni, nj,
+            beach);
+  a.t.write("dep.in", dep);
+  a.t.write("struct.dat", "0\n");
+  ASSERT_EQ(a.program(), 0) << read_file(a.t.file("screen.txt"));
+  EXPECT_NE(read_file(a.t.file("screen.txt")).find("*** Automatic Runup trigger ***"),
+            std::string::npos);
+  const auto la = lines_of(read_file(a.t.file("setup.wav")));
+  ASSERT_GE(la.size(), 3u);
+  k = 2;
+  EXPECT_EQ(block(la, k, ni, nj, 7), S);
 }
 
 std::vector<double> h5_times(const TempDir& t, const std::string& set) {
