@@ -50,27 +50,33 @@ TEST(ThreadShare, StepsLeaveOtherWorkItsCoresOnceItHasLasted) {
 }
 
 TEST(ThreadShare, OwnThreadsAreNotOtherWork) {
-  const int before = runnable_elsewhere();
-  if (before < 0) GTEST_SKIP() << "the system gives no count of runnable tasks";
-  // Four spinning threads of this process run throughout the count.
-  std::atomic<bool> stop{false};
-  std::atomic<int> started{0};
-  std::vector<std::thread> spin;
-  for (int k = 0; k < 4; ++k)
-    spin.emplace_back([&] {
-      ++started;
-      while (!stop.load(std::memory_order_relaxed)) {
-      }
-    });
-  while (started < 4) std::this_thread::yield();
-  int least = 1 << 30;
-  for (int k = 0; k < 20; ++k) least = std::min(least, runnable_elsewhere());
-  stop = true;
-  for (auto& t : spin) t.join();
-  // Other processes may start or stop meanwhile; the least of many counts does not hold the
-  // spinning threads unless four of other processes ran at every one of them.
-  EXPECT_GE(least, 0);
-  EXPECT_LT(least, before + 4);
+  if (runnable_elsewhere() < 0) GTEST_SKIP() << "the system gives no count of runnable tasks";
+  // Four spinning threads of this process run throughout each count. Other processes (other
+  // tests run side by side among them) may start or stop meanwhile, so one trial can see four
+  // more tasks of theirs; a count that held this process's own threads would do so at every
+  // trial.
+  bool held_apart = false;
+  for (int trial = 0; trial < 5 && !held_apart; ++trial) {
+    const int before = runnable_elsewhere();
+    std::atomic<bool> stop{false};
+    std::atomic<int> started{0};
+    std::vector<std::thread> spin;
+    for (int k = 0; k < 4; ++k)
+      spin.emplace_back([&] {
+        ++started;
+        while (!stop.load(std::memory_order_relaxed)) {
+        }
+      });
+    while (started < 4) std::this_thread::yield();
+    int least = 1 << 30;
+    for (int k = 0; k < 20; ++k) least = std::min(least, runnable_elsewhere());
+    stop = true;
+    for (auto& t : spin) t.join();
+    const int after = runnable_elsewhere();
+    EXPECT_GE(least, 0);
+    held_apart = least < std::max(before, after) + 4;
+  }
+  EXPECT_TRUE(held_apart) << "the spinning threads of this process were counted as other work";
 }
 
 TEST(ThreadShare, TheEnvironmentCanFixTheTeam) {

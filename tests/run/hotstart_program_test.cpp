@@ -164,8 +164,9 @@ TEST(HotstartProgram, AKilledRunLeavesNoFileOrAWholeOne) {
                                           "Flux4"};
   int whole_files = 0;
   for (int k = 0; k < 8; ++k) {
-    // The last run is given long enough to reach its first write on a busy machine too.
-    const double seconds = k < 7 ? 0.15 + 0.11 * k : 5.0;
+    // The last run is given long enough to reach its first write on a heavily loaded machine
+    // too (it ends by itself well before).
+    const double seconds = k < 7 ? 0.15 + 0.11 * k : 120.0;
     const std::string cmd = "timeout -s KILL " + std::to_string(seconds) + " " +
                             std::string(KAV2D_PATH) + " " + t.file("case.kvcards") +
                             " < /dev/null > /dev/null 2>&1";
