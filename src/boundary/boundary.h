@@ -578,11 +578,21 @@ struct BoundTermInputs {
   const Array1<double>* wlen = nullptr;
   const Array1<double>* wunitx = nullptr;
   const Array1<double>* wunity = nullptr;
+  // The quasi-3D terms (under waves, with the quasi-3D mode and its feedback to the flow on):
+  // minus ramp times the divergence of the xx, xy and yy terms as the forcing takes them, the x
+  // row d/dx of q3d_c plus d/dy of q3d_b, the y row d/dx of q3d_b plus d/dy of q3d_a, by the
+  // cell gradients of der_coef_b. Absent or empty: none.
+  bool q3d = false;
+  double ramp = 1.0;
+  const Array1<double>* q3d_a = nullptr;
+  const Array1<double>* q3d_b = nullptr;
+  const Array1<double>* q3d_c = nullptr;
 };
 
 // The along-boundary forcing per unit density at cell i (m2/s2): the momentum sources (wave
-// forcing, wind stress, the relative wind's explicit part), the relative wind's -u c, friction
-// on the wave mass flux, the streaming stress and the atmospheric pressure gradient.
+// forcing, wind stress, the relative wind's explicit part), the relative wind's -u c, the
+// streaming stress, the quasi-3D terms, friction on the wave mass flux and the atmospheric
+// pressure gradient.
 double bound_force_x(const BoundTermInputs& in, int i);
 double bound_force_y(const BoundTermInputs& in, int i);
 

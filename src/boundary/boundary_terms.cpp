@@ -168,11 +168,23 @@ double at(const Array1<double>* a, int i) {
   return a == nullptr || a->empty() ? 0.0 : (*a)(i);
 }
 
+// The quasi-3D row of one component: minus ramp times d/dx of ddx plus d/dy of ddy.
+double q3d_force(const BoundTermInputs& in, int i, const Array1<double>* ddx,
+                 const Array1<double>* ddy) {
+  if (!in.q3d || in.der_coef_b == nullptr) return 0.0;
+  double div = 0.0;
+  if (ddx != nullptr && !ddx->empty()) div += der_gradx_cell(*in.der_coef_b, i, *ddx);
+  if (ddy != nullptr && !ddy->empty()) div += der_grady_cell(*in.der_coef_b, i, *ddy);
+  return -in.ramp * div;
+}
+
 // One component of the forcing: mom the momentum source, cur and stokes the current and mass-flux
-// velocity of the component, unit the wave direction's component, pres the pressure gradient.
+// velocity of the component, unit the wave direction's component, q3d_dx and q3d_dy the quasi-3D
+// terms differentiated along x and y, pres the pressure gradient.
 double force_component(const BoundTermInputs& in, int i, const Array1<double>* mom,
                        const Array1<double>* cur, const Array1<double>* stokes,
-                       const Array1<double>* unit, const Array1<double>* pres) {
+                       const Array1<double>* unit, const Array1<double>* q3d_dx,
+                       const Array1<double>* q3d_dy, const Array1<double>* pres) {
   double f = at(mom, i);
   if (in.waves.waves) {
     if (in.streaming) {
@@ -180,6 +192,7 @@ double force_component(const BoundTermInputs& in, int i, const Array1<double>* m
                                         at(in.wlen, i));
       f += tau * at(unit, i) / in.rhow;
     }
+    f += q3d_force(in, i, q3d_dx, q3d_dy);
     const double area = at(in.areap, i);
     if (in.fric_area != nullptr && area > 0.0) f += at(in.fric_area, i) * at(stokes, i) / area;
   }
@@ -191,11 +204,13 @@ double force_component(const BoundTermInputs& in, int i, const Array1<double>* m
 }  // namespace
 
 double bound_force_x(const BoundTermInputs& in, int i) {
-  return force_component(in, i, in.force_x, in.u, in.us, in.wunitx, in.pres_x);
+  return force_component(in, i, in.force_x, in.u, in.us, in.wunitx, in.q3d_c, in.q3d_b,
+                         in.pres_x);
 }
 
 double bound_force_y(const BoundTermInputs& in, int i) {
-  return force_component(in, i, in.force_y, in.v, in.vs, in.wunity, in.pres_y);
+  return force_component(in, i, in.force_y, in.v, in.vs, in.wunity, in.q3d_b, in.q3d_a,
+                         in.pres_y);
 }
 
 void bound_uv_flux(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,

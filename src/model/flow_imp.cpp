@@ -140,6 +140,11 @@ BoundTermInputs term_inputs(const FlowModel& m) {
   in.wlen = &m.waves.Wlen;
   in.wunitx = &m.waves.wunitx;
   in.wunity = &m.waves.wunity;
+  in.q3d = m.q3d.q3d_mode && m.q3d.quasi3d_to_flow;
+  in.ramp = m.clock.ramp;
+  in.q3d_a = &m.q3d_terms.bnd_a;
+  in.q3d_b = &m.q3d_terms.bnd_b;
+  in.q3d_c = &m.q3d_terms.bnd_c;
   return in;
 }
 

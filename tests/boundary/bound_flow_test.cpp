@@ -575,6 +575,55 @@ TEST(BoundForce, EachRowAgainstAHandComputation) {
   EXPECT_NEAR(bound_force_y(all, i), sy, 1e-4 * stream);
 }
 
+// The quasi-3D row: minus the ramp times the divergence of the terms as the forcing takes them
+// (x: d/dx of the yy term plus d/dy of the xy term; y: d/dx of the xy term plus d/dy of the xx
+// term), from the cell gradients of the model's grid. No card switches the quasi-3D mode on, so
+// the fields are set by hand: linear in x and y, whose gradients the cell stencil holds exactly.
+// The row needs the mode, its feedback to the flow and the waves; the model's own terms are
+// never allocated and add nothing.
+TEST(BoundForce, QuasiThreeDimensionalRowIsMinusTheRampedDivergence) {
+  FlowCase c;
+  c.write("case.cart", cart_grid(5, 4, 100.0, 50.0, [](int, int) { return 3.0; }));
+  c.setup("GRID_FILE case.cart\n" + basic_cards(60.0));
+  c.set_level([](double, double) { return 0.0; });
+  const GridGeometry& g = c.m.grid;
+  Array1<double> a(g.ncellsD, 0.0), b(g.ncellsD, 0.0), cc(g.ncellsD, 0.0);
+  for (int i = 1; i <= g.ncellsD; ++i) {
+    a(i) = 0.2 + 3e-4 * g.x(i) - 2e-4 * g.y(i);   // xx: d/dy -2e-4
+    b(i) = -0.1 + 5e-4 * g.x(i) + 7e-4 * g.y(i);  // xy: d/dx 5e-4, d/dy 7e-4
+    cc(i) = 0.05 - 6e-4 * g.x(i) + 1e-4 * g.y(i);  // yy: d/dx -6e-4
+  }
+  BoundTermInputs in;
+  in.der_coef_b = &c.m.der_coef_b;
+  in.q3d_a = &a;
+  in.q3d_b = &b;
+  in.q3d_c = &cc;
+  in.ramp = 0.75;
+  const int i = 2 * 5 + 3;  // an inner cell of the 5 by 4 grid
+  struct Case {
+    const char* name;
+    bool q3d, waves;
+    double fx, fy;
+  };
+  for (const Case& k : {Case{"on under waves", true, true, -0.75 * (-6e-4 + 7e-4),
+                             -0.75 * (5e-4 - 2e-4)},
+                        Case{"mode off", false, true, 0.0, 0.0},
+                        Case{"without waves", true, false, 0.0, 0.0}}) {
+    SCOPED_TRACE(k.name);
+    in.q3d = k.q3d;
+    in.waves.waves = k.waves;
+    EXPECT_NEAR(bound_force_x(in, i), k.fx, 1e-12);
+    EXPECT_NEAR(bound_force_y(in, i), k.fy, 1e-12);
+  }
+  // The model's terms: switched on by hand, but never computed, they read as zero.
+  in.q3d = in.waves.waves = true;
+  in.q3d_a = &c.m.q3d_terms.bnd_a;
+  in.q3d_b = &c.m.q3d_terms.bnd_b;
+  in.q3d_c = &c.m.q3d_terms.bnd_c;
+  EXPECT_EQ(bound_force_x(in, i), 0.0);
+  EXPECT_EQ(bound_force_y(in, i), 0.0);
+}
+
 TEST(BoundPp, WaterLevelAtRestAndThePressureFormulation) {
   CartesianGrid grid(3, 1, 10.0);
   const GridGeometry& g = grid.g;
