@@ -348,6 +348,62 @@ void bound_cs_correct_fluxes(const Boundaries& b, FlowState& f, const GridGeomet
   }
 }
 
+bool bound_cs_unit_sources(const CsStr& c, Array1<double>& su) {
+  su.fill(0.0);
+  bool any = false;
+  if (c.cscoef.size() != c.nbcells) return false;
+  for (int j = 1; j <= c.nbcells; ++j) {
+    if (c.cscoef(j) == 0.0) continue;
+    su(c.cells(j)) += c.cscoef(j);
+    any = true;
+  }
+  return any;
+}
+
+void bound_cs_follow_first_cell(const Boundaries& b, FlowState& f, const GridGeometry& g,
+                                const std::vector<int>& strings,
+                                const std::vector<Array1<double>>& response) {
+  const size_t n = strings.size();
+  if (n == 0) return;
+  // (I - R) d = pp at the first cells, R(s, t) the response of string s's first cell to a
+  // unit rise of string t's levels; a handful of strings, by elimination with pivoting.
+  std::vector<double> M(n * n), d(n);
+  for (size_t s = 0; s < n; ++s) {
+    const int c1 = b.cs_str[static_cast<size_t>(strings[s])].cells(1);
+    d[s] = f.pp(c1);
+    for (size_t t = 0; t < n; ++t) M[s * n + t] = (s == t ? 1.0 : 0.0) - response[t](c1);
+  }
+  for (size_t k = 0; k < n; ++k) {
+    size_t piv = k;
+    for (size_t r = k + 1; r < n; ++r)
+      if (std::fabs(M[r * n + k]) > std::fabs(M[piv * n + k])) piv = r;
+    // A string whose first cell answers its own rise in full has no level of its own to find:
+    // it keeps the level of the iteration before.
+    if (!(std::fabs(M[piv * n + k]) > 1e-6)) return;
+    if (piv != k) {
+      for (size_t t = 0; t < n; ++t) std::swap(M[k * n + t], M[piv * n + t]);
+      std::swap(d[k], d[piv]);
+    }
+    for (size_t r = k + 1; r < n; ++r) {
+      const double q = M[r * n + k] / M[k * n + k];
+      for (size_t t = k; t < n; ++t) M[r * n + t] -= q * M[k * n + t];
+      d[r] -= q * d[k];
+    }
+  }
+  for (size_t k = n; k-- > 0;) {
+    for (size_t t = k + 1; t < n; ++t) d[k] -= M[k * n + t] * d[t];
+    d[k] /= M[k * n + k];
+  }
+  for (size_t t = 0; t < n; ++t) {
+    for (int i = 1; i <= g.ncells; ++i) f.pp(i) += d[t] * response[t](i);
+    const CsStr& c = b.cs_str[static_cast<size_t>(strings[t])];
+    for (int j = 1; j <= c.nbcells; ++j) {
+      if (c.cscoef(j) == 0.0) continue;
+      f.pp(g.cell2cell(c.faces(j), c.cells(j))) += d[t];
+    }
+  }
+}
+
 void bound_pp_wse(int n, const Array1<int>& cells, const Array1<int>& faces,
                   const Array1<double>& wse, FlowState& f, const GridGeometry& g, double grav) {
   for (int j = 1; j <= n; ++j) {
