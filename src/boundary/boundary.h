@@ -533,6 +533,23 @@ void bound_cs_outflow_ghosts(Boundaries& b, FlowState& f, const GridGeometry& g,
 // across the face, so that the face fluxes keep the water the equation balanced.
 void bound_cs_correct_fluxes(const Boundaries& b, FlowState& f, const GridGeometry& g);
 
+// The level of a cross-shore string follows its first cell, and the rows of its outflow faces
+// hold it at that cell's level of the iteration before. Held so, the string's level lags the
+// solution by an iteration, and the lag falls only by the first cell's response to its own
+// boundary, close to 1 on long steps, so the outer iteration would not converge. The level is
+// made to follow the first cell's new level within the solve instead, by superposition: besides
+// the solution pp of the assembled equation, the caller solves the same equation once per
+// string s with the sources bound_cs_unit_sources gives (a unit rise of all the string's held
+// levels) for its response r_s; bound_cs_follow_first_cell then takes the rises d that make each
+// string's held levels rise with its first cell, d_s = pp(first cell of s) + sum over t of
+// d_t r_t(first cell of s), and adds them to pp and to the strings' dummy cells, so that the
+// outflow faces' corrections stay those of the rows solved. Strings without an outflow face
+// take no part (an empty source). Returns whether the string has an outflow face.
+bool bound_cs_unit_sources(const CsStr& c, Array1<double>& su);
+void bound_cs_follow_first_cell(const Boundaries& b, FlowState& f, const GridGeometry& g,
+                                const std::vector<int>& strings,
+                                const std::vector<Array1<double>>& response);
+
 // ---- Boundary terms of the flow equations ----
 
 // What the boundary terms read beyond the flow state and the grid.
@@ -578,11 +595,21 @@ struct BoundTermInputs {
   const Array1<double>* wlen = nullptr;
   const Array1<double>* wunitx = nullptr;
   const Array1<double>* wunity = nullptr;
+  // The quasi-3D terms (under waves, with the quasi-3D mode and its feedback to the flow on):
+  // minus ramp times the divergence of the xx, xy and yy terms as the forcing takes them, the x
+  // row d/dx of q3d_c plus d/dy of q3d_b, the y row d/dx of q3d_b plus d/dy of q3d_a, by the
+  // cell gradients of der_coef_b. Absent or empty: none.
+  bool q3d = false;
+  double ramp = 1.0;
+  const Array1<double>* q3d_a = nullptr;
+  const Array1<double>* q3d_b = nullptr;
+  const Array1<double>* q3d_c = nullptr;
 };
 
 // The along-boundary forcing per unit density at cell i (m2/s2): the momentum sources (wave
-// forcing, wind stress, the relative wind's explicit part), the relative wind's -u c, friction
-// on the wave mass flux, the streaming stress and the atmospheric pressure gradient.
+// forcing, wind stress, the relative wind's explicit part), the relative wind's -u c, the
+// streaming stress, the quasi-3D terms, friction on the wave mass flux and the atmospheric
+// pressure gradient.
 double bound_force_x(const BoundTermInputs& in, int i);
 double bound_force_y(const BoundTermInputs& in, int i);
 

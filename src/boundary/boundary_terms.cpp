@@ -168,11 +168,23 @@ double at(const Array1<double>* a, int i) {
   return a == nullptr || a->empty() ? 0.0 : (*a)(i);
 }
 
+// The quasi-3D row of one component: minus ramp times d/dx of ddx plus d/dy of ddy.
+double q3d_force(const BoundTermInputs& in, int i, const Array1<double>* ddx,
+                 const Array1<double>* ddy) {
+  if (!in.q3d || in.der_coef_b == nullptr) return 0.0;
+  double div = 0.0;
+  if (ddx != nullptr && !ddx->empty()) div += der_gradx_cell(*in.der_coef_b, i, *ddx);
+  if (ddy != nullptr && !ddy->empty()) div += der_grady_cell(*in.der_coef_b, i, *ddy);
+  return -in.ramp * div;
+}
+
 // One component of the forcing: mom the momentum source, cur and stokes the current and mass-flux
-// velocity of the component, unit the wave direction's component, pres the pressure gradient.
+// velocity of the component, unit the wave direction's component, q3d_dx and q3d_dy the quasi-3D
+// terms differentiated along x and y, pres the pressure gradient.
 double force_component(const BoundTermInputs& in, int i, const Array1<double>* mom,
                        const Array1<double>* cur, const Array1<double>* stokes,
-                       const Array1<double>* unit, const Array1<double>* pres) {
+                       const Array1<double>* unit, const Array1<double>* q3d_dx,
+                       const Array1<double>* q3d_dy, const Array1<double>* pres) {
   double f = at(mom, i);
   if (in.waves.waves) {
     if (in.streaming) {
@@ -180,6 +192,7 @@ double force_component(const BoundTermInputs& in, int i, const Array1<double>* m
                                         at(in.wlen, i));
       f += tau * at(unit, i) / in.rhow;
     }
+    f += q3d_force(in, i, q3d_dx, q3d_dy);
     const double area = at(in.areap, i);
     if (in.fric_area != nullptr && area > 0.0) f += at(in.fric_area, i) * at(stokes, i) / area;
   }
@@ -191,11 +204,13 @@ double force_component(const BoundTermInputs& in, int i, const Array1<double>* m
 }  // namespace
 
 double bound_force_x(const BoundTermInputs& in, int i) {
-  return force_component(in, i, in.force_x, in.u, in.us, in.wunitx, in.pres_x);
+  return force_component(in, i, in.force_x, in.u, in.us, in.wunitx, in.q3d_c, in.q3d_b,
+                         in.pres_x);
 }
 
 double bound_force_y(const BoundTermInputs& in, int i) {
-  return force_component(in, i, in.force_y, in.v, in.vs, in.wunity, in.pres_y);
+  return force_component(in, i, in.force_y, in.v, in.vs, in.wunity, in.q3d_b, in.q3d_a,
+                         in.pres_y);
 }
 
 void bound_uv_flux(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,
@@ -329,6 +344,62 @@ void bound_cs_correct_fluxes(const Boundaries& b, FlowState& f, const GridGeomet
       const int gh = g.cell2cell(k, i);
       f.flux(k, i) -= (f.pp(gh) - f.pp(i)) * c.cscoef(j);
       f.flux(g.kface_nb(k, i), gh) = -f.flux(k, i);
+    }
+  }
+}
+
+bool bound_cs_unit_sources(const CsStr& c, Array1<double>& su) {
+  su.fill(0.0);
+  bool any = false;
+  if (c.cscoef.size() != c.nbcells) return false;
+  for (int j = 1; j <= c.nbcells; ++j) {
+    if (c.cscoef(j) == 0.0) continue;
+    su(c.cells(j)) += c.cscoef(j);
+    any = true;
+  }
+  return any;
+}
+
+void bound_cs_follow_first_cell(const Boundaries& b, FlowState& f, const GridGeometry& g,
+                                const std::vector<int>& strings,
+                                const std::vector<Array1<double>>& response) {
+  const size_t n = strings.size();
+  if (n == 0) return;
+  // (I - R) d = pp at the first cells, R(s, t) the response of string s's first cell to a
+  // unit rise of string t's levels; a handful of strings, by elimination with pivoting.
+  std::vector<double> M(n * n), d(n);
+  for (size_t s = 0; s < n; ++s) {
+    const int c1 = b.cs_str[static_cast<size_t>(strings[s])].cells(1);
+    d[s] = f.pp(c1);
+    for (size_t t = 0; t < n; ++t) M[s * n + t] = (s == t ? 1.0 : 0.0) - response[t](c1);
+  }
+  for (size_t k = 0; k < n; ++k) {
+    size_t piv = k;
+    for (size_t r = k + 1; r < n; ++r)
+      if (std::fabs(M[r * n + k]) > std::fabs(M[piv * n + k])) piv = r;
+    // A string whose first cell answers its own rise in full has no level of its own to find:
+    // it keeps the level of the iteration before.
+    if (!(std::fabs(M[piv * n + k]) > 1e-6)) return;
+    if (piv != k) {
+      for (size_t t = 0; t < n; ++t) std::swap(M[k * n + t], M[piv * n + t]);
+      std::swap(d[k], d[piv]);
+    }
+    for (size_t r = k + 1; r < n; ++r) {
+      const double q = M[r * n + k] / M[k * n + k];
+      for (size_t t = k; t < n; ++t) M[r * n + t] -= q * M[k * n + t];
+      d[r] -= q * d[k];
+    }
+  }
+  for (size_t k = n; k-- > 0;) {
+    for (size_t t = k + 1; t < n; ++t) d[k] -= M[k * n + t] * d[t];
+    d[k] /= M[k * n + k];
+  }
+  for (size_t t = 0; t < n; ++t) {
+    for (int i = 1; i <= g.ncells; ++i) f.pp(i) += d[t] * response[t](i);
+    const CsStr& c = b.cs_str[static_cast<size_t>(strings[t])];
+    for (int j = 1; j <= c.nbcells; ++j) {
+      if (c.cscoef(j) == 0.0) continue;
+      f.pp(g.cell2cell(c.faces(j), c.cells(j))) += d[t];
     }
   }
 }

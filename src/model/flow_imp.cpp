@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/fortran_format.h"
@@ -140,6 +142,11 @@ BoundTermInputs term_inputs(const FlowModel& m) {
   in.wlen = &m.waves.Wlen;
   in.wunitx = &m.waves.wunitx;
   in.wunity = &m.waves.wunity;
+  in.q3d = m.q3d.q3d_mode && m.q3d.quasi3d_to_flow;
+  in.ramp = m.clock.ramp;
+  in.q3d_a = &m.q3d_terms.bnd_a;
+  in.q3d_b = &m.q3d_terms.bnd_b;
+  in.q3d_c = &m.q3d_terms.bnd_c;
   return in;
 }
 
@@ -197,6 +204,37 @@ bool solve_uv(FlowModel& m, Diag& d) {
     }
   }
   return m.solvers.solver_status != status_diverged;
+}
+
+// The pressure-correction solve. With cross-shore strings whose faces water leaves, the
+// strings' held levels follow their first cells' new levels: the equation is solved once more
+// per such string for its response to a unit rise of the string's levels, and the rises that
+// make each string's levels follow its first cell are added (bound_cs_follow_first_cell). The
+// residual, outcome and status the convergence test reads stay those of the assembled
+// equation's solve.
+bool solve_pressure(FlowModel& m, Diag& d) {
+  FlowState& f = m.flow;
+  if (!solve_eq(m, d, f.su, f.sp, f.rsp, f.pp, eq_pressure)) return false;
+  if (m.bound.cs_str.empty()) return true;
+  const int n = m.grid.ncellsD;
+  std::vector<int> strings;
+  std::vector<Array1<double>> response;
+  Array1<double> su(n, 0.0), rs(n, 0.0);
+  const auto residual = m.solvers.residual;
+  const auto outcome = m.solvers.outcome;
+  const int status = m.solvers.solver_status;
+  for (size_t s = 0; s < m.bound.cs_str.size(); ++s) {
+    if (!bound_cs_unit_sources(m.bound.cs_str[s], su)) continue;
+    Array1<double> r(n, 0.0);
+    if (!solve_eq(m, d, su, f.sp, rs, r, eq_pressure)) return false;
+    strings.push_back(static_cast<int>(s));
+    response.push_back(std::move(r));
+  }
+  m.solvers.residual = residual;
+  m.solvers.outcome = outcome;
+  m.solvers.solver_status = status;
+  bound_cs_follow_first_cell(m.bound, f, m.grid, strings, response);
+  return true;
 }
 
 // One attempt at the step. False when it diverged with the variable time step on: the caller
@@ -271,7 +309,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
     if (m.structs.on()) struct_bound_pp(m.structs, f, g, struct_inputs(m));
     lap(st.assembly_seconds, clock);
     if (debug && equation_nan_scan(m, d, eq_pressure) == status_diverged) flow_debug_output(m, d);
-    if (!solve_eq(m, d, f.su, f.sp, f.rsp, f.pp, eq_pressure)) return solve_failed(it);
+    if (!solve_pressure(m, d)) return solve_failed(it);
     bound_cs_correct_fluxes(m.bound, f, g);
     clock = std::chrono::steady_clock::now();
     pvfc(f, g, m.der_coef_b, m.der.limiter, m.links, pu);

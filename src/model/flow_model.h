@@ -62,6 +62,7 @@ struct FlowModel {
   StatSettings stat;
   WaveSettings wave;
   Q3dSettings q3d;              // no card sets them: the quasi-3D coefficients stay zero
+  Q3dBoundaryTerms q3d_terms;   // never allocated while the quasi-3D mode stays off
   WaveFields waves;             // wave fields on the flow grid (run modes 4 and 5)
   WaveDatasetInput wave_input;  // where the wave datasets are and how they are treated
 };

@@ -4,6 +4,7 @@
 // terms they give. The card pass does not offer cards to it, so a run holds its zero settings.
 #include <string>
 
+#include "core/array.h"
 #include "core/card.h"
 #include "core/diag.h"
 
@@ -27,6 +28,13 @@ struct Q3dSettings {
   int nvert = 0;
   bool quasi3d_layers = false;
   int vertical_layers_number = 0;
+};
+
+// The per-cell quasi-3D terms whose gradients enter the forcing along the open boundaries: the
+// xx, xy and yy components. Nothing computes them (no card switches the quasi-3D mode on), so
+// they stay unallocated and the boundaries read them as zero.
+struct Q3dBoundaryTerms {
+  Array1<double> bnd_a, bnd_b, bnd_c;
 };
 
 // The component's own defaults (a run never calls it: its settings stay as constructed).

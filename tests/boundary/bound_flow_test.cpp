@@ -363,18 +363,79 @@ TEST(BoundWse, SetupOfUniformForcingIsLinearFromTheMiddleCell) {
   for (int j = 1; j <= n; ++j) EXPECT_EQ(corr(j), 0.3);
 }
 
-// A cross-shore string along the west faces of the first n cells of the first column: the
+// A cross-shore string along the faces of direction dir of the first n cells of a column: the
 // string runs along y.
-CsStr& west_cross_shore(Boundaries& b, const CartesianGrid& grid, int n) {
+CsStr& column_cross_shore(Boundaries& b, const CartesianGrid& grid, int n, int column, int dir) {
   CsStr& c = bound_add_cross_shore(b);
   c.nbcells = n;
   c.cells = c.faces = Array1<int>(n);
   for (int j = 1; j <= n; ++j) {
-    c.cells(j) = grid.cell(1, j);
-    c.faces(j) = grid.face_toward(c.cells(j), 4);
+    c.cells(j) = grid.cell(column, j);
+    c.faces(j) = grid.face_toward(c.cells(j), dir);
   }
   c.cswse = c.csu = c.csv = Array1<double>(n, 0.0);
   return c;
+}
+
+// The same along the west faces of the first column.
+CsStr& west_cross_shore(Boundaries& b, const CartesianGrid& grid, int n) {
+  return column_cross_shore(b, grid, n, 1, 4);
+}
+
+// Two strings whose held levels follow their first cells within the solve: given each string's
+// response to a unit rise of its levels, the rises d make each first cell rise by its string's d
+// (d_w = 0.3 + 0.8 d_w + 0.2 d_e, d_e = -0.1 + 0.1 d_w + 0.5 d_e: d_w = 1.625, d_e = 0.125); every
+// cell takes the responses so weighted, and the dummy cells of the outflow faces the rise of
+// their string. A face closed to the correction keeps its dummy cell's value.
+TEST(BoundCrossShore, HeldLevelsFollowTheFirstCellWithinTheSolve) {
+  CartesianGrid grid(4, 3, 10.0);
+  const GridGeometry& g = grid.g;
+  Boundaries b;
+  west_cross_shore(b, grid, 3);
+  column_cross_shore(b, grid, 3, 4, 2);  // the east faces of the last column
+  west_cross_shore(b, grid, 1);
+  CsStr& w = b.cs_str[0];
+  CsStr& e = b.cs_str[1];
+  CsStr& closed = b.cs_str[2];
+  w.cscoef = Array1<double>(3, 0.0);
+  w.cscoef(1) = 2.0, w.cscoef(3) = 3.0;  // the second face lets water in
+  e.cscoef = Array1<double>(3, 1.0);
+  closed.cscoef = Array1<double>(1, 0.0);
+
+  Array1<double> su(g.ncellsD, 7.0);
+  EXPECT_TRUE(bound_cs_unit_sources(w, su));
+  for (int i = 1; i <= g.ncellsD; ++i) {
+    const double want = i == w.cells(1) ? 2.0 : i == w.cells(3) ? 3.0 : 0.0;
+    EXPECT_EQ(su(i), want) << i;
+  }
+  EXPECT_FALSE(bound_cs_unit_sources(closed, su));
+  for (int i = 1; i <= g.ncellsD; ++i) EXPECT_EQ(su(i), 0.0) << i;
+
+  const int cw = w.cells(1), ce = e.cells(1);
+  Array1<double> rw(g.ncellsD, 0.0), re(g.ncellsD, 0.0);
+  FlowState f;
+  f.pp = Array1<double>(g.ncellsD, 0.0);
+  for (int i = 1; i <= g.ncells; ++i) {
+    rw(i) = 0.05 * i;
+    re(i) = 0.02 * (g.ncells - i);
+    f.pp(i) = 0.01 * i - 0.05;
+  }
+  rw(cw) = 0.8, rw(ce) = 0.1, re(cw) = 0.2, re(ce) = 0.5;
+  f.pp(cw) = 0.3, f.pp(ce) = -0.1;
+  for (int i = g.ncells + 1; i <= g.ncellsD; ++i) f.pp(i) = 0.5;
+  const FlowState f0 = f;
+  bound_cs_follow_first_cell(b, f, g, {0, 1}, {rw, re});
+
+  const double dw = 1.625, de = 0.125;
+  EXPECT_NEAR(f.pp(cw), dw, 1e-12);
+  EXPECT_NEAR(f.pp(ce), de, 1e-12);
+  for (int i = 1; i <= g.ncells; ++i)
+    EXPECT_NEAR(f.pp(i), f0.pp(i) + dw * rw(i) + de * re(i), 1e-12) << i;
+  auto ghost = [&](const CsStr& c, int j) { return g.cell2cell(c.faces(j), c.cells(j)); };
+  EXPECT_NEAR(f.pp(ghost(w, 1)), 0.5 + dw, 1e-12);
+  EXPECT_EQ(f.pp(ghost(w, 2)), 0.5);
+  EXPECT_NEAR(f.pp(ghost(w, 3)), 0.5 + dw, 1e-12);
+  for (int j = 1; j <= 3; ++j) EXPECT_NEAR(f.pp(ghost(e, j)), 0.5 + de, 1e-12) << j;
 }
 
 TEST(BoundCrossShore, SweepsVelocityAndLevel) {
@@ -573,6 +634,55 @@ TEST(BoundForce, EachRowAgainstAHandComputation) {
   all.streaming = true;
   EXPECT_NEAR(bound_force_x(all, i), sx, 1e-4 * stream);
   EXPECT_NEAR(bound_force_y(all, i), sy, 1e-4 * stream);
+}
+
+// The quasi-3D row: minus the ramp times the divergence of the terms as the forcing takes them
+// (x: d/dx of the yy term plus d/dy of the xy term; y: d/dx of the xy term plus d/dy of the xx
+// term), from the cell gradients of the model's grid. No card switches the quasi-3D mode on, so
+// the fields are set by hand: linear in x and y, whose gradients the cell stencil holds exactly.
+// The row needs the mode, its feedback to the flow and the waves; the model's own terms are
+// never allocated and add nothing.
+TEST(BoundForce, QuasiThreeDimensionalRowIsMinusTheRampedDivergence) {
+  FlowCase c;
+  c.write("case.cart", cart_grid(5, 4, 100.0, 50.0, [](int, int) { return 3.0; }));
+  c.setup("GRID_FILE case.cart\n" + basic_cards(60.0));
+  c.set_level([](double, double) { return 0.0; });
+  const GridGeometry& g = c.m.grid;
+  Array1<double> a(g.ncellsD, 0.0), b(g.ncellsD, 0.0), cc(g.ncellsD, 0.0);
+  for (int i = 1; i <= g.ncellsD; ++i) {
+    a(i) = 0.2 + 3e-4 * g.x(i) - 2e-4 * g.y(i);   // xx: d/dy -2e-4
+    b(i) = -0.1 + 5e-4 * g.x(i) + 7e-4 * g.y(i);  // xy: d/dx 5e-4, d/dy 7e-4
+    cc(i) = 0.05 - 6e-4 * g.x(i) + 1e-4 * g.y(i);  // yy: d/dx -6e-4
+  }
+  BoundTermInputs in;
+  in.der_coef_b = &c.m.der_coef_b;
+  in.q3d_a = &a;
+  in.q3d_b = &b;
+  in.q3d_c = &cc;
+  in.ramp = 0.75;
+  const int i = 2 * 5 + 3;  // an inner cell of the 5 by 4 grid
+  struct Case {
+    const char* name;
+    bool q3d, waves;
+    double fx, fy;
+  };
+  for (const Case& k : {Case{"on under waves", true, true, -0.75 * (-6e-4 + 7e-4),
+                             -0.75 * (5e-4 - 2e-4)},
+                        Case{"mode off", false, true, 0.0, 0.0},
+                        Case{"without waves", true, false, 0.0, 0.0}}) {
+    SCOPED_TRACE(k.name);
+    in.q3d = k.q3d;
+    in.waves.waves = k.waves;
+    EXPECT_NEAR(bound_force_x(in, i), k.fx, 1e-12);
+    EXPECT_NEAR(bound_force_y(in, i), k.fy, 1e-12);
+  }
+  // The model's terms: switched on by hand, but never computed, they read as zero.
+  in.q3d = in.waves.waves = true;
+  in.q3d_a = &c.m.q3d_terms.bnd_a;
+  in.q3d_b = &c.m.q3d_terms.bnd_b;
+  in.q3d_c = &c.m.q3d_terms.bnd_c;
+  EXPECT_EQ(bound_force_x(in, i), 0.0);
+  EXPECT_EQ(bound_force_y(in, i), 0.0);
 }
 
 TEST(BoundPp, WaterLevelAtRestAndThePressureFormulation) {

@@ -346,9 +346,8 @@ TEST(OpenChannel, OneAndFourThreadsGiveTheSameFields) {
 // its boundary efflux is the sum of the strings' face fluxes step by step, and storage change
 // plus that efflux closes. With a flux in and a level out it closes to what the pressure residual
 // leaves each step. A cross-shore face that water leaves by holds its level through the
-// coefficient of the cell's opposite face, which no face flux carries, so while the water rises
-// it closes only to within a small part of the storage change; once the level has settled the
-// step's imbalance is back to the residual's size.
+// coefficient of the cell's opposite face, and its flux takes the correction that coefficient
+// gives, so the cross-shore strings close to the residual as well.
 TEST(OpenWaterBalance, ClosesWithTheBoundaryFluxes) {
   struct Case {
     const char* name;
@@ -364,7 +363,7 @@ TEST(OpenWaterBalance, ClosesWithTheBoundaryFluxes) {
       {"cross-shore",
        wse_boundary("  CELLSTRING south.bid 1\n", 0.1) +
            "CROSS-SHORE_CELLSTRING west.bid 1\nCROSS-SHORE_CELLSTRING east.bid 1\n",
-       0.02}};
+       0.0}};
   for (const Case& k : cases) {
     FlowCase c;
     const int nx = 8, ny = 6;
