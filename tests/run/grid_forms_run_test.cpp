@@ -184,9 +184,9 @@ INSTANTIATE_TEST_SUITE_P(GridForms, PointOutputs, ::testing::ValuesIn(kForms),
 //  - hotstart: a run through with a flux and a harmonic boundary writes a hot-start file
 //    half way; a run continued from it writes the result files and observation cells of the
 //    run through, to the bit;
-//  - nest: a parent run on a Cartesian grid, a channel driven by a tide, writes its levels; a
-//    child of the form over its eastern part, nested on the parent at its west end, follows the
-//    parent's levels at its head;
+//  - nest: a parent run on a Cartesian or a telescoping grid, a channel driven by a tide, writes
+//    its levels and currents; a child of the form over its eastern part, nested on the parent
+//    at its west end (levels, or levels and currents), follows the parent's levels at its head;
 //  - database: a channel driven by a tidal database at its mouth follows the database's tide
 //    along its whole length (it is a small part of the tide's wave length).
 enum class Check { rest, fill, tide, hotstart, nest, database };
@@ -479,16 +479,20 @@ void check_hotstart(const testing::TempDir& t, GridForm form) {
 
 // A parent run, a channel of 12 by 2 cells of 250 m from x = -1000 m, 2 m deep, driven at its
 // west end by a tide of two hours; the child is the basin of the form from x = 0 to 2000 m, its
-// west end nested on the parent's levels. Both report the level at the head. The parent is a
-// Cartesian grid of a model data file, or for the telescoping and mixed children a telescoping
-// grid (the two grids a parent may have), in a folder of its own.
+// west end nested on the parent's levels, or on its levels and currents. Both report the level at
+// the head. The parent is a Cartesian grid of a model data file or a telescoping grid (the two
+// grids a parent may have), in a folder of its own; each kind of parent and of boundary serves
+// more than one form.
 void check_nest(const testing::TempDir& t, GridForm form) {
   constexpr int ni = 12, nj = 2;
   constexpr double h = 250.0, depth = 2.0, a = 0.05;
+  const bool telescoping_parent = form == GridForm::telescoping || form == GridForm::mixed;
+  const bool velocity =
+      form == GridForm::telescoping || form == GridForm::quads || form == GridForm::triangles;
   testing::TempDir p;
   std::string parent_grid, parent_cards, parent_west;
   int parent_head = ni;  // the cell at the head, centred at x = 1875 m in global coordinates
-  if (form == GridForm::telescoping || form == GridForm::mixed) {
+  if (telescoping_parent) {
     const Basin pb =
         testing::write_basin(p, GridForm::telescoping, {ni, nj, h, [](double) { return depth; }});
     parent_grid = "case.tel";
@@ -514,7 +518,8 @@ void check_nest(const testing::TempDir& t, GridForm form) {
   // The parent's levels must reach past the child's end by the lead of the child's buffer.
   p.write("parent.kvcards",
           "KAV_VERSION 4.1\n" + parent_cards + "GRID_ORIGIN_X -1000\n" + common +
-              "SIMULATION_DURATION 6.5 hrs\nTIME_LIST_1 1 0.0 23400 600 sec\nWSE_OUT_TIMES_LIST 1\n"
+              "SIMULATION_DURATION 6.5 hrs\nTIME_LIST_1 1 0.0 23400 600 sec\nWSE_OUT_TIMES_LIST "
+              "1\nVEL_OUT_TIMES_LIST 1\n"
               "SAVE_POINT Head 0 1875.0 125.0 HYDRO\nHYDRO_OUTPUT_INTERVAL 600 sec\n" +
               fmt::format("ELEV_OBS_CELLS_BEGIN\n{}\nELEV_OBS_CELLS_END\n", parent_head) +
               "BOUNDARY_BEGIN\n" + parent_west +
@@ -536,7 +541,8 @@ void check_nest(const testing::TempDir& t, GridForm form) {
   t.write("case.kvcards",
           "KAV_VERSION 4.1\n" + b.grid_cards + common + "SIMULATION_DURATION 6.0 hrs\n" +
               fmt::format("ELEV_OBS_CELLS_BEGIN\n{}\nELEV_OBS_CELLS_END\n", head.id) +
-              "BOUNDARY_BEGIN\n" + b.west + "  WSE_BEGIN\n    WSE_NEST\n  END\n  PARENT_BEGIN\n" +
+              "BOUNDARY_BEGIN\n" + b.west + "  WSE_BEGIN\n    WSE_NEST\n  END\n" +
+              (velocity ? "  VEL_BEGIN\n    VEL_NEST\n  END\n" : "") + "  PARENT_BEGIN\n" +
               "    CONTROL_FILE " + p.file("parent.kvcards") + "\n    GRID_FILE " +
               p.file(parent_grid) + "\n  PARENT_END\nBOUNDARY_END\nEND_PARAMETERS\n");
   ASSERT_EQ(test::run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
