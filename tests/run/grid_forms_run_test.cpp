@@ -188,8 +188,10 @@ INSTANTIATE_TEST_SUITE_P(GridForms, PointOutputs, ::testing::ValuesIn(kForms),
 //    its levels and currents; a child of the form over its eastern part, nested on the parent
 //    at its west end (levels, or levels and currents), follows the parent's levels at its head;
 //  - database: a channel driven by a tidal database at its mouth follows the database's tide
-//    along its whole length (it is a small part of the tide's wave length).
-enum class Check { rest, fill, tide, hotstart, nest, database };
+//    along its whole length (it is a small part of the tide's wave length);
+//  - wind: a closed basin under a wind-and-pressure file on a grid of its own holds the file's
+//    wind and pressure in the meteorological result file.
+enum class Check { rest, fill, tide, hotstart, nest, database, wind };
 
 const char* check_name(Check c) {
   switch (c) {
@@ -205,6 +207,8 @@ const char* check_name(Check c) {
       return "nest";
     case Check::database:
       return "database";
+    case Check::wind:
+      return "wind";
   }
   return "";
 }
@@ -608,6 +612,56 @@ void check_database(const testing::TempDir& t, GridForm form) {
   EXPECT_GE(checked, 20);
 }
 
+// A wind of (8, -3) m/s and a pressure of 101000 Pa + 0.2 Pa/m x, given on a wind grid of 100 m
+// with a margin of 200 m around the basin, two records an hour apart.
+void check_wind(const testing::TempDir& t, GridForm form) {
+  const Basin b = testing::write_basin(t, form, {8, 6, 100.0, [](double) { return 2.0; }});
+  constexpr int ni = 11, nj = 13;  // rows from y = 800 m down, columns from x = -200 m
+  std::string w;
+  for (int r = 0; r < 2; ++r)
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j)
+        w += fmt::format("8 -3 {}\n", 101000.0 + 0.2 * (100.0 * j - 300.0));
+  t.write("wp.txt", w);
+  t.write(
+      "case.kvcards",
+      "KAV_VERSION 4.1\n" + b.grid_cards + test::basic_cards(300.0) +
+          fmt::format("WIND_PRESSURE_SINGLE_FILE wp.txt\nWIND_PRESSURE_GRID_PARAM {} {} 800 -200 "
+                      "100 100\n",
+                      ni, nj) +
+          "WIND_PRESSURE_TIME_INCREMENT 1 hrs\nSIMULATION_DURATION 1.0 hrs\n"
+          "TIME_LIST_1 1 0.0 1.0 0.5\nWIND_OUT_TIMES_LIST 1\nOUTPUT_ATM_PRESS ON\n"
+          "END_PARAMETERS\n");
+  ASSERT_EQ(test::run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
+  const testing::Stored wind = stored(t, "case_met.h5", "Wind_Velocity", true);
+  const testing::Stored p = stored(t, "case_met.h5", "Atm_Pressure");
+  ASSERT_TRUE(wind.found && p.found);
+  ASSERT_EQ(wind.times, (std::vector<double>{0.0, 0.5, 1.0}));
+  const bool mesh = !b.elements.empty();
+  for (size_t k = 0; k < wind.rows.size(); ++k) {
+    ASSERT_EQ(wind.rows[k].size(), 2 * p.rows[k].size());
+    for (size_t n = 0; n < p.rows[k].size(); ++n) {
+      EXPECT_NEAR(wind.rows[k][2 * n], 8.0, 1e-4) << n;
+      EXPECT_NEAR(wind.rows[k][2 * n + 1], -3.0, 1e-4) << n;
+    }
+    // The pressure of a cell's centre; on a mesh the mean of the element's nodes, away from the
+    // edges, where a node takes the mean of its cells and so does not carry the slope on.
+    for (const testing::BasinCell& c : b.cells) {
+      double got = 0.0;
+      if (mesh) {
+        if (c.x < 100.0 || c.x > b.length - 100.0 || c.y < 100.0 || c.y > b.width - 100.0) continue;
+        const auto& e = b.elements.at(static_cast<size_t>(c.id - 1));
+        for (int n : e.nodes) got += p.rows[k].at(static_cast<size_t>(n - 1));
+        got /= static_cast<double>(e.nodes.size());
+      } else {
+        got = p.rows[k].at(static_cast<size_t>(c.id - 1));
+      }
+      // A node's weights over its cells of unlike shapes carry a slope within a tenth of a cell.
+      EXPECT_NEAR(got, 101000.0 + 0.2 * c.x, mesh ? 2.5 : 0.5) << "cell " << c.id;
+    }
+  }
+}
+
 class GridFormMatrix : public ::testing::TestWithParam<MatrixCase> {};
 
 TEST_P(GridFormMatrix, RunEndsWellAndObeysThePhysics) {
@@ -626,13 +680,15 @@ TEST_P(GridFormMatrix, RunEndsWellAndObeysThePhysics) {
       return check_nest(t, mc.form);
     case Check::database:
       return check_database(t, mc.form);
+    case Check::wind:
+      return check_wind(t, mc.form);
   }
 }
 
 std::vector<MatrixCase> matrix_cases() {
   std::vector<MatrixCase> v;
-  for (Check c :
-       {Check::rest, Check::fill, Check::tide, Check::hotstart, Check::nest, Check::database})
+  for (Check c : {Check::rest, Check::fill, Check::tide, Check::hotstart, Check::nest,
+                  Check::database, Check::wind})
     for (GridForm f : kForms) v.push_back({f, c});
   return v;
 }
