@@ -105,7 +105,8 @@ struct GridGeometry {
   Array1<double> dx, dy;  // size along the local axes
   Array1<double> zb;      // bed elevation, positive up
   Array1<double> areap;
-  Array1<double> xglobal, yglobal;  // centre rotated by grid_angle and moved to the origin
+  Array1<double> xglobal, yglobal;  // centre rotated by grid_angle and moved to the origin;
+                                    // on a mesh the centre itself
   Array1<int> irow, icol;           // row and column of a Cartesian cell (0 for dummy cells)
   Array1<double> dzbx, dzby;        // bed slopes, filled by the flow set-up
   Array1<int> nface_sel;            // number of faces the cell owns

@@ -210,6 +210,10 @@ void grid_geometry_unstructured(GridGeometry& g, const MeshDumps& dumps, Diag& d
   for (int o = g.ncells + 1; o <= g.ncellsD; ++o) dummy_cell(g, o);
   area_statistics(g);
   face_metrics(g, d);
+  // A mesh's nodes lie in the global coordinates already: the cells' global centres are their
+  // centres, which nesting, tidal databases, meteorological stations and wind grids read.
+  g.xglobal = g.x;
+  g.yglobal = g.y;
   g.nfaces = g.ncells;
   face_ownership(g);
   extended_stencil(g, d);

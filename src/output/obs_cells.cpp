@@ -81,7 +81,7 @@ void obs_cells_write(const OutputSettings& s, const OutputFields& x, const RunCl
   const FlowState& f = x.f;
   for (int i = 1; i <= 4; ++i) {
     const ObsCellGroup& grp = s.obs_groups[static_cast<size_t>(i - 1)];
-    if (!grp.on || !(std::fmod(c.time_sec, grp.increment) < 0.5)) continue;
+    if (!grp.on || !(point_output_remainder(c.time_sec, grp.increment) < 0.5)) continue;
     const std::string head = " " + fort_f(c.timehrs, 10, 4);
     auto write = [&](size_t j, auto value) {
       std::vector<double> v;

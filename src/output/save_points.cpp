@@ -167,7 +167,7 @@ void save_point_write(const OutputSettings& s, const OutputFields& x, const RunC
   const std::string head = " " + fort_1pe(c.timehrs, 11, 4);
   for (int n = 1; n <= 5; ++n) {
     const SavePointGroup& grp = s.save_point_groups[static_cast<size_t>(n - 1)];
-    if (!grp.on || !(std::abs(std::fmod(c.time_sec, grp.interval)) < 0.5)) continue;
+    if (!grp.on || !(std::abs(point_output_remainder(c.time_sec, grp.interval)) < 0.5)) continue;
     auto scalar = [&](size_t j, auto value) {
       std::vector<double> v;
       for (const SavePoint& p : grp.points) v.push_back(value(p.active));

@@ -2,6 +2,7 @@
 // Writing whole text files safely: into a temporary file beside the target, renamed over it
 // once complete, so that an interrupted write never leaves half a file under the real name.
 // And the pieces that the observation-cell and save-point files share.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,16 @@ std::string wrapped_record(const std::string& head, const std::vector<double>& v
 // Lines one record of n values takes.
 inline int record_lines(int n) {
   return n <= 255 ? 1 : (n + 254) / 255;
+}
+
+// The remainder of time_sec (s) over a point output's interval, which is due when it is below half
+// a second. A time that a result output has just set to its listed hours may lie a rounding
+// error below a multiple of the interval (3600 x (3900 / 3600) is 3899.9999999999995 s); it
+// counts as on the multiple, with a remainder a rounding error below zero, not as an interval
+// past it, so that the record is not lost.
+inline double point_output_remainder(double time_sec, double interval) {
+  const double r = std::fmod(time_sec, interval);
+  return interval - r < 1e-6 ? r - interval : r;
 }
 
 // The number a record line begins with (its time); NaN when the line begins with none.

@@ -4,8 +4,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
 #include <sstream>
@@ -14,7 +17,10 @@
 
 #include "output/bank_program.h"
 #include "support/grid_forms.h"
+#include "support/parent_runs.h"
+#include "support/stored_dataset.h"
 #include "support/temp_dir.h"
+#include "tides/tides.h"
 
 namespace kav {
 namespace {
@@ -65,22 +71,27 @@ std::vector<std::vector<double>> read_obs_rows(const std::string& path) {
   return rows;
 }
 
-// The last record of a save-point file (time first), taken from its time-series block.
-std::vector<double> read_sp_last(const std::string& path) {
+// Every record of a save-point file's time-series block.
+std::vector<std::vector<double>> read_sp_rows(const std::string& path) {
   std::istringstream in(read_file(path));
-  std::string line;
+  std::vector<std::vector<double>> rows;
   bool series = false;
-  std::vector<double> last;
-  while (std::getline(in, line)) {
+  for (std::string line; std::getline(in, line);) {
     if (line.find("_TS_BEGIN") != std::string::npos) {
       series = true;
     } else if (line.find("_TS_END") != std::string::npos) {
       series = false;
     } else if (series && !numbers(line).empty()) {
-      last = numbers(line);
+      rows.push_back(numbers(line));
     }
   }
-  return last;
+  return rows;
+}
+
+// The last record of a save-point file (time first).
+std::vector<double> read_sp_last(const std::string& path) {
+  const auto rows = read_sp_rows(path);
+  return rows.empty() ? std::vector<double>{} : rows.back();
 }
 
 // ---- Point outputs on every grid form ----
@@ -109,10 +120,10 @@ TEST_P(PointOutputs, ObservationCellsAndSavePointsReadBackTheirOwnCells) {
   }
   t.write("case.kvcards",
           b.grid_cards + test::basic_cards(60.0) +
-              fmt::format("SIMULATION_DURATION {} hrs\n", T / 3600.0) +
-              "ELEV_OBS_CELLS_BEGIN\n" + obs + "ELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 600\n" +
-              "FLOW_OBS_CELLS_BEGIN\n" + obs + "FLOW_OBS_CELLS_END\nFLOW_RATE_INCREMENT 600\n" +
-              points + "HYDRO_OUTPUT_INTERVAL 600 sec\n" + "BOUNDARY_BEGIN\n" + b.west +
+              fmt::format("SIMULATION_DURATION {} hrs\n", T / 3600.0) + "ELEV_OBS_CELLS_BEGIN\n" +
+              obs + "ELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 600\n" + "FLOW_OBS_CELLS_BEGIN\n" +
+              obs + "FLOW_OBS_CELLS_END\nFLOW_RATE_INCREMENT 600\n" + points +
+              "HYDRO_OUTPUT_INTERVAL 600 sec\n" + "BOUNDARY_BEGIN\n" + b.west +
               fmt::format("  FLUX_BEGIN\n    FLUX_CONSTANT {} m^3/s\n  FLUX_END\n", Q) +
               "BOUNDARY_END\nEND_PARAMETERS\n");
   ASSERT_EQ(test::run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
@@ -161,11 +172,46 @@ INSTANTIATE_TEST_SUITE_P(GridForms, PointOutputs, ::testing::ValuesIn(kForms),
 // for, each checked against physics (the flux boundary with observation cells and save points
 // is PointOutputs above):
 //  - rest: a basin over an uneven bed with a water-level boundary at the still level stays at
-//    rest, with observation cells, save points, Tecplot and SUPER ASCII files written;
+//    rest, with observation cells, save points, result files, Tecplot and SUPER ASCII files
+//    written;
+//  - fill: a closed basin filled through a flux boundary: the volume of the level fields of the
+//    result file and of the running statistics is the volume that came in, the result file
+//    holds the levels the observation cells printed, and the step statistics line names the
+//    highest level and the fastest current where they are;
 //  - tide: a channel closed at its head, driven by one harmonic constituent at its mouth, has
 //    at its head the amplitude and phase of the one-dimensional answer eta ~ cos(k (L - x)),
-//    with the wave number of the time scheme (i w replaced by (1 - exp(-i w dt)) / dt).
-enum class Check { rest, tide };
+//    with the wave number of the time scheme (i w replaced by (1 - exp(-i w dt)) / dt);
+//  - hotstart: a run through with a flux and a harmonic boundary writes a hot-start file
+//    half way; a run continued from it writes the result files and observation cells of the
+//    run through, to the bit;
+//  - nest: a parent run on a Cartesian or a telescoping grid, a channel driven by a tide, writes
+//    its levels and currents; a child of the form over its eastern part, nested on the parent
+//    at its west end (levels, or levels and currents), follows the parent's levels at its head;
+//  - database: a channel driven by a tidal database at its mouth follows the database's tide
+//    along its whole length (it is a small part of the tide's wave length);
+//  - wind: a closed basin under a wind-and-pressure file on a grid of its own holds the file's
+//    wind and pressure in the meteorological result file.
+enum class Check { rest, fill, tide, hotstart, nest, database, wind };
+
+const char* check_name(Check c) {
+  switch (c) {
+    case Check::rest:
+      return "rest";
+    case Check::fill:
+      return "fill";
+    case Check::tide:
+      return "tide";
+    case Check::hotstart:
+      return "hotstart";
+    case Check::nest:
+      return "nest";
+    case Check::database:
+      return "database";
+    case Check::wind:
+      return "wind";
+  }
+  return "";
+}
 
 struct MatrixCase {
   GridForm form;
@@ -173,53 +219,168 @@ struct MatrixCase {
 };
 
 std::string matrix_name(const MatrixCase& c) {
-  return std::string(testing::grid_form_name(c.form)) + (c.check == Check::rest ? "_rest" : "_tide");
+  return std::string(testing::grid_form_name(c.form)) + "_" + check_name(c.check);
 }
 
-class GridFormMatrix : public ::testing::TestWithParam<MatrixCase> {};
+// The rows of a result file's dataset, or of the statistics file's.
+testing::Stored stored(const testing::TempDir& t, const std::string& file, const std::string& name,
+                       bool vector = false) {
+  return testing::read_stored(t.file(file), "Simulation/" + name, vector);
+}
 
-TEST_P(GridFormMatrix, RunEndsWellAndObeysThePhysics) {
-  const MatrixCase mc = GetParam();
-  testing::TempDir t;
-  if (mc.check == Check::rest) {
-    const BasinSpec spec{8, 6, 100.0, [](double x) { return 2.0 + 0.005 * x; }};
-    const Basin b = testing::write_basin(t, mc.form, spec);
-    std::string obs;
-    for (const auto& p : {b.nearest(150.0, 250.0), b.nearest(450.0, 350.0), b.nearest(750.0, 550.0)})
-      obs += fmt::format("{}\n", p.id);
-    t.write("case.kvcards",
-            b.grid_cards + test::basic_cards(300.0) + "SIMULATION_DURATION 2.0 hrs\n" +
-                "ELEV_OBS_CELLS_BEGIN\n" + obs + "ELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 600\n" +
-                fmt::format("SAVE_POINT Mid 0 {} {} HYDRO\n", 450.0, 350.0) +
-                "HYDRO_OUTPUT_INTERVAL 600 sec\nGLOBAL_TECPLOT_FILES ON\nGLOBAL_SUPER_ASCII ON\n" +
-                "BOUNDARY_BEGIN\n" + b.west +
-                "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\nEND_PARAMETERS\n");
-    ASSERT_EQ(test::run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
-    const auto eta = read_obs_rows(t.file("case_eta.txt"));
-    const auto u = read_obs_rows(t.file("case_u.txt"));
-    const auto v = read_obs_rows(t.file("case_v.txt"));
-    ASSERT_GE(eta.size(), 12u);
-    for (const auto* rows : {&eta, &u, &v}) {
-      for (const auto& row : *rows) {
-        ASSERT_EQ(row.size(), 4u);
-        for (size_t k = 1; k < row.size(); ++k) EXPECT_LT(std::abs(row[k]), 1e-6) << row[0];
-      }
+void check_rest(const testing::TempDir& t, GridForm form) {
+  const BasinSpec spec{8, 6, 100.0, [](double x) { return 2.0 + 0.005 * x; }};
+  const Basin b = testing::write_basin(t, form, spec);
+  std::string obs;
+  for (const auto& p : {b.nearest(150.0, 250.0), b.nearest(450.0, 350.0), b.nearest(750.0, 550.0)})
+    obs += fmt::format("{}\n", p.id);
+  t.write("case.kvcards",
+          "KAV_VERSION 4.1\n" + b.grid_cards + test::basic_cards(300.0) +
+              "SIMULATION_DURATION 2.0 hrs\nTIME_LIST_1 1 0.0 2.0 1.0\nWSE_OUT_TIMES_LIST 1\n"
+              "VEL_OUT_TIMES_LIST 1\n" +
+              "ELEV_OBS_CELLS_BEGIN\n" + obs + "ELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 600\n" +
+              fmt::format("SAVE_POINT Mid 0 {} {} HYDRO\n", 450.0, 350.0) +
+              "HYDRO_OUTPUT_INTERVAL 600 sec\nGLOBAL_TECPLOT_FILES ON\nGLOBAL_SUPER_ASCII ON\n" +
+              "BOUNDARY_BEGIN\n" + b.west +
+              "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\nEND_PARAMETERS\n");
+  ASSERT_EQ(test::run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
+  const auto eta = read_obs_rows(t.file("case_eta.txt"));
+  const auto u = read_obs_rows(t.file("case_u.txt"));
+  const auto v = read_obs_rows(t.file("case_v.txt"));
+  ASSERT_GE(eta.size(), 12u);
+  for (const auto* rows : {&eta, &u, &v}) {
+    for (const auto& row : *rows) {
+      ASSERT_EQ(row.size(), 4u);
+      for (size_t k = 1; k < row.size(); ++k) EXPECT_LT(std::abs(row[k]), 1e-6) << row[0];
     }
-    const std::vector<double> sp = read_sp_last(t.file("case_eta.sp"));
-    ASSERT_EQ(sp.size(), 2u);
-    EXPECT_LT(std::abs(sp[1]), 1e-6);
-    EXPECT_TRUE(std::filesystem::exists(t.file("case_tecplot.dat")));
-    EXPECT_TRUE(std::filesystem::exists(t.file("case.xy")));
-    EXPECT_TRUE(std::filesystem::exists(t.file("case_sol.sup")));
-    return;
   }
+  const std::vector<double> sp = read_sp_last(t.file("case_eta.sp"));
+  ASSERT_EQ(sp.size(), 2u);
+  EXPECT_LT(std::abs(sp[1]), 1e-6);
+  EXPECT_TRUE(std::filesystem::exists(t.file("case_tecplot.dat")));
+  EXPECT_TRUE(std::filesystem::exists(t.file("case.xy")));
+  EXPECT_TRUE(std::filesystem::exists(t.file("case_sol.sup")));
+  for (const char* name : {"Water_Elevation", "Current_Velocity"}) {
+    const testing::Stored r =
+        stored(t, name[0] == 'W' ? "case_wse.h5" : "case_vel.h5", name, name[0] == 'C');
+    ASSERT_TRUE(r.found) << name;
+    EXPECT_EQ(r.times, (std::vector<double>{0.0, 1.0, 2.0})) << name;
+    for (const auto& row : r.rows)
+      for (double x : row) EXPECT_LT(std::abs(x), 1e-6) << name;
+  }
+}
 
+// The step statistics line a run printed last: the cells and values of the highest level and
+// of the fastest currents.
+struct StepLine {
+  int wse_cell = 0, u_cell = 0, v_cell = 0;
+  double wse = 0.0, u = 0.0, v = 0.0;
+};
+StepLine last_step_line(const std::string& screen) {
+  StepLine r;
+  std::istringstream in(screen);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("  WSE(", 0) != 0) continue;
+    for (char& c : line)
+      if (c == '(' || c == ')' || c == '=' || c == ',' ||
+          std::isalpha(static_cast<unsigned char>(c)))
+        c = ' ';
+    std::istringstream ls(line);
+    ls >> r.wse_cell >> r.wse >> r.u_cell >> r.u >> r.v_cell >> r.v;
+  }
+  return r;
+}
+
+void check_fill(const testing::TempDir& t, GridForm form) {
+  const BasinSpec spec{8, 6, 100.0, [](double x) { return 2.0 + 0.005 * x; }};
+  const Basin b = testing::write_basin(t, form, spec);
+  constexpr double Q = 30.0, T = 3600.0, dt = 60.0;
+  std::vector<testing::BasinCell> at;
+  std::string obs;
+  for (const auto& p :
+       {b.nearest(150.0, 250.0), b.nearest(450.0, 350.0), b.nearest(750.0, 550.0)}) {
+    at.push_back(p);
+    obs += fmt::format("{}\n", p.id);
+  }
+  t.write("case.kvcards",
+          "KAV_VERSION 4.1\n" + b.grid_cards + test::basic_cards(dt) +
+              "SIMULATION_DURATION 1.0 hrs\nTIME_LIST_1 1 0.0 1.0 0.5\nWSE_OUT_TIMES_LIST 1\n"
+              "VEL_OUT_TIMES_LIST 1\nGLOBAL_STATISTICS 0 1 0\nELEV_OBS_CELLS_BEGIN\n" +
+              obs + "ELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 1800\nBOUNDARY_BEGIN\n" + b.west +
+              fmt::format("  FLUX_BEGIN\n    FLUX_CONSTANT {} m^3/s\n  FLUX_END\n", Q) +
+              "BOUNDARY_END\nEND_PARAMETERS\n");
+  ASSERT_EQ(test::run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
+  const std::string screen = read_file(t.file("screen.txt"));
+
+  // The water that came in is the water the level fields hold.
+  const testing::Stored eta = stored(t, "case_wse.h5", "Water_Elevation");
+  ASSERT_TRUE(eta.found);
+  ASSERT_EQ(eta.times, (std::vector<double>{0.0, 0.5, 1.0}));
+  for (size_t k = 0; k < eta.times.size(); ++k)
+    EXPECT_NEAR(b.volume(eta.rows[k]), Q * 3600.0 * eta.times[k], 2e-3 * Q * T) << eta.times[k];
+  const testing::Stored vel = stored(t, "case_vel.h5", "Current_Velocity", true);
+  ASSERT_TRUE(vel.found);
+  ASSERT_EQ(vel.times, eta.times);
+
+  // The observation cells printed the levels of the result file.
+  const std::vector<double> printed = read_obs_rows(t.file("case_eta.txt")).back();
+  ASSERT_EQ(printed.size(), 4u);
+  EXPECT_NEAR(printed[0], 1.0, 1e-4);
+  const bool mesh = !b.elements.empty();
+  auto level_of = [&](const testing::BasinCell& c) {
+    if (!mesh) return eta.rows.back().at(static_cast<size_t>(c.id - 1));
+    double sum = 0.0;  // the mean of the element's nodes
+    const auto& e = b.elements.at(static_cast<size_t>(c.id - 1));
+    for (int n : e.nodes) sum += eta.rows.back().at(static_cast<size_t>(n - 1));
+    return sum / static_cast<double>(e.nodes.size());
+  };
+  for (size_t p = 0; p < at.size(); ++p)
+    EXPECT_NEAR(printed[p + 1], level_of(at[p]), mesh ? 2e-3 : 1e-4) << "cell " << at[p].id;
+
+  // Statistics of the hour after time 0, over a level that rises steadily: the highest level is
+  // the last, the mean that of the mean step, the lowest that of the first step.
+  const int n = static_cast<int>(T / dt);
+  const struct {
+    const char* name;
+    double volume;
+  } stats[] = {{"Water_Elevation_Max", Q * T},
+               {"Water_Elevation_Avg", Q * dt * (n + 1) / 2.0},
+               {"Water_Elevation_Min", Q * dt}};
+  for (const auto& s : stats) {
+    const testing::Stored r = stored(t, "case_stat.h5", s.name);
+    ASSERT_TRUE(r.found) << s.name;
+    ASSERT_EQ(r.times, (std::vector<double>{0.0, 1.0})) << s.name;
+    EXPECT_NEAR(b.volume(r.rows.back()), s.volume, 0.02 * Q * T) << s.name;
+  }
+  // The grid-quality datasets belong to grids of rows and columns.
+  const bool rows = form == GridForm::cartesian || form == GridForm::telescoping;
+  EXPECT_EQ(stored(t, "case_stat.h5", "Courant_Max_X").found, rows);
+  EXPECT_EQ(stored(t, "case_stat.h5", "Grid_Qual_Smoothness").found, rows);
+
+  // The last step statistics line: the highest level is the level of the basin, and the
+  // fastest current is in the west, where all the water passes.
+  const StepLine line = last_step_line(screen);
+  const auto cell = [&](int id) {
+    for (const testing::BasinCell& c : b.cells)
+      if (c.id == id) return c;
+    ADD_FAILURE() << "no cell " << id << " in the basin";
+    return testing::BasinCell{};
+  };
+  EXPECT_NEAR(line.wse, Q * T / b.area, 0.003);
+  if (!mesh) {
+    EXPECT_NEAR(line.wse, level_of(cell(line.wse_cell)), 1e-4);
+  }
+  EXPECT_GT(line.u, 0.0);
+  EXPECT_LT(cell(line.u_cell).x, 0.25 * b.length) << line.u_cell;
+}
+
+void check_tide(const testing::TempDir& t, GridForm form) {
   // A channel 4 km long and 500 m wide, 5 m deep; a tide of period one hour.
   constexpr double H = 5.0, a = 0.05, speed = 360.0;  // m, m, degrees per hour
   constexpr double T = 3600.0, dt = T / 36.0;
   constexpr int periods = 6;
   const BasinSpec spec{16, 2, 250.0, [](double) { return H; }};
-  const Basin b = testing::write_basin(t, mc.form, spec);
+  const Basin b = testing::write_basin(t, form, spec);
   const testing::BasinCell near = b.nearest(125.0, 125.0), far = b.nearest(3875.0, 125.0);
   t.write("case.kvcards",
           b.grid_cards + test::basic_cards(dt) +
@@ -227,7 +388,8 @@ TEST_P(GridFormMatrix, RunEndsWellAndObeysThePhysics) {
               fmt::format("ELEV_OBS_CELLS_BEGIN\n{}\n{}\nELEV_OBS_CELLS_END\n", near.id, far.id) +
               fmt::format("TIME_SERIES_INCREMENT {}\n", dt) + "BOUNDARY_BEGIN\n" + b.west +
               "  WSE_BEGIN\n    WSE_CONSTITUENTS HARMONIC\n  END\n  HARMONIC_BEGIN\n" +
-              fmt::format("    HARMONIC {} {} 0.0\n", speed, a) + "  END\nBOUNDARY_END\nEND_PARAMETERS\n");
+              fmt::format("    HARMONIC {} {} 0.0\n", speed, a) +
+              "  END\nBOUNDARY_END\nEND_PARAMETERS\n");
   ASSERT_EQ(test::run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
   using cplx = std::complex<double>;
   const double w = 2.0 * std::numbers::pi / T;
@@ -250,9 +412,283 @@ TEST_P(GridFormMatrix, RunEndsWellAndObeysThePhysics) {
   EXPECT_NEAR(std::arg(got / want), 0.0, 0.03);
 }
 
+// The continuation of a run from the hot-start file it wrote half way.
+void check_hotstart(const testing::TempDir& t, GridForm form) {
+  const BasinSpec spec{8, 3, 100.0, [](double x) { return 2.0 + 0.005 * x; }};
+  const Basin b = testing::write_basin(t, form, spec);
+  std::string obs;
+  for (const auto& p : {b.nearest(150.0, 150.0), b.nearest(750.0, 250.0)})
+    obs += fmt::format("{}\n", p.id);
+  const std::string cards =
+      "KAV_VERSION 4.1\n" + b.grid_cards + test::basic_cards(60.0) +
+      "MANNINGS_N_CONSTANT 0.025\nTIME_LIST_1 1 0.0 1.0 0.25\nWSE_OUT_TIMES_LIST 1\n"
+      "VEL_OUT_TIMES_LIST 1\nELEV_OBS_CELLS_BEGIN\n" +
+      obs + "ELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 300\nBOUNDARY_BEGIN\n" + b.west +
+      "  FLUX_BEGIN\n    FLUX_CONSTANT 20 m^3/s\n  FLUX_END\nBOUNDARY_END\nBOUNDARY_BEGIN\n" +
+      b.east +
+      "  WSE_BEGIN\n    WSE_CONSTITUENTS HARMONIC\n  END\n  HARMONIC_BEGIN\n"
+      "    HARMONIC 500.0 0.05 30.0\n  END\nBOUNDARY_END\n";
+  t.write("case.kvcards",
+          cards + "SIMULATION_DURATION 1.0 hrs\nHOT_START_TIME 0.5 hrs\nEND_PARAMETERS\n");
+  ASSERT_EQ(test::run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
+  ASSERT_TRUE(std::filesystem::exists(t.file("Hot_Start.h5")));
+
+  // The continuation, in a folder of its own with the grid and the hot-start file.
+  testing::TempDir c;
+  for (const auto& e : std::filesystem::directory_iterator(t.path())) {
+    const std::string n = e.path().filename().string();
+    if (n == "Hot_Start.h5" || n.starts_with("case.") || n.ends_with(".bid"))
+      std::filesystem::copy_file(e.path(), c.path() / n);
+  }
+  c.write("case.kvcards", cards +
+                              "SIMULATION_DURATION 1.0 hrs\nINITIAL_CONDITION_FILE Hot_Start.h5\n"
+                              "END_PARAMETERS\n");
+  ASSERT_EQ(test::run_program(c, "case.kvcards"), 0) << read_file(c.file("screen.txt"));
+
+  // Every record of the continuation is the record of the run through at the same time.
+  for (const auto& [file, name] : {std::pair{"case_wse.h5", "Water_Elevation"},
+                                   std::pair{"case_vel.h5", "Current_Velocity"}}) {
+    const bool vector = name[0] == 'C';
+    const testing::Stored whole = stored(t, file, name, vector),
+                          cont = stored(c, file, name, vector);
+    ASSERT_TRUE(whole.found && cont.found) << name;
+    ASSERT_EQ(whole.times, (std::vector<double>{0.0, 0.25, 0.5, 0.75, 1.0})) << name;
+    // The continuation starts at the time of the hot-start file and writes its state there.
+    ASSERT_EQ(cont.times, (std::vector<double>{0.5, 0.75, 1.0})) << name;
+    for (size_t k = 0; k < cont.times.size(); ++k) {
+      const auto at = std::find(whole.times.begin(), whole.times.end(), cont.times[k]);
+      ASSERT_NE(at, whole.times.end()) << name << " " << cont.times[k];
+      const auto& a = whole.rows[static_cast<size_t>(at - whole.times.begin())];
+      const auto& r = cont.rows[k];
+      ASSERT_EQ(a.size(), r.size());
+      int differ = 0;
+      for (size_t i = 0; i < a.size(); ++i)
+        differ += std::memcmp(&a[i], &r[i], sizeof(double)) != 0;
+      EXPECT_EQ(differ, 0) << name << " at " << cont.times[k] << " hrs";
+    }
+  }
+  const auto whole = read_obs_rows(t.file("case_eta.txt"));
+  const auto cont = read_obs_rows(c.file("case_eta.txt"));
+  ASSERT_FALSE(cont.empty());
+  EXPECT_NEAR(cont.back()[0], 1.0, 1e-4);
+  for (const auto& row : cont) {
+    const auto at =
+        std::find_if(whole.begin(), whole.end(), [&](const auto& w) { return w[0] == row[0]; });
+    ASSERT_NE(at, whole.end()) << row[0];
+    EXPECT_EQ(*at, row) << row[0];
+  }
+  // The flow had not settled at the restart: the continuation carried a moving state.
+  EXPECT_GT(std::abs(whole.back()[2] - whole[whole.size() / 2][2]), 1e-3);
+}
+
+// A parent run, a channel of 12 by 2 cells of 250 m from x = -1000 m, 2 m deep, driven at its
+// west end by a tide of two hours; the child is the basin of the form from x = 0 to 2000 m, its
+// west end nested on the parent's levels, or on its levels and currents. Both report the level at
+// the head. The parent is a Cartesian grid of a model data file or a telescoping grid (the two
+// grids a parent may have), in a folder of its own; each kind of parent and of boundary serves
+// more than one form.
+void check_nest(const testing::TempDir& t, GridForm form) {
+  constexpr int ni = 12, nj = 2;
+  constexpr double h = 250.0, depth = 2.0, a = 0.05;
+  const bool telescoping_parent = form == GridForm::telescoping || form == GridForm::mixed;
+  const bool velocity =
+      form == GridForm::telescoping || form == GridForm::quads || form == GridForm::triangles;
+  testing::TempDir p;
+  std::string parent_grid, parent_cards, parent_west;
+  int parent_head = ni;  // the cell at the head, centred at x = 1875 m in global coordinates
+  if (telescoping_parent) {
+    const Basin pb =
+        testing::write_basin(p, GridForm::telescoping, {ni, nj, h, [](double) { return depth; }});
+    parent_grid = "case.tel";
+    parent_cards = pb.grid_cards;
+    parent_west = pb.west;
+    parent_head = pb.nearest(2875.0, 125.0).id;
+  } else {
+    std::vector<double> ci, cj;
+    for (int i = 1; i <= ni; ++i) ci.push_back(h * i);
+    for (int j = 1; j <= nj; ++j) cj.push_back(h * j);
+    test::write_parent_grid(p.file("parent_grid.h5"), ci, cj, {}, true,
+                            std::vector<double>(ni * nj, depth));
+    p.write("west.bid", fmt::format("1\n2\n1 {}\n", ni + 1));
+    parent_grid = "parent_grid.h5";
+    parent_cards =
+        "GRID_FILE parent_grid.h5\nGRID_CELL_TYPES Grid/PROPERTIES/CellTypes\n"
+        "BATHYMETRY_DATASET parent_grid.h5 Grid/Depth\n";
+    parent_west = "  CELLSTRING west.bid 1\n";
+  }
+  const std::string common = test::basic_cards(120.0) +
+                             "STARTING_DATE_TIME 2014-03-16 00:00:00\n"
+                             "MANNINGS_N_CONSTANT 0.02\nTIME_SERIES_INCREMENT 600\n";
+  // The parent's levels must reach past the child's end by the lead of the child's buffer.
+  p.write("parent.kvcards",
+          "KAV_VERSION 4.1\n" + parent_cards + "GRID_ORIGIN_X -1000\n" + common +
+              "SIMULATION_DURATION 6.5 hrs\nTIME_LIST_1 1 0.0 23400 600 sec\nWSE_OUT_TIMES_LIST "
+              "1\nVEL_OUT_TIMES_LIST 1\n"
+              "SAVE_POINT Head 0 1875.0 125.0 HYDRO\nHYDRO_OUTPUT_INTERVAL 600 sec\n" +
+              fmt::format("ELEV_OBS_CELLS_BEGIN\n{}\nELEV_OBS_CELLS_END\n", parent_head) +
+              "BOUNDARY_BEGIN\n" + parent_west +
+              "  WSE_BEGIN\n    WSE_CONSTITUENTS HARMONIC\n  END\n  HARMONIC_BEGIN\n" +
+              fmt::format("    HARMONIC 180.0 {} 0.0\n", a) +
+              "  END\nBOUNDARY_END\nEND_PARAMETERS\n");
+  ASSERT_EQ(test::run_program(p, "parent.kvcards"), 0) << read_file(p.file("screen.txt"));
+  // Every ten minutes a record of the observation cell and of the save point, also where the
+  // result file's time, listed in seconds, comes back from hours a rounding error early.
+  const auto parent = read_obs_rows(p.file("parent_eta.txt"));
+  ASSERT_EQ(parent.size(), 40u);
+  for (size_t k = 0; k < parent.size(); ++k) EXPECT_NEAR(parent[k][0], k / 6.0, 1e-4);
+  const auto sp = read_sp_rows(p.file("parent_eta.sp"));
+  ASSERT_EQ(sp.size(), 40u);
+  for (size_t k = 0; k < sp.size(); ++k) EXPECT_NEAR(sp[k][1], parent[k][1], 1e-4);
+
+  const Basin b = testing::write_basin(t, form, {8, nj, h, [](double) { return depth; }});
+  const testing::BasinCell head = b.nearest(1875.0, 125.0);
+  t.write("case.kvcards",
+          "KAV_VERSION 4.1\n" + b.grid_cards + common + "SIMULATION_DURATION 6.0 hrs\n" +
+              fmt::format("ELEV_OBS_CELLS_BEGIN\n{}\nELEV_OBS_CELLS_END\n", head.id) +
+              "BOUNDARY_BEGIN\n" + b.west + "  WSE_BEGIN\n    WSE_NEST\n  END\n" +
+              (velocity ? "  VEL_BEGIN\n    VEL_NEST\n  END\n" : "") + "  PARENT_BEGIN\n" +
+              "    CONTROL_FILE " + p.file("parent.kvcards") + "\n    GRID_FILE " +
+              p.file(parent_grid) + "\n  PARENT_END\nBOUNDARY_END\nEND_PARAMETERS\n");
+  ASSERT_EQ(test::run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
+  const auto child = read_obs_rows(t.file("case_eta.txt"));
+  ASSERT_EQ(child.size(), 37u);
+  double range = 0.0, worst = 0.0;
+  for (size_t k = 0; k < child.size(); ++k) {
+    ASSERT_DOUBLE_EQ(child[k][0], parent[k][0]);
+    if (child[k][0] < 2.0) continue;  // the start of both from rest
+    range = std::max(range, std::abs(parent[k][1]));
+    worst = std::max(worst, std::abs(child[k][1] - parent[k][1]));
+  }
+  // The head of a channel of a tenth of the wave length raises the tide by a fifth.
+  EXPECT_GT(range, 1.1 * a);
+  EXPECT_LT(worst, 0.08 * range);
+}
+
+// One constituent, M2, of 0.1 m and phase 0 everywhere, in a database of two triangles far
+// larger than the channel; the channel in the zone's projection.
+void check_database(const testing::TempDir& t, GridForm form) {
+  constexpr double a = 0.1;
+  const char* utm =
+      "HORIZONTAL_PROJECTION_BEGIN\n  DATUM NAD83\n  SYSTEM UTM\n  ZONE 18\n  UNITS METERS\n"
+      "HORIZONTAL_PROJECTION_END\n";
+  t.write("orcatd.grd",
+          "database\n2 4\n1 -5000 -5000 100.0\n2 5000 -5000 100.0\n3 5000 5000 100.0\n"
+          "4 -5000 5000 100.0\n1 3 1 2 3\n2 3 1 3 4\n");
+  std::string tdb = fmt::format("1\n{:.17g} 1.0 0.0 M2\n4\n", tide_constituent(1).speed / 206264.8);
+  for (int i = 1; i <= 4; ++i) tdb += fmt::format("{} {} 0.0\n0.0 0.0\n0.0 0.0\n", i, a);
+  t.write("orcatd.tdb", tdb);
+  const BasinSpec spec{16, 2, 250.0, [](double) { return 5.0; }};
+  const Basin b = testing::write_basin(t, form, spec);
+  const testing::BasinCell near = b.nearest(125.0, 125.0), far = b.nearest(3875.0, 125.0);
+  t.write("case.kvcards",
+          "KAV_VERSION 4.1\n" + b.grid_cards + utm +
+              "HYDRO_TIMESTEP 300 sec\nSIMULATION_DURATION 4.0 hrs\nRAMP_DURATION 0.05 days\n"
+              "STARTING_DATE_TIME 2011-03-01 00:00:00\nMANNINGS_N_CONSTANT 0.02\n" +
+              fmt::format("ELEV_OBS_CELLS_BEGIN\n{}\n{}\nELEV_OBS_CELLS_END\n", near.id, far.id) +
+              "TIME_SERIES_INCREMENT 300\nBOUNDARY_BEGIN\n" + b.west +
+              "  WSE_BEGIN\n    WSE_CONSTITUENTS TIDAL_DATABASE\n  END\n"
+              "  TIDAL_DATABASE_BEGIN\n    NAME ORCATD\n    PATH " +
+              t.dir() + "\n" + utm + "  TIDAL_DATABASE_END\nBOUNDARY_END\nEND_PARAMETERS\n");
+  ASSERT_EQ(test::run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
+  // After the ramp the mouth follows f a cos(w t + V) of the year's table, and so does the head.
+  Array1<std::string> names;
+  Array1<double> speeds, factors, args;
+  Array1<int> species;
+  tide_const_table(2011, names, speeds, species, factors, args);
+  int m2 = 0;
+  for (int k = 1; k <= tide_ncons; ++k)
+    if (names(k) == "M2") m2 = k;
+  ASSERT_GT(m2, 0);
+  constexpr double deg = std::numbers::pi / 180.0, start = 24.0 * 59.0;  // hours into 2011
+  int checked = 0;
+  for (const auto& row : read_obs_rows(t.file("case_eta.txt"))) {
+    if (row[0] < 2.0) continue;
+    const double want =
+        factors(m2) * a * std::cos((speeds(m2) * (row[0] + start) + args(m2)) * deg);
+    EXPECT_NEAR(row[1], want, 0.05 * a) << row[0];
+    EXPECT_NEAR(row[2], want, 0.05 * a) << row[0];
+    ++checked;
+  }
+  EXPECT_GE(checked, 20);
+}
+
+// A wind of (8, -3) m/s and a pressure of 101000 Pa + 0.2 Pa/m x, given on a wind grid of 100 m
+// with a margin of 200 m around the basin, two records an hour apart.
+void check_wind(const testing::TempDir& t, GridForm form) {
+  const Basin b = testing::write_basin(t, form, {8, 6, 100.0, [](double) { return 2.0; }});
+  constexpr int ni = 11, nj = 13;  // rows from y = 800 m down, columns from x = -200 m
+  std::string w;
+  for (int r = 0; r < 2; ++r)
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j)
+        w += fmt::format("8 -3 {}\n", 101000.0 + 0.2 * (100.0 * j - 300.0));
+  t.write("wp.txt", w);
+  t.write(
+      "case.kvcards",
+      "KAV_VERSION 4.1\n" + b.grid_cards + test::basic_cards(300.0) +
+          fmt::format("WIND_PRESSURE_SINGLE_FILE wp.txt\nWIND_PRESSURE_GRID_PARAM {} {} 800 -200 "
+                      "100 100\n",
+                      ni, nj) +
+          "WIND_PRESSURE_TIME_INCREMENT 1 hrs\nSIMULATION_DURATION 1.0 hrs\n"
+          "TIME_LIST_1 1 0.0 1.0 0.5\nWIND_OUT_TIMES_LIST 1\nOUTPUT_ATM_PRESS ON\n"
+          "END_PARAMETERS\n");
+  ASSERT_EQ(test::run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
+  const testing::Stored wind = stored(t, "case_met.h5", "Wind_Velocity", true);
+  const testing::Stored p = stored(t, "case_met.h5", "Atm_Pressure");
+  ASSERT_TRUE(wind.found && p.found);
+  ASSERT_EQ(wind.times, (std::vector<double>{0.0, 0.5, 1.0}));
+  const bool mesh = !b.elements.empty();
+  for (size_t k = 0; k < wind.rows.size(); ++k) {
+    ASSERT_EQ(wind.rows[k].size(), 2 * p.rows[k].size());
+    for (size_t n = 0; n < p.rows[k].size(); ++n) {
+      EXPECT_NEAR(wind.rows[k][2 * n], 8.0, 1e-4) << n;
+      EXPECT_NEAR(wind.rows[k][2 * n + 1], -3.0, 1e-4) << n;
+    }
+    // The pressure of a cell's centre; on a mesh the mean of the element's nodes, away from the
+    // edges, where a node takes the mean of its cells and so does not carry the slope on.
+    for (const testing::BasinCell& c : b.cells) {
+      double got = 0.0;
+      if (mesh) {
+        if (c.x < 100.0 || c.x > b.length - 100.0 || c.y < 100.0 || c.y > b.width - 100.0) continue;
+        const auto& e = b.elements.at(static_cast<size_t>(c.id - 1));
+        for (int n : e.nodes) got += p.rows[k].at(static_cast<size_t>(n - 1));
+        got /= static_cast<double>(e.nodes.size());
+      } else {
+        got = p.rows[k].at(static_cast<size_t>(c.id - 1));
+      }
+      // A node's weights over its cells of unlike shapes carry a slope within a tenth of a cell.
+      EXPECT_NEAR(got, 101000.0 + 0.2 * c.x, mesh ? 2.5 : 0.5) << "cell " << c.id;
+    }
+  }
+}
+
+class GridFormMatrix : public ::testing::TestWithParam<MatrixCase> {};
+
+TEST_P(GridFormMatrix, RunEndsWellAndObeysThePhysics) {
+  const MatrixCase mc = GetParam();
+  testing::TempDir t;
+  switch (mc.check) {
+    case Check::rest:
+      return check_rest(t, mc.form);
+    case Check::fill:
+      return check_fill(t, mc.form);
+    case Check::tide:
+      return check_tide(t, mc.form);
+    case Check::hotstart:
+      return check_hotstart(t, mc.form);
+    case Check::nest:
+      return check_nest(t, mc.form);
+    case Check::database:
+      return check_database(t, mc.form);
+    case Check::wind:
+      return check_wind(t, mc.form);
+  }
+}
+
 std::vector<MatrixCase> matrix_cases() {
   std::vector<MatrixCase> v;
-  for (Check c : {Check::rest, Check::tide})
+  for (Check c : {Check::rest, Check::fill, Check::tide, Check::hotstart, Check::nest,
+                  Check::database, Check::wind})
     for (GridForm f : kForms) v.push_back({f, c});
   return v;
 }

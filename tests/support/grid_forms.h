@@ -2,8 +2,9 @@
 // A rectangular basin of square cells written as each grid form the program reads: a text
 // Cartesian grid, a telescoping grid (a block of cells cut into four), and ".2dm" meshes of
 // quadrilaterals, of triangles and of both. Each comes with the cards that read it, the cards of
-// its west and east boundary strings, and its active cells (id and centre), so that a test can
-// name cells and points in every form alike.
+// its west and east boundary strings, and its active cells (id, centre and area), so that a test
+// can name cells and points in every form alike, and weigh a result file's level field into the
+// volume it holds.
 #include <fmt/format.h>
 
 #include <functional>
@@ -37,6 +38,13 @@ inline const char* grid_form_name(GridForm f) {
 struct BasinCell {
   int id = 0;  // the cell id of cell lists (input-grid id, or element id on a mesh)
   double x = 0.0, y = 0.0;
+  double area = 0.0;  // m2
+};
+
+// An element of a mesh form: its node ids and its area.
+struct BasinElement {
+  std::vector<int> nodes;
+  double area = 0.0;
 };
 
 // nx by ny squares of size h over [0, nx h] x [0, ny h]; depth(x) positive down.
@@ -52,6 +60,24 @@ struct Basin {
   std::vector<BasinCell> cells;  // active cells
   double area = 0.0;             // m2
   double length = 0.0, width = 0.0;
+  std::vector<BasinElement> elements;  // the mesh forms' elements; empty on the others
+
+  // The volume (m3) above the still level held by a water-level row of a result file: a value
+  // per cell of the input grid, or per node of a mesh, whose field is then linear on each
+  // triangle and bilinear on each square (the mean of its nodes times its area).
+  double volume(const std::vector<double>& row) const {
+    double v = 0.0;
+    if (elements.empty()) {
+      for (const BasinCell& c : cells) v += c.area * row.at(static_cast<size_t>(c.id - 1));
+      return v;
+    }
+    for (const BasinElement& e : elements) {
+      double sum = 0.0;
+      for (int n : e.nodes) sum += row.at(static_cast<size_t>(n - 1));
+      v += e.area * sum / static_cast<double>(e.nodes.size());
+    }
+    return v;
+  }
 
   // The cell whose centre is nearest (x, y); the lowest id on a tie.
   const BasinCell& nearest(double x, double y) const {
@@ -85,7 +111,9 @@ inline Basin telescoping(const TempDir& t, const BasinSpec& s, int i0, int i1, i
   std::vector<Cell> cells;
   std::vector<int> owner(static_cast<size_t>(fx * fy), 0);
   auto own = [&](int fi, int fj) -> int& { return owner[static_cast<size_t>(fj * fx + fi)]; };
-  auto at = [&](int fi, int fj) { return fi < 0 || fi >= fx || fj < 0 || fj >= fy ? 0 : own(fi, fj); };
+  auto at = [&](int fi, int fj) {
+    return fi < 0 || fi >= fx || fj < 0 || fj >= fy ? 0 : own(fi, fj);
+  };
   for (int j = 1; j <= s.ny; ++j) {
     for (int b = 0; b < 2; ++b) {
       for (int i = 1; i <= s.nx; ++i) {
@@ -126,7 +154,7 @@ inline Basin telescoping(const TempDir& t, const BasinSpec& s, int i0, int i1, i
     text += fmt::format("{} {:.6f} {:.6f} {:.6f} {:.6f}", n + 1, x, y, size, size);
     for (int k = 0; k < 8; ++k) text += fmt::format(" {}", slot[k]);
     text += fmt::format(" {:.17g}\n", s.depth(x));
-    r.cells.push_back({static_cast<int>(n) + 1, x, y});
+    r.cells.push_back({static_cast<int>(n) + 1, x, y, size * size});
     if (c.fi == 0) west.push_back(static_cast<int>(n) + 1);
     if (c.fi + c.size == fx) east.push_back(static_cast<int>(n) + 1);
   }
@@ -149,7 +177,8 @@ inline Basin write_basin(const TempDir& t, GridForm form, const BasinSpec& s) {
   const double h = s.h;
   switch (form) {
     case GridForm::cartesian: {
-      std::string text = fmt::format("GRID_NUMBER_CELLS_X {}\nGRID_NUMBER_CELLS_Y {}\n", s.nx, s.ny);
+      std::string text =
+          fmt::format("GRID_NUMBER_CELLS_X {}\nGRID_NUMBER_CELLS_Y {}\n", s.nx, s.ny);
       text += fmt::format("GRID_RESOLUTION_X {}\nGRID_RESOLUTION_Y {}\nGRID_DEPTHS_BEGIN\n", h, h);
       for (int j = 1; j <= s.ny; ++j)
         for (int i = 1; i <= s.nx; ++i) text += fmt::format("{:.17g}\n", s.depth((i - 0.5) * h));
@@ -161,7 +190,7 @@ inline Basin write_basin(const TempDir& t, GridForm form, const BasinSpec& s) {
         west.push_back((j - 1) * s.nx + 1);
         east.push_back(j * s.nx);
         for (int i = 1; i <= s.nx; ++i)
-          r.cells.push_back({(j - 1) * s.nx + i, (i - 0.5) * h, (j - 0.5) * h});
+          r.cells.push_back({(j - 1) * s.nx + i, (i - 0.5) * h, (j - 0.5) * h, h * h});
       }
       t.write("west.bid", bid(west));
       t.write("east.bid", bid(east));
@@ -184,22 +213,23 @@ inline Basin write_basin(const TempDir& t, GridForm form, const BasinSpec& s) {
       for (int j = 0; j < s.ny; ++j) {
         for (int i = 0; i < s.nx; ++i) {
           const bool cut = form == GridForm::triangles || (form == GridForm::mixed && ++k % 3 == 0);
+          auto add = [&](std::vector<int> nodes, double x, double y) {
+            const double a = (nodes.size() == 4 ? 1.0 : 0.5) * h * h;
+            const int e = b.element(nodes);
+            r.cells.push_back({e, x * h, y * h, a});
+            r.elements.push_back({std::move(nodes), a});
+          };
           if (!cut) {
-            const int e = b.element({node(i, j), node(i + 1, j), node(i + 1, j + 1), node(i, j + 1)});
-            r.cells.push_back({e, (i + 0.5) * h, (j + 0.5) * h});
+            add({node(i, j), node(i + 1, j), node(i + 1, j + 1), node(i, j + 1)}, i + 0.5, j + 0.5);
             continue;
           }
           // Diagonals alternate, so that the mesh has no preferred direction.
           if ((i + j) % 2 == 0) {
-            const int e1 = b.element({node(i, j), node(i + 1, j), node(i + 1, j + 1)});
-            r.cells.push_back({e1, (i + 2.0 / 3.0) * h, (j + 1.0 / 3.0) * h});
-            const int e2 = b.element({node(i, j), node(i + 1, j + 1), node(i, j + 1)});
-            r.cells.push_back({e2, (i + 1.0 / 3.0) * h, (j + 2.0 / 3.0) * h});
+            add({node(i, j), node(i + 1, j), node(i + 1, j + 1)}, i + 2.0 / 3.0, j + 1.0 / 3.0);
+            add({node(i, j), node(i + 1, j + 1), node(i, j + 1)}, i + 1.0 / 3.0, j + 2.0 / 3.0);
           } else {
-            const int e1 = b.element({node(i, j), node(i + 1, j), node(i, j + 1)});
-            r.cells.push_back({e1, (i + 1.0 / 3.0) * h, (j + 1.0 / 3.0) * h});
-            const int e2 = b.element({node(i + 1, j), node(i + 1, j + 1), node(i, j + 1)});
-            r.cells.push_back({e2, (i + 2.0 / 3.0) * h, (j + 2.0 / 3.0) * h});
+            add({node(i, j), node(i + 1, j), node(i, j + 1)}, i + 1.0 / 3.0, j + 1.0 / 3.0);
+            add({node(i + 1, j), node(i + 1, j + 1), node(i, j + 1)}, i + 2.0 / 3.0, j + 2.0 / 3.0);
           }
         }
       }
