@@ -11,8 +11,11 @@ namespace kav {
 
 namespace {
 
+// Cards are matched on their whole first word: ATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS is
+// longer than a card name is kept.
 bool is_any(const Card& c, std::initializer_list<std::string_view> names) {
-  return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return c.is(n); });
+  return std::any_of(names.begin(), names.end(),
+                     [&](std::string_view n) { return c.full_name() == n; });
 }
 
 double real_at(Diag& d, const Card& c, int i) {
