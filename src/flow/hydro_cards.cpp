@@ -241,6 +241,7 @@ bool time_cards(RunClock& clk, Diag& d, const Card& c) {
     clk.start_second = t.second;
     start_time_refs(clk);
   } else if (c.is("STARTING_JDATE")) {
+    // Card value: the start day as YYDDD (year and day of the year); default none
     read_jdate(clk, d, c);
   } else if (c.is("STARTING_JDATE_HOUR")) {
     clk.start_hour = card_read_int(d, c);
@@ -267,6 +268,8 @@ bool solver_cards(HydroSettings& s, SolverSettings& ss, Diag& d, const Card& c) 
     // 0 asks for the count chosen from the solver and the grid size.
     if (s.hydro_max_iter < 0) invalid_value(d, c, "  The number of iterations cannot be negative");
   } else if (is_any(c, {"MATRIX_SOLVER", "SOLVER_TYPE"})) {
+    // Card value: GAUSS-SEIDEL, GAUSS-SEIDEL-SOR, BICGSTAB, GMRES, HYBRID, SIP, ICCG or ICCGSTAB
+    //   (ADI is taken as GMRES); default GMRES
     ss.solver_type = solver_code_from_card(d, c, ss.solver_type);
   } else if (is_any(c, {"PRESSURE_RELAXATION", "PRESSURE_RELAX", "PRES_RELAX"})) {
     ss.relax[7] = card_read_real(d, c);
@@ -407,6 +410,7 @@ bool hydro_cards(HydroSettings& s, RunClock& clk, SolverSettings& ss, RunControl
     return true;
   }
   // Accepted for old control files: the model is always two-dimensional.
+  // Card value: any value, accepted and not used; default none
   return c.is("2D_MODE");
 }
 

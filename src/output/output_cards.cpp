@@ -580,6 +580,8 @@ bool output_cards(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf) {
     return true;
   }
   if (c.is("SAVE_POINT")) {
+    // Card value: a name, the cell ID, x and y, then up to five groups to save there (HYDRO,
+    //   SEDIMENT, SALINITY, WAVES, MORPHOLOGY); default none
     read_save_point_line(s, d, c);
     return true;
   }
