@@ -1,9 +1,11 @@
-// The basin example run by kav2d: a wind sets the water up against the far shore, and when it
-// drops the basin seiches with the period of a long wave's run to the far shore and back.
+// Examples run by kav2d show what they are about: in the basin a wind sets the water up against
+// the far shore, and when it drops the basin seiches with the period of a long wave's run to the
+// far shore and back; the sediment example writes its sediment and bed results.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +94,19 @@ TEST(BasinExample, TheWindSetsTheWaterUpAndTheBasinSeichesWhenItDrops) {
   // At rest again before the east wind, and after it.
   for (const Record& x : rec)
     if ((x.hours > 3.0 && x.hours < 3.5) || x.hours > 5.9) EXPECT_LT(std::fabs(x.east), 1e-3);
+}
+
+TEST(SedimentExample, WritesItsSedimentAndBedResults) {
+  TempDir t;
+  testing::copy_example(t, "sediment");
+  const testing::ProgramOutcome r = testing::run_kav2d(t, "sediment.kvcards");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const size_t listed = r.screen.find("Result files written:");
+  ASSERT_NE(listed, std::string::npos) << r.screen;
+  for (const char* f : {"sediment_sed.h5", "sediment_morph.h5"}) {
+    EXPECT_NE(r.screen.find(f, listed), std::string::npos) << f << "\n" << r.screen;
+    EXPECT_TRUE(std::filesystem::exists(t.file(f))) << f;
+  }
 }
 
 }  // namespace
