@@ -292,6 +292,9 @@ def struct_fields():
                     if not d or "(" in d.group(1) or d.group(1).strip() in ("return", "using"):
                         continue
                     init = d.group(3) if d.group(3) is not None else d.group(4)
+                    if init is not None:
+                        # int a = 0, b = 0;: the first member's own initialiser
+                        init = re.sub(r",\s*\w+\s*=.*$", "", init)
                     fields.setdefault(d.group(2), []).append(
                         (m.group(1), d.group(1).strip(), init, d.group(5) or ""))
                     # several on one line: int a = 0, b = 0;
@@ -490,6 +493,8 @@ def collect():
                 if not value:
                     value = value_of_field(window, row, fields)
                 default = default_of(names, value, window, row, stored, fields, settings)
+                if not default and re.match(r"(file|boundary ID file)\b", value):
+                    default = "none"  # no file unless the card names one
                 note = next((notes[n] for n in g if n in notes), None)
                 if note:
                     value, unit = note[0], ""

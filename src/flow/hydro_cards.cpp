@@ -288,12 +288,17 @@ bool solver_cards(HydroSettings& s, SolverSettings& ss, Diag& d, const Card& c) 
     ss.iter[eq_u - 1] = ss.iter[eq_v - 1] = n;
     ss.iter_in[eq_u - 1] = ss.iter_in[eq_v - 1] = n;
   } else if (is_any(c, {"VELOCITY_MAX", "VELOCITY_MAXIMUM"})) {
+    // Card value: number and optional unit word (m/s without one): in debug mode a step with a
+    //   faster current has diverged; default 10 m/s
     s.vel_max = std::fabs(card_read_real_units(d, c, "m/s", "m/s"));
   } else if (is_any(c, {"WSE_MAX", "WATER_SURFACE_ELEVATION_MAXIMUM", "WATER_LEVEL_MAX",
                         "WATER_LEVEL_MAXIMUM"})) {
+    // Card value: number and optional unit word (m without one): in debug mode a step with a
+    //   higher water level has diverged; default 20 m
     // Kept as gravity times the level, with the gravity in force now.
     s.wse_max = std::fabs(card_read_real_units(d, c, "m", "m") * s.grav);
   } else if (is_any(c, {"NUM_THREADS", "OPENMP_THREADS"})) {
+    // Card value: integer: the threads of the run, at most the machine's processors; default 1
     read_threads(s, d, c);
   } else {
     return false;
@@ -303,17 +308,21 @@ bool solver_cards(HydroSettings& s, SolverSettings& ss, Diag& d, const Card& c) 
 
 bool scheme_cards(HydroSettings& s, Diag& d, const Card& c) {
   if (c.is("USE_ADVECTION_TERMS")) {
+    // Card value: ON or OFF (OFF leaves the advection out, for tests); default ON
     if (card_read_text(d, c).substr(0, 3) == "OFF") {
       s.advection_scheme = adv_none;
       testing_only_warning(d, "Turning off advection");
     }
   } else if (c.is("USE_MIXING_TERMS")) {
+    // Card value: ON or OFF (OFF leaves the turbulent mixing out, for tests); default ON
     if (card_read_text(d, c).substr(0, 3) == "OFF") {
       s.turb_model = turb_constant;
       s.eddy_visc_const = 0.0;
       testing_only_warning(d, "Turning off diffusion");
     }
   } else if (c.is("TURBULENCE_MODEL")) {
+    // Card value: CONSTANT, FALCONER, PARABOLIC, SUBGRID-WU, MIXING-LENGTH or SUBGRID; default
+    //   SUBGRID
     read_turbulence_model(s, d, c);
   } else if (c.is("SOLUTION_SCHEME")) {
     read_solution_scheme(s, d, c);
