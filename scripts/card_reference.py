@@ -116,8 +116,24 @@ def tables(text):
                 i = j + 1
             else:
                 i += 1
-        found[m.group(1)] = (m.start(), end, rows)
+        kind = re.findall(r"(\w+)\s*$", text[max(0, m.start() - 80):m.start()])
+        found[m.group(1)] = (m.start(), end, rows, kind[0] if kind else "")
     return found
+
+
+def members(text, kind):
+    """The members of struct `kind` defined in the file, in order."""
+    m = re.search(r"\bstruct " + kind + r"\s*\{", text) if kind else None
+    if not m:
+        return []
+    body = text[m.end():closing(text, m.end() - 1) - 1]
+    return re.findall(r"(\w+)\s*(?:=[^;]*)?;", body)
+
+
+def member_window(text, member):
+    """The branch that compares the card's name with a table member: the code after it."""
+    m = re.search(r"(?:is_any\(c,|c\.is\()\s*[\w\[\]\- ]*\.\s*" + member + r"\b\)", text)
+    return text[m.end():m.end() + 300] if m else None
 
 
 def table_window(text, t):
@@ -144,6 +160,12 @@ def card_tables(text, tabs):
                 used.add(t)
         if re.search(r"(is_any|any_of)\(c,\s*" + t + r"\[", text):
             used.add(t)
+        # const Row& k = table[i]; ... c.is(k.name)
+        for m in re.finditer(r"&\s*(\w+)\s*=\s*" + t + r"\[", text):
+            window = text[m.end():m.end() + 300]
+            if re.search(r"c\.is\(" + m.group(1) + r"\.|(is_any|any_of)\(c,\s*" + m.group(1) + r"\.",
+                         window):
+                used.add(t)
     return used
 
 
@@ -232,9 +254,47 @@ def groups_of(path):
     tabs = tables(text)
     out = []
     for t in sorted(card_tables(text, tabs), key=lambda t: tabs[t][0]):
-        start, _, rows = tabs[t]
+        start, _, rows, kind = tabs[t]
+        fields_of_row = members(text, kind)
         by_key = {}
+        parts = []
         for r in rows:
+            # A row of lists ({{"A_LIST"}, {"A_FILE", "A_SOL_FILE"}, "A_END"}) holds several
+            # cards: each inner list is one card with its synonyms, each plain name one card.
+            # The member each element fills tells whether the readers compare it with the
+            # card's name (a label such as a save-point group's "HYDRO" is no card) and which
+            # branch reads the card.
+            inner = r[1:-1] if r.startswith("{") else ""
+            if "{" in inner:
+                elements = []
+                i = 0
+                while i < len(inner):
+                    if inner[i] == "{":
+                        j = closing(inner, i)
+                        elements.append(inner[i:j])
+                        i = j
+                    elif inner[i] == '"':
+                        j = inner.find('"', i + 1)
+                        elements.append("{" + inner[i:j + 1] + "}")
+                        i = j + 1
+                    elif inner[i] == "," or inner[i].isspace():
+                        i += 1
+                    else:
+                        j = i
+                        while j < len(inner) and inner[j] != ",":
+                            j += 1
+                        elements.append(inner[i:j])
+                        i = j
+                for k, e in enumerate(elements):
+                    window = None
+                    if k < len(fields_of_row):
+                        window = member_window(text, fields_of_row[k])
+                        if window is None:
+                            continue  # a member no reader compares with a card's name
+                    parts.append((e, window, r))
+            else:
+                parts.append((r, None, r))
+        for r, own_window, whole in parts:
             names = re.findall(NAME, r)
             if not names:
                 continue
@@ -247,7 +307,9 @@ def groups_of(path):
                 by_key[key].extend(names)
             else:
                 by_key[key] = list(names)
-                out.append((start + len(out) * 1e-3, by_key[key], table_window(text, t), r))
+                out.append((start + len(out) * 1e-3, by_key[key],
+                            own_window if own_window is not None else table_window(text, t),
+                            whole))
     # Calls: c.is chains joined by ||, and the lists of is_any and any_of.
     taken = []
     for m in re.finditer(r"c\.is\(" + NAME + r"\)(\s*\|\|\s*c\.is\(" + NAME + r"\))*", text):

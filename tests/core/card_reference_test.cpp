@@ -52,6 +52,14 @@ TEST(CardReference, EveryCardSaysItsValue) {
     if (name == "Card" || name == "Kind" || cells.size() < 5) continue;  // headers, unit words
     EXPECT_FALSE(cells[2].empty() || cells[2] == "as its reader takes it") << name;
   }
+  // Cards read through tables of rows: each list of a row is a card of its own, and a row's
+  // label (a save-point group's HYDRO) is none.
+  for (const char* card : {"ELEV_OBS_CELLS_BEGIN", "TIME_SERIES_INCREMENT", "WSE_OUT_TIMES_LIST",
+                           "GLOBAL_WATER_LEVEL_OUTPUT", "HYDRO_OUTPUT_INTERVAL"})
+    EXPECT_EQ(rows.count(card), 1u) << card;
+  EXPECT_EQ(rows.count("HYDRO"), 0u);
+  EXPECT_EQ(rows.at("WSE_OUT_TIMES_LIST")[2], "integer");
+  EXPECT_EQ(rows.at("GLOBAL_WATER_LEVEL_OUTPUT")[2], "word");
   for (const char* family : {"TIME_LIST_n", "TIME_SERIES_n", "Dnn_DATASET"}) {
     ASSERT_EQ(rows.count(family), 1u) << family;
     EXPECT_EQ(rows.at(family)[1], "(pattern)") << family;
