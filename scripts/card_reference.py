@@ -80,8 +80,12 @@ def closing(text, start, open_ch="{", close_ch="}"):
     i = start
     while i < len(text):
         ch = text[i]
-        if ch == '"':
-            i = text.find('"', i + 1)
+        if ch in "\"'":
+            # a string or character literal: brackets in it do not count
+            j = i + 1
+            while j < len(text) and text[j] != ch:
+                j += 2 if text[j] == "\\" else 1
+            i = j
         elif ch == open_ch:
             depth += 1
         elif ch == close_ch:
@@ -112,8 +116,24 @@ def tables(text):
                 i = j + 1
             else:
                 i += 1
-        found[m.group(1)] = (m.start(), end, rows)
+        kind = re.findall(r"(\w+)\s*$", text[max(0, m.start() - 80):m.start()])
+        found[m.group(1)] = (m.start(), end, rows, kind[0] if kind else "")
     return found
+
+
+def members(text, kind):
+    """The members of struct `kind` defined in the file, in order."""
+    m = re.search(r"\bstruct " + kind + r"\s*\{", text) if kind else None
+    if not m:
+        return []
+    body = text[m.end():closing(text, m.end() - 1) - 1]
+    return re.findall(r"(\w+)\s*(?:=[^;]*)?;", body)
+
+
+def member_window(text, member):
+    """The branch that compares the card's name with a table member: the code after it."""
+    m = re.search(r"(?:is_any\(c,|c\.is\()\s*[\w\[\]\- ]*\.\s*" + member + r"\b\)", text)
+    return text[m.end():m.end() + 300] if m else None
 
 
 def table_window(text, t):
@@ -140,45 +160,141 @@ def card_tables(text, tabs):
                 used.add(t)
         if re.search(r"(is_any|any_of)\(c,\s*" + t + r"\[", text):
             used.add(t)
+        # const Row& k = table[i]; ... c.is(k.name)
+        for m in re.finditer(r"&\s*(\w+)\s*=\s*" + t + r"\[", text):
+            window = text[m.end():m.end() + 300]
+            if re.search(r"c\.is\(" + m.group(1) + r"\.|(is_any|any_of)\(c,\s*" + m.group(1) + r"\.",
+                         window):
+                used.add(t)
     return used
 
 
 READS = [
     # (pattern in the branch that reads the card, what the value is)
-    (r"card_read_onoff\(", "ON or OFF"),
+    (r"card_read_onoff\(|read_onoff\(|on_off\(|card_onoff_word\(", "ON or OFF"),
     (r"card_read_date\(", "date and time YYYY-MM-DD hh:mm:ss"),
     (r"card_read_bid\(", "boundary ID file and boundary name or ID"),
     (r"card_read_dataset\(", "file, and the dataset's path in a model data file"),
-    (r"card_read_int\(|int_at\(|plain_int\(|int_value\(", "integer"),
-    (r"card_read_real\(|real_at\(|plain_real\(|checked_real\(|real_value\(", "number"),
-    (r"card_read_text\(|plain_word\(|raw_item\(", "word"),
+    (r"card_read_int\(|int_at\(|plain_int\(|int_value\(|checked_int\(|parse_int\(|"
+     r"\b[xv]\.integer\(", "integer"),
+    (r"card_read_real\(|real_at\(|plain_real\(|checked_real\(|real_value\(|parse_real\(|"
+     r"\b[xv]\.real\(", "number"),
+    (r"card_read_text\(|plain_word\(|raw_item\(|text_at\(|word_at\(|c\.value\(1\)", "word"),
+    (r"plain_list\(|real_list\(|values_continued\(", "list of numbers"),
+    (r"read_ref\(", "file, and the dataset's path in a model data file"),
+    (r"\b[xv]\.word\(", "word"),
+    (r"card_onoff_word\(", "ON or OFF"),
+    (r"read_pairs\(", "two numbers (bay side, then sea side)"),
 ]
 
 
-def value_of(names, window):
-    """What the card's value is, and its unit word when it takes one: (value, unit)."""
-    if names[0].endswith("_BEGIN"):
-        return "block of cards, up to its END card", ""
-    if names[0].endswith("_END") or names[0] == "END":
-        return "ends its block", ""
+def functions(text):
+    """The functions defined in a reader file: name -> body."""
+    found = {}
+    for m in re.finditer(r"^[\w:<>&*, ]*?\b(\w+)\(", text, re.M):
+        if m.group(1) in ("if", "for", "while", "switch", "return"):
+            continue
+        close = closing(text, m.end() - 1, "(", ")")
+        after = re.match(r"\s*(const\s*)?\{", text[close:close + 40])
+        if not after:
+            continue
+        start = close + after.end() - 1
+        found.setdefault(m.group(1), text[start + 1:closing(text, start) - 1])
+    return found
+
+
+def value_in(window, funcs, memo=None):
+    """What a branch reads: the first read form in it, else in the first local helper it calls
+    that reads one: (value, unit word, stored unit)."""
     m = re.search(r'card_read_real_units\(d, c, "([^"]*)", "([^"]*)"', window)
     if m:
-        return "number and optional unit word", m.group(1)
+        return "number and optional unit word", m.group(1), m.group(2)
+    hits = []
     for pattern, what in READS:
-        if re.search(pattern, window):
-            return what, ""
-    return "", ""
+        mm = re.search(pattern, window)
+        if mm:
+            hits.append((mm.start(), what))
+    if hits:
+        at, what = min(hits)
+        if re.search(r"\bfor \(", window[:at]):
+            what = "one or more values, each " + ("an " if what == "integer" else "a ") + what
+        return what, "", ""
+    memo = {} if memo is None else memo
+    for m in re.finditer(r"\b(\w+)\(", window):
+        f = m.group(1)
+        if f not in funcs or f in ("is_any", "any_of", "in_list"):
+            continue
+        if f not in memo:
+            memo[f] = ("", "", "")  # a helper that calls itself reads nothing more
+            reads = sum(len(re.findall(pattern, funcs[f])) for pattern, _ in READS)
+            reads += len(re.findall(r"card_read_real_units\(", funcs[f]))
+            # Only a helper that reads one value tells the card's value; one that reads
+            # several (a block, a list) is left to the card's own description.
+            if reads == 1:
+                memo[f] = value_in(funcs[f], funcs, memo)
+        if memo[f][0]:
+            return memo[f]
+    return "", "", ""
+
+
+def value_of(names, window, funcs):
+    """What the card's value is, its unit word when it takes one, and the unit it is kept in:
+    (value, unit, stored unit)."""
+    if names[0].endswith("_BEGIN"):
+        return "block of cards, up to its END card", "", ""
+    if names[0].endswith("_END") or names[0] == "END":
+        return "ends its block", "", ""
+    return value_in(window, funcs)
 
 
 def groups_of(path):
-    """The synonym groups of one reader, in the order they stand: (position, [names])."""
+    """The synonym groups of one reader, in the order they stand, each with the code that reads
+    it: [([names], code)], and the reader's functions."""
     text = strip_comments(open(os.path.join(ROOT, path), encoding="utf-8").read())
     tabs = tables(text)
     out = []
     for t in sorted(card_tables(text, tabs), key=lambda t: tabs[t][0]):
-        start, _, rows = tabs[t]
+        start, _, rows, kind = tabs[t]
+        fields_of_row = members(text, kind)
         by_key = {}
+        parts = []
         for r in rows:
+            # A row of lists ({{"A_LIST"}, {"A_FILE", "A_SOL_FILE"}, "A_END"}) holds several
+            # cards: each inner list is one card with its synonyms, each plain name one card.
+            # The member each element fills tells whether the readers compare it with the
+            # card's name (a label such as a save-point group's "HYDRO" is no card) and which
+            # branch reads the card.
+            inner = r[1:-1] if r.startswith("{") else ""
+            if "{" in inner:
+                elements = []
+                i = 0
+                while i < len(inner):
+                    if inner[i] == "{":
+                        j = closing(inner, i)
+                        elements.append(inner[i:j])
+                        i = j
+                    elif inner[i] == '"':
+                        j = inner.find('"', i + 1)
+                        elements.append("{" + inner[i:j + 1] + "}")
+                        i = j + 1
+                    elif inner[i] == "," or inner[i].isspace():
+                        i += 1
+                    else:
+                        j = i
+                        while j < len(inner) and inner[j] != ",":
+                            j += 1
+                        elements.append(inner[i:j])
+                        i = j
+                for k, e in enumerate(elements):
+                    window = None
+                    if k < len(fields_of_row):
+                        window = member_window(text, fields_of_row[k])
+                        if window is None:
+                            continue  # a member no reader compares with a card's name
+                    parts.append((e, window, r))
+            else:
+                parts.append((r, None, r))
+        for r, own_window, whole in parts:
             names = re.findall(NAME, r)
             if not names:
                 continue
@@ -191,26 +307,232 @@ def groups_of(path):
                 by_key[key].extend(names)
             else:
                 by_key[key] = list(names)
-                out.append((start + len(out) * 1e-3, by_key[key], table_window(text, t)))
+                out.append((start + len(out) * 1e-3, by_key[key],
+                            own_window if own_window is not None else table_window(text, t),
+                            whole))
     # Calls: c.is chains joined by ||, and the lists of is_any and any_of.
     taken = []
     for m in re.finditer(r"c\.is\(" + NAME + r"\)(\s*\|\|\s*c\.is\(" + NAME + r"\))*", text):
         names = re.findall(r"c\.is\(" + NAME + r"\)", m.group(0))
-        out.append((m.start(), names, text[m.end():m.end() + 700]))
+        out.append((m.start(), names, text[m.end():m.end() + 700], ""))
     for m in re.finditer(r"(is_any|any_of)\(c,\s*\{", text):
         end = closing(text, m.end() - 1)
         names = re.findall(NAME, text[m.end():end])
         if names:
-            out.append((m.start(), names, text[end:end + 700]))
+            out.append((m.start(), names, text[end:end + 700], ""))
     for m in re.finditer(r"c\.name\.(rfind|starts_with)\(" + NAME, text):
-        out.append((m.start(), [m.group(2)], text[m.end():m.end() + 700]))
+        out.append((m.start(), [m.group(2)], text[m.end():m.end() + 700], ""))
     out.sort(key=lambda g: g[0])
     # A branch ends where the next card's test begins.
     cut = []
-    for k, (pos, names, window) in enumerate(out):
+    for k, (pos, names, window, row) in enumerate(out):
         nxt = re.search(r"c\.is\(|is_any\(c|any_of\(c|\} else", window)
-        cut.append((names, window[:nxt.start()] if nxt else window))
-    return cut
+        cut.append((names, window[:nxt.start()] if nxt else window, row))
+    return cut, functions(text)
+
+
+UNIT_WORD = re.compile(r"^(m|mm|cm|km|s|sec|seconds|h|hr|hrs|hours|days|deg|degrees|rad|C|ppt|Pa|"
+                       r"mb|kg/m\^?3|kg/m3|m/s|m/s2|m2/s|m\^2/s|m/hr|m/h|1/s|N/m\^?2|N/m2|"
+                       r"kg/m/s|m\^3/s|m3/s|m\^2/s\^2)\b[,;.]?$")
+
+
+def struct_fields():
+    """The members of the program's structs with their initialisers: field -> [(struct, type,
+    initialiser or None, comment)]."""
+    fields = {}
+    for folder, _, files in os.walk(os.path.join(ROOT, "src")):
+        for f in files:
+            if not f.endswith(".h"):
+                continue
+            text = open(os.path.join(folder, f), encoding="utf-8").read()
+            for m in re.finditer(r"\bstruct (\w+)\s*(?::[^{;]*)?\{", text):
+                end = closing(text, m.end() - 1)
+                body = text[m.end():end - 1]
+                for line in body.split("\n"):
+                    d = re.match(r"\s*((?:const\s+)?(?:std::)?[\w:<>, ]+?)\s+(\w+)\s*(?:=\s*([^;]+?)|"
+                                 r"\{([^}]*)\})?\s*;\s*(?://\s*(.*))?$", line)
+                    if not d or "(" in d.group(1) or d.group(1).strip() in ("return", "using"):
+                        continue
+                    init = d.group(3) if d.group(3) is not None else d.group(4)
+                    if init is not None:
+                        # int a = 0, b = 0;: the first member's own initialiser
+                        init = re.sub(r",\s*\w+\s*=.*$", "", init)
+                    fields.setdefault(d.group(2), []).append(
+                        (m.group(1), d.group(1).strip(), init, d.group(5) or ""))
+                    # several on one line: int a = 0, b = 0;
+                for line in body.split("\n"):
+                    d = re.match(r"\s*(int|double|bool)\s+(\w+\s*=\s*[^,;]+(?:,\s*\w+\s*=\s*[^,;]+)+);",
+                                 line)
+                    if d:
+                        for part in d.group(2).split(","):
+                            k, v = part.split("=")
+                            fields.setdefault(k.strip(), []).append((m.group(1), d.group(1),
+                                                                     v.strip(), ""))
+    return fields
+
+
+def default_settings():
+    """Fields set by the components' *_default routines: field -> value text."""
+    found = {}
+    for folder, _, files in os.walk(os.path.join(ROOT, "src")):
+        for f in files:
+            if not f.endswith(".cpp"):
+                continue
+            text = strip_comments(open(os.path.join(folder, f), encoding="utf-8").read())
+            for m in re.finditer(r"\nvoid \w+_default\([^)]*\)\s*\{", text):
+                body = text[m.end():closing(text, m.end() - 1)]
+                for a in re.finditer(r"\b\w+(?:\.\w+)*\.(\w+)\s*=\s*([^;=][^;]*);", body):
+                    found.setdefault(a.group(1), a.group(2).strip())
+    return found
+
+
+SKIP = {"c", "d", "r", "cf", "k", "b", "lines", "std", "names", "name"}
+
+
+def field_of(window, row):
+    """The setting a card's branch sets, (struct or "", member): the member a table row names,
+    or the one the branch's first statement reads the value into."""
+    m = re.search(r"&(\w+)::(\w+)", row)
+    if m:
+        return m.group(1), m.group(2)
+    first = window.lstrip("{ \n)")
+    first = first[:first.find(";") + 1] if ";" in first else ""
+    m = re.match(r"\s*card_read_onoff\(d, c, [\w.]*?\.?(\w+)\)", first)
+    if m:
+        return "", m.group(1)
+    m = re.match(r"\s*(?:\w+\.)+(\w+)\s*=\s*(?:(?:\w+\.)+\w+\s*=\s*)*(?:std::)?\w+\(d, c\b", first)
+    if m:
+        return "", m.group(1)
+    return "", ""
+
+
+def literal(text, kind):
+    """A default as the card would give it."""
+    t = text.strip()
+    if t in ("true", "false"):
+        return "ON" if t == "true" else "OFF"
+    if re.fullmatch(r"-?[\d.]+(?:e[-+]?\d+)?f?", t):
+        v = t.rstrip("f")
+        if "." in v and "e" not in v:
+            v = v.rstrip("0").rstrip(".") if v.rstrip("0").rstrip(".") else "0"
+        return v
+    if t.startswith('"') and t.endswith('"'):
+        return t[1:-1] if len(t) > 2 else "none"
+    if t in ("", "{}"):
+        return {"bool": "OFF", "int": "0", "double": "0"}.get(kind, "none")
+    return "`" + t + "`"
+
+
+def value_of_field(window, row, fields):
+    """The value of a card a table row reads into a member, from the member's type."""
+    struct, f = field_of(window, row)
+    kinds = {(kind.split() or [""])[-1].replace("std::", "")
+             for st, kind, _, _ in fields.get(f, []) if not struct or st == struct}
+    if len(kinds) != 1:
+        return ""
+    return {"double": "number", "int": "integer", "bool": "ON or OFF",
+            "string": "word"}.get(kinds.pop(), "")
+
+
+def default_of(names, value, window, row, stored, fields, settings):
+    """The card's default (what the program takes when the card is not given), with the unit
+    the setting is kept in; empty when the reader does not say it plainly."""
+    if value.startswith("block"):
+        return "no block"
+    if value == "ends its block":
+        return "-"
+    struct, f = field_of(window, row)
+    candidates = [x for x in fields.get(f, []) if not struct or x[0] == struct]
+    if not candidates:
+        return ""
+    if f in settings and len(fields.get(f, [])) == 1:
+        text = literal(settings[f], "")
+        comment = candidates[0][3]
+    else:
+        texts = {literal(init if init is not None else "",
+                         (kind.split() or [""])[-1].replace("std::", ""))
+                 for _, kind, init, _ in candidates}
+        if len(texts) != 1:
+            return ""  # members of one name in several structs with other defaults
+        text = texts.pop()
+        comment = candidates[0][3]
+    if text.startswith("`"):
+        return ""  # an expression or a named constant: left to the reader's description
+    if text in ("ON", "OFF") and value != "ON or OFF":
+        return ""  # a switch set by words of its own
+    if not stored and value == "number":
+        u = comment.split()[0].rstrip(",;.") if comment.split() else ""
+        stored = u if UNIT_WORD.match(u) else ""
+    if stored and re.match(r"-?[\d.]", text):
+        text += " " + stored
+    return text
+
+
+# Families of cards whose names the readers build or take apart rather than list: the reader's
+# file, the code that shows it (the check fails when it is gone), the component, the pattern,
+# its value, and its default.
+PATTERNS = [
+    ("src/run/flow_init.cpp", r'c\.name\.rfind\("KAV_VERSION", 0\) == 0', "Control file",
+     "KAV_VERSION*", "any name beginning KAV_VERSION is the version card; number", "none"),
+    ("src/run/flow_init.cpp", r'c\.name\.rfind\("END_PARAMETERS", 0\) == 0', "Control file",
+     "END_PARAMETERS*", "any name beginning END_PARAMETERS ends the cards; no value", "-"),
+    ("src/output/output_cards.cpp",
+     r'for \(const char\* stem : \{"TIME_SERIES_", "TIME_LIST_"\}\) \{\s*for \(int n = 1; n <= 4;',
+     "Output", "TIME_LIST_n", "n is 1 to 4; integer m (segments), then m starts, m ends and m "
+     "increments, then an optional unit word (hours without one); a *_OUT_TIMES_LIST card names "
+     "the list by n", "no list"),
+    ("src/output/output_cards.cpp",
+     r'for \(const char\* stem : \{"TIME_SERIES_", "TIME_LIST_"\}\) \{\s*for \(int n = 1; n <= 4;',
+     "Output", "TIME_SERIES_n", "n is 1 to 4; integer count, then that many times in hours (on "
+     "this line and the lines after it)", "no list"),
+    ("src/sediment/sediment_bed.cpp", r'c\.name\.substr\(3, 8\) == "_DATASET"', "Sediment",
+     "Dnn_DATASET", "nn a percentile of 05, 10, 16, 20, 30, 35, 40, 50, 65, 75, 84, 90 or 95 "
+     "(D50_DATASET); file, and the dataset's path in a model data file: that grain-size "
+     "percentile of the bed for every bed layer", "none"),
+]
+
+
+def patterns():
+    """The card families by component: {component: [(pattern, value, default)]}."""
+    found = {}
+    for path, evidence, title, name, value, default in PATTERNS:
+        text = strip_comments(open(os.path.join(ROOT, path), encoding="utf-8").read())
+        if not re.search(evidence, text):
+            sys.exit("%s no longer reads the cards %s as this script says: update PATTERNS"
+                     % (path, name))
+        found.setdefault(title, []).append((name, value, default))
+    return found
+
+
+def declared(path):
+    """Value forms declared in a reader where the code alone does not say them plainly: a
+    comment "// Card value: <value>" (and "; default <default>") first in the branch that tests
+    the card's name, or before a table of names. Card name -> (value, default)."""
+    text = open(os.path.join(ROOT, path), encoding="utf-8").read()
+    found = {}
+    for m in re.finditer(r"//\s*Card value:\s*(.*(?:\n\s*//\s{3,}\S.*)*)", text):
+        note = " ".join(re.sub(r"^\s*//\s*", "", x) for x in m.group(1).split("\n")).strip()
+        value, _, default = note.partition("; default ")
+        note_of = (value.strip().rstrip("."), default.strip().rstrip("."))
+        table = re.match(r"\s*(?:static\s+)?(?:const|constexpr)\b[^=;{]*=\s*\{", text[m.end():])
+        if table:
+            start = m.end() + table.end() - 1
+            for n in re.findall(NAME, text[start:closing(text, start)]):
+                found[n] = note_of
+            continue
+        # A note standing first in a card's branch belongs to that branch's card; one before
+        # a branch or a table, to the card or the cards after it.
+        before = text[:m.start()].rstrip()
+        line = before[before.rfind("\n") + 1:]
+        if before.endswith("{") and re.search(NAME, line):
+            condition = before[before.rfind("if ("):]
+            for n in re.findall(NAME, condition):
+                found[n] = note_of
+            continue
+        nxt = re.search(NAME, text[m.end():m.end() + 400])
+        if nxt:
+            found[nxt.group(1)] = note_of
+    return found
 
 
 def collect():
@@ -218,16 +540,28 @@ def collect():
     reader."""
     seen = set()
     result = []
+    fields, settings = struct_fields(), default_settings()
     for title, files in READERS:
         cards = []
         for f in files:
-            for g, window in groups_of(f):
+            groups, funcs = groups_of(f)
+            notes = declared(f)
+            for g, window, row in groups:
                 names = [n for n in dict.fromkeys(g) if n not in seen]
                 if not names:
                     continue
                 seen.update(names)
-                value, unit = value_of(names, window)
-                cards.append((names, value, unit))
+                value, unit, stored = value_of(names, window + "\n" + row, funcs)
+                if not value:
+                    value = value_of_field(window, row, fields)
+                default = default_of(names, value, window, row, stored, fields, settings)
+                if not default and re.match(r"(file|boundary ID file)\b", value):
+                    default = "none"  # no file unless the card names one
+                note = next((notes[n] for n in g if n in notes), None)
+                if note:
+                    value, unit = note[0], ""
+                    default = note[1] or default
+                cards.append((names, value, unit, default))
         result.append((title, cards))
     return result
 
@@ -263,18 +597,29 @@ def cards_md(components):
         "of the same kind (see *Unit words* below); without a word it is read in the unit shown.",
         "Cards inside a block (between its `_BEGIN` and `_END` cards) are listed after the card",
         "that begins it only where the block's reader is in the same file; a name already listed",
-        "is not repeated. The defaults of the settings are in the components' `*_default`",
-        "routines and are printed in the run summary of every run.",
+        "is not repeated.",
+        "",
+        "*Default* is what the run takes when the card is not given, in the unit the setting",
+        "is kept in, read from the setting's initial value in the program (or its component's",
+        "`*_default` routine). It is blank where the program sets the value from other settings",
+        "or by a rule of its own (for instance from the grid or the solver): the run summary at",
+        "the start of every run prints the values taken. A row marked *(pattern)* stands for a",
+        "family of cards whose names the reader builds, such as TIME_LIST_1 to TIME_LIST_4.",
         "",
     ]
+    families = patterns()
     for title, cards in components:
         if not cards:
             continue
-        out += ["## " + title, "", "| Card | Synonyms | Value | Unit when none is given |",
-                "|------|----------|-------|------|"]
-        for names, value, unit in cards:
-            out.append("| %s | %s | %s | %s |" % (names[0], ", ".join(names[1:]),
-                                                  value or "as its reader takes it", unit))
+        out += ["## " + title, "",
+                "| Card | Synonyms | Value | Unit when none is given | Default |",
+                "|------|----------|-------|------|------|"]
+        for name, value, default in families.get(title, []):
+            out.append("| %s | (pattern) | %s |  | %s |" % (name, value, default))
+        for names, value, unit, default in cards:
+            out.append("| %s | %s | %s | %s | %s |" % (names[0], ", ".join(names[1:]),
+                                                       value or "as its reader takes it", unit,
+                                                       default.replace("|", "\\|")))
         out.append("")
     out += ["## Unit words", "", "| Kind | Words (each cell one unit) |", "|------|------|"]
     for kind, units in unit_words():
@@ -284,7 +629,7 @@ def cards_md(components):
 
 
 def names_cpp(components):
-    names = sorted({n for _, cards in components for g, _, _ in cards for n in g})
+    names = sorted({n for _, cards in components for g, *_ in cards for n in g})
     lines = [
         "// Generated by scripts/card_reference.py from the card readers: do not edit.",
         "// Every card name the program takes, for the nearest-name suggestion of unknown cards.",
@@ -322,8 +667,8 @@ def main(argv):
     if "--list" in argv:
         for title, cards in components:
             print("##", title)
-            for g, value, unit in cards:
-                print("  " + " ".join(g) + "  [" + value + "] " + unit)
+            for g, value, unit, default in cards:
+                print("  " + " ".join(g) + "  [" + value + "] " + unit + " {" + default + "}")
     return status
 
 

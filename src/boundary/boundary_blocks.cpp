@@ -91,9 +91,11 @@ std::string as_directory(const std::string& s) {
   return s.empty() || ends_in_separator(s) ? s : s + "/";
 }
 
+// Card value: integer: passes of the smoothing along the boundary's cells; default 0
 const char* const kSpaceIter[] = {
     "SPACE_SMOOTH_ITER",    "SPACE_SMOOTH_ITERATIONS", "SPACIAL_SMOOTHING_ITERATIONS",
     "SMOOTHING_ITERATIONS", "SMOOTH_ITERATIONS",       "SMOOTHING_ITER"};
+// Card value: integer: cells in the smoothing window along the boundary; default 0
 const char* const kSpaceWidth[] = {"SPACE_SMOOTH_WIDTH", "SPACAIAL_SMOOTHING_WIDTH",
                                    "SMOOTHING_WIDTH", "SMOOTH_WIDTH"};
 
@@ -234,6 +236,8 @@ void bound_wse_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       b.wse_outfile = card_read_text(d, c);
       b.wse_out = true;
     } else if (is_any(c, {"WSE_NEST", "WSE_PARENT", "SIMULATION", "SOLUTION", "WSE_SOLUTION"})) {
+      // Card value: no value: the water level comes from the parent simulation of the block's
+      //   PARENT_BEGIN block; default none
       b.boundary_type = 7;
       b.tidal = false;
     } else if (c.is("INTERPOLATION_METHOD")) {
@@ -292,6 +296,8 @@ void bound_vel_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       b.vel_datpath = r.path;
       b.boundary_type = 5;
     } else if (is_any(c, {"VEL_NEST", "VEL_PARENT", "SIMULATION", "SOLUTION", "VEL_SOLUTION"})) {
+      // Card value: no value: the current comes from the parent simulation of the block's
+      //   PARENT_BEGIN block; default none
       b.boundary_type = 8;
     } else if (is_any(c, {"VEL_OUTPUT", "OUT", "OUTPUT"})) {
       card_read_onoff(d, c, b.vel_out);
@@ -487,6 +493,8 @@ void bound_station_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& 
     } else if (c.is("LATITUDE")) {
       lat = real_at(d, c, 1);
     } else if (c.is("CONSTITUENTS")) {
+      // Card value: the names of the tidal constituents, on this line and the lines after it (M2 S2
+      //   K1 ...); default none
       names = constituent_names(d, c, lines);
     } else if (is_any(c, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
       b.wangle_card = real_at(d, c, 1);
@@ -916,6 +924,7 @@ void bound_block_cards(Boundaries& bs, Diag& d, const Card& begin, ControlFile& 
       bound_tdb_block(b, d, c, cf);
       b.tdb_given = true;
     } else if (is_any(c, {"SALINITY_BLOCK", "SALT_BLOCK", "SAL_BLOCK"})) {
+      // Card value: taken here and read by the salinity cards; default none
       // Salinity at the boundary is read by the salinity cards.
     } else if (is_any(c, {"BOUNDARY_END", "END"})) {
       break;

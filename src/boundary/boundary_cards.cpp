@@ -258,16 +258,21 @@ bool bound_cards(Boundaries& b, Diag& d, const Card& c, ControlFile& cf,
     q.datfile = q.bidfile;
     q.datpath = q.bidpath;
   } else if (c.is("TIDAL_CELLSTRING")) {
+    // Card value: boundary ID file and boundary name or ID; its constituents follow in a
+    //   TIDAL_CONSTITUENTS_BEGIN block; default none
     tidal_cellstring(b, d, c, files, false);
   } else if (c.is("TIDAL_CONSTITUENTS_BEGIN")) {
     standalone_block(b, d, c, cf, false);
   } else if (is_any(c, {"TIDAL_CONSTITUENTS_END", "END"})) {
     // Taken without effect.
   } else if (c.is("HARMONIC_CELLSTRING")) {
+    // Card value: boundary ID file and boundary name or ID; its harmonics follow in a
+    //   HARMONIC_BEGIN block; default none
     tidal_cellstring(b, d, c, files, true);
   } else if (is_any(c, {"HARMONIC_BEGIN", "HARMONICS_BEGIN", "HARMONIC_COMPONENTS_BEGIN"})) {
     standalone_block(b, d, c, cf, true);
   } else if (c.is("TIDAL_CORRECTIONS")) {
+    // Card value: ON or OFF, for the tidal boundary given last; default ON
     if (b.tid_str.empty()) {
       diag_warning(d, {"TIDAL_CORRECTIONS found before any tidal boundary", where(c),
                        "  The card has no effect"});

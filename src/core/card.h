@@ -30,6 +30,8 @@ struct Card {
   }
   int nvalues() const { return values.empty() ? 0 : static_cast<int>(values.size()) - 1; }
   bool is(std::string_view n) const { return name == n; }
+  // The whole first word: a card whose name is longer than `name` keeps is matched on it.
+  const std::string& full_name() const { return values.empty() ? name : values.front(); }
 };
 
 // Builds a card from one line (comments and empty lines give an empty name).

@@ -72,6 +72,9 @@ struct MethodCard {
   std::string_view name;
   int method;
 };
+// Card value: number: Manning's n in s/m^(1/3), the bottom friction coefficient, the linear
+//   coefficient, or the roughness height in m (a unit word may follow it); default none (without
+//   a friction card the bed takes a roughness length of 1e-5 m)
 constexpr MethodCard constant_cards[] = {
     {"MANNINGS_N_CONSTANT", fric_manning},
     {"MANNINGS_N_VALUE", fric_manning},

@@ -241,6 +241,7 @@ bool time_cards(RunClock& clk, Diag& d, const Card& c) {
     clk.start_second = t.second;
     start_time_refs(clk);
   } else if (c.is("STARTING_JDATE")) {
+    // Card value: the start day as YYDDD (year and day of the year); default none
     read_jdate(clk, d, c);
   } else if (c.is("STARTING_JDATE_HOUR")) {
     clk.start_hour = card_read_int(d, c);
@@ -267,6 +268,8 @@ bool solver_cards(HydroSettings& s, SolverSettings& ss, Diag& d, const Card& c) 
     // 0 asks for the count chosen from the solver and the grid size.
     if (s.hydro_max_iter < 0) invalid_value(d, c, "  The number of iterations cannot be negative");
   } else if (is_any(c, {"MATRIX_SOLVER", "SOLVER_TYPE"})) {
+    // Card value: GAUSS-SEIDEL, GAUSS-SEIDEL-SOR, BICGSTAB, GMRES, HYBRID, SIP, ICCG or ICCGSTAB
+    //   (ADI is taken as GMRES); default GMRES
     ss.solver_type = solver_code_from_card(d, c, ss.solver_type);
   } else if (is_any(c, {"PRESSURE_RELAXATION", "PRESSURE_RELAX", "PRES_RELAX"})) {
     ss.relax[7] = card_read_real(d, c);
@@ -285,12 +288,17 @@ bool solver_cards(HydroSettings& s, SolverSettings& ss, Diag& d, const Card& c) 
     ss.iter[eq_u - 1] = ss.iter[eq_v - 1] = n;
     ss.iter_in[eq_u - 1] = ss.iter_in[eq_v - 1] = n;
   } else if (is_any(c, {"VELOCITY_MAX", "VELOCITY_MAXIMUM"})) {
+    // Card value: number and optional unit word (m/s without one): in debug mode a step with a
+    //   faster current has diverged; default 10 m/s
     s.vel_max = std::fabs(card_read_real_units(d, c, "m/s", "m/s"));
   } else if (is_any(c, {"WSE_MAX", "WATER_SURFACE_ELEVATION_MAXIMUM", "WATER_LEVEL_MAX",
                         "WATER_LEVEL_MAXIMUM"})) {
+    // Card value: number and optional unit word (m without one): in debug mode a step with a
+    //   higher water level has diverged; default 20 m
     // Kept as gravity times the level, with the gravity in force now.
     s.wse_max = std::fabs(card_read_real_units(d, c, "m", "m") * s.grav);
   } else if (is_any(c, {"NUM_THREADS", "OPENMP_THREADS"})) {
+    // Card value: integer: the threads of the run, at most the machine's processors; default 1
     read_threads(s, d, c);
   } else {
     return false;
@@ -300,17 +308,21 @@ bool solver_cards(HydroSettings& s, SolverSettings& ss, Diag& d, const Card& c) 
 
 bool scheme_cards(HydroSettings& s, Diag& d, const Card& c) {
   if (c.is("USE_ADVECTION_TERMS")) {
+    // Card value: ON or OFF (OFF leaves the advection out, for tests); default ON
     if (card_read_text(d, c).substr(0, 3) == "OFF") {
       s.advection_scheme = adv_none;
       testing_only_warning(d, "Turning off advection");
     }
   } else if (c.is("USE_MIXING_TERMS")) {
+    // Card value: ON or OFF (OFF leaves the turbulent mixing out, for tests); default ON
     if (card_read_text(d, c).substr(0, 3) == "OFF") {
       s.turb_model = turb_constant;
       s.eddy_visc_const = 0.0;
       testing_only_warning(d, "Turning off diffusion");
     }
   } else if (c.is("TURBULENCE_MODEL")) {
+    // Card value: CONSTANT, FALCONER, PARABOLIC, SUBGRID-WU, MIXING-LENGTH or SUBGRID; default
+    //   SUBGRID
     read_turbulence_model(s, d, c);
   } else if (c.is("SOLUTION_SCHEME")) {
     read_solution_scheme(s, d, c);
@@ -407,6 +419,7 @@ bool hydro_cards(HydroSettings& s, RunClock& clk, SolverSettings& ss, RunControl
     return true;
   }
   // Accepted for old control files: the model is always two-dimensional.
+  // Card value: any value, accepted and not used; default none
   return c.is("2D_MODE");
 }
 

@@ -72,6 +72,7 @@ bool grid_cards(GridSettings& s, Diag& d, const Card& c, ControlFile& cf,
     if (!(std::fabs(s.latitude_average) <= 90.0))
       card_invalid(d, c, "  The latitude must lie between -90 and 90 degrees");
   } else if (c.is("AVERAGE_LONGITUDE")) {
+    // Card value: a number, accepted and not used; default none
     // Accepted for old control files; the grid has no use for it.
   } else if (c.is("HORIZONTAL_PROJECTION_BEGIN") || c.is("HORIZ_PROJ_BEGIN")) {
     proj_horiz_block(s.grid_proj, d, c, cf);

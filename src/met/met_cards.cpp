@@ -11,8 +11,11 @@ namespace kav {
 
 namespace {
 
+// Cards are matched on their whole first word: ATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS is
+// longer than a card name is kept.
 bool is_any(const Card& c, std::initializer_list<std::string_view> names) {
-  return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return c.is(n); });
+  return std::any_of(names.begin(), names.end(),
+                     [&](std::string_view n) { return c.full_name() == n; });
 }
 
 double real_at(Diag& d, const Card& c, int i) {
@@ -74,6 +77,7 @@ bool common_card(MetSettings& s, Diag& d, const Card& c, bool in_block) {
   } else if (is_any(c, {"AMBIENT_ATM_PRESSURE", "AMBIENT_ATMOSPHERIC_PRESSURE",
                         "ATMOSPHERIC_PRESSURE"}) ||
              (!in_block && is_any(c, {"AMB_ATM_PRESSURE", "AMB_ATM_PRES"}))) {
+    // Card value: number and optional unit word (mb without one, kept in Pa); default 101325 Pa
     s.ambient_atm_pressure = card_read_real_units(d, c, "mb", "pa");
   } else {
     return false;
@@ -185,6 +189,8 @@ void wind_pressure_block(MetSettings& s, Diag& d, const Card& begin, ControlFile
     if (is_any(c, {"FILE", "WIND_PRESSURE_FILE"})) {
       s.wind_file = card_read_text(d, c);
     } else if (is_any(c, {"GRID_PARAM", "GRID_PARAMETERS"})) {
+      // Card value: nI and nJ (integers), then y of the first row, x of the first column, the y
+      //   spacing and the x spacing; default none
       grid_parameters(s, d, c);
     } else if (c.is("TIME_INCREMENT")) {
       s.wind_time_increment = card_read_real_units(d, c, "sec", "hrs");
@@ -336,6 +342,8 @@ bool met_cards(MetSettings& s, Diag& d, const Card& c, ControlFile& cf) {
     s.wind_grid_file_on = true;
   } else if (is_any(c, {"WIND_PRESSURE_GRID_PARAM", "WIND_GRID_PARAMETERS",
                         "STRESS_PRESSURE_GRID_PARAMETERS"})) {
+    // Card value: nI and nJ (integers), then y of the first row, x of the first column, the y
+    //   spacing and the x spacing; default none
     grid_parameters(s, d, c);
   } else if (is_any(c, {"WIND_PRESSURE_TIME_INCREMENT", "WIND_TIME_INCREMENT",
                         "STRESS_PRESSURE_TIME_INCREMENT"})) {

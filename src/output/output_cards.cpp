@@ -17,13 +17,9 @@ using Names = std::initializer_list<const char*>;
 
 // Cards are matched on their whole first word: a long synonym such as
 // PREDICTED_WATER_SURFACE_ELEVATION_OUTPUT is longer than a card name is kept.
-const std::string& full_name(const Card& c) {
-  return c.values.empty() ? c.name : c.values.front();
-}
-
 bool is_any(const Card& c, Names names) {
   for (const char* n : names)
-    if (full_name(c) == n) return true;
+    if (c.full_name() == n) return true;
   return false;
 }
 
@@ -584,6 +580,8 @@ bool output_cards(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf) {
     return true;
   }
   if (c.is("SAVE_POINT")) {
+    // Card value: a name, the cell ID, x and y, then up to five groups to save there (HYDRO,
+    //   SEDIMENT, SALINITY, WAVES, MORPHOLOGY); default none
     read_save_point_line(s, d, c);
     return true;
   }

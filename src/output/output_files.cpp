@@ -238,11 +238,17 @@ void output_files_written(const OutputSettings& s, Diag& d) {
     if (og.last_written == 0 || !file_exists(og.file)) continue;
     if (std::find(files.begin(), files.end(), og.file) == files.end()) files.push_back(og.file);
   }
+  // The observation cells' time series, one text file a variable.
+  for (const ObsCellGroup& grp : s.obs_groups)
+    for (size_t j = 0; j < grp.file_names.size(); ++j)
+      if (grp.file_on[j] && file_exists(grp.file_names[j])) files.push_back(grp.file_names[j]);
   if (files.empty()) return;
   Lines l = {"", "Result files written:"};
   for (const std::string& f : files) l.push_back("  " + f);
   l.push_back("  h5dump -H <file> lists the datasets of a file; docs/results.md shows how to read");
   l.push_back("  them with h5py or xarray into fields on the grid, with their times as dates.");
+  if (std::any_of(files.begin(), files.end(), [](const std::string& f) { return f.ends_with(".txt"); }))
+    l.push_back("  numpy.loadtxt(file, comments='%') reads a .txt time series (hours, then a cell each).");
   diag_records(d, l);
 }
 

@@ -20,6 +20,7 @@ StatGroup* card_group(StatSettings& s, const Card& c) {
     const char* name;
     StatGroup StatSettings::*group;
   };
+  // Card value: start, end and interval, in hours unless a unit word follows; default off
   static const Entry table[] = {
       {"GLOBAL_STATISTICS", &StatSettings::global}, {"HYDRO_STATISTICS", &StatSettings::flow},
       {"FLOW_STATISTICS", &StatSettings::flow},     {"SEDIMENT_STATISTICS", &StatSettings::sed},

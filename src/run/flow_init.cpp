@@ -81,6 +81,7 @@ void card_pass(FlowModel& m, RunControl& run, Diag& d) {
   diag_keep_pending(d);
   Card c;
   while (cf.next_card(c)) {
+    // Card value: no value: ends the cards; the lines after it are not read
     if (c.name.rfind("END_PARAMETERS", 0) == 0) break;
     if (!offer_card(m, run, d, c, cf)) {
       diag_records(d, {list_record(rtrim(c.name) + " not found")});

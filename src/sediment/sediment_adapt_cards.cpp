@@ -178,8 +178,10 @@ bool sed_slope_cards(SedSettings& s, Diag& d, const Card& c) {
       s.sediment_inflow_bc = 1;
     }
   } else if (c.is("SEDIMENT_FLUX_CELLSTRING")) {
+    // Card value: boundary ID file, then the boundary name; default none
     add_cellstring(d, c, s.sed_flux_file, s.sed_flux_cellstrings);
   } else if (c.is("SEDIMENT_SOURCE_CELLSTRING")) {
+    // Card value: boundary ID file, then the boundary name; default none
     add_cellstring(d, c, s.sed_source_file, s.sed_source_cellstrings);
   } else {
     return false;

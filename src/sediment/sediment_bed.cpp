@@ -193,6 +193,7 @@ void bed_layer_block(SedSettings& s, const SedCardFiles& files, Diag& d, const C
       const double sigma = card_read_real_units(d, c, "mm", "mm");
       layer(s, l).sigma = std::min(std::max(sigma, 1.1), 10.0);
     } else if (any_of(c, {"SEDIMENT_SIZE_CLASS_FRACTIONS", "SIZE_CLASS_FRACTIONS", "FRACTIONS"})) {
+      // Card value: the number of size classes, then a fraction for each; default none
       read_block_fractions(s, d, c, l);
       layer(s, l).comp_input = 4;
     } else if (any_of(c, {"FRACTIONS_DATASET", "SEDIMENT_FRACTIONS_DATASET"})) {
@@ -300,6 +301,8 @@ bool sed_bed_cards(SedSettings& s, const SedCardFiles& files, Diag& d, const Car
   } else if (c.is("BED_LAYER_BEGIN")) {
     bed_layer_block(s, files, d, c, cf);
   } else if (c.is("CUSTOM_DATASET") || is_pct_card(c)) {
+    // Card value: file, then the dataset's path, whose last two characters give the percentile (50
+    //   for the median); default none
     read_pct_dataset(s, files, d, c);
   } else {
     return false;

@@ -217,6 +217,8 @@ bool sed_run_cards(SedSettings& s, SolverSettings& ss, const RunClock& clk,
     }
   }
   if (any_of(c, {"SED_TRAN_CALC_INTERVAL", "MORPH_UPDATE_INTERVAL"})) {
+    // Card value: a number, accepted and not used: the sediment step runs with the flow step;
+    //   default none
     // Old control files carry these; the sediment step runs with the flow step.
   } else if (c.is("MORPH_ACCEL_FACTOR")) {
     read_morph_accel(s, d, c);
@@ -240,10 +242,15 @@ bool sed_run_cards(SedSettings& s, SolverSettings& ss, const RunClock& clk,
     s.hardbottom_path = r.path;
     s.hardbottom_on = !r.path.starts_with("NONE");
   } else if (c.is("COHESIVE_SEDIMENT")) {
+    // Card value: 1 to switch cohesive sediment on, then its 19 parameters; default off
     read_cohesive(s, d, c, false);
   } else if (c.is("COHESIVE_SEDIMENT_SIMPLE")) {
+    // Card value: 1 to switch cohesive sediment on, then 8 of its parameters (the others fixed);
+    //   default off
     read_cohesive(s, d, c, true);
   } else if (c.is("BED_CONSOLIDATION")) {
+    // Card value: 1 to switch consolidation on, then six numbers, one more for each bed
+    //   layer, and an integer; default off
     read_consolidation(s, d, c);
   } else {
     return false;

@@ -55,10 +55,13 @@ void single_size(SedSettings& s, Diag& d, const Card& c) {
   bed_layer_resize(s);
   s.singlesize = true;
   if (c.is("CONSTANT_GRAIN_SIZE")) {
+    // Card value: number and optional unit word (mm without one): one grain size everywhere;
+    //   default none
     s.constant_grain_size_given = true;
     s.variable_d50 = false;
     s.grain_size_from_d50 = false;
   } else if (c.is("SEDIMENT_GRAIN_SIZE")) {
+    // Card value: number and optional unit word (mm without one): one grain size; default none
     s.variable_d50 = false;
   } else {
     s.variable_d50 = true;

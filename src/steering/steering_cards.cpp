@@ -42,6 +42,8 @@ const std::array<const char*, 5> kStressIter = {
     "WAVE_STRESSES_SMOOTHING_ITER", "WAVE_STRESSES_SMOOTH_ITER", "WAVE_STRESS_SMOOTH_ITER"};
 const std::array<const char*, 3> kPeriodIter = {
     "WAVE_PERIOD_SMOOTHING_ITERATIONS", "WAVE_PERIOD_SMOOTHING_ITER", "WAVE_PERIOD_SMOOTH_ITER"};
+// Card value: a file (not kept: the datasets are read from the flow grid's model data file),
+//   then the dataset's path in it; default none
 const std::array<const char*, 5> kDatasets = {"WAVE_RSTRESS_DATASET", "WAVE_HEIGHT_DATASET",
                                               "WAVE_PERIOD_DATASET", "WAVE_DIRECTION_DATASET",
                                               "WAVE_DISS_DATASET"};

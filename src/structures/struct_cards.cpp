@@ -594,20 +594,32 @@ void struct_default(Structures& s) {
 
 bool struct_cards(Structures& s, Diag& d, const Card& c, ControlFile& cf) {
   if (c.is("TIDE_GATE")) {
+    // Card value: one line holding what a TIDE_GATE_BEGIN block holds: the number of gates, the
+    //   number of cells of each and their cells, then each gate's values in the block's order;
+    //   default no tide gates
     card_tide_gate(s, d, c);
   } else if (c.is("TIDE_GATE_OPERATION_SCHEDULE")) {
+    // Card value: one line holding each tide gate's operation schedule, after TIDE_GATE; default
+    //   none
     card_gate_schedule(s, d, c);
   } else if (c.is("TIDE_GATE_BEGIN")) {
     tide_gate_block(s, d, c, cf);
   } else if (c.is("WEIR")) {
+    // Card value: one line holding what a WEIR_BEGIN block holds: the number of weirs, the number
+    //   of cells of each and their cells, then each weir's values in the block's order; default no
+    //   weirs
     card_weir(s, d, c);
   } else if (c.is("WEIR_BEGIN")) {
     weir_block(s, d, c, cf);
   } else if (c.is("CULVERT")) {
+    // Card value: one line holding what a CULVERT_BEGIN block holds: the number of culverts, then
+    //   each culvert's values in the block's order; default no culverts
     card_culvert(s, d, c);
   } else if (c.is("CULVERT_BEGIN")) {
     culvert_block(s, d, c, cf);
   } else if (c.is("RUBBLE_MOUND")) {
+    // Card value: one line holding what a RUBBLE_MOUND_BEGIN block holds: the number of rubble
+    //   mounds, then their values in the block's order; default no rubble mounds
     card_rubble_mound(s, d, c);
   } else if (c.is("RUBBLE_MOUND_BEGIN")) {
     rubble_block(s, d, c, cf);

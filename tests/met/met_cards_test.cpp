@@ -99,7 +99,17 @@ TEST(MetCards, SwitchesFramesAndClamps) {
   EXPECT_FALSE(MetRun("WIND_REFERENCE_FRAME EULERIAN\n").s.wind_relative_velocity);
   EXPECT_EQ(MetRun("WIND_SPATIAL_SMOOTHING_ITERATIONS -4\n").s.wind_smoothing_iterations, 0);
   EXPECT_EQ(MetRun("WIND_SPATIAL_SMOOTH_ITER 250\n").s.wind_smoothing_iterations, 100);
-  EXPECT_EQ(MetRun("ATM_PRES_SPATIAL_SMOOTH_ITER 7\n").s.pressure_smoothing_iterations, 7);
+  // Every name of the pressure smoothing, the first longer than the 37 letters a card name
+  // keeps: it is matched on its whole word, and a name that only begins like it is not taken.
+  for (const char* name : {"ATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS",
+                           "ATM_PRES_SPATIAL_SMOOTHING_ITERATIONS", "ATM_PRES_SPATIAL_SMOOTH_ITER"}) {
+    const MetRun r(std::string(name) + " 7\n");
+    EXPECT_EQ(r.s.pressure_smoothing_iterations, 7) << name;
+    EXPECT_EQ(r.not_taken, "") << name;
+  }
+  const MetRun longer("ATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS_2 7\n");
+  EXPECT_EQ(longer.s.pressure_smoothing_iterations, 5);
+  EXPECT_EQ(longer.not_taken, "ATM_PRESSURE_SPATIAL_SMOOTHING_ITERAT;");
   EXPECT_EQ(MetRun("WIND_OUT_TIMES_LIST 2\n").s.wind_out_times_list, 2);
   const MetRun fleet("WIND_PRESSURE_SINGLE_FILE a.dat\nWIND_FLEET_FILE b.dat\n");
   EXPECT_FALSE(fleet.s.pressure_file_on);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "run/rest_basin.h"
 #include "support/program_case.h"
 
 namespace kav {
@@ -131,9 +132,9 @@ TEST(BadInput, EachStopsWithAnErrorAndStatusOneLeavingTheInputsAlone) {
 // A grid file name with a blank in it is taken whole when quoted.
 TEST(BadInput, AQuotedGridFileNameMayHoldABlank) {
   TempDir t;
-  t.write("basin.kvcards", with_line(example("basin/basin.kvcards"), "GRID_FILE",
-                                     "GRID_FILE \"my basin.cart\""));
-  t.write("my basin.cart", example("basin/basin.cart"));
+  t.write("basin.kvcards",
+          with_line(test::rest_basin_cards(), "GRID_FILE", "GRID_FILE \"my basin.cart\""));
+  t.write("my basin.cart", test::rest_basin_grid());
   const ProgramRun r = run_program(t, "basin.kvcards");
   EXPECT_EQ(r.status, 0) << r.screen;
 }
@@ -142,9 +143,9 @@ TEST(BadInput, AQuotedGridFileNameMayHoldABlank) {
 // to the water volume, and says so, instead of a percentage of round-off.
 TEST(BadInput, ClosedBasinMassErrorIsRelativeToTheVolume) {
   TempDir t;
-  t.write("basin.kvcards", with_line(example("basin/basin.kvcards"), "SIMULATION_DURATION",
+  t.write("basin.kvcards", with_line(test::rest_basin_cards(), "SIMULATION_DURATION",
                                      "SIMULATION_DURATION 2.0 hrs\nWATER_BALANCE ON"));
-  t.write("basin.cart", example("basin/basin.cart"));
+  t.write("basin.cart", test::rest_basin_grid());
   const ProgramRun r = run_program(t, "basin.kvcards");
   ASSERT_EQ(r.status, 0) << r.screen;
   const std::string diag = read_file(t.file("KAV_DIAG.txt"));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "run/rest_basin.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -56,7 +57,7 @@ TEST(CardReport, MisspeltCardsAreListedWithTheirLinesAndNearestCardsTwice) {
 // stands.
 TEST(CardReport, ANameNearNoCardIsListedWithoutAGuess) {
   TempDir t;
-  testing::copy_example(t, "basin");
+  test::write_rest_basin(t);
   std::string cards = testing::read_file(t.file("basin.kvcards"));
   cards.insert(cards.find("END_PARAMETERS"), "NO_SUCH_CARD 1\n");
   t.write("basin.kvcards", cards);

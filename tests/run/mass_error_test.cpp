@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "run/rest_basin.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -64,7 +65,7 @@ TEST(MassError, ThroughFlowShowsASmallErrorAtEveryStep) {
 // and say so.
 TEST(MassError, ABasinAtRestIsMeasuredAgainstItsVolume) {
   TempDir t;
-  testing::copy_example(t, "basin");
+  test::write_rest_basin(t);
   std::string cards = testing::read_file(t.file("basin.kvcards"));
   cards = std::regex_replace(cards, std::regex("SIMULATION_DURATION +12.0"),
                              "WATER_BALANCE ON\nSIMULATION_DURATION 2.0");

@@ -1,6 +1,7 @@
 kav_add_test(test_run
   ${CMAKE_SOURCE_DIR}/tests/support/card_audit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bad_input_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/example_runs_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/card_report_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flow_setup_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid_forms_run_test.cpp

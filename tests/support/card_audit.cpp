@@ -25,11 +25,8 @@ const std::set<std::string>& meant_unknown() {
       "SIMULATON_DURATION",  // a misspelt card named in the warning
       "WSE_CONSTNT",         // a misspelt card inside a block
       // Found by this check and not yet mended: the mesh fixtures write GRID_TYPE, a card of
-      // the grid file, into their control files; and a weather test's
-      // ATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS is longer than the 37 letters a card name
-      // keeps, so no reader takes it.
+      // the grid file, into their control files.
       "GRID_TYPE",
-      "ATM_PRESSURE_SPATIAL_SMOOTHING_ITERAT",
   };
   return names;
 }

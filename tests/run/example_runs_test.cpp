@@ -1,0 +1,113 @@
+// Examples run by kav2d show what they are about: in the basin a wind sets the water up against
+// the far shore, and when it drops the basin seiches with the period of a long wave's run to the
+// far shore and back; the sediment example writes its sediment and bed results.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace kav {
+namespace {
+
+using testing::TempDir;
+
+struct Record {
+  double hours, west, east;
+};
+
+// The rows of an observation-cell file of two cells (hours, then a value a cell).
+std::vector<Record> records_of(const std::string& text) {
+  std::vector<Record> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '%') continue;
+    std::istringstream row(line);
+    Record r{};
+    if (row >> r.hours >> r.west >> r.east) out.push_back(r);
+  }
+  return out;
+}
+
+TEST(BasinExample, TheWindSetsTheWaterUpAndTheBasinSeichesWhenItDrops) {
+  TempDir t;
+  testing::copy_example(t, "basin");
+  const testing::ProgramOutcome r = testing::run_kav2d(t, "basin.kvcards");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const size_t listed = r.screen.find("Result files written:");
+  ASSERT_NE(listed, std::string::npos) << r.screen;
+  for (const char* f : {"basin_wse.h5", "basin_vel.h5", "basin_eta.txt"})
+    EXPECT_NE(r.screen.find(f, listed), std::string::npos) << f << "\n" << r.screen;
+
+  const std::vector<Record> rec = records_of(testing::read_file(t.file("basin_eta.txt")));
+  ASSERT_EQ(rec.size(), 361u);  // every minute of six hours, and the start
+
+  // Under each steady wind (its last 40 minutes) the downwind end is up, the upwind end down, and
+  // the tilt holds; the east wind over the same basin tilts it as far the other way.
+  auto tilt = [&](double from, double to, double sign) {
+    double lo = 1e9, hi = -1e9;
+    for (const Record& x : rec) {
+      if (x.hours < from || x.hours > to) continue;
+      EXPECT_GT(sign * x.east, 0.02) << x.hours;
+      EXPECT_LT(sign * x.west, -0.01) << x.hours;
+      lo = std::min(lo, sign * (x.east - x.west));
+      hi = std::max(hi, sign * (x.east - x.west));
+    }
+    EXPECT_LT(hi - lo, 0.05 * hi) << from;
+    return hi;
+  };
+  const double west_wind = tilt(0.8, 1.5, 1.0);
+  const double east_wind = tilt(4.3, 5.0, -1.0);
+  EXPECT_NEAR(east_wind / west_wind, 1.0, 0.05);
+
+  // After the wind: the east end rises and falls about the level at rest, each swing smaller.
+  // Its period is the time a long wave takes to cross the basin and come back, 2 * integral of
+  // dx / sqrt(g h) over the bed sloping from 10 m to 2 m across 3 km (from the cell centres'
+  // depths, carried to the walls).
+  const double g = 9.80665, L = 3000.0, h0 = 10.0 + 8.0 / 58.0, h1 = 2.0 - 8.0 / 58.0;
+  const double period =
+      2.0 * 2.0 * L * (std::sqrt(h0) - std::sqrt(h1)) / ((h0 - h1) * std::sqrt(g));
+  std::vector<double> ups;  // the times the east end rises through 0
+  std::vector<double> peaks;
+  double peak = 0.0;
+  for (size_t k = 1; k < rec.size(); ++k) {
+    if (rec[k].hours < 1.7 || rec[k].hours > 3.0) continue;  // while the swing is plain
+    if (rec[k - 1].east < 0.0 && rec[k].east >= 0.0) {
+      const double f = rec[k - 1].east / (rec[k - 1].east - rec[k].east);
+      ups.push_back(3600.0 * (rec[k - 1].hours + f * (rec[k].hours - rec[k - 1].hours)));
+      if (peak > 0.0) peaks.push_back(peak);
+      peak = 0.0;
+    }
+    peak = std::max(peak, rec[k].east);
+  }
+  ASSERT_GE(ups.size(), 4u);
+  const double measured = (ups.back() - ups.front()) / static_cast<double>(ups.size() - 1);
+  EXPECT_NEAR(measured / period, 1.0, 0.15) << measured << " s against " << period << " s";
+  for (size_t k = 1; k < peaks.size(); ++k) EXPECT_LT(peaks[k], peaks[k - 1]) << k;
+  // At rest again before the east wind, and after it.
+  for (const Record& x : rec)
+    if ((x.hours > 3.0 && x.hours < 3.5) || x.hours > 5.9) EXPECT_LT(std::fabs(x.east), 1e-3);
+}
+
+TEST(SedimentExample, WritesItsSedimentAndBedResults) {
+  TempDir t;
+  testing::copy_example(t, "sediment");
+  const testing::ProgramOutcome r = testing::run_kav2d(t, "sediment.kvcards");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const size_t listed = r.screen.find("Result files written:");
+  ASSERT_NE(listed, std::string::npos) << r.screen;
+  for (const char* f : {"sediment_sed.h5", "sediment_morph.h5"}) {
+    EXPECT_NE(r.screen.find(f, listed), std::string::npos) << f << "\n" << r.screen;
+    EXPECT_TRUE(std::filesystem::exists(t.file(f))) << f;
+  }
+}
+
+}  // namespace
+}  // namespace kav
