@@ -1,6 +1,8 @@
 // Nested boundaries: each parent run prepared (its control file and grid, or its ADCIRC mesh, in
 // this grid's projection, its time origin and empty windows), the stencils of the nested strings,
 // and the window of parent records that the forcing keeps around the run's time.
+#include <fmt/format.h>
+
 #include <cmath>
 #include <memory>
 
@@ -97,13 +99,28 @@ void check_order(const Array1<double>& times, int j, const std::string& file, in
 }
 
 // One record of a parent's water levels (velocities) into slot j of its window.
+// A parent's solution that ends before this run needs its next record: the records read so far
+// show where it ended.
+[[noreturn]] void parent_ended(Diag& d, const std::string& file, const std::string& path,
+                               const char* what, int read, double last_hours) {
+  diag_error(d, {std::string("Parent solution ends before this run: no record ") +
+                     std::to_string(read) + " of " + what,
+                 "  File: " + file + "  Path: " + path,
+                 "  Its last record is at " + fmt::format("{:.4f}", last_hours) +
+                     " hrs of this run's clock; the parent's run must cover this run's end "
+                     "and the records the interpolation reads ahead"});
+}
+
 void read_wse_record(NestParent& p, int j, Diag& d) {
   ++p.wse_nread;
   double t = 0.0;
   Array1<double> vals;
   if (file_extension(p.wse_solfile).starts_with("h5")) {
-    if (nest_read_times_wse(p.wse_solfile, p.wse_solpath, p.nparcells, p.wse_nread, t, vals) < 0)
+    if (nest_read_times_wse(p.wse_solfile, p.wse_solpath, p.nparcells, p.wse_nread, t, vals) < 0) {
+      if (j > 1) parent_ended(d, p.wse_solfile, p.wse_solpath, "Water Elevation", p.wse_nread,
+                              p.wse_ptimes(j - 1));
       dataset_not_found(d, p.wse_solfile, p.wse_solpath, "Water Elevation");
+    }
   } else {
     vals.resize(p.nparcells);
     read_fort63(*p.wse_stream, p.nparcells, t, vals, d);
@@ -118,8 +135,11 @@ void read_vel_record(NestParent& p, int j, Diag& d) {
   double t = 0.0;
   Array1<double> u, v;
   if (file_extension(p.vel_solfile).starts_with("h5")) {
-    if (nest_read_times_vel(p.vel_solfile, p.vel_solpath, p.vel_nread, p.nparcells, t, u, v) < 0)
+    if (nest_read_times_vel(p.vel_solfile, p.vel_solpath, p.vel_nread, p.nparcells, t, u, v) < 0) {
+      if (j > 1) parent_ended(d, p.vel_solfile, p.vel_solpath, "Current Velocity", p.vel_nread,
+                              p.vel_ptimes(j - 1));
       dataset_not_found(d, p.vel_solfile, p.vel_solpath, "Current Velocity");
+    }
   } else {
     u.resize(p.nparcells);
     v.resize(p.nparcells);

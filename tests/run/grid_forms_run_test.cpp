@@ -562,6 +562,17 @@ void check_nest(const testing::TempDir& t, GridForm form) {
   // The head of a channel of a tenth of the wave length raises the tide by a fifth.
   EXPECT_GT(range, 1.1 * a);
   EXPECT_LT(worst, 0.08 * range);
+  if (form != GridForm::cartesian) return;
+  // A child that runs past the parent's last record says so, naming the file and where it ends.
+  std::string longer = read_file(t.file("case.kvcards"));
+  longer.replace(longer.find("SIMULATION_DURATION 6.0 hrs"), 27, "SIMULATION_DURATION 8.0 hrs");
+  t.write("case.kvcards", longer);
+  EXPECT_EQ(test::run_program(t, "case.kvcards"), 1);
+  const std::string screen = read_file(t.file("screen.txt"));
+  EXPECT_NE(screen.find("Parent solution ends before this run: no record 41 of Water Elevation"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("Its last record is at 6.5000 hrs"), std::string::npos) << screen;
 }
 
 // One constituent, M2, of 0.1 m and phase 0 everywhere, in a database of two triangles far
