@@ -169,6 +169,7 @@ void flow_time_loop(Simulation& sim) {
       SedFieldWork work;
       HotstartFields hf = hotstart_fields(m);
       sed_hotstart_fields(m, hf, work);
+      steer_hotstart_state(sim, hf.more);
       hotstart_write(m.hotstart, hf, t_prev, c.time_sec_d, sim.diag);
     }
     flow_update(m);

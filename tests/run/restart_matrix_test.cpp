@@ -397,6 +397,34 @@ std::string structures(const testing::TempDir& t) {
 
 const std::set<std::string> kStructureInputs = {"structures.cart", "structures_sea.bid"};
 
+// The coupled example's plane beach (28 by 3 cells of 5 m) steering the spectral wave model every
+// 50 s, with the roller and the wave mass flux, so that the restart at 180 s falls between two
+// exchanges and the step blends two wave runs; each spectrum record is another, so a record read
+// out of turn shows. The wave model writes its model data file beside the simulation file.
+std::string steered(const testing::TempDir& t) {
+  const std::string dir = std::string(KAV_SOURCE_DIR) + "/examples/coupled/";
+  for (const char* f : {"coupled.cart", "coupled.sim", "dep.in", "options.std"})
+    t.write(f, testing::read_file(dir + f));
+  std::string spec = "5 7\n0.08 0.09 0.1 0.11 0.12\n";
+  for (int r = 0; r < 12; ++r) {
+    spec += fmt::format("202401{:02d}00 0 0 0.1 0\n", r + 1);
+    for (int f = 0; f < 5; ++f)
+      spec += fmt::format("0.0 0.0 {} {} {} 0.0 0.0\n", 0.05 * r, f == 2 ? 1.0 + 0.1 * r : 0.3,
+                          0.02 * r);
+  }
+  t.write("spec.in", spec);
+  return "GRID_FILE coupled.cart\nHYDRO_TIMESTEP 10 sec\nRAMP_DURATION 0.001 days\n"
+         "STARTING_DATE_TIME 2024-01-01 00:00:00\nVARIABLE_TIMESTEP OFF\n"
+         "MANNINGS_N_CONSTANT 0.03\nWAVE_SIM_FILE coupled.sim\nSTEERING_INTERVAL 50 sec\n"
+         "ROLLER ON\nWAVE_TRANSPORT_VELOCITY ON\nWAVE_OUT_TIMES_LIST 1\n"
+         "ROLLER_ENERGY_OUTPUT ON\nROLLER_STRESS_OUTPUT ON\nROLLER_DISSIPATION_OUTPUT ON\n"
+         "ELEV_OBS_CELLS_BEGIN\n17\n50\nELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 30.0\n"
+         "SAVE_POINT Middle 0 70.0 7.5 HYDRO\nHYDRO_OUTPUT_INTERVAL 30.0 sec\n";
+}
+
+const std::set<std::string> kSteeredInputs = {"coupled.cart", "coupled.sim", "dep.in",
+                                              "options.std", "spec.in"};
+
 const Row kRows[] = {
     {"closed basin", 0.05, [](const testing::TempDir& t) { return basin(t); }, kBasinInputs,
      "mound.h5"},
@@ -450,6 +478,7 @@ const Row kRows[] = {
      kChannelInputs, ""},
     {"structures", 0.05, structures, kStructureInputs, ""},
     {"wave datasets", 0.05, wave_datasets, {"grid.h5"}, ""},
+    {"steered wave model", 0.05, steered, kSteeredInputs, "", false},
 };
 
 class RestartMatrix : public ::testing::TestWithParam<int> {};
