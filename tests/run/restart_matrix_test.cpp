@@ -398,10 +398,10 @@ std::string structures(const testing::TempDir& t) {
 const std::set<std::string> kStructureInputs = {"structures.cart", "structures_sea.bid"};
 
 // The coupled example's plane beach (28 by 3 cells of 5 m) steering the spectral wave model every
-// 50 s, with the roller and the wave mass flux, so that the restart at 180 s falls between two
-// exchanges and the step blends two wave runs; each spectrum record is another, so a record read
-// out of turn shows. The wave model writes its model data file beside the simulation file.
-std::string steered(const testing::TempDir& t) {
+// `interval` s, with the roller and the wave mass flux; each spectrum record is another, so a
+// record read out of turn shows. The wave model writes its model data file beside the simulation
+// file.
+std::string steered(const testing::TempDir& t, int interval, const char* ramp_days) {
   const std::string dir = std::string(KAV_SOURCE_DIR) + "/examples/coupled/";
   for (const char* f : {"coupled.cart", "coupled.sim", "dep.in", "options.std"})
     t.write(f, testing::read_file(dir + f));
@@ -413,10 +413,12 @@ std::string steered(const testing::TempDir& t) {
                           0.02 * r);
   }
   t.write("spec.in", spec);
-  return "GRID_FILE coupled.cart\nHYDRO_TIMESTEP 10 sec\nRAMP_DURATION 0.001 days\n"
-         "STARTING_DATE_TIME 2024-01-01 00:00:00\nVARIABLE_TIMESTEP OFF\n"
-         "MANNINGS_N_CONSTANT 0.03\nWAVE_SIM_FILE coupled.sim\nSTEERING_INTERVAL 50 sec\n"
-         "ROLLER ON\nWAVE_TRANSPORT_VELOCITY ON\nWAVE_OUT_TIMES_LIST 1\n"
+  return fmt::format(
+             "GRID_FILE coupled.cart\nHYDRO_TIMESTEP 10 sec\nRAMP_DURATION {} days\n"
+             "STARTING_DATE_TIME 2024-01-01 00:00:00\nVARIABLE_TIMESTEP OFF\n"
+             "MANNINGS_N_CONSTANT 0.03\nWAVE_SIM_FILE coupled.sim\nSTEERING_INTERVAL {} sec\n",
+             ramp_days, interval) +
+         "ROLLER ON\nWAVE_TRANSPORT_VELOCITY ON\nROLLER_FLUX_VELOCITY ON\nWAVE_OUT_TIMES_LIST 1\n"
          "ROLLER_ENERGY_OUTPUT ON\nROLLER_STRESS_OUTPUT ON\nROLLER_DISSIPATION_OUTPUT ON\n"
          "ELEV_OBS_CELLS_BEGIN\n17\n50\nELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 30.0\n"
          "SAVE_POINT Middle 0 70.0 7.5 HYDRO\nHYDRO_OUTPUT_INTERVAL 30.0 sec\n";
@@ -478,7 +480,14 @@ const Row kRows[] = {
      kChannelInputs, ""},
     {"structures", 0.05, structures, kStructureInputs, ""},
     {"wave datasets", 0.05, wave_datasets, {"grid.h5"}, ""},
-    {"steered wave model", 0.05, steered, kSteeredInputs, "", false},
+    // Restarted at 180 s between two exchanges, within the ramp: the step blends two wave runs.
+    {"steered between exchanges", 0.05,
+     [](const testing::TempDir& t) { return steered(t, 50, "0.003"); }, kSteeredInputs, "",
+     false},
+    // Restarted on an exchange time, the next exchange due at the first step.
+    {"steered on an exchange", 0.05,
+     [](const testing::TempDir& t) { return steered(t, 60, "0.001"); }, kSteeredInputs, "",
+     false},
 };
 
 class RestartMatrix : public ::testing::TestWithParam<int> {};

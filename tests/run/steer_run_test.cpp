@@ -365,8 +365,10 @@ TEST(SteerRun, SetUpFollowsTheBreakerIndexOfTheHeightsHandedOver) {
 namespace kav {
 namespace {
 
-// A steered run continued from its hot-start file at 10.5 h with a 3 h interval: the wave model
-// passes over the 3 spectra of the time already run and starts from the fourth record.
+// A steered run continued from its hot-start file at 10.5 h with a 3 h interval: the file carries
+// the exchange of the earlier run, whose fifth spectrum (read past 9 h for 12 h) it blends
+// towards; the wave model passes over the 5 spectra read and runs no spectrum at the start, and
+// the first exchange of the continued run, past 12 h, takes the sixth record for 15 h.
 TEST(SteerRun, AHotStartSkipsTheSpectraOfTheTimeRun) {
   const std::string cards = "STEERING_INTERVAL 3.0 hrs\nVARIABLE_TIMESTEP OFF\n";
   SteerCase a;
@@ -384,14 +386,21 @@ TEST(SteerRun, AHotStartSkipsTheSpectraOfTheTimeRun) {
           test::wave_spectrum_file(12, 0.1, 1e-4));
   EXPECT_DOUBLE_EQ(b.m.clock.time_sec, 10.5 * 3600.0);
   const std::string s = b.screen();
-  const size_t skip = s.find("Skipping 3 spectra");
+  const size_t skip = s.find("Skipping 5 spectra");
   ASSERT_NE(skip, std::string::npos) << s;
-  const size_t first = s.find("Wave Input Index =", skip);
-  ASSERT_NE(first, std::string::npos);
-  EXPECT_EQ(s.substr(first, 31), "Wave Input Index =   2024010400") << s.substr(first, 80);
-  // The first exchange of the continued run is due at once, for 13.5 h.
+  EXPECT_EQ(s.find("Wave Input Index =", skip), std::string::npos) << s.substr(skip);
+  EXPECT_DOUBLE_EQ(b.m.waves.wave_time1, 9.0 * 3600.0);
+  EXPECT_DOUBLE_EQ(b.m.waves.wave_time2, 12.0 * 3600.0);
+  EXPECT_EQ(b.m.waves.Whgt2, a.m.waves.Whgt2);
+  EXPECT_EQ(b.sim.steer.steer_cycle, 5);
+  while (b.m.clock.time_sec < 12.0 * 3600.0) EXPECT_FALSE(b.step());
+  const size_t before = b.screen().size();
   EXPECT_TRUE(b.step());
-  EXPECT_DOUBLE_EQ(b.m.waves.wave_time2, 13.5 * 3600.0);
+  EXPECT_DOUBLE_EQ(b.m.waves.wave_time2, 15.0 * 3600.0);
+  const std::string next = b.screen().substr(before);
+  const size_t first = next.find("Wave Input Index =");
+  ASSERT_NE(first, std::string::npos) << next;
+  EXPECT_EQ(next.substr(first, 31), "Wave Input Index =   2024010600") << next.substr(first, 80);
 }
 
 }  // namespace
