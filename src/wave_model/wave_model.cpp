@@ -62,6 +62,7 @@ void wave_model_start(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
     return;
   }
   presets(w);
+  w.continuing = ctx.run_mode == 3 && !ctx.cold_start && ctx.spectra_read > 0;
   if (ctx.run_mode == 3) {
     wave_sim_read(w, wave_sim_name_steer(ctx), d);
   } else {

@@ -152,6 +152,9 @@ struct WaveModel {
   WaveModel& operator=(const WaveModel&) = delete;
 
   bool started = false;  // the one-time start-up has run
+  // A steered run continued from a hot-start file that carries the exchange: the result files of
+  // the earlier run go on, appended to without their headers again.
+  bool continuing = false;
 
   // Constants.
   double wave_grav = 9.806;

@@ -401,10 +401,15 @@ const std::set<std::string> kStructureInputs = {"structures.cart", "structures_s
 // `interval` s, with the roller and the wave mass flux; each spectrum record is another, so a
 // record read out of turn shows. The wave model writes its model data file beside the simulation
 // file.
-std::string steered(const testing::TempDir& t, int interval, const char* ramp_days) {
+// With `text_files` the wave model writes its text result files instead of the model data file.
+std::string steered(const testing::TempDir& t, int interval, const char* ramp_days,
+                    bool text_files = false) {
   const std::string dir = std::string(KAV_SOURCE_DIR) + "/examples/coupled/";
-  for (const char* f : {"coupled.cart", "coupled.sim", "dep.in", "options.std"})
+  for (const char* f : {"coupled.cart", "coupled.sim", "dep.in"})
     t.write(f, testing::read_file(dir + f));
+  // The options of the example; the 22nd is ikora.
+  t.write("options.std", fmt::format("1 0 1 1 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 {} 1 0 0\n",
+                                     text_files ? 0 : 1));
   std::string spec = "5 7\n0.08 0.09 0.1 0.11 0.12\n";
   for (int r = 0; r < 12; ++r) {
     spec += fmt::format("202401{:02d}00 0 0 0.1 0\n", r + 1);
@@ -487,6 +492,10 @@ const Row kRows[] = {
     // Restarted on an exchange time, the next exchange due at the first step.
     {"steered on an exchange", 0.05,
      [](const testing::TempDir& t) { return steered(t, 60, "0.001"); }, kSteeredInputs, "",
+     false},
+    // The wave model's text result files go on from the earlier run's.
+    {"steered with the wave models text files", 0.05,
+     [](const testing::TempDir& t) { return steered(t, 50, "0.001", true); }, kSteeredInputs, "",
      false},
 };
 
