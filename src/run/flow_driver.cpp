@@ -142,8 +142,10 @@ void flow_time_loop(Simulation& sim) {
   FlowModel& m = sim.flow_model;
   RunClock& c = m.clock;
   // A restarted run continues the earlier run's text files from its start time on.
-  if (!m.hotstart.cold_start)
+  if (!m.hotstart.cold_start) {
     text_output_restart(m.output, m.hotstart.hot_start_begin_time, sim.diag);
+    m.structs.logs.continue_after = m.hotstart.hot_start_begin_time;
+  }
   SteerRollerRows roller;
   if (output_due(c, m.hotstart)) {
     output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller));

@@ -20,6 +20,7 @@
 #include "flow/flow_case.h"
 #include "kora/kora.h"
 #include "run/mound_basin.h"
+#include "run/steer_case.h"
 #include "support/grids.h"
 #include "support/temp_dir.h"
 
@@ -28,9 +29,12 @@ namespace {
 
 using test::cart_grid;
 
+// kav2d in the case's folder, where the files that belong to the working directory (a steered
+// mesh's "Poly2cart.xyz") land too.
 int run(const testing::TempDir& t) {
-  const std::string cmd = std::string(KAV2D_PATH) + " " + t.file("case.kvcards") +
-                          " < /dev/null > " + t.file("screen.txt") + " 2>&1";
+  const std::string cmd = "cd '" + t.dir() + "' && " + std::string(KAV2D_PATH) + " " +
+                          t.file("case.kvcards") + " < /dev/null > " + t.file("screen.txt") +
+                          " 2>&1";
   const int rc = std::system(cmd.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
@@ -432,6 +436,22 @@ std::string steered(const testing::TempDir& t, int interval, const char* ramp_da
 const std::set<std::string> kSteeredInputs = {"coupled.cart", "coupled.sim", "dep.in",
                                               "options.std", "spec.in"};
 
+// The same beach as a mesh of 28 by 3 squares and triangles of 5 m over a wave grid of 5 m cells,
+// steered every 50 s, each spectrum record stronger than the one before.
+std::string steered_mesh(const testing::TempDir& t) {
+  auto beach = [](double x) { return 3.0 - x / 50.0; };
+  t.write("case.2dm", testing::lattice_mesh(28, 3, 5.0, [&](int i, int) { return beach(5.0 * i); }));
+  t.write("dep.in", test::wave_depth_file(28, 3, 5.0, beach));
+  t.write("waves.sim", "KAV       0.0 0.0 0.0\n");
+  t.write("options.std", test::wave_options(1, 1));
+  t.write("spec.in", test::wave_spectrum_file(12, 0.1, 0.5, 0.2));
+  return "GRID_TYPE UNSTRUCTURED\nGRID_FILE case.2dm\nHYDRO_TIMESTEP 10 sec\n"
+         "RAMP_DURATION 0.001 days\nSTARTING_DATE_TIME 2024-01-01 00:00:00\n"
+         "VARIABLE_TIMESTEP OFF\nMANNINGS_N_CONSTANT 0.03\nWAVE_SIM_FILE waves.sim\n"
+         "STEERING_INTERVAL 50 sec\nROLLER ON\nWAVE_TRANSPORT_VELOCITY ON\n"
+         "WAVE_OUT_TIMES_LIST 1\n";
+}
+
 const Row kRows[] = {
     {"closed basin", 0.05, [](const testing::TempDir& t) { return basin(t); }, kBasinInputs,
      "mound.h5"},
@@ -497,6 +517,8 @@ const Row kRows[] = {
     {"steered with the wave models text files", 0.05,
      [](const testing::TempDir& t) { return steered(t, 50, "0.001", true); }, kSteeredInputs, "",
      false},
+    {"steered mesh", 0.05, steered_mesh, {"case.2dm", "dep.in", "waves.sim", "options.std",
+                                          "spec.in"}, "", false},
 };
 
 class RestartMatrix : public ::testing::TestWithParam<int> {};

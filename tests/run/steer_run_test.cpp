@@ -479,11 +479,10 @@ TEST(SteerRun, AMeshRunsCoupledAndASecondRunReadsTheCachedStencils) {
   for (int n = 0; n < 3; ++n) b.step();
   ASSERT_EQ(a.m.grid.ncells, b.m.grid.ncells);
   for (int i = 1; i <= a.m.grid.ncells; ++i) {
-    // The cache keeps the weights as the file stores them: the same fields to its precision.
-    EXPECT_NEAR(a.m.waves.Whgt2(i), b.m.waves.Whgt2(i), 1e-5 * a.m.waves.Whgt2(i)) << i;
-    EXPECT_NEAR(a.m.waves.wavestrx2(i), b.m.waves.wavestrx2(i),
-                1e-9 + 1e-5 * std::abs(a.m.waves.wavestrx2(i)))
-        << i;
+    // The run that built the stencils interpolates with the weights as the cache keeps them:
+    // the same fields to the bit.
+    EXPECT_EQ(a.m.waves.Whgt2(i), b.m.waves.Whgt2(i)) << i;
+    EXPECT_EQ(a.m.waves.wavestrx2(i), b.m.waves.wavestrx2(i)) << i;
   }
 }
 
@@ -526,8 +525,7 @@ TEST(SteerRun, ATelescopingGridRunsCoupledFromItsCachedStencilsToo) {
   prepare(b);
   EXPECT_NE(b.screen().find("Reading wave-to-flow interpolation coefficients"), std::string::npos);
   EXPECT_NE(b.screen().find("Reading flow-to-wave interpolation coefficients"), std::string::npos);
-  for (int i = 1; i <= a.m.grid.ncells; ++i)
-    EXPECT_NEAR(a.m.waves.Whgt2(i), b.m.waves.Whgt2(i), 1e-5 * a.m.waves.Whgt2(i)) << i;
+  for (int i = 1; i <= a.m.grid.ncells; ++i) EXPECT_EQ(a.m.waves.Whgt2(i), b.m.waves.Whgt2(i)) << i;
 }
 
 }  // namespace
