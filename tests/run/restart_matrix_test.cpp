@@ -436,6 +436,22 @@ std::string steered(const testing::TempDir& t, int interval, const char* ramp_da
 const std::set<std::string> kSteeredInputs = {"coupled.cart", "coupled.sim", "dep.in",
                                               "options.std", "spec.in"};
 
+// The telescoping example basin (cells of 100 m and 50 m) under a wave grid of 16 by 12 cells of
+// 50 m, 3 m deep, steered every 50 s, each spectrum record stronger than the one before.
+std::string steered_telescoping(const testing::TempDir& t) {
+  t.write("case.tel",
+          testing::read_file(std::string(KAV_SOURCE_DIR) + "/examples/telescoping/tel.tel"));
+  t.write("dep.in", test::wave_depth_file(16, 12, 50.0, [](double) { return 3.0; }));
+  t.write("waves.sim", "KAV       400000.0 3300000.0 0.0\n");
+  t.write("options.std", test::wave_options(1, 1));
+  t.write("spec.in", test::wave_spectrum_file(12, 0.1, 0.02, 0.3));
+  return "GRID_FILE case.tel\nGRID_ORIGIN_X 400000.0 m\nGRID_ORIGIN_Y 3300000.0 m\n"
+         "HYDRO_TIMESTEP 20 sec\nRAMP_DURATION 0.001 days\n"
+         "STARTING_DATE_TIME 2024-01-01 00:00:00\nVARIABLE_TIMESTEP OFF\n"
+         "MANNINGS_N_CONSTANT 0.025\nWAVE_SIM_FILE waves.sim\nSTEERING_INTERVAL 50 sec\n"
+         "ROLLER ON\nWAVE_TRANSPORT_VELOCITY ON\nWAVE_OUT_TIMES_LIST 1\n";
+}
+
 // The same beach as a mesh of 28 by 3 squares and triangles of 5 m over a wave grid of 5 m cells,
 // steered every 50 s, each spectrum record stronger than the one before.
 std::string steered_mesh(const testing::TempDir& t) {
@@ -517,6 +533,8 @@ const Row kRows[] = {
     {"steered with the wave models text files", 0.05,
      [](const testing::TempDir& t) { return steered(t, 50, "0.001", true); }, kSteeredInputs, "",
      false},
+    {"steered telescoping grid", 0.05, steered_telescoping,
+     {"case.tel", "dep.in", "waves.sim", "options.std", "spec.in"}, "", false},
     {"steered mesh", 0.05, steered_mesh, {"case.2dm", "dep.in", "waves.sim", "options.std",
                                           "spec.in"}, "", false},
 };
