@@ -90,6 +90,27 @@ void roller_field(Simulation& sim) {
   for (int i = 1; i <= m.grid.ncells; ++i) w.wave_aux1(i) *= m.clock.ramp;
 }
 
+// Once the wave model has read its grid: the steering state, the stencils between the grids, the
+// wave grid's spacings and the wave fields on the flow grid (cleared, the wet indicator of the
+// start), steered.
+void steer_setup(Simulation& sim) {
+  FlowModel& m = sim.flow_model;
+  SteerState& st = sim.steer_state;
+  SteerSettings& s = sim.steer;
+  Diag& d = sim.diag;
+  steer_init(st, s, sim.run, sim.wave_model, m.grid, m.sed.calc_sediment_transport);
+  // "Poly2cart.xyz" of a mesh goes to the working directory, not beside the control file.
+  steer_intpcoef_flwav(st, s, m.grid, m.grid_settings, m.bound, d);
+  steer_intpcoef_wavfl(st, s, m.grid, m.grid_settings, d);
+  wave_grid_spacing(st, m.rol.roller, m.hydro.roller_flux_velocity);
+  steer_dealloc(st);
+  WaveFields& w = m.waves;
+  wave_alloc(w, m.grid.ncellsD);
+  steer_wet_start(w.iwet_max, m.grid, m.hydro.drying_depth);
+  w.steered = true;
+  m.wave_input.temporal_interpolation = s.temporal_wave_interpolation;
+}
+
 // ---- The exchange in the hot-start file ----
 //
 // Group "Steering_State": "Clock" holds the two wave times (s), the steering cycle, the spectra
@@ -170,14 +191,8 @@ bool continue_exchange(Simulation& sim) {
   x.spectra_read = static_cast<int>(clock[3]);
   wave_model_start(sim.wave_model, x, d);
   s.steer_cycle = static_cast<int>(clock[2]);
-  steer_init(st, s, sim.run, sim.wave_model, m.grid, m.sed.calc_sediment_transport);
-  steer_intpcoef_flwav(st, s, m.grid, m.grid_settings, m.bound, d);
-  steer_intpcoef_wavfl(st, s, m.grid, m.grid_settings, d);
-  wave_grid_spacing(st, m.rol.roller, m.hydro.roller_flux_velocity);
-  steer_dealloc(st);
+  steer_setup(sim);
   WaveFields& w = m.waves;
-  wave_alloc(w, m.grid.ncellsD);
-  w.iwet_max.resize(m.grid.ncellsD, 0.0);
   const bool roller = st.roller_energy.dim1() > 0;
   if (!unpack(hotstart_read_property(m.hotstart, kSteerGroup, "Flow_Grid"),
               flow_grid_arrays(m)) ||
@@ -186,8 +201,6 @@ bool continue_exchange(Simulation& sim) {
     diag_error(d, {"The hot-start file's steering state does not fit this run's grids",
                    "  File: " + m.hotstart.ic_file,
                    "  Check the card INITIAL_CONDITION_FILE, the grid and the wave grid"});
-  w.steered = true;
-  m.wave_input.temporal_interpolation = s.temporal_wave_interpolation;
   w.wave_time1 = st.wave_time1 = clock[0];
   w.wave_time2 = st.wave_time2 = clock[1];
   st.wave_time_aux_a = clock[4];
@@ -230,19 +243,8 @@ void wave_init_steered(Simulation& sim) {
   }
   s.steer_cycle += 1;
   wave_model_run(sim.wave_model, wave_context(sim), d);
-
-  steer_init(st, s, sim.run, sim.wave_model, m.grid, m.sed.calc_sediment_transport);
-  // "Poly2cart.xyz" of a mesh goes to the working directory, not beside the control file.
-  steer_intpcoef_flwav(st, s, m.grid, m.grid_settings, m.bound, d);
-  steer_intpcoef_wavfl(st, s, m.grid, m.grid_settings, d);
-  wave_grid_spacing(st, m.rol.roller, m.hydro.roller_flux_velocity);
-  steer_dealloc(st);
-
+  steer_setup(sim);
   WaveFields& w = m.waves;
-  wave_alloc(w, m.grid.ncellsD);
-  steer_wet_start(w.iwet_max, m.grid, m.hydro.drying_depth);
-  w.steered = true;
-  m.wave_input.temporal_interpolation = s.temporal_wave_interpolation;
   getwave(st, s, wave_settings(sim), sim.wave_model, w, d);
   diag_print(d, {"*** Finished KAV-Wave Run ***", " ", "*** Starting KAV-Flow Run ***"});
 
