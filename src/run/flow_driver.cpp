@@ -153,8 +153,10 @@ void flow_time_loop(Simulation& sim) {
   FlowModel& m = sim.flow_model;
   RunClock& c = m.clock;
   // A restarted run continues the earlier run's text files from its start time on.
-  if (!m.hotstart.cold_start)
+  if (!m.hotstart.cold_start) {
     text_output_restart(m.output, m.hotstart.hot_start_begin_time, sim.diag);
+    m.structs.logs.continue_after = m.hotstart.hot_start_begin_time;
+  }
   SteerRollerRows roller;
   if (output_due(c, m.hotstart)) {
     output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller));
@@ -174,6 +176,7 @@ void flow_time_loop(Simulation& sim) {
       SedFieldWork work;
       HotstartFields hf = hotstart_fields(m);
       sed_hotstart_fields(m, hf, work);
+      steer_hotstart_state(sim, hf.more);
       hotstart_write(m.hotstart, hf, t_prev, c.time_sec_d, sim.diag);
     }
     flow_update(m);

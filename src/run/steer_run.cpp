@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/fortran_format.h"
@@ -80,7 +81,153 @@ void blend_now(FlowModel& m, Diag& d) {
             m.hydro.rhow, m.clock.time_sec, m.clock.ramp, d);
 }
 
+// The roller's field on the flow grid (twice its energy), under the ramp as the forcing is.
+void roller_field(Simulation& sim) {
+  FlowModel& m = sim.flow_model;
+  const SteerState& st = sim.steer_state;
+  WaveFields& w = m.waves;
+  if (!(m.rol.roller && m.hydro.wave_transport_velocity && st.roller_energy.dim1() > 0)) return;
+  interp_scal_cart2tel_wrap(st, st.roller_energy, w.wave_aux1);
+  for (int i = 1; i <= m.grid.ncells; ++i) w.wave_aux1(i) *= m.clock.ramp;
+}
+
+// Once the wave model has read its grid: the steering state, the stencils between the grids, the
+// wave grid's spacings and the wave fields on the flow grid (cleared, the wet indicator of the
+// start), steered.
+void steer_setup(Simulation& sim) {
+  FlowModel& m = sim.flow_model;
+  SteerState& st = sim.steer_state;
+  SteerSettings& s = sim.steer;
+  Diag& d = sim.diag;
+  steer_init(st, s, sim.run, sim.wave_model, m.grid, m.sed.calc_sediment_transport);
+  // "Poly2cart.xyz" of a mesh goes to the working directory, not beside the control file.
+  steer_intpcoef_flwav(st, s, m.grid, m.grid_settings, m.bound, d);
+  steer_intpcoef_wavfl(st, s, m.grid, m.grid_settings, d);
+  wave_grid_spacing(st, m.rol.roller, m.hydro.roller_flux_velocity);
+  steer_dealloc(st);
+  WaveFields& w = m.waves;
+  wave_alloc(w, m.grid.ncellsD);
+  steer_wet_start(w.iwet_max, m.grid, m.hydro.drying_depth);
+  w.steered = true;
+  m.wave_input.temporal_interpolation = s.temporal_wave_interpolation;
+}
+
+// ---- The exchange in the hot-start file ----
+//
+// Group "Steering_State": "Clock" holds the two wave times (s), the steering cycle, the spectra
+// the wave model has read and the boundary levels of the last exchange; "Flow_Grid" the fields of
+// both wave times on the flow grid and the wet indicator since the last exchange (ncellsD each);
+// "Wave_Grid" what the wave grid keeps from one exchange to the next: the level and current last
+// handed over (a wave cell beyond the flow grid's reach keeps them), the wave model's depth grid
+// and, with the roller, its energy (from which the next exchange iterates), force and dissipation.
+
+constexpr const char* kSteerGroup = "Steering_State";
+
+// The fields of both wave times, the wet indicator, and the fields as the step left them: blended,
+// fitted to the depths at the step's start, with the wave length and orbital velocities, the
+// roller's field and the wave flux velocity, which the friction and the next exchange read before
+// the next step makes them anew.
+std::vector<Array1<double>*> flow_grid_arrays(FlowModel& m) {
+  WaveFields& w = m.waves;
+  return {&w.Whgt1,     &w.Wper1,    &w.wdiss1,   &w.wavestrx1, &w.wavestry1, &w.wunitx1,
+          &w.wunity1,   &w.wbrkind1, &w.Whgt2,    &w.Wper2,     &w.wdiss2,    &w.wavestrx2,
+          &w.wavestry2, &w.wunitx2,  &w.wunity2,  &w.wbrkind2,  &w.iwet_max,  &w.Whgt,
+          &w.Wper,      &w.Wang,     &w.wunitx,   &w.wunity,    &w.wavestrx,  &w.wavestry,
+          &w.wdiss,     &w.wbrkind,  &w.Wlen,     &w.Worb,      &w.Worbrep,   &w.wave_aux1,
+          &m.flow.us,   &m.flow.vs};
+}
+
+std::vector<Array2<double>*> wave_grid_arrays(SteerState& st, WaveModel& wm, bool roller) {
+  std::vector<Array2<double>*> a = {&st.wav_wse, &st.wav_u, &st.wav_v, &wm.wave_grid_aux};
+  if (roller)
+    for (Array2<double>* r :
+         {&st.roller_energy, &st.roller_stress_x, &st.roller_stress_y, &st.roller_diss})
+      a.push_back(r);
+  return a;
+}
+
+size_t count(const Array1<double>& a) {
+  return static_cast<size_t>(a.size());
+}
+size_t count(const Array2<double>& a) {
+  return static_cast<size_t>(a.dim1()) * static_cast<size_t>(a.dim2());
+}
+
+template <class A>
+std::vector<double> pack(const std::vector<A*>& arrays) {
+  std::vector<double> v;
+  for (const A* a : arrays) v.insert(v.end(), a->data(), a->data() + count(*a));
+  return v;
+}
+
+// Fills the arrays in order; false (nothing changed) unless `v` holds exactly their values.
+template <class A>
+bool unpack(const std::vector<double>& v, const std::vector<A*>& arrays) {
+  size_t n = 0;
+  for (const A* a : arrays) n += count(*a);
+  if (n == 0 || v.size() != n) return false;
+  const double* p = v.data();
+  for (A* a : arrays) {
+    std::copy(p, p + count(*a), a->data());
+    p += count(*a);
+  }
+  return true;
+}
+
+// A steered run continued from a hot-start file that carries the exchange: the wave model set up
+// and its spectrum file read on past the spectra the earlier run used, without a wave run; the
+// fields of both wave times, the times and the wave grid's state as the earlier run left them.
+// False when the file does not carry them (an older file, or one of another kind of run): the
+// start then runs the wave model once, as a cold start does.
+bool continue_exchange(Simulation& sim) {
+  FlowModel& m = sim.flow_model;
+  SteerState& st = sim.steer_state;
+  SteerSettings& s = sim.steer;
+  Diag& d = sim.diag;
+  if (m.hotstart.cold_start) return false;
+  const std::vector<double> clock = hotstart_read_property(m.hotstart, kSteerGroup, "Clock");
+  if (clock.size() != 6 || !(clock[2] >= 1.0) || !(clock[3] >= 0.0)) return false;
+  WaveRunContext x = wave_context(sim);
+  x.steer_cycle = 1;
+  x.spectra_read = static_cast<int>(clock[3]);
+  wave_model_start(sim.wave_model, x, d);
+  s.steer_cycle = static_cast<int>(clock[2]);
+  steer_setup(sim);
+  WaveFields& w = m.waves;
+  const bool roller = st.roller_energy.dim1() > 0;
+  if (!unpack(hotstart_read_property(m.hotstart, kSteerGroup, "Flow_Grid"),
+              flow_grid_arrays(m)) ||
+      !unpack(hotstart_read_property(m.hotstart, kSteerGroup, "Wave_Grid"),
+              wave_grid_arrays(st, sim.wave_model, roller)))
+    diag_error(d, {"The hot-start file's steering state does not fit this run's grids",
+                   "  File: " + m.hotstart.ic_file,
+                   "  Check the card INITIAL_CONDITION_FILE, the grid and the wave grid"});
+  w.wave_time1 = st.wave_time1 = clock[0];
+  w.wave_time2 = st.wave_time2 = clock[1];
+  st.wave_time_aux_a = clock[4];
+  st.wave_time_aux_b = clock[5];
+  diag_print(d, {"  Read steering state: " + std::string(kSteerGroup), " ",
+                 "*** Starting KAV-Flow Run ***"});
+  return true;
+}
+
 }  // namespace
+
+void steer_hotstart_state(Simulation& sim, std::vector<HotstartProperty>& more) {
+  FlowModel& m = sim.flow_model;
+  SteerState& st = sim.steer_state;
+  WaveFields& w = m.waves;
+  if (sim.run.run_mode != 3 || !w.steered) return;
+  more.push_back({kSteerGroup, "Clock",
+                  {w.wave_time1, w.wave_time2, static_cast<double>(sim.steer.steer_cycle),
+                   static_cast<double>(sim.wave_model.itms), st.wave_time_aux_a,
+                   st.wave_time_aux_b},
+                  "steering clock"});
+  more.push_back({kSteerGroup, "Flow_Grid", pack(flow_grid_arrays(m)), "steered wave fields"});
+  more.push_back({kSteerGroup, "Wave_Grid",
+                  pack(wave_grid_arrays(st, sim.wave_model, st.roller_energy.dim1() > 0)),
+                  "wave grid's state"});
+}
 
 void wave_init_steered(Simulation& sim) {
   FlowModel& m = sim.flow_model;
@@ -88,24 +235,17 @@ void wave_init_steered(Simulation& sim) {
   SteerSettings& s = sim.steer;
   Diag& d = sim.diag;
   RunClock& c = m.clock;
-  s.steer_cycle += 1;
   // The bed method in use from the first run on: none without sediment transport.
   if (s.flow_to_wave_bed_elevation < 0) s.flow_to_wave_bed_elevation = 1;
   if (!m.sed.calc_sediment_transport) s.flow_to_wave_bed_elevation = 0;
+  if (continue_exchange(sim)) {
+    flow_friction_eddyvis(m);
+    return;
+  }
+  s.steer_cycle += 1;
   wave_model_run(sim.wave_model, wave_context(sim), d);
-
-  steer_init(st, s, sim.run, sim.wave_model, m.grid, m.sed.calc_sediment_transport);
-  // "Poly2cart.xyz" of a mesh goes to the working directory, not beside the control file.
-  steer_intpcoef_flwav(st, s, m.grid, m.grid_settings, m.bound, d);
-  steer_intpcoef_wavfl(st, s, m.grid, m.grid_settings, d);
-  wave_grid_spacing(st, m.rol.roller, m.hydro.roller_flux_velocity);
-  steer_dealloc(st);
-
+  steer_setup(sim);
   WaveFields& w = m.waves;
-  wave_alloc(w, m.grid.ncellsD);
-  steer_wet_start(w.iwet_max, m.grid, m.hydro.drying_depth);
-  w.steered = true;
-  m.wave_input.temporal_interpolation = s.temporal_wave_interpolation;
   getwave(st, s, wave_settings(sim), sim.wave_model, w, d);
   diag_print(d, {"*** Finished KAV-Wave Run ***", " ", "*** Starting KAV-Flow Run ***"});
 
@@ -153,11 +293,7 @@ void steer_wave_eval(Simulation& sim) {
                          trim(fort_f(w.wave_time2, 20, 1)) + " s (STEERING_INTERVAL " +
                          trim(fort_f(s.steering_interval / 3600.0, 20, 3)) + " hrs)"});
   }
-  // The roller's field on the flow grid, under the ramp as the forcing is.
-  if (m.rol.roller && m.hydro.wave_transport_velocity && st.roller_energy.dim1() > 0) {
-    interp_scal_cart2tel_wrap(st, st.roller_energy, w.wave_aux1);
-    for (int i = 1; i <= m.grid.ncells; ++i) w.wave_aux1(i) *= m.clock.ramp;
-  }
+  roller_field(sim);
 }
 
 const RollerFields* steer_roller_rows(const Simulation& sim, SteerRollerRows& rows) {

@@ -13,6 +13,11 @@ namespace kav {
 // viscosity under them.
 void wave_init_steered(Simulation& sim);
 
+// What a steered run's hot-start file carries of the exchange, added to `more` (nothing outside a
+// steered run): the wave times and cycle, the fields of both wave times, the wave grid's state;
+// a run started from the file continues the exchange from it instead of running the wave model.
+void steer_hotstart_state(Simulation& sim, std::vector<HotstartProperty>& more);
+
 // The exchange before a flow step: when the flow time has passed the later wave time, a new
 // steering cycle (the flow state handed to the wave grid, one wave spectrum run, its fields
 // brought back as the later wave time's, one steering interval on); then the roller's field on

@@ -205,6 +205,19 @@ bool intpcoef_read_wavfl(const std::string& path, const IntpcoefHeader& h, WaveF
   return true;
 }
 
+namespace {
+
+// The weights as the cache file keeps them (single precision): a run that builds a stencil then
+// interpolates as every later run that reads it does, so that neither a second run nor a run
+// continued from a hot-start file depends on whether the cache was there.
+void keep_as_cached(Array2<double>& wt) {
+  double* p = wt.data();
+  const size_t n = static_cast<size_t>(wt.dim1()) * static_cast<size_t>(wt.dim2());
+  for (size_t k = 0; k < n; ++k) p[k] = static_cast<double>(static_cast<float>(p[k]));
+}
+
+}  // namespace
+
 void intpcoef_write_flwav(const std::string& path, const IntpcoefHeader& h,
                           const FlowWaveStencil& s, Diag& d) {
   write_replacing(path, d, [&](RecordWriter& w) {
@@ -318,6 +331,7 @@ void steer_intpcoef_flwav(SteerState& st, SteerSettings& s, const GridGeometry& 
   }
   diag_print(d, {" ", "Saving flow-to-wave interpolation coefficients", " "});
   intpcoef_write_flwav(path, h, st.flwav, d);
+  keep_as_cached(st.flwav.wt);
 }
 
 void steer_intpcoef_wavfl(SteerState& st, SteerSettings& s, const GridGeometry& g,
@@ -352,6 +366,7 @@ void steer_intpcoef_wavfl(SteerState& st, SteerSettings& s, const GridGeometry& 
     interp_coef_cart2poly(st.frame, g, h.distance, st.wavfl, d);
   diag_print(d, {" ", "Saving wave-to-flow interpolation coefficients", " "});
   intpcoef_write_wavfl(path, h, st.wavfl, d);
+  keep_as_cached(st.wavfl.wav_wt);
 }
 
 }  // namespace kav

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "core/fortran_format.h"
 #include "structures/struct_internal.h"
@@ -128,9 +131,29 @@ bool in_mound(const RubbleMoundSet& r, int j, int n) {
   return false;
 }
 
+// A continued run's log: the earlier run's lines up to the restart time, to which it appends.
+void keep_earlier_lines(const std::string& name, double until_hrs) {
+  std::ifstream in(name);
+  std::string kept;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream row(line);
+    double t = 0.0;
+    // A line of the restart time itself is the earlier run's last; list_real keeps 7 digits.
+    if (!(row >> t) || t > until_hrs + 1e-6 * std::max(1.0, std::fabs(until_hrs))) break;
+    kept += line + '\n';
+  }
+  in.close();
+  std::ofstream(name, std::ios::trunc) << kept;
+}
+
 void write_log(Structures& s, int unit, double time_hrs, double q) {
   auto& file = s.logs.files[unit];
-  if (!file) file = std::make_unique<std::ofstream>(struct_log_name(unit), std::ios::trunc);
+  if (!file) {
+    const std::string name = struct_log_name(unit);
+    if (s.logs.continue_after >= 0.0) keep_earlier_lines(name, s.logs.continue_after);
+    file = std::make_unique<std::ofstream>(
+        name, s.logs.continue_after >= 0.0 ? std::ios::app : std::ios::trunc);
+  }
   *file << list_real(time_hrs) << list_real(q) << '\n';
   file->flush();
 }

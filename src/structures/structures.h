@@ -84,9 +84,11 @@ struct RubbleMoundSet {
   DatasetRef dset, d_dset, por_dset, base_dset, meth_dset;
 };
 
-// The discharge logs, opened at their first line.
+// The discharge logs, opened at their first line. A run continued from a hot-start file sets
+// `continue_after` (hours): it keeps the earlier run's lines up to that time and appends to them.
 struct StructLogs {
   std::map<int, std::unique_ptr<std::ofstream>> files;
+  double continue_after = -1.0;
 };
 
 struct Structures {

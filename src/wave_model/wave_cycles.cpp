@@ -192,8 +192,10 @@ void date_stamp(WaveModel& w, double t) {
 
 // The spectra of the time a hot-started flow model has already simulated.
 void hot_start_skip(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
-  if (!(ctx.steering_interval > 0.0)) return;
-  const long long n = static_cast<long long>(ctx.time_sec / ctx.steering_interval);
+  if (ctx.spectra_read < 0 && !(ctx.steering_interval > 0.0)) return;
+  const long long n = ctx.spectra_read >= 0
+                          ? ctx.spectra_read
+                          : static_cast<long long>(ctx.time_sec / ctx.steering_interval);
   diag_print(d, {" ", "Skipping " + std::to_string(n) + " spectra"});
   WaveFile& f = w.spec_file;
   const size_t values = static_cast<size_t>(w.wave_nd) * static_cast<size_t>(w.wave_nf_in);

@@ -193,7 +193,8 @@ std::unique_ptr<std::ofstream> wave_result_open(const WaveModel& w, const WaveRu
   }
   diag_guard_output(d, path, "The wave result file",
                     "Give the result file another name in the wave simulation file");
-  auto f = std::make_unique<std::ofstream>(path, append ? std::ios::app : std::ios::trunc);
+  const bool keep = append || w.continuing;
+  auto f = std::make_unique<std::ofstream>(path, keep ? std::ios::app : std::ios::trunc);
   // A result file that cannot be opened stops the run: the results would be lost silently.
   if (!f->is_open()) diag_error(d, {"Could not open the result file: " + path});
   return f;

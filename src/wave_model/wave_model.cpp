@@ -62,6 +62,7 @@ void wave_model_start(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
     return;
   }
   presets(w);
+  w.continuing = ctx.run_mode == 3 && !ctx.cold_start && ctx.spectra_read > 0;
   if (ctx.run_mode == 3) {
     wave_sim_read(w, wave_sim_name_steer(ctx), d);
   } else {
@@ -77,7 +78,9 @@ void wave_model_start(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   wave_fields_init(w, ctx, d);
   wave_points_init(w, ctx, d);
   wave_cycles_init(w, ctx, d);
-  w.itms = 0;
+  // A steered hot start that knows how many spectra the earlier run read counts on from there,
+  // so the records' dates and the model data file go on as in the run that never stopped.
+  w.itms = ctx.run_mode == 3 && !ctx.cold_start ? std::max(ctx.spectra_read, 0) : 0;
   w.imod = 0;
   if ((w.opt.iprp == 1 && w.wave_wind_read) || w.opt.iwnd == 1) {
     w.wind_file.close();

@@ -109,6 +109,10 @@ struct WaveRunContext {
   double steering_interval = 10800.0;  // seconds
   double time_sec = 0.0;               // the flow model's time (run mode 3)
   bool cold_start = true;              // false: the flow model read a hot-start file
+  // A steered hot start from a file that carries the exchange: the spectra the earlier run had
+  // read, passed over at the start, which then runs no spectrum (the next exchange does); -1:
+  // as many as whole steering intervals lie behind the flow time, and the start runs the next.
+  int spectra_read = -1;
   double time_ref_out = 0.0;           // Julian day of the flow run's start (run mode 3)
   int bed_method = 0;                  // the steering's flow-to-wave bed elevation method
 };
@@ -148,6 +152,9 @@ struct WaveModel {
   WaveModel& operator=(const WaveModel&) = delete;
 
   bool started = false;  // the one-time start-up has run
+  // A steered run continued from a hot-start file that carries the exchange: the result files of
+  // the earlier run go on, appended to without their headers again.
+  bool continuing = false;
 
   // Constants.
   double wave_grav = 9.806;

@@ -34,8 +34,8 @@ int wave_counter_read(const std::string& path, Diag& d);
 // Replaces a counter file with `value` and writes the reminder block.
 void wave_counter_write(const std::string& path, const std::string& shown_name, int value, Diag& d);
 
-// Opens a result file (appending or afresh); one that cannot be opened, or that is one of the
-// run's input files, stops the run naming it.
+// Opens a result file (appending or afresh; a continuing run always appends); one that cannot be
+// opened, or that is one of the run's input files, stops the run naming it.
 std::unique_ptr<std::ofstream> wave_result_open(const WaveModel& w, const WaveRunContext& ctx,
                                                 const std::string& path, bool append, Diag& d);
 

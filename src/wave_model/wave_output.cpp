@@ -22,6 +22,7 @@ std::string grid_header(const WaveModel& w) {
 }
 
 void spectral_header(const WaveModel& w, std::ofstream& f, bool four) {
+  if (w.continuing) return;  // the earlier run wrote it
   f << list_int(w.wave_nf_in) << list_int(w.wave_nd);
   if (four) f << list_int(w.opt.inest) << list_real(w.wave_azimuth);
   f << '\n';
@@ -739,7 +740,7 @@ void wave_results_open(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   const std::string hdr = grid_header(w);
   auto fresh = [&](const std::string& name) {
     auto f = wave_result_open(w, ctx, wave_in_work_dir(ctx, name), false, d);
-    *f << hdr << '\n';
+    if (!w.continuing) *f << hdr << '\n';
     return f;
   };
   const bool first = wave_cycle_name(w.sim_name, 1);
@@ -768,7 +769,7 @@ void wave_results_open(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
           r.setup = fresh(w.file(kWaveSetup));
         } else {
           r.setup = wave_result_open(w, ctx, wave_in_work_dir(ctx, "setup.wav"), true, d);
-          if (w.isteer == 0) *r.setup << hdr << '\n';
+          if (w.isteer == 0 && !w.continuing) *r.setup << hdr << '\n';
         }
       } else {
         r.setup = fresh("setup.wav");

@@ -20,6 +20,7 @@
 #include "flow/flow_case.h"
 #include "kora/kora.h"
 #include "run/mound_basin.h"
+#include "run/steer_case.h"
 #include "support/grids.h"
 #include "support/temp_dir.h"
 
@@ -28,9 +29,12 @@ namespace {
 
 using test::cart_grid;
 
+// kav2d in the case's folder, where the files that belong to the working directory (a steered
+// mesh's "Poly2cart.xyz") land too.
 int run(const testing::TempDir& t) {
-  const std::string cmd = std::string(KAV2D_PATH) + " " + t.file("case.kvcards") +
-                          " < /dev/null > " + t.file("screen.txt") + " 2>&1";
+  const std::string cmd = "cd '" + t.dir() + "' && " + std::string(KAV2D_PATH) + " " +
+                          t.file("case.kvcards") + " < /dev/null > " + t.file("screen.txt") +
+                          " 2>&1";
   const int rc = std::system(cmd.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
@@ -397,6 +401,73 @@ std::string structures(const testing::TempDir& t) {
 
 const std::set<std::string> kStructureInputs = {"structures.cart", "structures_sea.bid"};
 
+// The coupled example's plane beach (28 by 3 cells of 5 m) steering the spectral wave model every
+// `interval` s, with the roller and the wave mass flux; each spectrum record is another, so a
+// record read out of turn shows. The wave model writes its model data file beside the simulation
+// file.
+// With `text_files` the wave model writes its text result files instead of the model data file.
+std::string steered(const testing::TempDir& t, int interval, const char* ramp_days,
+                    bool text_files = false) {
+  const std::string dir = std::string(KAV_SOURCE_DIR) + "/examples/coupled/";
+  for (const char* f : {"coupled.cart", "coupled.sim", "dep.in"})
+    t.write(f, testing::read_file(dir + f));
+  // The options of the example; the 22nd is ikora.
+  t.write("options.std", fmt::format("1 0 1 1 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 {} 1 0 0\n",
+                                     text_files ? 0 : 1));
+  std::string spec = "5 7\n0.08 0.09 0.1 0.11 0.12\n";
+  for (int r = 0; r < 12; ++r) {
+    spec += fmt::format("202401{:02d}00 0 0 0.1 0\n", r + 1);
+    for (int f = 0; f < 5; ++f)
+      spec += fmt::format("0.0 0.0 {} {} {} 0.0 0.0\n", 0.05 * r, f == 2 ? 1.0 + 0.1 * r : 0.3,
+                          0.02 * r);
+  }
+  t.write("spec.in", spec);
+  return fmt::format(
+             "GRID_FILE coupled.cart\nHYDRO_TIMESTEP 10 sec\nRAMP_DURATION {} days\n"
+             "STARTING_DATE_TIME 2024-01-01 00:00:00\nVARIABLE_TIMESTEP OFF\n"
+             "MANNINGS_N_CONSTANT 0.03\nWAVE_SIM_FILE coupled.sim\nSTEERING_INTERVAL {} sec\n",
+             ramp_days, interval) +
+         "ROLLER ON\nWAVE_TRANSPORT_VELOCITY ON\nROLLER_FLUX_VELOCITY ON\nWAVE_OUT_TIMES_LIST 1\n"
+         "ROLLER_ENERGY_OUTPUT ON\nROLLER_STRESS_OUTPUT ON\nROLLER_DISSIPATION_OUTPUT ON\n"
+         "ELEV_OBS_CELLS_BEGIN\n17\n50\nELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 30.0\n"
+         "SAVE_POINT Middle 0 70.0 7.5 HYDRO\nHYDRO_OUTPUT_INTERVAL 30.0 sec\n";
+}
+
+const std::set<std::string> kSteeredInputs = {"coupled.cart", "coupled.sim", "dep.in",
+                                              "options.std", "spec.in"};
+
+// The telescoping example basin (cells of 100 m and 50 m) under a wave grid of 16 by 12 cells of
+// 50 m, 3 m deep, steered every 50 s, each spectrum record stronger than the one before.
+std::string steered_telescoping(const testing::TempDir& t) {
+  t.write("case.tel",
+          testing::read_file(std::string(KAV_SOURCE_DIR) + "/examples/telescoping/tel.tel"));
+  t.write("dep.in", test::wave_depth_file(16, 12, 50.0, [](double) { return 3.0; }));
+  t.write("waves.sim", "KAV       400000.0 3300000.0 0.0\n");
+  t.write("options.std", test::wave_options(1, 1));
+  t.write("spec.in", test::wave_spectrum_file(12, 0.1, 0.02, 0.3));
+  return "GRID_FILE case.tel\nGRID_ORIGIN_X 400000.0 m\nGRID_ORIGIN_Y 3300000.0 m\n"
+         "HYDRO_TIMESTEP 20 sec\nRAMP_DURATION 0.001 days\n"
+         "STARTING_DATE_TIME 2024-01-01 00:00:00\nVARIABLE_TIMESTEP OFF\n"
+         "MANNINGS_N_CONSTANT 0.025\nWAVE_SIM_FILE waves.sim\nSTEERING_INTERVAL 50 sec\n"
+         "ROLLER ON\nWAVE_TRANSPORT_VELOCITY ON\nWAVE_OUT_TIMES_LIST 1\n";
+}
+
+// The same beach as a mesh of 28 by 3 squares and triangles of 5 m over a wave grid of 5 m cells,
+// steered every 50 s, each spectrum record stronger than the one before.
+std::string steered_mesh(const testing::TempDir& t) {
+  auto beach = [](double x) { return 3.0 - x / 50.0; };
+  t.write("case.2dm", testing::lattice_mesh(28, 3, 5.0, [&](int i, int) { return beach(5.0 * i); }));
+  t.write("dep.in", test::wave_depth_file(28, 3, 5.0, beach));
+  t.write("waves.sim", "KAV       0.0 0.0 0.0\n");
+  t.write("options.std", test::wave_options(1, 1));
+  t.write("spec.in", test::wave_spectrum_file(12, 0.1, 0.5, 0.2));
+  return "GRID_TYPE UNSTRUCTURED\nGRID_FILE case.2dm\nHYDRO_TIMESTEP 10 sec\n"
+         "RAMP_DURATION 0.001 days\nSTARTING_DATE_TIME 2024-01-01 00:00:00\n"
+         "VARIABLE_TIMESTEP OFF\nMANNINGS_N_CONSTANT 0.03\nWAVE_SIM_FILE waves.sim\n"
+         "STEERING_INTERVAL 50 sec\nROLLER ON\nWAVE_TRANSPORT_VELOCITY ON\n"
+         "WAVE_OUT_TIMES_LIST 1\n";
+}
+
 const Row kRows[] = {
     {"closed basin", 0.05, [](const testing::TempDir& t) { return basin(t); }, kBasinInputs,
      "mound.h5"},
@@ -450,6 +521,22 @@ const Row kRows[] = {
      kChannelInputs, ""},
     {"structures", 0.05, structures, kStructureInputs, ""},
     {"wave datasets", 0.05, wave_datasets, {"grid.h5"}, ""},
+    // Restarted at 180 s between two exchanges, within the ramp: the step blends two wave runs.
+    {"steered between exchanges", 0.05,
+     [](const testing::TempDir& t) { return steered(t, 50, "0.003"); }, kSteeredInputs, "",
+     false},
+    // Restarted on an exchange time, the next exchange due at the first step.
+    {"steered on an exchange", 0.05,
+     [](const testing::TempDir& t) { return steered(t, 60, "0.001"); }, kSteeredInputs, "",
+     false},
+    // The wave model's text result files go on from the earlier run's.
+    {"steered with the wave models text files", 0.05,
+     [](const testing::TempDir& t) { return steered(t, 50, "0.001", true); }, kSteeredInputs, "",
+     false},
+    {"steered telescoping grid", 0.05, steered_telescoping,
+     {"case.tel", "dep.in", "waves.sim", "options.std", "spec.in"}, "", false},
+    {"steered mesh", 0.05, steered_mesh, {"case.2dm", "dep.in", "waves.sim", "options.std",
+                                          "spec.in"}, "", false},
 };
 
 class RestartMatrix : public ::testing::TestWithParam<int> {};

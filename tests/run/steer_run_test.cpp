@@ -2,6 +2,7 @@
 // exchange, runs one spectrum and takes the wave fields back.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <hdf5.h>
 
 #include <algorithm>
 #include <cmath>
@@ -365,33 +366,98 @@ TEST(SteerRun, SetUpFollowsTheBreakerIndexOfTheHeightsHandedOver) {
 namespace kav {
 namespace {
 
-// A steered run continued from its hot-start file at 10.5 h with a 3 h interval: the wave model
-// passes over the 3 spectra of the time already run and starts from the fourth record.
-TEST(SteerRun, AHotStartSkipsTheSpectraOfTheTimeRun) {
-  const std::string cards = "STEERING_INTERVAL 3.0 hrs\nVARIABLE_TIMESTEP OFF\n";
-  SteerCase a;
+// A steered run continued from its hot-start file at 10.5 h with a 3 h interval: the file carries
+// the exchange of the earlier run, whose fifth spectrum (read past 9 h for 12 h) it blends
+// towards; the wave model passes over the 5 spectra read and runs no spectrum at the start, and
+// the first exchange of the continued run, past 12 h, takes the sixth record for 15 h.
+const char* const kHotStartCards = "STEERING_INTERVAL 3.0 hrs\nVARIABLE_TIMESTEP OFF\n";
+
+// The earlier run, to 10.5 h, writing its hot-start file there.
+void run_to_hot_start(SteerCase& a) {
   a.beach(20, 4, 10.0, plane_beach);
-  a.setup(test::basic_cards(900.0, cards + "HOT_START_TIME 10.5 hrs\n"), "1 0 1 1 0\n",
-          test::wave_spectrum_file(12, 0.1, 1e-4));
+  a.setup(test::basic_cards(900.0, std::string(kHotStartCards) + "HOT_START_TIME 10.5 hrs\n"),
+          "1 0 1 1 0\n", test::wave_spectrum_file(12, 0.1, 1e-4));
   a.m.clock.end_time_sec = 10.5 * 3600.0;
   flow_time_loop(a.sim);
   ASSERT_TRUE(std::filesystem::exists(a.t.file("Hot_Start.h5")));
+}
 
-  SteerCase b;
+// The run continued from `file` (the earlier run's hot-start file, perhaps changed by `edit`).
+void continue_from(SteerCase& b, const std::string& file,
+                   const std::function<void(const std::string&)>& edit = {}) {
   b.beach(20, 4, 10.0, plane_beach);
-  std::filesystem::copy_file(a.t.file("Hot_Start.h5"), b.t.file("Hot_Start.h5"));
-  b.setup(test::basic_cards(900.0, cards + "INITIAL_CONDITION_FILE Hot_Start.h5\n"), "1 0 1 1 0\n",
-          test::wave_spectrum_file(12, 0.1, 1e-4));
+  std::filesystem::copy_file(file, b.t.file("Hot_Start.h5"));
+  if (edit) edit(b.t.file("Hot_Start.h5"));
+  b.setup(test::basic_cards(900.0, std::string(kHotStartCards) +
+                                       "INITIAL_CONDITION_FILE Hot_Start.h5\n"),
+          "1 0 1 1 0\n", test::wave_spectrum_file(12, 0.1, 1e-4));
+}
+
+// Removes the object at `path` of a model data file.
+void remove_object(const std::string& file, const char* path) {
+  const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+  ASSERT_GE(f, 0) << file;
+  EXPECT_GE(H5Ldelete(f, path, H5P_DEFAULT), 0) << path;
+  H5Fclose(f);
+}
+
+TEST(SteerRun, AHotStartSkipsTheSpectraOfTheTimeRun) {
+  SteerCase a;
+  run_to_hot_start(a);
+  SteerCase b;
+  continue_from(b, a.t.file("Hot_Start.h5"));
   EXPECT_DOUBLE_EQ(b.m.clock.time_sec, 10.5 * 3600.0);
+  const std::string s = b.screen();
+  const size_t skip = s.find("Skipping 5 spectra");
+  ASSERT_NE(skip, std::string::npos) << s;
+  EXPECT_EQ(s.find("Wave Input Index =", skip), std::string::npos) << s.substr(skip);
+  EXPECT_DOUBLE_EQ(b.m.waves.wave_time1, 9.0 * 3600.0);
+  EXPECT_DOUBLE_EQ(b.m.waves.wave_time2, 12.0 * 3600.0);
+  EXPECT_EQ(b.m.waves.Whgt2, a.m.waves.Whgt2);
+  EXPECT_EQ(b.sim.steer.steer_cycle, 5);
+  while (b.m.clock.time_sec < 12.0 * 3600.0) EXPECT_FALSE(b.step());
+  const size_t before = b.screen().size();
+  EXPECT_TRUE(b.step());
+  EXPECT_DOUBLE_EQ(b.m.waves.wave_time2, 15.0 * 3600.0);
+  const std::string next = b.screen().substr(before);
+  const size_t first = next.find("Wave Input Index =");
+  ASSERT_NE(first, std::string::npos) << next;
+  EXPECT_EQ(next.substr(first, 31), "Wave Input Index =   2024010600") << next.substr(first, 80);
+}
+
+// An older hot-start file, without the exchange: the wave model passes over the 3 spectra of the
+// whole intervals run, runs the fourth record at the restart time, and the first exchange of the
+// continued run is due at once, for 13.5 h.
+TEST(SteerRun, AHotStartWithoutTheExchangeRunsTheWaveModelAtItsTime) {
+  SteerCase a;
+  run_to_hot_start(a);
+  SteerCase b;
+  continue_from(b, a.t.file("Hot_Start.h5"),
+                [](const std::string& f) { remove_object(f, "/Steering_State"); });
   const std::string s = b.screen();
   const size_t skip = s.find("Skipping 3 spectra");
   ASSERT_NE(skip, std::string::npos) << s;
   const size_t first = s.find("Wave Input Index =", skip);
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(s.substr(first, 31), "Wave Input Index =   2024010400") << s.substr(first, 80);
-  // The first exchange of the continued run is due at once, for 13.5 h.
   EXPECT_TRUE(b.step());
   EXPECT_DOUBLE_EQ(b.m.waves.wave_time2, 13.5 * 3600.0);
+}
+
+// A file whose exchange lacks the fields stops the run naming the file.
+TEST(SteerRun, AHotStartWithAPartOfTheExchangeStops) {
+  SteerCase a;
+  run_to_hot_start(a);
+  SteerCase b;
+  EXPECT_THROW(continue_from(b, a.t.file("Hot_Start.h5"),
+                             [](const std::string& f) {
+                               remove_object(f, "/Steering_State/PROPERTIES/Flow_Grid");
+                             }),
+               FatalError);
+  EXPECT_NE(b.screen().find("The hot-start file's steering state does not fit this run's grids"),
+            std::string::npos)
+      << b.screen();
+  EXPECT_NE(b.screen().find("Hot_Start.h5"), std::string::npos);
 }
 
 }  // namespace
@@ -470,11 +536,10 @@ TEST(SteerRun, AMeshRunsCoupledAndASecondRunReadsTheCachedStencils) {
   for (int n = 0; n < 3; ++n) b.step();
   ASSERT_EQ(a.m.grid.ncells, b.m.grid.ncells);
   for (int i = 1; i <= a.m.grid.ncells; ++i) {
-    // The cache keeps the weights as the file stores them: the same fields to its precision.
-    EXPECT_NEAR(a.m.waves.Whgt2(i), b.m.waves.Whgt2(i), 1e-5 * a.m.waves.Whgt2(i)) << i;
-    EXPECT_NEAR(a.m.waves.wavestrx2(i), b.m.waves.wavestrx2(i),
-                1e-9 + 1e-5 * std::abs(a.m.waves.wavestrx2(i)))
-        << i;
+    // The run that built the stencils interpolates with the weights as the cache keeps them:
+    // the same fields to the bit.
+    EXPECT_EQ(a.m.waves.Whgt2(i), b.m.waves.Whgt2(i)) << i;
+    EXPECT_EQ(a.m.waves.wavestrx2(i), b.m.waves.wavestrx2(i)) << i;
   }
 }
 
@@ -517,8 +582,7 @@ TEST(SteerRun, ATelescopingGridRunsCoupledFromItsCachedStencilsToo) {
   prepare(b);
   EXPECT_NE(b.screen().find("Reading wave-to-flow interpolation coefficients"), std::string::npos);
   EXPECT_NE(b.screen().find("Reading flow-to-wave interpolation coefficients"), std::string::npos);
-  for (int i = 1; i <= a.m.grid.ncells; ++i)
-    EXPECT_NEAR(a.m.waves.Whgt2(i), b.m.waves.Whgt2(i), 1e-5 * a.m.waves.Whgt2(i)) << i;
+  for (int i = 1; i <= a.m.grid.ncells; ++i) EXPECT_EQ(a.m.waves.Whgt2(i), b.m.waves.Whgt2(i)) << i;
 }
 
 }  // namespace
