@@ -161,7 +161,11 @@ int wave_column_assemble(WaveModel& w, int i, int j1, int j2, double f, double d
     // The dispersion relation's direction-free part. Where the current does not count (none, or
     // across the bin), both edges of a bin carry the wave without current, and so do their
     // terms, made here once for the cell.
-    const WaveDispersionPoint pt = wave_dispersion_point(h0, U, V, om);
+    const WaveDispersionPoint& kept = p.row_point[static_cast<size_t>(j)];
+    const WaveDispersionPoint pt =
+        WaveDispersionMemo::same({h0, U, V, om}, {kept.h, kept.u, kept.v, kept.omega})
+            ? kept
+            : wave_dispersion_point(h0, U, V, om);
     EdgeTerms still;
     double still_sinh_2kha = 0.0, still_cosh_2kha = 0.0;
     if (pt.still_usable) {
