@@ -113,30 +113,59 @@ int wave_solve_gsr(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
   const int threads = n >= w.prop.par_min ? std::max(1, w.prop.threads) : 1;
   double c = 100.0;
   int l = 0;
-  while (!(c <= lim.tol)) {
-    if (l >= lim.sweeps) break;
-    ++l;
-    w.prop.sweep_rows += n;
-    c = -std::numeric_limits<double>::max();
-    if (groups.empty()) {
-      for (int r = 1; r <= n; ++r)
-        if (std::abs(s.a(1, r)) >= 1e-4) c = std::max(c, update(s, r, n, t));
-    } else {
-      // Each colour reads only the other; the barrier between the two loops keeps them apart.
-#pragma omp parallel num_threads(threads) reduction(max : c)
+  // Whether to sweep again: not converged, sweeps left, and the first sweep has not shown a
+  // slot 1 that names another variable.
+  auto again = [&] { return !(c <= lim.tol) && l < lim.sweeps && !(bad && l >= 1); };
+  auto colour_sweep = [&](const std::vector<int>& group, double& cmax) {
+    for (const int r : group)
+      if (std::abs(s.a(1, r)) >= 1e-4) cmax = std::max(cmax, update(s, r, n, t));
+  };
+  if (groups.empty() || threads == 1) {
+    while (again()) {
+      ++l;
+      w.prop.sweep_rows += n;
+      c = -std::numeric_limits<double>::max();
+      if (groups.empty()) {
+        for (int r = 1; r <= n; ++r)
+          if (std::abs(s.a(1, r)) >= 1e-4) c = std::max(c, update(s, r, n, t));
+      } else {
+        for (const auto& group : groups) colour_sweep(group, c);
+      }
+    }
+  } else {
+    // One team for every sweep of the system. Each colour reads only the other; the barrier at
+    // the end of each shared loop keeps them apart. The largest change is the same whatever
+    // thread finds it.
+    bool go = true;
+#pragma omp parallel num_threads(threads)
+    for (;;) {
+#pragma omp single
+      {
+        go = again();
+        if (go) {
+          ++l;
+          w.prop.sweep_rows += n;
+          c = -std::numeric_limits<double>::max();
+        }
+      }
+      if (!go) break;
+      double cmax = -std::numeric_limits<double>::max();
       for (const auto& group : groups) {
         const auto m = static_cast<int>(group.size());
 #pragma omp for schedule(static)
         for (int q = 0; q < m; ++q) {
           const int r = group[static_cast<size_t>(q)];
-          if (std::abs(s.a(1, r)) >= 1e-4) c = std::max(c, update(s, r, n, t));
+          if (std::abs(s.a(1, r)) >= 1e-4) cmax = std::max(cmax, update(s, r, n, t));
         }
       }
+#pragma omp critical(wave_gsr_change)
+      c = std::max(c, cmax);
+#pragma omp barrier
     }
-    if (bad) {
-      diag_screen(d, " GSR TYPE 1:" + list_int(i));
-      return 1;
-    }
+  }
+  if (bad && l >= 1) {
+    diag_screen(d, " GSR TYPE 1:" + list_int(i));
+    return 1;
   }
   // A solve that meets the tolerance on its last permitted sweep has converged.
   if (!(c <= lim.tol)) {
