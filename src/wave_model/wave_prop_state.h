@@ -44,6 +44,9 @@ struct WaveSystem {
   int n = 0;
   std::vector<double> coef, rhs, sol;
   std::vector<int> nbr;
+  // The point sweeps' list of each row's neighbours (row r: link_start[r] to link_start[r+1]-1).
+  std::vector<int> link_start, link_q;
+  std::vector<double> link_c;
   void reserve(int nmax) {
     const auto m = static_cast<size_t>(nmax + 1);
     if (rhs.size() >= m) return;
