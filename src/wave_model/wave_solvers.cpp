@@ -154,34 +154,46 @@ int wave_solve_gsr(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
       }
     }
   } else {
-    // One team for every sweep of the system. Each colour reads only the other; the barrier at
-    // the end of each shared loop keeps them apart. The largest change is the same whatever
-    // thread finds it.
-    bool go = true;
+    // One team for every sweep of the system, with two barriers a sweep: one between the
+    // colours (each reads only the other) and one before the convergence test. Every thread
+    // takes the same decision from the same shared change. The changes are gathered with max,
+    // the same whatever thread finds them, into two accumulators in turn: the one of the next
+    // sweep is reset after the barrier between the colours, when every thread has read it as
+    // the sweep before's result.
+    constexpr double lowest = -std::numeric_limits<double>::max();
+    double acc[2] = {lowest, lowest};
 #pragma omp parallel num_threads(threads)
-    for (;;) {
-#pragma omp single
-      {
-        go = again();
-        if (go) {
-          ++l;
-          w.prop.sweep_rows += n;
-          c = -std::numeric_limits<double>::max();
-        }
-      }
-      if (!go) break;
-      double cmax = -std::numeric_limits<double>::max();
-      for (const auto& group : groups) {
-        const auto m = static_cast<int>(group.size());
+    {
+      int lt = 0;
+      double ct = 100.0;
+      while (!(ct <= lim.tol) && lt < lim.sweeps && !(bad && lt >= 1)) {
+        ++lt;
+        const int a = lt % 2;
+        double cmax = lowest;
+        const auto m0 = static_cast<int>(groups[0].size()), m1 = static_cast<int>(groups[1].size());
 #pragma omp for schedule(static)
-        for (int q = 0; q < m; ++q) {
-          const int r = group[static_cast<size_t>(q)];
+        for (int q = 0; q < m0; ++q) {
+          const int r = groups[0][static_cast<size_t>(q)];
           if (std::abs(s.a(1, r)) >= 1e-4) cmax = std::max(cmax, update(s, r, t));
         }
-      }
+#pragma omp master
+        acc[1 - a] = lowest;
+#pragma omp for schedule(static) nowait
+        for (int q = 0; q < m1; ++q) {
+          const int r = groups[1][static_cast<size_t>(q)];
+          if (std::abs(s.a(1, r)) >= 1e-4) cmax = std::max(cmax, update(s, r, t));
+        }
 #pragma omp critical(wave_gsr_change)
-      c = std::max(c, cmax);
+        acc[a] = std::max(acc[a], cmax);
 #pragma omp barrier
+        ct = acc[a];
+      }
+#pragma omp master
+      {
+        l = lt;
+        c = ct;
+        w.prop.sweep_rows += static_cast<long long>(n) * lt;
+      }
     }
   }
   if (bad && l >= 1) {
