@@ -13,6 +13,19 @@
 // terms and the bins' sines and cosines were made once per cell and frequency:
 //   no current   8.57 G -> 2.82 G (3.04 times fewer)
 //   0.5 m/s      11.94 G -> 6.51 G (1.83 times fewer)
+// and then with the previous column's intrinsic frequencies and the shared corners' speeds kept
+// from the column before, and each cell's direction-free part shared with the assembly:
+//   no current   2.82 G -> 2.68 G (3.19 times fewer than at first)
+//   0.5 m/s      6.51 G -> 5.17 G (2.31 times fewer than at first)
+// and then with one team for all of a system's sweeps (none on one thread), each row's
+// neighbours listed once per solve, and the wind terms' row factors made once per row:
+//   no current   2.68 G -> 2.33 G (3.68 times fewer than at first)
+//   0.5 m/s      5.17 G -> 4.80 G (2.49 times fewer than at first)
+// The full case without a current on 6 cores under a load average of 25 to 30 (wall time; CPU
+// time in brackets; indicative only): at 1 thread 5.83 s (5.20 s) -> 4.11 s (3.42 s); at 4
+// threads 674 s (101 s) -> 136 s (36.6 s). Under such a load a thread that loses its core
+// holds every barrier of the sweep (two a sweep) for a time slice, so more threads are far
+// slower than one; only a quiet machine shows what they gain.
 // The full case at 1 thread on a machine under a load average of about 30 (wall time; CPU time
 // in brackets): 56.3 s (16.0 s) -> 15.9 s (4.4 s) without a current, 106 s (27.8 s) -> 37.4 s
 // (16.2 s) with one. With the relation shared, the point solver's sweep, which is all the

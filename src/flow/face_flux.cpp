@@ -124,7 +124,7 @@ void mesh_face(FlowState& f, const GridGeometry& g, const Array2<double>& c2f, i
 }  // namespace
 
 void flow_imp_flux_noskew(FlowState& f, const GridGeometry& g, const Array2<double>& c2f) {
-#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncells))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(g.ncells))
   for (int i = 1; i <= g.ncells; ++i) {
     for (int j = 1; j <= g.nface_sel(i); ++j) {
       const int k = g.kface_sel(j, i);
@@ -152,20 +152,20 @@ void flow_imp_flux_skew(FlowState& f, const GridGeometry& g, const Array2<double
   if (gradients) gradients(f);
   const int nsimple = g.ncells_simple;
   const int njoint = g.ncells_joint;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(nsimple))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(nsimple))
   for (int n = 1; n <= nsimple; ++n) {
     const int i = g.idcellsimple(n);
     for (int j = 1; j <= g.nnbrx(i); ++j) simple_face(f, g, c2f, g.inbrx(j, i), i, true);
     for (int j = 1; j <= g.nnbry(i); ++j) simple_face(f, g, c2f, g.inbry(j, i), i, false);
   }
-#pragma omp parallel for schedule(static) num_threads(loop_threads(njoint))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(njoint))
   for (int n = 1; n <= njoint; ++n) {
     const int i = g.idcelljoint(n);
     for (int j = 1; j <= g.nnbrx(i); ++j) joint_face(f, g, c2f, g.inbrx(j, i), i, true);
     for (int j = 1; j <= g.nnbry(i); ++j) joint_face(f, g, c2f, g.inbry(j, i), i, false);
   }
   if (g.nfaces > 0) {
-#pragma omp parallel for schedule(static) num_threads(loop_threads(g.nfaces))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(g.nfaces))
     for (int i = 1; i <= g.nfaces; ++i) {
       for (int j = 1; j <= g.nface_sel(i); ++j) mesh_face(f, g, c2f, g.kface_sel(j, i), i);
     }
@@ -173,7 +173,7 @@ void flow_imp_flux_skew(FlowState& f, const GridGeometry& g, const Array2<double
 }
 
 void flow_convflux(FlowState& f, const GridGeometry& g, const Array2<double>& c2f) {
-#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncells))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(g.ncells))
   for (int i = 1; i <= g.ncells; ++i) {
     for (int j = 1; j <= g.nface_sel(i); ++j) {
       const int k = g.kface_sel(j, i);

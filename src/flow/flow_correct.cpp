@@ -67,7 +67,7 @@ void pvfc(FlowState& f, const GridGeometry& g, const DerCoef& coef_b, int limite
   der_grad_eval(g, coef_b, limiter, f.pp, f.dppx, f.dppy);
 
   const int ncells = g.ncells;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(ncells))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(ncells))
   for (int i = 1; i <= ncells; ++i) {
     if (f.iwet(i) != 1) continue;
     const double c = f.h(i) * f.dap(i) / std::max(1.0 - f.anbap(i), kFloor);
@@ -90,7 +90,7 @@ void pvfc(FlowState& f, const GridGeometry& g, const DerCoef& coef_b, int limite
   }
 
   const int ncellsD = g.ncellsD;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(ncellsD))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(ncellsD))
   for (int i = 1; i <= ncellsD; ++i) {
     f.p(i) += pu.pres_relax * f.pp(i);
     f.pp(i) *= pu.pres_corr_fac;
@@ -118,7 +118,7 @@ void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>&
   interp_scal_cell2face(g, c2f, f.iwet, skewness_correction, f.p, face_wet_side, f.pk);
   const bool mesh = g.nfaces > 0;
   const int ncells = g.ncells;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(ncells))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(ncells))
   for (int i = 1; i <= ncells; ++i) {
     double sx = 0.0;
     double sy = 0.0;
@@ -149,7 +149,7 @@ void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>&
   // triangle along its wall). Interior faces are not held between the two centres' levels, which
   // would undo the reconstruction for a linear level on a skewed pair.
   if (!mesh) return;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(ncells))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(ncells))
   for (int i = 1; i <= ncells; ++i) {
     if (g.ncface(i) != 3 || f.iwet(i) != 1) continue;
     double sx = 0.0;
@@ -175,7 +175,7 @@ void velface_eta(FlowState& f, const GridGeometry& g, const FlowLinks& links, do
                  double hmin, Diag& d) {
   const bool mesh = g.nfaces > 0;
   const int ncells = g.ncells;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(ncells))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(ncells))
   for (int i = 1; i <= ncells; ++i) {
     for (int k = 1; k <= g.ncface(i); ++k) f.facevel(k, i) = f.visk(k, i);
     if (!(f.h(i) > hmin && f.iwet(i) == 1)) {

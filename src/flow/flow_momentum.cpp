@@ -26,7 +26,7 @@ void flow_srcsnk_static(FlowState& f, const GridGeometry& g, const TimeScheme& t
   const bool three = ts.time_levels == 2;
   const double b = ts.b;
   const double c = ts.c;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncells))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(g.ncells))
   for (int i = 1; i <= g.ncells; ++i) {
     const double A = g.areap(i);
     const double h2 = three ? f.h2(i) : 0.0;
@@ -53,7 +53,7 @@ void coeffsourcesink_uv(FlowState& f, const GridGeometry& g, ConvFn weight, cons
   const bool friction = !fr.cfrict.empty() && !fr.uelwc.empty();
   const bool slope = !fr.fric_aux_a.empty();
   const bool forced = fo.momentum;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncells))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(g.ncells))
   for (int i = 1; i <= g.ncells; ++i) {
     const double A = g.areap(i);
     const double hA = f.h(i) * A;

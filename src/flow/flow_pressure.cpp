@@ -25,9 +25,9 @@ void skewness_source(FlowState& f, const GridGeometry& g, Array2<double>& skewco
   auto clear = [&](int i) {
     for (int k = 1; k <= g.ncface(i); ++k) skewcor(k, i) = 0.0;
   };
-#pragma omp parallel for schedule(static) num_threads(loop_threads(njoint))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(njoint))
   for (int n = 1; n <= njoint; ++n) clear(g.idcelljoint(n));
-#pragma omp parallel for schedule(static) num_threads(loop_threads(npoly))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(npoly))
   for (int i = 1; i <= npoly; ++i) clear(i);
 
   flow_internal::skew_faces(f, g, [&](int k, int i, double c) {
@@ -40,9 +40,9 @@ void skewness_source(FlowState& f, const GridGeometry& g, Array2<double>& skewco
     for (int k = 1; k <= g.ncface(i); ++k) s += skewcor(k, i);
     f.su(i) += kSkewFactor * s;
   };
-#pragma omp parallel for schedule(static) num_threads(loop_threads(njoint))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(njoint))
   for (int n = 1; n <= njoint; ++n) add(g.idcelljoint(n));
-#pragma omp parallel for schedule(static) num_threads(loop_threads(npoly))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(npoly))
   for (int i = 1; i <= npoly; ++i) add(i);
 }
 
@@ -54,7 +54,7 @@ void coefsourcesink_pp(FlowState& f, const GridGeometry& g, const Array2<double>
                        Array2<double>& skewcor) {
   const int ncells = g.ncells;
   const double alpha = pe.vel_relax;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(ncells))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(ncells))
   for (int i = 1; i <= ncells; ++i) {
     double S = 0.0;
     for (int k = 1; k <= g.ncface(i); ++k) S += f.acoef(k, i);
@@ -66,7 +66,7 @@ void coefsourcesink_pp(FlowState& f, const GridGeometry& g, const Array2<double>
     f.vhat(i) = wet * (f.v(i) + f.dap(i) * f.dpy(i) * f.h(i));
   }
 
-#pragma omp parallel for schedule(static) num_threads(loop_threads(ncells))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(ncells))
   for (int i = 1; i <= ncells; ++i) {
     for (int j = 1; j <= g.nface_sel(i); ++j) {
       const int k = g.kface_sel(j, i);
@@ -98,7 +98,7 @@ void coefsourcesink_pp(FlowState& f, const GridGeometry& g, const Array2<double>
 
   const double ca = ts.a;
   const bool mass = fo.mass;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(ncells))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(ncells))
   for (int i = 1; i <= ncells; ++i) {
     double out = 0.0;
     for (int k = 1; k <= g.ncface(i); ++k) out += f.flux(k, i);

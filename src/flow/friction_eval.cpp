@@ -154,7 +154,7 @@ void fric_eval(FricState& fr, const FricSettings& s, const HydroSettings& hs, Fl
   const int n = g.ncells;
   const double grav = hs.grav;
 
-#pragma omp parallel for schedule(static) num_threads(loop_threads(n))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(n))
   for (int i = 1; i <= n; ++i) {
     const double h = f.h(i);
     switch (s.bottom_roughness_method) {
@@ -184,7 +184,7 @@ void fric_eval(FricState& fr, const FricSettings& s, const HydroSettings& hs, Fl
 
   if (s.bed_slope_friction_factor && in.morph_during_ramp_calc) {
     KAV_CHECK(g.dzbx.size() >= n && g.dzby.size() >= n);
-#pragma omp parallel for schedule(static) num_threads(loop_threads(n))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(n))
     for (int i = 1; i <= n; ++i) {
       fr.fric_aux_a(i) = std::sqrt(1.0 + g.dzbx(i) * g.dzbx(i) + g.dzby(i) * g.dzby(i));
     }
@@ -196,7 +196,7 @@ void fric_eval(FricState& fr, const FricSettings& s, const HydroSettings& hs, Fl
     KAV_CHECK(quad ? in.worb != nullptr
                    : in.worbrep != nullptr && in.wper != nullptr && in.wang != nullptr);
   }
-#pragma omp parallel for schedule(static) num_threads(loop_threads(n))
+#pragma omp parallel for schedule(guided) num_threads(loop_threads(n))
   for (int i = 1; i <= n; ++i) {
     BedStress b;
     if (!in.waves) {

@@ -9,7 +9,9 @@
 //
 // Only loops whose result does not depend on how the items are shared take it (each item
 // written by its own iteration, no sums across items): there the thread count changes the time,
-// never a bit of the result.
+// never a bit of the result. The flow step's heavy loops of this kind share their items guided,
+// not in fixed blocks: the cores of a virtual machine do not run at one speed, and a loop cut in
+// equal blocks waits for the slowest core.
 #include <omp.h>
 
 #include <algorithm>

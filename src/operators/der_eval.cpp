@@ -57,7 +57,7 @@ void evaluate(const GridGeometry& g, const DerCoef& coef, std::span<Field> field
   const int ncells = g.ncells;
 #pragma omp parallel num_threads(loop_threads(ncells))
   {
-#pragma omp for schedule(static)
+#pragma omp for schedule(guided)
     for (int i = 1; i <= ncells; ++i) {
       for (Field& f : fields) {
         (*f.dy)(i) = sum_y(coef, i, *f.phi);
@@ -65,12 +65,12 @@ void evaluate(const GridGeometry& g, const DerCoef& coef, std::span<Field> field
       }
     }
     if (recon) {
-#pragma omp for schedule(static)
+#pragma omp for schedule(guided)
       for (int j = 1; j <= g.ncells_joint; ++j) {
         const int i = g.idcelljoint(j);
         for (Field& f : fields) recon_joint(coef, i, f.gx_old, f.gy_old, (*f.dx)(i), (*f.dy)(i));
       }
-#pragma omp for schedule(static)
+#pragma omp for schedule(guided)
       for (int i = 1; i <= g.nfaces; ++i) {
         for (Field& f : fields) recon_mesh(coef, i, f.gx_old, f.gy_old, (*f.dx)(i), (*f.dy)(i));
       }
@@ -119,14 +119,14 @@ void der_grad_eval_recon(const GridGeometry& g, const DerCoef& coef, int limiter
   const int njoint = g.ncells_joint;
 #pragma omp parallel num_threads(loop_threads(njoint))
   {
-#pragma omp for schedule(static)
+#pragma omp for schedule(guided)
     for (int j = 1; j <= njoint; ++j) {
       const int i = g.idcelljoint(j);
       dphix(i) = sum_x(coef, i, phi);
       dphiy(i) = sum_y(coef, i, phi);
     }
     if (recon) {
-#pragma omp for schedule(static)
+#pragma omp for schedule(guided)
       for (int j = 1; j <= njoint; ++j) {
         const int i = g.idcelljoint(j);
         recon_joint(coef, i, gx_old, gy_old, dphix(i), dphiy(i));

@@ -3,6 +3,7 @@
 // the sources and sinks on the diagonal.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "wave_model/wave_prop.h"
 #include "waves/wave_formulas.h"
@@ -135,6 +136,16 @@ int wave_column_assemble(WaveModel& w, int i, int j1, int j2, double f, double d
 
   const auto& dn = w.wave_depth_node;
   const WaveDirTable& dirs = wave_dir_table(w);
+  // Each bin's direction for the wind terms, and with one wind direction for every cell, the
+  // cosine of its angle to the wind, made once for the call.
+  auto bin_dir = [&](int d) {
+    double phid = d * dth - w.wave_half_pi;
+    if (o.iview > 0) phid -= 0.5 * dth;
+    return phid;
+  };
+  std::vector<double> cos_to_wind;
+  if (w.wave_wind_on <= 0)
+    for (int d = kf; d <= kl; ++d) cos_to_wind.push_back(std::cos(w.wave_in_dir - bin_dir(d)));
   auto cidx = [&](int m, int side, int d) {
     return static_cast<size_t>((m * 2 + side - 1) * nb + (d - kf));
   };
@@ -161,7 +172,11 @@ int wave_column_assemble(WaveModel& w, int i, int j1, int j2, double f, double d
     // The dispersion relation's direction-free part. Where the current does not count (none, or
     // across the bin), both edges of a bin carry the wave without current, and so do their
     // terms, made here once for the cell.
-    const WaveDispersionPoint pt = wave_dispersion_point(h0, U, V, om);
+    const WaveDispersionPoint& kept = p.row_point[static_cast<size_t>(j)];
+    const WaveDispersionPoint pt =
+        WaveDispersionMemo::same({h0, U, V, om}, {kept.h, kept.u, kept.v, kept.omega})
+            ? kept
+            : wave_dispersion_point(h0, U, V, om);
     EdgeTerms still;
     double still_sinh_2kha = 0.0, still_cosh_2kha = 0.0;
     if (pt.still_usable) {
@@ -216,6 +231,17 @@ int wave_column_assemble(WaveModel& w, int i, int j1, int j2, double f, double d
     const double fgrav = grav ? std::tanh(5.0 * f * hrow * hrow) *
                                     std::tanh(std::sqrt(g * hrow) / (u10 + 0.01)) / dth
                               : 1.0 / dth;
+    // The row's factors of the wind terms that do not depend on the bin.
+    const double wc_damp = w.wave_march_flag == 0 ? 1.0 + 5.0 * std::tanh(w.wave_hinc(j)) : 1.0;
+    const bool wind_growth = w.wave_march_flag == 0 && u10 >= 0.1;
+    double shallow_u = 1.0, pdir_cos = 0.0, growth_div = 1.0;
+    if (wind_growth) {
+      if (h < 5.0) shallow_u = 2.0 - std::tanh(0.5 * h);
+      if (i >= 2) {
+        pdir_cos = std::cos(0.5 * (p.row_pdir(j) - phi));
+        growth_div = (1.0 - std::tanh(h / 5.0)) * 0.5 + 0.8 + 3.0 * std::tanh(w.wave_hinc(j));
+      }
+    }
 
     WaveKinematics kpl_prev;  // the upper edge of the bin before
     for (int d = kf; d <= kl; ++d) {
@@ -256,27 +282,27 @@ int wave_column_assemble(WaveModel& w, int i, int j1, int j2, double f, double d
       const double Dth = kp * ka * cga / (dth * dth);
 
       // Sources and sinks.
-      double phid = d * dth - w.wave_half_pi;
-      if (o.iview > 0) phid -= 0.5 * dth;
+      const double phid = bin_dir(d);
+      const double cos_wind =
+          cos_to_wind.empty() ? std::cos(phi - phid) : cos_to_wind[static_cast<size_t>(d - kf)];
       double n0 = p.col_spec(j, d);
       const double x = n0 > 0.0 ? 2.0 * std::sqrt(n0 * om) / clo : 0.0;
+      // pow(0, 1.5) is +0: the call is spared where the bin holds nothing.
       double wc = cglo * pw *
                   std::min(2.0, (1.0 + 0.3 * u10) /
-                                    std::sqrt(u10 * u10 + 2.0 * u10 * cglo * std::cos(phi - phid) +
+                                    std::sqrt(u10 * u10 + 2.0 * u10 * cglo * cos_wind +
                                               cglo * cglo + 0.1)) /
-                  et.tanh_kha * std::pow(x, 1.5);
-      if (w.wave_march_flag == 0) wc /= 1.0 + 5.0 * std::tanh(w.wave_hinc(j));
+                  et.tanh_kha * (x == 0.0 ? 0.0 : std::pow(x, 1.5));
+      if (w.wave_march_flag == 0) wc /= wc_damp;
       double G = 0.0;
-      if (w.wave_march_flag == 0 && u10 >= 0.1) {
-        double u = ur * std::cos(phi - phid) - cglo;
-        if (h < 5.0) u *= 2.0 - std::tanh(0.5 * h);
+      if (wind_growth) {
+        double u = ur * cos_wind - cglo;
+        if (h < 5.0) u *= shallow_u;
         u = std::max(0.0, u);
         if (o.nonln == 1) u = std::max(1.0, u);
         const double q = u10 > cglo ? u10 / cglo : 1.0;
         G = awr * u * std::log10(q) / q;
-        if (i >= 2)
-          G *= std::pow(std::cos(0.5 * (p.row_pdir(j) - phi)) * std::cos(0.5 * (phi - phid)), 10) /
-               ((1.0 - std::tanh(h / 5.0)) * 0.5 + 0.8 + 3.0 * std::tanh(w.wave_hinc(j)));
+        if (i >= 2) G *= std::pow(pdir_cos * std::cos(0.5 * (phi - phid)), 10) / growth_div;
         // No target spectrum, no floor.
         if (pinv > 0.0) {
           double fl = u * w.wave_wind_weight(d) / q / pinv * gd;

@@ -144,7 +144,7 @@ void wave_column_solve(WaveModel& w, int i, int cap_column, Diag& d) {
         }
         r0[static_cast<size_t>(jj)] = sum;
       }
-      wave_face_celerity(w, i, j1, j2, w.wave_freq(s));
+      wave_face_celerity(w, i, j1, j2, s);
       const int n = wave_column_assemble(w, i, j1, j2, w.wave_freq(s), w.wave_df(s), s, cap_column);
       int status = 0;
       switch (w.opt.isolv) {

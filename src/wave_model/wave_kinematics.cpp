@@ -48,32 +48,40 @@ void wave_sigma_rows(WaveModel& w, int i, int j1, int j2, int s) {
   const double omega = w.wave_two_pi * w.wave_freq(s);
   const int kf = w.wave_dir_first, kl = w.wave_dir_last;
   const WaveDirTable& t = wave_dir_table(w);
-  auto at = [&](int ic, int j, bool keep_k) {
-    const double h = std::max(0.01, w.wave_depth_local(ic, j));
-    const double u = w.wave_curr_u_local(ic, j), v = w.wave_curr_v_local(ic, j);
-    const WaveDispersionPoint pt = wave_dispersion_point(h, u, v, omega);
+  auto key = [&](int ic, int j) {
+    return WaveDispersionMemo::Key{std::max(0.01, w.wave_depth_local(ic, j)),
+                                   w.wave_curr_u_local(ic, j), w.wave_curr_v_local(ic, j), omega};
+  };
+  // The previous column first: its cells are most often those the last column kept.
+  if (i > 1)
+    for (int j = j1; j <= j2; ++j) {
+      const auto k = key(i - 1, j);
+      if (p.cell_memo.holds(j, s, k)) {
+        for (int d = kf; d <= kl; ++d) p.sigma_prev(j, d) = p.cell_memo.first(j, s, d);
+        continue;
+      }
+      const WaveDispersionPoint pt = wave_dispersion_point(k[0], k[1], k[2], omega);
+      for (int d = kf; d <= kl; ++d) p.sigma_prev(j, d) = at_bin(pt, w, t, d).sigma;
+    }
+  for (int j = j1; j <= j2; ++j) {
+    const auto k = key(i, j);
+    const WaveDispersionPoint& pt = p.row_point[static_cast<size_t>(j)] =
+        wave_dispersion_point(k[0], k[1], k[2], omega);
     for (int d = kf; d <= kl; ++d) {
       const WaveKinematics r = at_bin(pt, w, t, d);
-      if (keep_k) {
-        p.sigma_cur(j, d) = r.sigma;
-        p.k(j, s, d) = r.k;
-      } else {
-        p.sigma_prev(j, d) = r.sigma;
-      }
+      p.sigma_cur(j, d) = r.sigma;
+      p.k(j, s, d) = r.k;
+      p.cell_memo.first(j, s, d) = r.sigma;
     }
-  };
-  for (int j = j1; j <= j2; ++j) at(i, j, true);
-  for (int j = j1; j <= j2; ++j) {
+    p.cell_memo.keep(j, s, k);
     if (i == 1)
       for (int d = kf; d <= kl; ++d) p.sigma_prev(j, d) = p.sigma_cur(j, d);
-    else
-      at(i - 1, j, false);
   }
 }
 
-void wave_face_celerity(WaveModel& w, int i, int j1, int j2, double f) {
+void wave_face_celerity(WaveModel& w, int i, int j1, int j2, int s) {
   WaveProp& p = w.prop;
-  const double omega = w.wave_two_pi * f;
+  const double omega = w.wave_two_pi * w.wave_freq(s);
   const int kf = w.wave_dir_first, kl = w.wave_dir_last, nb = kl - kf + 1;
   const int n = j2 - j1 + 1;
   p.node_c.assign(static_cast<size_t>((n + 1) * 2 * nb), 0.0);
@@ -82,15 +90,25 @@ void wave_face_celerity(WaveModel& w, int i, int j1, int j2, double f) {
     return static_cast<size_t>((m * 2 + side - 1) * nb + (d - kf));
   };
   const WaveDirTable& t = wave_dir_table(w);
+  // A corner's speeds, taken from the memo when the column before solved the same corner (its
+  // right side is this column's left) and kept there for the column after.
   auto corner = [&](int ic, int jc, int m, int side) {
-    const double h = std::max(0.01, w.wave_depth_node(ic, jc));
-    const WaveDispersionPoint pt =
-        wave_dispersion_point(h, p.node_u(ic, jc), p.node_v(ic, jc), omega);
+    const WaveDispersionMemo::Key k{std::max(0.01, w.wave_depth_node(ic, jc)), p.node_u(ic, jc),
+                                    p.node_v(ic, jc), omega};
+    if (p.node_memo.holds(jc, s, k)) {
+      for (int d = kf; d <= kl; ++d) {
+        p.node_c[idx(m, side, d)] = p.node_memo.first(jc, s, d);
+        p.node_cg[idx(m, side, d)] = p.node_memo.second(jc, s, d);
+      }
+      return;
+    }
+    const WaveDispersionPoint pt = wave_dispersion_point(k[0], k[1], k[2], omega);
     for (int d = kf; d <= kl; ++d) {
       const WaveKinematics r = at_bin(pt, w, t, d);
-      p.node_c[idx(m, side, d)] = r.c;
-      p.node_cg[idx(m, side, d)] = r.cg;
+      p.node_c[idx(m, side, d)] = p.node_memo.first(jc, s, d) = r.c;
+      p.node_cg[idx(m, side, d)] = p.node_memo.second(jc, s, d) = r.cg;
     }
+    p.node_memo.keep(jc, s, k);
   };
   corner(i, j1, 0, 1);
   corner(i + 1, j1, 0, 2);

@@ -29,6 +29,9 @@ void allocate(WaveModel& w) {
                   &p.row_depth, &p.row_slope, &p.row_len, &p.row_c, &p.row_sigma})
     a->resize(nr + 2, 0.0);
   for (auto* a : {&p.col_spec, &p.sigma_cur, &p.sigma_prev}) a->resize(nr + 2, nb + 1, 0.0);
+  p.cell_memo.resize(nr + 1, nf, nb);
+  p.node_memo.resize(nr + 2, nf, nb);
+  p.row_point.assign(static_cast<size_t>(nr + 2), WaveDispersionPoint{});
   for (auto* a : {&p.node_u, &p.node_v, &p.sxx, &p.syy, &p.sxy, &p.flux_x, &p.flux_y, &p.setup,
                   &p.dsxx_dx, &p.dsxy_dx, &p.dsxy_dy, &p.dsyy_dy})
     if (a->dim1() != n) a->resize(n, n, 0.0);

@@ -34,10 +34,11 @@ namespace kav {
 const WaveDirTable& wave_dir_table(WaveModel& w);
 
 // Intrinsic frequencies of the stretch j1..j2 of column i at frequency s (current and previous
-// column) and the wave numbers of the current column.
+// column) and the wave numbers of the current column; keeps each row's direction-free part of the
+// relation in prop.row_point for the assembly.
 void wave_sigma_rows(WaveModel& w, int i, int j1, int j2, int s);
 // Corner speeds of the stretch and the representative wave of each of its rows.
-void wave_face_celerity(WaveModel& w, int i, int j1, int j2, double f);
+void wave_face_celerity(WaveModel& w, int i, int j1, int j2, int s);
 
 // Breaking rate D_b (1/s) of row m (cell (i, j)) by the two breaking models; both record the
 // cell's breaking index and dissipation.

@@ -1,9 +1,12 @@
 #pragma once
 // The propagation's own state: the column being marched, the column system and the fields that
 // only the march and its forcing step write. Part of `WaveModel` (member `prop`).
+#include <array>
+#include <cstring>
 #include <vector>
 
 #include "core/array.h"
+#include "waves/wave_formulas.h"
 
 namespace kav {
 
@@ -41,6 +44,9 @@ struct WaveSystem {
   int n = 0;
   std::vector<double> coef, rhs, sol;
   std::vector<int> nbr;
+  // The point sweeps' list of each row's neighbours (row r: link_start[r] to link_start[r+1]-1).
+  std::vector<int> link_start, link_q;
+  std::vector<double> link_c;
   void reserve(int nmax) {
     const auto m = static_cast<size_t>(nmax + 1);
     if (rhs.size() >= m) return;
@@ -73,6 +79,44 @@ struct WaveDirTable {
   std::vector<char> hi_is_next_lo;
 };
 
+// What the dispersion relation gave at every bin for one point's inputs (depth, current, angular
+// frequency), kept per row and frequency: the march meets each cell again as the next column's
+// upstream cell, and each corner again as the next column's left corner. A point is reused only
+// when its inputs are those of the kept answer to the bit, so the answer is the same bits.
+class WaveDispersionMemo {
+ public:
+  using Key = std::array<double, 4>;
+  void resize(int rows, int nf, int nd) {
+    first.resize(rows, nf, nd);
+    second.resize(rows, nf, nd);
+    nf_ = nf;
+    keys_.assign(static_cast<size_t>(rows + 1) * static_cast<size_t>(nf + 1), Key{});
+    set_.assign(keys_.size(), 0);
+  }
+  // Equal to the bit (a -0.0 is not a 0.0 to atan2).
+  static bool same(const Key& a, const Key& b) {
+    return std::memcmp(a.data(), b.data(), sizeof(Key)) == 0;
+  }
+  bool holds(int j, int s, const Key& k) const {
+    const size_t i = slot(j, s);
+    return set_[i] != 0 && same(keys_[i], k);
+  }
+  void keep(int j, int s, const Key& k) {
+    const size_t i = slot(j, s);
+    keys_[i] = k;
+    set_[i] = 1;
+  }
+  WaveColumnField first, second;  // per bin: what the caller keeps (sigma; or c and cg)
+
+ private:
+  size_t slot(int j, int s) const {
+    return static_cast<size_t>(j) * static_cast<size_t>(nf_ + 1) + static_cast<size_t>(s);
+  }
+  int nf_ = 0;
+  std::vector<Key> keys_;
+  std::vector<char> set_;
+};
+
 struct WaveProp {
   // The column being marched and the last solved column (energy per bin, m^2).
   WaveColumnField energy, energy_prev, k;
@@ -82,6 +126,10 @@ struct WaveProp {
   // Corner speeds of a stretch: (corner row 0..n, side 1..2, bin) flattened.
   std::vector<double> node_c, node_cg;
   WaveDirTable dirs;
+  // The cells' intrinsic frequencies (first) and the corners' speeds (first c, second cg), and
+  // the direction-free part of each row's cell of the stretch being assembled.
+  WaveDispersionMemo cell_memo, node_memo;
+  std::vector<WaveDispersionPoint> row_point;
   // The representative wave of each row of a stretch.
   Array1<double> row_depth, row_slope, row_len, row_c, row_sigma;
   WaveSystem sys;

@@ -36,17 +36,37 @@ void transfer(WaveModel& w, std::vector<double>& x, int j1, int j2) {
     }
 }
 
+// The neighbours a point sweep reads, row by row: the slots 2..5 whose coefficient counts (not
+// below 1e-4) and whose variable is another variable of the system, in slot order. They stay the
+// same through a solve, so the sweeps read them from this list and not from the five slots.
+void point_links(WaveSystem& s, int n) {
+  s.link_start.resize(static_cast<size_t>(n) + 2);
+  s.link_c.resize(4 * static_cast<size_t>(n));
+  s.link_q.resize(4 * static_cast<size_t>(n));
+  int e = 0;
+  for (int r = 1; r <= n; ++r) {
+    s.link_start[static_cast<size_t>(r)] = e;
+    for (int k = 2; k <= 5; ++k) {
+      const double c = s.a(k, r);
+      const int q = s.q(k, r);
+      if (std::abs(c) < 1e-4 || q == r || q < 1 || q > n) continue;
+      s.link_c[static_cast<size_t>(e)] = c;
+      s.link_q[static_cast<size_t>(e)] = q;
+      ++e;
+    }
+  }
+  s.link_start[static_cast<size_t>(n) + 1] = e;
+}
+
 // One row of a point sweep; returns the new value (the row must not be skipped).
-double point_row(const WaveSystem& s, const std::vector<double>& x, int r, int n) {
+double point_row(const WaveSystem& s, const std::vector<double>& x, int r) {
   double sum = 0.0;
-  for (int k = 2; k <= 5; ++k) {
-    const double c = s.a(k, r);
-    const int q = s.q(k, r);
-    if (std::abs(c) < 1e-4 || q == r || q < 1 || q > n) continue;
-    const double xq = x[static_cast<size_t>(q)];
+  const int e1 = s.link_start[static_cast<size_t>(r) + 1];
+  for (int e = s.link_start[static_cast<size_t>(r)]; e < e1; ++e) {
+    const double xq = x[static_cast<size_t>(s.link_q[static_cast<size_t>(e)])];
     if (xq <= 1e-18) continue;
     if (std::abs(sum) > 100.0) sum = 0.0;
-    sum += c * xq;
+    sum += s.link_c[static_cast<size_t>(e)] * xq;
   }
   return (s.rhs[static_cast<size_t>(r)] - sum) / s.a(1, r);
 }
@@ -67,10 +87,10 @@ bool point_start(WaveSystem& s, int n, double& threshold) {
 }
 
 // Updates row r in place; returns its change measure (or the lowest value when not measured).
-double update(WaveSystem& s, int r, int n, double threshold) {
+double update(WaveSystem& s, int r, double threshold) {
   auto& x = s.sol;
   const double old = x[static_cast<size_t>(r)];
-  const double nw = point_row(s, x, r, n);
+  const double nw = point_row(s, x, r);
   x[static_cast<size_t>(r)] = nw;
   // A value that is no longer finite never converges.
   if (!std::isfinite(nw)) return std::numeric_limits<double>::infinity();
@@ -109,34 +129,76 @@ int wave_solve_gsr(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
   int bad = 0;
   for (int r = 1; r <= n; ++r)
     if (std::abs(s.a(1, r)) >= 1e-4 && s.q(1, r) != r) bad = 1;
+  point_links(s, n);
   const auto groups = colours(s, n, nb);
   const int threads = n >= w.prop.par_min ? std::max(1, w.prop.threads) : 1;
   double c = 100.0;
   int l = 0;
-  while (!(c <= lim.tol)) {
-    if (l >= lim.sweeps) break;
-    ++l;
-    w.prop.sweep_rows += n;
-    c = -std::numeric_limits<double>::max();
-    if (groups.empty()) {
-      for (int r = 1; r <= n; ++r)
-        if (std::abs(s.a(1, r)) >= 1e-4) c = std::max(c, update(s, r, n, t));
-    } else {
-      // Each colour reads only the other; the barrier between the two loops keeps them apart.
-#pragma omp parallel num_threads(threads) reduction(max : c)
-      for (const auto& group : groups) {
-        const auto m = static_cast<int>(group.size());
-#pragma omp for schedule(static)
-        for (int q = 0; q < m; ++q) {
-          const int r = group[static_cast<size_t>(q)];
-          if (std::abs(s.a(1, r)) >= 1e-4) c = std::max(c, update(s, r, n, t));
-        }
+  // Whether to sweep again: not converged, sweeps left, and the first sweep has not shown a
+  // slot 1 that names another variable.
+  auto again = [&] { return !(c <= lim.tol) && l < lim.sweeps && !(bad && l >= 1); };
+  auto colour_sweep = [&](const std::vector<int>& group, double& cmax) {
+    for (const int r : group)
+      if (std::abs(s.a(1, r)) >= 1e-4) cmax = std::max(cmax, update(s, r, t));
+  };
+  if (groups.empty() || threads == 1) {
+    while (again()) {
+      ++l;
+      w.prop.sweep_rows += n;
+      c = -std::numeric_limits<double>::max();
+      if (groups.empty()) {
+        for (int r = 1; r <= n; ++r)
+          if (std::abs(s.a(1, r)) >= 1e-4) c = std::max(c, update(s, r, t));
+      } else {
+        for (const auto& group : groups) colour_sweep(group, c);
       }
     }
-    if (bad) {
-      diag_screen(d, " GSR TYPE 1:" + list_int(i));
-      return 1;
+  } else {
+    // One team for every sweep of the system, with two barriers a sweep: one between the
+    // colours (each reads only the other) and one before the convergence test. Every thread
+    // takes the same decision from the same shared change. The changes are gathered with max,
+    // the same whatever thread finds them, into two accumulators in turn: the one of the next
+    // sweep is reset after the barrier between the colours, when every thread has read it as
+    // the sweep before's result.
+    constexpr double lowest = -std::numeric_limits<double>::max();
+    double acc[2] = {lowest, lowest};
+#pragma omp parallel num_threads(threads)
+    {
+      int lt = 0;
+      double ct = 100.0;
+      while (!(ct <= lim.tol) && lt < lim.sweeps && !(bad && lt >= 1)) {
+        ++lt;
+        const int a = lt % 2;
+        double cmax = lowest;
+        const auto m0 = static_cast<int>(groups[0].size()), m1 = static_cast<int>(groups[1].size());
+#pragma omp for schedule(static)
+        for (int q = 0; q < m0; ++q) {
+          const int r = groups[0][static_cast<size_t>(q)];
+          if (std::abs(s.a(1, r)) >= 1e-4) cmax = std::max(cmax, update(s, r, t));
+        }
+#pragma omp master
+        acc[1 - a] = lowest;
+#pragma omp for schedule(static) nowait
+        for (int q = 0; q < m1; ++q) {
+          const int r = groups[1][static_cast<size_t>(q)];
+          if (std::abs(s.a(1, r)) >= 1e-4) cmax = std::max(cmax, update(s, r, t));
+        }
+#pragma omp critical(wave_gsr_change)
+        acc[a] = std::max(acc[a], cmax);
+#pragma omp barrier
+        ct = acc[a];
+      }
+#pragma omp master
+      {
+        l = lt;
+        c = ct;
+        w.prop.sweep_rows += static_cast<long long>(n) * lt;
+      }
     }
+  }
+  if (bad && l >= 1) {
+    diag_screen(d, " GSR TYPE 1:" + list_int(i));
+    return 1;
   }
   // A solve that meets the tolerance on its last permitted sweep has converged.
   if (!(c <= lim.tol)) {
@@ -155,6 +217,7 @@ int wave_solve_gsm(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
     transfer(w, s.sol, j1, j2);
     return 0;
   }
+  point_links(s, n);
   int l = 0;
   for (;;) {
     ++l;
@@ -166,7 +229,7 @@ int wave_solve_gsm(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
         diag_screen(d, " GSM TYPE 1:" + list_int(i));
         return 1;
       }
-      c = std::max(c, update(s, r, n, t));
+      c = std::max(c, update(s, r, t));
     }
     if (c <= lim.tol) break;
     if (l >= lim.sweeps || !std::isfinite(c)) {

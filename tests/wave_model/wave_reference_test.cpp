@@ -1,8 +1,9 @@
 // The wave model's march over a small plane beach, without and with a current, with run-up cells
 // past the shoreline and a wall that reflects the waves back, gives exactly the fields stored in
 // data/wave_reference.txt. The file was written by the program before the dispersion relation's
-// work was shared between directions: a change of speed that alters any result in its last bit
-// shows here. The runs use one thread.
+// work was shared between directions (the wind cases before the per-row wind factors were made
+// once per row): a change of speed that alters any result in its last bit shows here. The runs
+// use one thread.
 //
 // To write the file anew (only after a change that is meant to alter the results), run the test
 // with KAV_WRITE_WAVE_REFERENCE=1 in the environment.
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -31,8 +33,11 @@ constexpr int kCols = 24, kRows = 6;
 // A 1:67 beach of 10 m cells from 3 m down to dry land at column 21, three frequencies over
 // seven bins, bed friction, the nonlinear transfer, run-up cells on the first three dry columns
 // and a reflecting last wet column; with a current, one that varies over the cells and is nil
-// in one row, so that both kinds of cell meet in one column.
-std::unique_ptr<PropCase> beach(bool current) {
+// in one row, so that both kinds of cell meet in one column. The wind cases add wind growth:
+// one wind over every cell ("wind"), or a wind of their own on the upper rows with the current
+// ("cell-wind").
+std::unique_ptr<PropCase> beach(const std::string& name) {
+  const bool current = name == "current" || name == "cell-wind";
   auto c = std::make_unique<PropCase>(kCols, kRows, 10.0, 10.0,
                                       [](int i, int) { return 3.0 - 0.15 * (i - 1); });
   c->spectrum({0.08, 0.1, 0.125}, 0.02, 35, 18, 2, 0.8);
@@ -59,6 +64,22 @@ std::unique_ptr<PropCase> beach(bool current) {
   w.opt.irs = 2;
   w.opt.nonln = 1;
   w.opt.iarkr = 1;
+  if (name == "wind" || name == "cell-wind") {
+    w.wave_in_value = 12.0;
+    w.wave_in_dir = 0.3;
+    w.wave_in_aux = 0.9 * 9.806 / 12.0;
+    for (int d = 1; d <= 35; ++d)
+      w.wave_wind_weight(d) = 9.806 * 2.666e-4 / std::numbers::pi *
+                              std::pow(std::cos(w.wave_dir_angle(d) / 2.0), 4);
+    if (name == "cell-wind") {
+      w.wave_wind_on = 1;
+      for (int i = 1; i <= kCols + 1; ++i)
+        for (int j = 4; j <= kRows; ++j) {
+          w.wave_wind_u(i, j) = 10.0;
+          w.wave_wind_v(i, j) = 0.2 * j;
+        }
+    }
+  }
   w.refl_bwd_count = kRows;
   w.refl_bwd_coef.assign(static_cast<size_t>(kRows), 0.6);
   for (int j = 1; j <= kRows; ++j) {
@@ -70,8 +91,8 @@ std::unique_ptr<PropCase> beach(bool current) {
 }
 
 // Every field the march leaves, cell by cell.
-std::vector<double> run(bool current) {
-  auto c = beach(current);
+std::vector<double> run(const std::string& name) {
+  auto c = beach(name);
   c->w.prop.threads = 1;
   c->run();
   const WaveModel& w = c->w;
@@ -86,14 +107,13 @@ std::vector<double> run(bool current) {
   return v;
 }
 
-const char* const cases[] = {"still", "current"};
-
+const char* const cases[] = {"still", "current", "wind", "cell-wind"};
 
 TEST(WaveReference, ThePlaneBeachGivesTheStoredFieldsToTheBit) {
   if (std::getenv("KAV_WRITE_WAVE_REFERENCE")) {
     std::ofstream out(reference_file);
     for (const char* name : cases) {
-      const std::vector<double> v = run(std::string(name) == "current");
+      const std::vector<double> v = run(name);
       testing::write_reference_case(out, name, v);
     }
     GTEST_SKIP() << "wrote " << reference_file;
@@ -103,7 +123,7 @@ TEST(WaveReference, ThePlaneBeachGivesTheStoredFieldsToTheBit) {
     SCOPED_TRACE(name);
     ASSERT_EQ(ref.count(name), 1u) << reference_file;
     const std::vector<double>& want = ref.at(name);
-    const std::vector<double> got = run(std::string(name) == "current");
+    const std::vector<double> got = run(name);
     ASSERT_EQ(got.size(), want.size());
     const size_t cells = static_cast<size_t>(kCols * kRows);
     // The waves must reach the shore, break, run up and come back, or the comparison shows little.
