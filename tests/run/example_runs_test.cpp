@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,15 +37,27 @@ std::vector<Record> records_of(const std::string& text) {
   return out;
 }
 
+// The example run by kav2d in a folder of its own; each file named is in the list of result files
+// written that the run ends with.
+testing::ProgramOutcome run_example(const TempDir& t, const std::string& name,
+                                    std::initializer_list<const char*> files) {
+  testing::copy_example(t, name);
+  testing::ProgramOutcome r = testing::run_kav2d(t, name + ".kvcards");
+  EXPECT_EQ(r.status, 0) << r.screen;
+  const size_t listed = r.screen.find("Result files written:");
+  EXPECT_NE(listed, std::string::npos) << r.screen;
+  if (listed == std::string::npos) return r;
+  for (const char* f : files) {
+    EXPECT_NE(r.screen.find(f, listed), std::string::npos) << f << "\n" << r.screen;
+  }
+  return r;
+}
+
 TEST(BasinExample, TheWindSetsTheWaterUpAndTheBasinSeichesWhenItDrops) {
   TempDir t;
-  testing::copy_example(t, "basin");
-  const testing::ProgramOutcome r = testing::run_kav2d(t, "basin.kvcards");
-  ASSERT_EQ(r.status, 0) << r.screen;
-  const size_t listed = r.screen.find("Result files written:");
-  ASSERT_NE(listed, std::string::npos) << r.screen;
-  for (const char* f : {"basin_wse.h5", "basin_vel.h5", "basin_eta.txt"})
-    EXPECT_NE(r.screen.find(f, listed), std::string::npos) << f << "\n" << r.screen;
+  const testing::ProgramOutcome r =
+      run_example(t, "basin", {"basin_wse.h5", "basin_vel.h5", "basin_eta.txt"});
+  ASSERT_EQ(r.status, 0);
 
   const std::vector<Record> rec = records_of(testing::read_file(t.file("basin_eta.txt")));
   ASSERT_EQ(rec.size(), 361u);  // every minute of six hours, and the start
@@ -98,13 +111,10 @@ TEST(BasinExample, TheWindSetsTheWaterUpAndTheBasinSeichesWhenItDrops) {
 
 TEST(SedimentExample, WritesItsSedimentAndBedResults) {
   TempDir t;
-  testing::copy_example(t, "sediment");
-  const testing::ProgramOutcome r = testing::run_kav2d(t, "sediment.kvcards");
-  ASSERT_EQ(r.status, 0) << r.screen;
-  const size_t listed = r.screen.find("Result files written:");
-  ASSERT_NE(listed, std::string::npos) << r.screen;
+  const testing::ProgramOutcome r =
+      run_example(t, "sediment", {"sediment_sed.h5", "sediment_morph.h5"});
+  ASSERT_EQ(r.status, 0);
   for (const char* f : {"sediment_sed.h5", "sediment_morph.h5"}) {
-    EXPECT_NE(r.screen.find(f, listed), std::string::npos) << f << "\n" << r.screen;
     EXPECT_TRUE(std::filesystem::exists(t.file(f))) << f;
   }
 }
