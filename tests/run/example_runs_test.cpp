@@ -105,8 +105,11 @@ TEST(BasinExample, TheWindSetsTheWaterUpAndTheBasinSeichesWhenItDrops) {
   EXPECT_NEAR(measured / period, 1.0, 0.15) << measured << " s against " << period << " s";
   for (size_t k = 1; k < peaks.size(); ++k) EXPECT_LT(peaks[k], peaks[k - 1]) << k;
   // At rest again before the east wind, and after it.
-  for (const Record& x : rec)
-    if ((x.hours > 3.0 && x.hours < 3.5) || x.hours > 5.9) EXPECT_LT(std::fabs(x.east), 1e-3);
+  for (const Record& x : rec) {
+    if ((x.hours > 3.0 && x.hours < 3.5) || x.hours > 5.9) {
+      EXPECT_LT(std::fabs(x.east), 1e-3) << x.hours;
+    }
+  }
 }
 
 TEST(SedimentExample, WritesItsSedimentAndBedResults) {
