@@ -1,6 +1,8 @@
 // The wave model's main sequence: the one-time start-up, or the shortcut of later steering cycles.
 #include "wave_model/wave_model.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -170,10 +172,14 @@ void wave_pass_run(WaveModel& w, const WaveRunContext& ctx, Diag& d, WavePass pr
   w.refl_fwd_on = w.opt.iark >= 1 ? 1 : 0;
   w.refl_bwd_on = w.opt.iarkr >= 1 ? 1 : 0;
   wave_prepare(w);
+  // The sweep's team: the option's thread count, or under steering the flow model's, less the
+  // cores that other work on the machine holds (a sweep waits for its slowest thread twice a
+  // pass). The count changes the time of a pass, never its result.
+  w.prop.threads =
+      step_threads(w.prop.share, ctx.run_mode == 3 ? omp_get_max_threads() : w.opt.iproc);
   wave_propagate(w, w.wave_first_shallow, d);
   if (w.opt.irs >= 1) wave_post_process(w);
   w.wave_pass_propagated = true;
-  (void)ctx;
 }
 
 void wave_model_run(WaveModel& w, const WaveRunContext& ctx, Diag& d) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/array.h"
+#include "numerics/thread_share.h"
 #include "waves/wave_formulas.h"
 
 namespace kav {
@@ -138,6 +139,7 @@ struct WaveProp {
   int brk_switch = 0;
   int peak_index = 1;
   int threads = 1;           // of the point solver's sweep
+  ThreadShare share;         // other work on the machine, seen at the last spectra
   int par_min = 4096;        // systems smaller than this are swept on one thread
   long long sweep_rows = 0;  // variables times sweeps of every solve (a measure of the work)
   // Corner currents of the local frame (built from the cell currents).

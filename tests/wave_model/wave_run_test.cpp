@@ -1,6 +1,7 @@
 // The wave model run whole: every input spectrum propagated and written, in the process and as
 // the program run in its own folder.
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "core/fatal_error.h"
 #include "core/text_utils.h"
 #include "runup_balance.h"
+#include "support/threads.h"
 #include "wave_case.h"
 
 namespace kav {
@@ -153,6 +155,22 @@ TEST(WaveRun, TheFileHoldsThePropagatedFieldsToTheirDecimals) {
   EXPECT_GT(shoaled, 50);
 }
 
+// The options' thread count reaches the sweep's team (with the team fixed, as OMP_DYNAMIC=false
+// asks), and the fields are those of one thread.
+TEST(WaveRun, TheOptionsThreadCountReachesTheSweep) {
+  const testing::TeamSetting fixed("false");
+  const int was = omp_get_max_threads();
+  RunCase one("1 !iproc\n", spec_file(kStamps), 20, 5, beach);
+  one.run();
+  RunCase four("4 !iproc\n", spec_file(kStamps), 20, 5, beach);
+  four.run();
+  omp_set_num_threads(was);  // the options set the process's count outside steering
+  EXPECT_EQ(one.w.prop.threads, 1);
+  // The options cap the count at the processors where there are two or more.
+  EXPECT_EQ(four.w.prop.threads, omp_get_num_procs() >= 2 ? std::min(4, omp_get_num_procs()) : 4);
+  EXPECT_EQ(read_file(one.t.file("wavfld")), read_file(four.t.file("wavfld")));
+}
+
 TEST(WaveRun, FirstColumnCarriesTheInputSpectrumsHeightAndPeriod) {
   RunCase c("1 0 0 0 0\n", spec_file({"1"}), 10, 5, [](int) { return 50.0; });
   c.run();
@@ -236,9 +254,11 @@ TEST(WaveRun, SetupFileHoldsTheSetupCarriedUpTheRunupSlope) {
   c.run();
   ASSERT_EQ(c.w.imod, 0);
   for (int j = 1; j <= nj; ++j)
-    for (int i = 1; i <= ni; ++i)
-      if (listed(i, j))
+    for (int i = 1; i <= ni; ++i) {
+      if (listed(i, j)) {
         EXPECT_NEAR(at(S, i, j), c.w.prop.setup(i, j), 0.0005 + 1e-9) << i << ", " << j;
+      }
+    }
   // The automatic search (irunup 1) finds the same cells on the land of the grid, so the program
   // writes the same set-up without the structure file's list.
   RunCase a("1 !iprp\n0 !icur\n1 !ibre\n1 !irs\n0 !kout\n1 !irunu\n", spec_file({"1"}), ni, nj,
