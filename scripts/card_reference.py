@@ -47,8 +47,12 @@ READERS = [
 NAME = r'"([A-Z0-9][A-Z0-9_\-]*)"'
 
 
+DEFAULT_NOTE = re.compile(r"//\s*Card default:\s*")
+
+
 def strip_comments(text):
-    """The text with // comments blanked, string literals kept."""
+    """The text with // comments blanked, string literals kept, and the notes "// Card default:"
+    (the default of the card whose branch holds the note) kept."""
     out = []
     i, n = 0, len(text)
     while i < n:
@@ -67,7 +71,14 @@ def strip_comments(text):
             i = j + 1
         elif text.startswith("//", i):
             j = text.find("\n", i)
-            i = n if j < 0 else j
+            j = n if j < 0 else j
+            if DEFAULT_NOTE.match(text, i):
+                # kept: a branch's note of its card's default, with the lines that go on with it
+                more = re.compile(r"\n\s*//\s{3,}\S[^\n]*")
+                while more.match(text, j):
+                    j = more.match(text, j).end()
+                out.append(text[i:j])
+            i = j
         else:
             out.append(ch)
             i += 1
@@ -323,11 +334,17 @@ def groups_of(path):
     for m in re.finditer(r"c\.name\.(rfind|starts_with)\(" + NAME, text):
         out.append((m.start(), [m.group(2)], text[m.end():m.end() + 700], ""))
     out.sort(key=lambda g: g[0])
+    # The parameters of the function each branch stands in (`HydroSettings& s`): which struct
+    # a member read into `s.grav` belongs to.
+    heads = [(m.start(), dict((v, t) for t, v in
+                              re.findall(r"(\w+)\s*&\s*(\w+)\s*(?:,|$)", m.group(1))))
+             for m in re.finditer(r"^[\w:<>&*, ]*?\b\w+\(([^)]*)\)\s*(?:const\s*)?\{", text, re.M)]
     # A branch ends where the next card's test begins.
     cut = []
     for k, (pos, names, window, row) in enumerate(out):
         nxt = re.search(r"c\.is\(|is_any\(c|any_of\(c|\} else", window)
-        cut.append((names, window[:nxt.start()] if nxt else window, row))
+        params = next((h for at, h in reversed(heads) if at < pos), {})
+        cut.append((names, window[:nxt.start()] if nxt else window, row, params))
     return cut, functions(text)
 
 
@@ -386,24 +403,47 @@ def default_settings():
     return found
 
 
+def named_constants():
+    """The program's named constants of plain value (`constexpr double kName = 0.5;`):
+    name -> value text."""
+    found = {}
+    for folder, _, files in os.walk(os.path.join(ROOT, "src")):
+        for f in files:
+            if f.endswith((".h", ".cpp")):
+                text = open(os.path.join(folder, f), encoding="utf-8").read()
+                for m in re.finditer(r"\bconstexpr\s+(?:double|float|int|bool|long)\s+(k\w+)\s*=\s*"
+                                     r"(-?[\d.]+(?:e[-+]?\d+)?|true|false)\s*;", text):
+                    found.setdefault(m.group(1), set()).add(m.group(2))
+    # A name given two values in two files says nothing plainly.
+    return {k: v.pop() for k, v in found.items() if len(v) == 1}
+
+
 SKIP = {"c", "d", "r", "cf", "k", "b", "lines", "std", "names", "name"}
 
 
-def field_of(window, row):
+def field_of(window, row, params=None):
     """The setting a card's branch sets, (struct or "", member): the member a table row names,
-    or the one the branch's first statement reads the value into."""
+    or the one the branch's first statement reads the value into (kept within bounds by
+    std::max, std::min or std::clamp, or not). The struct is the type of the function's
+    parameter the member belongs to, when the branch's function names it."""
     m = re.search(r"&(\w+)::(\w+)", row)
     if m:
         return m.group(1), m.group(2)
     first = window.lstrip("{ \n)")
     first = first[:first.find(";") + 1] if ";" in first else ""
-    m = re.match(r"\s*card_read_onoff\(d, c, [\w.]*?\.?(\w+)\)", first)
+    first = re.sub(r"^\s*return\s+", "", first)
+    m = re.match(r"\s*card_read_onoff\(d, c, (\w+)((?:\.\w+)*)\.(\w+)\)", first) or \
+        re.match(r"\s*(\w+)((?:\.\w+)*)\.(\w+)\s*=\s*(?:(?:\w+\.)+\w+\s*=\s*)*"
+                 r"(?:std::(?:max|min|clamp)\()*(?:std::)?\w+\(d, c\b", first)
     if m:
-        return "", m.group(1)
-    m = re.match(r"\s*(?:\w+\.)+(\w+)\s*=\s*(?:(?:\w+\.)+\w+\s*=\s*)*(?:std::)?\w+\(d, c\b", first)
-    if m:
-        return "", m.group(1)
+        return ("" if m.group(2) else (params or {}).get(m.group(1), "")), m.group(3)
     return "", ""
+
+
+def candidates_of(struct, f, fields):
+    """The members named f, of the struct when it is known and has one."""
+    found = [x for x in fields.get(f, []) if not struct or x[0] == struct]
+    return found or (fields.get(f, []) if struct else [])
 
 
 def literal(text, kind):
@@ -423,26 +463,26 @@ def literal(text, kind):
     return "`" + t + "`"
 
 
-def value_of_field(window, row, fields):
+def value_of_field(window, row, fields, params):
     """The value of a card a table row reads into a member, from the member's type."""
-    struct, f = field_of(window, row)
+    struct, f = field_of(window, row, params)
     kinds = {(kind.split() or [""])[-1].replace("std::", "")
-             for st, kind, _, _ in fields.get(f, []) if not struct or st == struct}
+             for st, kind, _, _ in candidates_of(struct, f, fields)}
     if len(kinds) != 1:
         return ""
     return {"double": "number", "int": "integer", "bool": "ON or OFF",
             "string": "word"}.get(kinds.pop(), "")
 
 
-def default_of(names, value, window, row, stored, fields, settings):
+def default_of(names, value, window, row, params, stored, fields, settings, constants):
     """The card's default (what the program takes when the card is not given), with the unit
     the setting is kept in; empty when the reader does not say it plainly."""
     if value.startswith("block"):
         return "no block"
     if value == "ends its block":
         return "-"
-    struct, f = field_of(window, row)
-    candidates = [x for x in fields.get(f, []) if not struct or x[0] == struct]
+    struct, f = field_of(window, row, params)
+    candidates = candidates_of(struct, f, fields)
     if not candidates:
         return ""
     if f in settings and len(fields.get(f, [])) == 1:
@@ -456,8 +496,15 @@ def default_of(names, value, window, row, stored, fields, settings):
             return ""  # members of one name in several structs with other defaults
         text = texts.pop()
         comment = candidates[0][3]
+    if text.startswith("`") and text.strip("`") in constants:
+        text = literal(constants[text.strip("`")], "")
     if text.startswith("`"):
-        return ""  # an expression or a named constant: left to the reader's description
+        return ""  # an expression: left to the reader's description
+    if re.fullmatch(r"-(1|99|999|9999)", text):
+        return ""  # "not given": the program sets the value from other settings
+    if re.match(r"-?[\d.]", text) and value not in ("number", "integer") and \
+            not value.startswith("number"):
+        return ""  # a setting the card's words choose
     if text in ("ON", "OFF") and value != "ON or OFF":
         return ""  # a switch set by words of its own
     if not stored and value == "number":
@@ -506,13 +553,17 @@ def patterns():
 
 def declared(path):
     """Value forms declared in a reader where the code alone does not say them plainly: a
-    comment "// Card value: <value>" (and "; default <default>") first in the branch that tests
-    the card's name, or before a table of names. Card name -> (value, default)."""
+    comment "// Card value: <value>" (and "; default <default>"), or "// Card default:
+    <default>" where the code says the value, first in the branch that tests the card's name,
+    or before a table of names. Card name -> (value or "", default)."""
     text = open(os.path.join(ROOT, path), encoding="utf-8").read()
     found = {}
-    for m in re.finditer(r"//\s*Card value:\s*(.*(?:\n\s*//\s{3,}\S.*)*)", text):
-        note = " ".join(re.sub(r"^\s*//\s*", "", x) for x in m.group(1).split("\n")).strip()
-        value, _, default = note.partition("; default ")
+    for m in re.finditer(r"//\s*Card (value|default):\s*(.*(?:\n\s*//\s{3,}\S.*)*)", text):
+        note = " ".join(re.sub(r"^\s*//\s*", "", x) for x in m.group(2).split("\n")).strip()
+        if m.group(1) == "default":
+            value, default = "", note  # the value is the code's; the default the note's
+        else:
+            value, _, default = note.partition("; default ")
         note_of = (value.strip().rstrip("."), default.strip().rstrip("."))
         table = re.match(r"\s*(?:static\s+)?(?:const|constexpr)\b[^=;{]*=\s*\{", text[m.end():])
         if table:
@@ -536,30 +587,37 @@ def declared(path):
 
 
 def collect():
-    """[(component, [(names of one card, value, unit)...])], each name once, in its first
-    reader."""
-    seen = set()
+    """[(component, [(names of one card, value, unit)...])], each name once in a component, in
+    its first reader there. A name two components take (a control-file card and a card of
+    another component's block, such as WSE_OUT_FILE) stands under both."""
     result = []
-    fields, settings = struct_fields(), default_settings()
+    fields, settings, constants = struct_fields(), default_settings(), named_constants()
     for title, files in READERS:
+        seen = set()
         cards = []
         for f in files:
             groups, funcs = groups_of(f)
             notes = declared(f)
-            for g, window, row in groups:
+            for g, window, row, params in groups:
                 names = [n for n in dict.fromkeys(g) if n not in seen]
                 if not names:
                     continue
                 seen.update(names)
                 value, unit, stored = value_of(names, window + "\n" + row, funcs)
                 if not value:
-                    value = value_of_field(window, row, fields)
-                default = default_of(names, value, window, row, stored, fields, settings)
+                    value = value_of_field(window, row, fields, params)
+                default = default_of(names, value, window, row, params, stored, fields, settings,
+                                     constants)
                 if not default and re.match(r"(file|boundary ID file)\b", value):
                     default = "none"  # no file unless the card names one
                 note = next((notes[n] for n in g if n in notes), None)
-                if note:
+                m = re.search(DEFAULT_NOTE.pattern + r"(.*(?:\n\s*//\s{3,}\S.*)*)", window)
+                if m and not note:
+                    note = ("", " ".join(re.sub(r"^\s*//\s*", "", x)
+                                         for x in m.group(1).split("\n")).strip().rstrip("."))
+                if note and note[0]:
                     value, unit = note[0], ""
+                if note:
                     default = note[1] or default
                 cards.append((names, value, unit, default))
         result.append((title, cards))
