@@ -461,14 +461,18 @@ void read_save_point_block(OutputSettings& s, Diag& d, const Card& begin, Contro
     if (!cf.next_line(c)) block_unended(d, begin, "  The file ends first");
     if (c.name.empty()) continue;
     if (c.is("NAME") || c.is("LABEL")) {
+      // Card default: an empty name
       name = card_read_text(d, c);
     } else if (c.is("CELL")) {
+      // Card default: 0 (none: the cell nearest the COORDINATES)
       cell = int_value(d, c, 1);
     } else if (c.is("COORDINATES")) {
+      // Card default: none (the point is the CELL's)
       x = real_value(d, c, card_read_text(d, c, 1));
       y = real_value(d, c, card_read_text(d, c, 2));
       has_xy = true;
     } else if (c.is("GROUPS")) {
+      // Card default: none (the point is saved in no group)
       words = split_values(card_read_text(d, c));
     } else if (c.is("SAVE_POINT_END") || c.is("SAVEPOINT_END") || c.is("END")) {
       break;
@@ -517,6 +521,7 @@ bool output_cards(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf) {
   }
   for (int g = 1; g <= n_output_groups; ++g) {
     if (!is_any(c, kGroupCards[g - 1].time_list)) continue;
+    // Card default: 0 (the group is not written)
     const int id = card_read_int(d, c);
     if (id < 0 || id > 4)
       card_invalid(d, c, "  The time list must be 1 to 4 (0 for none): " + c.value(1));
@@ -526,6 +531,7 @@ bool output_cards(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf) {
   for (int i = 1; i <= 4; ++i) {
     const ObsCards& k = kObsCards[i - 1];
     if (c.is(k.increment)) {
+      // Card default: 0 s, raised to the time step at set-up
       s.obs_groups[static_cast<size_t>(i - 1)].increment = card_read_real(d, c);
       return true;
     }
@@ -537,6 +543,7 @@ bool output_cards(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf) {
   }
   if (c.is("END")) return true;
   if (c.is("KORA_COMPRESSION")) {
+    // Card default: OFF
     const std::string w = card_read_text(d, c);
     if (w == "ON") s.kora_compression = 1;
     if (w.rfind("OFF", 0) == 0) s.kora_compression = 0;
@@ -551,6 +558,7 @@ bool output_cards(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf) {
     return card_read_onoff(d, c, s.sw.output_wave_details), true;
   for (int g = 1; g <= n_output_groups; ++g) {
     if (!is_any(c, kGroupCards[g - 1].file)) continue;
+    // Card default: the result files are named after the control file
     // The group files are named by output_init whatever these say; they are kept as read, and
     // the user is told, since the name given is never written.
     s.group(g).file = card_read_text(d, c);
@@ -568,6 +576,7 @@ bool output_cards(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf) {
   }
   for (size_t g = 0; g < 5; ++g) {
     if (!is_any(c, kSavePointGroups[g].interval)) continue;
+    // Card default: 0 sec, raised to the time step at set-up
     s.save_point_groups[g].interval = card_read_real_units(d, c, "hrs", "sec");
     return true;
   }

@@ -317,18 +317,22 @@ void schedule_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) 
     if (is_end(c, "SCHEDULE_END")) return;
     Values x(d, c);
     if (c.is("OPERATION_TYPE")) {
+      // Card default: always open (the schedule block itself is required for tide gates)
       for (int g = 1; g <= n; ++g) t.optype(g) = struct_optype(x.word(nth("type of gate", g)));
     } else if (c.is("NUM_CONTROL_ELEMENT")) {
+      // Card default: 0 schedule values for every gate
       t.ctlcum = running_totals(d, c, x, n);
       t.sched.resize(t.ctlcum.back(), 0.0);
       counts = true;
       v = 0;
     } else if (c.is("REG_START_TIME") || c.is("REG_OPEN_FREQUENCY") || c.is("REG_OPEN_DURATION")) {
+      // Card default: 0 hours; a REGULAR gate needs all three and a period above 0
       need(d, c, counts, "NUM_CONTROL_ELEMENT");
       v += 1;
       if (v > t.sched.size()) refuse(d, c, "More schedule values than control elements");
       t.sched(v) = x.real("schedule value");
     } else if (c.is("DES_START_TIME") || c.is("DES_OPEN_DURATION")) {
+      // Card default: 0 hours
       need(d, c, counts, "NUM_CONTROL_ELEMENT");
       v += 1;
       if (v > t.sched.size()) refuse(d, c, "More schedule values than control elements");
@@ -348,6 +352,7 @@ void tide_gate_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf)
     Values x(d, c);
     const int n = s.tg_n;
     if (c.is("NUMBER_TIDE_GATE")) {
+      // Card default: 0 (no tide gates)
       check_given(d, c, s.tg_given, "tide gates");
       s.tg_given = true;
       s.tg_n = read_count(d, c, x, "number of tide gates");
@@ -355,35 +360,43 @@ void tide_gate_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf)
     } else if (c.is("SCHEDULE_BEGIN")) {
       schedule_block(s, d, c, cf);
     } else if (c.is("NUM_CELL_TIDE_GATE")) {
+      // Card default: none: required before CELLS, DISTRIBUTION_COEFFICIENT and METH
       need(d, c, n > 0, "NUMBER_TIDE_GATE");
       t.icum = running_totals(d, c, x, n);
       size_gate_cells(t);
       cells = true;
     } else if (c.is("CELLS")) {
+      // Card default: none: required (in a culvert block, the bay and sea cell of each culvert)
       need(d, c, cells, "NUM_CELL_TIDE_GATE");
       for (int i = 1; i <= t.cells.size(); ++i) t.cells(i) = x.integer(nth("cell", i));
     } else if (c.is("DISTRIBUTION_COEFFICIENT")) {
+      // Card default: 0 for every cell
       need(d, c, cells, "NUM_CELL_TIDE_GATE");
       for (int i = 1; i <= t.dcoef.size(); ++i) t.dcoef(i) = x.real(nth("coefficient", i));
     } else if (c.is("ORIENTATION")) {
+      // Card default: none: required, 1 to 4 for every gate or weir
       need(d, c, n > 0, "NUMBER_TIDE_GATE");
       for (int g = 1; g <= n; ++g) {
         t.orient(g) = x.integer(nth("orientation of gate", g));
         check_orientation(d, c, t.orient(g));
       }
     } else if (c.is("FLOW_COEFFICIENT")) {
+      // Card default: 0 and 0 for every gate or weir
       need(d, c, n > 0, "NUMBER_TIDE_GATE");
       for (int g = 1; g <= n; ++g) {
         t.fcoef1(g) = x.real(nth("first coefficient of gate", g));
         t.fcoef2(g) = x.real(nth("second coefficient of gate", g));
       }
     } else if (c.is("OPEN_HEIGHT")) {
+      // Card default: 0 m; required above 0 for a gate of METH 1
       need(d, c, n > 0, "NUMBER_TIDE_GATE");
       for (int g = 1; g <= n; ++g) t.hopen(g) = x.real(nth("open height of gate", g));
     } else if (c.is("BOTTOM_ELEVATION")) {
+      // Card default: 0 m
       need(d, c, n > 0, "NUMBER_TIDE_GATE");
       for (int g = 1; g <= n; ++g) t.zbot(g) = x.real(nth("bottom elevation of gate", g));
     } else if (c.is("METH")) {
+      // Card default: 0 for every gate or weir
       need(d, c, cells, "NUM_CELL_TIDE_GATE");
       for (int g = 1; g <= n; ++g) t.meth(g) = x.integer(nth("METH of gate", g));
     } else {
@@ -401,11 +414,13 @@ void weir_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) {
     Values x(d, c);
     const int n = s.wr_n;
     if (c.is("NUMBER_WEIRS")) {
+      // Card default: 0 (no weirs)
       check_given(d, c, s.wr_given, "weirs");
       s.wr_given = true;
       s.wr_n = read_count(d, c, x, "number of weirs");
       size_weirs(w, s.wr_n);
     } else if (c.is("NUM_CELL_WEIRS")) {
+      // Card default: none: required before CELLS, DISTRIBUTION_COEFFICIENT and METH
       need(d, c, n > 0, "NUMBER_WEIRS");
       w.icum = running_totals(d, c, x, n);
       size_weir_cells(w);
@@ -423,6 +438,7 @@ void weir_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) {
         check_orientation(d, c, w.orient(j));
       }
     } else if (c.is("TYPE")) {
+      // Card default: 0 for every weir; BOX for every culvert
       need(d, c, n > 0, "NUMBER_WEIRS");
       for (int j = 1; j <= n; ++j) w.type(j) = x.integer(nth("type of weir", j));
     } else if (c.is("FLOW_COEFFICIENT")) {
@@ -432,6 +448,7 @@ void weir_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) {
         w.fcoef2(j) = x.real(nth("second coefficient of weir", j));
       }
     } else if (c.is("CREST_ELEVATION")) {
+      // Card default: 0 m
       need(d, c, n > 0, "NUMBER_WEIRS");
       for (int j = 1; j <= n; ++j) w.zcrest(j) = x.real(nth("crest elevation of weir", j));
     } else if (c.is("METH")) {
@@ -461,6 +478,7 @@ void culvert_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) {
     Values x(d, c);
     const int n = s.cv_n;
     if (c.is("NUMBER_CULVERTS")) {
+      // Card default: 0 (no culverts)
       check_given(d, c, s.cv_given, "culverts");
       s.cv_given = true;
       s.cv_n = read_count(d, c, x, "number of culverts");
@@ -482,40 +500,51 @@ void culvert_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) {
       for (int i = 1; i <= n; ++i)
         v.type(i) = x.word(nth("type of culvert", i)).rfind("CIR", 0) == 0 ? 1 : 2;
     } else if (c.is("FLAP_GATE")) {
+      // Card default: OFF for every culvert
       for (int i = 1; i <= n; ++i)
         v.flap(i) = card_onoff_word(d, c, x.word(nth("flap gate of culvert", i))) ? 1 : 0;
     } else if (c.is("RADIUS")) {
+      // Card default: none: RADIUS or WIDTH is required
       for (int i = 1; i <= n; ++i) {
         v.radius(i) = x.real(nth("radius of culvert", i));
         v.width(i) = 2.0 * v.radius(i);
       }
       s.cv_fields |= kCulvertWidth;
     } else if (c.is("WIDTH")) {
+      // Card default: none: RADIUS or WIDTH is required
       for (int i = 1; i <= n; ++i) {
         v.width(i) = x.real(nth("width of culvert", i));
         v.radius(i) = v.width(i) / 2.0;
       }
       s.cv_fields |= kCulvertWidth;
     } else if (c.is("HEIGHT")) {
+      // Card default: none: required for a box culvert (a circular one is as high as it is wide)
       for (int i = 1; i <= n; ++i) v.height(i) = x.real(nth("height of culvert", i));
       s.cv_fields |= kCulvertHeight;
     } else if (c.is("LENGTH")) {
+      // Card default: none: required
       for (int i = 1; i <= n; ++i) v.length(i) = x.real(nth("length of culvert", i));
       s.cv_fields |= kCulvertLength;
     } else if (c.is("DARCY_FRICTION_FACTOR")) {
+      // Card default: 0.04 for every culvert
       for (int i = 1; i <= n; ++i)
         v.darcy(i) = std::max(x.real(nth("Darcy factor of culvert", i)), 0.001);
     } else if (c.is("MANNINGS_COEFFICIENT")) {
+      // Card default: 0.02 for every culvert
       for (int i = 1; i <= n; ++i)
         v.manning(i) = std::max(x.real(nth("Manning coefficient of culvert", i)), 0.001);
     } else if (c.is("INVERT_ELEVATIONS")) {
+      // Card default: none: required
       read_pairs(x, n, "invert elevation", v.zinvbay, v.zinvsea, 1.0, kNoFloor);
       s.cv_fields |= kCulvertInverts;
     } else if (c.is("ENTRY_HEAD_LOSSES")) {
+      // Card default: 0.5 and 0.5 for every culvert
       read_pairs(x, n, "entry loss", v.kentbay, v.kentsea, 1.0, 0.0);
     } else if (c.is("EXIT_HEAD_LOSSES")) {
+      // Card default: 0.5 and 0.5 for every culvert
       read_pairs(x, n, "exit loss", v.kexbay, v.kexsea, 1.0, 0.0);
     } else if (c.is("OUTFLOW_ANGLES")) {
+      // Card default: none: required
       read_pairs(x, n, "outflow angle", v.angbay, v.angsea, kDegToRad, kNoFloor);
       s.cv_fields |= kCulvertAngles;
     } else {
