@@ -255,6 +255,8 @@ def value_of(names, window, funcs):
         return "block of cards, up to its END card", "", ""
     if names[0].endswith("_END") or names[0] == "END":
         return "ends its block", "", ""
+    if names[0] == "END_PARAMETERS":
+        return "no value: ends the cards; the lines after it are not read", "", ""
     return value_in(window, funcs)
 
 
@@ -437,6 +439,14 @@ def field_of(window, row, params=None):
                  r"(?:std::(?:max|min|clamp)\()*(?:std::)?\w+\(d, c\b", first)
     if m:
         return ("" if m.group(2) else (params or {}).get(m.group(1), "")), m.group(3)
+    # const double dt = card_read_real_units(d, c, ...); ... clk.dt = clk.dt_d = dt;
+    m = re.match(r"\s*const (?:double|int|bool) (\w+) = (?:std::(?:max|min|clamp|fabs)\()*"
+                 r"(?:std::)?\w+\(d, c\b", first)
+    if m:
+        m = re.search(r"\b(\w+)((?:\.\w+)*)\.(\w+)\s*=\s*(?:[\w.]+\s*=\s*)*" + m.group(1) + r";",
+                      window)
+        if m:
+            return ("" if m.group(2) else (params or {}).get(m.group(1), "")), m.group(3)
     return "", ""
 
 
@@ -479,7 +489,7 @@ def default_of(names, value, window, row, params, stored, fields, settings, cons
     the setting is kept in; empty when the reader does not say it plainly."""
     if value.startswith("block"):
         return "no block"
-    if value == "ends its block":
+    if value == "ends its block" or value.startswith("no value: ends"):
         return "-"
     struct, f = field_of(window, row, params)
     candidates = candidates_of(struct, f, fields)

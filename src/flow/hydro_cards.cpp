@@ -226,12 +226,14 @@ void read_threads(HydroSettings& s, Diag& d, const Card& c) {
 
 bool time_cards(RunClock& clk, Diag& d, const Card& c) {
   if (c.is("HYDRO_TIMESTEP")) {
+    // Card default: none: required
     const double dt = card_read_real_units(d, c, "sec", "sec");
     if (!(dt >= 1e-6))
       diag_error(d, {"Invalid time step: ", fmt::format("{}", dt), "  " + rtrim(c.line),
                      "  Line " + std::to_string(c.line_no) + " of " + c.file});
     clk.dt = clk.dt_d = clk.dt_base = clk.dt_prev = dt;
   } else if (c.is("STARTING_DATE_TIME")) {
+    // Card default: none (times are counted from the start of the run; no dates)
     const CardDate t = card_read_date(d, c);
     clk.start_year = t.year;
     clk.start_month = t.month;
@@ -272,8 +274,10 @@ bool solver_cards(HydroSettings& s, SolverSettings& ss, Diag& d, const Card& c) 
     //   (ADI is taken as GMRES); default GMRES
     ss.solver_type = solver_code_from_card(d, c, ss.solver_type);
   } else if (is_any(c, {"PRESSURE_RELAXATION", "PRESSURE_RELAX", "PRES_RELAX"})) {
+    // Card default: 1
     ss.relax[7] = card_read_real(d, c);
   } else if (is_any(c, {"VELOCITY_RELAXATION", "VELOCITY_RELAX", "VEL_RELAX"})) {
+    // Card default: 0.8
     // Beyond 1 the SIMPLEC ratio of the pressure correction exceeds 1 and its coefficients turn
     // negative; at 0 or below the momentum equations have no diagonal.
     const double alpha = card_read_real(d, c);
@@ -282,8 +286,10 @@ bool solver_cards(HydroSettings& s, SolverSettings& ss, Diag& d, const Card& c) 
   } else if (is_any(c, {"SUCCESSIVE_OVER_RELAXATION_CONSTANT", "SOR_CONSTANT"})) {
     ss.sor_constant = card_read_real(d, c);
   } else if (is_any(c, {"PRESSURE_ITERATIONS", "PRESSURE_ITER", "PRES_ITER", "PRESS_ITER"})) {
+    // Card default: by the matrix solver: 20 with GMRES
     ss.iter[eq_pressure - 1] = ss.iter_in[eq_pressure - 1] = card_read_int(d, c);
   } else if (is_any(c, {"VELOCITY_ITERATIONS", "VELOCITY_ITER", "VEL_ITER"})) {
+    // Card default: by the matrix solver: 5 with GMRES
     const int n = card_read_int(d, c);
     ss.iter[eq_u - 1] = ss.iter[eq_v - 1] = n;
     ss.iter_in[eq_u - 1] = ss.iter_in[eq_v - 1] = n;
@@ -325,16 +331,21 @@ bool scheme_cards(HydroSettings& s, Diag& d, const Card& c) {
     //   SUBGRID
     read_turbulence_model(s, d, c);
   } else if (c.is("SOLUTION_SCHEME")) {
+    // Card default: IMPLICIT
     read_solution_scheme(s, d, c);
   } else if (c.is("RIEMANN_SOLVER")) {
+    // Card default: HLL
     read_riemann_solver(s, d, c);
   } else if (is_any(c, {"EXPLICIT_ORDER", "EXPLICIT_SOLUTION_ORDER"})) {
     s.explicit_order = std::clamp(card_read_int(d, c), 1, 2);
   } else if (c.is("ADVECTION_SCHEME")) {
+    // Card default: EXPONENTIAL
     read_advection_scheme(s, d, c);
   } else if (is_any(c, {"TEMPORAL_SCHEME", "IMPLICIT_SCHEME"})) {
+    // Card default: two time levels (any word but THREE-LEVEL)
     s.implicit_weighting_factor = card_read_text(d, c) == "THREE-LEVEL" ? 1.0 : 0.0;
   } else if (c.is("IMPLICIT_WEIGHTING_FACTOR")) {
+    // Card default: 0 (two time levels)
     s.implicit_weighting_factor = std::clamp(card_read_real(d, c), 0.0, 1.0);
   } else if (c.is("MAKE_FLOW_1D")) {
     s.make_flow_1d = read_logical(d, c);
@@ -372,6 +383,7 @@ bool water_cards(HydroSettings& s, Diag& d, const Card& c) {
     s.drying_depth = v;
   } else if (is_any(c, {"CORIOLIS_APPROXIMATION", "CORIOLIS_PLANE"})) {
     const std::string w = lowercase(card_read_text(d, c));
+    // Card default: F-PLANE (any word not beginning with B)
     s.coriolis_approx = !w.empty() && w.front() == 'b' ? coriolis_beta_plane : coriolis_f_plane;
   } else {
     return false;
@@ -414,6 +426,7 @@ bool hydro_cards(HydroSettings& s, RunClock& clk, SolverSettings& ss, RunControl
     return true;
   }
   if (c.is("PARAMS_FILE")) {
+    // Card default: none (datasets name their own files)
     const std::string name = card_read_text(d, c);
     rc.input_file_buf = split_file_path(name).directory.empty() ? rc.flow_path + name : name;
     return true;

@@ -32,6 +32,7 @@ bool grid_cards(GridSettings& s, Diag& d, const Card& c, ControlFile& cf,
   if (c.is("GRID_MODIFICATION_NUMBER")) {
     s.grid_modification_number = card_read_int(d, c);
   } else if (c.is("GRID_FILE")) {
+    // Card default: the control file's name with _grid.h5 for its extension, in its folder
     // A name with a blank in it must be quoted: unquoted, its first word alone would be the file.
     if (c.nvalues() > 1 && !c.value(2).starts_with('!') && !c.value(2).starts_with('#')) {
       std::string words = c.value(1);
@@ -44,6 +45,7 @@ bool grid_cards(GridSettings& s, Diag& d, const Card& c, ControlFile& cf,
     s.grid_file_card = "  Card GRID_FILE, line " + std::to_string(c.line_no) + " of " + c.file;
     if (lowercase(file_extension(s.grid_file)) == "2dm") s.grid_type = 2;
   } else if (c.is("TELESCOPING") || c.is("TELESCOPING_FILE")) {
+    // Card default: the control file's name with .tel for its extension, in its folder
     // Whether the grid is telescoping is decided by the file's existence at set-up.
     s.telescoping_file = with_directory(card_read_text(d, c), flow_path);
   } else if (c.is("BATHYMETRY_DATASET")) {
@@ -52,6 +54,7 @@ bool grid_cards(GridSettings& s, Diag& d, const Card& c, ControlFile& cf,
   } else if (c.is("GRID_CELL_TYPES")) {
     s.grid_cell_types = card_read_text(d, c);
   } else if (c.is("GRID_ANGLE")) {
+    // Card default: 0 deg (a Cartesian grid file that gives an angle sets it)
     s.grid_angle = 360.0 - card_read_real_units(d, c, "deg", "deg");
   } else if (c.is("GRID_ORIGIN_X")) {
     s.grid_origin_x = card_read_real_units(d, c, "m", "m");

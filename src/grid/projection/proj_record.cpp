@@ -102,6 +102,7 @@ void proj_horiz_block(ProjRecord& p, Diag& d, const Card& begin, ControlFile& cf
 
     if (c.is("COORDINATE_DATUM") || c.is("HORIZONTAL_DATUM") || c.is("DATUM")) {
       const std::string v = card_read_text(d, c);
+      // Card default: LOCAL
       // The first five characters decide, so NAD83_HARN is NAD83.
       const int code = code_of(v, 5, horiz_datum_names);
       if (code >= 0)
@@ -112,6 +113,7 @@ void proj_horiz_block(ProjRecord& p, Diag& d, const Card& begin, ControlFile& cf
     } else if (c.is("COORDINATE_SYSTEM") || c.is("COORD_SYSTEM") || c.is("SYSTEM") ||
                c.is("HORIZONTAL_COORDINATE_SYSTEM")) {
       const std::string v = card_read_text(d, c);
+      // Card default: LOCAL
       const int code = code_of(v, 40, horiz_system_names);
       if (code >= 0)
         p.horiz_system = code;
@@ -121,6 +123,7 @@ void proj_horiz_block(ProjRecord& p, Diag& d, const Card& begin, ControlFile& cf
       p.zone = card_read_int(d, c);
     } else if (c.is("COORDINATE_UNITS") || c.is("HORIZONTAL_UNITS") || c.is("UNITS")) {
       const std::string v = card_read_text(d, c);
+      // Card default: METERS
       // Only the units that the cartographic package knows (codes 0 to 4) are taken here.
       const int code =
           code_of(v, 15, std::span(horiz_unit_names).first(static_cast<size_t>(kUnitsDegrees) + 1));
@@ -156,11 +159,13 @@ void proj_vert_block(ProjRecord& p, Diag& d, const Card& begin, ControlFile& cf)
 
     if (c.is("DATUM") || c.is("VERTICAL_DATUM")) {
       const std::string v = card_read_text(d, c);
+      // Card default: LOCAL
       const int code = code_of(v, 6, vert_datum_names);
       if (code < 0) diag_error(d, {"Invalid Input Vertical Coordinate Datum: ", v, where(c)});
       p.vert_datum = code;
     } else if (c.is("UNITS") || c.is("VERTICAL_UNITS")) {
       const std::string v = card_read_text(d, c);
+      // Card default: METERS
       // Six characters decide, so US_FEET and INTL_FEET are recognised.
       const int code = code_of(v, 6, vert_unit_names) + 1;
       if (code == 0) diag_error(d, {"Invalid Input Vertical Coordinate Units: ", v, where(c)});
