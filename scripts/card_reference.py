@@ -356,12 +356,12 @@ UNIT_WORD = re.compile(r"^(m|mm|cm|km|s|sec|seconds|h|hr|hrs|hours|days|deg|degr
 
 
 def struct_fields():
-    """The members of the program's structs with their initialisers: field -> [(struct, type,
-    initialiser or None, comment)]."""
+    """The members of the program's structs (in headers, and in sources for a reader's own)
+    with their initialisers: field -> [(struct, type, initialiser or None, comment)]."""
     fields = {}
     for folder, _, files in os.walk(os.path.join(ROOT, "src")):
         for f in files:
-            if not f.endswith(".h"):
+            if not f.endswith((".h", ".cpp")):
                 continue
             text = open(os.path.join(folder, f), encoding="utf-8").read()
             for m in re.finditer(r"\bstruct (\w+)\s*(?::[^{;]*)?\{", text):
@@ -376,8 +376,10 @@ def struct_fields():
                     if init is not None:
                         # int a = 0, b = 0;: the first member's own initialiser
                         init = re.sub(r",\s*\w+\s*=.*$", "", init)
+                    # A source's own struct is named only where the reader's function names it.
+                    struct = m.group(1) if f.endswith(".h") else m.group(1) + "@"
                     fields.setdefault(d.group(2), []).append(
-                        (m.group(1), d.group(1).strip(), init, d.group(5) or ""))
+                        (struct, d.group(1).strip(), init, d.group(5) or ""))
                     # several on one line: int a = 0, b = 0;
                 for line in body.split("\n"):
                     d = re.match(r"\s*(int|double|bool)\s+(\w+\s*=\s*[^,;]+(?:,\s*\w+\s*=\s*[^,;]+)+);",
@@ -452,8 +454,8 @@ def field_of(window, row, params=None):
 
 def candidates_of(struct, f, fields):
     """The members named f, of the struct when it is known and has one."""
-    found = [x for x in fields.get(f, []) if not struct or x[0] == struct]
-    return found or (fields.get(f, []) if struct else [])
+    found = [x for x in fields.get(f, []) if x[0].rstrip("@") == struct] if struct else []
+    return found or [x for x in fields.get(f, []) if not x[0].endswith("@")]
 
 
 def literal(text, kind):
