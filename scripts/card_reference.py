@@ -527,6 +527,26 @@ def default_of(names, value, window, row, params, stored, fields, settings, cons
     return text
 
 
+def local_default(window, source, value, stored):
+    """The default of a card read into a local of its block's reader (`amp_unit = ...` after
+    `std::string amp_unit = "m", phase_unit = "deg";`): the local's initial value, when every
+    declaration of that name in the reader's file gives the same plain one."""
+    first = window.lstrip("{ \n)")
+    m = re.match(r"\s*(\w+) = (?:std::(?:max|min|clamp)\()*(?:std::)?\w+\(d, c\b", first)
+    if not m:
+        return ""
+    inits = set(re.findall(r"\b(?:std::string|int|double|bool)\s+(?:\w+\s*=\s*[^,;]+,\s*)*" +
+                           m.group(1) + r"\s*=\s*([^,;]+)[,;]", source))
+    if len(inits) != 1:
+        return ""
+    text = literal(inits.pop(), "")
+    if text.startswith("`") or text == "none":
+        return ""
+    if stored and re.match(r"-?[\d.]", text):
+        text += " " + stored
+    return text
+
+
 # Families of cards whose names the readers build or take apart rather than list: the reader's
 # file, the code that shows it (the check fails when it is gone), the component, the pattern,
 # its value, and its default.
@@ -609,6 +629,7 @@ def collect():
         cards = []
         for f in files:
             groups, funcs = groups_of(f)
+            source = strip_comments(open(os.path.join(ROOT, f), encoding="utf-8").read())
             notes = declared(f)
             for g, window, row, params in groups:
                 names = [n for n in dict.fromkeys(g) if n not in seen]
@@ -620,6 +641,8 @@ def collect():
                     value = value_of_field(window, row, fields, params)
                 default = default_of(names, value, window, row, params, stored, fields, settings,
                                      constants)
+                if not default:
+                    default = local_default(window, source, value, stored)
                 if not default and re.match(r"(file|boundary ID file)\b", value):
                     default = "none"  # no file unless the card names one
                 note = next((notes[n] for n in g if n in notes), None)

@@ -111,8 +111,10 @@ bool in_list(const Card& c, const char* const (&names)[N]) {
 bool smoothing_card(Diag& d, const Card& c, int& tsmooth_iter, int& tsmooth_width,
                     int& ssmooth_iter, int& ssmooth_width) {
   if (c.is("TIME_SMOOTH_ITER")) {
+    // Card default: 0
     tsmooth_iter = std::clamp(int_at(d, c, 1), 0, 10);
   } else if (c.is("TIME_SMOOTH_WIDTH")) {
+    // Card default: 0
     tsmooth_width = std::clamp(int_at(d, c, 1), 0, 9);
   } else if (in_list(c, kSpaceIter)) {
     ssmooth_iter = int_at(d, c, 1);
@@ -177,6 +179,7 @@ void bound_flux_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       b.fluxtype = 2;
       b.boundary_type = 1;
     } else if (is_any(c, {"FLUX_UNITS", "UNITS"})) {
+      // Card default: m^3/s/cell
       // A units card without its word would leave the flux per cell: five times the inflow on a
       // string of five cells.
       const std::string w = raw_item(c.line, 1);
@@ -241,6 +244,7 @@ void bound_wse_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       b.boundary_type = 7;
       b.tidal = false;
     } else if (c.is("INTERPOLATION_METHOD")) {
+      // Card default: linear (any word but CUBIC_SPLINE or CS)
       const std::string w = c.value(1);
       b.interp_method = (w == "CUBIC_SPLINE" || w == "CS") ? 2 : 1;
     } else if (c.is("TIME_INTERP_ORDER")) {
@@ -255,11 +259,14 @@ void bound_wse_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
                           "WIND_WAVE_ADJUSTMENT", "CORRECTION"})) {
       card_read_onoff(d, c, b.wsecorr_on);
     } else if (c.is("WSE_GRADIENTS")) {
+      // Card default: 0 and 0
       if (b.boundary_type == 4)
         diag_error(d, {"Cannot specify wse gradients for ", "   nested boundary conditions"});
       b.wsegradx_card = real_at(d, c, 1);
       b.wsegrady_card = real_at(d, c, 2);
     } else if (c.is("WSE_CONSTITUENTS")) {
+      // Card default: none: the block's cards decide (one of WSE_CONSTANT, WSE_CURVE, WSE_DATA,
+      //   WSE_NEST or WSE_CONSTITUENTS is required)
       const std::string w = c.value(1);
       if (w == "TIDAL_CONSTITUENTS" || w == "TIDAL") {
         b.boundary_type = 2;
@@ -310,6 +317,7 @@ void bound_vel_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
                               b.vel_ssmooth_width)) {
       // Read into the block's smoothing settings.
     } else if (c.is("VEL_CONSTITUENTS")) {
+      // Card default: none: the block's cards decide (VEL_DATA, VEL_NEST or VEL_CONSTITUENTS)
       if (c.value(1) != "TIDAL_DATABASE")
         diag_error(d, {"Invalid value for card VEL_CONSTITUENTS",
                        "  Only valid options is:", "    TIDAL_DATABASE"});
@@ -367,6 +375,7 @@ void bound_tidal_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf
     } else if (is_any(c, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
       b.wangle_card = real_at(d, c, 1);
     } else if (c.is("CONSTITUENT")) {
+      // Card default: none: at least one is required
       const std::string name = card_read_text(d, c).substr(0, 6);
       const int k = tide_index(name);
       if (k == 0) card_invalid(d, c, "  Unknown tidal constituent: \"" + name + "\"");
@@ -424,6 +433,7 @@ void bound_harmonic_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile&
     } else if (is_any(c, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
       b.wangle_card = real_at(d, c, 1);
     } else if (is_any(c, {"HARMONIC", "CONSTITUENT"})) {
+      // Card default: none: at least one is required
       speeds.push_back(real_at(d, c, 1));
       amps.push_back(real_at(d, c, 2));
       phases.push_back(real_at(d, c, 3));
@@ -483,14 +493,17 @@ void bound_station_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& 
     if (is_any(c, {"DATABASE_NAME", "STATION_DATABASE", "DATABASE_FILE", "DATABASE"})) {
       dbname = card_read_text(d, c);
     } else if (c.is("DATABASE_PATH")) {
+      // Card default: the folder the run stands in, then the control file's
       dbpath = as_directory(card_read_text(d, c));
     } else if (is_any(c, {"STATION_NAME", "NAME"})) {
       b.station = card_read_text(d, c).substr(0, 100);
     } else if (is_any(c, {"STATION_ID", "ID", "ID_NUMBER"})) {
       id = int_at(d, c, 1);
     } else if (c.is("LONGITUDE")) {
+      // Card default: none (the station is chosen by name or ID)
       lon = real_at(d, c, 1);
     } else if (c.is("LATITUDE")) {
+      // Card default: none (the station is chosen by name or ID)
       lat = real_at(d, c, 1);
     } else if (c.is("CONSTITUENTS")) {
       // Card value: the names of the tidal constituents, on this line and the lines after it (M2 S2
@@ -584,15 +597,20 @@ void bound_parent_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& c
       b.ctlfile = card_read_text(d, c);
       ctl_dir = split_file_path(b.ctlfile).directory;
     } else if (is_any(c, {"GRID_FILE", "PARENT_GRID_FILE"})) {
+      // Card default: the parent control file's grid file
       b.gridfile = card_read_text(d, c);
     } else if (is_any(c, {"PARAMS_FILE", "PARAMETERS_FILE", "PARENT_PARAMETERS_FILE"})) {
+      // Card default: none (the parent's datasets name their own files)
       params_file = card_read_text(d, c);
     } else if (is_any(c, {"SOL_FILE", "SOLUTION_FILE"})) {
+      // Card default: the parent control file's result files
       b.wse_solfile = card_read_text(d, c);
       b.vel_solfile = b.wse_solfile;
     } else if (is_any(c, {"WSE_FILE", "PARENT_WSE_FILE", "WSE_OUT_FILE", "WSE_SOL_FILE"})) {
+      // Card default: the parent's water-level results named by SOL_FILE or its control file
       b.wse_solfile = card_read_text(d, c);
     } else if (is_any(c, {"VEL_FILE", "PARENT_VEL_FILE", "VEL_OUT_FILE", "VEL_SOL_FILE"})) {
+      // Card default: the parent's current results named by SOL_FILE or its control file
       b.vel_solfile = card_read_text(d, c);
     } else if (is_any(c, {"WSE_SOLUTION", "WSE_DATASET"})) {
       const DatasetRef r = card_read_dataset(d, c, params_file, ctl_dir);
@@ -603,10 +621,12 @@ void bound_parent_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& c
       b.vel_solfile = r.file;
       b.vel_solpath = r.path;
     } else if (is_any(c, {"STARTING_DATE_TIME", "START_DATE_TIME", "PARENT_STARTING_DATE_TIME"})) {
+      // Card default: the parent control file's STARTING_DATE_TIME
       const CardDate t = card_read_date(d, c);
       b.start_jday = cal2julian(t.year, t.month, t.day, t.hour, t.minute, t.second);
       b.start_kind = parent_start_date;
     } else if (is_any(c, {"RELATIVE_START_TIME", "REFERENCE_TIME", "PARENT_STARTING_TIME"})) {
+      // Card default: the parent control file's STARTING_DATE_TIME
       b.start_hours = card_read_real_units(d, c, "hrs", "hrs");
       b.start_kind = parent_start_relative;
     } else if (is_any(c, {"TEMPORAL_INTERPOLATION_ORDER", "ORDER", "ORDER_INTERP"})) {
@@ -632,6 +652,7 @@ void bound_tdb_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf) 
     } else if (is_any(c, {"TIDAL_DATABASE_NAME", "DATABASE_NAME", "NAME"})) {
       b.dbname = card_read_text(d, c).substr(0, 10);
     } else if (is_any(c, {"TIDAL_DATABASE_PATH", "DATABASE_PATH", "PATH"})) {
+      // Card default: none (no folder before the database's file names)
       b.dbpath = as_directory(card_read_text(d, c));
     } else if (is_any(c, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
       proj_horiz_block(b.dbproj, d, c, cf);
