@@ -194,17 +194,20 @@ bool fric_cards(FricSettings& s, Diag& d, const Card& c, ControlFile&, const std
     return true;
   }
   if (c.is("BOTTOM_ROUGHNESS_METHOD")) {
+    // Card default: DYNAMIC
     const std::string word = card_read_text(d, c);
     const MethodCard* m = find_card(method_words, word);
     if (!m) card_value_error(d, c, "Invalid bottom roughness method");
     s.bottom_roughness_method = m->method;
   } else if (c.is("RIPPPLE_METHOD") || c.is("TRANSPORT_ROUGHNESS_METHOD")) {
+    // Card default: SOULSBY
     const std::string word = card_read_text(d, c);
     const MethodCard* m =
         c.is("RIPPPLE_METHOD") ? find_card(ripple_words, word) : find_card(transport_words, word);
     if (!m) card_value_error(d, c, "Invalid wave ripple method");
     s.ripple_method = m->method;
   } else if (c.is("BED_FRICTION_COEF")) {
+    // Card default: 0 (DYNAMIC)
     // A code outside the methods would leave the friction unset for the whole run.
     const int code = card_read_int(d, c);
     if (code < fric_dynamic || code > fric_linear) {
@@ -212,6 +215,7 @@ bool fric_cards(FricSettings& s, Diag& d, const Card& c, ControlFile&, const std
     }
     s.bottom_roughness_method = code;
   } else if (c.is("BOTTOM_FRICTION_INPUT")) {
+    // Card default: none (the DYNAMIC method)
     const std::string word = card_read_text(d, c);
     const int code = table_code(friction_input_name, word);
     if (code > 0) {
@@ -220,6 +224,7 @@ bool fric_cards(FricSettings& s, Diag& d, const Card& c, ControlFile&, const std
       unknown_word(d, c, word, std::to_string(s.bottom_roughness_method));
     }
   } else if (c.is("WAVE-CURRENT_MEAN_STRESS") || c.is("WAVE_CURRENT_MEAN_STRESS")) {
+    // Card default: QUAD
     const std::string word = card_read_text(d, c);
     const int code = table_code(wave_current_model_name, word);
     if (code > 0) {

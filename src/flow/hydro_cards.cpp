@@ -348,6 +348,7 @@ bool scheme_cards(HydroSettings& s, Diag& d, const Card& c) {
     // Card default: 0 (two time levels)
     s.implicit_weighting_factor = std::clamp(card_read_real(d, c), 0.0, 1.0);
   } else if (c.is("MAKE_FLOW_1D")) {
+    // Card default: F
     s.make_flow_1d = read_logical(d, c);
   } else if (is_any(c, {"SPIN_UP_ITERATIONS", "SPINUP_ITERATIONS"})) {
     s.spinup_iterations = std::max(card_read_int(d, c), 0);

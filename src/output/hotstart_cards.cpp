@@ -39,15 +39,18 @@ bool hotstart_cards(HotstartSettings& s, Diag& d, const Card& c, ControlFile&,
       s.ic_file = in_folder(s.ic_file, flow_path);
     }
   } else if (c.is("INITIAL_CONDITION_TIME")) {
+    // Card default: none: a cold start
     s.ic_time = card_read_real_units(d, c, "hrs", "hrs");
     s.ic_date_given = false;  // the later card of the two gives the time
     s.cold_start = false;
   } else if (c.is("INITIAL_CONDITION_DATE_TIME")) {
+    // Card default: none
     // The start mode stays as it is: the date only places the initial condition in time.
     const CardDate t = card_read_date(d, c);
     s.ic_date_julian = cal2julian(t.year, t.month, t.day, t.hour, t.minute, t.second);
     s.ic_date_given = true;
   } else if (is_any(c, {"HOT_START_OUTPUT_FILE", "HOT_START_FILE"})) {
+    // Card default: Hot_Start.h5 in the control file's folder
     // Names the file only; a time or an interval switches the output on.
     s.hot_start_file = in_folder(card_read_text(d, c), flow_path);
   } else if (c.is("HOT_START_TIME")) {

@@ -27,6 +27,7 @@ void version_pass(RunControl& run, Diag& d) {
   Card c;
   while (cf.next_card(c)) {
     if (c.name.rfind("KAV_VERSION", 0) == 0) {
+      // Card default: none
       run.input_version = card_read_real(d, c);
       return;
     }
