@@ -380,6 +380,11 @@ def struct_fields():
                     struct = m.group(1) if f.endswith(".h") else m.group(1) + "@"
                     fields.setdefault(d.group(2), []).append(
                         (struct, d.group(1).strip(), init, d.group(5) or ""))
+                    # several on one line without initialisers: std::string file, path;
+                    many = re.match(r"\s*((?:std::)?\w+)\s+(\w+(?:\s*,\s*\w+)+)\s*;", line)
+                    if many:
+                        for name in re.split(r"\s*,\s*", many.group(2)):
+                            fields.setdefault(name, []).append((struct, many.group(1), None, ""))
                     # several on one line: int a = 0, b = 0;
                 for line in body.split("\n"):
                     d = re.match(r"\s*(int|double|bool)\s+(\w+\s*=\s*[^,;]+(?:,\s*\w+\s*=\s*[^,;]+)+);",
@@ -437,7 +442,7 @@ def field_of(window, row, params=None):
     first = first[:first.find(";") + 1] if ";" in first else ""
     first = re.sub(r"^\s*return\s+", "", first)
     m = re.match(r"\s*card_read_onoff\(d, c, (\w+)((?:\.\w+)*)\.(\w+)\)", first) or \
-        re.match(r"\s*(\w+)((?:\.\w+)*)\.(\w+)\s*=\s*(?:(?:\w+\.)+\w+\s*=\s*)*"
+        re.match(r"\s*(\w+)((?:\.\w+)*)\.(\w+)\s*=\s*(?:[\w.]+\s*=\s*)*"
                  r"(?:std::(?:max|min|clamp)\()*(?:std::)?\w+\(d, c\b", first)
     if m:
         return ("" if m.group(2) else (params or {}).get(m.group(1), "")), m.group(3)

@@ -12,9 +12,11 @@ bool debug_cards(Diag& d, const Card& c) {
   if (c.is("DEBUG_MODE") || c.is("DIAGNOSTIC_MODE")) {
     card_read_onoff(d, c, d.debug_mode);
   } else if (c.is("DIAGNOSTIC_FILE")) {
+    // Card default: KAV_DIAG.txt
     // Every later message goes to the new file, appended to what it holds.
     if (c.nvalues() >= 1) d.diag_file = c.value(1);
   } else if (c.is("DIAGNOSTIC_LEVEL")) {
+    // Card default: 0
     int level = 0;
     if (parse_int(c.value(1), level)) d.diagnostic_level = level;
   } else {

@@ -65,10 +65,12 @@ void curve_file(Diag& d, const Card& c, std::string& file_slot, std::string& fil
 // The settings that a card sets the same way at the top level and inside the wind-curve block.
 bool common_card(MetSettings& s, Diag& d, const Card& c, bool in_block) {
   if (is_any(c, {"WIND_REFERENCE_FRAME", "WIND_RELATIVE_VELOCITY"})) {
+    // Card default: EULERIAN (any word not beginning with LAG)
     s.wind_relative_velocity = card_read_text(d, c).rfind("LAG", 0) == 0;
   } else if (c.is("WIND_DRAG_COEFFICIENT")) {
     s.wind_drag_coefficient = real_at(d, c, 1);
   } else if (c.is("WIND_DRAG_SCALE_FACTOR")) {
+    // Card default: 1
     s.wind_drag_coefficient = 0.4 * real_at(d, c, 1);
   } else if (is_any(c, {"WIND_FACTOR", "WIND_VELOCITY_FACTOR"})) {
     s.wind_factor = real_at(d, c, 1);
@@ -198,10 +200,12 @@ void wind_pressure_block(MetSettings& s, Diag& d, const Card& begin, ControlFile
       s.wind_grid_file = card_read_text(d, c);
       s.wind_grid_file_on = true;
     } else if (is_any(c, {"UNDEFINED_VELOCITY", "VELOCITY_UNDEFINED"})) {
+      // Card default: -9999
       s.undefined_velocity = real_at(d, c, 1);
     } else if (is_any(c, {"DEFAULT_VELOCITY", "VELOCITY_DEFAULT"})) {
       s.default_velocity = real_at(d, c, 1);
     } else if (is_any(c, {"UNDEFINED_PRESSURE", "PRESSURE_UNDEFINED"})) {
+      // Card default: -9999
       s.undefined_pressure = real_at(d, c, 1);
     } else if (is_any(c, {"DEFAULT_PRESSURE", "PRESSURE_DEFAULT"})) {
       s.default_pressure = real_at(d, c, 1);
@@ -242,20 +246,26 @@ void station_block(MetSettings& s, Diag& d, const Card& begin, ControlFile& cf) 
       st.file = card_read_text(d, c);
       st.path = card_read_text(d, c, 2);
     } else if (c.is("WIND_SPEED_CURVE")) {
+      // Card default: none: the station's MET_FILE, or its NAME looked up in the WIND_PATH
       curve_file(d, c, st.file, st.file, st.path);
     } else if (c.is("WIND_DIRECTION_CURVE")) {
+      // Card default: none: the station's MET_FILE, or its NAME looked up in the WIND_PATH
       curve_file(d, c, st.path, st.file, st.path);
     } else if (c.is("COORDINATES")) {
+      // Card default: -999 and -999 (no place given)
       st.x = real_at(d, c, 1);
       st.y = real_at(d, c, 2);
     } else if (c.is("LATITUDE_LONGITUDE")) {
+      // Card default: -999 (no place given)
       st.latitude = real_at(d, c, 1);
       st.longitude = west(real_at(d, c, 2));
       geographic(s);
     } else if (c.is("LATITUDE")) {
+      // Card default: -999 (no place given)
       st.latitude = real_at(d, c, 1);
       geographic(s);
     } else if (c.is("LONGITUDE")) {
+      // Card default: -999 (no place given)
       st.longitude = west(real_at(d, c, 1));
       geographic(s);
     } else if (is_any(c, {"WIND_FACTOR", "WIND_VELOCITY_FACTOR"})) {
@@ -265,6 +275,7 @@ void station_block(MetSettings& s, Diag& d, const Card& begin, ControlFile& cf) 
     } else if (is_any(c, {"TIME_SMOOTH_ITER", "SMOOTHING_ITERATIONS"})) {
       st.smooth_iter = int_at(d, c, 1);
     } else if (is_any(c, {"TIME_SMOOTH_WIDTH", "SMOOTHING_WIDTH"})) {
+      // Card default: 0
       const int w = int_at(d, c, 1);
       st.smooth_width = w % 2 == 0 ? w + 1 : w;
     } else if (c.is("POWER_PARAMETER")) {

@@ -84,6 +84,7 @@ bool sal_cards(SalSettings& s, double& sal_ref, Diag& d, const Card& c, ControlF
     s.sal_ic_file = card_read_text(d, c);
     s.sal_ic_type = sal_ic_scatter;
   } else if (c.is("SALINITY_CELLSTRING")) {
+    // Card default: none
     s.sal_cellstr_names.push_back(card_read_text(d, c, 2));
   } else if (c.is("SALINITY_BOUNDARY_BEGIN")) {
     read_boundary_block(s, d, c, cf, paths);

@@ -71,12 +71,16 @@ bool q3d_cards(Q3dSettings& s, Diag& d, const Card& c) {
     s.wave_cur_dev_inter_factor = card_read_real(d, c);
     s.quasi3d_wave_current = s.wave_cur_dev_inter_factor > 1.0e-6;
   } else if (c.is("WAVE_EFFECTIVE_VELOCITY")) {
+    // Card default: NONE
     option(s.wave_effective_velocity, kEffective, card_read_text(d, c));
   } else if (c.is("STREAMWISE_PROFILE")) {
+    // Card default: NONE
     option(s.streamwise_profile, kStreamwise, card_read_text(d, c));
   } else if (c.is("TRANSVERSE_PROFILE")) {
+    // Card default: NONE
     option(s.transverse_profile, kTransverse, card_read_text(d, c));
   } else if (c.is("SURFZONE_PROFILE")) {
+    // Card default: NONE
     option(s.surfzone_profile, kSurfzone, card_read_text(d, c));
   } else if (is_any(c, {"EDDY_VISCOSITY_VERTICAL_BASE", "EDDY_VISCOSITY_VERTICAL_CONSTANT",
                         "EDDY_VISCOSITY_VERTICAL_BACKGROUND"})) {
