@@ -54,6 +54,7 @@ void der_default(DerSettings& s) {
 bool der_cards(DerSettings& s, Diag& d, const Card& c, ControlFile& /*cf*/) {
   if (c.is("SPATIAL_DERIVATIVE_METHOD") || c.is("SPATIAL_DERIVATIVE_SCHEME") ||
       c.is("SPATIAL_DERIVATIVE") || c.is("SPATIAL_DERIVATIVES")) {
+    // Card default: CBGGCR
     const std::string word = card_word(c);
     const int code = method_code(word);
     if (code == 0) {
@@ -70,9 +71,11 @@ bool der_cards(DerSettings& s, Diag& d, const Card& c, ControlFile& /*cf*/) {
       s.method = code;
     }
   } else if (c.is("INVERSE_DISTANCE_POWER")) {
+    // Card default: 1
     const int v = card_read_int(d, c);
     s.idw_power = v < 0 ? 0 : (v > 2 ? 2 : v);
   } else if (c.is("SLOPE_LIMITER")) {
+    // Card default: NONE
     const std::string word = card_word(c);
     for (size_t code = 0; code < limiter_names.size(); ++code) {
       if (word == limiter_names[code]) {
