@@ -648,6 +648,12 @@ def collect():
                                      constants)
                 if not default:
                     default = local_default(window, source, value, stored)
+                helper = re.match(r"\s*\{?\s*(\w+)\([\w, ]*\bd, c\b[^;]*\);",
+                                  window.lstrip("{ \n)"))
+                if not default and helper and helper.group(1) in funcs:
+                    # read_porosity(s, d, c): the branch hands the card to a helper of the file
+                    default = default_of(names, value, funcs[helper.group(1)], "", {}, stored,
+                                         fields, settings, constants)
                 if not default and re.match(r"(file|boundary ID file)\b", value):
                     default = "none"  # no file unless the card names one
                 note = next((notes[n] for n in g if n in notes), None)
