@@ -102,6 +102,7 @@ bool sed_adaptation_cards(SedSettings& s, Diag& d, const Card& c) {
     }
   }
   if (c.is("ADAPTATION_METHOD_TOTAL")) {
+    // Card default: CONSTANT_LENGTH
     const int k = keyword_code(adapt_total_names, plain_word(d, c), 0);
     if (k > 0) s.adaptation_method_total = k;
   } else if (c.is("ADAPTATION_LENGTH_TOTAL")) {
@@ -113,20 +114,24 @@ bool sed_adaptation_cards(SedSettings& s, Diag& d, const Card& c) {
     s.adaptation_length_file = plain_word(d, c, 1);
     s.adaptation_length_path = plain_word(d, c, 2);
   } else if (c.is("ADAPTATION_METHOD_SUSPENDED")) {
+    // Card default: CONSTANT_LENGTH
     const int k = keyword_code(adapt_susp_names, plain_word(d, c), 0);
     if (k > 0) s.adaptation_coeff_method_susp = k;
   } else if (any_of(c, {"ADAPTATION_COEFF_SUSPENDED", "ADAPTATION_COEFF_METHOD_SUSP"})) {
+    // Card default: none (ADAPTATION_METHOD_SUSPENDED decides)
     const int n = plain_int(d, c);
     if (n == 2) s.adaptation_coeff_method_susp = 5;
     if (n == 1) s.adaptation_coeff_method_susp = 6;
   } else if (c.is("ADAPTATION_COEFFICIENT_SUSPENDED")) {
     s.adaptation_coefficient_suspended = std::max(plain_real(d, c), 0.0);
   } else if (c.is("ADAPTATION_METHOD_BED")) {
+    // Card default: CONSTANT_LENGTH
     const int k = keyword_code(adapt_bed_names, plain_word(d, c), 0);
     if (k > 0) s.adaptation_method_bed = k;
   } else if (c.is("ADAPTATION_LENGTH_BED")) {
     read_length_bed(s, d, c);
   } else if (c.is("ADAPTATION_DEPTH_FACTOR_BED")) {
+    // Card default: 10 (used only with the DEPTH_DEPENDANT method)
     s.adaptation_depth_factor_bed = std::max(std::fabs(plain_real(d, c)), 0.1);
     s.adaptation_method_bed = 5;
   } else {
@@ -155,6 +160,7 @@ bool sed_slope_cards(SedSettings& s, Diag& d, const Card& c) {
     s.bedslope_diffusion_coefficient = v;
     if (v < 1.0e-4) s.bedslope_diffusion_on = false;
   } else if (any_of(c, {"BEDSLOPE_TRANSPORT_FORMULATION", "BEDSLOPE_CAPACITY_FORMULATION"})) {
+    // Card default: NONE
     const std::string w = plain_word(d, c);
     if (head(w, 3) == "DEY") {
       s.bedslope_capacity_formulation = 1;
@@ -168,6 +174,7 @@ bool sed_slope_cards(SedSettings& s, Diag& d, const Card& c) {
   } else if (c.is("BEDSLOPE_SUSPENDED_COEFFICIENT")) {
     s.bedslope_suspended_coefficient = std::min(std::max(plain_real(d, c), 0.0), 0.06);
   } else if (c.is("SEDIMENT_INFLOW_BC")) {
+    // Card default: CAPACITY
     const std::string w = plain_word(d, c);
     if (w == "CLEAR_WATER") {
       s.sediment_inflow_bc = 1;

@@ -221,6 +221,7 @@ bool sed_run_cards(SedSettings& s, SolverSettings& ss, const RunClock& clk,
     //   default none
     // Old control files carry these; the sediment step runs with the flow step.
   } else if (c.is("MORPH_ACCEL_FACTOR")) {
+    // Card default: 1
     read_morph_accel(s, d, c);
   } else if (any_of(c, {"CALC_MORPH_DURING_RAMP", "MORPH_DURING_RAMP_CALC"})) {
     card_read_onoff(d, c, s.morph_during_ramp_calc);
@@ -230,8 +231,10 @@ bool sed_run_cards(SedSettings& s, SolverSettings& ss, const RunClock& clk,
   } else if (any_of(c, {"BED_COMPOSITION_START_TIME", "BED_COMP_START_TIME"})) {
     s.bed_comp_start_time = std::max(card_read_real_units(d, c, "days", "hrs"), 0.0);
   } else if (any_of(c, {"SEDIMENT_MAX_ITERATIONS", "SEDIMENT_MAX_ITER"})) {
+    // Card default: from the grid's size, the size classes and MORPH_ACCEL_FACTOR (18 or more)
     s.sediment_max_iter = std::max(plain_int(d, c), 5);
   } else if (any_of(c, {"SEDIMENT_CONCENTRATION_ITERATIONS", "SEDIMENT_TRANSPORT_ITERATIONS"})) {
+    // Card default: by the matrix solver: 3 with GMRES
     const int n = std::max(plain_int(d, c), 5);
     ss.iter[eq_sediment - 1] = ss.iter_in[eq_sediment - 1] = n;
     s.sed_iter_in = n;
@@ -266,11 +269,14 @@ bool sed_transport_cards(SedSettings& s, Diag& d, const Card& c) {
     }
   }
   if (any_of(c, {"SED_TRAN_FORMULATION", "SED_TRANS_FORMULATION"})) {
+    // Card default: NET
     read_trans_formulation(s, d, c);
   } else if (any_of(c, {"NET_TRANSPORT_CAPACITY", "TRANSPORT_FORMULA"})) {
+    // Card default: LUND-VETR
     const int k = keyword_code(sed_capacity_names, plain_word(d, c), 2);
     if (k > 0) s.sed_capacity_formula = k;
   } else if (c.is("CONCENTRATION_PROFILE")) {
+    // Card default: EXPONENTIAL
     const int k = keyword_code(sed_profile_names, plain_word(d, c), 3);
     s.concentration_profile = k > 0 ? k : 1;
     s.total_load_corr_method =
@@ -285,6 +291,7 @@ bool sed_transport_cards(SedSettings& s, Diag& d, const Card& c) {
     s.sediment_constant_mix_coefficient = plain_real(d, c);
     s.constant_mix_on = true;
   } else if (any_of(c, {"HIDING_EXPOSURE_FORMULA", "HIDING_EXPOSURE_FORMULATION"})) {
+    // Card default: PARKER for one size class of a varying D50, else WU
     // Only the first three formulations can be chosen here; the others fall back to none.
     const std::string w = plain_word(d, c);
     const int k = keyword_code(sed_hiding_names, w, 2);
@@ -296,6 +303,8 @@ bool sed_transport_cards(SedSettings& s, Diag& d, const Card& c) {
     }
   } else if (any_of(c, {"HIDING_EXPOSURE_COEFFICIENT", "HIDING_EXPOSURE_COEFF",
                         "HIDING_EXPOSURE_COEF"})) {
+    // Card default: by NET_TRANSPORT_CAPACITY: 1 (LUND-VETR), 0.3 (VAN_RIJN, SOULSBY),
+    //   0.5 (WATANABE) or 0.6 (WU)
     s.hiding_exposure_coef = std::max(std::min(plain_real(d, c), 10.0), 0.0);
   } else if (any_of(c, {"HIDING_EXPOSURE_MAXIMUM", "HIDING_EXPOSURE_CORRECTION_MAXIMUM",
                         "HID_EXP_COR_MAX"})) {
