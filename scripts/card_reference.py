@@ -617,7 +617,8 @@ def declared(path):
             for n in re.findall(NAME, condition):
                 found[n] = note_of
             continue
-        nxt = re.search(NAME, text[m.end():m.end() + 400])
+        # A default note elsewhere in a branch is found in the branch's code (see collect).
+        nxt = re.search(NAME, text[m.end():m.end() + 400]) if m.group(1) == "value" else None
         if nxt:
             found[nxt.group(1)] = note_of
     return found

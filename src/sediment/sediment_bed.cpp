@@ -171,6 +171,7 @@ void bed_layer_block(SedSettings& s, const SedCardFiles& files, Diag& d, const C
     if (c.name.empty()) continue;  // comment or empty line
     if (any_of(c, {"BED_LAYER_END", "END"})) break;
     if (any_of(c, {"BED_LAYER_NUMBER", "LAYER_NUMBER", "BED_LAYER_ID", "LAYER", "LAYER_ID"})) {
+      // Card default: the block's place among the BED_LAYER blocks (1 for the first)
       l = plain_int(d, c);
       if (l < 1)
         card_fail(
@@ -179,17 +180,21 @@ void bed_layer_block(SedSettings& s, const SedCardFiles& files, Diag& d, const C
       set_block_layer(s, d, c, l);
     } else if (any_of(c, {"INITIAL_THICKNESS_VALUE", "INITIAL_THICKNESS", "THICKNESS_VALUE",
                           "THICKNESS", "THICKNESS_CONSTANT"})) {
+      // Card default: none: the block's cards decide (a thickness or a thickness dataset)
       layer(s, l).thickness = checked_thickness(d, c, card_read_real_units(d, c, "m", "m"));
       layer(s, l).thick_input = 1;
     } else if (any_of(c, {"INITIAL_THICKNESS_DATASET", "THICKNESS_DATASET"})) {
+      // Card default: none
       layer(s, l).thick_file = plain_word(d, c, 1);
       layer(s, l).thick_path = plain_word(d, c, 2);
       layer(s, l).thick_input = 3;
     } else if (any_of(c, {"BED_COMPOSITION_INPUT", "COMPOSITION_INPUT", "COMPOSITION"})) {
+      // Card default: none: the layer's other cards decide
       const int k = keyword_code(bed_comp_names, plain_word(d, c), 3);
       if (k > 0) layer(s, l).comp_input = k;
     } else if (any_of(c, {"SEDIMENT_STANDARD_DEVIATION", "GEOMETRIC_STANDARD_DEVIATION",
                           "GEO_STD_DEV", "STANDARD_DEVIATION", "SIGMA"})) {
+      // Card default: none
       const double sigma = card_read_real_units(d, c, "mm", "mm");
       layer(s, l).sigma = std::min(std::max(sigma, 1.1), 10.0);
     } else if (any_of(c, {"SEDIMENT_SIZE_CLASS_FRACTIONS", "SIZE_CLASS_FRACTIONS", "FRACTIONS"})) {
@@ -231,6 +236,7 @@ bool sed_bed_cards(SedSettings& s, const SedCardFiles& files, Diag& d, const Car
     }
     s.singlesize = false;
   } else if (c.is("BED_FRACTIONAL_COMPOSITION_DATASET")) {
+    // Card default: none
     const std::string file = plain_word(d, c, 1);
     const std::string path = plain_word(d, c, 2);
     bed_layer_resize(s);
@@ -252,11 +258,13 @@ bool sed_bed_cards(SedSettings& s, const SedCardFiles& files, Diag& d, const Car
   } else if (c.is("SEDIMENT_SIZE_CLASS_FRACTIONS")) {
     read_class_fractions(s, d, c);
   } else if (c.is("BED_LAYER_THICKNESS_INPUT")) {
+    // Card default: none: each layer's own cards decide
     const int k = keyword_code(bed_thick_names, plain_word(d, c), 0);
     if (k > 0)
       for (BedLayer& b : s.bed_layers) b.thick_input = k;
     s.singlesize = false;
   } else if (c.is("BED_LAYER_THICKNESS_DATASET")) {
+    // Card default: none
     const std::string file = plain_word(d, c, 1);
     const std::string path = plain_word(d, c, 2);
     bed_layer_resize(s);
@@ -275,6 +283,7 @@ bool sed_bed_cards(SedSettings& s, const SedCardFiles& files, Diag& d, const Car
     check_at_most(d, c, s.nbed_layer_blocks, kMaxBedLayers, "bed layers");
   } else if (any_of(c, {"BED_LAYERS_CONSTANT_THICKNESS", "BED_LAYER_CONSTANT_THICKNESS",
                         "BED_LAYERS_THICKNESS_CONSTANT", "BED_LAYER_THICKNESS_CONSTANT"})) {
+    // Card default: none
     const double t = checked_thickness(d, c, plain_real(d, c));
     bed_layer_resize(s);
     for (BedLayer& b : s.bed_layers) {
@@ -283,8 +292,10 @@ bool sed_bed_cards(SedSettings& s, const SedCardFiles& files, Diag& d, const Car
     }
   } else if (any_of(c, {"BED_LAYERS_THICKNESS", "BED_LAYER_THICKNESSES", "BED_LAYER_THICKNESS",
                         "BED_LAYER_THICKNESS_LIST"})) {
+    // Card default: none
     read_layer_thicknesses(s, d, c);
   } else if (any_of(c, {"MIXING_LAYER_FORMULATION", "ACTIVE_LAYER_FORMULATION"})) {
+    // Card default: AUTOMATIC (any word not beginning with CON)
     s.mixing_layer_constant = head(plain_word(d, c), 3) == "CON";
   } else if (any_of(c, {"MIXING_LAYER_CONSTANT_THICKNESS", "MIXING_LAYER_THICKNESS",
                         "MIXING_LAYER_THICKNESS_CONSTANT", "ACTIVE_LAYER_CONSTANT_THICKNESS",

@@ -165,9 +165,11 @@ void sed_class_block(SedSettings& s, Diag& d, const Card& begin, ControlFile& cf
     if (c.is("NAME")) {
       r.name = plain_word(d, c);
     } else if (any_of(c, {"DIAMETER", "CHARACTERISTIC_DIAMETER"})) {
+      // Card default: none: required
       r.diameter = card_read_real_units(d, c, "mm", "mm");
       r.diam_input = 1;
     } else if (any_of(c, {"DIAMETER_LIMITS", "DIAMETER_BOUNDS"})) {
+      // Card default: none
       r.diam_lower = plain_real(d, c, 1);
       r.diam_upper = plain_real(d, c, 2);
       r.diam_input = 2;
@@ -175,6 +177,7 @@ void sed_class_block(SedSettings& s, Diag& d, const Card& begin, ControlFile& cf
       r.shape_factor = plain_real(d, c);
       r.shape_given = true;
     } else if (c.is("FALL_VELOCITY")) {
+      // Card default: SOULSBY
       // A formula name or a number; a word that is neither is refused by the number reader.
       const int code = formula_code(plain_word(d, c), 2, 3);
       if (code > 0) {
@@ -184,6 +187,7 @@ void sed_class_block(SedSettings& s, Diag& d, const Card& begin, ControlFile& cf
         r.fall_formula = 1;
       }
     } else if (c.is("FALL_VELOCITY_FORMULA")) {
+      // Card default: SOULSBY
       r.fall_formula = formula_code(plain_word(d, c), 2, 3);
       if (r.fall_formula == 0) {
         diag_warning(d, {"Invalid Sediment Fall Velocity Formula", "  Using SOULSBY"});
@@ -191,15 +195,18 @@ void sed_class_block(SedSettings& s, Diag& d, const Card& begin, ControlFile& cf
       }
     } else if (any_of(c, {"SHIELDS_PARAMETER", "SHIELDS", "CRITICAL_SHIELDS",
                           "CRITICAL_SHIELDS_PARAMETER"})) {
+      // Card default: none (CRITICAL_SHEAR_FORMULA decides)
       r.shields = plain_real(d, c);
       r.shear_formula = 1;
     } else if (any_of(c, {"CRITICAL_SHEAR_FORMULA", "CRITICAL_STRESS_FORMULA"})) {
+      // Card default: SOULSBY
       r.shear_formula = formula_code(plain_word(d, c), 3, 4);
       if (r.shear_formula == 0) {
         diag_warning(d, {"Invalid Sediment Critical Shear Stress Formula", "  Using SOULSBY"});
         r.shear_formula = 3;
       }
     } else if (any_of(c, {"CRITICAL_SHEAR_STRESS", "CRITICAL_STRESS", "CRITICAL_SHEAR"})) {
+      // Card default: SOULSBY
       const int code = formula_code(plain_word(d, c), 3, 4);
       if (code > 0) {
         r.shear_formula = code;
@@ -229,16 +236,20 @@ bool sed_property_cards(SedSettings& s, Diag& d, const Card& c, ControlFile& cf)
   } else if (c.is("SEDIMENT_POROSITY")) {
     read_porosity(s, d, c);
   } else if (c.is("SEDIMENT_COREY_SHAPE_FACTOR")) {
+    // Card default: 0.7
     read_shape_factor(s, d, c);
   } else if (any_of(c, {"SEDIMENT_FALL_VELOCITY_FORMULA", "SEDIMENT_FALL_VEL_FORM",
                         "FALL_VELOCITY_FORMULA"})) {
+    // Card default: SOULSBY
     // Reaches the classes that exist now; later classes keep "not given".
     const int code = formula_code(plain_word(d, c), 2, 3);
     if (code > 0)
       for (SedSizeClass& r : s.sed_classes) r.fall_formula = code;
   } else if (c.is("SEDIMENT_FALL_VELOCITY")) {
+    // Card default: none (SOULSBY's formula)
     read_fall_velocity(s, d, c);
   } else if (c.is("SEDIMENT_FALL_VELOCITIES")) {
+    // Card default: none (SOULSBY's formula)
     read_fall_velocities(s, d, c);
   } else if (any_of(c, {"CONSTANT_GRAIN_SIZE", "SEDIMENT_GRAIN_SIZE", "TRANSPORT_GRAIN_SIZE"})) {
     single_size(s, d, c);
@@ -246,10 +257,13 @@ bool sed_property_cards(SedSettings& s, Diag& d, const Card& c, ControlFile& cf)
     s.nsed = std::max(plain_int(d, c), 1);
     check_at_most(d, c, s.nsed, kMaxSizeClasses, "size classes");
   } else if (c.is("MULTIPLE_GRAIN_SIZES")) {
+    // Card default: none
     read_diameters(s, d, c, false);
   } else if (c.is("SEDIMENT_SIZE_CLASS_DIAMETERS")) {
+    // Card default: none
     read_diameters(s, d, c, true);
   } else if (c.is("SEDIMENT_SIZE_CLASS_LIMITS")) {
+    // Card default: none
     read_limits(s, d, c);
   } else if (c.is("SEDIMENT_SIZE_CLASS_BEGIN")) {
     sed_class_block(s, d, c, cf);
