@@ -71,6 +71,7 @@ bool grid_cards(GridSettings& s, Diag& d, const Card& c, ControlFile& cf,
     s.cell_longitudes_file = r.file;
     s.cell_longitudes = r.path;
   } else if (c.is("AVERAGE_LATITUDE") || c.is("LATITUDE_AVERAGE")) {
+    // Card default: 0 deg; where the grid gives the cells' latitudes, their mean replaces it
     s.latitude_average = card_read_real_units(d, c, "deg", "deg");
     if (!(std::fabs(s.latitude_average) <= 90.0))
       card_invalid(d, c, "  The latitude must lie between -90 and 90 degrees");

@@ -254,6 +254,7 @@ bool sed_property_cards(SedSettings& s, Diag& d, const Card& c, ControlFile& cf)
   } else if (any_of(c, {"CONSTANT_GRAIN_SIZE", "SEDIMENT_GRAIN_SIZE", "TRANSPORT_GRAIN_SIZE"})) {
     single_size(s, d, c);
   } else if (c.is("SEDIMENT_SIZE_CLASS_NUMBER")) {
+    // Card default: as many as the size-class cards give (1 for a single grain size)
     s.nsed = std::max(plain_int(d, c), 1);
     check_at_most(d, c, s.nsed, kMaxSizeClasses, "size classes");
   } else if (c.is("MULTIPLE_GRAIN_SIZES")) {
