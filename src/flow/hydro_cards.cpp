@@ -266,6 +266,7 @@ bool time_cards(RunClock& clk, Diag& d, const Card& c) {
 
 bool solver_cards(HydroSettings& s, SolverSettings& ss, Diag& d, const Card& c) {
   if (is_any(c, {"HYDRO_MAX_ITERATIONS", "HYDRO_MAX_ITER", "SOLVER_MAX_ITER"})) {
+    // Card default: 0 (chosen from the matrix solver and the grid's size)
     s.hydro_max_iter = s.hydro_max_iter_in = card_read_int(d, c);
     // 0 asks for the count chosen from the solver and the grid size.
     if (s.hydro_max_iter < 0) invalid_value(d, c, "  The number of iterations cannot be negative");
@@ -363,6 +364,7 @@ bool water_cards(HydroSettings& s, Diag& d, const Card& c) {
     s.grav = card_read_real(d, c);
     if (!(s.grav > 0.0)) invalid_value(d, c, "  Gravity must be positive");
   } else if (c.is("WATER_DENSITY")) {
+    // Card default: from WATER_TEMPERATURE and WATER_SALINITY by the UNESCO formula
     s.rhow = card_read_real_units(d, c, "kg/m^3", "kg/m^3");
     if (!(s.rhow > 0.0)) invalid_value(d, c, "  The water density must be positive");
     s.density_method = property_given;
@@ -375,6 +377,7 @@ bool water_cards(HydroSettings& s, Diag& d, const Card& c) {
                                 kMinWaterTemperature, kMaxWaterTemperature));
     }
   } else if (is_any(c, {"WATER_VISCOSITY_KINEMATIC", "WATER_KINMATIC_VISCOSITY"})) {
+    // Card default: from WATER_TEMPERATURE and WATER_SALINITY by the UNESCO formula
     s.visck = card_read_real(d, c);
     s.viscosity_method = property_given;
   } else if (c.is("DRYING_DEPTH")) {

@@ -168,7 +168,7 @@ TEST(CardReference, DefaultsAreThoseTheProgramTakes) {
     const char* unit;
   };
   const auto rows = reference_rows();
-  for (const Case& c : {Case{"MIN_DEPTH", h.hmin, "m"}, Case{"WATER_DENSITY", h.rhow, "kg/m^3"},
+  for (const Case& c : {Case{"MIN_DEPTH", h.hmin, "m"},
                         Case{"PRESSURE_MAX_RESIDUAL", h.pres_max_res, ""},
                         Case{"EDDY_VISCOSITY_BOTTOM", h.eddy_coef_bottom, ""},
                         Case{"DRYING_DEPTH_ONE_CELL", h.drying_depth_one_cell, "m"},
@@ -187,6 +187,13 @@ TEST(CardReference, DefaultsAreThoseTheProgramTakes) {
     EXPECT_DOUBLE_EQ(value, c.value) << c.card;
     EXPECT_EQ(unit, c.unit) << c.card;
   }
+  // The water's density and viscosity follow from its temperature and salinity unless a card
+  // gives them: the struct's 1025 kg/m^3 is replaced at set-up.
+  EXPECT_EQ(h.density_method, property_unesco);
+  EXPECT_EQ(h.viscosity_method, property_unesco);
+  for (const char* card : {"WATER_DENSITY", "WATER_VISCOSITY_KINEMATIC"})
+    EXPECT_EQ(rows.at(card)[4], "from WATER_TEMPERATURE and WATER_SALINITY by the UNESCO formula")
+        << card;
   // Switches say ON or OFF.
   EXPECT_EQ(rows.at("WATER_PONDING")[4], h.water_ponding ? "ON" : "OFF");
   EXPECT_EQ(rows.at("VARIABLE_TIMESTEP")[4], h.variable_timestep ? "ON" : "OFF");
