@@ -257,6 +257,7 @@ bool time_cards(RunClock& clk, Diag& d, const Card& c) {
     if (!(clk.simulation_duration >= 0.0)) invalid_value(d, c, "  The duration cannot be negative");
     clk.end_time_sec = 3600.0 * clk.simulation_duration;
   } else if (is_any(c, {"DURATION_RAMP", "RAMP_DURATION"})) {
+    // Card default: 0 hrs (raised to one time step)
     clk.ramp_duration = card_read_real_units(d, c, "days", "hrs");
   } else {
     return false;

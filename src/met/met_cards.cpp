@@ -208,6 +208,7 @@ void wind_pressure_block(MetSettings& s, Diag& d, const Card& begin, ControlFile
       // Card default: -9999
       s.undefined_pressure = real_at(d, c, 1);
     } else if (is_any(c, {"DEFAULT_PRESSURE", "PRESSURE_DEFAULT"})) {
+      // Card default: the AMBIENT_ATM_PRESSURE
       s.default_pressure = real_at(d, c, 1);
       s.default_pressure_given = true;
     } else if (c.is("OUTPUT_GRID_FILE")) {

@@ -275,10 +275,13 @@ bool sed_bed_cards(SedSettings& s, const SedCardFiles& files, Diag& d, const Car
     }
     s.singlesize = false;
   } else if (any_of(c, {"BED_LAYERS_MAX_NUMBER", "BED_LAYER_MAX_NUMBER"})) {
+    // Card default: as many as the BED_LAYER blocks give; 1 for a single-size bed, at least 5
+    //   for a multiple-size one
     s.nlay = plain_count(d, c);
     check_at_most(d, c, s.nlay, kMaxBedLayers, "bed layers");
     bed_layer_resize(s);
   } else if (c.is("BED_LAYERS_NUMBER")) {
+    // Card default: the number of BED_LAYER blocks given
     s.nbed_layer_blocks = plain_count(d, c, 0);
     check_at_most(d, c, s.nbed_layer_blocks, kMaxBedLayers, "bed layers");
   } else if (any_of(c, {"BED_LAYERS_CONSTANT_THICKNESS", "BED_LAYER_CONSTANT_THICKNESS",
