@@ -430,6 +430,14 @@ def named_constants():
 SKIP = {"c", "d", "r", "cf", "k", "b", "lines", "std", "names", "name"}
 
 
+def code_start(window):
+    """The code of a branch from its first statement: the default notes before it passed over."""
+    code = window.lstrip("{ \n)")
+    while code.startswith("//"):
+        code = code[code.find("\n") + 1 if "\n" in code else len(code):].lstrip()
+    return code
+
+
 def field_of(window, row, params=None):
     """The setting a card's branch sets, (struct or "", member): the member a table row names,
     or the one the branch's first statement reads the value into (kept within bounds by
@@ -438,7 +446,7 @@ def field_of(window, row, params=None):
     m = re.search(r"&(\w+)::(\w+)", row)
     if m:
         return m.group(1), m.group(2)
-    first = window.lstrip("{ \n)")
+    first = code_start(window)
     first = first[:first.find(";") + 1] if ";" in first else ""
     first = re.sub(r"^\s*return\s+", "", first)
     m = re.match(r"\s*card_read_onoff\(d, c, (\w+)((?:\.\w+)*)\.(\w+)\)", first) or \
@@ -536,7 +544,7 @@ def local_default(window, source, value, stored):
     """The default of a card read into a local of its block's reader (`amp_unit = ...` after
     `std::string amp_unit = "m", phase_unit = "deg";`): the local's initial value, when every
     declaration of that name in the reader's file gives the same plain one."""
-    first = window.lstrip("{ \n)")
+    first = code_start(window)
     m = re.match(r"\s*(\w+) = (?:std::(?:max|min|clamp)\()*(?:std::)?\w+\(d, c\b", first)
     if not m:
         return ""
@@ -650,7 +658,7 @@ def collect():
                 if not default:
                     default = local_default(window, source, value, stored)
                 helper = re.match(r"\s*\{?\s*(\w+)\([\w, ]*\bd, c\b[^;]*\);",
-                                  window.lstrip("{ \n)"))
+                                  code_start(window))
                 if not default and helper and helper.group(1) in funcs:
                     # read_porosity(s, d, c): the branch hands the card to a helper of the file
                     default = default_of(names, value, funcs[helper.group(1)], "", {}, stored,
