@@ -92,7 +92,8 @@ void steer_cards(RunControl& run, SteerSettings& s, Diag& d, const Card& c) {
     run.steering_flag = true;
     run.run_mode = 3;
   } else if (c.is("STEERING_INTERVAL")) {
-    // Card default: 10800 sec (3 hours), or the third command-line argument
+    // Card default: the third command-line argument; without one 10800 sec (3 hours), or the
+    //   answer to a prompt when kav2d runs without arguments
     s.steering_interval = card_read_real_units(d, c, "hrs", "sec");
     // 0 runs the wave model at every flow step; a negative interval would silently become the
     // default of three hours.
