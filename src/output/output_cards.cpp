@@ -541,9 +541,9 @@ bool output_cards(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf) {
   }
   if (c.is("END")) return true;
   if (c.is("KORA_COMPRESSION")) {
-    const std::string w = card_read_text(d, c);
-    if (w == "ON") s.kora_compression = 1;
-    if (w.rfind("OFF", 0) == 0) s.kora_compression = 0;
+    bool on = false;
+    card_read_onoff(d, c, on);
+    s.kora_compression = on ? 1 : 0;
     return true;
   }
   if (c.is("GLOBAL_TECPLOT_FILES")) return card_read_onoff(d, c, s.global_tecplot_files), true;

@@ -420,13 +420,18 @@ TEST(OutputCards, KoraCompressionWords) {
   };
   const Case cases[] = {
       {"KORA_COMPRESSION ON\n", 1},
-      {"KORA_COMPRESSION on\n", 0},
-      {"KORA_COMPRESSION ON\nKORA_COMPRESSION on\n", 1},
-      {"KORA_COMPRESSION ON\nKORA_COMPRESSION OFFxyz\n", 0},
-      {"KORA_COMPRESSION ONE\n", 0},
+      {"KORA_COMPRESSION on\n", 1},
+      {"KORA_COMPRESSION ON\nKORA_COMPRESSION off\n", 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CardRun(c.cards).s.kora_compression, c.compression) << c.cards;
+  // Another word would write the results other than asked, without a word.
+  for (const char* cards : {"KORA_COMPRESSION OFFxyz\n", "KORA_COMPRESSION ONE\n",
+                            "KORA_COMPRESSION\n"}) {
+    const std::string screen = fatal_of(cards);
+    EXPECT_NE(screen.find("Invalid value for card KORA_COMPRESSION"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("either ON or OFF"), std::string::npos) << screen;
+  }
 }
 
 TEST(OutputCards, WaterLevelFileCardAlsoNamesTheEddyViscosityFile) {
