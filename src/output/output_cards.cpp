@@ -333,7 +333,7 @@ void read_time_list(OutputSettings& s, Diag& d, const Card& c) {
     inc[static_cast<size_t>(t)] = real_value(d, c, c.value(2 + 2 * m + t));
   }
   const std::string unit = c.nvalues() >= 2 + 3 * m ? c.value(2 + 3 * m) : "hrs";
-  const UnitPair conv = unitconv_coef(d, unit, "hrs");
+  const UnitPair conv = card_unit_coef(d, c, unit, "hrs");
 
   std::vector<int> count(static_cast<size_t>(m)), next(static_cast<size_t>(m), 0);
   int total = 0;
