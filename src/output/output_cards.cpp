@@ -321,9 +321,11 @@ void read_time_series(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf
 void read_time_list(OutputSettings& s, Diag& d, const Card& c) {
   const int m = card_read_int(d, c);
   if (m < 0) card_invalid(d, c, "  The number of segments must not be negative: " + c.value(1));
-  if (c.nvalues() < 1 + 3 * m)
+  // Counted in 64 bits: three values a segment overflow an int for a count near 2^31.
+  const long long need = 3LL * m;
+  if (c.nvalues() < 1 + need)
     card_invalid(d, c,
-                 "  " + std::to_string(m) + " segments need " + std::to_string(3 * m) +
+                 "  " + std::to_string(m) + " segments need " + std::to_string(need) +
                      " values (starts, ends, increments); the line holds " +
                      std::to_string(c.nvalues() - 1));
   std::vector<double> start(static_cast<size_t>(m)), end(start), inc(start);
