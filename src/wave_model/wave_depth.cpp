@@ -104,8 +104,10 @@ void wave_depth_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
                        " cells exceeds the limit of 2500 by 2500",
                    "  File: " + path + ", line 1"});
   }
-  if (ni < 1 || nj < 1 || !(size > 0.0))
-    diag_error(d, {"The wave grid needs at least one cell and a positive cell size: " +
+  // A cell of more than 100 km makes the grid's extent overflow into NaN in the interpolation.
+  if (ni < 1 || nj < 1 || !(size > 0.0 && size <= kMaxWaveDepth))
+    diag_error(d, {"The wave grid needs at least one cell and a cell size above 0 and at most "
+                   "100000 m: " +
                        std::to_string(ni) + " " + std::to_string(nj) + " " + wave_num(size),
                    "  File: " + path + ", line 1"});
   // Refused before the grid's arrays (up to 400 MB) are allocated.
