@@ -47,17 +47,20 @@ void check_series(int n, const Array1<double>& times, const std::string& file, c
                      "  The end values are held outside the series"});
 }
 
-// A flow beyond ten million m^3/s (fifty Amazons) is no river or tide but a slip of the pen,
-// which the run would only report later as a divergence naming nothing.
-constexpr double kMaxSeriesFlow = 1e7;
+// Series values beyond what a boundary can mean (kMaxBoundaryFlow, kMaxBoundaryLevel).
+void check_series_values(int n, const Array1<double>& v, double limit, const char* what,
+                         const char* range, const std::string& file, const std::string& w,
+                         Diag& d) {
+  for (int i = 1; i <= n && i <= v.size(); ++i)
+    if (!(std::fabs(v(i)) <= limit))
+      diag_error(d, {std::string("Invalid ") + what + " in boundary series: " + file, w,
+                     "  Point " + std::to_string(i) + ": " + list_real(v(i)),
+                     std::string("  A ") + what + " lies between " + range});
+}
 
 void check_flows(int n, const Array1<double>& v, const std::string& file, const std::string& w,
                  Diag& d) {
-  for (int i = 1; i <= n && i <= v.size(); ++i)
-    if (!(std::fabs(v(i)) <= kMaxSeriesFlow))
-      diag_error(d, {"Invalid flow in boundary series: " + file, w,
-                     "  Point " + std::to_string(i) + ": " + list_real(v(i)),
-                     "  A flow lies between -1e7 and 1e7"});
+  check_series_values(n, v, kMaxBoundaryFlow, "flow", "-1e7 and 1e7", file, w, d);
 }
 
 void smooth_series(int iter, int& width, int n, Array1<double>& x) {
@@ -140,6 +143,8 @@ void init_wse(HStr& h, size_t i, const GridGeometry& g, const BoundStart& start,
     bound_read_wse_series(series_file(h.datfile, h.datpath, w, start), h.ntimes, h.times, h.wsevals,
                           d);
     check_series(h.ntimes, h.times, h.datfile, w, start, d);
+    check_series_values(h.ntimes, h.wsevals, kMaxBoundaryLevel, "water level",
+                        "-10000 and 10000 m", h.datfile, w, d);
     h.iorder = std::max(std::min(h.iorder, h.ntimes - 1), 1);
     smooth_series(h.tsmooth_iter, h.tsmooth_width, h.ntimes, h.wsevals);
   }

@@ -37,6 +37,9 @@ int bid_int(Diag& d, const std::string& file, const std::string& word, int line,
   return v;
 }
 
+[[noreturn]] void count_too_small(Diag& d, const std::string& file, int line, int k, int count,
+                                  size_t entries);
+
 // The ".bid" string `id`: a read ends early or a count is negative is fatal.
 std::vector<int> read_string_entries(FreeFormatReader& in, Diag& d, const std::string& file,
                                      int count, int k) {
@@ -47,7 +50,21 @@ std::vector<int> read_string_entries(FreeFormatReader& in, Diag& d, const std::s
   std::vector<int> list;
   list.reserve(words.size());
   for (const std::string& w : words) list.push_back(bid_int(d, file, w, in.line_number(), "Entry"));
+  // Numbers left on the string's last line mean a count smaller than the entries written: the
+  // string would silently lose its last cells.
+  size_t more = 0;
+  int v = 0;
+  for (const std::string& w : in.rest())
+    if (parse_int(w, v)) ++more;
+  if (more > 0) count_too_small(d, file, in.line_number(), k, count, count + more);
   return list;
+}
+
+[[noreturn]] void count_too_small(Diag& d, const std::string& file, int line, int k, int count,
+                                  size_t entries) {
+  diag_error(d, {"Boundary string " + std::to_string(k) + " holds more entries than its count: " +
+                     std::to_string(count) + " counted, " + std::to_string(entries) + " written",
+                 "  Boundary ID File: " + file, "  Line " + std::to_string(line)});
 }
 
 int read_count(FreeFormatReader& in, Diag& d, const std::string& file, int k) {
@@ -134,7 +151,23 @@ std::vector<int> bound_read_bid(const std::string& file, int id, Diag& d) {
     diag_error(d, {"Could not read Boundary ID File: ", file,
                    "  Boundary ID: " + std::to_string(id) + ", strings: " + std::to_string(nstr)});
   for (int k = 1; k < id; ++k) read_string_entries(in, d, file, read_count(in, d, file, k), k);
-  return read_string_entries(in, d, file, read_count(in, d, file, id), id);
+  const int count = read_count(in, d, file, id);
+  std::vector<int> list = read_string_entries(in, d, file, count, id);
+  // After the file's last string, further numbers on lines of their own are its entries beyond
+  // the count.
+  if (id == nstr) {
+    size_t more = 0;
+    int line = 0;
+    std::string w;
+    int v = 0;
+    while (in.next_word(w)) {
+      if (!parse_int(w, v)) break;
+      if (line == 0) line = in.line_number();
+      more += 1 + in.rest().size();
+    }
+    if (more > 0) count_too_small(d, file, line, id, count, static_cast<size_t>(count) + more);
+  }
+  return list;
 }
 
 std::vector<int> bound_read_kora_cells(const std::string& file, const std::string& path,

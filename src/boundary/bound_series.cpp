@@ -41,7 +41,8 @@ class KoraSeriesGroup {
       file_ = -1;
       diag_error(d, {"Could not open boundary series file: " + file, "  Series path: " + path,
                      who,
-                     "  A series given by a path alone is read from the model parameters file"});
+                     "  A series given by a path alone (a curve card such as CURVE, FLUX_CURVE or "
+                     "WSE_CURVE naming no file) is read from the model parameters file"});
     }
     if (kr_open_group(file_, path, group_, st) < 0) {
       group_ = -1;

@@ -29,6 +29,12 @@
 
 namespace kav {
 
+// The largest boundary flow (ten million m^3/s, fifty Amazons) and water level (10 km) that can
+// be meant: beyond them a value is a slip of the pen, which the run would only report later as a
+// divergence naming nothing.
+inline constexpr double kMaxBoundaryFlow = 1e7;
+inline constexpr double kMaxBoundaryLevel = 1e4;
+
 // ---- Records of the boundary types ----
 
 // What every boundary record begins with: where its string comes from and the string itself.

@@ -164,6 +164,8 @@ void bound_flux_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       b.boundary_type = 1;
     } else if (is_any(c, {"FLUX_CONSTANT", "FLUX_VALUE", "VALUE"})) {
       b.fluxconst = real_at(d, c, 1);
+      if (!(std::fabs(b.fluxconst) <= kMaxBoundaryFlow))
+        card_invalid(d, c, "  A flow lies between -1e7 and 1e7: " + c.value(1));
       // The word after the number, a comment mark included, names the units.
       const std::string w = raw_item(c.line, 2);
       if (!w.empty()) {
@@ -206,7 +208,14 @@ void bound_flux_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       lines.not_taken(c);
     }
   }
-  if (b.boundary_type == 0) diag_error(d, {"Input flux data must be specified for flux block"});
+  if (b.boundary_type == 0) {
+    Lines l = {"Input flux data must be specified for flux block",
+               "  The block " + begin.name +
+                   " gives no FLUX_CONSTANT, FLUX_CURVE or RATING_CURVE card"};
+    if (!begin.file.empty())
+      l.push_back("  Block begins on line " + std::to_string(begin.line_no) + " of " + begin.file);
+    diag_error(d, l);
+  }
   b.fluxunits = flux_units_code(d, units, units_card ? &*units_card : nullptr);
 }
 
@@ -218,6 +227,8 @@ void bound_wse_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
     const Card c = lines.next();
     if (is_any(c, {"WSE_CONSTANT", "WSE_VALUE", "VALUE"})) {
       b.wseconst = card_read_real_units(d, c, "m", "m");
+      if (!(std::fabs(b.wseconst) <= kMaxBoundaryLevel))
+        card_invalid(d, c, "  A water level lies between -10000 and 10000 m: " + c.value(1));
       b.boundary_type = 3;
       b.tidal = false;
       b.wse_iorder = 0;
@@ -370,8 +381,10 @@ void bound_tidal_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf
     const Card c = lines.next();
     if (c.is("AMPLITUDE_UNITS")) {
       amp_unit = card_read_text(d, c).substr(0, 6);
+      card_unit_coef(d, c, amp_unit, "m");
     } else if (c.is("PHASE_UNITS")) {
       phase_unit = card_read_text(d, c).substr(0, 6);
+      card_unit_coef(d, c, phase_unit, "rad");
     } else if (is_any(c, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
       b.wangle_card = real_at(d, c, 1);
     } else if (c.is("CONSTITUENT")) {
@@ -426,10 +439,13 @@ void bound_harmonic_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile&
     const Card c = lines.next();
     if (c.is("AMPLITUDE_UNITS")) {
       amp_unit = card_read_text(d, c).substr(0, 6);
+      card_unit_coef(d, c, amp_unit, "m");
     } else if (c.is("PHASE_UNITS")) {
       phase_unit = card_read_text(d, c).substr(0, 6);
+      card_unit_coef(d, c, phase_unit, "rad");
     } else if (c.is("SPEED_UNITS")) {
       speed_unit = card_read_text(d, c).substr(0, 6);
+      card_unit_coef(d, c, speed_unit, "rad");
     } else if (is_any(c, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
       b.wangle_card = real_at(d, c, 1);
     } else if (is_any(c, {"HARMONIC", "CONSTITUENT"})) {

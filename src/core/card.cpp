@@ -177,6 +177,14 @@ double card_read_real_units(Diag& d, const Card& c, std::string_view own_unit,
   // A blank word or a comment where the unit stands leaves the card's own unit.
   if (unit.empty() || unit[0] == ' ' || unit[0] == '!' || unit[0] == '#')
     unit = std::string(own_unit);
+  const UnitPair p = card_unit_coef(d, c, unit, wanted_unit);
+  v = v * p.scale + p.offset;
+  if (!std::isfinite(v)) invalid_card(d, c, "  Value out of range in the unit wanted");
+  return v;
+}
+
+UnitPair card_unit_coef(Diag& d, const Card& c, std::string_view unit,
+                        std::string_view wanted_unit) {
   // A unit word that is unknown, or of another kind, is named with the card and the words that
   // the card accepts.
   UnitId got, want;
@@ -185,12 +193,10 @@ double card_read_real_units(Diag& d, const Card& c, std::string_view own_unit,
                  got.kind != want.kind))
     card_error(d, c,
                {(known ? "Unit of another kind on card " : "Unknown unit on card ") + c.name +
-                    ": " + unit,
+                    ": " + std::string(unit),
                 "  " + rtrim(c.line),
                 "  The units accepted here: " + unitconv_words_of_kind(wanted_unit)});
-  unitconv_scal(d, unit, wanted_unit, v);
-  if (!std::isfinite(v)) invalid_card(d, c, "  Value out of range in the unit wanted");
-  return v;
+  return unitconv_coef(d, unit, wanted_unit);
 }
 
 double card_read_real(Diag& d, const Card& c) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/diag.h"
+#include "core/units.h"
 
 namespace kav {
 
@@ -90,6 +91,10 @@ inline constexpr const char* kInvalidCard = "Invalid Card Specification: ";
 // card's own unit used in its place.
 double card_read_real_units(Diag& d, const Card& c, std::string_view own_unit,
                             std::string_view wanted_unit, int* status = nullptr);
+// The conversion from `unit`, a word of card c, to the wanted unit; a word that is unknown or of
+// another kind is fatal, naming the card, its line and the units accepted.
+UnitPair card_unit_coef(Diag& d, const Card& c, std::string_view unit,
+                        std::string_view wanted_unit);
 // A real value without units; missing or unreadable is fatal as above.
 double card_read_real(Diag& d, const Card& c);
 // An integer value; missing or unreadable is fatal as above.

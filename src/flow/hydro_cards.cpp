@@ -315,15 +315,16 @@ bool solver_cards(HydroSettings& s, SolverSettings& ss, Diag& d, const Card& c) 
 }
 
 bool scheme_cards(HydroSettings& s, Diag& d, const Card& c) {
+  bool on = true;
   if (c.is("USE_ADVECTION_TERMS")) {
     // Card value: ON or OFF (OFF leaves the advection out, for tests); default ON
-    if (card_read_text(d, c).substr(0, 3) == "OFF") {
+    if (card_read_onoff(d, c, on), !on) {
       s.advection_scheme = adv_none;
       testing_only_warning(d, "Turning off advection");
     }
   } else if (c.is("USE_MIXING_TERMS")) {
     // Card value: ON or OFF (OFF leaves the turbulent mixing out, for tests); default ON
-    if (card_read_text(d, c).substr(0, 3) == "OFF") {
+    if (card_read_onoff(d, c, on), !on) {
       s.turb_model = turb_constant;
       s.eddy_visc_const = 0.0;
       testing_only_warning(d, "Turning off diffusion");

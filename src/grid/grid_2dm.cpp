@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <cmath>
 #include <vector>
 
 #include "core/fortran_format.h"
@@ -29,6 +30,7 @@ namespace kav {
 namespace {
 
 constexpr size_t kCardLength = 10;  // significant characters of a line's first word
+constexpr double kMaxNodeCoordinate = 1e9;
 
 struct ElementRecord {
   int id = 0;
@@ -208,6 +210,13 @@ class MeshReader {
     n.x = real_value(2, "node x");
     n.y = real_value(3, "node y");
     n.z = real_value(4, "node depth");
+    // Coordinates beyond a billion metres (or degrees) overflow the cells' areas and face
+    // lengths, which would then be refused naming a cell but not the line.
+    for (const double xy : {n.x, n.y})
+      if (!(std::fabs(xy) <= kMaxNodeCoordinate))
+        fail(r_.line_number(), r_.line(),
+             {fmt::format("  Node {} coordinate out of range: {:g} (at most {:g} either way)",
+                          n.id, xy, kMaxNodeCoordinate)});
     if (!grid_depth_ok(n.z)) {
       fail(r_.line_number(), r_.line(),
            {fmt::format("  Node {} depth out of range: {:g} (at most {:g} m either way)", n.id, n.z,

@@ -75,21 +75,30 @@ void kora_dataset_error(Diag& d, const std::string& file, const std::string& dat
 
 namespace {
 
-// A group of the open file; a failure is fatal.
+// A failure to read what the card `card` points to in the grid file names the card.
+[[noreturn]] void card_dataset_error(Diag& d, const std::string& file, const std::string& dataset,
+                                     kr_status st, const char* card) {
+  Lines l = kora_failure_lines("Cannot read model data file", file, dataset, st);
+  l.push_back(std::string("  The path is given by card ") + card);
+  diag_error(d, l);
+}
+
+// A group of the open file, its path given by `card`; a failure is fatal.
 kora_id open_group(Diag& d, const KoraReadFile& f, const std::string& file,
-                   const std::string& path) {
+                   const std::string& path, const char* card) {
   kora_id gid = -1;
   kr_status st = 0;
-  if (kr_open_group(f.id(), path, gid, st) < 0) kora_dataset_error(d, file, path, st);
+  if (kr_open_group(f.id(), path, gid, st) < 0) card_dataset_error(d, file, path, st, card);
   return gid;
 }
 
 // Number of values of a one-dimensional dataset.
 int property_number(Diag& d, kora_id gid, const std::string& file, const std::string& group,
-                    const std::string& name) {
+                    const std::string& name, const char* card) {
   int n = 0;
   kr_status st = 0;
-  if (kr_get_property_number(gid, name, n, st) < 0) kora_dataset_error(d, file, group + name, st);
+  if (kr_get_property_number(gid, name, n, st) < 0)
+    card_dataset_error(d, file, group + name, st, card);
   return n;
 }
 
@@ -113,13 +122,16 @@ void grid_read_h5(const GridSettings& s, GridGeometry& g, Diag& d) {
   if (!f.ok()) kora_file_error(d, file, f.status());
 
   const std::string celltypes_group = kora_group_last(s.grid_cell_types);
-  const kora_id types_gid = open_group(d, f, file, celltypes_group);
-  const int ncellsfull = property_number(d, types_gid, file, celltypes_group, "CellTypes");
+  const kora_id types_gid = open_group(d, f, file, celltypes_group, "GRID_CELL_TYPES");
+  const int ncellsfull =
+      property_number(d, types_gid, file, celltypes_group, "CellTypes", "GRID_CELL_TYPES");
 
   const std::string grid_group = kora_group_first(s.bathymetry_dataset);
-  const kora_id grid_gid = open_group(d, f, file, grid_group);
-  const int ncellx = property_number(d, grid_gid, file, grid_group, "CoordsI");
-  const int ncelly = property_number(d, grid_gid, file, grid_group, "CoordsJ");
+  const kora_id grid_gid = open_group(d, f, file, grid_group, "BATHYMETRY_DATASET");
+  const int ncellx =
+      property_number(d, grid_gid, file, grid_group, "CoordsI", "BATHYMETRY_DATASET");
+  const int ncelly =
+      property_number(d, grid_gid, file, grid_group, "CoordsJ", "BATHYMETRY_DATASET");
 
   if (ncellx < 1 || ncelly < 1 || static_cast<long long>(ncellx) * ncelly != ncellsfull) {
     diag_error(d, {"Grid structure is not understood by this code", "  Grid file: " + file,
@@ -142,7 +154,7 @@ void grid_read_h5(const GridSettings& s, GridGeometry& g, Diag& d) {
   // A dataset of more values than the grid has cells belongs to another grid; one of fewer
   // fails in the read below (or, stored as a subset, leaves the unnamed cells at depth 0).
   const std::string& depth_path = s.bathymetry_dataset;
-  const kora_id depth_gid = open_group(d, f, file, depth_path);
+  const kora_id depth_gid = open_group(d, f, file, depth_path, "BATHYMETRY_DATASET");
   // The width comes from the dataset's extent alone: a damaged file may declare billions of
   // columns that hold nothing, and walking them would take minutes.
   long long width = 0;

@@ -152,8 +152,9 @@ struct StationSeries {
   Array1<double> times, speed, direction;
   int count() const { return times.size(); }
 };
+// `named_by` says which cards named the station, for the message when its files are missing.
 StationSeries met_station_file_read(const std::string& name, const std::string& path, double start,
-                                    double end, Diag& d);
+                                    double end, Diag& d, const std::string& named_by = "");
 
 // What the set-up hands the meteorology.
 struct MetContext {

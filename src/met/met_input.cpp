@@ -1,5 +1,7 @@
 // The meteorological inputs given as series: the drag and profile formulas, the stations' yearly
 // files and their set-up, the wind curve and the pressure curve.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
 #include "input/input.h"
@@ -30,6 +33,8 @@ double met_wind_profile_factor(double z, double zref, double p) {
 namespace {
 
 constexpr double kOneHour = 1.0 / 24.0;
+// The fastest wind a record may give (m/s): the strongest gusts measured are near 110 m/s.
+constexpr double kMaxWindSpeed = 500.0;
 
 [[noreturn]] void bad_record(Diag& d, const std::string& file, int line, const std::string& why) {
   diag_error(d, {"Invalid record in Met Station File: ", file,
@@ -92,10 +97,21 @@ void read_speed_direction(const std::string& file, const std::string& path, cons
       dir(i) = t.values(i, 2);
     }
   } else if (ext.rfind("xys", 0) == 0) {
+    if (rtrim(path).empty())
+      diag_error(d, {"No wind direction curve goes with the wind speed curve " + file,
+                     "  WIND_DIRECTION_CURVE names the direction curve"});
+    if (!file_exists(path))
+      diag_error(d, {"Could not find the wind direction curve: " + path,
+                     "  Named by WIND_DIRECTION_CURVE, with the speed curve " + file});
     const XysCurve sp = read_xys(file, d);
     const XysCurve dc = read_xys(path, d);
     if (sp.npts != dc.npts)
-      diag_error(d, {"Time series length in wind speed and direction ", "  files do not match"});
+      diag_error(d, {"Time series length in wind speed and direction ", "  files do not match",
+                     "  Speed: " + file + ", " + std::to_string(sp.npts) + " points",
+                     "  Direction: " + path + ", " + std::to_string(dc.npts) + " points"});
+    // Each curve's times are checked in its own file, which the message then names.
+    check_increasing(d, sp.xval, "the wind speed curve " + file);
+    check_increasing(d, dc.xval, "the wind direction curve " + path);
     times = dc.xval;
     speed = sp.yval;
     dir = dc.yval;
@@ -105,7 +121,7 @@ void read_speed_direction(const std::string& file, const std::string& path, cons
 }  // namespace
 
 StationSeries met_station_file_read(const std::string& name, const std::string& path, double start,
-                                    double end, Diag& d) {
+                                    double end, Diag& d, const std::string& named_by) {
   int y0 = 0, y1 = 0, mo = 0, dy = 0, hr = 0, mi = 0, se = 0;
   julian2cal(start, y0, mo, dy, hr, mi, se);
   julian2cal(end, y1, mo, dy, hr, mi, se);
@@ -117,7 +133,10 @@ StationSeries met_station_file_read(const std::string& name, const std::string& 
   std::vector<double> t, sp, di;
   for (int year = y0; year <= y1; ++year) {
     const std::string file = with_separator(path) + name + "h" + std::to_string(year) + ".txt";
-    if (!file_exists(file)) diag_error(d, {"Could not find Met Station File: ", file});
+    if (!file_exists(file))
+      diag_error(d, {"Could not find Met Station File: ", file,
+                     "  Station: " + name + (named_by.empty() ? "" : ", named by " + named_by),
+                     "  A wind file named without an extension is a station's name"});
     std::ifstream in(file);
     std::string line;
     int line_no = 0;
@@ -249,13 +268,17 @@ void met_station_init(MetSettings& s, const MetContext& x, Diag& d) {
 void wind_curve_read(MetSettings& s, const MetContext& x, Diag& d) {
   const std::string ext = lowercase(file_extension(s.wind_file));
   Array1<double> t, speed, dir;
+  if (rtrim(s.wind_file).empty())
+    diag_error(d, {"No wind speed curve is given",
+                   "  WIND_SPEED_CURVE or WIND_INPUT_CURVE names the wind curve's file"});
   if (ext.rfind("txt", 0) == 0 || ext.empty()) {
     // A station's name, with or without the extension txt: its yearly files.
     std::string name = s.wind_file;
     name.erase(0, name.find_first_not_of(' '));
     name = name.substr(0, name.find('.'));
     const StationSeries r = met_station_file_read(
-        name, s.wind_path, x.start_time_ref, x.start_time_ref + x.simulation_duration / 24.0, d);
+        name, s.wind_path, x.start_time_ref, x.start_time_ref + x.simulation_duration / 24.0, d,
+        "WIND_SPEED_CURVE or WIND_INPUT_CURVE");
     t = r.times;
     speed = r.speed;
     dir = r.direction;
@@ -273,6 +296,13 @@ void wind_curve_read(MetSettings& s, const MetContext& x, Diag& d) {
                    "  A wind curve is read from a model data file (.h5), a TSD file (.tsd), XYS "
                    "speed and direction curves (.xys) or a station's yearly files (.txt)"});
   check_increasing(d, t, "the wind curve " + s.wind_file);
+  // A speed far beyond any storm's is a slip of the pen that would end the run as a divergence.
+  for (int i = 1; i <= speed.size(); ++i)
+    if (!(std::fabs(speed(i)) <= kMaxWindSpeed) || !std::isfinite(dir(i)))
+      diag_error(d, {"Invalid wind record in the wind curve " + s.wind_file,
+                     "  Record " + std::to_string(i) + ": speed " + fmt::format("{}", speed(i)) +
+                         ", direction " + fmt::format("{}", dir(i)),
+                     "  A wind speed is at most " + fmt::format("{}", kMaxWindSpeed)});
   const double factor = s.wind_factor * met_wind_profile_factor(s.anemometer_height);
   to_components(speed, dir, s.wind_curve_count, factor, x.grid_angle);
   s.wind_curve_time = t;

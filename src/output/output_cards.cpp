@@ -317,9 +317,11 @@ void read_time_series(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf
 void read_time_list(OutputSettings& s, Diag& d, const Card& c) {
   const int m = card_read_int(d, c);
   if (m < 0) card_invalid(d, c, "  The number of segments must not be negative: " + c.value(1));
-  if (c.nvalues() < 1 + 3 * m)
+  // Counted in 64 bits: three values a segment overflow an int for a count near 2^31.
+  const long long need = 3LL * m;
+  if (c.nvalues() < 1 + need)
     card_invalid(d, c,
-                 "  " + std::to_string(m) + " segments need " + std::to_string(3 * m) +
+                 "  " + std::to_string(m) + " segments need " + std::to_string(need) +
                      " values (starts, ends, increments); the line holds " +
                      std::to_string(c.nvalues() - 1));
   std::vector<double> start(static_cast<size_t>(m)), end(start), inc(start);
@@ -329,7 +331,7 @@ void read_time_list(OutputSettings& s, Diag& d, const Card& c) {
     inc[static_cast<size_t>(t)] = real_value(d, c, c.value(2 + 2 * m + t));
   }
   const std::string unit = c.nvalues() >= 2 + 3 * m ? c.value(2 + 3 * m) : "hrs";
-  const UnitPair conv = unitconv_coef(d, unit, "hrs");
+  const UnitPair conv = card_unit_coef(d, c, unit, "hrs");
 
   std::vector<int> count(static_cast<size_t>(m)), next(static_cast<size_t>(m), 0);
   int total = 0;
@@ -544,9 +546,9 @@ bool output_cards(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf) {
   if (c.is("END")) return true;
   if (c.is("KORA_COMPRESSION")) {
     // Card default: OFF
-    const std::string w = card_read_text(d, c);
-    if (w == "ON") s.kora_compression = 1;
-    if (w.rfind("OFF", 0) == 0) s.kora_compression = 0;
+    bool on = false;
+    card_read_onoff(d, c, on);
+    s.kora_compression = on ? 1 : 0;
     return true;
   }
   if (c.is("GLOBAL_TECPLOT_FILES")) return card_read_onoff(d, c, s.global_tecplot_files), true;

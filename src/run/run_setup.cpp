@@ -235,14 +235,16 @@ void run_setup(Simulation& m, const std::vector<std::string>& args) {
   // Steering interval.
   if (n >= 3) {
     st.steering_interval = number_argument(d, args, 2) * 3600.0;
-    if (!(st.steering_interval >= 0.0))
-      console_error(d, {"ERROR: the steering interval of command-line argument 3 must be 0 or "
-                        "more hours: " + args[2]});
+    if (!(st.steering_interval > 0.0))
+      console_error(d, {"ERROR: the steering interval of command-line argument 3 must be more "
+                        "than 0 hours: " + args[2]});
   }
   if (run.run_mode == 3 && st.steering_interval < 0.0) {
     if (n == 0) {
       prompt(d, {"Type the steering interval", "in hours and Press <RETURN>"});
       st.steering_interval = number_answer(d, "steering interval") * 3600.0;
+      if (!(st.steering_interval > 0.0))
+        console_error(d, {"ERROR: the steering interval must be more than 0 hours"});
     } else {
       st.steering_interval = 10800.0;
     }

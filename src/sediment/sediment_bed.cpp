@@ -45,6 +45,9 @@ double checked_thickness(Diag& d, const Card& c, double t) {
   return t;
 }
 
+// How far a list of fractions may add up from 1 (rounded values such as 0.333 three times).
+constexpr double kFractionSumTolerance = 0.01;
+
 // Fractions that can be normalised: their sum must be positive.
 void check_fraction_sum(Diag& d, const Card& c, const std::vector<double>& f) {
   const double sum = std::accumulate(f.begin(), f.end(), 0.0);
@@ -56,6 +59,13 @@ void check_fraction_sum(Diag& d, const Card& c, const std::vector<double>& f) {
     if (!(v >= 0.0))
       card_fail(d, c, {"Invalid sediment size class fraction on card " + c.name + ": " +
                        fmt_value(v), "  A fraction is 0 or more"});
+  // Ratios are taken and scaled to add up to 1, but a sum far from 1 is more often a typing
+  // error than a ratio: the user sees what the fractions became.
+  if (std::abs(sum - 1.0) > kFractionSumTolerance)
+    diag_warning(d, {"The sediment size class fractions on card " + c.name + " add up to " +
+                         fmt_value(sum) + ", not 1",
+                     "  Each fraction is divided by " + fmt_value(sum),
+                     "  Line " + std::to_string(c.line_no) + " of " + c.file});
 }
 
 void read_class_fractions(SedSettings& s, Diag& d, const Card& c) {

@@ -219,7 +219,12 @@ bool sed_run_cards(SedSettings& s, SolverSettings& ss, const RunClock& clk,
   if (any_of(c, {"SED_TRAN_CALC_INTERVAL", "MORPH_UPDATE_INTERVAL"})) {
     // Card value: a number, accepted and not used: the sediment step runs with the flow step;
     //   default none
-    // Old control files carry these; the sediment step runs with the flow step.
+    // Old control files carry these; the sediment step runs with the flow step, and the user is
+    // told that the interval asked for is not kept.
+    diag_warning(d, {"The card " + c.name + " is not used: " + (c.nvalues() ? c.value(1) : "") +
+                         " is not taken",
+                     "  The sediment transport and bed change are computed at every flow step",
+                     "  Line " + std::to_string(c.line_no) + " of " + c.file});
   } else if (c.is("MORPH_ACCEL_FACTOR")) {
     // Card default: 1
     read_morph_accel(s, d, c);

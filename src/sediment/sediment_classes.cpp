@@ -1,5 +1,7 @@
 // Sediment properties and size classes: the property and grain-size cards, the size-class
 // records and the SEDIMENT_SIZE_CLASS_BEGIN block.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -47,8 +49,18 @@ void read_shape_factor(SedSettings& s, Diag& d, const Card& c) {
 }
 
 // One grain size for the whole run: one class and one bed layer.
+// A grain diameter in mm between fine clay (0.1 micrometre) and a boulder of 10 m: beyond, the
+// transport formulas overflow and the run would end naming nothing.
+double checked_diameter(Diag& d, const Card& c, double mm) {
+  if (!(mm >= 1e-4 && mm <= 1e4))
+    card_fail(d, c,
+              {"Invalid grain size on card " + c.name + ": " + fmt::format("{}", mm) + " mm",
+               "  A grain size is 0.0001 to 10000 mm"});
+  return mm;
+}
+
 void single_size(SedSettings& s, Diag& d, const Card& c) {
-  s.constant_grain_size = card_read_real_units(d, c, "mm", "mm");
+  s.constant_grain_size = checked_diameter(d, c, card_read_real_units(d, c, "mm", "mm"));
   s.nsed = 1;
   s.nlay = 1;
   sed_class_resize(s);

@@ -95,10 +95,10 @@ void steer_cards(RunControl& run, SteerSettings& s, Diag& d, const Card& c) {
     // Card default: the third command-line argument; without one 10800 sec (3 hours), or the
     //   answer to a prompt when kav2d runs without arguments
     s.steering_interval = card_read_real_units(d, c, "hrs", "sec");
-    // 0 runs the wave model at every flow step; a negative interval would silently become the
-    // default of three hours.
-    if (!(s.steering_interval >= 0.0))
-      card_invalid(d, c, "  The steering interval must be 0 or more: " + c.value(1));
+    // A negative interval would silently become the default of three hours; 0 would give every
+    // wave run the time 0 in the wave results and leave a hot start without its spectra passed.
+    if (!(s.steering_interval > 0.0))
+      card_invalid(d, c, "  The steering interval must be more than 0: " + c.value(1));
     run.steering_flag = true;
   } else if (c.is("TEMPORAL_WAVE_INTERPOLATION")) {
     card_read_onoff(d, c, s.temporal_wave_interpolation);

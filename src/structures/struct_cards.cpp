@@ -39,12 +39,35 @@ class Values {
     if (!parse_real(s, v)) card_invalid(d_, c_, "  Not a number for " + what + ": " + s);
     return v;
   }
+  // A real that must lie in [lo, hi] (above lo when `above`): beyond, the structure's flow
+  // diverges and the run would end naming nothing.
+  double real_in(const std::string& what, double lo, double hi, bool above = false) {
+    const std::string s = c_.nvalues() >= pos_ ? c_.value(pos_) : std::string();
+    const double v = real(what);
+    if (!((above ? v > lo : v >= lo) && v <= hi))
+      card_invalid(d_, c_, "  " + what + " must be " + (above ? "above " : "at least ") +
+                               fmt::format("{}", lo) + " and at most " + fmt::format("{}", hi) +
+                               ": " + s);
+    return v;
+  }
+  // A full-grid cell number: 1 or more.
+  int cell(const std::string& what) {
+    const std::string s = c_.nvalues() >= pos_ ? c_.value(pos_) : std::string();
+    const int v = integer(what);
+    if (v < 1) card_invalid(d_, c_, "  " + what + " must be a cell number of 1 or more: " + s);
+    return v;
+  }
 
  private:
   Diag& d_;
   const Card& c_;
   int pos_ = 1;
 };
+
+// Coefficients far beyond any structure's (distribution about 1, discharge coefficients below
+// 2 in SI units and below 4 in English ones) and sizes beyond 10 km.
+constexpr double kMaxCoefficient = 100.0;
+constexpr double kMaxSize = 1e4;
 
 std::string num(double v) {
   return fmt::format("{}", v);
@@ -145,8 +168,8 @@ void read_gate_values(Diag& d, const Card& c, Values& v, TideGateSet& t, int n) 
   for (int g = 1; g <= n; ++g) {
     t.orient(g) = v.integer(nth("ORIENTATION of gate", g));
     check_orientation(d, c, t.orient(g));
-    t.fcoef1(g) = v.real(nth("first FLOW_COEFFICIENT of gate", g));
-    t.fcoef2(g) = v.real(nth("second FLOW_COEFFICIENT of gate", g));
+    t.fcoef1(g) = v.real_in(nth("first FLOW_COEFFICIENT of gate", g), 0.0, kMaxCoefficient);
+    t.fcoef2(g) = v.real_in(nth("second FLOW_COEFFICIENT of gate", g), 0.0, kMaxCoefficient);
     t.hopen(g) = v.real(nth("OPEN_HEIGHT of gate", g));
     t.zbot(g) = v.real(nth("BOTTOM_ELEVATION of gate", g));
     t.meth(g) = v.integer(nth("METH of gate", g));
@@ -166,8 +189,9 @@ bool read_cell_head(Diag& d, const Card& c, Values& v, bool& given, int& count, 
   t.icum = given_totals(d, c, v, count, "running cell total");
   size_cells(t);
   const int e = t.icum.back();
-  for (int i = 1; i <= e; ++i) t.cells(i) = v.integer(nth("cell", i));
-  for (int i = 1; i <= e; ++i) t.dcoef(i) = v.real(nth("DISTRIBUTION_COEFFICIENT", i));
+  for (int i = 1; i <= e; ++i) t.cells(i) = v.cell(nth("cell", i));
+  for (int i = 1; i <= e; ++i)
+    t.dcoef(i) = v.real_in(nth("DISTRIBUTION_COEFFICIENT", i), 0.0, kMaxCoefficient);
   return true;
 }
 
@@ -201,8 +225,8 @@ void card_weir(Structures& s, Diag& d, const Card& c) {
     w.orient(j) = v.integer(nth("ORIENTATION of weir", j));
     check_orientation(d, c, w.orient(j));
     w.type(j) = v.integer(nth("TYPE of weir", j));
-    w.fcoef1(j) = v.real(nth("first FLOW_COEFFICIENT of weir", j));
-    w.fcoef2(j) = v.real(nth("second FLOW_COEFFICIENT of weir", j));
+    w.fcoef1(j) = v.real_in(nth("first FLOW_COEFFICIENT of weir", j), 0.0, kMaxCoefficient);
+    w.fcoef2(j) = v.real_in(nth("second FLOW_COEFFICIENT of weir", j), 0.0, kMaxCoefficient);
     w.zcrest(j) = v.real(nth("CREST_ELEVATION of weir", j));
     w.meth(j) = v.integer(nth("METH of weir", j));
   }
@@ -219,15 +243,15 @@ void card_culvert(Structures& s, Diag& d, const Card& c) {
   size_culverts(cv, n);
   for (int i = 1; i <= n; ++i) {
     const std::string of = " of culvert " + std::to_string(i);
-    cv.bay(i) = v.integer("bay cell" + of);
-    cv.sea(i) = v.integer("sea cell" + of);
+    cv.bay(i) = v.cell("bay cell" + of);
+    cv.sea(i) = v.cell("sea cell" + of);
     cv.type(i) = v.integer("type" + of);
     cv.flap(i) = v.integer("flap" + of);
-    cv.width(i) = v.real("width" + of);
+    cv.width(i) = v.real_in("width" + of, 0.0, kMaxSize, true);
     cv.height(i) = v.real("height" + of);
     cv.zinvbay(i) = v.real("bay invert elevation" + of);
     cv.zinvsea(i) = v.real("sea invert elevation" + of);
-    cv.length(i) = v.real("length" + of);
+    cv.length(i) = v.real_in("length" + of, 0.0, kMaxSize, true);
     cv.kentbay(i) = v.real("bay entry loss" + of);
     cv.kexbay(i) = v.real("bay exit loss" + of);
     cv.kentsea(i) = v.real("sea entry loss" + of);
@@ -253,7 +277,7 @@ void card_rubble_mound(Structures& s, Diag& d, const Card& c) {
   size_mounds(r, n);
   r.icum = given_totals(d, c, v, n, "running cell total");
   r.cells.resize(r.icum.back(), 0);
-  for (int i = 1; i <= r.cells.size(); ++i) r.cells(i) = v.integer(nth("cell", i));
+  for (int i = 1; i <= r.cells.size(); ++i) r.cells(i) = v.cell(nth("cell", i));
   for (int j = 1; j <= n; ++j) {
     r.d(j) = v.real(nth("diameter of mound", j));
     r.por(j) = v.real(nth("porosity of mound", j));
@@ -368,11 +392,12 @@ void tide_gate_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf)
     } else if (c.is("CELLS")) {
       // Card default: none: required (in a culvert block, the bay and sea cell of each culvert)
       need(d, c, cells, "NUM_CELL_TIDE_GATE");
-      for (int i = 1; i <= t.cells.size(); ++i) t.cells(i) = x.integer(nth("cell", i));
+      for (int i = 1; i <= t.cells.size(); ++i) t.cells(i) = x.cell(nth("cell", i));
     } else if (c.is("DISTRIBUTION_COEFFICIENT")) {
       // Card default: 0 for every cell
       need(d, c, cells, "NUM_CELL_TIDE_GATE");
-      for (int i = 1; i <= t.dcoef.size(); ++i) t.dcoef(i) = x.real(nth("coefficient", i));
+      for (int i = 1; i <= t.dcoef.size(); ++i)
+        t.dcoef(i) = x.real_in(nth("coefficient", i), 0.0, kMaxCoefficient);
     } else if (c.is("ORIENTATION")) {
       // Card default: none: required, 1 to 4 for every gate or weir
       need(d, c, n > 0, "NUMBER_TIDE_GATE");
@@ -384,17 +409,19 @@ void tide_gate_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf)
       // Card default: 0 and 0 for every gate or weir
       need(d, c, n > 0, "NUMBER_TIDE_GATE");
       for (int g = 1; g <= n; ++g) {
-        t.fcoef1(g) = x.real(nth("first coefficient of gate", g));
-        t.fcoef2(g) = x.real(nth("second coefficient of gate", g));
+        t.fcoef1(g) = x.real_in(nth("first coefficient of gate", g), 0.0, kMaxCoefficient);
+        t.fcoef2(g) = x.real_in(nth("second coefficient of gate", g), 0.0, kMaxCoefficient);
       }
     } else if (c.is("OPEN_HEIGHT")) {
       // Card default: 0 m; required above 0 for a gate of METH 1
       need(d, c, n > 0, "NUMBER_TIDE_GATE");
-      for (int g = 1; g <= n; ++g) t.hopen(g) = x.real(nth("open height of gate", g));
+      for (int g = 1; g <= n; ++g)
+        t.hopen(g) = x.real_in(nth("open height of gate", g), 0.0, kMaxSize);
     } else if (c.is("BOTTOM_ELEVATION")) {
       // Card default: 0 m
       need(d, c, n > 0, "NUMBER_TIDE_GATE");
-      for (int g = 1; g <= n; ++g) t.zbot(g) = x.real(nth("bottom elevation of gate", g));
+      for (int g = 1; g <= n; ++g)
+        t.zbot(g) = x.real_in(nth("bottom elevation of gate", g), -kMaxSize, kMaxSize);
     } else if (c.is("METH")) {
       // Card default: 0 for every gate or weir
       need(d, c, cells, "NUM_CELL_TIDE_GATE");
@@ -427,10 +454,11 @@ void weir_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) {
       cells = true;
     } else if (c.is("CELLS")) {
       need(d, c, cells, "NUM_CELL_WEIRS");
-      for (int i = 1; i <= w.cells.size(); ++i) w.cells(i) = x.integer(nth("cell", i));
+      for (int i = 1; i <= w.cells.size(); ++i) w.cells(i) = x.cell(nth("cell", i));
     } else if (c.is("DISTRIBUTION_COEFFICIENT")) {
       need(d, c, cells, "NUM_CELL_WEIRS");
-      for (int i = 1; i <= w.dcoef.size(); ++i) w.dcoef(i) = x.real(nth("coefficient", i));
+      for (int i = 1; i <= w.dcoef.size(); ++i)
+        w.dcoef(i) = x.real_in(nth("coefficient", i), 0.0, kMaxCoefficient);
     } else if (c.is("ORIENTATION")) {
       need(d, c, n > 0, "NUMBER_WEIRS");
       for (int j = 1; j <= n; ++j) {
@@ -444,13 +472,14 @@ void weir_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) {
     } else if (c.is("FLOW_COEFFICIENT")) {
       need(d, c, n > 0, "NUMBER_WEIRS");
       for (int j = 1; j <= n; ++j) {
-        w.fcoef1(j) = x.real(nth("first coefficient of weir", j));
-        w.fcoef2(j) = x.real(nth("second coefficient of weir", j));
+        w.fcoef1(j) = x.real_in(nth("first coefficient of weir", j), 0.0, kMaxCoefficient);
+        w.fcoef2(j) = x.real_in(nth("second coefficient of weir", j), 0.0, kMaxCoefficient);
       }
     } else if (c.is("CREST_ELEVATION")) {
       // Card default: 0 m
       need(d, c, n > 0, "NUMBER_WEIRS");
-      for (int j = 1; j <= n; ++j) w.zcrest(j) = x.real(nth("crest elevation of weir", j));
+      for (int j = 1; j <= n; ++j)
+        w.zcrest(j) = x.real_in(nth("crest elevation of weir", j), -kMaxSize, kMaxSize);
     } else if (c.is("METH")) {
       need(d, c, cells, "NUM_CELL_WEIRS");
       for (int j = 1; j <= n; ++j) w.meth(j) = x.integer(nth("METH of weir", j));
@@ -461,11 +490,16 @@ void weir_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) {
 }
 
 // Culvert keywords with 2n values read bay then sea for each culvert.
+// Each value as written lies within +-bound.
 void read_pairs(Values& x, int n, const char* what, Array1<double>& bay, Array1<double>& sea,
-                double scale, double floor) {
+                double scale, double floor, double bound) {
   for (int i = 1; i <= n; ++i) {
-    bay(i) = std::max(x.real(nth(std::string("bay ") + what + " of culvert", i)) * scale, floor);
-    sea(i) = std::max(x.real(nth(std::string("sea ") + what + " of culvert", i)) * scale, floor);
+    bay(i) = std::max(
+        x.real_in(nth(std::string("bay ") + what + " of culvert", i), -bound, bound) * scale,
+        floor);
+    sea(i) = std::max(
+        x.real_in(nth(std::string("sea ") + what + " of culvert", i), -bound, bound) * scale,
+        floor);
   }
 }
 
@@ -492,8 +526,8 @@ void culvert_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) {
     need(d, c, n > 0, "NUMBER_CULVERTS");
     if (c.is("CELLS")) {
       for (int i = 1; i <= n; ++i) {
-        v.bay(i) = x.integer(nth("bay cell of culvert", i));
-        v.sea(i) = x.integer(nth("sea cell of culvert", i));
+        v.bay(i) = x.cell(nth("bay cell of culvert", i));
+        v.sea(i) = x.cell(nth("sea cell of culvert", i));
       }
       s.cv_fields |= kCulvertCells;
     } else if (c.is("TYPE")) {
@@ -506,24 +540,26 @@ void culvert_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) {
     } else if (c.is("RADIUS")) {
       // Card default: none: RADIUS or WIDTH is required
       for (int i = 1; i <= n; ++i) {
-        v.radius(i) = x.real(nth("radius of culvert", i));
+        v.radius(i) = x.real_in(nth("radius of culvert", i), 0.0, kMaxSize, true);
         v.width(i) = 2.0 * v.radius(i);
       }
       s.cv_fields |= kCulvertWidth;
     } else if (c.is("WIDTH")) {
       // Card default: none: RADIUS or WIDTH is required
       for (int i = 1; i <= n; ++i) {
-        v.width(i) = x.real(nth("width of culvert", i));
+        v.width(i) = x.real_in(nth("width of culvert", i), 0.0, kMaxSize, true);
         v.radius(i) = v.width(i) / 2.0;
       }
       s.cv_fields |= kCulvertWidth;
     } else if (c.is("HEIGHT")) {
       // Card default: none: required for a box culvert (a circular one is as high as it is wide)
-      for (int i = 1; i <= n; ++i) v.height(i) = x.real(nth("height of culvert", i));
+      for (int i = 1; i <= n; ++i)
+        v.height(i) = x.real_in(nth("height of culvert", i), 0.0, kMaxSize, true);
       s.cv_fields |= kCulvertHeight;
     } else if (c.is("LENGTH")) {
       // Card default: none: required
-      for (int i = 1; i <= n; ++i) v.length(i) = x.real(nth("length of culvert", i));
+      for (int i = 1; i <= n; ++i)
+        v.length(i) = x.real_in(nth("length of culvert", i), 0.0, kMaxSize, true);
       s.cv_fields |= kCulvertLength;
     } else if (c.is("DARCY_FRICTION_FACTOR")) {
       // Card default: 0.04 for every culvert
@@ -535,17 +571,17 @@ void culvert_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) {
         v.manning(i) = std::max(x.real(nth("Manning coefficient of culvert", i)), 0.001);
     } else if (c.is("INVERT_ELEVATIONS")) {
       // Card default: none: required
-      read_pairs(x, n, "invert elevation", v.zinvbay, v.zinvsea, 1.0, kNoFloor);
+      read_pairs(x, n, "invert elevation", v.zinvbay, v.zinvsea, 1.0, kNoFloor, kMaxSize);
       s.cv_fields |= kCulvertInverts;
     } else if (c.is("ENTRY_HEAD_LOSSES")) {
       // Card default: 0.5 and 0.5 for every culvert
-      read_pairs(x, n, "entry loss", v.kentbay, v.kentsea, 1.0, 0.0);
+      read_pairs(x, n, "entry loss", v.kentbay, v.kentsea, 1.0, 0.0, kMaxCoefficient);
     } else if (c.is("EXIT_HEAD_LOSSES")) {
       // Card default: 0.5 and 0.5 for every culvert
-      read_pairs(x, n, "exit loss", v.kexbay, v.kexsea, 1.0, 0.0);
+      read_pairs(x, n, "exit loss", v.kexbay, v.kexsea, 1.0, 0.0, kMaxCoefficient);
     } else if (c.is("OUTFLOW_ANGLES")) {
       // Card default: none: required
-      read_pairs(x, n, "outflow angle", v.angbay, v.angsea, kDegToRad, kNoFloor);
+      read_pairs(x, n, "outflow angle", v.angbay, v.angsea, kDegToRad, kNoFloor, 360.0);
       s.cv_fields |= kCulvertAngles;
     } else {
       unknown_keyword(d, c, begin);

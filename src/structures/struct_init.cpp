@@ -21,7 +21,10 @@ namespace {
   diag_error(d, {"Invalid structure input", "  " + what + " " + std::to_string(j) + ": " + why});
 }
 
-void map_cells(const GridGeometry& g, Array1<int>& cells, Diag& d) {
+// A cell left at 0 was never given: its block has no CELLS line (or too short a one).
+void map_cells(const GridGeometry& g, Array1<int>& cells, Diag& d, const char* what) {
+  for (int i = 1; i <= cells.size(); ++i)
+    if (cells(i) == 0) bad(d, what, i, "no cell given on a CELLS line");
   if (!cells.empty()) grid_map_full2active(g, std::span<int>(cells.data(), cells.size()), d);
 }
 
@@ -76,7 +79,8 @@ void build_block_mounds(Structures& s, const GridGeometry& g, Diag& d) {
 
 void check_gates(Structures& s, Diag& d) {
   TideGateSet& t = s.tg;
-  if (!s.tg_sched_given) bad(d, "Tide gate", 1, "no operation schedule is given");
+  if (!s.tg_sched_given)
+    bad(d, "Tide gate", 1, "no operation schedule (SCHEDULE_BEGIN block) is given");
   for (int j = 1; j <= s.tg_n; ++j) {
     if (t.orient(j) < 1 || t.orient(j) > 4)
       bad(d, "Tide gate", j, "ORIENTATION outside 1-4: " + std::to_string(t.orient(j)));
@@ -167,19 +171,19 @@ void struct_init(Structures& s, GridGeometry& g, Diag& d) {
   if (s.rm.blockform) build_block_mounds(s, g, d);
 
   if (s.tg_n > 0) {
-    map_cells(g, s.tg.cells, d);
+    map_cells(g, s.tg.cells, d, "Tide gate cell");
     check_gates(s, d);
   }
   if (s.wr_n > 0) {
-    map_cells(g, s.wr.cells, d);
+    map_cells(g, s.wr.cells, d, "Weir cell");
     check_weirs(s, d);
   }
   if (s.cv_n > 0) {
     check_culverts(s, d);
-    map_cells(g, s.cv.bay, d);
-    map_cells(g, s.cv.sea, d);
+    map_cells(g, s.cv.bay, d, "Bay cell of culvert");
+    map_cells(g, s.cv.sea, d, "Sea cell of culvert");
   }
-  if (s.rm_n > 0 && !s.rm.blockform) map_cells(g, s.rm.cells, d);
+  if (s.rm_n > 0 && !s.rm.blockform) map_cells(g, s.rm.cells, d, "Rubble mound cell");
 
   // The bed under the structures, in this order: gates and weirs raise it, culverts lower it
   // to their inverts, block mounds set it to their base. One-line mounds give no base and leave

@@ -78,6 +78,8 @@ void mend_eta(WaveModel& w) {
 
 }  // namespace
 
+constexpr double kMaxWaveDepth = 1e5;
+
 void wave_depth_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   const std::string path = wave_in_work_dir(ctx, w.file(kWaveDep));
   WaveFile f;
@@ -102,8 +104,10 @@ void wave_depth_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
                        " cells exceeds the limit of 2500 by 2500",
                    "  File: " + path + ", line 1"});
   }
-  if (ni < 1 || nj < 1 || !(size > 0.0))
-    diag_error(d, {"The wave grid needs at least one cell and a positive cell size: " +
+  // A cell of more than 100 km makes the grid's extent overflow into NaN in the interpolation.
+  if (ni < 1 || nj < 1 || !(size > 0.0 && size <= kMaxWaveDepth))
+    diag_error(d, {"The wave grid needs at least one cell and a cell size above 0 and at most "
+                   "100000 m: " +
                        std::to_string(ni) + " " + std::to_string(nj) + " " + wave_num(size),
                    "  File: " + path + ", line 1"});
   // Refused before the grid's arrays (up to 400 MB) are allocated.
@@ -132,6 +136,13 @@ void wave_depth_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
     w.wave_bnd_depth_min = std::min(w.wave_bnd_depth_min, v[0]);
     w.wave_grid_max = std::max(w.wave_grid_max, v[0]);
     for (int i = 1; i <= ni; ++i) {
+      // No sea is 100 km deep: such a depth is a slip of the pen, which the wave model would
+      // take into overflowing wave numbers and the coupled run into a divergence naming nothing.
+      if (!(std::fabs(v[static_cast<size_t>(i - 1)]) <= kMaxWaveDepth))
+        diag_error(d, {"The depth row j = " + std::to_string(j) + " holds a depth beyond " +
+                           "100000 m at i = " + std::to_string(i) + ": " +
+                           wave_num(v[static_cast<size_t>(i - 1)]),
+                       "  File: " + path + ", line " + std::to_string(f.line_number())});
       double h = std::max(v[static_cast<size_t>(i - 1)], -20.0);
       if (w.opt.iwet == 1 && h < 0.01) h = -10.0;
       w.wave_depth(i, j) = h;

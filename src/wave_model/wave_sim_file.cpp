@@ -52,7 +52,11 @@ void wave_sim_read(WaveModel& w, const std::string& sim_name, Diag& d) {
   if (sim_name.compare(0, 4, "none") == 0) return;
 
   WaveFile f;
-  if (!f.open(sim_name)) diag_error(d, {"Cannot open the wave simulation file: " + sim_name});
+  if (!f.open(sim_name))
+    diag_error(d, {"Cannot open the wave simulation file: " + sim_name,
+                   sim_name.empty() || sim_name.back() == '/' || sim_name.back() == '\\'
+                       ? "  No file is named: the card WAVE_SIM_FILE names it"
+                       : "  Named by the card WAVE_SIM_FILE or the command line"});
   std::string header;
   if (!f.line(header)) return;  // an empty file: the defaults
 
@@ -66,6 +70,15 @@ void wave_sim_read(WaveModel& w, const std::string& sim_name, Diag& d) {
                      "columns 11 to 90",
                      "  File: " + sim_name + ", line 1: \"" + rtrim(header) + "\""});
   }
+  // A place beyond 100,000 km or a turn beyond a full circle either way is a slip of the pen: the
+  // grids would not overlap and the coupled run would end as a divergence naming nothing.
+  const char* names[3] = {"x0", "y0", "the azimuth"};
+  const double limits[3] = {1e8, 1e8, 360.0};
+  for (int k = 0; k < 3; ++k)
+    if (!(std::fabs(v[k]) <= limits[k]))
+      diag_error(d, {std::string("The header of the wave simulation file gives ") + names[k] +
+                         " beyond " + wave_num(limits[k]) + ": " + tok[static_cast<size_t>(k)],
+                     "  File: " + sim_name + ", line 1: \"" + rtrim(header) + "\""});
   w.wave_x0 = v[0];
   w.wave_y0 = v[1];
   w.wave_azimuth = v[2];

@@ -67,11 +67,21 @@ TEST_F(BoundStrings, TextFileStringComesBackExactlyAfterAStringOverSeveralLines)
                                   "3   three strings\n"
                                   "5\n11 12 13\n14, 15\n"
                                   "4 entries follow\n"
-                                  "21 22 23 24  99 98 this is not read\n"
+                                  "21 22 23 24  this is not read\n"
                                   "2\n31 32\n");
   EXPECT_EQ(bound_read_bid(f, 2, cd.d), (std::vector<int>{21, 22, 23, 24}));
   EXPECT_EQ(bound_read_bid(f, 3, cd.d), (std::vector<int>{31, 32}));
   EXPECT_EQ(bound_read_bid(f, 1, cd.d), (std::vector<int>{11, 12, 13, 14, 15}));
+  // Numbers left after the count's entries are entries the count forgot: the string would lose
+  // its last cells without a word.
+  const std::string more = tmp.write("more.bid", "3\n5\n11 12 13\n14, 15\n4\n21 22 23 24  99 98\n"
+                                                 "2\n31 32\n");
+  EXPECT_THROW(bound_read_bid(more, 2, cd.d), FatalError);
+  EXPECT_NE(cd.screen().find("Boundary string 2 holds more entries than its count: 4 counted, 6 "
+                             "written"),
+            std::string::npos)
+      << cd.screen();
+  EXPECT_NE(cd.screen().find("Line 6"), std::string::npos) << cd.screen();
 }
 
 TEST_F(BoundStrings, WestEdgeStringFromTheCornerGivesOnePairPerCell) {

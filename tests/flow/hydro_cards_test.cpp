@@ -207,10 +207,11 @@ TEST(HydroCardTable, SchemesAndTurbulence) {
        "OFF",
        [](const Target& t) { EXPECT_EQ(t.s.advection_scheme, adv_none); },
        "Turning off advection"},
-      // Compared as written: a lower-case word changes nothing.
+      // A switch in any case, as every other switch.
       {{"USE_ADVECTION_TERMS"},
        "off",
-       [](const Target& t) { EXPECT_EQ(t.s.advection_scheme, adv_exponential); }},
+       [](const Target& t) { EXPECT_EQ(t.s.advection_scheme, adv_none); },
+       "Turning off advection"},
       {{"USE_ADVECTION_TERMS"},
        "ON",
        [](const Target& t) { EXPECT_EQ(t.s.advection_scheme, adv_exponential); }},
@@ -222,7 +223,7 @@ TEST(HydroCardTable, SchemesAndTurbulence) {
        },
        "Turning off diffusion"},
       {{"USE_MIXING_TERMS"},
-       "YES",
+       "ON",
        [](const Target& t) { EXPECT_EQ(t.s.turb_model, turb_subgrid); }},
       {{"TURBULENCE_MODEL"},
        "SUBGRID_MODEL",
@@ -451,7 +452,8 @@ TEST(HydroCardTable, SolverResidualsLimitsAndOther) {
 // A switch is ON or OFF: another word stops the run naming the card and the value, where the
 // default would have run without the term asked for.
 TEST_F(HydroCards, SwitchesTakeOnlyOnOrOff) {
-  for (const char* line : {"WATER_PONDING MAYBE", "WATER_PONDING 0N", "WATER_PONDING YES"}) {
+  for (const char* line : {"WATER_PONDING MAYBE", "WATER_PONDING 0N", "WATER_PONDING YES",
+                           "USE_ADVECTION_TERMS OFFSET", "USE_MIXING_TERMS YES"}) {
     const std::string screen = fatal(line);
     const std::string value = std::string(line).substr(std::string(line).find(' ') + 1);
     EXPECT_NE(screen.find(": " + value), std::string::npos) << screen;

@@ -420,13 +420,18 @@ TEST(OutputCards, KoraCompressionWords) {
   };
   const Case cases[] = {
       {"KORA_COMPRESSION ON\n", 1},
-      {"KORA_COMPRESSION on\n", 0},
-      {"KORA_COMPRESSION ON\nKORA_COMPRESSION on\n", 1},
-      {"KORA_COMPRESSION ON\nKORA_COMPRESSION OFFxyz\n", 0},
-      {"KORA_COMPRESSION ONE\n", 0},
+      {"KORA_COMPRESSION on\n", 1},
+      {"KORA_COMPRESSION ON\nKORA_COMPRESSION off\n", 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CardRun(c.cards).s.kora_compression, c.compression) << c.cards;
+  // Another word would write the results other than asked, without a word.
+  for (const char* cards : {"KORA_COMPRESSION OFFxyz\n", "KORA_COMPRESSION ONE\n",
+                            "KORA_COMPRESSION\n"}) {
+    const std::string screen = fatal_of(cards);
+    EXPECT_NE(screen.find("Invalid value for card KORA_COMPRESSION"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("either ON or OFF"), std::string::npos) << screen;
+  }
 }
 
 TEST(OutputCards, WaterLevelFileCardAlsoNamesTheEddyViscosityFile) {
@@ -505,7 +510,7 @@ TEST(OutputCards, RefusedCardsStopNamingTheCard) {
       {"TIME_LIST_2 2 0 6 12 24 1\n", "TIME_LIST_2 2 0 6 12 24 1"},
       {"TIME_SERIES_1 3 1 2\n", "Missing values of card TIME_SERIES_1"},
       {"TIME_SERIES_1 2 1 x\n", "Not a number: x"},
-      {"TIME_LIST_1 1 0 10 1 m\n", "Unit conversion error"},
+      {"TIME_LIST_1 1 0 10 1 m\n", "Unit of another kind on card TIME_LIST_1: m"},
       {"ELEV_OBS_CELLS_BEGIN\n1\n2\n", "Block ELEV_OBS_CELLS_BEGIN has no end card"},
       {"ELEV_OBS_CELLS_BEGIN\n1\nFLOW_OBS_CELLS_BEGIN\n", "FLOW_OBS_CELLS_BEGIN begins first"},
       {"ELEV_OBS_CELLS_BEGIN\n1\nSIMULATION_LABEL x\nEND\n", "Invalid line in block"},

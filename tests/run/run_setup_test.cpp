@@ -156,6 +156,9 @@ TEST_F(RunSetupTest, Failures) {
       {{"run.kvcards", "b.sim", "2", "x"}, "", "argument 4 is not an integer: x"},
       {{}, "run.kvcards\nnothere.sim\n", " ERROR: nothere.sim does not exist\n"},
       {{}, "x.sim\nrun.kvcards\n\n", "invalid steering interval"},
+      {{}, "x.sim\nrun.kvcards\n0\n", "the steering interval must be more than 0 hours"},
+      {{"run.kvcards", "b.sim", "0"}, "", "argument 3 must be more than 0 hours: 0"},
+      {{"run.kvcards", "b.sim", "-2"}, "", "argument 3 must be more than 0 hours: -2"},
   };
   for (const auto& c : cases) {
     SetupRun r(c.args, c.answers);

@@ -59,13 +59,15 @@ TEST(SteerRun, ExchangesStartAtTheFirstStepPastEachLaterWaveTime) {
   EXPECT_EQ(c.sim.steer.steer_cycle, 1 + static_cast<int>(got.size()));
 }
 
-TEST(SteerRun, AnIntervalOfZeroRunsOneCyclePerStep) {
+// An interval of 0 would give every wave run the time 0 in the wave results: it is refused.
+TEST(SteerRun, AnIntervalOfZeroIsRefused) {
   SteerCase c;
   c.beach(20, 4, 10.0, plane_beach);
-  c.setup(test::basic_cards(600.0, "STEERING_INTERVAL 0.0 hrs\nVARIABLE_TIMESTEP OFF\n"),
-          "1 0 1 1 0\n", test::wave_spectrum_file(12, 0.1, 1e-4));
-  for (int n = 1; n <= 4; ++n) EXPECT_TRUE(c.step()) << n;
-  EXPECT_EQ(c.sim.steer.steer_cycle, 5);
+  EXPECT_THROW(c.setup(test::basic_cards(600.0, "STEERING_INTERVAL 0.0 hrs\nVARIABLE_TIMESTEP OFF\n"),
+                       "1 0 1 1 0\n", test::wave_spectrum_file(12, 0.1, 1e-4)),
+               FatalError);
+  EXPECT_NE(c.screen().find("The steering interval must be more than 0: 0.0"), std::string::npos)
+      << c.screen();
 }
 
 // Between two wave times the forcing is the linear blend of the two runs' fields, or the earlier

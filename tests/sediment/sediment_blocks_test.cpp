@@ -224,7 +224,11 @@ TEST(SedLayerBlock, Rows) {
        [](S s) {
          EXPECT_EQ(lay(s, 1).fractions, (std::vector<double>{0.5, 0.25, 0.25}));
          EXPECT_EQ(lay(s, 1).comp_input, 4);
-       }},
+       }, false,
+       "WARNING: The sediment size class fractions on card FRACTIONS add up to 4, not 1\n"
+       "  Each fraction is divided by 4\n  Line 3 of"},
+      {"fractions rounded to 0.333", three + layer_block("FRACTIONS 3 0.333 0.333 0.333\n"),
+       [](S s) { EXPECT_NEAR(lay(s, 1).fractions[0], 1.0 / 3.0, 1e-12); }},
       {"fractions count wrong", three + layer_block("FRACTIONS 2 1 1\n"), nullptr, true,
        "ERROR: Number of sediment classes is defined incorrectly\n"
        "Check card: SEDIMENT_SIZE_CLASS_DIAMETER\n"},

@@ -99,8 +99,16 @@ TEST(SedCards, RunCards) {
          EXPECT_EQ(s.hardbottom_path, "Datasets/HardBottom");
          EXPECT_TRUE(s.hardbottom_file.ends_with("case_grid.h5"));
        }},
-      {"interval cards are taken", "SED_TRAN_CALC_INTERVAL 600\nMORPH_UPDATE_INTERVAL 1 hrs\n",
-       [](S s) { EXPECT_EQ(s.morph_accel_factor, 1.0); }},
+      {"interval cards are taken and said to be unused",
+       "SED_TRAN_CALC_INTERVAL 600\nMORPH_UPDATE_INTERVAL 1 hrs\n",
+       [](S s) { EXPECT_EQ(s.morph_accel_factor, 1.0); }, false,
+       "WARNING: The card SED_TRAN_CALC_INTERVAL is not used: 600 is not taken\n"
+       "  The sediment transport and bed change are computed at every flow step\n"
+       "  Line 1 of"},
+      {"the second interval card is said to be unused too",
+       "MORPH_UPDATE_INTERVAL 1 hrs\n",
+       [](S s) { EXPECT_EQ(s.morph_accel_factor, 1.0); }, false,
+       "WARNING: The card MORPH_UPDATE_INTERVAL is not used: 1 is not taken"},
       {"cohesive 19", "COHESIVE_SEDIMENT 1 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19\n",
        [](S s) {
          EXPECT_TRUE(s.cohesive_sediment);

@@ -210,12 +210,21 @@ ProgramRun run_program(const TempDir& t, const std::string& cards) {
 }
 
 TEST(SedimentRun, EverySedimentCardIsReadBeforeTheGrid) {
-  // The case has no grid: every card is taken without a word, then the grid is missed.
+  // The case has no grid: every card is taken, then the grid is missed. The only words are
+  // about the two interval cards, which are not used, and the layer's fractions given as a ratio.
   TempDir t;
   const ProgramRun r = run_program(t, std::string(kEveryCard) + "END_PARAMETERS\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.screen.find("not found"), std::string::npos) << r.screen;
-  EXPECT_EQ(r.screen.find("WARNING"), std::string::npos) << r.screen;
+  size_t warnings = 0;
+  for (size_t p = r.screen.find("WARNING"); p != std::string::npos;
+       p = r.screen.find("WARNING", p + 1))
+    ++warnings;
+  EXPECT_EQ(warnings, 3u) << r.screen;
+  for (const char* w : {"WARNING: The card SED_TRAN_CALC_INTERVAL is not used",
+                        "WARNING: The card MORPH_UPDATE_INTERVAL is not used",
+                        "WARNING: The sediment size class fractions on card FRACTIONS add up to 4"})
+    EXPECT_NE(r.screen.find(w), std::string::npos) << w;
   EXPECT_NE(r.screen.find("Reading Grid"), std::string::npos) << r.screen;
   EXPECT_EQ(r.screen.find("Sediment transport is not available"), std::string::npos);
 }

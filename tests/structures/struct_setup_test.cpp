@@ -135,7 +135,7 @@ TEST(StructSetup, WhatTheInputLeftOpenStops) {
   const std::string culvert_head = "CULVERT_BEGIN\n NUMBER_CULVERTS 1\n CELLS 3 4\n";
   const std::vector<Row> rows = {
       {"gates without a schedule", "TIDE_GATE 1 1 1 1 1 0.6 0.6 1 -3 1\n",
-       "Tide gate 1: no operation schedule is given"},
+       "Tide gate 1: no operation schedule (SCHEDULE_BEGIN block) is given"},
       {"a regular period of 0",
        "TIDE_GATE 1 1 1 1 1 0.6 0.6 1 -3 1\nTIDE_GATE_OPERATION_SCHEDULE 1 3 0 0 1\n",
        "period not above 0: 0"},
@@ -153,7 +153,7 @@ TEST(StructSetup, WhatTheInputLeftOpenStops) {
       {"a culvert of width 0",
        culvert_head +
            " WIDTH 0\n HEIGHT 1\n LENGTH 5\n INVERT_ELEVATIONS -3 -3\n OUTFLOW_ANGLES 0 0\nEND\n",
-       "width not above 0: 0"},
+       "width of culvert 1 must be above 0 and at most 10000: 0"},
       {"a structure cell outside the grid", "WEIR 1 1 99 1 2 1 0.5 0.5 -1 1\n",
        "Problem mapping cell from full grid to active"},
   };
