@@ -242,8 +242,10 @@ void save_point_close(const OutputSettings& s, Diag& d);
 // removed from the observation-cell and save-point files, so the run writes no time twice.
 void text_output_restart(OutputSettings& s, double restart_time, Diag& d);
 
-// The end of a run: the result files it wrote, and how to look at them.
-void output_files_written(const OutputSettings& s, Diag& d);
+// The end of a run: the result files it wrote (with `others`, the files other components wrote,
+// such as the structures' discharge logs), and how to look at them.
+void output_files_written(const OutputSettings& s, const std::vector<std::string>& others,
+                          Diag& d);
 
 // The "Global Output" block of the run summary.
 void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool salinity, Diag& d);

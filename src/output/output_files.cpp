@@ -231,7 +231,8 @@ void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
                     s.simulation_label + "/", "Cell_Area", g.areap, "m^2", c.timehrs, 1, d);
 }
 
-void output_files_written(const OutputSettings& s, Diag& d) {
+void output_files_written(const OutputSettings& s, const std::vector<std::string>& others,
+                          Diag& d) {
   std::vector<std::string> files;
   for (int g = 1; g <= n_output_groups; ++g) {
     const OutputGroup& og = s.group(g);
@@ -242,6 +243,14 @@ void output_files_written(const OutputSettings& s, Diag& d) {
   for (const ObsCellGroup& grp : s.obs_groups)
     for (size_t j = 0; j < grp.file_names.size(); ++j)
       if (grp.file_on[j] && file_exists(grp.file_names[j])) files.push_back(grp.file_names[j]);
+  // The save points' files, one a variable.
+  if (s.save_points_on)
+    for (const SavePointGroup& grp : s.save_point_groups)
+      if (grp.on)
+        for (const std::string& f : grp.file_names)
+          if (file_exists(f)) files.push_back(f);
+  for (const std::string& f : others)
+    if (file_exists(f)) files.push_back(f);
   if (files.empty()) return;
   Lines l = {"", "Result files written:"};
   for (const std::string& f : files) l.push_back("  " + f);

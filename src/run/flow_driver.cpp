@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/fortran_format.h"
@@ -197,7 +199,11 @@ void flow_driver(Simulation& sim) {
   start_message(sim.flow_model.clock, sim.diag);
   flow_time_loop(sim);
   end_summary(sim.flow_model.clock, sim.run, sim.diag);
-  output_files_written(sim.flow_model.output, sim.diag);
+  // The structures' discharge logs, of tide gates and weirs by method.
+  std::vector<std::string> logs;
+  if (sim.flow_model.structs.on())
+    for (int unit : {107, 207, 108, 208}) logs.push_back(struct_log_name(unit));
+  output_files_written(sim.flow_model.output, logs, sim.diag);
   card_report_not_taken(sim.diag, sim.run.control_file);
   hydro_dealloc(sim.flow_model.flow);
 }

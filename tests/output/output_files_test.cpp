@@ -107,7 +107,9 @@ TEST(OutputFiles, TheTransportFileIsTheOneWritten) {
     ASSERT_NE(at, std::string::npos) << sum;
     EXPECT_EQ(sum.substr(at, want.size()), want) << sum;
     EXPECT_EQ(sum.find("  Transport File:", at + want.size()), std::string::npos) << sum;
-    if (k.sediment) EXPECT_EQ(r.s.group(og_sed).file, r.t.dir() + k.files[0]);
+    if (k.sediment) {
+      EXPECT_EQ(r.s.group(og_sed).file, r.t.dir() + k.files[0]);
+    }
   }
 }
 

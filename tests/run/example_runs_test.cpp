@@ -122,5 +122,21 @@ TEST(SedimentExample, WritesItsSedimentAndBedResults) {
   }
 }
 
+// The structures example: the weirs' and tide gates' discharge logs are among the files listed.
+TEST(StructuresExample, ListsItsDischargeLogs) {
+  TempDir t;
+  const testing::ProgramOutcome r = run_example(t, "structures", {"structures_wse.h5"});
+  ASSERT_EQ(r.status, 0);
+  const size_t listed = r.screen.find("Result files written:");
+  ASSERT_NE(listed, std::string::npos);
+  int logs = 0;
+  for (const char* f : {"fort.107", "fort.207", "fort.108", "fort.208"})
+    if (std::filesystem::exists(t.file(f))) {
+      ++logs;
+      EXPECT_NE(r.screen.find(f, listed), std::string::npos) << f << "\n" << r.screen;
+    }
+  EXPECT_GT(logs, 0);
+}
+
 }  // namespace
 }  // namespace kav
