@@ -69,6 +69,7 @@ struct MeshDumps {
   bool cell_to_node = false;  // "_cell2node.txt"
   bool node_to_cell = false;  // "_node2cell.txt"
   bool geo_cells = false;     // "_geo.txt"
+  std::string mesh_file;      // the mesh the geometry is built from, named in its errors
 };
 
 // The grid as every component reads it. Built once by one reader and the geometry routine of

@@ -40,7 +40,13 @@ std::string node_list(const GridGeometry& g, int i) {
   return s;
 }
 
-void real_cell(GridGeometry& g, int i, Diag& d) {
+// A fault of the mesh's geometry, naming the mesh file where the caller gave it.
+[[noreturn]] void mesh_error(Diag& d, std::vector<std::string> lines, const std::string& file) {
+  if (!file.empty()) lines.push_back("  Mesh file: " + file);
+  diag_error(d, lines);
+}
+
+void real_cell(GridGeometry& g, int i, const std::string& file, Diag& d) {
   const int n = g.ncface(i);
   std::vector<double> xn(static_cast<size_t>(n)), yn(static_cast<size_t>(n));
   double zsum = 0.0;
@@ -56,13 +62,17 @@ void real_cell(GridGeometry& g, int i, Diag& d) {
   if (p.fault == PolygonFault::zero_face_length) {
     const int a = g.cell2node(p.fault_face, i);
     const int b = g.cell2node(p.fault_face < n ? p.fault_face + 1 : 1, i);
-    diag_error(d, {"Problem in calculating cell face length at: ", "  Cell: " + std::to_string(i),
-                   "  Face: " + std::to_string(p.fault_face),
-                   fmt::format("  Nodes {} and {} coincide", a, b)});
+    mesh_error(d,
+               {"Problem in calculating cell face length at: ", "  Cell: " + std::to_string(i),
+                "  Face: " + std::to_string(p.fault_face),
+                fmt::format("  Nodes {} and {} coincide", a, b)},
+               file);
   }
   if (p.fault == PolygonFault::zero_area) {
-    diag_error(d, {"Problem in calculating cell area at: ", "  Cell: " + std::to_string(i),
-                   "  Nodes:" + node_list(g, i), "  The cell has no area"});
+    mesh_error(d,
+               {"Problem in calculating cell area at: ", "  Cell: " + std::to_string(i),
+                "  Nodes:" + node_list(g, i), "  The cell has no area"},
+               file);
   }
   g.areap(i) = p.area;
   g.x(i) = p.xc;
@@ -104,7 +114,7 @@ void dummy_cell(GridGeometry& g, int o) {
   g.rpy(1, o) = -g.rpy(t, u);
 }
 
-void face_metrics(GridGeometry& g, Diag& d) {
+void face_metrics(GridGeometry& g, const std::string& file, Diag& d) {
   for (int i = 1; i <= g.ncellsD; ++i) {
     for (int k = 1; k <= g.ncface(i); ++k) {
       const int nb = g.cell2cell(k, i);
@@ -113,9 +123,11 @@ void face_metrics(GridGeometry& g, Diag& d) {
       g.dn(k, i) = std::hypot(g.rnx(k, i), g.rny(k, i)) + std::hypot(g.rnx(kb, nb), g.rny(kb, nb));
       // Both centres on the face line leave no distance to divide the face difference by.
       if (!(g.dn(k, i) > 1e-9 * g.ds(k, i))) {
-        diag_error(d, {"Problem in calculating distance between cell centres at: ",
-                       "  Cell: " + std::to_string(i), "  Face: " + std::to_string(k),
-                       "  Neighbor: " + std::to_string(nb)});
+        mesh_error(d,
+                   {"Problem in calculating distance between cell centres at: ",
+                    "  Cell: " + std::to_string(i), "  Face: " + std::to_string(k),
+                    "  Neighbor: " + std::to_string(nb)},
+                   file);
       }
       g.rfx(k, i) = g.fnx(k, i) * g.dn(k, i);
       g.rfy(k, i) = g.fny(k, i) * g.dn(k, i);
@@ -206,10 +218,10 @@ void write_geo(const GridGeometry& g, const std::string& path, Diag& d) {
 
 void grid_geometry_unstructured(GridGeometry& g, const MeshDumps& dumps, Diag& d) {
   allocate(g);
-  for (int i = 1; i <= g.ncells; ++i) real_cell(g, i, d);
+  for (int i = 1; i <= g.ncells; ++i) real_cell(g, i, dumps.mesh_file, d);
   for (int o = g.ncells + 1; o <= g.ncellsD; ++o) dummy_cell(g, o);
   area_statistics(g);
-  face_metrics(g, d);
+  face_metrics(g, dumps.mesh_file, d);
   // A mesh's nodes lie in the global coordinates already: the cells' global centres are their
   // centres, which nesting, tidal databases, meteorological stations and wind grids read.
   g.xglobal = g.x;

@@ -143,6 +143,7 @@ void read_grid(FlowModel& m, RunControl& run, Diag& d) {
       dumps.cell_to_node = m.output.sw.output_cell_to_node;
       dumps.node_to_cell = m.output.sw.output_node_to_cell;
       dumps.geo_cells = m.output.sw.output_geo_cells;
+      dumps.mesh_file = s.grid_file;
       grid_read_2dm(s, m.grid, dumps, d);
       grid_geometry_unstructured(m.grid, dumps, d);
       return;
