@@ -130,11 +130,12 @@ struct RowWork {
 
 // Factorises row ii. The working row is w and jw: slots 1..lenl hold the L part, slots
 // ii..ii+lenu-1 the diagonal and the U part, and jw[n+c] points from a column to its slot (0 when
-// absent, as on entry and on return; pending is clear then too). u_row(jrow) gives the U entries of an earlier row;
-// ready(jrow) waits until row jrow is done (false: the pass was stopped and the row is dropped).
-// store(lval, lcol, nl, uval, ucol, nu) takes the row's factors, columns as cells. Returns false,
-// having stored nothing, when the row needs a column exchange that exchange_allowed forbids or when
-// ready gives up. Exchanged: the columns have left the cell order (an earlier row exchanged two).
+// absent, as on entry and on return; pending is clear then too). u_row(jrow) gives the U entries of
+// an earlier row; ready(jrow) waits until row jrow is done (false: the pass was stopped and the row
+// is dropped). store(lval, lcol, nl, uval, ucol, nu) takes the row's factors, columns as cells.
+// Returns false, having stored nothing, when the row needs a column exchange that exchange_allowed
+// forbids or when ready gives up. Exchanged: the columns have left the cell order (an earlier row
+// exchanged two).
 template <bool Exchanged, class URowOf, class Ready, class Store>
 bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const RowWork& rw,
                    ColumnOrder& order, bool exchange_allowed, double* dinv, URowOf u_row,
@@ -156,17 +157,10 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
   // from the U part of an earlier row, whose columns lie beyond that row (a column exchange
   // moves only columns beyond the row that makes it): it always lies beyond the column being
   // eliminated, so that the scan for the next column never has to go back.
-  // A summary word tells which words of pending hold a column: bit k for word base+k, and bit 63
-  // for every word from base+63 on, which are then scanned one by one.
   std::uint64_t* pending = rw.pending;
   int npending = 0, lowest = ii;
-  for (int k = j1; k < j2; ++k)
-    lowest = std::min(lowest, Exchanged ? perm[n + c.col[k]] : c.col[k]);
-  const int base = lowest >> 6;
-  std::uint64_t summary = 0;
   auto insert = [&](int col) {
     pending[col >> 6] |= std::uint64_t{1} << (col & 63);
-    summary |= std::uint64_t{1} << std::min((col >> 6) - base, 63);
     ++npending;
   };
   int lenl = 0, lenu = 1;
@@ -182,6 +176,7 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
       w[lenl] = t;
       slot_of[col] = lenl;
       insert(col);
+      lowest = std::min(lowest, col);
     } else if (col == ii) {
       w[ii] = t;
     } else {
@@ -195,16 +190,9 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
 
   // Eliminate the L part in increasing column order; fill-in extends both parts.
   int len = 0;
-  for (int word = base; npending > 0; --npending) {
+  for (int word = lowest >> 6; npending > 0; --npending) {
     std::uint64_t bits;
-    while ((bits = pending[word]) == 0) {
-      if (word - base < 63) {
-        summary &= ~(std::uint64_t{1} << (word - base));
-        word = base + std::countr_zero(summary);
-      } else {
-        ++word;
-      }
-    }
+    while ((bits = pending[word]) == 0) ++word;
     const int jrow = word * 64 + std::countr_zero(bits);
     pending[word] = bits & (bits - 1);
     const int slot = slot_of[jrow];
@@ -264,9 +252,8 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
   // of equal entries becomes the pivot follows the order the split leaves, so the quick way,
   // which keeps another order, serves only rows that exchange nothing.
   const double xmax0 = std::abs(w[ii]);
-  if (nu < 1 || !keep_largest_in_order(w + ii + 1, jw + ii + 1, lenu - 1, nu - 1, [&](double t) {
-        return t > xmax0 && t * permtol > xmax0;
-      }))
+  if (nu < 1 || !keep_largest_in_order(w + ii + 1, jw + ii + 1, lenu - 1, nu - 1,
+                                       [&](double t) { return t > xmax0 && t * permtol > xmax0; }))
     split_by_magnitude(w + ii + 1, jw + ii + 1, lenu - 1, nu);
   int imax = ii;
   double xmax = xmax0;
