@@ -9,7 +9,9 @@
 // follow; a factorisation that meets one starts again on one thread.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <thread>
 #include <utility>
 
@@ -44,6 +46,48 @@ void split_by_magnitude(double* a, int* ind, int n, int ncut) {
 
 namespace {
 
+// Keeps, in their order, the keep entries of a[0..n) (and ind) of largest magnitude, when only a
+// few are dropped, every one of them is strictly smaller than every one kept, and vetoed(t) holds
+// for the magnitude t of none kept: then they are the entries that split_by_magnitude keeps,
+// whatever order ties take there. Returns false, having changed nothing, otherwise.
+template <class Vetoed>
+bool keep_largest_in_order(double* a, int* ind, int n, int keep, Vetoed vetoed) {
+  const int drop = n - keep;
+  if (keep < 0 || drop < 1 || drop > 3) return false;
+  // The drop smallest magnitudes, smallest first, by passes over the row.
+  double below = -1.0;  // the largest dropped
+  for (int count = 0; count < drop;) {
+    double m = INFINITY;
+    int c = 0;
+    for (int k = 0; k < n; ++k) {
+      const double t = std::abs(a[k]);
+      if (!(t >= 0.0)) return false;  // NaN
+      if (t > below) {
+        if (t < m) {
+          m = t;
+          c = 1;
+        } else if (t == m) {
+          ++c;
+        }
+      }
+    }
+    count += c;
+    if (c == 0 || count > drop) return false;  // a tie straddles the cut
+    below = m;
+  }
+  for (int k = 0; k < n; ++k)
+    if (std::abs(a[k]) > below && vetoed(std::abs(a[k]))) return false;
+  int q = 0;
+  for (int k = 0; k < n; ++k) {
+    if (std::abs(a[k]) > below) {
+      a[q] = a[k];
+      ind[q] = ind[k];
+      ++q;
+    }
+  }
+  return true;
+}
+
 // Orders the kept entries of a factor row by column, so that the substitutions meet the value
 // computed last (the nearest row) last: ascending for L, descending for U.
 void sort_by_column(double* a, int* col, int n, bool ascending) {
@@ -75,22 +119,23 @@ struct URow {
   int n;
 };
 
-// Work arrays of one row's factorisation, each of n+1 entries but jw (2n+1).
+// Work arrays of one row's factorisation, each of n+1 entries but jw (2n+1) and pending.
 struct RowWork {
-  double* w;   // the working row, w[1..n]
-  int* jw;     // jw[1..n] the columns of the slots of w, jw[n+c] the slot of column c
-  int* next;   // the slots of the L columns still to eliminate, by column
-  double* lv;  // the multipliers kept, in the order of elimination
-  int* lc;     //   and the rows (columns) that gave them
+  double* w;               // the working row, w[1..n]
+  int* jw;                 // jw[1..n] the columns of the slots of w, jw[n+c] the slot of column c
+  std::uint64_t* pending;  // bit c%64 of word c/64: L column c is still to eliminate
+  double* lv;              // the multipliers kept, in the order of elimination
+  int* lc;                 //   and the rows (columns) that gave them
 };
 
 // Factorises row ii. The working row is w and jw: slots 1..lenl hold the L part, slots
 // ii..ii+lenu-1 the diagonal and the U part, and jw[n+c] points from a column to its slot (0 when
-// absent, as on entry and on return). u_row(jrow) gives the U entries of an earlier row;
-// ready(jrow) waits until row jrow is done (false: the pass was stopped and the row is dropped).
-// store(lval, lcol, nl, uval, ucol, nu) takes the row's factors, columns as cells. Returns false,
-// having stored nothing, when the row needs a column exchange that exchange_allowed forbids or when
-// ready gives up. Exchanged: the columns have left the cell order (an earlier row exchanged two).
+// absent, as on entry and on return; pending is clear then too). u_row(jrow) gives the U entries of
+// an earlier row; ready(jrow) waits until row jrow is done (false: the pass was stopped and the row
+// is dropped). store(lval, lcol, nl, uval, ucol, nu) takes the row's factors, columns as cells.
+// Returns false, having stored nothing, when the row needs a column exchange that exchange_allowed
+// forbids or when ready gives up. Exchanged: the columns have left the cell order (an earlier row
+// exchanged two).
 template <bool Exchanged, class URowOf, class Ready, class Store>
 bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const RowWork& rw,
                    ColumnOrder& order, bool exchange_allowed, double* dinv, URowOf u_row,
@@ -101,27 +146,27 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
   int* perm = order.perm;
   double* w = rw.w;
   int* jw = rw.jw;
-  int* next = rw.next;
+  int* const slot_of = jw + n;  // slot_of[c] = jw[n+c], the slot of column c
   const int j1 = c.rowptr[ii], j2 = c.rowptr[ii + 1];
   double tnorm = 0.0;
   for (int k = j1; k < j2; ++k) tnorm += std::abs(c.val[k]);
   tnorm /= (j2 - j1);
 
   // Unpack the row in the current column order.
-  // The slots of the L columns still to eliminate are next[head..tail-1], in increasing order
-  // of their columns. A slot comes in from the end: the matrix gives its columns in order, and
-  // fill-in lies near the end (it comes from the U part of an earlier row, beyond the column
-  // being eliminated).
-  int head = 0, tail = 0;
-  auto insert = [&](int slot, int col) {
-    int k = tail++;
-    for (; k > head && jw[next[k - 1]] > col; --k) next[k] = next[k - 1];
-    next[k] = slot;
+  // The L columns still to eliminate are the bits of pending, taken lowest first. Fill-in comes
+  // from the U part of an earlier row, whose columns lie beyond that row (a column exchange
+  // moves only columns beyond the row that makes it): it always lies beyond the column being
+  // eliminated, so that the scan for the next column never has to go back.
+  std::uint64_t* pending = rw.pending;
+  int npending = 0, lowest = ii;
+  auto insert = [&](int col) {
+    pending[col >> 6] |= std::uint64_t{1} << (col & 63);
+    ++npending;
   };
   int lenl = 0, lenu = 1;
   jw[ii] = ii;
   w[ii] = 0.0;
-  jw[n + ii] = ii;
+  slot_of[ii] = ii;
   for (int k = j1; k < j2; ++k) {
     const int col = Exchanged ? perm[n + c.col[k]] : c.col[k];
     const double t = c.val[k];
@@ -129,8 +174,9 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
       ++lenl;
       jw[lenl] = col;
       w[lenl] = t;
-      jw[n + col] = lenl;
-      insert(lenl, col);
+      slot_of[col] = lenl;
+      insert(col);
+      lowest = std::min(lowest, col);
     } else if (col == ii) {
       w[ii] = t;
     } else {
@@ -138,16 +184,19 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
       const int p = ii + lenu - 1;
       jw[p] = col;
       w[p] = t;
-      jw[n + col] = p;
+      slot_of[col] = p;
     }
   }
 
   // Eliminate the L part in increasing column order; fill-in extends both parts.
   int len = 0;
-  while (head < tail) {
-    const int slot = next[head++];
-    const int jrow = jw[slot];
-    jw[n + jrow] = 0;
+  for (int word = lowest >> 6; npending > 0; --npending) {
+    std::uint64_t bits;
+    while ((bits = pending[word]) == 0) ++word;
+    const int jrow = word * 64 + std::countr_zero(bits);
+    pending[word] = bits & (bits - 1);
+    const int slot = slot_of[jrow];
+    slot_of[jrow] = 0;
     if (!ready(jrow)) return false;
     const double fact = w[slot] * dinv[jrow - 1];
     if (std::abs(fact) <= droptol) continue;
@@ -156,33 +205,37 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
     for (int m = 0; m < u.n; ++m) {
       const double s = fact * u.val[m];
       const int j = Exchanged ? perm[n + u.col[m]] : u.col[m];
-      const int jpos = jw[n + j];
+      const int jpos = slot_of[j];
       if (jpos != 0) {
         w[jpos] -= s;
       } else if (j >= ii) {
         ++lenu;
         const int p = ii + lenu - 1;
         jw[p] = j;
-        jw[n + j] = p;
+        slot_of[j] = p;
         w[p] = -s;
       } else {
         ++lenl;
         jw[lenl] = j;
-        jw[n + j] = lenl;
+        slot_of[j] = lenl;
         w[lenl] = -s;
-        insert(lenl, j);
+        insert(j);
       }
     }
     rw.lv[len] = fact;
     rw.lc[len] = jrow;
     ++len;
   }
-  for (int k = 1; k <= lenu; ++k) jw[n + jw[ii + k - 1]] = 0;
+  for (int k = 1; k <= lenu; ++k) slot_of[jw[ii + k - 1]] = 0;
 
   // L: the largest ilu_fill multipliers (all of them, in increasing column order, when they
   // are no more).
+  // When the cut is clear the kept multipliers stay in their order, which is already by column.
   const int nl = std::min(len, lfil);
-  if (nl < len) split_by_magnitude(rw.lv, rw.lc, len, nl);
+  bool l_in_order = nl == len;
+  if (!l_in_order && nl >= 1)
+    l_in_order = keep_largest_in_order(rw.lv, rw.lc, len, nl, [](double) { return false; });
+  if (!l_in_order) split_by_magnitude(rw.lv, rw.lc, len, nl);
 
   // U: drop small entries, keep the largest ilu_fill-1.
   int kept = 0;
@@ -195,12 +248,15 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
   }
   lenu = kept + 1;
   const int nu = std::min(lenu, lfil);
-  split_by_magnitude(w + ii + 1, jw + ii + 1, lenu - 1, nu);
-
-  // Pivot: exchange with a column whose entry exceeds the diagonal by more than 1/permtol.
+  // Pivot: exchange with a column whose entry exceeds the diagonal by more than 1/permtol. Which
+  // of equal entries becomes the pivot follows the order the split leaves, so the quick way,
+  // which keeps another order, serves only rows that exchange nothing.
+  const double xmax0 = std::abs(w[ii]);
+  if (nu < 1 || !keep_largest_in_order(w + ii + 1, jw + ii + 1, lenu - 1, nu - 1,
+                                       [&](double t) { return t > xmax0 && t * permtol > xmax0; }))
+    split_by_magnitude(w + ii + 1, jw + ii + 1, lenu - 1, nu);
   int imax = ii;
-  double xmax = std::abs(w[ii]);
-  const double xmax0 = xmax;
+  double xmax = xmax0;
   for (int k = ii + 1; k <= ii + nu - 1; ++k) {
     const double t = std::abs(w[k]);
     if (t > xmax && t * permtol > xmax0) {
@@ -219,7 +275,7 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
   }
 
   // The kept entries, by column, with their columns as cells.
-  if (nl < len) sort_by_column(rw.lv, rw.lc, nl, true);
+  if (!l_in_order) sort_by_column(rw.lv, rw.lc, nl, true);
   sort_by_column(w + ii + 1, jw + ii + 1, nu - 1, false);
   if (order.exchanged) {
     for (int k = 0; k < nl; ++k) rw.lc[k] = perm[rw.lc[k]];
@@ -243,14 +299,17 @@ bool factor_row(int ii, const CsrMatrix& c, const SolverSettings& st, const RowW
                                                 ready, store);
 }
 
-// The work arrays of a row for n rows. jw must be zero on entry to a row, and factor_row leaves
-// it so, but for a row given up in a stopped pass: clear asks for the zeros anew.
+// The work arrays of a row for n rows. jw and pending must be zero on entry to a row, and
+// factor_row leaves them so, but for a row given up in a stopped pass: clear asks for the zeros
+// anew.
 RowWork row_work(IluRowWork& a, int n, bool clear) {
   const size_t n1 = static_cast<size_t>(n) + 1;
   for (auto* v : {&a.w, &a.lv}) v->resize(n1);
-  for (auto* v : {&a.next, &a.lc}) v->resize(n1);
+  a.lc.resize(n1);
   if (clear || a.jw.size() != 2 * n1 - 1) a.jw.assign(2 * n1 - 1, 0);
-  return {a.w.data(), a.jw.data(), a.next.data(), a.lv.data(), a.lc.data()};
+  const size_t words = n1 / 64 + 1;
+  if (clear || a.pending.size() != words) a.pending.assign(words, 0);
+  return {a.w.data(), a.jw.data(), a.pending.data(), a.lv.data(), a.lc.data()};
 }
 
 // The per-row arrays of the factors and the column order, the identity (renewed when the last

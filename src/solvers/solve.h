@@ -182,7 +182,8 @@ struct IluParallelWork;  // the parallel factorisation's work arrays (ilutp.cpp)
 // Work arrays of the factorisation of one row (ilutp.cpp), kept between calls.
 struct IluRowWork {
   std::vector<double> w, lv;
-  std::vector<int> jw, next, lc;
+  std::vector<int> jw, lc;
+  std::vector<std::uint64_t> pending;
 };
 
 // An allocator whose vectors leave the new entries of resize() unset: the factor storage is cut to

@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "solvers/solvers_internal.h"
@@ -173,6 +174,62 @@ TEST(Ilutp, ParallelFactorisationIsExact) {
       EXPECT_EQ(f[0].dinv, f[1].dinv);
     }
   }
+}
+
+// A fingerprint of every bit of the factors: structure, values, pivots and column order.
+std::uint64_t fingerprint(const IluFactors& f) {
+  std::uint64_t h = 14695981039346656037ull;
+  auto bytes = [&](const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t k = 0; k < n; ++k) h = (h ^ b[k]) * 1099511628211ull;
+  };
+  bytes(f.rowptr.data(), f.rowptr.size() * sizeof(int));
+  bytes(f.upos.data(), f.upos.size() * sizeof(int));
+  bytes(f.col.data(), f.col.size() * sizeof(int));
+  bytes(f.val.data(), f.val.size() * sizeof(double));
+  bytes(f.dinv.data(), f.dinv.size() * sizeof(double));
+  bytes(&f.permuted, sizeof f.permuted);
+  if (f.permuted) bytes(f.perm.data(), f.perm.size() * sizeof(int));
+  return h;
+}
+
+// Symmetric stencils with uniform coefficients give many equal magnitudes, so which entries a
+// row keeps, in what order, and which column becomes the pivot, hang on how ties are broken. The
+// factors must stay those the factorisation has always given, to the bit: the fingerprints were
+// taken from it before its bookkeeping was made faster.
+TEST(Ilutp, FactorsWithTiesStayTheSame) {
+  struct Case {
+    const char* name;
+    TestSystem t;
+    int fill;
+    double droptol;
+    std::uint64_t expected;
+  };
+  const Case cases[] = {
+      {"uniform grid, fill 3", test::cartesian(30, 25), 3, 0.001, 0xcff47b45de576b4f},
+      {"uniform grid, fill 8", test::cartesian(30, 25), 8, 0.001, 0xae8cfcb2751a2a6},
+      {"uniform grid, fill 20, no dropping", test::cartesian(30, 25), 20, 0.0, 0x5bb93c74e2dfa5d9},
+      {"uniform grid, weak diagonal, fill 8", test::cartesian(30, 25, 0, 0, -3.5), 8, 0.001, 0xcb949a34cdef2273},
+      {"uniform grid, weak diagonal, fill 20", test::cartesian(30, 25, 0, 0, -2.0), 20, 0.0, 0xe86ded352b6dc73a},
+      {"current, fill 8", test::cartesian(30, 25, 0.5, 0.5), 8, 0.001, 0xc57c2bd59375e647},
+      {"telescoping, fill 8", test::telescoping(16, 20), 8, 0.001, 0x71784797d513e643},
+      {"triangles, fill 8", test::triangles(20, 15), 8, 0.001, 0x398804ca2e5b18e3},
+      {"triangles, fill 12, no dropping", test::triangles(20, 15), 12, 0.0, 0xb345d1b89895f83d},
+  };
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(1);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SolverSettings st;
+    st.ilu_fill = k.fill;
+    st.ilu_droptol = k.droptol;
+    CsrMatrix c;
+    IluFactors f;
+    std::vector<double> ap;
+    factor(k.t, st, c, f, ap);
+    EXPECT_EQ(fingerprint(f), k.expected) << "0x" << std::hex << fingerprint(f);
+  }
+  omp_set_num_threads(saved);
 }
 
 // At most ilu_fill entries of L and ilu_fill-1 of U per row.
