@@ -79,6 +79,25 @@ std::map<std::string, std::vector<std::vector<std::string>>> component_rows() {
   return parts;
 }
 
+// A card whose default is a number (and its unit), as the program's default settings hold it.
+struct DefaultCase {
+  const char* card;
+  double value;
+  const char* unit;
+};
+
+void expect_default(const std::map<std::string, std::vector<std::string>>& rows,
+                    const DefaultCase& c) {
+  ASSERT_EQ(rows.count(c.card), 1u) << c.card;
+  std::istringstream cell(rows.at(c.card)[4]);
+  double value = 0.0;
+  std::string unit;
+  ASSERT_TRUE(cell >> value) << c.card << ": " << rows.at(c.card)[4];
+  cell >> unit;
+  EXPECT_DOUBLE_EQ(value, c.value) << c.card;
+  EXPECT_EQ(unit, c.unit) << c.card;
+}
+
 // Every card of every component names its default: a value, or "none" and why.
 TEST(CardReference, EveryCardHasADefault) {
   size_t cards = 0;
@@ -162,30 +181,19 @@ TEST(CardReference, DefaultsAreThoseTheProgramTakes) {
   met_default(m);
   FricSettings f;
   fric_default(f);
-  struct Case {
-    const char* card;
-    double value;
-    const char* unit;
-  };
   const auto rows = reference_rows();
-  for (const Case& c : {Case{"MIN_DEPTH", h.hmin, "m"},
-                        Case{"PRESSURE_MAX_RESIDUAL", h.pres_max_res, ""},
-                        Case{"EDDY_VISCOSITY_BOTTOM", h.eddy_coef_bottom, ""},
-                        Case{"DRYING_DEPTH_ONE_CELL", h.drying_depth_one_cell, "m"},
-                        Case{"WIND_FACTOR", m.wind_factor, ""},
-                        Case{"ANEMOMETER_HEIGHT", m.anemometer_height, "m"},
-                        Case{"AMBIENT_ATM_PRESSURE", m.ambient_atm_pressure, "Pa"},
-                        Case{"ATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS",
-                             static_cast<double>(m.pressure_smoothing_iterations), ""},
-                        Case{"WALL_FRICTION_FACTOR", f.wall_friction_factor, ""}}) {
-    ASSERT_EQ(rows.count(c.card), 1u) << c.card;
-    std::istringstream cell(rows.at(c.card)[4]);
-    double value = 0.0;
-    std::string unit;
-    ASSERT_TRUE(cell >> value) << c.card << ": " << rows.at(c.card)[4];
-    cell >> unit;
-    EXPECT_DOUBLE_EQ(value, c.value) << c.card;
-    EXPECT_EQ(unit, c.unit) << c.card;
+  for (const DefaultCase& c :
+       {DefaultCase{"MIN_DEPTH", h.hmin, "m"},
+        DefaultCase{"PRESSURE_MAX_RESIDUAL", h.pres_max_res, ""},
+        DefaultCase{"EDDY_VISCOSITY_BOTTOM", h.eddy_coef_bottom, ""},
+        DefaultCase{"DRYING_DEPTH_ONE_CELL", h.drying_depth_one_cell, "m"},
+        DefaultCase{"WIND_FACTOR", m.wind_factor, ""},
+        DefaultCase{"ANEMOMETER_HEIGHT", m.anemometer_height, "m"},
+        DefaultCase{"AMBIENT_ATM_PRESSURE", m.ambient_atm_pressure, "Pa"},
+        DefaultCase{"ATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS",
+                    static_cast<double>(m.pressure_smoothing_iterations), ""},
+        DefaultCase{"WALL_FRICTION_FACTOR", f.wall_friction_factor, ""}}) {
+    expect_default(rows, c);
   }
   // The water's density and viscosity follow from its temperature and salinity unless a card
   // gives them: the struct's 1025 kg/m^3 is replaced at set-up.
@@ -233,49 +241,38 @@ TEST(CardReference, DefaultsOfEveryComponentAreThoseTheProgramTakes) {
   SteerSettings steer;
   steer_default(run, steer);
   SolverSettings solver;
-  struct Case {
-    const char* card;
-    double value;
-    const char* unit;
-  };
   const auto rows = reference_rows();
-  for (const Case& c : {
-           Case{"GRID_ORIGIN_X", grid.grid_origin_x, "m"},
-           Case{"COORDINATE_ZONE", static_cast<double>(grid.grid_proj.zone), ""},
-           Case{"GRAVITY", h.grav, "m/s2"},
-           Case{"DRYING_DEPTH", h.drying_depth, "m"},
-           Case{"EDDY_VISCOSITY_CONSTANT", h.eddy_visc_const, "m2/s"},
-           Case{"PRESSURE_RELAXATION", solver.relax[7], ""},
-           Case{"VELOCITY_RELAXATION", solver.relax[eq_u - 1], ""},
-           Case{"BOUNDARY_VELOCITY_DAMPING", bound.boundary_velocity_damping, ""},
-           Case{"ROCK_DIAMETER_CONSTANT", structs.rm.dconst, ""},
-           Case{"WAVE_BOTTOM_FRICTION_COEFFICIENT", fric.wave_bottom_friction_coefficient, ""},
-           Case{"HOT_START_TIME", hot.hot_start_out_time, "hrs"},
-           Case{"SEDIMENT_POROSITY", sed.sediment_porosity, ""},
-           Case{"SEDIMENT_COREY_SHAPE_FACTOR", sed.sediment_corey_shape_factor, ""},
-           Case{"CONCENTRATION_CAPACITY_MAX", sed.capacity_max_total, "kg/m^3"},
-           Case{"REPOSE_ANGLE", sed.avalanche_critical_bedslope, "deg"},
-           Case{"ADAPTATION_LENGTH_TOTAL", sed.adaptation_length_total, "m"},
-           Case{"TOTAL_LOAD_CORR_FACTOR_CONSTANT", sed.total_load_corr_factor, ""},
-           Case{"MORPH_ACCEL_FACTOR", sed.morph_accel_factor, ""},
-           Case{"WATER_SALINITY", sal.sal_ic_const, "ppt"},
-           Case{"SALINITY_MAX_ITERATIONS", static_cast<double>(sal.sal_maxit), ""},
-           Case{"WIND_DRAG_COEFFICIENT", met.wind_drag_coefficient, ""},
-           Case{"WIND_DRAG_SCALE_FACTOR", met.wind_drag_coefficient / 0.4, ""},
-           Case{"UNDEFINED_VELOCITY", met.undefined_velocity, ""},
-           Case{"EDDY_VISCOSITY_VERTICAL_SHEAR", q3d.eddy_viscosity_vertical_shear, ""},
-           Case{"VERTICAL_GRID_NUMBER", static_cast<double>(q3d.nvert), ""},
-           Case{"DIAGNOSTIC_LEVEL", static_cast<double>(diag.diagnostic_level), ""},
-           Case{"INVERSE_DISTANCE_POWER", static_cast<double>(der.idw_power), ""},
+  for (const DefaultCase& c : {
+           DefaultCase{"GRID_ORIGIN_X", grid.grid_origin_x, "m"},
+           DefaultCase{"COORDINATE_ZONE", static_cast<double>(grid.grid_proj.zone), ""},
+           DefaultCase{"GRAVITY", h.grav, "m/s2"},
+           DefaultCase{"DRYING_DEPTH", h.drying_depth, "m"},
+           DefaultCase{"EDDY_VISCOSITY_CONSTANT", h.eddy_visc_const, "m2/s"},
+           DefaultCase{"PRESSURE_RELAXATION", solver.relax[7], ""},
+           DefaultCase{"VELOCITY_RELAXATION", solver.relax[eq_u - 1], ""},
+           DefaultCase{"BOUNDARY_VELOCITY_DAMPING", bound.boundary_velocity_damping, ""},
+           DefaultCase{"ROCK_DIAMETER_CONSTANT", structs.rm.dconst, ""},
+           DefaultCase{"WAVE_BOTTOM_FRICTION_COEFFICIENT", fric.wave_bottom_friction_coefficient,
+                       ""},
+           DefaultCase{"HOT_START_TIME", hot.hot_start_out_time, "hrs"},
+           DefaultCase{"SEDIMENT_POROSITY", sed.sediment_porosity, ""},
+           DefaultCase{"SEDIMENT_COREY_SHAPE_FACTOR", sed.sediment_corey_shape_factor, ""},
+           DefaultCase{"CONCENTRATION_CAPACITY_MAX", sed.capacity_max_total, "kg/m^3"},
+           DefaultCase{"REPOSE_ANGLE", sed.avalanche_critical_bedslope, "deg"},
+           DefaultCase{"ADAPTATION_LENGTH_TOTAL", sed.adaptation_length_total, "m"},
+           DefaultCase{"TOTAL_LOAD_CORR_FACTOR_CONSTANT", sed.total_load_corr_factor, ""},
+           DefaultCase{"MORPH_ACCEL_FACTOR", sed.morph_accel_factor, ""},
+           DefaultCase{"WATER_SALINITY", sal.sal_ic_const, "ppt"},
+           DefaultCase{"SALINITY_MAX_ITERATIONS", static_cast<double>(sal.sal_maxit), ""},
+           DefaultCase{"WIND_DRAG_COEFFICIENT", met.wind_drag_coefficient, ""},
+           DefaultCase{"WIND_DRAG_SCALE_FACTOR", met.wind_drag_coefficient / 0.4, ""},
+           DefaultCase{"UNDEFINED_VELOCITY", met.undefined_velocity, ""},
+           DefaultCase{"EDDY_VISCOSITY_VERTICAL_SHEAR", q3d.eddy_viscosity_vertical_shear, ""},
+           DefaultCase{"VERTICAL_GRID_NUMBER", static_cast<double>(q3d.nvert), ""},
+           DefaultCase{"DIAGNOSTIC_LEVEL", static_cast<double>(diag.diagnostic_level), ""},
+           DefaultCase{"INVERSE_DISTANCE_POWER", static_cast<double>(der.idw_power), ""},
        }) {
-    ASSERT_EQ(rows.count(c.card), 1u) << c.card;
-    std::istringstream cell(rows.at(c.card)[4]);
-    double value = 0.0;
-    std::string unit;
-    ASSERT_TRUE(cell >> value) << c.card << ": " << rows.at(c.card)[4];
-    cell >> unit;
-    EXPECT_DOUBLE_EQ(value, c.value) << c.card;
-    EXPECT_EQ(unit, c.unit) << c.card;
+    expect_default(rows, c);
   }
   // Words: the name the component's own table gives its default setting.
   solver_fill_counts(solver);
@@ -304,8 +301,8 @@ TEST(CardReference, DefaultsOfEveryComponentAreThoseTheProgramTakes) {
            Word{"VELOCITY_ITERATIONS", by_solver(eq_u)},
            Word{"SEDIMENT_CONCENTRATION_ITERATIONS", by_solver(eq_sediment)},
            Word{"WAVE-CURRENT_MEAN_STRESS",
-                std::string(wave_current_model_name[static_cast<size_t>(
-                    fric.wave_current_mean_stress)])},
+                std::string(
+                    wave_current_model_name[static_cast<size_t>(fric.wave_current_mean_stress)])},
            Word{"SED_TRAN_FORMULATION",
                 sed_trans_model_names[static_cast<size_t>(sed.sed_trans_formulation)]},
            Word{"NET_TRANSPORT_CAPACITY",
@@ -346,12 +343,11 @@ TEST(CardReference, TheNearestCardIsTheOneMeant) {
     const char* typed;
     const char* meant;  // empty: no guess
   };
-  for (const Case& c : {Case{"MANNING_N_CONSTANT", "MANNINGS_N_CONSTANT"},
-                        Case{"SIMULATON_DURATION", "SIMULATION_DURATION"},
-                        Case{"WSE_CONSTNT", "WSE_CONSTANT"},
-                        Case{"HYDRO_TIEMSTEP", "HYDRO_TIMESTEP"},  // two letters swapped
-                        Case{"grid_file", "GRID_FILE"},
-                        Case{"NO_SUCH_CARD", ""}}) {
+  for (const Case& c :
+       {Case{"MANNING_N_CONSTANT", "MANNINGS_N_CONSTANT"},
+        Case{"SIMULATON_DURATION", "SIMULATION_DURATION"}, Case{"WSE_CONSTNT", "WSE_CONSTANT"},
+        Case{"HYDRO_TIEMSTEP", "HYDRO_TIMESTEP"},  // two letters swapped
+        Case{"grid_file", "GRID_FILE"}, Case{"NO_SUCH_CARD", ""}}) {
     EXPECT_EQ(card_nearest(c.typed), c.meant) << c.typed;
   }
   // Every name of the table is a known card, found as itself.
