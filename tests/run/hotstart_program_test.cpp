@@ -164,8 +164,11 @@ TEST(HotstartProgram, AKilledRunLeavesNoFileOrAWholeOne) {
                                           "Flux4"};
   int whole_files = 0;
   for (int k = 0; k < 8; ++k) {
-    // The last run is given long enough to reach its first write on a heavily loaded machine
-    // too (it ends by itself well before).
+    // The last run is a short one left to end by itself (the time limit only guards against a
+    // hang), so that at least one file is written however loaded the machine is.
+    if (k == 7)
+      t.write("case.kvcards",
+              cards("mound.h5", 0.02, "HOT_START_INTERVAL 0.0016666666666666668\n"));
     const double seconds = k < 7 ? 0.15 + 0.11 * k : 120.0;
     const std::string cmd = "timeout -s KILL " + std::to_string(seconds) + " " +
                             std::string(KAV2D_PATH) + " " + t.file("case.kvcards") +
