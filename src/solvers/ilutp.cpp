@@ -119,23 +119,25 @@ struct URow {
   int n;
 };
 
-// Work arrays of one row's factorisation, each of n+1 entries but jw (2n+1) and pending.
+// Work arrays of one row's factorisation, each of n+1 entries but pending and uc (n+2).
 struct RowWork {
-  double* w;               // the working row, w[1..n]
-  int* jw;                 // jw[1..n] the columns of the slots of w, jw[n+c] the slot of column c
+  double* w;               // the working row by column, w[1..n]: 0 where the row has no entry
+  int* mark;               // mark[c] = 1 where column c has an entry of the row (even of value 0)
   std::uint64_t* pending;  // bit c%64 of word c/64: L column c is still to eliminate
+  int* uc;                 // the U columns in the order they arose, the diagonal first
+  double* uv;              //   and their values, gathered after the elimination
   double* lv;              // the multipliers kept, in the order of elimination
   int* lc;                 //   and the rows (columns) that gave them
 };
 
-// Factorises row ii. The working row is w and jw: slots 1..lenl hold the L part, slots
-// ii..ii+lenu-1 the diagonal and the U part, and jw[n+c] points from a column to its slot (0 when
-// absent, as on entry and on return; pending is clear then too). u_row(jrow) gives the U entries of
-// an earlier row; ready(jrow) waits until row jrow is done (false: the pass was stopped and the row
-// is dropped). store(lval, lcol, nl, uval, ucol, nu) takes the row's factors, columns as cells.
-// Returns false, having stored nothing, when the row needs a column exchange that exchange_allowed
-// forbids or when ready gives up. Exchanged: the columns have left the cell order (an earlier row
-// exchanged two).
+// Factorises row ii. The working row is held by column in w and mark, which are clear (0) on
+// entry and on return, as is pending; the U columns are listed in uc in the order they arose,
+// which decides, with the values, the entries kept. u_row(jrow) gives the U entries of an earlier
+// row; ready(jrow) waits until row jrow is done (false: the pass was stopped and the row is
+// dropped). store(lval, lcol, nl, uval, ucol, nu) takes the row's factors, columns as cells.
+// Returns false, having stored nothing, when the row needs a column exchange that
+// exchange_allowed forbids or when ready gives up. Exchanged: the columns have left the cell
+// order (an earlier row exchanged two).
 template <bool Exchanged, class URowOf, class Ready, class Store>
 bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const RowWork& rw,
                    ColumnOrder& order, bool exchange_allowed, double* dinv, URowOf u_row,
@@ -145,8 +147,9 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
   const double droptol = st.ilu_droptol, permtol = st.ilu_permtol;
   int* perm = order.perm;
   double* w = rw.w;
-  int* jw = rw.jw;
-  int* const slot_of = jw + n;  // slot_of[c] = jw[n+c], the slot of column c
+  int* mark = rw.mark;
+  int* uc = rw.uc;
+  double* uv = rw.uv;
   const int j1 = c.rowptr[ii], j2 = c.rowptr[ii + 1];
   double tnorm = 0.0;
   for (int k = j1; k < j2; ++k) tnorm += std::abs(c.val[k]);
@@ -159,74 +162,74 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
   // eliminated, so that the scan for the next column never has to go back.
   std::uint64_t* pending = rw.pending;
   int npending = 0, lowest = ii;
-  auto insert = [&](int col) {
-    pending[col >> 6] |= std::uint64_t{1} << (col & 63);
-    ++npending;
-  };
-  int lenl = 0, lenu = 1;
-  jw[ii] = ii;
-  w[ii] = 0.0;
-  slot_of[ii] = ii;
+  int lenu = 1;
+  uc[0] = ii;
+  mark[ii] = 1;
   for (int k = j1; k < j2; ++k) {
     const int col = Exchanged ? perm[n + c.col[k]] : c.col[k];
     const double t = c.val[k];
     if (col < ii) {
-      ++lenl;
-      jw[lenl] = col;
-      w[lenl] = t;
-      slot_of[col] = lenl;
-      insert(col);
+      const std::uint64_t bit = std::uint64_t{1} << (col & 63);
+      npending += (pending[col >> 6] & bit) == 0;
+      pending[col >> 6] |= bit;
       lowest = std::min(lowest, col);
-    } else if (col == ii) {
-      w[ii] = t;
-    } else {
-      ++lenu;
-      const int p = ii + lenu - 1;
-      jw[p] = col;
-      w[p] = t;
-      slot_of[col] = p;
+    } else if (col > ii && mark[col] == 0) {
+      uc[lenu++] = col;
     }
+    w[col] = t;
+    mark[col] = 1;
   }
 
-  // Eliminate the L part in increasing column order; fill-in extends both parts.
+  // Eliminate the L part in increasing column order; fill-in extends both parts. A new entry
+  // starts from 0, and 0 - s is -s but for the sign of a zero, and zeros are never kept. The
+  // scatter has no branch: an entry already there adds no column.
   int len = 0;
   for (int word = lowest >> 6; npending > 0; --npending) {
     std::uint64_t bits;
     while ((bits = pending[word]) == 0) ++word;
     const int jrow = word * 64 + std::countr_zero(bits);
     pending[word] = bits & (bits - 1);
-    const int slot = slot_of[jrow];
-    slot_of[jrow] = 0;
+    const double wj = w[jrow];
+    w[jrow] = 0.0;
+    mark[jrow] = 0;
     if (!ready(jrow)) return false;
-    const double fact = w[slot] * dinv[jrow - 1];
+    const double fact = wj * dinv[jrow - 1];
     if (std::abs(fact) <= droptol) continue;
     // The U part of row jrow, scattered into the working row.
     const URow u = u_row(jrow);
     for (int m = 0; m < u.n; ++m) {
       const double s = fact * u.val[m];
       const int j = Exchanged ? perm[n + u.col[m]] : u.col[m];
-      const int jpos = slot_of[j];
-      if (jpos != 0) {
-        w[jpos] -= s;
-      } else if (j >= ii) {
-        ++lenu;
-        const int p = ii + lenu - 1;
-        jw[p] = j;
-        slot_of[j] = p;
-        w[p] = -s;
-      } else {
-        ++lenl;
-        jw[lenl] = j;
-        slot_of[j] = lenl;
-        w[lenl] = -s;
-        insert(j);
+      w[j] -= s;
+      if (mark[j] == 0) {
+        mark[j] = 1;
+        if (j > ii) {
+          uc[lenu++] = j;
+        } else {
+          pending[j >> 6] |= std::uint64_t{1} << (j & 63);
+          ++npending;
+        }
       }
     }
     rw.lv[len] = fact;
     rw.lc[len] = jrow;
     ++len;
   }
-  for (int k = 1; k <= lenu; ++k) slot_of[jw[ii + k - 1]] = 0;
+  // Gather U, dropping its small entries (the diagonal stays), and clear the working row.
+  const double utol = droptol * tnorm;
+  uv[0] = w[ii];
+  w[ii] = 0.0;
+  mark[ii] = 0;
+  int kept = 0;
+  for (int k = 1; k < lenu; ++k) {
+    const int j = uc[k];
+    const double v = w[j];
+    w[j] = 0.0;
+    mark[j] = 0;
+    uv[kept + 1] = v;
+    uc[kept + 1] = j;
+    kept += std::abs(v) > utol;
+  }
 
   // L: the largest ilu_fill multipliers (all of them, in increasing column order, when they
   // are no more).
@@ -237,38 +240,30 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
     l_in_order = keep_largest_in_order(rw.lv, rw.lc, len, nl, [](double) { return false; });
   if (!l_in_order) split_by_magnitude(rw.lv, rw.lc, len, nl);
 
-  // U: drop small entries, keep the largest ilu_fill-1.
-  int kept = 0;
-  for (int k = 1; k <= lenu - 1; ++k) {
-    if (std::abs(w[ii + k]) > droptol * tnorm) {
-      ++kept;
-      w[ii + kept] = w[ii + k];
-      jw[ii + kept] = jw[ii + k];
-    }
-  }
+  // U: the largest ilu_fill-1 of the entries kept.
   lenu = kept + 1;
   const int nu = std::min(lenu, lfil);
   // Pivot: exchange with a column whose entry exceeds the diagonal by more than 1/permtol. Which
   // of equal entries becomes the pivot follows the order the split leaves, so the quick way,
   // which keeps another order, serves only rows that exchange nothing.
-  const double xmax0 = std::abs(w[ii]);
-  if (nu < 1 || !keep_largest_in_order(w + ii + 1, jw + ii + 1, lenu - 1, nu - 1,
+  const double xmax0 = std::abs(uv[0]);
+  if (nu < 1 || !keep_largest_in_order(uv + 1, uc + 1, lenu - 1, nu - 1,
                                        [&](double t) { return t > xmax0 && t * permtol > xmax0; }))
-    split_by_magnitude(w + ii + 1, jw + ii + 1, lenu - 1, nu);
-  int imax = ii;
+    split_by_magnitude(uv + 1, uc + 1, lenu - 1, nu);
+  int imax = 0;
   double xmax = xmax0;
-  for (int k = ii + 1; k <= ii + nu - 1; ++k) {
-    const double t = std::abs(w[k]);
+  for (int k = 1; k <= nu - 1; ++k) {
+    const double t = std::abs(uv[k]);
     if (t > xmax && t * permtol > xmax0) {
       imax = k;
       xmax = t;
     }
   }
-  if (imax != ii) {
+  if (imax != 0) {
     if (!exchange_allowed) return false;
     order.exchanged = true;
-    std::swap(w[ii], w[imax]);
-    const int j = jw[imax];
+    std::swap(uv[0], uv[imax]);
+    const int j = uc[imax];
     std::swap(perm[ii], perm[j]);
     perm[n + perm[ii]] = ii;
     perm[n + perm[j]] = j;
@@ -276,16 +271,17 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
 
   // The kept entries, by column, with their columns as cells.
   if (!l_in_order) sort_by_column(rw.lv, rw.lc, nl, true);
-  sort_by_column(w + ii + 1, jw + ii + 1, nu - 1, false);
+  sort_by_column(uv + 1, uc + 1, nu - 1, false);
   if (order.exchanged) {
     for (int k = 0; k < nl; ++k) rw.lc[k] = perm[rw.lc[k]];
-    for (int k = ii + 1; k <= ii + nu - 1; ++k) jw[k] = perm[jw[k]];
+    for (int k = 1; k <= nu - 1; ++k) uc[k] = perm[uc[k]];
   }
-  store(rw.lv, rw.lc, nl, w + ii + 1, jw + ii + 1, nu - 1);
+  store(rw.lv, rw.lc, nl, uv + 1, uc + 1, nu - 1);
   // A zero pivot is replaced; a row of zeros gets 1 so that the preconditioner stays finite.
-  if (w[ii] == 0.0) w[ii] = (droptol + 1e-4) * tnorm;
-  if (w[ii] == 0.0) w[ii] = 1.0;
-  dinv[ii - 1] = 1.0 / w[ii];
+  double& piv = uv[0];
+  if (piv == 0.0) piv = (droptol + 1e-4) * tnorm;
+  if (piv == 0.0) piv = 1.0;
+  dinv[ii - 1] = 1.0 / piv;
   return true;
 }
 
@@ -299,17 +295,20 @@ bool factor_row(int ii, const CsrMatrix& c, const SolverSettings& st, const RowW
                                                 ready, store);
 }
 
-// The work arrays of a row for n rows. jw and pending must be zero on entry to a row, and
+// The work arrays of a row for n rows. w, mark and pending must be zero on entry to a row, and
 // factor_row leaves them so, but for a row given up in a stopped pass: clear asks for the zeros
 // anew.
 RowWork row_work(IluRowWork& a, int n, bool clear) {
   const size_t n1 = static_cast<size_t>(n) + 1;
-  for (auto* v : {&a.w, &a.lv}) v->resize(n1);
+  for (auto* v : {&a.uv, &a.lv}) v->resize(n1);
   a.lc.resize(n1);
-  if (clear || a.jw.size() != 2 * n1 - 1) a.jw.assign(2 * n1 - 1, 0);
+  a.uc.resize(n1 + 1);
+  if (clear || a.w.size() != n1) a.w.assign(n1, 0.0);
+  if (clear || a.mark.size() != n1) a.mark.assign(n1, 0);
   const size_t words = n1 / 64 + 1;
   if (clear || a.pending.size() != words) a.pending.assign(words, 0);
-  return {a.w.data(), a.jw.data(), a.pending.data(), a.lv.data(), a.lc.data()};
+  return {a.w.data(), a.mark.data(), a.pending.data(), a.uc.data(),
+          a.uv.data(), a.lv.data(), a.lc.data()};
 }
 
 // The per-row arrays of the factors and the column order, the identity (renewed when the last

@@ -181,8 +181,8 @@ struct IluParallelWork;  // the parallel factorisation's work arrays (ilutp.cpp)
 
 // Work arrays of the factorisation of one row (ilutp.cpp), kept between calls.
 struct IluRowWork {
-  std::vector<double> w, lv;
-  std::vector<int> jw, lc;
+  std::vector<double> w, uv, lv;
+  std::vector<int> mark, uc, lc;
   std::vector<std::uint64_t> pending;
 };
 
