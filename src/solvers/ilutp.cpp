@@ -88,6 +88,44 @@ bool keep_largest_in_order(double* a, int* ind, int n, int keep, Vetoed vetoed) 
   return true;
 }
 
+// Keeps, in their order, the keep entries of a[0..n) (and ind) whose magnitudes lie above the
+// guess scale * guess, when exactly keep do and vetoed(t) holds for none of them: the cut is then
+// clear and they are the entries that split_by_magnitude keeps. One pass without branches on the
+// values; returns false, having changed nothing, otherwise. Either way the guess moves towards the
+// cut, for the next row: rows of one matrix tend to cut their entries at similar magnitudes.
+template <class Vetoed>
+bool keep_above_guess(double* a, int* ind, int n, int keep, double scale, double& guess,
+                      Vetoed vetoed) {
+  if (keep < 1 || keep >= n) return false;
+  const double cut = scale * guess;
+  int count = 0;
+  double lo = INFINITY, hi = 0.0;
+  bool nan = false;
+  for (int k = 0; k < n; ++k) {
+    const double t = std::abs(a[k]);
+    nan |= !(t >= 0.0);
+    const bool in = t > cut;
+    count += in;
+    lo = in ? std::min(lo, t) : lo;
+    hi = in ? hi : std::max(hi, t);
+  }
+  if (nan || !(scale > 0.0)) return false;
+  if (count != keep) {
+    guess = count > keep ? (guess > 0.0 ? 1.25 * guess : lo / scale) : 0.8 * guess;
+    return false;
+  }
+  guess = 0.5 * (lo + hi) / scale;
+  for (int k = 0; k < n; ++k)
+    if (std::abs(a[k]) > cut && vetoed(std::abs(a[k]))) return false;
+  int q = 0;
+  for (int k = 0; k < n; ++k) {
+    a[q] = a[k];
+    ind[q] = ind[k];
+    q += std::abs(a[k]) > cut;
+  }
+  return true;
+}
+
 // Orders the kept entries of a factor row by column, so that the substitutions meet the value
 // computed last (the nearest row) last: ascending for L, descending for U.
 void sort_by_column(double* a, int* col, int n, bool ascending) {
@@ -128,6 +166,8 @@ struct RowWork {
   double* uv;              //   and their values, gathered after the elimination
   double* lv;              // the multipliers kept, in the order of elimination
   int* lc;                 //   and the rows (columns) that gave them
+  double* cut_l;           // guesses of where the cuts of L and of U (over the row's norm) lie
+  double* cut_u;
 };
 
 // Factorises row ii. The working row is held by column in w and mark, which are clear (0) on
@@ -237,7 +277,9 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
   const int nl = std::min(len, lfil);
   bool l_in_order = nl == len;
   if (!l_in_order && nl >= 1)
-    l_in_order = keep_largest_in_order(rw.lv, rw.lc, len, nl, [](double) { return false; });
+    l_in_order =
+        keep_above_guess(rw.lv, rw.lc, len, nl, 1.0, *rw.cut_l, [](double) { return false; }) ||
+        keep_largest_in_order(rw.lv, rw.lc, len, nl, [](double) { return false; });
   if (!l_in_order) split_by_magnitude(rw.lv, rw.lc, len, nl);
 
   // U: the largest ilu_fill-1 of the entries kept.
@@ -247,8 +289,10 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
   // of equal entries becomes the pivot follows the order the split leaves, so the quick way,
   // which keeps another order, serves only rows that exchange nothing.
   const double xmax0 = std::abs(uv[0]);
-  if (nu < 1 || !keep_largest_in_order(uv + 1, uc + 1, lenu - 1, nu - 1,
-                                       [&](double t) { return t > xmax0 && t * permtol > xmax0; }))
+  auto exchanges = [&](double t) { return t > xmax0 && t * permtol > xmax0; };
+  if (nu < 1 ||
+      !(keep_above_guess(uv + 1, uc + 1, lenu - 1, nu - 1, tnorm, *rw.cut_u, exchanges) ||
+        keep_largest_in_order(uv + 1, uc + 1, lenu - 1, nu - 1, exchanges)))
     split_by_magnitude(uv + 1, uc + 1, lenu - 1, nu);
   int imax = 0;
   double xmax = xmax0;
@@ -307,8 +351,8 @@ RowWork row_work(IluRowWork& a, int n, bool clear) {
   if (clear || a.mark.size() != n1) a.mark.assign(n1, 0);
   const size_t words = n1 / 64 + 1;
   if (clear || a.pending.size() != words) a.pending.assign(words, 0);
-  return {a.w.data(), a.mark.data(), a.pending.data(), a.uc.data(),
-          a.uv.data(), a.lv.data(), a.lc.data()};
+  return {a.w.data(), a.mark.data(), a.pending.data(), a.uc.data(), a.uv.data(),
+          a.lv.data(),  a.lc.data(),   &a.cut_l,         &a.cut_u};
 }
 
 // The per-row arrays of the factors and the column order, the identity (renewed when the last

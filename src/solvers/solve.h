@@ -184,6 +184,7 @@ struct IluRowWork {
   std::vector<double> w, uv, lv;
   std::vector<int> mark, uc, lc;
   std::vector<std::uint64_t> pending;
+  double cut_l = 0.0, cut_u = 0.0;  // where the last rows' cuts lay (ilutp.cpp)
 };
 
 // An allocator whose vectors leave the new entries of resize() unset: the factor storage is cut to
