@@ -118,6 +118,29 @@ class WaveDispersionMemo {
   std::vector<char> set_;
 };
 
+// What every row of one column system shares: the call's coefficients, made once before its
+// rows are formed (on one thread or shared among several).
+struct WaveAssembly {
+  double f = 0.0, df = 0.0, om = 0.0, kp = 0.0, aw = 0.0, pw = 0.0, fb = 0.0, kv = 0.0;
+  double n1 = 0.0, n2 = 0.0, gd = 0.0, omw = 0.0;
+  bool grav = false;
+  std::vector<double> cos_to_wind;  // per bin, with one wind direction for every cell
+  std::vector<char> strong_wind;    // per row of the stretch: a row at or before it has strong wind
+};
+
+// What the threads of a column's team share while they solve a system together.
+struct WaveTeamState {
+  bool active = false;  // a column's team of more than one thread is at work
+  int status = 0;       // the solver's answer
+  bool done = false;    // the system needed no sweep, or was swept by one thread
+  bool bad = false;     // a slot 1 names another variable
+  double threshold = 0.0;
+  double change = 0.0;  // the last sweep's change
+  int sweeps = 0;
+  double acc[2] = {0.0, 0.0};
+  std::vector<std::vector<int>> groups;
+};
+
 struct WaveProp {
   // The column being marched and the last solved column (energy per bin, m^2).
   WaveColumnField energy, energy_prev, k;
@@ -134,6 +157,8 @@ struct WaveProp {
   // The representative wave of each row of a stretch.
   Array1<double> row_depth, row_slope, row_len, row_c, row_sigma;
   WaveSystem sys;
+  WaveAssembly assembly;
+  WaveTeamState team;
   double step_dx = 0.0;
   int step_lock = 0;
   int brk_switch = 0;

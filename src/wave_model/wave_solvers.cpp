@@ -117,77 +117,152 @@ std::vector<std::vector<int>> colours(const WaveSystem& s, int n, int nb) {
 
 }  // namespace
 
+namespace {
+
+// The sweeps of one system on one thread, until converged, out of sweeps, or (after the first)
+// a slot 1 has named another variable. Returns the number of sweeps; `c` the last change.
+int serial_sweeps(WaveModel& w, const std::vector<std::vector<int>>& groups, int n, bool bad,
+                  double t, const Limits& lim, double& c) {
+  WaveSystem& s = w.prop.sys;
+  c = 100.0;
+  int l = 0;
+  while (!(c <= lim.tol) && l < lim.sweeps && !(bad && l >= 1)) {
+    ++l;
+    w.prop.sweep_rows += n;
+    c = -std::numeric_limits<double>::max();
+    if (groups.empty()) {
+      for (int r = 1; r <= n; ++r)
+        if (std::abs(s.a(1, r)) >= 1e-4) c = std::max(c, update(s, r, t));
+    } else {
+      for (const auto& group : groups)
+        for (const int r : group)
+          if (std::abs(s.a(1, r)) >= 1e-4) c = std::max(c, update(s, r, t));
+    }
+  }
+  return l;
+}
+
+// The same sweeps shared by every thread of the calling team (all of them call it), with two
+// barriers a sweep: one between the colours (each reads only the other) and one before the
+// convergence test. Every thread takes the same decision from the same shared change. The
+// changes are gathered with max, the same whatever thread finds them, into two accumulators
+// (`acc`, shared) in turn: the one of the next sweep is reset after the barrier between the
+// colours, when every thread has read it as the sweep before's result. Returns the number of
+// sweeps; `c` the last change (each thread's own copy).
+int team_sweeps(WaveSystem& s, const std::vector<std::vector<int>>& groups, bool bad, double t,
+                const Limits& lim, double* acc, double& c) {
+  constexpr double lowest = -std::numeric_limits<double>::max();
+#pragma omp single
+  acc[0] = acc[1] = lowest;
+  int lt = 0;
+  double ct = 100.0;
+  while (!(ct <= lim.tol) && lt < lim.sweeps && !(bad && lt >= 1)) {
+    ++lt;
+    const int a = lt % 2;
+    double cmax = lowest;
+    const auto m0 = static_cast<int>(groups[0].size()), m1 = static_cast<int>(groups[1].size());
+#pragma omp for schedule(static)
+    for (int q = 0; q < m0; ++q) {
+      const int r = groups[0][static_cast<size_t>(q)];
+      if (std::abs(s.a(1, r)) >= 1e-4) cmax = std::max(cmax, update(s, r, t));
+    }
+#pragma omp master
+    acc[1 - a] = lowest;
+#pragma omp for schedule(static) nowait
+    for (int q = 0; q < m1; ++q) {
+      const int r = groups[1][static_cast<size_t>(q)];
+      if (std::abs(s.a(1, r)) >= 1e-4) cmax = std::max(cmax, update(s, r, t));
+    }
+#pragma omp critical(wave_gsr_change)
+    acc[a] = std::max(acc[a], cmax);
+#pragma omp barrier
+    ct = acc[a];
+  }
+  c = ct;
+  return lt;
+}
+
+// The answer of a swept system: 1 when a slot 1 named another variable, 2 when not converged,
+// else 0 with the solution written.
+int gsr_finish(WaveModel& w, int i, int j1, int j2, bool bad, int l, double c, Diag& d) {
+  if (bad && l >= 1) {
+    diag_screen(d, " GSR TYPE 1:" + list_int(i));
+    return 1;
+  }
+  // A solve that meets the tolerance on its last permitted sweep has converged.
+  if (!(c <= limits(w).tol)) {
+    diag_screen(d, " GSR TYPE 2:" + list_int(i) + list_int(l) + list_real(c));
+    return 2;
+  }
+  transfer(w, w.prop.sys.sol, j1, j2);
+  return 0;
+}
+
+// Whether a slot 1 names another variable.
+bool slot1_elsewhere(const WaveSystem& s, int n) {
+  for (int r = 1; r <= n; ++r)
+    if (std::abs(s.a(1, r)) >= 1e-4 && s.q(1, r) != r) return true;
+  return false;
+}
+
+}  // namespace
+
 int wave_solve_gsr(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
   WaveSystem& s = w.prop.sys;
   const Limits lim = limits(w);
   const int nb = w.wave_dir_last - w.wave_dir_first + 1;
+  WaveTeamState& ts = w.prop.team;
+  if (ts.active) {
+    // Called by every thread of a column's team: one thread prepares the system (and sweeps it
+    // alone when it cannot be shared), then the team sweeps it.
+#pragma omp single
+    {
+      ts.done = true;
+      ts.status = 0;
+      if (!point_start(s, n, ts.threshold)) {
+        transfer(w, s.sol, j1, j2);
+      } else {
+        ts.bad = slot1_elsewhere(s, n);
+        point_links(s, n);
+        ts.groups = colours(s, n, nb);
+        if (ts.groups.empty() || n < w.prop.par_min) {
+          double c = 0.0;
+          const int l = serial_sweeps(w, ts.groups, n, ts.bad, ts.threshold, lim, c);
+          ts.status = gsr_finish(w, i, j1, j2, ts.bad, l, c, d);
+        } else {
+          ts.done = false;
+        }
+      }
+    }
+    if (ts.done) return ts.status;
+    double c = 0.0;
+    const int l = team_sweeps(s, ts.groups, ts.bad, ts.threshold, lim, ts.acc, c);
+#pragma omp single
+    {
+      w.prop.sweep_rows += static_cast<long long>(n) * l;
+      ts.status = gsr_finish(w, i, j1, j2, ts.bad, l, c, d);
+    }
+    return ts.status;
+  }
   double t = 0.0;
   if (!point_start(s, n, t)) {
     transfer(w, s.sol, j1, j2);
     return 0;
   }
-  int bad = 0;
-  for (int r = 1; r <= n; ++r)
-    if (std::abs(s.a(1, r)) >= 1e-4 && s.q(1, r) != r) bad = 1;
+  const bool bad = slot1_elsewhere(s, n);
   point_links(s, n);
   const auto groups = colours(s, n, nb);
   const int threads = n >= w.prop.par_min ? std::max(1, w.prop.threads) : 1;
   double c = 100.0;
   int l = 0;
-  // Whether to sweep again: not converged, sweeps left, and the first sweep has not shown a
-  // slot 1 that names another variable.
-  auto again = [&] { return !(c <= lim.tol) && l < lim.sweeps && !(bad && l >= 1); };
-  auto colour_sweep = [&](const std::vector<int>& group, double& cmax) {
-    for (const int r : group)
-      if (std::abs(s.a(1, r)) >= 1e-4) cmax = std::max(cmax, update(s, r, t));
-  };
   if (groups.empty() || threads == 1) {
-    while (again()) {
-      ++l;
-      w.prop.sweep_rows += n;
-      c = -std::numeric_limits<double>::max();
-      if (groups.empty()) {
-        for (int r = 1; r <= n; ++r)
-          if (std::abs(s.a(1, r)) >= 1e-4) c = std::max(c, update(s, r, t));
-      } else {
-        for (const auto& group : groups) colour_sweep(group, c);
-      }
-    }
+    l = serial_sweeps(w, groups, n, bad, t, lim, c);
   } else {
-    // One team for every sweep of the system, with two barriers a sweep: one between the
-    // colours (each reads only the other) and one before the convergence test. Every thread
-    // takes the same decision from the same shared change. The changes are gathered with max,
-    // the same whatever thread finds them, into two accumulators in turn: the one of the next
-    // sweep is reset after the barrier between the colours, when every thread has read it as
-    // the sweep before's result.
-    constexpr double lowest = -std::numeric_limits<double>::max();
-    double acc[2] = {lowest, lowest};
+    double acc[2];
 #pragma omp parallel num_threads(threads)
     {
-      int lt = 0;
-      double ct = 100.0;
-      while (!(ct <= lim.tol) && lt < lim.sweeps && !(bad && lt >= 1)) {
-        ++lt;
-        const int a = lt % 2;
-        double cmax = lowest;
-        const auto m0 = static_cast<int>(groups[0].size()), m1 = static_cast<int>(groups[1].size());
-#pragma omp for schedule(static)
-        for (int q = 0; q < m0; ++q) {
-          const int r = groups[0][static_cast<size_t>(q)];
-          if (std::abs(s.a(1, r)) >= 1e-4) cmax = std::max(cmax, update(s, r, t));
-        }
-#pragma omp master
-        acc[1 - a] = lowest;
-#pragma omp for schedule(static) nowait
-        for (int q = 0; q < m1; ++q) {
-          const int r = groups[1][static_cast<size_t>(q)];
-          if (std::abs(s.a(1, r)) >= 1e-4) cmax = std::max(cmax, update(s, r, t));
-        }
-#pragma omp critical(wave_gsr_change)
-        acc[a] = std::max(acc[a], cmax);
-#pragma omp barrier
-        ct = acc[a];
-      }
+      double ct = 0.0;
+      const int lt = team_sweeps(s, groups, bad, t, lim, acc, ct);
 #pragma omp master
       {
         l = lt;
@@ -196,17 +271,7 @@ int wave_solve_gsr(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
       }
     }
   }
-  if (bad && l >= 1) {
-    diag_screen(d, " GSR TYPE 1:" + list_int(i));
-    return 1;
-  }
-  // A solve that meets the tolerance on its last permitted sweep has converged.
-  if (!(c <= lim.tol)) {
-    diag_screen(d, " GSR TYPE 2:" + list_int(i) + list_int(l) + list_real(c));
-    return 2;
-  }
-  transfer(w, s.sol, j1, j2);
-  return 0;
+  return gsr_finish(w, i, j1, j2, bad, l, c, d);
 }
 
 int wave_solve_gsm(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
