@@ -103,24 +103,32 @@ void wave_column_solve(WaveModel& w, int i, int cap_column, Diag& d) {
   std::vector<double> r0(static_cast<size_t>(nj + 1), 0.0);
   p.etot.fill(0.0);
   const WaveDirTable& table = wave_dir_table(w);
+  wave_face_prepare(w, 1, nj);  // room for the corners of any stretch of the column
   // The rows of each stage are shared among the column's team, one team for the whole column:
   // every stage writes only its own rows' items and each row's arithmetic is the one thread's
   // arithmetic, so any team gives the same bits. The stretches and the frequencies follow one
   // another as on one thread; every thread walks them alike.
-  const int threads = nj * (kl - kf + 1) >= p.par_min ? std::max(1, p.threads) : 1;
+  // A team larger than the cores the process may use only waits at its barriers for threads
+  // that have no core: it is cut to them (`team_cores` stands in for the machine's count).
+  const int cores = p.team_cores > 0 ? p.team_cores : omp_get_num_procs();
+  const int threads =
+      nj * (kl - kf + 1) >= p.par_min ? std::clamp(p.threads, 1, std::max(1, cores)) : 1;
   WaveTeamState& team = p.team;
   int solved = 0;  // the last solve's status, shared
+  team.found.resize(static_cast<size_t>(threads));
 #pragma omp parallel num_threads(threads) if (threads > 1)
   {
 #pragma omp single
     team.active = omp_get_num_threads() > 1;
     for (int s = 1; s <= w.wave_nf; ++s) {
-#pragma omp single
-      {
-        N.fill(0.0);
-        p.sigma_prev.fill(-1.0);
-        p.sigma_cur.fill(-1.0);
-        adjust_codes(w, i);
+#pragma omp single nowait
+      adjust_codes(w, i);
+      // The work plane cleared bin by bin (a bin's values lie together); no other bin is read.
+#pragma omp for schedule(static)
+      for (int dd = kf; dd <= kl; ++dd) {
+        std::fill_n(N.col(dd), N.dim1(), 0.0);
+        std::fill_n(p.sigma_prev.col(dd), N.dim1(), -1.0);
+        std::fill_n(p.sigma_cur.col(dd), N.dim1(), -1.0);
       }
       int j = 1;
       while (j <= nj) {
@@ -143,8 +151,9 @@ void wave_column_solve(WaveModel& w, int i, int cap_column, Diag& d) {
           if (!more) j2 = j1;
         }
         if (j2 == 0) break;  // a run not closed before the column's end is not solved
-#pragma omp single
-        wave_face_prepare(w, j1, j2);
+          // The system's shared coefficients, read only after the rows below are done.
+#pragma omp single nowait
+        if (i > 1) wave_assemble_prepare(w, i, j1, j2, w.wave_freq(s), w.wave_df(s), cap_column);
 #pragma omp for schedule(dynamic, kRowChunk)
         for (int jj = j1; jj <= j2; ++jj) {
           wave_sigma_row(w, table, i, jj, s);
@@ -168,8 +177,6 @@ void wave_column_solve(WaveModel& w, int i, int cap_column, Diag& d) {
           j = j2 + 1;
           continue;
         }
-#pragma omp single
-        wave_assemble_prepare(w, i, j1, j2, w.wave_freq(s), w.wave_df(s), cap_column);
 #pragma omp for schedule(dynamic, kRowChunk)
         for (int jj = j1; jj <= j2; ++jj) wave_assemble_row(w, i, j1, jj, s);
         const int n = p.sys.n;
@@ -220,14 +227,17 @@ void wave_column_solve(WaveModel& w, int i, int cap_column, Diag& d) {
         j = j2 + 1;
       }
 #pragma omp for schedule(dynamic, kRowChunk)
-      for (int jj = 1; jj <= nj; ++jj)
+      for (int jj = 1; jj <= nj; ++jj) {
+        double total = p.etot(jj);  // added to in the bins' order, as ever
         for (int dd = kf; dd <= kl; ++dd) {
           const double sg = p.sigma_cur(jj, dd);
           const double e = std::max(0.0, sg >= 0.0 ? N(jj, dd) * sg : 0.0);
           N(jj, dd) = e;
           p.energy(jj, s, dd) = e;
-          p.etot(jj) += e;
+          total += e;
         }
+        p.etot(jj) = total;
+      }
     }
 #pragma omp single
     team.active = false;

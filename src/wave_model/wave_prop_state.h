@@ -45,8 +45,9 @@ struct WaveSystem {
   int n = 0;
   std::vector<double> coef, rhs, sol;
   std::vector<int> nbr;
-  // The point sweeps' list of each row's neighbours (row r: link_start[r] to link_start[r+1]-1).
-  std::vector<int> link_start, link_q;
+  // The point sweeps' list of each row's neighbours (row r: slots 4r to 4r + link_n[r] - 1,
+  // so that every row's list can be made on its own).
+  std::vector<int> link_n, link_q;
   std::vector<double> link_c;
   void reserve(int nmax) {
     const auto m = static_cast<size_t>(nmax + 1);
@@ -138,7 +139,15 @@ struct WaveTeamState {
   double change = 0.0;  // the last sweep's change
   int sweeps = 0;
   double acc[2] = {0.0, 0.0};
+  // The rows in two colours, made for `groups_n` variables of `groups_nb` bins.
   std::vector<std::vector<int>> groups;
+  int groups_n = -1, groups_nb = -1;
+  // Each thread's findings over its rows of a system's preparation (thread number order).
+  struct Findings {
+    double xmax = 0.0;
+    bool any = false, bad = false, conflict = false;
+  };
+  std::vector<Findings> found;
 };
 
 struct WaveProp {
@@ -166,6 +175,7 @@ struct WaveProp {
   int threads = 1;           // of the point solver's sweep
   ThreadShare share;         // other work on the machine, seen at the last spectra
   int par_min = 4096;        // systems smaller than this are swept on one thread
+  int team_cores = 0;        // the cores a column's team may fill (0: those of the process)
   long long sweep_rows = 0;  // variables times sweeps of every solve (a measure of the work)
   // Corner currents of the local frame (built from the cell currents).
   Array2<double> node_u, node_v;

@@ -96,6 +96,7 @@ std::vector<double> run(const std::string& name, int threads = 1) {
   auto c = beach(name);
   c->w.prop.threads = threads;
   c->w.prop.par_min = 0;
+  c->w.prop.team_cores = threads;
   c->run();
   const WaveModel& w = c->w;
   std::vector<double> v;
