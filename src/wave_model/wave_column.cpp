@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/fortran_format.h"
+#include "numerics/team_barrier.h"
 #include "wave_model/wave_prop.h"
 
 namespace kav {
@@ -104,8 +105,9 @@ void wave_column_solve(WaveModel& w, int i, int cap_column, Diag& d) {
   p.etot.fill(0.0);
   const WaveDirTable& table = wave_dir_table(w);
   wave_face_prepare(w, 1, nj);  // room for the corners of any stretch of the column
-  // The rows of each stage are shared among the column's team, one team for the whole column:
-  // every stage writes only its own rows' items and each row's arithmetic is the one thread's
+  // The rows of each stage are shared among the column's team, one team for the whole column,
+  // its stages parted by the team's own barrier (src/numerics/team_barrier.h): every stage
+  // writes only its own rows' items and each row's arithmetic is the one thread's
   // arithmetic, so any team gives the same bits. The stretches and the frequencies follow one
   // another as on one thread; every thread walks them alike.
   // A team larger than the cores the process may use only waits at its barriers for threads
@@ -116,20 +118,26 @@ void wave_column_solve(WaveModel& w, int i, int cap_column, Diag& d) {
   WaveTeamState& team = p.team;
   int solved = 0;  // the last solve's status, shared
   team.found.resize(static_cast<size_t>(threads));
+  team.change_of.resize(static_cast<size_t>(threads));
 #pragma omp parallel num_threads(threads) if (threads > 1)
   {
 #pragma omp single
-    team.active = omp_get_num_threads() > 1;
+    {
+      team.active = omp_get_num_threads() > 1;
+      team.barrier.reset(omp_get_num_threads());
+    }
+    TeamBarrier& bar = team.barrier;
     for (int s = 1; s <= w.wave_nf; ++s) {
 #pragma omp single nowait
       adjust_codes(w, i);
       // The work plane cleared bin by bin (a bin's values lie together); no other bin is read.
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
       for (int dd = kf; dd <= kl; ++dd) {
         std::fill_n(N.col(dd), N.dim1(), 0.0);
         std::fill_n(p.sigma_prev.col(dd), N.dim1(), -1.0);
         std::fill_n(p.sigma_cur.col(dd), N.dim1(), -1.0);
       }
+      bar.wait();
       int j = 1;
       while (j <= nj) {
         if (fl(i, j) <= 0) {
@@ -154,7 +162,7 @@ void wave_column_solve(WaveModel& w, int i, int cap_column, Diag& d) {
           // The system's shared coefficients, read only after the rows below are done.
 #pragma omp single nowait
         if (i > 1) wave_assemble_prepare(w, i, j1, j2, w.wave_freq(s), w.wave_df(s), cap_column);
-#pragma omp for schedule(dynamic, kRowChunk)
+#pragma omp for schedule(dynamic, kRowChunk) nowait
         for (int jj = j1; jj <= j2; ++jj) {
           wave_sigma_row(w, table, i, jj, s);
           for (int dd = kf; dd <= kl; ++dd)
@@ -173,24 +181,27 @@ void wave_column_solve(WaveModel& w, int i, int cap_column, Diag& d) {
           if (jj == j1) wave_face_row(w, table, i, j1, 0, s);
           wave_face_row(w, table, i, j1, jj - j1 + 1, s);
         }
+        bar.wait();
         if (i == 1) {
           j = j2 + 1;
           continue;
         }
-#pragma omp for schedule(dynamic, kRowChunk)
+#pragma omp for schedule(dynamic, kRowChunk) nowait
         for (int jj = j1; jj <= j2; ++jj) wave_assemble_row(w, i, j1, jj, s);
+        bar.wait();
         const int n = p.sys.n;
         int status = 0;
         if (w.opt.isolv == 1 || w.opt.isolv == 2) {
-#pragma omp single
+#pragma omp single nowait
           solved = w.opt.isolv == 1 ? wave_solve_adi(w, i, j1, j2, n, d)
                                     : wave_solve_gsm(w, i, j1, j2, n, d);
+          bar.wait();
           status = solved;
         } else {
           status = wave_solve_gsr(w, i, j1, j2, n, d);
         }
         const bool limit = w.wave_in_value >= 0.1 || status > 0;
-#pragma omp for schedule(dynamic, kRowChunk)
+#pragma omp for schedule(dynamic, kRowChunk) nowait
         for (int jj = j1; jj <= j2; ++jj) {
           const double rr0 = r0[static_cast<size_t>(jj)];
           if (limit && rr0 >= 1e-5) {
@@ -205,9 +216,10 @@ void wave_column_solve(WaveModel& w, int i, int cap_column, Diag& d) {
           }
           for (int dd = kf; dd <= kl; ++dd) copy(jj, dd) = N(jj, dd);
         }
+        bar.wait();
         // Smoothing along the column, weighted by depth.
         auto D = [&](int jj) { return w.wave_depth_local(i, jj); };
-#pragma omp for schedule(dynamic, kRowChunk)
+#pragma omp for schedule(dynamic, kRowChunk) nowait
         for (int jj = j1; jj <= j2; ++jj) {
           if (jj == j1 && j2 > j1) {
             for (int dd = kf; dd <= kl; ++dd)
@@ -224,9 +236,10 @@ void wave_column_solve(WaveModel& w, int i, int cap_column, Diag& d) {
                           (D(jj - 1) + D(jj) + 1e-4 + D(jj + 1));
           }
         }
+        bar.wait();
         j = j2 + 1;
       }
-#pragma omp for schedule(dynamic, kRowChunk)
+#pragma omp for schedule(dynamic, kRowChunk) nowait
       for (int jj = 1; jj <= nj; ++jj) {
         double total = p.etot(jj);  // added to in the bins' order, as ever
         for (int dd = kf; dd <= kl; ++dd) {
@@ -238,6 +251,7 @@ void wave_column_solve(WaveModel& w, int i, int cap_column, Diag& d) {
         }
         p.etot(jj) = total;
       }
+      bar.wait();
     }
 #pragma omp single
     team.active = false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/array.h"
+#include "numerics/team_barrier.h"
 #include "numerics/thread_share.h"
 #include "waves/wave_formulas.h"
 
@@ -138,7 +139,9 @@ struct WaveTeamState {
   double threshold = 0.0;
   double change = 0.0;  // the last sweep's change
   int sweeps = 0;
-  double acc[2] = {0.0, 0.0};
+  TeamBarrier barrier;  // between the stages of a column
+  // Each thread's largest change of the sweeps of odd and even number (thread number order).
+  std::vector<std::array<double, 2>> change_of;
   // The rows in two colours, made for `groups_n` variables of `groups_nb` bins.
   std::vector<std::vector<int>> groups;
   int groups_n = -1, groups_nb = -1;

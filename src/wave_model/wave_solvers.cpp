@@ -3,11 +3,13 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "core/fortran_format.h"
+#include "numerics/team_barrier.h"
 #include "wave_model/wave_prop.h"
 
 namespace kav {
@@ -153,14 +155,16 @@ int serial_sweeps(WaveModel& w, const std::vector<std::vector<int>>& groups, int
 
 // The same sweeps shared by every thread of the calling team (all of them call it), with two
 // barriers a sweep: one between the colours (each reads only the other) and one before the
-// convergence test. Every thread takes the same decision from the same shared change. The
-// changes are gathered with max, the same whatever thread finds them, into two accumulators
-// (`acc`, shared) in turn: the one of the next sweep is reset after the barrier between the
-// colours, when every thread has read it as the sweep before's result. Returns the number of
-// sweeps; `c` the last change (each thread's own copy).
+// convergence test. Every thread takes the same decision from the same changes: each thread
+// notes its largest change in its own slot of `change_of` (one slot for the sweeps of odd number,
+// one for the even: a slot is written again only after every thread has read it), and each
+// gathers them with max, the same whatever thread found them. Returns the number of sweeps;
+// `c` the last change (each thread's own copy).
 int team_sweeps(WaveSystem& s, const std::vector<std::vector<int>>& groups, bool bad, double t,
-                const Limits& lim, double* acc, double& c) {
+                const Limits& lim, TeamBarrier& bar, std::vector<std::array<double, 2>>& change_of,
+                double& c) {
   constexpr double lowest = -std::numeric_limits<double>::max();
+  const int me = omp_get_thread_num(), team = omp_get_num_threads();
   int lt = 0;
   double ct = 100.0;
   while (!(ct <= lim.tol) && lt < lim.sweeps && !(bad && lt >= 1)) {
@@ -168,22 +172,22 @@ int team_sweeps(WaveSystem& s, const std::vector<std::vector<int>>& groups, bool
     const int a = lt % 2;
     double cmax = lowest;
     const auto m0 = static_cast<int>(groups[0].size()), m1 = static_cast<int>(groups[1].size());
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int q = 0; q < m0; ++q) {
       const int r = groups[0][static_cast<size_t>(q)];
       if (std::abs(s.a(1, r)) >= 1e-4) cmax = std::max(cmax, update(s, r, t));
     }
-#pragma omp master
-    acc[1 - a] = lowest;
+    bar.wait();
 #pragma omp for schedule(static) nowait
     for (int q = 0; q < m1; ++q) {
       const int r = groups[1][static_cast<size_t>(q)];
       if (std::abs(s.a(1, r)) >= 1e-4) cmax = std::max(cmax, update(s, r, t));
     }
-#pragma omp critical(wave_gsr_change)
-    acc[a] = std::max(acc[a], cmax);
-#pragma omp barrier
-    ct = acc[a];
+    change_of[static_cast<size_t>(me)][static_cast<size_t>(a)] = cmax;
+    bar.wait();
+    ct = lowest;
+    for (int k = 0; k < team; ++k)
+      ct = std::max(ct, change_of[static_cast<size_t>(k)][static_cast<size_t>(a)]);
   }
   c = ct;
   return lt;
@@ -222,7 +226,6 @@ int wave_solve_gsr(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
   const Limits lim = limits(w);
   const int nb = w.wave_dir_last - w.wave_dir_first + 1;
   WaveTeamState& ts = w.prop.team;
-  constexpr double lowest = -std::numeric_limits<double>::max();
   static const std::vector<std::vector<int>> none;
   if (ts.active) {
     // Called by every thread of a column's team. The rows are prepared by the team, each thread
@@ -230,18 +233,19 @@ int wave_solve_gsr(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
     // or: the same whatever the partition) and takes the same decision. A system that cannot be
     // shared is swept by one thread.
     const int me = omp_get_thread_num(), team = omp_get_num_threads();
+    TeamBarrier& bar = ts.barrier;
     // The lists' room is made before any row is prepared.
-#pragma omp single
+#pragma omp single nowait
     {
       size_links(s, n);
       colour_lists(ts, n, nb);
-      ts.acc[0] = ts.acc[1] = lowest;
     }
+    bar.wait();
     WaveTeamState::Findings mine;
 #pragma omp for schedule(static) nowait
     for (int r = 1; r <= n; ++r) prepare_rows(s, n, nb, r, r, mine);
     ts.found[static_cast<size_t>(me)] = mine;
-#pragma omp barrier
+    bar.wait();
     WaveTeamState::Findings f;
     for (int k = 0; k < team; ++k) {
       const WaveTeamState::Findings& o = ts.found[static_cast<size_t>(k)];
@@ -252,7 +256,7 @@ int wave_solve_gsr(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
     }
     const double t = f.xmax / 1000.0;
     if (!f.any || f.conflict || n < w.prop.par_min) {
-#pragma omp single
+#pragma omp single nowait
       {
         ts.status = 0;
         if (!f.any) {
@@ -263,15 +267,17 @@ int wave_solve_gsr(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
           ts.status = gsr_finish(w, i, j1, j2, f.bad, l, c, d);
         }
       }
+      bar.wait();
       return ts.status;
     }
     double c = 0.0;
-    const int l = team_sweeps(s, ts.groups, f.bad, t, lim, ts.acc, c);
-#pragma omp single
+    const int l = team_sweeps(s, ts.groups, f.bad, t, lim, bar, ts.change_of, c);
+#pragma omp single nowait
     {
       w.prop.sweep_rows += static_cast<long long>(n) * l;
       ts.status = gsr_finish(w, i, j1, j2, f.bad, l, c, d);
     }
+    bar.wait();
     return ts.status;
   }
   double t = 0.0;
@@ -287,11 +293,14 @@ int wave_solve_gsr(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
   if (groups.empty() || threads == 1) {
     l = serial_sweeps(w, groups, n, f.bad, t, lim, c);
   } else {
-    double acc[2] = {lowest, lowest};
+    TeamBarrier bar;
+    std::vector<std::array<double, 2>> change_of(static_cast<size_t>(threads));
 #pragma omp parallel num_threads(threads)
     {
+#pragma omp single
+      bar.reset(omp_get_num_threads());
       double ct = 0.0;
-      const int lt = team_sweeps(s, groups, f.bad, t, lim, acc, ct);
+      const int lt = team_sweeps(s, groups, f.bad, t, lim, bar, change_of, ct);
 #pragma omp master
       {
         l = lt;
