@@ -159,8 +159,7 @@ void spectrum_header(WaveModel& w, Diag& d) {
     if (!(fk > 0.0 && fk <= 1000.0) || (k > 0 && !(fk > w.wave_freq_in[k - 1])))
       diag_error(d, {"The spectrum input file's frequencies must be positive, increasing and "
                      "at most 1000 Hz: "
-                     "frequency " +
-                         std::to_string(k + 1) + " is " + wave_num(fk) +
+                     "frequency " + std::to_string(k + 1) + " is " + wave_num(fk) +
                          (k > 0 ? " after " + wave_num(w.wave_freq_in[k - 1]) : ""),
                      "  File: " + f.name() + ", line " + std::to_string(f.line_number())});
   }

@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "core/fatal_error.h"
 #include "core/file_guard.h"
+#include "core/fatal_error.h"
+
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"

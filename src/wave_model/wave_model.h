@@ -113,8 +113,8 @@ struct WaveRunContext {
   // read, passed over at the start, which then runs no spectrum (the next exchange does); -1:
   // as many as whole steering intervals lie behind the flow time, and the start runs the next.
   int spectra_read = -1;
-  double time_ref_out = 0.0;  // Julian day of the flow run's start (run mode 3)
-  int bed_method = 0;         // the steering's flow-to-wave bed elevation method
+  double time_ref_out = 0.0;           // Julian day of the flow run's start (run mode 3)
+  int bed_method = 0;                  // the steering's flow-to-wave bed elevation method
 };
 
 // The text result files, open from spectrum to spectrum (and from cycle to cycle under steering).

@@ -193,7 +193,8 @@ void wave_options_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
     for (int k = 0; k < 25 && k < static_cast<int>(tok.size()); ++k)
       if (!set_option(w.opt, k, tok[static_cast<size_t>(k)]))
         diag_error(d, {"Cannot read the option " + std::string(kOptions[k].tag + 1) + " (value " +
-                           std::to_string(k + 1) + ") from \"" + tok[static_cast<size_t>(k)] + "\"",
+                           std::to_string(k + 1) + ") from \"" + tok[static_cast<size_t>(k)] +
+                           "\"",
                        "  File: " + w.opts_name + ", line 1"});
   } else {
     read_tagged(w, d);

@@ -172,7 +172,8 @@ TEST(WaveCycles, FrequenciesMustBePositiveAndRise) {
 // overflows: the run stops instead of scaling the spectrum by NaN.
 TEST(WaveCycles, HeightThatOverflowsStops) {
   WaveCase c;
-  c.t.write("spec.in", "3 2\n0.05 0.1 1000\n1 0 0 0.1 0\n1e306 1e306\n1e306 1e306\n1e306 1e306\n");
+  c.t.write("spec.in",
+            "3 2\n0.05 0.1 1000\n1 0 0 0.1 0\n1e306 1e306\n1e306 1e306\n1e306 1e306\n");
   EXPECT_THROW(wave_model_run(c.w, c.ctx, c.q.d), FatalError);
   const std::string s = c.screen();
   EXPECT_TRUE(

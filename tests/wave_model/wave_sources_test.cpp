@@ -56,8 +56,8 @@ TEST(WaveSources, BottomFrictionFollowsTheQuadraticLaw) {
   s.c.run();
   const double om = 2.0 * std::numbers::pi * s.f;
   const Linear l = linear_wave(om, s.h);
-  const double rate =
-      4.0 / std::sqrt(s.h) * 0.5 * om * om / std::sqrt(kG) * cf / std::pow(std::sinh(l.k * s.h), 2);
+  const double rate = 4.0 / std::sqrt(s.h) * 0.5 * om * om / std::sqrt(kG) * cf /
+                      std::pow(std::sinh(l.k * s.h), 2);
   expect_power_law(s, 0.5, rate / l.cg, 0.02, "friction");
   // Without friction the height holds.
   Swell b(4.0, 0.125, 120);
@@ -79,8 +79,8 @@ TEST(WaveSources, ViscousDampingFollowsTheViscousRates) {
     // imud >= 0: the viscous damping of a wave in a viscous fluid, 4 nu k^2.
     // imud < 0: the damping in the Stokes layer of thickness sqrt(2 nu / w) at the bed,
     // k sqrt(nu w / 2) / sinh 2kh.
-    const double r =
-        imud >= 0 ? 4.0 * nu * l.k * l.k : l.k * std::sqrt(nu * om / 2.0) / std::sinh(2.0 * kh);
+    const double r = imud >= 0 ? 4.0 * nu * l.k * l.k
+                               : l.k * std::sqrt(nu * om / 2.0) / std::sinh(2.0 * kh);
     const double rate = r * 4.0 / (s.h + 0.01);
     expect_power_law(s, 0.5, rate / l.cg, 0.02, imud >= 0 ? "viscous" : "Stokes layer");
   }
@@ -98,10 +98,10 @@ TEST(WaveSources, WhitecappingFollowsItsSteepnessLaw) {
   const Linear l = linear_wave(om, s.h);
   const double U = 0.05, C = om / l.k;
   const double pw = 0.01 * std::pow(om, 3.5) / (kG * dth * 0.01);
-  const double fu =
-      std::min(2.0, (1.0 + 0.3 * U) / std::sqrt(U * U + 2.0 * U * l.cg + l.cg * l.cg + 0.1));
-  const double a =
-      pw * fu * std::pow(2.0 / C, 1.5) / std::tanh(l.k * s.h) / (1.0 + 5.0 * std::tanh(0.5));
+  const double fu = std::min(
+      2.0, (1.0 + 0.3 * U) / std::sqrt(U * U + 2.0 * U * l.cg + l.cg * l.cg + 0.1));
+  const double a = pw * fu * std::pow(2.0 / C, 1.5) / std::tanh(l.k * s.h) /
+                   (1.0 + 5.0 * std::tanh(0.5));
   expect_power_law(s, 0.75, a, 0.02, "whitecapping");
   // Below 0.01 m/s no whitecapping.
   Swell calm(20.0, 0.3, 60);

@@ -131,9 +131,8 @@ TEST(WaveSpectrum, DateStampsOfRecordsAndTheEndOfInput) {
   e.t.write("spec.in", "3 2\n0.05 0.1 0.15\n1 0 0 0.1 0\n0.1 0.1\n");
   e.start();
   EXPECT_THROW(prepare(e), FatalError);
-  EXPECT_TRUE(has(e.screen(),
-                  "ERROR: The spectrum file ends inside a record: 2 of its 6 spectrum "
-                  "values found"))
+  EXPECT_TRUE(has(e.screen(), "ERROR: The spectrum file ends inside a record: 2 of its 6 spectrum "
+                              "values found"))
       << e.screen();
 }
 
