@@ -134,11 +134,6 @@ struct WaveAssembly {
 struct WaveTeamState {
   bool active = false;  // a column's team of more than one thread is at work
   int status = 0;       // the solver's answer
-  bool done = false;    // the system needed no sweep, or was swept by one thread
-  bool bad = false;     // a slot 1 names another variable
-  double threshold = 0.0;
-  double change = 0.0;  // the last sweep's change
-  int sweeps = 0;
   TeamBarrier barrier;  // between the stages of a column
   // Each thread's largest change of the sweeps of odd and even number (thread number order).
   std::vector<std::array<double, 2>> change_of;
