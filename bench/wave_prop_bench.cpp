@@ -30,6 +30,15 @@
 // in brackets): 56.3 s (16.0 s) -> 15.9 s (4.4 s) without a current, 106 s (27.8 s) -> 37.4 s
 // (16.2 s) with one. With the relation shared, the point solver's sweep, which is all the
 // threads share, is a larger part; an earlier loaded run found no gain from more threads.
+// Since then one team serves a whole column: every stage of a column system (the intrinsic
+// frequencies, the corner speeds, the system's rows, the solver's preparation and sweeps, the
+// limiter, the smoothing and the new energies) shares the column's rows, the stages parted by a
+// barrier that spins and then yields (OpenMP's passive policy put the threads to sleep at every
+// one of them). The team never exceeds the process's cores. On 3 cores of an 8-core machine
+// whose other cores were busy (taskset -c 0,1,3; wall time, s; no current / 0.5 m/s):
+//   1 thread 3.36 / 10.9, 2 threads 2.28 / 5.76, 8 threads (cut to 3) 1.62 / 3.88
+// and with OMP_WAIT_POLICY=PASSIVE 3.24 / 10.4, 2.24 / 6.15, 1.62 / 4.12; the code before on
+// the same cores: 1 thread 3.28 / 11.0, 2 threads 3.05 / 10.6.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -1,15 +1,21 @@
 // One column of the march: per frequency the upstream energy becomes action, every wet stretch
 // of the column is solved, and the solution becomes the new column's energy.
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "core/fortran_format.h"
+#include "numerics/team_barrier.h"
 #include "wave_model/wave_prop.h"
 
 namespace kav {
 
 namespace {
+
+// Rows a thread takes at a time from a column's stage.
+constexpr int kRowChunk = 16;
 
 // Cell codes of the column: inherited structure codes, open ends, reflecting edges beside dry
 // ends. Idempotent.
@@ -97,107 +103,158 @@ void wave_column_solve(WaveModel& w, int i, int cap_column, Diag& d) {
   Array2<double> copy(N.dim1(), N.dim2(), 0.0);
   std::vector<double> r0(static_cast<size_t>(nj + 1), 0.0);
   p.etot.fill(0.0);
-  for (int s = 1; s <= w.wave_nf; ++s) {
-    N.fill(0.0);
-    p.sigma_prev.fill(-1.0);
-    p.sigma_cur.fill(-1.0);
-    adjust_codes(w, i);
-    int j = 1;
-    while (j <= nj) {
-      if (fl(i, j) <= 0) {
-        ++j;
-        continue;
+  const WaveDirTable& table = wave_dir_table(w);
+  wave_face_prepare(w, 1, nj);  // room for the corners of any stretch of the column
+  // The rows of each stage are shared among the column's team, one team for the whole column,
+  // its stages parted by the team's own barrier (src/numerics/team_barrier.h): every stage
+  // writes only its own rows' items and each row's arithmetic is the one thread's
+  // arithmetic, so any team gives the same bits. The stretches and the frequencies follow one
+  // another as on one thread; every thread walks them alike.
+  // A team larger than the cores the process may use only waits at its barriers for threads
+  // that have no core: it is cut to them (`team_cores` stands in for the machine's count).
+  const int cores = p.team_cores > 0 ? p.team_cores : omp_get_num_procs();
+  const int threads =
+      nj * (kl - kf + 1) >= p.par_min ? std::clamp(p.threads, 1, std::max(1, cores)) : 1;
+  WaveTeamState& team = p.team;
+  int solved = 0;  // the last solve's status, shared
+  team.found.resize(static_cast<size_t>(threads));
+  team.change_of.resize(static_cast<size_t>(threads));
+#pragma omp parallel num_threads(threads) if (threads > 1)
+  {
+#pragma omp single
+    {
+      team.active = omp_get_num_threads() > 1;
+      team.barrier.reset(omp_get_num_threads());
+    }
+    TeamBarrier& bar = team.barrier;
+    for (int s = 1; s <= w.wave_nf; ++s) {
+#pragma omp single nowait
+      adjust_codes(w, i);
+      // The work plane cleared bin by bin (a bin's values lie together); no other bin is read.
+#pragma omp for schedule(static) nowait
+      for (int dd = kf; dd <= kl; ++dd) {
+        std::fill_n(N.col(dd), N.dim1(), 0.0);
+        std::fill_n(p.sigma_prev.col(dd), N.dim1(), -1.0);
+        std::fill_n(p.sigma_cur.col(dd), N.dim1(), -1.0);
       }
-      const int j1 = j;
-      int j2 = 0;
-      for (int jj = j1 + 1; jj <= nj; ++jj) {
-        const int c = fl(i, jj);
-        if (c <= 0 || c == 1 || c == 8) continue;
-        j2 = jj;
-        break;
-      }
-      // A lone edge cell with nothing wet above it is a stretch of one row.
-      if (j2 == 0 && fl(i, j1) != 1 && fl(i, j1) != 8) {
-        bool more = false;
-        for (int jj = j1 + 1; jj <= nj; ++jj) more = more || fl(i, jj) > 0;
-        if (!more) j2 = j1;
-      }
-      if (j2 == 0) break;  // a run not closed before the column's end is not solved
-      wave_sigma_rows(w, i, j1, j2, s);
-      for (int jj = j1; jj <= j2; ++jj)
-        for (int dd = kf; dd <= kl; ++dd)
-          N(jj, dd) =
-              p.sigma_prev(jj, dd) >= 1e-10 ? p.energy(jj, s, dd) / p.sigma_prev(jj, dd) : 1e-4;
-      if (i == 1) {
-        // The seaward column passes every wet stretch unchanged.
-        j = j2 + 1;
-        continue;
-      }
-      if (w.opt.akap != 0.0 && w.wave_march_flag != 1)
-        for (int jj = j1; jj <= j2; ++jj)
-          if (jj != 1 && jj != nj && fl(i, jj) == 1) tip_spreading(w, i, jj);
-      for (int jj = j1; jj <= j2; ++jj) {
-        double sum = 1e-6;
-        for (int dd = kf; dd <= kl; ++dd) {
-          copy(jj, dd) = N(jj, dd);
-          sum += N(jj, dd);
+      bar.wait();
+      int j = 1;
+      while (j <= nj) {
+        if (fl(i, j) <= 0) {
+          ++j;
+          continue;
         }
-        r0[static_cast<size_t>(jj)] = sum;
-      }
-      wave_face_celerity(w, i, j1, j2, s);
-      const int n = wave_column_assemble(w, i, j1, j2, w.wave_freq(s), w.wave_df(s), s, cap_column);
-      int status = 0;
-      switch (w.opt.isolv) {
-        case 1:
-          status = wave_solve_adi(w, i, j1, j2, n, d);
+        const int j1 = j;
+        int j2 = 0;
+        for (int jj = j1 + 1; jj <= nj; ++jj) {
+          const int c = fl(i, jj);
+          if (c <= 0 || c == 1 || c == 8) continue;
+          j2 = jj;
           break;
-        case 2:
-          status = wave_solve_gsm(w, i, j1, j2, n, d);
-          break;
-        default:
+        }
+        // A lone edge cell with nothing wet above it is a stretch of one row.
+        if (j2 == 0 && fl(i, j1) != 1 && fl(i, j1) != 8) {
+          bool more = false;
+          for (int jj = j1 + 1; jj <= nj; ++jj) more = more || fl(i, jj) > 0;
+          if (!more) j2 = j1;
+        }
+        if (j2 == 0) break;  // a run not closed before the column's end is not solved
+          // The system's shared coefficients, read only after the rows below are done.
+#pragma omp single nowait
+        if (i > 1) wave_assemble_prepare(w, i, j1, j2, w.wave_freq(s), w.wave_df(s), cap_column);
+#pragma omp for schedule(dynamic, kRowChunk) nowait
+        for (int jj = j1; jj <= j2; ++jj) {
+          wave_sigma_row(w, table, i, jj, s);
+          for (int dd = kf; dd <= kl; ++dd)
+            N(jj, dd) =
+                p.sigma_prev(jj, dd) >= 1e-10 ? p.energy(jj, s, dd) / p.sigma_prev(jj, dd) : 1e-4;
+          // The seaward column passes every wet stretch unchanged.
+          if (i == 1) continue;
+          if (w.opt.akap != 0.0 && w.wave_march_flag != 1 && jj != 1 && jj != nj && fl(i, jj) == 1)
+            tip_spreading(w, i, jj);
+          double sum = 1e-6;
+          for (int dd = kf; dd <= kl; ++dd) {
+            copy(jj, dd) = N(jj, dd);
+            sum += N(jj, dd);
+          }
+          r0[static_cast<size_t>(jj)] = sum;
+          if (jj == j1) wave_face_row(w, table, i, j1, 0, s);
+          wave_face_row(w, table, i, j1, jj - j1 + 1, s);
+        }
+        bar.wait();
+        if (i == 1) {
+          j = j2 + 1;
+          continue;
+        }
+#pragma omp for schedule(dynamic, kRowChunk) nowait
+        for (int jj = j1; jj <= j2; ++jj) wave_assemble_row(w, i, j1, jj, s);
+        bar.wait();
+        const int n = p.sys.n;
+        int status = 0;
+        if (w.opt.isolv == 1 || w.opt.isolv == 2) {
+#pragma omp single nowait
+          solved = w.opt.isolv == 1 ? wave_solve_adi(w, i, j1, j2, n, d)
+                                    : wave_solve_gsm(w, i, j1, j2, n, d);
+          bar.wait();
+          status = solved;
+        } else {
           status = wave_solve_gsr(w, i, j1, j2, n, d);
-          break;
-      }
-      if (w.wave_in_value >= 0.1 || status > 0)
+        }
+        const bool limit = w.wave_in_value >= 0.1 || status > 0;
+#pragma omp for schedule(dynamic, kRowChunk) nowait
         for (int jj = j1; jj <= j2; ++jj) {
           const double rr0 = r0[static_cast<size_t>(jj)];
-          if (rr0 < 1e-5) continue;
-          double sum = 0.0;
-          for (int dd = kf; dd <= kl; ++dd) sum += N(jj, dd);
-          const double R = sum / rr0;
-          const double L = 1.0 + 0.5 * std::tanh(w.wave_depth_local(i, jj) / 5.0);
-          if (R > L)
-            for (int dd = kf; dd <= kl; ++dd) N(jj, dd) = L * copy(jj, dd);
-          else if (R < 0.0)
-            for (int dd = kf; dd <= kl; ++dd) N(jj, dd) = copy(jj, dd);
+          if (limit && rr0 >= 1e-5) {
+            double sum = 0.0;
+            for (int dd = kf; dd <= kl; ++dd) sum += N(jj, dd);
+            const double R = sum / rr0;
+            const double L = 1.0 + 0.5 * std::tanh(w.wave_depth_local(i, jj) / 5.0);
+            if (R > L)
+              for (int dd = kf; dd <= kl; ++dd) N(jj, dd) = L * copy(jj, dd);
+            else if (R < 0.0)
+              for (int dd = kf; dd <= kl; ++dd) N(jj, dd) = copy(jj, dd);
+          }
+          for (int dd = kf; dd <= kl; ++dd) copy(jj, dd) = N(jj, dd);
         }
-      // Smoothing along the column, weighted by depth.
-      for (int jj = j1; jj <= j2; ++jj)
-        for (int dd = kf; dd <= kl; ++dd) copy(jj, dd) = N(jj, dd);
-      auto D = [&](int jj) { return w.wave_depth_local(i, jj); };
-      if (j2 - j1 >= 2)
-        for (int jj = j1 + 1; jj <= j2 - 1; ++jj)
-          for (int dd = kf; dd <= kl; ++dd)
-            N(jj, dd) = (copy(jj - 1, dd) * D(jj - 1) + copy(jj, dd) * (D(jj) + 1e-4) +
-                         copy(jj + 1, dd) * D(jj + 1)) /
-                        (D(jj - 1) + D(jj) + 1e-4 + D(jj + 1));
-      if (j2 > j1)
-        for (int dd = kf; dd <= kl; ++dd) {
-          N(j1, dd) = (copy(j1, dd) * D(j1) + copy(j1 + 1, dd) * (D(j1 + 1) + 1e-4)) /
-                      (D(j1) + D(j1 + 1) + 1e-4);
-          N(j2, dd) = (copy(j2, dd) * D(j2) + copy(j2 - 1, dd) * (D(j2 - 1) + 1e-4)) /
-                      (D(j2) + D(j2 - 1) + 1e-4);
+        bar.wait();
+        // Smoothing along the column, weighted by depth.
+        auto D = [&](int jj) { return w.wave_depth_local(i, jj); };
+#pragma omp for schedule(dynamic, kRowChunk) nowait
+        for (int jj = j1; jj <= j2; ++jj) {
+          if (jj == j1 && j2 > j1) {
+            for (int dd = kf; dd <= kl; ++dd)
+              N(j1, dd) = (copy(j1, dd) * D(j1) + copy(j1 + 1, dd) * (D(j1 + 1) + 1e-4)) /
+                          (D(j1) + D(j1 + 1) + 1e-4);
+          } else if (jj == j2 && j2 > j1) {
+            for (int dd = kf; dd <= kl; ++dd)
+              N(j2, dd) = (copy(j2, dd) * D(j2) + copy(j2 - 1, dd) * (D(j2 - 1) + 1e-4)) /
+                          (D(j2) + D(j2 - 1) + 1e-4);
+          } else if (jj > j1 && jj < j2) {
+            for (int dd = kf; dd <= kl; ++dd)
+              N(jj, dd) = (copy(jj - 1, dd) * D(jj - 1) + copy(jj, dd) * (D(jj) + 1e-4) +
+                           copy(jj + 1, dd) * D(jj + 1)) /
+                          (D(jj - 1) + D(jj) + 1e-4 + D(jj + 1));
+          }
         }
-      j = j2 + 1;
-    }
-    for (int jj = 1; jj <= nj; ++jj)
-      for (int dd = kf; dd <= kl; ++dd) {
-        const double sg = p.sigma_cur(jj, dd);
-        const double e = std::max(0.0, sg >= 0.0 ? N(jj, dd) * sg : 0.0);
-        N(jj, dd) = e;
-        p.energy(jj, s, dd) = e;
-        p.etot(jj) += e;
+        bar.wait();
+        j = j2 + 1;
       }
+#pragma omp for schedule(dynamic, kRowChunk) nowait
+      for (int jj = 1; jj <= nj; ++jj) {
+        double total = p.etot(jj);  // added to in the bins' order, as ever
+        for (int dd = kf; dd <= kl; ++dd) {
+          const double sg = p.sigma_cur(jj, dd);
+          const double e = std::max(0.0, sg >= 0.0 ? N(jj, dd) * sg : 0.0);
+          N(jj, dd) = e;
+          p.energy(jj, s, dd) = e;
+          total += e;
+        }
+        p.etot(jj) = total;
+      }
+      bar.wait();
+    }
+#pragma omp single
+    team.active = false;
   }
 }
 

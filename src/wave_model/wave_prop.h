@@ -39,6 +39,13 @@ const WaveDirTable& wave_dir_table(WaveModel& w);
 void wave_sigma_rows(WaveModel& w, int i, int j1, int j2, int s);
 // Corner speeds of the stretch and the representative wave of each of its rows.
 void wave_face_celerity(WaveModel& w, int i, int j1, int j2, int s);
+// The same row by row, for rows shared among threads: wave_sigma_row is row j's part of
+// wave_sigma_rows; wave_face_prepare sizes the corner speeds of stretch j1..j2, and
+// wave_face_row then forms corner row m (0..j2-j1+1; the corners above row j1 + m - 1) and,
+// for m >= 1, the representative wave of that row. Each writes only its own row's items.
+void wave_sigma_row(WaveModel& w, const WaveDirTable& t, int i, int j, int s);
+void wave_face_prepare(WaveModel& w, int j1, int j2);
+void wave_face_row(WaveModel& w, const WaveDirTable& t, int i, int j1, int m, int s);
 
 // Breaking rate D_b (1/s) of row m (cell (i, j)) by the two breaking models; both record the
 // cell's breaking index and dissipation.
@@ -52,6 +59,11 @@ double wave_struc_refl(const WaveModel& w, int i, int j);
 // number of variables.
 int wave_column_assemble(WaveModel& w, int i, int j1, int j2, double f, double df, int s,
                          int cap_column);
+// The same row by row, for rows shared among threads: wave_assemble_prepare forms what every
+// row of the call shares (into prop.assembly) and sizes the system; wave_assemble_row then
+// writes row j's variables (each row only its own).
+int wave_assemble_prepare(WaveModel& w, int i, int j1, int j2, double f, double df, int cap_column);
+void wave_assemble_row(WaveModel& w, int i, int j1, int j, int s);
 
 // The three solvers of a column system. They return 0 (solved, or nothing to solve), 1 (a slot 1
 // that does not name its own variable) or 2 (no convergence); only on 0 is `col_spec` written.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/array.h"
+#include "numerics/team_barrier.h"
 #include "numerics/thread_share.h"
 #include "waves/wave_formulas.h"
 
@@ -45,8 +46,9 @@ struct WaveSystem {
   int n = 0;
   std::vector<double> coef, rhs, sol;
   std::vector<int> nbr;
-  // The point sweeps' list of each row's neighbours (row r: link_start[r] to link_start[r+1]-1).
-  std::vector<int> link_start, link_q;
+  // The point sweeps' list of each row's neighbours (row r: slots 4r to 4r + link_n[r] - 1,
+  // so that every row's list can be made on its own).
+  std::vector<int> link_n, link_q;
   std::vector<double> link_c;
   void reserve(int nmax) {
     const auto m = static_cast<size_t>(nmax + 1);
@@ -118,6 +120,34 @@ class WaveDispersionMemo {
   std::vector<char> set_;
 };
 
+// What every row of one column system shares: the call's coefficients, made once before its
+// rows are formed (on one thread or shared among several).
+struct WaveAssembly {
+  double f = 0.0, df = 0.0, om = 0.0, kp = 0.0, aw = 0.0, pw = 0.0, fb = 0.0, kv = 0.0;
+  double n1 = 0.0, n2 = 0.0, gd = 0.0, omw = 0.0;
+  bool grav = false;
+  std::vector<double> cos_to_wind;  // per bin, with one wind direction for every cell
+  std::vector<char> strong_wind;    // per row of the stretch: a row at or before it has strong wind
+};
+
+// What the threads of a column's team share while they solve a system together.
+struct WaveTeamState {
+  bool active = false;  // a column's team of more than one thread is at work
+  int status = 0;       // the solver's answer
+  TeamBarrier barrier;  // between the stages of a column
+  // Each thread's largest change of the sweeps of odd and even number (thread number order).
+  std::vector<std::array<double, 2>> change_of;
+  // The rows in two colours, made for `groups_n` variables of `groups_nb` bins.
+  std::vector<std::vector<int>> groups;
+  int groups_n = -1, groups_nb = -1;
+  // Each thread's findings over its rows of a system's preparation (thread number order).
+  struct Findings {
+    double xmax = 0.0;
+    bool any = false, bad = false, conflict = false;
+  };
+  std::vector<Findings> found;
+};
+
 struct WaveProp {
   // The column being marched and the last solved column (energy per bin, m^2).
   WaveColumnField energy, energy_prev, k;
@@ -134,6 +164,8 @@ struct WaveProp {
   // The representative wave of each row of a stretch.
   Array1<double> row_depth, row_slope, row_len, row_c, row_sigma;
   WaveSystem sys;
+  WaveAssembly assembly;
+  WaveTeamState team;
   double step_dx = 0.0;
   int step_lock = 0;
   int brk_switch = 0;
@@ -141,6 +173,7 @@ struct WaveProp {
   int threads = 1;           // of the point solver's sweep
   ThreadShare share;         // other work on the machine, seen at the last spectra
   int par_min = 4096;        // systems smaller than this are swept on one thread
+  int team_cores = 0;        // the cores a column's team may fill (0: those of the process)
   long long sweep_rows = 0;  // variables times sweeps of every solve (a measure of the work)
   // Corner currents of the local frame (built from the cell currents).
   Array2<double> node_u, node_v;

@@ -240,6 +240,7 @@ TEST(WavePropagation, ThreadsGiveTheSameFields) {
   auto a = beach(4.0, 1.0), b = beach(4.0, 1.0);
   b->w.prop.threads = 4;
   b->w.prop.par_min = 0;
+  b->w.prop.team_cores = 4;  // a team of four, whatever the machine
   a->run();
   b->run();
   for (int i = 1; i <= a->w.wave_out_nj; ++i)

@@ -3,7 +3,8 @@
 // data/wave_reference.txt. The file was written by the program before the dispersion relation's
 // work was shared between directions (the wind cases before the per-row wind factors were made
 // once per row): a change of speed that alters any result in its last bit shows here. The runs
-// use one thread.
+// use one thread, and again a team of four that shares every column's rows and every system's
+// sweeps (the team is forced, whatever the machine's cores).
 //
 // To write the file anew (only after a change that is meant to alter the results), run the test
 // with KAV_WRITE_WAVE_REFERENCE=1 in the environment.
@@ -69,8 +70,8 @@ std::unique_ptr<PropCase> beach(const std::string& name) {
     w.wave_in_dir = 0.3;
     w.wave_in_aux = 0.9 * 9.806 / 12.0;
     for (int d = 1; d <= 35; ++d)
-      w.wave_wind_weight(d) = 9.806 * 2.666e-4 / std::numbers::pi *
-                              std::pow(std::cos(w.wave_dir_angle(d) / 2.0), 4);
+      w.wave_wind_weight(d) =
+          9.806 * 2.666e-4 / std::numbers::pi * std::pow(std::cos(w.wave_dir_angle(d) / 2.0), 4);
     if (name == "cell-wind") {
       w.wave_wind_on = 1;
       for (int i = 1; i <= kCols + 1; ++i)
@@ -90,10 +91,12 @@ std::unique_ptr<PropCase> beach(const std::string& name) {
   return c;
 }
 
-// Every field the march leaves, cell by cell.
-std::vector<double> run(const std::string& name) {
+// Every field the march leaves, cell by cell, on `threads` threads (all shared, however small).
+std::vector<double> run(const std::string& name, int threads = 1) {
   auto c = beach(name);
-  c->w.prop.threads = 1;
+  c->w.prop.threads = threads;
+  c->w.prop.par_min = 0;
+  c->w.prop.team_cores = threads;
   c->run();
   const WaveModel& w = c->w;
   std::vector<double> v;
@@ -123,28 +126,32 @@ TEST(WaveReference, ThePlaneBeachGivesTheStoredFieldsToTheBit) {
     SCOPED_TRACE(name);
     ASSERT_EQ(ref.count(name), 1u) << reference_file;
     const std::vector<double>& want = ref.at(name);
-    const std::vector<double> got = run(name);
-    ASSERT_EQ(got.size(), want.size());
-    const size_t cells = static_cast<size_t>(kCols * kRows);
-    // The waves must reach the shore, break, run up and come back, or the comparison shows little.
-    double reflected = 0.0, setup = 0.0, broken = 0.0;
-    for (size_t k = 0; k < cells; ++k) {
-      reflected = std::max(reflected, got[6 * cells + k]);
-      setup = std::max(setup, std::fabs(got[9 * cells + k]));
-      broken = std::max(broken, got[10 * cells + k]);
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE(threads);
+      const std::vector<double> got = run(name, threads);
+      ASSERT_EQ(got.size(), want.size());
+      const size_t cells = static_cast<size_t>(kCols * kRows);
+      // The waves must reach the shore, break, run up and come back, or the comparison shows
+      // little.
+      double reflected = 0.0, setup = 0.0, broken = 0.0;
+      for (size_t k = 0; k < cells; ++k) {
+        reflected = std::max(reflected, got[6 * cells + k]);
+        setup = std::max(setup, std::fabs(got[9 * cells + k]));
+        broken = std::max(broken, got[10 * cells + k]);
+      }
+      EXPECT_GT(got[0], 0.1);
+      EXPECT_GT(reflected, 0.01);
+      EXPECT_GT(setup, 1e-4);
+      EXPECT_GT(broken, 0.0);
+      int differ = 0;
+      for (size_t k = 0; k < got.size(); ++k) {
+        if (got[k] == want[k] || (std::isnan(got[k]) && std::isnan(want[k]))) continue;
+        if (++differ <= 5)
+          ADD_FAILURE() << "field " << k / cells << ", cell " << k % cells << ": "
+                        << fmt::format("{:.17g} against {:.17g}", got[k], want[k]);
+      }
+      EXPECT_EQ(differ, 0);
     }
-    EXPECT_GT(got[0], 0.1);
-    EXPECT_GT(reflected, 0.01);
-    EXPECT_GT(setup, 1e-4);
-    EXPECT_GT(broken, 0.0);
-    int differ = 0;
-    for (size_t k = 0; k < got.size(); ++k) {
-      if (got[k] == want[k] || (std::isnan(got[k]) && std::isnan(want[k]))) continue;
-      if (++differ <= 5)
-        ADD_FAILURE() << "field " << k / cells << ", cell " << k % cells << ": "
-                      << fmt::format("{:.17g} against {:.17g}", got[k], want[k]);
-    }
-    EXPECT_EQ(differ, 0);
   }
 }
 
