@@ -171,8 +171,8 @@ void BM_FlowIluSolve(benchmark::State& st) {
 BENCHMARK(BM_FlowIluSolve)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // The substitutions on several threads (the arguments: the equation as above, the thread count),
-// sent through the row pipeline from two threads, below the thresholds the program keeps (one
-// thread below 100,000 rows per thread), to show what the pipeline gives at this size. The
+// sent through the row pipeline from two threads, whatever the thresholds the program keeps, to
+// show what the pipeline gives at this size. The
 // result must be the sequential loop's to the bit; the benchmark stops with an error otherwise.
 void BM_FlowIluSolveThreads(benchmark::State& st) {
   const int threads = static_cast<int>(st.range(1));

@@ -6,12 +6,18 @@
 // A row reads the values just computed for some earlier rows (a forward pass; later rows in a
 // backward pass). The rows are cut into chunks of consecutive rows at rows that do not read the
 // row just before them: on a grid numbered row by row these are the first cells of the grid's
-// rows, where the recurrences' long chains break. Thread t takes chunks t, t+T, t+2T, ... and runs
-// each in order; before a row it waits until every row it reads in another chunk is done, as
-// that chunk's published progress tells. The chunks of consecutive grid rows so run as a
-// pipeline, each a few cells behind the one before. In a forward Gauss-Seidel sweep a row also
-// reads the old values of its later neighbours; they read it in turn and so wait for it. Every
-// wait is for an earlier row, so the waits always end.
+// rows, where the recurrences' long chains break. The threads share the chunks in one of two
+// ways. Short chunks (a mesh of triangles) go to the threads in turn: thread t takes chunks t,
+// t+T, t+2T, ... and the chunks of consecutive grid rows run as a pipeline, each a few cells
+// behind the one before. Long chunks (a grid's rows) are each cut into T pieces and thread t
+// takes piece t of every chunk: on a grid each thread keeps a strip of columns, so that the
+// values it reads were nearly all computed on its own core and only the cells at the strips'
+// edges pass between cores (in turn, every row would read the row below from another core).
+// Each thread runs its rows in their order in the pass and publishes how far it has come;
+// before a row it waits until every row it reads of another thread is done. In a forward
+// Gauss-Seidel sweep a row also reads the old values of its later neighbours; they read it in
+// turn and so wait for it. Every wait is for an earlier row, and each thread runs its rows in
+// order, so the earliest row not yet done can always run: the waits always end.
 #include <omp.h>
 
 #include <algorithm>
@@ -56,17 +62,28 @@ inline std::uint64_t await(std::atomic_ref<std::uint64_t> counter, std::uint64_t
   return v;
 }
 
-// The position to wait for when a row needs position pos of chunk c, on nthreads threads: some
-// rows beyond it, so that the next rows find theirs done without looking again (each look at a
-// counter that another thread writes costs a cache miss); never beyond the chunk's end, and a
-// short way beside the chunk's length, so that a thread starting a chunk does not wait until the
-// chunks of all the other threads are well under way.
-inline int wait_target(const RowPipeline::Direction& d, int c, int pos, int nthreads) {
+// How far beyond a row needed in a range of range_length rows of another thread to wait, on
+// nthreads threads: some rows, so that the next rows find theirs done without looking again
+// (each look at a counter that another thread writes costs a cache miss), but a short way beside
+// the range's length, so that a thread does not wait until the others are well into their ranges.
+// The position waited for never passes the range's end.
+inline int wait_lead(int range_length, int nthreads) {
   constexpr int max_lead = 32;
+  return std::clamp(range_length / (2 * nthreads), 1, max_lead);
+}
+
+// The position to wait for when a row needs position pos of chunk c and the threads take the
+// chunks in turn, each with its counter (the factorisation's pipeline, ilutp.cpp).
+inline int wait_target(const RowPipeline::Direction& d, int c, int pos, int nthreads) {
   const int first = d.start[static_cast<size_t>(c)];
   const int last = d.start[static_cast<size_t>(c) + 1] - 1;
-  const int lead = std::clamp((last - first + 1) / (2 * nthreads), 1, max_lead);
-  return std::min(pos + lead, last);
+  return std::min(pos + wait_lead(last - first + 1, nthreads), last);
+}
+
+// The position to wait for when a row needs position pos of another thread (the share built).
+inline int wait_position(const RowPipeline::Direction& d, int pos) {
+  const size_t r = static_cast<size_t>(d.range_of[static_cast<size_t>(pos)]);
+  return std::min(pos + wait_lead(d.rlast[r] - d.rfirst[r] + 1, d.threads), d.rlast[r]);
 }
 
 // Publishes progress, waking the threads asleep on the direction's counters, if any. The store
@@ -101,55 +118,99 @@ void build_chunks(RowPipeline::Direction& d, int n, bool forward, Deps deps) {
   d.progress.assign((d.start.size() - 1) * progress_stride, 0);
 }
 
-// The waits of each row (by its position k in the pass): the chunks other than its own that
-// hold rows it reads, each with the furthest position needed there. Any chunking is correct;
-// the rows are independent here, so the lists are built in parallel (count, offsets, fill).
+// How the threads share the chunks of one direction on nthreads threads: the ranges of each
+// thread, and each position's thread and the last position of its range.
+inline void build_share(RowPipeline::Direction& d, int n, int nthreads, int min_piece) {
+  const int nchunks = static_cast<int>(d.start.size()) - 1;
+  const bool pieces = static_cast<long long>(n) >=
+                      static_cast<long long>(min_piece) * nthreads * std::max(nchunks, 1);
+  d.threads = nthreads;
+  d.min_piece = min_piece;
+  d.tptr.assign(static_cast<size_t>(nthreads) + 1, 0);
+  d.rfirst.clear();
+  d.rlast.clear();
+  d.owner.resize(static_cast<size_t>(n) + 1);
+  d.range_of.resize(static_cast<size_t>(n) + 1);
+  auto add = [&](int t, int first, int last) {
+    if (first > last) return;
+    for (int k = first; k <= last; ++k) {
+      d.owner[static_cast<size_t>(k)] = t;
+      d.range_of[static_cast<size_t>(k)] = static_cast<int>(d.rfirst.size());
+    }
+    d.rfirst.push_back(first);
+    d.rlast.push_back(last);
+  };
+  for (int t = 0; t < nthreads; ++t) {
+    for (int c = pieces ? 0 : t; c < nchunks; c += pieces ? 1 : nthreads) {
+      const int first = d.start[static_cast<size_t>(c)],
+                len = d.start[static_cast<size_t>(c) + 1] - first;
+      if (pieces)
+        add(t, first + static_cast<int>(static_cast<long long>(len) * t / nthreads),
+            first + static_cast<int>(static_cast<long long>(len) * (t + 1) / nthreads) - 1);
+      else
+        add(t, first, first + len - 1);
+    }
+    d.tptr[static_cast<size_t>(t) + 1] = static_cast<int>(d.rfirst.size());
+  }
+  d.progress.assign(static_cast<size_t>(nthreads) * progress_stride, 0);
+}
+
+// The waits of each row (by its position k in the pass) for the share above: the threads other
+// than its own that run rows it reads, each with the furthest position needed there and the
+// position to wait for (wait_lead). The rows are independent here, so the lists are built in
+// parallel (count, offsets, fill).
 template <class Deps>
 void build_waits(RowPipeline::Direction& d, int n, bool forward, Deps deps) {
   d.wptr.assign(static_cast<size_t>(n) + 2, 0);
   auto waits_of = [&](int k, auto emit) {
     const int i = forward ? k : n + 1 - k;
-    const int own = d.chunk_of[static_cast<size_t>(i)];
+    const int own = d.owner[static_cast<size_t>(k)];
     constexpr int cap = 16;
-    int wc[cap], wp[cap], nw = 0;
+    int wt[cap], wp[cap], nw = 0;
     deps(i, [&](int j) {
-      const int c = d.chunk_of[static_cast<size_t>(j)];
-      if (c == own) return;
       const int pos = forward ? j : n + 1 - j;
+      const int t = d.owner[static_cast<size_t>(pos)];
+      if (t == own) return;
       for (int w = 0; w < nw; ++w) {
-        if (wc[w] == c) {
+        if (wt[w] == t) {
           wp[w] = std::max(wp[w], pos);
           return;
         }
       }
       if (nw < cap) {
-        wc[nw] = c;
+        wt[nw] = t;
         wp[nw++] = pos;
-      } else {  // more chunks than the local list holds: keep them apart (still correct)
-        emit(c, pos);
+      } else {  // more threads than the local list holds: keep them apart (still correct)
+        emit(t, pos, wait_position(d, pos));
       }
     });
-    for (int w = 0; w < nw; ++w) emit(wc[w], wp[w]);
+    for (int w = 0; w < nw; ++w) emit(wt[w], wp[w], wait_position(d, wp[w]));
   };
 #pragma omp parallel for schedule(static)
   for (int k = 1; k <= n; ++k) {
     int count = 0;
-    waits_of(k, [&](int, int) { ++count; });
+    waits_of(k, [&](int, int, int) { ++count; });
     d.wptr[static_cast<size_t>(k) + 1] = count;
   }
   d.wptr[1] = 0;
   for (int k = 1; k <= n; ++k) d.wptr[static_cast<size_t>(k) + 1] += d.wptr[static_cast<size_t>(k)];
   const size_t total = static_cast<size_t>(d.wptr[static_cast<size_t>(n) + 1]);
-  d.wchunk.resize(total);
+  d.wthread.resize(total);
   d.wpos.resize(total);
+  d.wtarget.resize(total);
 #pragma omp parallel for schedule(static)
   for (int k = 1; k <= n; ++k) {
     size_t w = static_cast<size_t>(d.wptr[static_cast<size_t>(k)]);
-    waits_of(k, [&](int c, int pos) {
-      d.wchunk[w] = c;
-      d.wpos[w++] = pos;
+    waits_of(k, [&](int t, int pos, int want) {
+      d.wthread[w] = t;
+      d.wpos[w] = pos;
+      d.wtarget[w++] = want;
     });
   }
+  // Progress is published where another thread waits, and at the end of each range.
+  d.publish_at.assign(static_cast<size_t>(n) + 1, 0);
+  for (const int k : d.wtarget) d.publish_at[static_cast<size_t>(k)] = 1;
+  for (const int k : d.rlast) d.publish_at[static_cast<size_t>(k)] = 1;
 }
 
 }  // namespace pipeline_detail
@@ -157,26 +218,35 @@ void build_waits(RowPipeline::Direction& d, int n, bool forward, Deps deps) {
 // Builds the pipeline of n rows: lower(i, f) calls f(j) for every row j < i that row i reads in
 // a forward pass, upper(i, f) for every row j > i that it reads in a backward pass. With
 // keep_chunks, a pipeline of n rows keeps its chunks and only renews the waits (for factors
-// whose structure changes from one factorisation to the next).
+// whose structure changes from one factorisation to the next). The threads' share is made for
+// the present thread count; the pipeline runs on that count only.
 template <class Lower, class Upper>
 void row_pipeline_build(RowPipeline& p, int n, Lower lower, Upper upper, bool keep_chunks = false) {
-  if (!keep_chunks || p.n != n) {
+  const bool new_chunks = !keep_chunks || p.n != n;
+  if (new_chunks) {
     pipeline_detail::build_chunks(p.fwd, n, true, lower);
     pipeline_detail::build_chunks(p.bwd, n, false, upper);
   }
   p.n = n;
+  const int nthreads = omp_get_max_threads();
+  if (new_chunks || p.fwd.threads != nthreads || p.fwd.min_piece != p.min_piece) {
+    // The counters of both directions start afresh with the pass numbers.
+    for (auto* d : {&p.fwd, &p.bwd}) pipeline_detail::build_share(*d, n, nthreads, p.min_piece);
+    p.epoch = 0;
+  }
   pipeline_detail::build_waits(p.fwd, n, true, lower);
   pipeline_detail::build_waits(p.bwd, n, false, upper);
 }
 
 // Whether a pass of n rows runs through the pipeline: not without one, on fewer threads than
-// its minimum, with too few chunks to share or with too few rows per thread.
+// its minimum or on another than it was built for, with too few chunks to share or with too
+// few rows per thread.
 inline bool row_pipeline_parallel(const RowPipeline* pp, int n, bool forward) {
   const int nthreads = omp_get_max_threads();
   const RowPipeline::Direction* dp = pp ? (forward ? &pp->fwd : &pp->bwd) : nullptr;
   const int nchunks = dp ? static_cast<int>(dp->start.size()) - 1 : 0;
   return dp && pp->n == n && nthreads > 1 && nthreads >= pp->min_threads &&
-         nchunks >= 2 * nthreads &&
+         dp->threads == nthreads && nchunks >= 2 * nthreads &&
          static_cast<long long>(n) >= static_cast<long long>(pp->min_rows_per_thread) * nthreads;
 }
 
@@ -192,7 +262,6 @@ void row_pipeline_run(RowPipeline* pp, int n, bool forward, Row row) {
     return;
   }
   RowPipeline::Direction& d = forward ? pp->fwd : pp->bwd;
-  const int nchunks = static_cast<int>(d.start.size()) - 1;
   // Progress is published as (pass number, position), so that no reset is needed between passes
   // until the pass number wraps.
   if (pp->epoch == UINT32_MAX) {
@@ -202,31 +271,43 @@ void row_pipeline_run(RowPipeline* pp, int n, bool forward, Row row) {
   }
   const std::uint64_t pass = static_cast<std::uint64_t>(++pp->epoch) << 32;
   constexpr size_t stride = pipeline_detail::progress_stride;
-#pragma omp parallel
+#pragma omp parallel num_threads(d.threads)
   {
-    const int t = omp_get_thread_num(), nt = omp_get_num_threads();
-    int seen_chunk = -1;
-    std::uint64_t seen = 0;
-    for (int c = t; c < nchunks; c += nt) {
-      std::atomic_ref<std::uint64_t> mine(d.progress[static_cast<size_t>(c) * stride]);
-      const int k1 = d.start[static_cast<size_t>(c) + 1] - 1;
-      for (int k = d.start[static_cast<size_t>(c)]; k <= k1; ++k) {
-        for (int w = d.wptr[static_cast<size_t>(k)]; w < d.wptr[static_cast<size_t>(k) + 1]; ++w) {
-          const int wc = d.wchunk[static_cast<size_t>(w)];
-          const int pos = d.wpos[static_cast<size_t>(w)];
-          const std::uint64_t need = pass | static_cast<std::uint64_t>(pos);
-          if (wc == seen_chunk && seen >= need) continue;
-          seen = pipeline_detail::await(
-              std::atomic_ref<std::uint64_t>(d.progress[static_cast<size_t>(wc) * stride]),
-              pass | static_cast<std::uint64_t>(pipeline_detail::wait_target(d, wc, pos, nt)),
-              d.sleepers);
-          seen_chunk = wc;
+    const int t = omp_get_thread_num();
+    if (omp_get_num_threads() != d.threads) {
+      // Fewer threads than the share was made for (the runtime may give fewer): one runs all.
+      if (t == 0) {
+        if (forward)
+          for (int i = 1; i <= n; ++i) row(i);
+        else
+          for (int i = n; i >= 1; --i) row(i);
+      }
+    } else {
+      std::vector<std::uint64_t> seen(static_cast<size_t>(d.threads), 0);  // of each thread
+      std::atomic_ref<std::uint64_t> mine(d.progress[static_cast<size_t>(t) * stride]);
+      int published = 0;
+      for (int r = d.tptr[static_cast<size_t>(t)]; r < d.tptr[static_cast<size_t>(t) + 1]; ++r) {
+        const int k1 = d.rlast[static_cast<size_t>(r)];
+        for (int k = d.rfirst[static_cast<size_t>(r)]; k <= k1; ++k) {
+          for (int w = d.wptr[static_cast<size_t>(k)]; w < d.wptr[static_cast<size_t>(k) + 1];
+               ++w) {
+            const size_t u = static_cast<size_t>(d.wthread[static_cast<size_t>(w)]);
+            const std::uint64_t need =
+                pass | static_cast<std::uint64_t>(d.wpos[static_cast<size_t>(w)]);
+            if (seen[u] >= need) continue;
+            seen[u] = pipeline_detail::await(
+                std::atomic_ref<std::uint64_t>(d.progress[u * stride]),
+                pass | static_cast<std::uint64_t>(d.wtarget[static_cast<size_t>(w)]), d.sleepers);
+          }
+          row(forward ? k : n + 1 - k);
+          // Progress is published only where another thread waits for it, and then not within
+          // a few rows of the last time, but always at a range's end: each publication takes
+          // the counter's cache line back from the cores that watch it and waits for that.
+          if (d.publish_at[static_cast<size_t>(k)] && (k - published >= 8 || k == k1)) {
+            pipeline_detail::publish(mine, pass | static_cast<std::uint64_t>(k), d.sleepers);
+            published = k;
+          }
         }
-        row(forward ? k : n + 1 - k);
-        // Publishing every few rows keeps the progress counter's cache line from bouncing
-        // between the cores at every row.
-        if ((k & 7) == 0 || k == k1)
-          pipeline_detail::publish(mine, pass | static_cast<std::uint64_t>(k), d.sleepers);
       }
     }
   }

@@ -207,6 +207,9 @@ SolverOutcome solve_quiet(Solvers& s, const SolverMesh& m, const Array1<int>& iw
   const double res = n > 0 ? std::sqrt(ss / n) : 0.0;
   s.residual[static_cast<size_t>(ieq - 1)] = res;
 
+  // The sweeps' share of the threads follows the thread count of this step.
+  if (omp_get_max_threads() > 1 && s.grid_pipeline.fwd.threads != omp_get_max_threads())
+    grid_pipeline_build(s.grid_pipeline, m);
   const CellSystem e = cell_system(m, s.four_faces, acoef, ap, sup, &s.grid_pipeline);
   SolverOutcome o = dispatch(s, e, ieq, res, phip, d);
   if (o.stop == SolverStop::max_iterations && o.iterations > 0 && !(o.res_final < o.res_initial))

@@ -147,25 +147,37 @@ struct CsrMatrix {
 // gives the result of the sequential loop (row_pipeline.h).
 struct RowPipeline {
   struct Direction {
-    std::vector<int> start;               // first position of each chunk, then n+1
-    std::vector<int> wptr;                // waits of the row at position k: wptr[k]..wptr[k+1]-1
-    std::vector<int> wchunk, wpos;        // the chunk waited for and the position needed there
-    std::vector<std::uint64_t> progress;  // per chunk: (pass, last position done)
-    std::vector<int> chunk_of;            // chunk of each row
+    std::vector<int> start;     // first position of each chunk, then n+1
+    std::vector<int> chunk_of;  // chunk of each row
+    // The share of the threads, made for a thread count: thread t runs the ranges of positions
+    // tptr[t]..tptr[t+1]-1 (first and last positions in rfirst and rlast), in that order.
+    int threads = 0, min_piece = 0;
+    std::vector<int> tptr, rfirst, rlast;
+    std::vector<int> owner, range_of;  // per position: its thread and its range
+    std::vector<char> publish_at;      // per position: whether another thread waits for it
+    std::vector<int> wptr;             // waits of the row at position k: wptr[k]..wptr[k+1]-1
+    // The thread waited for, the position needed of it and the position waited for (a few rows
+    // beyond, within the range that holds the one needed).
+    std::vector<int> wthread, wpos, wtarget;
+    std::vector<std::uint64_t> progress;  // per chunk (or per thread): (pass, last position done)
     int sleepers = 0;                     // threads asleep on the counters
   };
   int n = 0;
   Direction fwd, bwd;
   std::uint32_t epoch = 0;
   // Below this many rows per thread a pass runs as the plain sequential loop: the waits cost
-  // more than the threads gain. Measured in the flow step on this project's benchmark machine,
-  // solves of 40,000 and 250,000 cells ran faster on one thread than through the pipeline on
-  // eight, while a 1,000,000-row solve ran 3.5 times faster through it.
-  int min_rows_per_thread = 100000;
-  // Nor below this many threads: on two, the rows go back and forth between the threads, and the
-  // 250,000-row solves of a 500 by 500 basin ran 1.6 to 2.4 times slower through the pipeline
-  // than as the sequential loop.
-  int min_threads = 4;
+  // more than the threads gain. When the threads shared a grid's rows in turn (every row then
+  // read the row below from another core), solves of 40,000 and 250,000 cells ran faster on one
+  // thread than on eight; with a strip of columns for each thread, the 250,000-row pressure
+  // substitutions of a 500 by 500 basin take 3.7 ms on two threads and 2.4 to 3.0 ms on four
+  // against 5.4 to 6.2 ms on one (bench_solvers_flow, BM_FlowIluSolveThreads).
+  int min_rows_per_thread = 25000;
+  // Nor below this many threads.
+  int min_threads = 2;
+  // The threads take the chunks in turn when the chunks are short; when the chunks hold at least
+  // this many rows per thread each chunk is cut in as many pieces as there are threads, and
+  // each thread takes the same piece of every chunk (on a grid, a strip of columns).
+  int min_piece = 16;
   // The incomplete LU factorisation (ilutp) runs as a pipeline from this many rows per thread:
   // its rows cost a few hundred nanoseconds each, far more than a substitution's, so that its
   // waits pay sooner. The pressure-correction matrix of the 500 by 500 basin took 52 ms as the

@@ -126,11 +126,16 @@ TEST(Ilutp, ParallelSubstitutionsAreExact) {
       // The pipelines even for this small system.
       f.pipeline.min_rows_per_thread = f.pipeline.factor_min_rows_per_thread = 0;
       f.pipeline.factor_min_mean_chunk = 0;
+      if (tri) f.pipeline.min_piece = 1000000;
       std::vector<double> ap;
       factor(t, SolverSettings{}, c, f, ap);
       if (pass == 1) {
         EXPECT_GE(f.pipeline.fwd.start.size(), 9u);  // enough chunks for four threads
         EXPECT_GE(f.pipeline.bwd.start.size(), 9u);
+        // The grid's rows are cut into a piece per thread; the triangles' chunks go to the
+        // threads whole, in turn: both shares give the sequential result.
+        const size_t chunks = f.pipeline.fwd.start.size() - 1;
+        EXPECT_EQ(f.pipeline.fwd.rfirst.size(), tri ? chunks : 4 * chunks);
       }
       std::vector<double> r(static_cast<size_t>(t.ncells));
       for (int i = 1; i <= t.ncells; ++i) r[static_cast<size_t>(i - 1)] = std::sin(0.3 * i);
@@ -209,8 +214,10 @@ TEST(Ilutp, FactorsWithTiesStayTheSame) {
       {"uniform grid, fill 3", test::cartesian(30, 25), 3, 0.001, 0xcff47b45de576b4f},
       {"uniform grid, fill 8", test::cartesian(30, 25), 8, 0.001, 0xae8cfcb2751a2a6},
       {"uniform grid, fill 20, no dropping", test::cartesian(30, 25), 20, 0.0, 0x5bb93c74e2dfa5d9},
-      {"uniform grid, weak diagonal, fill 8", test::cartesian(30, 25, 0, 0, -3.5), 8, 0.001, 0xcb949a34cdef2273},
-      {"uniform grid, weak diagonal, fill 20", test::cartesian(30, 25, 0, 0, -2.0), 20, 0.0, 0xe86ded352b6dc73a},
+      {"uniform grid, weak diagonal, fill 8", test::cartesian(30, 25, 0, 0, -3.5), 8, 0.001,
+       0xcb949a34cdef2273},
+      {"uniform grid, weak diagonal, fill 20", test::cartesian(30, 25, 0, 0, -2.0), 20, 0.0,
+       0xe86ded352b6dc73a},
       {"current, fill 8", test::cartesian(30, 25, 0.5, 0.5), 8, 0.001, 0xc57c2bd59375e647},
       {"telescoping, fill 8", test::telescoping(16, 20), 8, 0.001, 0x71784797d513e643},
       {"triangles, fill 8", test::triangles(20, 15), 8, 0.001, 0x398804ca2e5b18e3},
