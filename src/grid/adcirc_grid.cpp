@@ -6,7 +6,9 @@
 #include <fstream>
 #include <vector>
 
+#include "core/fortran_format.h"
 #include "core/text_utils.h"
+#include "grid/grid_mesh_internal.h"
 #include "grid/list_reader.h"
 
 namespace kav {
@@ -135,6 +137,21 @@ AdcircSubgrid adcirc_subgrid(const AdcircGrid& g, double xmin, double xmax, doub
     for (int k = 1; k <= 3; ++k) sg.connectivity(k, j) = sub_number(g.connectivity(k, e));
   }
   return s;
+}
+
+void write_adcirc_grid(const std::string& file, const std::string& title, const AdcircGrid& g,
+                       Diag& d) {
+  std::string text = title + "\n" + fort_i(g.ne, 6) + fort_i(g.nn, 6) + "\n";
+  for (int n = 1; n <= g.nn; ++n) {
+    text += fort_i(n, 6) + " " + fort_f(g.x(n), 20, 10) + " " + fort_f(g.y(n), 20, 10) + " " +
+            fort_f(g.depth(n), 20, 10) + "\n";
+  }
+  for (int e = 1; e <= g.ne; ++e) {
+    text += fort_i(e, 6) + " " + fort_i(3, 3);
+    for (int k = 1; k <= 3; ++k) text += " " + fort_i(g.connectivity(k, e), 6);
+    text += "\n";
+  }
+  write_text_file(file, text, d);
 }
 
 }  // namespace kav

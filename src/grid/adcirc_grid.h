@@ -27,6 +27,12 @@ struct AdcircSubgrid {
 // boundary sections) is not read. Every failure is fatal and names the file and the line.
 AdcircGrid read_adcirc_grid(const std::string& file, Diag& d);
 
+// Writes a mesh in the same format: the title as given, the counts in two I6 fields, the nodes
+// (I6, then x, y, depth each after a blank as F20.10) and the elements (I6, a blank, 3 as I3,
+// the three nodes each after a blank as I6). A failure to write is fatal.
+void write_adcirc_grid(const std::string& file, const std::string& title, const AdcircGrid& g,
+                       Diag& d);
+
 // Which elements a subgrid keeps: those with a node in the rectangle, or those whose own extent
 // meets it (so that an element covering the rectangle without a node in it is kept too).
 enum class SubgridRule { node_inside, extent_meets };

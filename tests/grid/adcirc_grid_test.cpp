@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grid_fixture.h"
+#include "support/temp_dir.h"
 
 namespace kav {
 namespace {
@@ -52,6 +53,29 @@ TEST_F(Adcirc, ReadsNodesAndElements) {
   const int nodes[4][3] = {{1, 2, 5}, {2, 3, 5}, {3, 4, 5}, {4, 1, 5}};
   for (int e = 1; e <= 4; ++e)
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(g.connectivity(k, e), nodes[e - 1][k - 1]);
+}
+
+// Written in the same format and read back: the same mesh, in fixed columns.
+TEST_F(Adcirc, WrittenThenReadBack) {
+  const AdcircGrid g = read(kSquare);
+  const std::string out = dir() + "written.grd";
+  write_adcirc_grid(out, "square mesh, written", g, d);
+  const AdcircGrid back = read_adcirc_grid(out, d);
+  ASSERT_EQ(back.ne, g.ne);
+  ASSERT_EQ(back.nn, g.nn);
+  for (int n = 1; n <= g.nn; ++n) {
+    EXPECT_EQ(back.x(n), g.x(n));
+    EXPECT_EQ(back.y(n), g.y(n));
+    EXPECT_EQ(back.depth(n), g.depth(n));
+  }
+  for (int e = 1; e <= g.ne; ++e)
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(back.connectivity(k, e), g.connectivity(k, e));
+  const std::string text = testing::read_file(out);
+  EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1),
+            "square mesh, written\n     4     5\n");
+  EXPECT_NE(text.find("     1         0.0000000000         0.0000000000        -1.5000000000\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("     4   3      4      1      5\n"), std::string::npos);
 }
 
 TEST_F(Adcirc, EmptyMesh) {

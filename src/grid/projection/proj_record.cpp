@@ -10,6 +10,11 @@
 
 namespace kav {
 
+void proj_record_assign(ProjRecord& p, int value) {
+  p.horiz_datum = p.horiz_system = p.horiz_units = p.vert_datum = p.vert_units = value;
+  p.vert_offset = value;
+}
+
 void proj_record_default(ProjRecord& p) {
   const int zone = p.zone;
   p = ProjRecord{};

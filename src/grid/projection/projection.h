@@ -56,6 +56,9 @@ struct ProjRecord {
 
 // Sets every field but the zone to its default (LOCAL, LOCAL, METERS, LOCAL, METERS, 0).
 void proj_record_default(ProjRecord& p);
+// Sets every field but the zone to one integer: the codes take it, the offset its value as a
+// real.
+void proj_record_assign(ProjRecord& p, int value);
 
 // ---------------------------------------------------------------------------------------------
 // Name tables, indexed by the codes above. Card values are matched against them and summaries
@@ -218,11 +221,34 @@ ProjPoint geo_to_spcs(Diag& d, double lon_west, double lat, int zone);
 // State plane (metres) to geographic: x the longitude in radians WEST, y the latitude in radians.
 ProjPoint spcs_to_geo(Diag& d, double northing, double easting, int zone);
 
+// A state plane point with the grid convergence (radians, positive east of the central
+// meridian, where grid north lies east of true north) and the point scale factor, on transverse
+// Mercator and Lambert zones (ok false for any other zone or a zone the table lacks). Latitude
+// and longitude (west) in radians.
+struct SpcsFactors {
+  bool ok = false;
+  double easting = 0.0, northing = 0.0;
+  double latitude = 0.0, longitude = 0.0;
+  double convergence = 0.0, scale = 0.0;
+};
+// From geographic (degrees, longitude west) and from state plane coordinates (metres).
+SpcsFactors spcs_forward_factors(int zone, double lon_west, double lat);
+SpcsFactors spcs_inverse_factors(int zone, double northing, double easting);
+// Checks a list of up to three zone numbers, ended by the first 0: a number no row carries
+// writes "IMPROPER STATE ZONE CODE-" and one without constants "THE ZONE CONSTANTS ARE NOT YET
+// AVAILABLE FOR -", each with the number in four digits, on the screen. -1 when any failed.
+int spcs_zone_check(Diag& d, const std::array<int, 3>& zones);
+// The central meridians of the 60 UTM zones, -177 to 177 degrees.
+std::array<double, 60> utm_central_meridians();
+
 // ---------------------------------------------------------------------------------------------
 // State plane zone names ("ALABAMA EAST ZONE") to four-digit zone codes ("0101").
 
 // The code of a zone name: underscores count as blanks and case does not matter, while inner
 // blanks must agree exactly. Empty when no zone has that name.
 std::string spcs_zone_code_of_name(std::string_view name);
+// The UTM zones that the named state plane zone overlaps, as the table holds them (name exactly
+// as in the table); empty for a name not in the table or a row without them.
+std::string spcs_zone_utm_of_name(std::string_view name);
 
 }  // namespace kav

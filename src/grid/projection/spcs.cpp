@@ -289,4 +289,89 @@ ProjPoint spcs_to_geo(Diag& d, double northing, double easting, int zone) {
   return checked(d, p, zone, easting, northing);
 }
 
+namespace {
+
+// Grid convergence and point scale at (phi, lambda west) in radians. Transverse Mercator: the
+// series of Snyder (1987, "Map projections: a working manual", USGS Professional Paper 1395,
+// eq. 8-11 for k) and of the NGS manual for SPCS 83 (Stem 1990, NOAA Manual NOS NGS 5) for the
+// convergence, with dl = lambda0 - lambda (east of the central meridian positive). Lambert: the
+// cone's angle theta and k = R sin(phi0) W(phi) / (a cos phi) (Snyder eq. 15-4).
+SpcsFactors factors_at(const SpcsZone& z, double phi, double lambda) {
+  SpcsFactors f;
+  f.latitude = phi;
+  f.longitude = lambda;
+  const double c = std::cos(phi), sn = std::sin(phi);
+  if (z.type == 'T') {
+    const TmConstants k = tm_constants(z);
+    const double dl = k.lambda0 - lambda;
+    const double t2 = std::tan(phi) * std::tan(phi);
+    const double eta2 = kEp2 * c * c, eta4 = eta2 * eta2;
+    const double a = dl * c, a2 = a * a, a4 = a2 * a2, a6 = a4 * a2;
+    f.convergence =
+        dl * sn * (1.0 + a2 / 3.0 * (1.0 + 3.0 * eta2 + 2.0 * eta4) + a4 / 15.0 * (2.0 - t2));
+    f.scale = k.k0 * (1.0 + (1.0 + eta2) * a2 / 2.0 +
+                      (5.0 - 4.0 * t2 + 42.0 * eta2 + 13.0 * eta4 - 28.0 * kEp2) * a4 / 24.0 +
+                      (61.0 - 148.0 * t2 + 16.0 * t2 * t2) * a6 / 720.0);
+  } else if (z.type == 'L') {
+    const LambertConstants l = spcs_lambert_constants(z);
+    const double r = l.k / std::exp(iso_lat(phi) * l.sin_phi0);
+    f.convergence = (l.lambda0 - lambda) * l.sin_phi0;
+    f.scale = r * l.sin_phi0 * w_of(phi) / (kA * c);
+  }
+  return f;
+}
+
+bool has_factors(const SpcsZone* z) {
+  return z && (z->type == 'T' || z->type == 'L');
+}
+
+}  // namespace
+
+SpcsFactors spcs_forward_factors(int zone, double lon_west, double lat) {
+  const SpcsZone* z = spcs_find_zone(zone);
+  if (!has_factors(z)) return {};
+  const double phi = lat / kRad, lambda = lon_west / kRad;
+  SpcsFactors f = factors_at(*z, phi, lambda);
+  const ProjPoint p =
+      z->type == 'T' ? tm_forward(*z, phi, lambda) : lambert_forward(*z, phi, lambda);
+  f.easting = p.x;
+  f.northing = p.y;
+  f.ok = true;
+  return f;
+}
+
+SpcsFactors spcs_inverse_factors(int zone, double northing, double easting) {
+  const SpcsZone* z = spcs_find_zone(zone);
+  if (!has_factors(z)) return {};
+  const ProjPoint p =
+      z->type == 'T' ? tm_inverse(*z, northing, easting) : lambert_inverse(*z, northing, easting);
+  SpcsFactors f = factors_at(*z, p.y, p.x);
+  f.easting = easting;
+  f.northing = northing;
+  f.ok = true;
+  return f;
+}
+
+int spcs_zone_check(Diag& d, const std::array<int, 3>& zones) {
+  int status = 0;
+  for (const int number : zones) {
+    if (number == 0) break;
+    const SpcsZone* z = spcs_find_zone(number);
+    if (!z) {
+      diag_screen(d, "IMPROPER STATE ZONE CODE-" + fort_i(number, 4));
+      status = -1;
+    } else if (z->type == 'N') {
+      diag_screen(d, "THE ZONE CONSTANTS ARE NOT YET AVAILABLE FOR -" + fort_i(number, 4));
+      status = -1;
+    }
+  }
+  return status;
+}
+
+std::array<double, 60> utm_central_meridians() {
+  std::array<double, 60> m{};
+  for (int k = 0; k < 60; ++k) m[static_cast<size_t>(k)] = -177.0 + 6.0 * k;
+  return m;
+}
+
 }  // namespace kav

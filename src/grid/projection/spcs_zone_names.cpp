@@ -16,11 +16,14 @@ namespace {
 struct ZoneName {
   std::string_view name;
   std::string_view code;
+  // The UTM zones the state plane zone overlaps, cut to 10 characters ("11 & 12 & 13" is kept
+  // as "11 & 12 &"). Empty where the table holds none.
+  std::string_view utm = {};
 };
 
 // clang-format off
 constexpr ZoneName kZoneNames[] = {
-    {"ALASKA ZONE 1", "5001"},
+    {"ALASKA ZONE 1", "5001", "8 & 9"},
     {"ALASKA ZONE 2", "5002"},
     {"ALASKA ZONE 3", "5003"},
     {"ALASKA ZONE 4", "5004"},
@@ -29,8 +32,8 @@ constexpr ZoneName kZoneNames[] = {
     {"ALASKA ZONE 7", "5007"},
     {"ALASKA ZONE 8", "5008"},
     {"ALASKA ZONE 9", "5009"},
-    {"ALASKA ZONE 10", "5010"},
-    {"ALABAMA EAST ZONE", "0101"},
+    {"ALASKA ZONE 10", "5010", "1 & 4"},
+    {"ALABAMA EAST ZONE", "0101", "16"},
     {"ALABAMA WEST ZONE", "0102"},
     {"ARIZONA EAST ZONE", "0201"},
     {"ARIZONA CENTRAL ZONE", "0202"},
@@ -38,7 +41,7 @@ constexpr ZoneName kZoneNames[] = {
     {"ARKANSAS NORTH ZONE", "0301"},
     {"ARKANSAS SOUTH ZONE", "0302"},
     {"CALIFORNIA ZONE I", "0401"},
-    {"CALIFORNIA ZONE II", "0402"},
+    {"CALIFORNIA ZONE II", "0402", "10 & 11"},
     {"CALIFORNIA ZONE III", "0403"},
     {"CALIFORNIA ZONE IV", "0404"},
     {"CALIFORNIA ZONE V", "0405"},
@@ -90,13 +93,13 @@ constexpr ZoneName kZoneNames[] = {
     {"MISSOURI EAST ZONE", "2401"},
     {"MISSOURI CENTRAL ZONE", "2402"},
     {"MISSOURI WEST ZONE", "2403"},
-    {"MONTANA", "2500"},
-    {"MONTANA NORTH ZONE", "2501"},
-    {"MONTANA CENTRAL ZONE", "2502"},
-    {"MONTANA SOUTH ZONE", "2503"},
-    {"NEBRASKA", "2600"},
-    {"NEBRASKA NORTH ZONE", "2601"},
-    {"NEBRASKA SOUTH ZONE", "2602"},
+    {"MONTANA", "2500", "11 & 12 &"},
+    {"MONTANA NORTH ZONE", "2501", "11 & 12 &"},
+    {"MONTANA CENTRAL ZONE", "2502", "11 & 12 &"},
+    {"MONTANA SOUTH ZONE", "2503", "11 & 12 &"},
+    {"NEBRASKA", "2600", "13 & 14 &"},
+    {"NEBRASKA NORTH ZONE", "2601", "13 & 14 &"},
+    {"NEBRASKA SOUTH ZONE", "2602", "13 & 14 &"},
     {"NEVADA EAST ZONE", "2701"},
     {"NEVADA CENTRAL ZONE", "2702"},
     {"NEVADA WEST ZONE", "2703"},
@@ -113,7 +116,7 @@ constexpr ZoneName kZoneNames[] = {
     {"NORTH DAKOTA SOUTH ZONE", "3302"},
     {"OHIO NORTH ZONE", "3401"},
     {"OHIO SOUTH ZONE", "3402"},
-    {"OKLAHOMA NORTH ZONE", "3501"},
+    {"OKLAHOMA NORTH ZONE", "3501", "13 & 14 &"},
     {"OKLAHOMA SOUTH ZONE", "3502"},
     {"OREGON NORTH ZONE", "3601"},
     {"OREGON SOUTH ZONE", "3602"},
@@ -127,9 +130,9 @@ constexpr ZoneName kZoneNames[] = {
     {"SOUTH DAKOTA SOUTH ZONE", "4002"},
     {"TENNESSEE", "4100"},
     {"TEXAS NORTH ZONE", "4201"},
-    {"TEXAS NORTH CENTRAL ZONE", "4202"},
-    {"TEXAS CENTRAL ZONE", "4203"},
-    {"TEXAS SOUTH CENTRAL ZONE", "4204"},
+    {"TEXAS NORTH CENTRAL ZONE", "4202", "13 & 14 &"},
+    {"TEXAS CENTRAL ZONE", "4203", "13 & 14 &"},
+    {"TEXAS SOUTH CENTRAL ZONE", "4204", "13 & 14 &"},
     {"UTAH NORTH ZONE", "4301"},
     {"UTAH CENTRAL ZONE", "4302"},
     {"UTAH SOUTH ZONE", "4303"},
@@ -163,6 +166,12 @@ std::string spcs_zone_code_of_name(std::string_view name) {
   if (key.empty()) return {};
   for (const ZoneName& z : kZoneNames)
     if (z.name == key) return std::string(z.code);
+  return {};
+}
+
+std::string spcs_zone_utm_of_name(std::string_view name) {
+  for (const ZoneName& z : kZoneNames)
+    if (z.name == name) return std::string(z.utm);
   return {};
 }
 

@@ -58,6 +58,17 @@ TEST(ProjRecord, DefaultsLeaveTheZone) {
   EXPECT_EQ(vert_unit_name(0), "UNKNOWN");
 }
 
+// One integer into every field but the zone; the offset takes it as a real.
+TEST(ProjRecord, AssignOneIntegerKeepsTheZone) {
+  ProjRecord p;
+  p.zone = 1703;
+  proj_record_assign(p, 4);
+  for (int field : {p.horiz_datum, p.horiz_system, p.horiz_units, p.vert_datum, p.vert_units})
+    EXPECT_EQ(field, 4);
+  EXPECT_EQ(p.vert_offset, 4.0);
+  EXPECT_EQ(p.zone, 1703);
+}
+
 TEST(ProjRecord, HorizontalBlock) {
   struct {
     const char* body;

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -219,6 +220,97 @@ TEST(Spcs, ZoneNamesToCodes) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(spcs_zone_code_of_name(c.name), c.code) << c.name;
+}
+
+// The UTM zones the table gives: lists longer than ten characters are cut, two rows hold none.
+TEST(Spcs, ZoneNamesCarryTheirUtmZones) {
+  struct {
+    const char* name;
+    const char* utm;
+  } cases[] = {
+      {"ALASKA ZONE 1", "8 & 9"},
+      {"ALASKA ZONE 10", "1 & 4"},
+      {"ALABAMA EAST ZONE", "16"},
+      {"CALIFORNIA ZONE II", "10 & 11"},
+      {"MONTANA CENTRAL ZONE", "11 & 12 &"},
+      {"NEBRASKA", "13 & 14 &"},
+      {"TEXAS CENTRAL ZONE", "13 & 14 &"},
+      {"ALASKA ZONE 9", ""},
+      {"CALIFORNIA ZONE VII", ""},
+      {"NORTH CAROLINA", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(spcs_zone_utm_of_name(c.name), c.utm) << c.name;
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// Convergence and scale: 0 and k0 on a transverse Mercator central meridian, 1 on a Lambert
+// standard parallel, and against finite differences of the forward projection in every T and
+// L zone; the inverse variant gives the same at the point it recovers.
+TEST(SpcsFactors, ConvergenceAndScaleAgainstTheProjection) {
+  const SpcsZone* al = spcs_find_zone(101);
+  ASSERT_NE(al, nullptr);
+  SpcsFactors f = spcs_forward_factors(101, al->c1, 31.0);
+  ASSERT_TRUE(f.ok);
+  EXPECT_NEAR(f.convergence, 0.0, 1e-15);
+  EXPECT_NEAR(f.scale, 1.0 - 1.0 / 25000.0, 1e-15);
+  const SpcsZone* co = spcs_find_zone(501);
+  f = spcs_forward_factors(501, co->c1 + 0.7, co->c4);
+  EXPECT_NEAR(f.scale, 1.0, 1e-12);
+
+  CapturedDiag q;
+  const double a = 6378137.0, f_inv = 298.257222101, e2 = 2.0 / f_inv - 1.0 / (f_inv * f_inv);
+  int zones = 0;
+  for (const SpcsZone* z : selectable_zones()) {
+    if (z->type == 'O') continue;
+    ++zones;
+    for (const ProjPoint& p : interior_points(*z)) {
+      SCOPED_TRACE(fmt::format("zone {} at {} W {} N", z->number, p.x, p.y));
+      const SpcsFactors g = spcs_forward_factors(z->number, p.x, p.y);
+      ASSERT_TRUE(g.ok);
+      const double h = 1e-4;  // degrees
+      const ProjPoint n1 = geo_to_spcs(q.d, p.x, p.y + h, z->number);
+      const ProjPoint n0 = geo_to_spcs(q.d, p.x, p.y - h, z->number);
+      const ProjPoint w1 = geo_to_spcs(q.d, p.x + h, p.y, z->number);
+      const ProjPoint w0 = geo_to_spcs(q.d, p.x - h, p.y, z->number);
+      // Heading north, grid north lies east of the meridian where the meridian runs west.
+      EXPECT_NEAR(g.convergence, std::atan2(-(n1.x - n0.x), n1.y - n0.y), 1e-8);
+      const double phi = p.y / kRad, s = std::sin(phi);
+      const double nu = a / std::sqrt(1.0 - e2 * s * s);
+      const double along =
+          std::hypot(w1.x - w0.x, w1.y - w0.y) / (nu * std::cos(phi) * 2 * h / kRad);
+      EXPECT_NEAR(g.scale, along, 1e-8);
+      const ProjPoint xy = geo_to_spcs(q.d, p.x, p.y, z->number);
+      const SpcsFactors back = spcs_inverse_factors(z->number, xy.y, xy.x);
+      ASSERT_TRUE(back.ok);
+      EXPECT_NEAR(back.latitude * kRad, p.y, 1e-7);
+      EXPECT_NEAR(back.convergence, g.convergence, 1e-10);
+      EXPECT_NEAR(back.scale, g.scale, 1e-10);
+    }
+  }
+  EXPECT_GT(zones, 100);
+  EXPECT_FALSE(spcs_forward_factors(5300, 170.0, -14.0).ok);  // no constants
+  EXPECT_FALSE(spcs_forward_factors(5001, 140.0, 57.0).ok);   // oblique Mercator
+}
+
+// The zone checker stops at the first 0 and reports each bad number; the UTM meridians.
+TEST(SpcsFactors, ZoneCheckerAndUtmMeridians) {
+  CapturedDiag q;
+  EXPECT_EQ(spcs_zone_check(q.d, {101, 5300, 5400}), -1);
+  EXPECT_NE(q.screen().find("THE ZONE CONSTANTS ARE NOT YET AVAILABLE FOR -5300"),
+            std::string::npos);
+  EXPECT_NE(q.screen().find("IMPROPER STATE ZONE CODE-5400"), std::string::npos);
+  CapturedDiag r;
+  EXPECT_EQ(spcs_zone_check(r.d, {101, 0, 5400}), 0);
+  EXPECT_EQ(r.screen(), "");
+  const std::array<double, 60> m = utm_central_meridians();
+  EXPECT_EQ(m[0], -177.0);
+  EXPECT_EQ(m[30], 3.0);
+  EXPECT_EQ(m[59], 177.0);
 }
 
 }  // namespace
