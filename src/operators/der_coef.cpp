@@ -76,6 +76,14 @@ void limiter_ratios(DerCoef& coef, const GridGeometry& g) {
 
 }  // namespace
 
+void der_limiter_alloc(DerCoef& coef, const GridGeometry& g, int limiter) {
+  if (limiter <= limiter_none || g.ncells_simple <= 0) return;
+  coef.fx.resize(g.ncellsD);
+  coef.fx.fill(1.0);
+  coef.fy.resize(g.ncellsD);
+  coef.fy.fill(1.0);
+}
+
 void der_coef_alloc(DerCoef& coef, const GridGeometry& g) {
   const int n = coef.ndim;
   coef.nsx.resize(n, 0);

@@ -97,8 +97,7 @@ void der_gradvec_eval(const GridGeometry& g, const DerCoef& coef, int limiter,
   if (limiter == limiter_lcd || limiter == limiter_lcdv) {
     lcdlimvec(limiter_function(limiter), g, u, v, dux, duy, dvx, dvy);
   } else {
-    der_limit_scal(g, coef, limiter, u, dux, duy);
-    der_limit_scal(g, coef, limiter, v, dvx, dvy);
+    der_limit_vec(g, coef, limiter, u, v, dux, duy, dvx, dvy);
   }
 }
 
@@ -138,7 +137,15 @@ void der_grad_eval_recon(const GridGeometry& g, const DerCoef& coef, int limiter
 void der_gradvec_eval_recon(const GridGeometry& g, const DerCoef& coef, int limiter,
                             const Array1<double>& u, const Array1<double>& v, Array1<double>& dux,
                             Array1<double>& duy, Array1<double>& dvx, Array1<double>& dvy) {
-  der_gradvec_eval(g, coef, limiter, u, v, dux, duy, dvx, dvy);
+  if (g.nfaces > 0) {
+    der_gradvec_eval(g, coef, limiter, u, v, dux, duy, dvx, dvy);
+    return;
+  }
+  // On a Cartesian or telescoping grid only the limiters with a vector form of their own
+  // (codes 1 to 6) apply; the neighbour-bounds codes leave the gradient unlimited here.
+  Field f[2] = {{&u, &dux, &duy, {}, {}}, {&v, &dvx, &dvy, {}, {}}};
+  evaluate(g, coef, f);
+  der_limit_vec(g, coef, limiter, u, v, dux, duy, dvx, dvy);
 }
 
 double der_gradx_cell(const DerCoef& coef, int i, const Array1<double>& phi) {
@@ -153,6 +160,24 @@ void der_grad_cell(const DerCoef& coef, int i, const Array1<double>& a, const Ar
                    double& ax, double& by) {
   ax = sum_x(coef, i, a);
   by = sum_y(coef, i, b);
+}
+
+void der_gradxy_cell(const DerCoef& coef, int i, const Array1<double>& phi, double& resx,
+                     double& resy) {
+  resx = sum_x(coef, i, phi);
+  resy = sum_y(coef, i, phi);
+}
+
+double der_gradn_face(const GridGeometry& g, int i, int k, const Array1<double>& phi,
+                      const Array1<double>& gx, const Array1<double>& gy) {
+  const int nb = g.cell2cell(k, i);
+  if (nb > g.ncells) return (phi(nb) - phi(i)) / g.dn(k, i);
+  // Values extrapolated from both centres along the face's tangential offsets, so that the
+  // difference is taken across the face along its normal.
+  const int kb = g.kface_nb(k, i);
+  const double ahead = phi(nb) + g.rpx(kb, nb) * gx(nb) + g.rpy(kb, nb) * gy(nb);
+  const double behind = phi(i) + g.rpx(k, i) * gx(i) + g.rpy(k, i) * gy(i);
+  return (ahead - behind) / g.dn(k, i);
 }
 
 }  // namespace kav

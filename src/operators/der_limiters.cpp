@@ -203,4 +203,13 @@ void der_limit_scal(const GridGeometry& g, const DerCoef& coef, int limiter,
   }
 }
 
+// The two components are limited independently, each as a scalar field of its own.
+void der_limit_vec(const GridGeometry& g, const DerCoef& coef, int limiter, const Array1<double>& u,
+                   const Array1<double>& v, Array1<double>& dux, Array1<double>& duy,
+                   Array1<double>& dvx, Array1<double>& dvy) {
+  if (limiter < limiter_minmod || limiter > limiter_bjv) return;
+  der_limit_scal(g, coef, limiter, u, dux, duy);
+  der_limit_scal(g, coef, limiter, v, dvx, dvy);
+}
+
 }  // namespace kav

@@ -115,6 +115,10 @@ std::vector<int> der_coef_update(const DerSettings& s, const GridGeometry& g,
                                  const Array2<double>& c2f, const Array1<int>& iwet,
                                  const Array1<int>& iwet1, DerCoef& b, Diag& d);
 
+// With a slope limiter selected (code > 0) and simple cells in the grid: fx and fy sized to
+// ncellsD and set to 1 (der_init fills them itself; this sizes them alone).
+void der_limiter_alloc(DerCoef& coef, const GridGeometry& g, int limiter);
+
 // Sizes the structure's arrays from its header (iwetdry, method, ndim, nmax) and zeroes them:
 // every stencil empty. nfaces > 0 (a mesh) adds wxx and wyy to method 2.
 void der_coef_alloc(DerCoef& coef, const GridGeometry& g);
@@ -165,7 +169,9 @@ void der_gradvec_eval(const GridGeometry& g, const DerCoef& coef, int limiter,
 // der_grad_eval; on a Cartesian or telescoping grid it recomputes the joint cells alone (plain
 // sums, then the reconstruction of method 2 from the gradient held on entry), leaves every other
 // cell as it was and applies no limiter: a plain Cartesian grid is left untouched.
-// der_gradvec_eval_recon is der_gradvec_eval on every grid.
+// der_gradvec_eval_recon is der_gradvec_eval on a mesh; on a Cartesian or telescoping grid it
+// evaluates every active cell like der_gradvec_eval but limits only with codes 1 to 6
+// (der_limit_vec), so the neighbour-bounds codes 7 and 8 leave the gradient unlimited there.
 void der_grad_eval_recon(const GridGeometry& g, const DerCoef& coef, int limiter,
                          const Array1<double>& phi, Array1<double>& dphix, Array1<double>& dphiy);
 void der_gradvec_eval_recon(const GridGeometry& g, const DerCoef& coef, int limiter,
@@ -176,6 +182,14 @@ void der_gradvec_eval_recon(const GridGeometry& g, const DerCoef& coef, int limi
 // parallel loop.
 double der_gradx_cell(const DerCoef& coef, int i, const Array1<double>& phi);
 double der_grady_cell(const DerCoef& coef, int i, const Array1<double>& phi);
+// Both derivatives of one field at cell i.
+void der_gradxy_cell(const DerCoef& coef, int i, const Array1<double>& phi, double& resx,
+                     double& resy);
+// Derivative of phi normal to face k of cell i: towards a dummy cell the plain difference over
+// dn; otherwise the values extrapolated from both centres along the face's tangential offsets
+// (rpx, rpy) with the cell gradients gx, gy, differenced over dn.
+double der_gradn_face(const GridGeometry& g, int i, int k, const Array1<double>& phi,
+                      const Array1<double>& gx, const Array1<double>& gy);
 // x-derivative of a and y-derivative of b at cell i (with a gradient pair: second derivatives).
 void der_grad_cell(const DerCoef& coef, int i, const Array1<double>& a, const Array1<double>& b,
                    double& ax, double& by);
@@ -219,5 +233,10 @@ void lcdlimvec(LimiterFn fn, const GridGeometry& g, const Array1<double>& u,
 // Limits an existing gradient with the limiter of the code (1..8; anything else: none).
 void der_limit_scal(const GridGeometry& g, const DerCoef& coef, int limiter,
                     const Array1<double>& phi, Array1<double>& dphix, Array1<double>& dphiy);
+// Limits a vector field's gradient, each component on its own, with the limiter of codes 1 to 6
+// (anything else, 7 and 8 included: none).
+void der_limit_vec(const GridGeometry& g, const DerCoef& coef, int limiter, const Array1<double>& u,
+                   const Array1<double>& v, Array1<double>& dux, Array1<double>& duy,
+                   Array1<double>& dvx, Array1<double>& dvy);
 
 }  // namespace kav

@@ -319,7 +319,9 @@ TEST(DerEval, ThreadCountDoesNotChangeResults) {
 // cells alone and limits nothing; on a plain Cartesian grid it changes nothing; on a mesh, and for
 // vectors everywhere, it is the ordinary evaluator.
 
-double plane(double x, double y) { return 2.0 + 0.3 * x - 0.7 * y; }
+double plane(double x, double y) {
+  return 2.0 + 0.3 * x - 0.7 * y;
+}
 constexpr double kSx = 0.3, kSy = -0.7;
 constexpr double kMark = 99.0;  // a value no evaluation produces
 
@@ -397,7 +399,8 @@ TEST(DerEvalRecon, PlainSumsAndEmptyStencils) {
   for (int i = 1; i <= m1.g.ncellsD; ++i) hy(i) = 0.01 * i;
   const Array1<double> hy_in = hy;
   double expect = 0.0;
-  for (int k = 1; k <= recon.nrx(cell); ++k) expect += recon.wxy(k, cell) * hy_in(recon.irx(k, cell));
+  for (int k = 1; k <= recon.nrx(cell); ++k)
+    expect += recon.wxy(k, cell) * hy_in(recon.irx(k, cell));
   der_grad_eval_recon(m1.g, recon, limiter_none, phi, hx, hy);
   EXPECT_DOUBLE_EQ(hx(cell), expect);
   EXPECT_NE(expect, 0.0);
@@ -418,8 +421,10 @@ TEST(DerEvalRecon, CartesianGridIsLeftUntouched) {
   }
 }
 
-// On a mesh the scalar variant is der_grad_eval, limiter included; the vector variant is
-// der_gradvec_eval on every grid form. A linear field is exact at the interior mesh cells.
+// On a mesh both variants are the ordinary evaluators, limiter included. On Cartesian and
+// telescoping grids the vector variant is der_gradvec_eval for codes 0 to 6 but applies no
+// limiter for the neighbour-bounds codes 7 and 8. A linear field is exact at the interior mesh
+// cells.
 TEST(DerEvalRecon, MeshAndVectorVariantsAreTheOrdinaryEvaluators) {
   GridGeometry poly = testing::cartesian_grid({3, 7, 5, 11, 2, 6, 4}, {4, 9, 2, 8, 5, 3});
   poly.nfaces = poly.ncells;
@@ -437,8 +442,17 @@ TEST(DerEvalRecon, MeshAndVectorVariantsAreTheOrdinaryEvaluators) {
       const int n = m->g.ncellsD;
       Array1<double> ax(n, 0.1), ay(n, 0.2), bx(n, 0.1), by(n, 0.2), cx(n, 0.3), cy(n, 0.4);
       Array1<double> ex(n, 0.3), ey(n, 0.4);
-      der_gradvec_eval(m->g, m->a, limiter, phi, psi, ax, ay, cx, cy);
+      const bool unlimited = m != &mesh && (limiter == limiter_lcd || limiter == limiter_lcdv);
+      der_gradvec_eval(m->g, m->a, unlimited ? limiter_none : limiter, phi, psi, ax, ay, cx, cy);
       der_gradvec_eval_recon(m->g, m->a, limiter, phi, psi, bx, by, ex, ey);
+      if (unlimited && m == &tel) {
+        // The limiter would have changed this field: the equality below is not vacuous.
+        Array1<double> lx(n, 0.1), ly(n, 0.2), mx(n, 0.3), my(n, 0.4);
+        der_gradvec_eval(m->g, m->a, limiter, phi, psi, lx, ly, mx, my);
+        int changed = 0;
+        for (int i = 1; i <= n; ++i) changed += (lx(i) != ax(i)) + (mx(i) != cx(i));
+        EXPECT_GT(changed, 0);
+      }
       for (int i = 1; i <= n; ++i) {
         ASSERT_EQ(ax(i), bx(i)) << i;
         ASSERT_EQ(ay(i), by(i)) << i;
@@ -462,6 +476,75 @@ TEST(DerEvalRecon, MeshAndVectorVariantsAreTheOrdinaryEvaluators) {
         EXPECT_NEAR(ly(i), kSy, 1e-12) << i;
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// The routines of the module that the flow step does not call: the per-cell pair, the normal
+// derivative at a face, the vector limiter dispatcher and the sizing of the distance ratios.
+TEST(DerUncalled, FaceNormalDerivativeVectorLimiterAndRatios) {
+  auto wavy = [](double x, double y) { return std::sin(0.05 * x) + 0.02 * x * y; };
+  for (GridGeometry grid : {testing::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6),
+                            testing::cartesian_grid({3, 7, 5, 11, 2, 6, 4}, {4, 9, 2, 8, 5, 3})}) {
+    Model m(std::move(grid), der_cbgg);
+    const GridGeometry& g = m.g;
+    const int n = g.ncellsD;
+    const Array1<double> lin = test::field(g, kLinear.phi);
+    const Array1<double> gx(n, 0.3), gy(n, -0.7);
+    int faces = 0;
+    for (int i = 1; i <= g.ncells; ++i) {
+      double rx = 0.0, ry = 0.0;
+      der_gradxy_cell(m.a, i, lin, rx, ry);
+      ASSERT_EQ(rx, der_gradx_cell(m.a, i, lin));
+      ASSERT_EQ(ry, der_grady_cell(m.a, i, lin));
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        // Across the faces between cells of different sizes of a telescoping grid the face
+        // offsets and distances follow the grid's own conventions; the check is made on the
+        // Cartesian grid.
+        if (g.cell2cell(k, i) > g.ncells || g.ncells_joint > 0) continue;
+        ++faces;
+        // A linear field's normal derivative, exact at every face between active cells.
+        EXPECT_NEAR(der_gradn_face(g, i, k, lin, gx, gy), 0.3 * g.fnx(k, i) - 0.7 * g.fny(k, i),
+                    1e-12)
+            << i << " face " << k;
+      }
+    }
+    if (g.ncells_joint == 0) EXPECT_GT(faces, 0);
+
+    // The vector dispatcher limits each component as the scalar one does, for codes 1 to 6.
+    const Array1<double> u = test::field(g, wavy);
+    const Array1<double> v = test::field(g, [](double x, double y) { return 0.01 * x * x - y; });
+    Array1<double> ux(n, 0.0), uy(n, 0.0), vx(n, 0.0), vy(n, 0.0);
+    der_gradvec_eval(g, m.a, limiter_none, u, v, ux, uy, vx, vy);
+    for (int limiter = -1; limiter <= 9; ++limiter) {
+      SCOPED_TRACE("limiter " + std::to_string(limiter));
+      Array1<double> ax = ux, ay = uy, bx = vx, by = vy, cx = ux, cy = uy, dx = vx, dy = vy;
+      der_limit_vec(g, m.a, limiter, u, v, ax, ay, bx, by);
+      if (limiter >= limiter_minmod && limiter <= limiter_bjv) {
+        der_limit_scal(g, m.a, limiter, u, cx, cy);
+        der_limit_scal(g, m.a, limiter, v, dx, dy);
+      }
+      for (int i = 1; i <= n; ++i) {
+        ASSERT_EQ(ax(i), cx(i)) << i;
+        ASSERT_EQ(ay(i), cy(i)) << i;
+        ASSERT_EQ(bx(i), dx(i)) << i;
+        ASSERT_EQ(by(i), dy(i)) << i;
+      }
+    }
+
+    // The distance ratios are sized to 1 only when a limiter is selected.
+    DerCoef c;
+    der_limiter_alloc(c, g, limiter_none);
+    EXPECT_EQ(c.fx.size(), 0);
+    der_limiter_alloc(c, g, limiter_minmod);
+    ASSERT_EQ(c.fx.size(), n);
+    ASSERT_EQ(c.fy.size(), n);
+    for (int i = 1; i <= n; ++i) ASSERT_EQ(c.fx(i) + c.fy(i), 2.0);
   }
 }
 
