@@ -353,6 +353,10 @@ bool scheme_cards(HydroSettings& s, Diag& d, const Card& c) {
   } else if (c.is("MAKE_FLOW_1D")) {
     // Card default: F
     s.make_flow_1d = read_logical(d, c);
+    if (s.make_flow_1d) {
+      diag_warning(d, {"MAKE_FLOW_1D is read but not applied:",
+                       "  no step of the flow model averages the columns"});
+    }
   } else if (is_any(c, {"SPIN_UP_ITERATIONS", "SPINUP_ITERATIONS"})) {
     s.spinup_iterations = std::max(card_read_int(d, c), 0);
   } else {

@@ -96,6 +96,13 @@ void sed_vertical_mixing(FlowModel& m);
 // Moves the new time level to the old ones at the end of a step.
 void flow_update(FlowModel& m);
 
+// With MAKE_FLOW_1D on a Cartesian grid: u, v and p of every column (the cells of one column
+// index i) replaced by their means over the column's active cells, and uv by the speed of the
+// mean velocity. Nothing in the time step calls it (the card reader warns so).
+void flow_make_1d(FlowModel& m);
+// Releases the flow state arrays of the run (hydro_dealloc).
+void flow_dealloc(FlowModel& m);
+
 // Bottom friction, then eddy viscosity, of the state as it stands.
 void flow_friction_eddyvis(FlowModel& m);
 

@@ -2,6 +2,7 @@
 // level made the old one, the forcing of the coming step, and the calls through which a program
 // drives the model step by step.
 #include <algorithm>
+#include <cmath>
 
 #include "model/flow_model.h"
 #include "numerics/loop_threads.h"
@@ -242,6 +243,43 @@ void flow_update(FlowModel& m) {
   }
   if (m.sed.calc_sediment_transport) sed_update(m, three_levels);
   if (m.sal.calc_salinity && m.sal_state.sal.size() >= n) sal_update(m.sal_state, three_levels);
+}
+
+void flow_make_1d(FlowModel& m) {
+  const GridGeometry& g = m.grid;
+  FlowState& f = m.flow;
+  if (!m.hydro.make_flow_1d || g.grid_type != 0 || g.idfull2active.size() < g.ncellx * g.ncelly) {
+    return;
+  }
+  for (int i = 1; i <= g.ncellx; ++i) {
+    double su = 0.0, sv = 0.0, sp = 0.0;
+    int n = 0;
+    for (int j = 1; j <= g.ncelly; ++j) {
+      const int c = g.idfull2active((j - 1) * g.ncellx + i);
+      if (c < 1) continue;
+      su += f.u(c);
+      sv += f.v(c);
+      sp += f.p(c);
+      ++n;
+    }
+    // A column with inactive cells is averaged over its active ones, so that cells outside
+    // the grid do not count as still water.
+    if (n == 0) continue;
+    const double um = su / n, vm = sv / n, pm = sp / n;
+    const double speed = std::sqrt(um * um + vm * vm);
+    for (int j = 1; j <= g.ncelly; ++j) {
+      const int c = g.idfull2active((j - 1) * g.ncellx + i);
+      if (c < 1) continue;
+      f.u(c) = um;
+      f.v(c) = vm;
+      f.p(c) = pm;
+      f.uv(c) = speed;
+    }
+  }
+}
+
+void flow_dealloc(FlowModel& m) {
+  hydro_dealloc(m.flow);
 }
 
 void flow_set_level(FlowModel& m, Diag& d, const std::function<double(double, double)>& eta) {

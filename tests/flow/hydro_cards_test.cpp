@@ -309,8 +309,15 @@ TEST(HydroCardTable, SchemesAndTurbulence) {
       {{"VOLUME_CONSERVATION_CORRECTION", "VOLUME_CORRECTION", "WATER_VOLUME_CORRECTION"},
        "ON",
        [](const Target& t) { EXPECT_TRUE(t.s.volume_correction); }},
-      {{"MAKE_FLOW_1D"}, "T", [](const Target& t) { EXPECT_TRUE(t.s.make_flow_1d); }},
-      {{"MAKE_FLOW_1D"}, ".true.", [](const Target& t) { EXPECT_TRUE(t.s.make_flow_1d); }},
+      // Read, but no step averages the columns: the reader says so rather than nothing.
+      {{"MAKE_FLOW_1D"},
+       "T",
+       [](const Target& t) { EXPECT_TRUE(t.s.make_flow_1d); },
+       "MAKE_FLOW_1D is read but not applied"},
+      {{"MAKE_FLOW_1D"},
+       ".true.",
+       [](const Target& t) { EXPECT_TRUE(t.s.make_flow_1d); },
+       "MAKE_FLOW_1D is read but not applied"},
       {{"MAKE_FLOW_1D"}, "F", [](const Target& t) { EXPECT_FALSE(t.s.make_flow_1d); }},
       {{"WATER_BALANCE", "WATER_VOLUME_BALANCE"},
        "ON",
@@ -333,10 +340,11 @@ TEST(HydroCardTable, SchemesAndTurbulence) {
   // MINMOD to SMART have no scheme of their own: they run as UPWIND, and say so.
   for (int code = adv_minmod; code < n_advection_schemes; ++code) {
     const std::string name(advection_scheme_name[static_cast<size_t>(code)]);
-    table.push_back({{"ADVECTION_SCHEME"},
-                     name,
-                     [](const Target& t) { EXPECT_EQ(t.s.advection_scheme, adv_upwind); },
-                     "Convection scheme not available: " + name + "\n  Scheme used instead: UPWIND"});
+    table.push_back(
+        {{"ADVECTION_SCHEME"},
+         name,
+         [](const Target& t) { EXPECT_EQ(t.s.advection_scheme, adv_upwind); },
+         "Convection scheme not available: " + name + "\n  Scheme used instead: UPWIND"});
   }
   run_table(table);
 }

@@ -8,6 +8,7 @@
 #include "model/flow_model.h"
 #include "run/flow_driver.h"
 #include "support/captured_diag.h"
+#include "support/grids.h"
 #include "support/records.h"
 #include "support/temp_dir.h"
 
@@ -163,6 +164,51 @@ TEST(FlowUpdate, NewLevelBecomesOldAndOldBecomesTwoBack) {
     EXPECT_EQ(f.iwet1(i), 1);
     EXPECT_EQ(f.flux1(2, i), 0.5);
     EXPECT_EQ(f.pp(i), 0.0);
+  }
+}
+
+// MAKE_FLOW_1D: every column (cells of one index i) takes the means of its own cells, worked
+// by hand; the switch off, or a grid that is not Cartesian, leaves the state alone.
+TEST(FlowMake1d, ColumnMeansAndSpeedOfTheMeanVelocity) {
+  for (int variant = 0; variant < 3; ++variant) {
+    FlowModel m;
+    m.grid = testing::uniform_grid(2, 3, 10.0);
+    m.hydro.make_flow_1d = variant != 1;
+    if (variant == 2) m.grid.grid_type = 1;
+    FlowState& f = m.flow;
+    const int n = m.grid.ncellsD;
+    for (auto* a : {&f.u, &f.v, &f.p, &f.uv}) a->resize(n, 0.0);
+    const double u0[2][3] = {{1.0, 2.0, 6.0}, {-3.0, 0.0, 0.0}};
+    const double v0[2][3] = {{0.0, 4.0, 2.0}, {4.0, 4.0, 4.0}};
+    for (int i = 1; i <= 2; ++i) {
+      for (int j = 1; j <= 3; ++j) {
+        const int c = m.grid.idfull2active((j - 1) * 2 + i);
+        f.u(c) = u0[i - 1][j - 1];
+        f.v(c) = v0[i - 1][j - 1];
+        f.p(c) = 10.0 * i + j;
+      }
+    }
+    const FlowState before = f;
+    flow_make_1d(m);
+    // Column 1: u 3, v 2, p 12, speed sqrt(13); column 2: u -1, v 4, p 22, speed sqrt(17).
+    const double um[2] = {3.0, -1.0}, vm[2] = {2.0, 4.0}, pm[2] = {12.0, 22.0};
+    for (int i = 1; i <= 2; ++i) {
+      for (int j = 1; j <= 3; ++j) {
+        const int c = m.grid.idfull2active((j - 1) * 2 + i);
+        SCOPED_TRACE(fmt::format("variant {} cell {}", variant, c));
+        if (variant != 0) {
+          EXPECT_EQ(f.u(c), before.u(c));
+          EXPECT_EQ(f.uv(c), 0.0);
+          continue;
+        }
+        EXPECT_DOUBLE_EQ(f.u(c), um[i - 1]);
+        EXPECT_DOUBLE_EQ(f.v(c), vm[i - 1]);
+        EXPECT_DOUBLE_EQ(f.p(c), pm[i - 1]);
+        EXPECT_DOUBLE_EQ(f.uv(c), std::hypot(um[i - 1], vm[i - 1]));
+      }
+    }
+    flow_dealloc(m);
+    EXPECT_TRUE(f.u.empty());
   }
 }
 
