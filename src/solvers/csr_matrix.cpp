@@ -56,4 +56,15 @@ void coef2csr(CsrMatrix& c, const CellSystem& e) {
   }
 }
 
+void ceaambk(const CsrMatrix& c, const double* x, double* y) {
+  const int n = c.n;
+#pragma omp parallel for schedule(static) if (n > par_min)
+  for (int i = 1; i <= n; ++i) {
+    double s = 0.0;
+    for (int k = c.rowptr[static_cast<size_t>(i)]; k < c.rowptr[static_cast<size_t>(i) + 1]; ++k)
+      s += c.val[static_cast<size_t>(k)] * x[c.col[static_cast<size_t>(k)] - 1];
+    y[i - 1] = s;
+  }
+}
+
 }  // namespace kav

@@ -290,9 +290,8 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
   // which keeps another order, serves only rows that exchange nothing.
   const double xmax0 = std::abs(uv[0]);
   auto exchanges = [&](double t) { return t > xmax0 && t * permtol > xmax0; };
-  if (nu < 1 ||
-      !(keep_above_guess(uv + 1, uc + 1, lenu - 1, nu - 1, tnorm, *rw.cut_u, exchanges) ||
-        keep_largest_in_order(uv + 1, uc + 1, lenu - 1, nu - 1, exchanges)))
+  if (nu < 1 || !(keep_above_guess(uv + 1, uc + 1, lenu - 1, nu - 1, tnorm, *rw.cut_u, exchanges) ||
+                  keep_largest_in_order(uv + 1, uc + 1, lenu - 1, nu - 1, exchanges)))
     split_by_magnitude(uv + 1, uc + 1, lenu - 1, nu);
   int imax = 0;
   double xmax = xmax0;
@@ -351,8 +350,8 @@ RowWork row_work(IluRowWork& a, int n, bool clear) {
   if (clear || a.mark.size() != n1) a.mark.assign(n1, 0);
   const size_t words = n1 / 64 + 1;
   if (clear || a.pending.size() != words) a.pending.assign(words, 0);
-  return {a.w.data(), a.mark.data(), a.pending.data(), a.uc.data(), a.uv.data(),
-          a.lv.data(),  a.lc.data(),   &a.cut_l,         &a.cut_u};
+  return {a.w.data(),  a.mark.data(), a.pending.data(), a.uc.data(), a.uv.data(),
+          a.lv.data(), a.lc.data(),   &a.cut_l,         &a.cut_u};
 }
 
 // The per-row arrays of the factors and the column order, the identity (renewed when the last
@@ -666,6 +665,61 @@ void ilu_solve(IluFactors& f, const double* r, double* z) {
     f.tmp.resize(static_cast<size_t>(n));
     for (int c = 1; c <= n; ++c) f.tmp[static_cast<size_t>(f.perm[c] - 1)] = z[c - 1];
     std::copy(f.tmp.begin(), f.tmp.end(), z);
+  }
+}
+
+// Incomplete LU without fill, dropping or pivoting: the factors keep the pattern of the matrix.
+// Each row's lower entries come before its diagonal (the row layout of csr_pattern), so they
+// are eliminated in ascending column order.
+void ilu0(const CsrMatrix& c, IluFactors& f) {
+  const int n = c.n;
+  f.n = n;
+  f.permuted = false;
+  f.pipeline.n = 0;  // the substitutions run as plain loops
+  f.dinv.assign(static_cast<size_t>(n), 0.0);
+  f.rowptr.assign(static_cast<size_t>(n) + 2, 0);
+  f.upos.assign(static_cast<size_t>(n), 0);
+  const size_t nnz = static_cast<size_t>(c.rowptr[static_cast<size_t>(n) + 1]);
+  f.val.assign(nnz, 0.0);
+  f.col.assign(nnz, 0);
+  // mark[j]: the factor position of column j in the current row plus one; -1 the diagonal.
+  std::vector<int> mark(static_cast<size_t>(n) + 1, 0);
+  int q = 0;
+  for (int ii = 1; ii <= n; ++ii) {
+    f.rowptr[static_cast<size_t>(ii)] = q;
+    f.upos[static_cast<size_t>(ii - 1)] = q;
+    double diag = 0.0;
+    for (int k = c.rowptr[static_cast<size_t>(ii)]; k < c.rowptr[static_cast<size_t>(ii) + 1];
+         ++k) {
+      const int j = c.col[static_cast<size_t>(k)];
+      if (j == ii) {
+        diag = c.val[static_cast<size_t>(k)];
+        mark[static_cast<size_t>(j)] = -1;
+        f.upos[static_cast<size_t>(ii - 1)] = q;
+        continue;
+      }
+      f.val[static_cast<size_t>(q)] = c.val[static_cast<size_t>(k)];
+      f.col[static_cast<size_t>(q)] = j;
+      mark[static_cast<size_t>(j)] = q + 1;
+      ++q;
+    }
+    f.rowptr[static_cast<size_t>(ii) + 1] = q;
+    for (int j = f.rowptr[static_cast<size_t>(ii)]; j < f.upos[static_cast<size_t>(ii - 1)]; ++j) {
+      const int jrow = f.col[static_cast<size_t>(j)];
+      const double t = f.val[static_cast<size_t>(j)] * f.dinv[static_cast<size_t>(jrow - 1)];
+      f.val[static_cast<size_t>(j)] = t;
+      for (int m = f.upos[static_cast<size_t>(jrow - 1)];
+           m < f.rowptr[static_cast<size_t>(jrow) + 1]; ++m) {
+        const int slot = mark[static_cast<size_t>(f.col[static_cast<size_t>(m)])];
+        if (slot == -1)
+          diag -= t * f.val[static_cast<size_t>(m)];
+        else if (slot > 0)
+          f.val[static_cast<size_t>(slot - 1)] -= t * f.val[static_cast<size_t>(m)];
+      }
+    }
+    f.dinv[static_cast<size_t>(ii - 1)] = 1.0 / diag;
+    for (int k = c.rowptr[static_cast<size_t>(ii)]; k < c.rowptr[static_cast<size_t>(ii) + 1]; ++k)
+      mark[static_cast<size_t>(c.col[static_cast<size_t>(k)])] = 0;
   }
 }
 

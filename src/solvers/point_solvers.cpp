@@ -6,6 +6,7 @@
 // thread count and on timing; the sweeps run through the grid's row pipeline instead, which
 // gives the sequential result.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "solvers/row_pipeline.h"
@@ -67,6 +68,33 @@ SolverOutcome solv_sgs(const CellSystem& e, int maxit, double* phi) {
 SolverOutcome solv_ssor(const CellSystem& e, int maxit, double omega, double* phi) {
   const int npairs = std::max(maxit, 0) / 2;
   for (int it = 1; it <= npairs; ++it) {
+    sweep<true>(e, omega, phi, true);
+    sweep<true>(e, omega, phi, false);
+  }
+  return swept(2 * npairs);
+}
+
+// The members that sweep the first ncells mod 5 cells on one thread and the rest in groups of
+// five: through the row pipeline every sweep gives the sequential ascending result, so they are
+// the ascending sweeps above.
+SolverOutcome solv_gs(const CellSystem& e, int maxit, double* phi) {
+  return gauss_seidel(e, maxit, phi);
+}
+
+SolverOutcome solv_sor(const CellSystem& e, int maxit, double omega, double* phi) {
+  return gauss_seidel_sor(e, maxit, omega, phi);
+}
+
+// Symmetric over-relaxation with a factor that rises from 1 (plain symmetric Gauss-Seidel in
+// the first double sweep) towards 1.8: omega_j = 1 + 0.8 tanh(0.3 j), j = 0, 1, 2, ...
+double ssorac_omega(int j) {
+  return 1.0 + 0.8 * std::tanh(0.3 * j);
+}
+
+SolverOutcome solv_ssorac(const CellSystem& e, int maxit, double* phi) {
+  const int npairs = std::max(maxit, 0) / 2;
+  for (int j = 0; j < npairs; ++j) {
+    const double omega = ssorac_omega(j);
     sweep<true>(e, omega, phi, true);
     sweep<true>(e, omega, phi, false);
   }

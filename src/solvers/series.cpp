@@ -76,4 +76,71 @@ void vec_mag_dir(int n, const Array1<double>& amp, const Array1<double>& dir, do
     angle -= two_pi;
 }
 
+namespace {
+
+// x'(k) = sum_j w(j) x(k + off - j + 1) / sum of the w(j) whose value lies in 1..n: the n values
+// of the full convolution (n + nk - 1 values) from offset off on, normalised by the weights that
+// overlap the series.
+void normalised_convolution(const std::vector<double>& w, int n, Array1<double>& x) {
+  const int nk = static_cast<int>(w.size());
+  const int off = nk % 2 == 1 ? (nk - 1) / 2 : nk / 2;
+  std::vector<double> out(static_cast<size_t>(n));
+  for (int k = 1; k <= n; ++k) {
+    double s = 0.0, ws = 0.0;
+    for (int j = 1; j <= nk; ++j) {
+      const int m = k + off - j + 1;
+      if (m < 1 || m > n) continue;
+      s += w[static_cast<size_t>(j - 1)] * x(m);
+      ws += w[static_cast<size_t>(j - 1)];
+    }
+    out[static_cast<size_t>(k - 1)] = ws != 0.0 ? s / ws : x(k);
+  }
+  for (int k = 1; k <= n; ++k) x(k) = out[static_cast<size_t>(k - 1)];
+}
+
+}  // namespace
+
+void smooth_box_conv(int npass, int width, int n, Array1<double>& x) {
+  KAV_CHECK(n <= x.size());
+  if (width < 1 || n < 1) return;
+  const std::vector<double> w(static_cast<size_t>(width), 1.0 / width);
+  for (int pass = 1; pass <= npass; ++pass) normalised_convolution(w, n, x);
+}
+
+void smooth_kernel_conv(const std::vector<double>& kernel, int n, Array1<double>& x) {
+  KAV_CHECK(n <= x.size());
+  if (kernel.empty() || n < 1) return;
+  normalised_convolution(kernel, n, x);
+}
+
+PrincipalAxes principal_axes(int n, const Array1<double>& x, const Array1<double>& y) {
+  KAV_CHECK(n <= x.size() && n <= y.size());
+  PrincipalAxes a;
+  if (n < 2) return a;
+  double mx = 0.0, my = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    mx += x(i);
+    my += y(i);
+  }
+  mx /= n;
+  my /= n;
+  double sxx = 0.0, syy = 0.0, sxy = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    sxx += (x(i) - mx) * (x(i) - mx);
+    syy += (y(i) - my) * (y(i) - my);
+    sxy += (x(i) - mx) * (y(i) - my);
+  }
+  sxx /= n - 1;
+  syy /= n - 1;
+  sxy /= n - 1;
+  a.theta = 0.5 * std::atan2(2.0 * sxy, sxx - syy);
+  a.theta2 = a.theta + std::numbers::pi;
+  const double root = std::sqrt((sxx - syy) * (sxx - syy) + 4.0 * sxy * sxy);
+  a.var_major = 0.5 * (sxx + syy + root);
+  a.var_minor = 0.5 * (sxx + syy - root);
+  const double sd = std::sqrt(sxx) * std::sqrt(syy);
+  a.corr = sd > 0.0 ? sxy / sd : 0.0;
+  return a;
+}
+
 }  // namespace kav

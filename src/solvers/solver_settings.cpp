@@ -139,4 +139,28 @@ void solver_init(Solvers& s, const SolverMesh& m, Diag& d) {
   solver_settle(s, m, d);
 }
 
+void solver_block_cards(SolverBlock& b, Diag& d, ControlFile& cf) {
+  Card c;
+  for (int line = 1; line <= 10; ++line) {
+    if (!cf.next_line(c)) return;
+    if (c.name.empty()) continue;  // a comment or an empty line
+    if (c.is("SOLVER_END") || c.is("END")) return;
+    if (c.is("MATRIX_SOLVER") || c.is("SOLVER_TYPE")) {
+      const std::string v = rtrim(card_read_text(d, c, 1));
+      for (size_t k = 0; k < solver_name.size(); ++k)
+        if (v == solver_name[k]) b.solver_type = static_cast<int>(k);
+    } else if (c.is("RELAXATION")) {
+      b.relax = card_read_real(d, c);
+    } else if (c.is("SUCCESSIVE_OVER_RELAXATION_CONSTANT") || c.is("SOR_CONSTANT") || c.is("SOR")) {
+      b.omega = card_read_real(d, c);
+    } else if (c.is("ITERATIONS")) {
+      b.iter = card_read_int(d, c);
+      b.iter_base = b.iter;
+    } else {
+      diag_warning(d, {"Card " + c.name + " not found in the solver block",
+                       "  Line " + std::to_string(c.line_no) + " of " + c.file});
+    }
+  }
+}
+
 }  // namespace kav

@@ -124,6 +124,12 @@ SolverOutcome gauss_seidel(const CellSystem& e, int maxit, double* phi);
 SolverOutcome gauss_seidel_sor(const CellSystem& e, int maxit, double omega, double* phi);
 SolverOutcome solv_sgs(const CellSystem& e, int maxit, double* phi);
 SolverOutcome solv_ssor(const CellSystem& e, int maxit, double omega, double* phi);
+// Members that the dispatcher does not select: ascending sweeps (plain and over-relaxed), and
+// symmetric double sweeps whose factor rises with the sweep (ssorac_omega).
+SolverOutcome solv_gs(const CellSystem& e, int maxit, double* phi);
+SolverOutcome solv_sor(const CellSystem& e, int maxit, double omega, double* phi);
+SolverOutcome solv_ssorac(const CellSystem& e, int maxit, double* phi);
+double ssorac_omega(int j);
 
 // ---- Five-point solvers (faces 1..4 = N, E, S, W; S and W numbered earlier) ----
 SolverOutcome sip5(Solvers& s, const CellSystem& e, int maxit, double* phi);
@@ -150,6 +156,11 @@ void split_by_magnitude(double* a, int* ind, int n, int ncut);
 void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f);
 // z = (LU)^-1 r for rows 1..n (z and r may be the same array).
 void ilu_solve(IluFactors& f, const double* r, double* z);
+// Incomplete LU with no fill, no dropping and no pivoting of c into f (the pattern of c), for
+// ilu_solve. Nothing selects it; a zero pivot is not tested.
+void ilu0(const CsrMatrix& c, IluFactors& f);
+// y = A x for the compressed-row matrix (x and y indexed by row minus one).
+void ceaambk(const CsrMatrix& c, const double* x, double* y);
 
 // ---- Krylov solvers, any grid; they refill and refactorise the matrix at every call ----
 SolverOutcome pbicgstab(Solvers& s, const CellSystem& e, int maxit, double* phi);
@@ -163,5 +174,41 @@ void solver_settle(Solvers& s, const SolverMesh& m, Diag& d);
 // S, W with neighbours, active south and west neighbours numbered lower and active north and
 // east ones higher.
 bool mesh_is_five_point(const SolverMesh& m);
+
+// ---- Series utilities and the solver block that nothing in the run calls ----
+
+// Box filter done as a normalised convolution: npass passes of width weights 1/width; each value
+// is the weighted sum of the values the window covers over the sum of the weights that cover
+// the series, so near an end the window averages what it covers (not narrowed symmetrically),
+// and an even width stays even (the window then reaches one value further ahead). A width
+// below 1 smooths nothing.
+void smooth_box_conv(int npass, int width, int n, Array1<double>& x);
+// One pass of the same normalised convolution with the given kernel weights (kernel(1) meets
+// the value furthest ahead); a kernel whose covering weights sum to 0 leaves that value alone.
+void smooth_kernel_conv(const std::vector<double>& kernel, int n, Array1<double>& x);
+// Principal axes of the scatter of n pairs (x, y): theta the direction of the major axis
+// (radians, -pi/2..pi/2) and theta2 = theta + pi, the variances along the major and minor axes,
+// and the correlation coefficient. Fewer than two pairs give zeros.
+struct PrincipalAxes {
+  double theta = 0.0, theta2 = 0.0, var_major = 0.0, var_minor = 0.0, corr = 0.0;
+};
+PrincipalAxes principal_axes(int n, const Array1<double>& x, const Array1<double>& y);
+
+// ---- A block of solver cards for one equation ----
+
+// The settings of one equation as a solver block gives them.
+struct SolverBlock {
+  int solver_type = solver_gmres;
+  double relax = 1.0;
+  double omega = 1.8;
+  int iter = 0;
+  int iter_base = 0;
+};
+// Reads the lines after a block's begin card: at most 10 lines (comment lines among them),
+// MATRIX_SOLVER or SOLVER_TYPE (the code of the name, unchanged when none matches),
+// RELAXATION, SUCCESSIVE_OVER_RELAXATION_CONSTANT / SOR_CONSTANT / SOR, ITERATIONS (the count
+// and its base copy); SOLVER_END or END ends it, and so does the end of the file. Any other card
+// is reported as not found in the block and passed over.
+void solver_block_cards(SolverBlock& b, Diag& d, ControlFile& cf);
 
 }  // namespace kav

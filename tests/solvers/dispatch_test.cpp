@@ -1,7 +1,6 @@
 // The dispatcher and the settings: solver names, counts, the grid check, under-relaxation and
 // residuals, the choice of routine, and the reports of failed solves.
 #include <gtest/gtest.h>
-
 #include <omp.h>
 
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "solvers/solvers_internal.h"
 #include "solvers/test_systems.h"
 #include "support/captured_diag.h"
+#include "support/temp_dir.h"
 
 namespace kav {
 namespace {
@@ -422,8 +422,8 @@ TEST(SolvePair, GivesWhatTwoSolvesInTurnGive) {
           solve(a, t.mesh(), t.iwet, t.acoef, seq[0].su, seq[0].sp, seq[0].rs, seq[0].phi, eq_u,
                 qs.d);
           if (a.solver_status != status_diverged)
-            solve(a, t.mesh(), t.iwet, t.acoef, seq[1].su, seq[1].sp, seq[1].rs, seq[1].phi,
-                  eq_v, qs.d);
+            solve(a, t.mesh(), t.iwet, t.acoef, seq[1].su, seq[1].sp, seq[1].rs, seq[1].phi, eq_v,
+                  qs.d);
         }
         solve_pair(b, t.mesh(), t.iwet, t.acoef,
                    {&par[0].su, &par[0].sp, &par[0].rs, &par[0].phi, eq_u},
@@ -453,8 +453,7 @@ TEST(SolvePair, GivesWhatTwoSolvesInTurnGive) {
         EXPECT_EQ(qp.out.str(), qs.out.str());
       }
       // Side by side where it can be.
-      EXPECT_EQ(b.twin != nullptr,
-                nt > 1 && (r.code == solver_gmres || r.code == solver_bicgstab));
+      EXPECT_EQ(b.twin != nullptr, nt > 1 && (r.code == solver_gmres || r.code == solver_bicgstab));
       if (r.nan_cell_first > 0) {
         // The second equation stays as it was.
         EXPECT_EQ(b.solver_status, status_diverged);
@@ -468,6 +467,51 @@ TEST(SolvePair, GivesWhatTwoSolvesInTurnGive) {
     }
   }
   omp_set_num_threads(threads);
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// A solver block fills one equation's record and ends at its end card, or after ten lines
+// (comments among them), or at the end of the file; the line after it is left to the caller.
+TEST(SolverBlock, FillsTheRecordAndEndsWhereItShould) {
+  struct Row {
+    std::string text;
+    int type, iter;
+    double relax, omega;
+    std::string next;  // the card that the control file gives next ("" at the end)
+    bool warns;
+  };
+  const std::vector<Row> rows = {
+      {"! the pressure\nMATRIX_SOLVER SIP\nRELAXATION 0.7\nSOR 1.5\nITERATIONS 12\nSOLVER_END\n"
+       "ITERATIONS 99\n",
+       solver_sip, 12, 0.7, 1.5, "ITERATIONS", false},
+      {"SOLVER_TYPE GAUSS_SEIDEL\nSOR_CONSTANT 1.2\nEND\nNEXT_CARD\n", solver_gmres, 0, 1.0, 1.2,
+       "NEXT_CARD", false},
+      {"SUCCESSIVE_OVER_RELAXATION_CONSTANT 1.3\nWHATEVER 1\n", solver_gmres, 0, 1.0, 1.3, "",
+       true},
+      {"#1\n#2\n#3\n#4\n#5\n#6\n#7\n#8\n#9\nITERATIONS 4\nITERATIONS 5\n", solver_gmres, 4, 1.0,
+       1.8, "ITERATIONS", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    testing::TempDir tmp;
+    testing::CapturedDiag cd;
+    ControlFile cf(cd.diag, tmp.write("s.kvcards", r.text));
+    SolverBlock b;
+    solver_block_cards(b, cd.diag, cf);
+    EXPECT_EQ(b.solver_type, r.type);
+    EXPECT_EQ(b.iter, r.iter);
+    EXPECT_EQ(b.iter_base, r.iter);
+    EXPECT_EQ(b.relax, r.relax);
+    EXPECT_EQ(b.omega, r.omega);
+    Card c;
+    EXPECT_EQ(cf.next_card(c) ? c.name : std::string(), r.next);
+    EXPECT_EQ(cd.screen().find("WHATEVER not found") != std::string::npos, r.warns);
+  }
 }
 
 }  // namespace

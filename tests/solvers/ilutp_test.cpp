@@ -308,3 +308,46 @@ TEST(Ilutp, StorageGrows) {
 
 }  // namespace
 }  // namespace kav
+
+namespace kav {
+namespace {
+
+// A tridiagonal matrix has no fill, so the factorisation without fill is its exact LU: one
+// substitution solves the system. ceaambk multiplies by the matrix.
+TEST(Ilu0, SolvesATridiagonalSystemExactly) {
+  const int n = 6;
+  CsrMatrix c;
+  c.n = n;
+  c.rowptr.assign(static_cast<size_t>(n) + 2, 0);
+  for (int i = 1; i <= n; ++i) {
+    c.rowptr[static_cast<size_t>(i)] = static_cast<int>(c.col.size());
+    if (i > 1) {
+      c.col.push_back(i - 1);
+      c.val.push_back(-1.0 - 0.1 * i);
+    }
+    c.col.push_back(i);
+    c.val.push_back(4.0 + i);
+    if (i < n) {
+      c.col.push_back(i + 1);
+      c.val.push_back(-2.0 + 0.3 * i);
+    }
+  }
+  c.rowptr[static_cast<size_t>(n) + 1] = static_cast<int>(c.col.size());
+  const std::vector<double> x = {1.0, -2.0, 0.5, 3.0, -1.25, 2.0};
+  std::vector<double> b(static_cast<size_t>(n), 0.0);
+  ceaambk(c, x.data(), b.data());
+  // Row 1 by hand: 5 * 1 + (-1.7) * (-2).
+  EXPECT_DOUBLE_EQ(b[0], 5.0 + 1.7 * 2.0);
+  IluFactors f;
+  ilu0(c, f);
+  std::vector<double> z(static_cast<size_t>(n), 0.0);
+  ilu_solve(f, b.data(), z.data());
+  for (int i = 0; i < n; ++i)
+    EXPECT_NEAR(z[static_cast<size_t>(i)], x[static_cast<size_t>(i)], 1e-13) << i;
+  // In place, as the Krylov solvers apply it.
+  ilu_solve(f, b.data(), b.data());
+  for (int i = 0; i < n; ++i) EXPECT_EQ(b[static_cast<size_t>(i)], z[static_cast<size_t>(i)]) << i;
+}
+
+}  // namespace
+}  // namespace kav

@@ -152,6 +152,43 @@ TEST(PointSolvers, SweepCounts) {
   EXPECT_EQ(t1.phi, t2.phi);
 }
 
+// The members the dispatcher does not select: ascending sweeps, and symmetric double sweeps
+// whose factor rises from 1 towards 1.8 (1.233 in the second, 1.429 in the third).
+TEST(PointSolvers, UnselectedMembers) {
+  EXPECT_EQ(ssorac_omega(0), 1.0);
+  EXPECT_NEAR(ssorac_omega(1), 1.233, 1e-3);
+  EXPECT_NEAR(ssorac_omega(2), 1.429, 1e-3);
+  TestSystem base = test::triangles(4, 3, 0.5, 0.2);
+  struct Row {
+    const char* name;
+    int maxit;
+    std::vector<std::pair<bool, double>> sweeps;  // the reference: (forward, omega) in turn
+  };
+  const double w1 = 1.0 + 0.8 * std::tanh(0.3);
+  for (const Row& r : {Row{"gs", 0, {}}, Row{"gs", 3, {{true, 1.0}, {true, 1.0}, {true, 1.0}}},
+                       Row{"sor", 2, {{true, 1.4}, {true, 1.4}}}, Row{"ssorac", 1, {}},
+                       Row{"ssorac", 4, {{true, 1.0}, {false, 1.0}, {true, w1}, {false, w1}}}}) {
+    SCOPED_TRACE(std::string(r.name) + " " + std::to_string(r.maxit));
+    TestSystem t = base, ref = base;
+    std::vector<double> ap;
+    CellSystem e = view(t, ap);
+    const std::string name = r.name;
+    if (name == "gs") solv_gs(e, r.maxit, t.phi.data());
+    if (name == "sor") solv_sor(e, r.maxit, 1.4, t.phi.data());
+    if (name == "ssorac") solv_ssorac(e, r.maxit, t.phi.data());
+    for (auto [forward, omega] : r.sweeps) reference_sweep(ref, ap, forward, omega);
+    for (int i = 1; i <= t.ncellsD; ++i) EXPECT_NEAR(t.phi(i), ref.phi(i), 1e-14);
+  }
+  // omega 1 makes SOR the Gauss-Seidel sweep, to the bit.
+  TestSystem t1 = base, t2 = base;
+  std::vector<double> ap;
+  CellSystem e1 = view(t1, ap);
+  solv_sor(e1, 5, 1.0, t1.phi.data());
+  CellSystem e2 = view(t2, ap);
+  solv_gs(e2, 5, t2.phi.data());
+  EXPECT_EQ(t1.phi, t2.phi);
+}
+
 // maxit 0 leaves phi as it is; an exact initial guess is left exact.
 TEST(FivePointSolvers, EdgeCases) {
   using Kernel = SolverOutcome (*)(Solvers&, const CellSystem&, int, double*);

@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
-#include "solvers/solve.h"
+#include "solvers/solvers_internal.h"
 
 namespace kav {
 namespace {
@@ -89,6 +90,69 @@ TEST(VecMagDir, MeanVector) {
   vec_mag_dir(0, Array1<double>(), Array1<double>(), mag, angle);  // no pairs
   EXPECT_EQ(mag, 0.0);
   EXPECT_EQ(angle, 0.0);
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// The convolution smoothings keep constants, average what the window covers near the ends (an
+// even window reaching one value further ahead), and take any kernel; the principal axes of
+// points on a line at 30 degrees lie along it.
+TEST(SeriesExtras, ConvolutionSmoothingAndPrincipalAxes) {
+  struct Row {
+    const char* what;
+    std::function<void(Array1<double>&)> smooth;
+    Array1<double> in, out;
+  };
+  const Row rows[] = {
+      {"box 3", [](Array1<double>& x) { smooth_box_conv(1, 3, 5, x); }, arr({0, 0, 3, 0, 0}),
+       arr({0, 1, 1, 1, 0})},
+      {"box 3 constant, 4 passes", [](Array1<double>& x) { smooth_box_conv(4, 3, 4, x); },
+       arr({2.5, 2.5, 2.5, 2.5}), arr({2.5, 2.5, 2.5, 2.5})},
+      {"box 2 (even)", [](Array1<double>& x) { smooth_box_conv(1, 2, 3, x); }, arr({0, 2, 4}),
+       arr({1, 3, 4})},
+      {"box 0", [](Array1<double>& x) { smooth_box_conv(1, 0, 3, x); }, arr({1, 5, 2}),
+       arr({1, 5, 2})},
+      {"ends of the window", [](Array1<double>& x) { smooth_box_conv(1, 3, 3, x); }, arr({3, 0, 6}),
+       arr({1.5, 3, 3})},
+      {"kernel 1 2 1",
+       [](Array1<double>& x) {
+         smooth_kernel_conv({1, 2, 1}, 5, x);
+       },
+       arr({0, 0, 4, 0, 0}), arr({0, 1, 2, 1, 0})},
+      {"kernel 1 2 1 at the end",
+       [](Array1<double>& x) {
+         smooth_kernel_conv({1, 2, 1}, 2, x);
+       },
+       arr({3, 6}), arr({4, 5})},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Array1<double> x = r.in;
+    r.smooth(x);
+    for (int i = 1; i <= x.size(); ++i) EXPECT_NEAR(x(i), r.out(i), 1e-14) << i;
+  }
+
+  Array1<double> x(7), y(7);
+  for (int i = 1; i <= 7; ++i) {
+    x(i) = 5.0 + (i - 3) * std::cos(pi / 6);
+    y(i) = -2.0 + (i - 3) * std::sin(pi / 6);
+  }
+  PrincipalAxes a = principal_axes(7, x, y);
+  EXPECT_NEAR(a.theta, pi / 6, 1e-12);
+  EXPECT_NEAR(a.theta2, pi / 6 + pi, 1e-12);
+  EXPECT_NEAR(a.var_major, 28.0 / 6.0, 1e-12);  // the variance of 1..7 with n - 1
+  EXPECT_NEAR(a.var_minor, 0.0, 1e-12);
+  EXPECT_NEAR(a.corr, 1.0, 1e-12);
+  // Uncorrelated: x and y along the axes, more spread in y.
+  a = principal_axes(4, arr({1, -1, 0, 0}), arr({0, 0, 2, -2}));
+  EXPECT_NEAR(std::abs(a.theta), pi / 2, 1e-12);  // the y axis, either way
+  EXPECT_NEAR(a.var_major, 8.0 / 3.0, 1e-12);
+  EXPECT_NEAR(a.var_minor, 2.0 / 3.0, 1e-12);
+  EXPECT_NEAR(a.corr, 0.0, 1e-12);
 }
 
 }  // namespace
