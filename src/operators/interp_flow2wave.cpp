@@ -14,8 +14,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/file_guard.h"
 #include "core/fatal_error.h"
+#include "core/file_guard.h"
 #include "core/fortran_format.h"
 #include "numerics/polygon.h"
 #include "operators/bucket_index.h"
@@ -67,63 +67,178 @@ void FlowWaveStencil::resize(int nmax_, int ni_, int nj_) {
   wt.resize(nmax, ni * nj, 0.0);
 }
 
-void interp_coef_tel2cart(const GridGeometry& g, double grid_origin_x, double grid_origin_y,
-                          double grid_angle, const WaveGridFrame& w, double ext_dist,
-                          const Array1<int>& bnd_cell, FlowWaveStencil& s, Diag& d,
-                          StencilSearch search) {
-  const int nc = g.ncells, ni = w.ni, nj = w.nj;
-  const bool brute = search == StencilSearch::brute;
-  auto active = [nc](int c) { return c >= 1 && c <= nc; };
-  s.resize(4, ni, nj);
+namespace {
 
-  // Lower-left corners of regular blocks of four centres.
-  Array1<int> mark(g.ncellsD, 0);
-  for (int c = 1; c <= nc; ++c) {
-    if (count_code(g, c, 1) != 1 || count_code(g, c, 2) != 1) continue;
-    const int e = g.cell2cell(2, c);
-    if (!active(e) || count_code(g, e, 1) != 1) continue;
-    if (g.cell2cell(1, e) > 0) mark(c) = -1;
+// One point's stencil on a Cartesian or telescoping grid.
+struct TelStencil {
+  int count = 0;
+  std::array<int, 4> idx{};
+  std::array<double, 4> wt{};
+  void set1(int code, int c, double w) {
+    count = code;
+    idx = {c, 0, 0, 0};
+    wt = {w, 0.0, 0.0, 0.0};
   }
+};
+
+// The rules of the Cartesian and telescoping builders for points inside the grid: a matching
+// cell, a regular block of four centres, a fan triangle of centres, the cell whose rectangle
+// holds the point.
+class TelSearch {
+ public:
+  TelSearch(const GridGeometry& g, bool brute) : g_(g), brute_(brute), mark_(g.ncellsD, 0) {
+    const int nc = g.ncells;
+    // Lower-left corners of regular blocks of four centres.
+    for (int c = 1; c <= nc; ++c) {
+      if (count_code(g, c, 1) != 1 || count_code(g, c, 2) != 1) continue;
+      const int e = g.cell2cell(2, c);
+      if (!active(e) || count_code(g, e, 1) != 1) continue;
+      if (g.cell2cell(1, e) > 0) mark_(c) = -1;
+    }
+    std::vector<BoxIndex::Box> match_boxes, block_boxes, fan_boxes;
+    for (int c = 1; c <= nc; ++c) {
+      match_boxes.push_back({c, g.x(c) - 0.01 * g.dx(c), g.y(c) - 0.01 * g.dy(c),
+                             g.x(c) + 0.01 * g.dx(c), g.y(c) + 0.01 * g.dy(c)});
+      const double hx = 0.5 * (g.dx(c) + 1e-5), hy = 0.5 * (g.dy(c) + 1e-5);
+      fan_boxes.push_back({c, g.x(c) - hx, g.y(c) - hy, g.x(c) + hx, g.y(c) + hy});
+      if (block_ok(c))
+        block_boxes.push_back({c, g.x(c), g.y(c), g.x(g.cell2cell(2, c)), g.y(g.cell2cell(1, c))});
+    }
+    match_index_ = BoxIndex(brute ? std::vector<BoxIndex::Box>{} : match_boxes);
+    block_index_ = BoxIndex(brute ? std::vector<BoxIndex::Box>{} : block_boxes);
+    fan_index_ = BoxIndex(brute ? std::vector<BoxIndex::Box>{} : fan_boxes);
+    all_ = range_ids(1, nc);
+    dummies_ = range_ids(nc + 1, g.ncellsD);
+    const std::span<const double> xs(g.x.data(), static_cast<size_t>(g.ncellsD));
+    const std::span<const double> ys(g.y.data(), static_cast<size_t>(g.ncellsD));
+    near_active_.emplace(all_, xs, ys);
+    near_dummy_.emplace(dummies_, xs, ys);
+  }
+
+  bool active(int c) const { return c >= 1 && c <= g_.ncells; }
+
+  // The first active cell whose centre lies within 1 % of its size of the point.
+  bool match(double xw, double yw, TelStencil& o) const {
+    for (int c : candidates(match_index_, xw, yw)) {
+      if (std::fabs(g_.x(c) - xw) <= 0.01 * g_.dx(c) &&
+          std::fabs(g_.y(c) - yw) <= 0.01 * g_.dy(c)) {
+        o.set1(1, c, 1.0);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The block, fan and holding-cell rules, in that order.
+  bool inside(double xw, double yw, Diag& d, TelStencil& o) const {
+    const GridGeometry& g = g_;
+    for (int c : candidates(block_index_, xw, yw)) {
+      if (!block_ok(c)) continue;
+      const int e = g.cell2cell(2, c), n = g.cell2cell(1, c), ne = g.cell2cell(1, e);
+      if (!(g.x(c) <= xw && xw <= g.x(e) && g.y(c) <= yw && yw <= g.y(n))) continue;
+      const double sx = std::clamp((xw - g.x(c)) / (g.x(e) - g.x(c)), 0.0, 1.0);
+      const double ty = std::clamp((yw - g.y(c)) / (g.y(n) - g.y(c)), 0.0, 1.0);
+      o.count = 4;
+      o.idx = {c, e, ne, n};
+      o.wt = {(1 - sx) * (1 - ty), sx * (1 - ty), sx * ty, (1 - sx) * ty};
+      return true;
+    }
+
+    // Whether cell c's rectangle holds the point, with a hair's margin.
+    auto holds = [&](int c) {
+      return 2.0 * std::fabs(g.x(c) - xw) <= g.dx(c) + 1e-5 &&
+             2.0 * std::fabs(g.y(c) - yw) <= g.dy(c) + 1e-5;
+    };
+    for (int c : candidates(fan_index_, xw, yw)) {
+      if (!holds(c)) continue;
+      for (int f = 1; f <= g.ncface(c); ++f) {
+        const int a = g.cell2cell(f, c), b = fan_next(g, c, f);
+        if (!active(a) || !active(b)) continue;
+        const std::array<double, 3> xt{g.x(c), g.x(a), g.x(b)}, yt{g.y(c), g.y(a), g.y(b)};
+        if (!interp_tri_weights(xw, yw, xt, yt)) continue;
+        std::array<double, 3> wt{};
+        interp_tri_coef(d, xw, yw, xt, yt, wt);
+        o.count = 3;
+        o.idx = {c, a, b, 0};
+        o.wt = {wt[0], wt[1], wt[2], 0.0};
+        return true;
+      }
+    }
+
+    // Between an edge cell's centre and its outer side no block or triangle of centres holds
+    // the point, yet it lies in the flow grid: it takes the value of the cell that holds it, as
+    // a flow cell in the outer half of an edge wave cell takes that wave cell's. Left to the
+    // rule for points outside, it would keep the wave model's own depth and level (or fade
+    // towards them), so that a strip along every wall missed the set-up and the tide.
+    for (int c : candidates(fan_index_, xw, yw)) {
+      if (holds(c)) {
+        o.set1(1, c, 1.0);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The nearest active cell and the nearest dummy cell, with their distances (0 and 1e20 when
+  // there is none).
+  std::pair<int, double> nearest_active(double px, double py) const {
+    return nearest(all_, *near_active_, px, py);
+  }
+  std::pair<int, double> nearest_dummy(double px, double py) const {
+    return nearest(dummies_, *near_dummy_, px, py);
+  }
+
+ private:
   // Beside a coarser cell the four centres need not form a rectangle, and bilinear weights
   // over them would misplace the value: such a corner is left to the fan triangles.
-  auto block_ok = [&](int c) {
-    if (mark(c) != -1) return false;
+  bool block_ok(int c) const {
+    const GridGeometry& g = g_;
+    if (mark_(c) != -1) return false;
     const int e = g.cell2cell(2, c), n = g.cell2cell(1, c), ne = g.cell2cell(1, e);
     if (!active(n) || !active(e) || !active(ne)) return false;
     const double tol = 1e-6 * (g.dx(c) + g.dy(c));
     return std::fabs(g.x(n) - g.x(c)) <= tol && std::fabs(g.y(e) - g.y(c)) <= tol &&
            std::fabs(g.x(ne) - g.x(e)) <= tol && std::fabs(g.y(ne) - g.y(n)) <= tol;
-  };
-
-  std::vector<BoxIndex::Box> match_boxes, block_boxes, fan_boxes;
-  for (int c = 1; c <= nc; ++c) {
-    match_boxes.push_back({c, g.x(c) - 0.01 * g.dx(c), g.y(c) - 0.01 * g.dy(c),
-                           g.x(c) + 0.01 * g.dx(c), g.y(c) + 0.01 * g.dy(c)});
-    const double hx = 0.5 * (g.dx(c) + 1e-5), hy = 0.5 * (g.dy(c) + 1e-5);
-    fan_boxes.push_back({c, g.x(c) - hx, g.y(c) - hy, g.x(c) + hx, g.y(c) + hy});
-    if (block_ok(c))
-      block_boxes.push_back({c, g.x(c), g.y(c), g.x(g.cell2cell(2, c)), g.y(g.cell2cell(1, c))});
   }
-  const BoxIndex match_index(brute ? std::vector<BoxIndex::Box>{} : match_boxes);
-  const BoxIndex block_index(brute ? std::vector<BoxIndex::Box>{} : block_boxes);
-  const BoxIndex fan_index(brute ? std::vector<BoxIndex::Box>{} : fan_boxes);
-  const std::vector<int> all = range_ids(1, nc), dummies = range_ids(nc + 1, g.ncellsD);
-  const std::span<const double> xs(g.x.data(), static_cast<size_t>(g.ncellsD));
-  const std::span<const double> ys(g.y.data(), static_cast<size_t>(g.ncellsD));
-  const NearestIndex near_active(all, xs, ys), near_dummy(dummies, xs, ys);
-  auto candidates = [&](const BoxIndex& ix, double px, double py) -> std::span<const int> {
-    return brute ? std::span<const int>(all) : ix.at(px, py);
-  };
-  auto nearest = [&](const std::vector<int>& ids, const NearestIndex& ix, double px, double py) {
-    if (!brute) return ix.nearest(px, py);
+  std::span<const int> candidates(const BoxIndex& ix, double px, double py) const {
+    return brute_ ? std::span<const int>(all_) : ix.at(px, py);
+  }
+  std::pair<int, double> nearest(const std::vector<int>& ids, const NearestIndex& ix, double px,
+                                 double py) const {
+    if (!brute_) return ix.nearest(px, py);
     std::pair<int, double> best{0, 1e20};
     for (int c : ids) {
-      const double dist = stencil_dist(g.x(c), g.y(c), px, py);
+      const double dist = stencil_dist(g_.x(c), g_.y(c), px, py);
       if (dist < best.second) best = {c, dist};
     }
     return best;
-  };
+  }
 
+  const GridGeometry& g_;
+  bool brute_;
+  Array1<int> mark_;
+  BoxIndex match_index_{std::vector<BoxIndex::Box>{}};
+  BoxIndex block_index_{std::vector<BoxIndex::Box>{}};
+  BoxIndex fan_index_{std::vector<BoxIndex::Box>{}};
+  std::vector<int> all_, dummies_;
+  std::optional<NearestIndex> near_active_, near_dummy_;
+};
+
+// A point in global coordinates in the flow grid's frame.
+std::pair<double, double> to_grid_frame(double X, double Y, double ox, double oy, double th) {
+  return {(X - ox) * std::cos(th) + (Y - oy) * std::sin(th),
+          -(X - ox) * std::sin(th) + (Y - oy) * std::cos(th)};
+}
+
+}  // namespace
+
+void interp_coef_tel2cart(const GridGeometry& g, double grid_origin_x, double grid_origin_y,
+                          double grid_angle, const WaveGridFrame& w, double ext_dist,
+                          const Array1<int>& bnd_cell, FlowWaveStencil& s, Diag& d,
+                          StencilSearch search) {
+  const int ni = w.ni, nj = w.nj;
+  s.resize(4, ni, nj);
+  const TelSearch ts(g, search == StencilSearch::brute);
   const double th = grid_angle * deg2rad;
   const long long total = static_cast<long long>(ni) * nj;
   for (int i = 1; i <= ni; ++i) {
@@ -131,94 +246,62 @@ void interp_coef_tel2cart(const GridGeometry& g, double grid_origin_x, double gr
       const long long k = static_cast<long long>(i - 1) * nj + j;
       if (k % 50000 == 0) diag_screen(d, "  Percent complete: " + fort_f(100.0 * k / total, 6, 2));
       const auto [X, Y] = wave_point(w, i, j);
-      const double xw = (X - grid_origin_x) * std::cos(th) + (Y - grid_origin_y) * std::sin(th);
-      const double yw = -(X - grid_origin_x) * std::sin(th) + (Y - grid_origin_y) * std::cos(th);
+      const auto [xw, yw] = to_grid_frame(X, Y, grid_origin_x, grid_origin_y, th);
+      TelStencil o;
+      if (!ts.match(xw, yw, o) && !ts.inside(xw, yw, d, o)) {
+        const auto [n, dist] = ts.nearest_active(xw, yw);
+        if (n == 0) continue;  // no active cell at all
+        if (!bnd_cell.empty() && bnd_cell(n) == 1) {
+          o.set1(0, n, interp_cutoff_weight(dist, ext_dist));
+        } else {
+          const auto [m, dm] = ts.nearest_dummy(xw, yw);
+          o.set1(-1, m, m == 0 ? 0.0 : interp_cutoff_weight(dm, ext_dist));
+        }
+      }
       const int p = s.point(i, j);
-      auto set1 = [&](int code, int c, double wt) {
-        s.count(p) = code;
-        s.idx(1, p) = c;
-        s.wt(1, p) = wt;
-      };
-
-      bool done = false;
-      for (int c : candidates(match_index, xw, yw)) {
-        if (std::fabs(g.x(c) - xw) <= 0.01 * g.dx(c) && std::fabs(g.y(c) - yw) <= 0.01 * g.dy(c)) {
-          set1(1, c, 1.0);
-          done = true;
-          break;
-        }
-      }
-      if (done) continue;
-
-      for (int c : candidates(block_index, xw, yw)) {
-        if (!block_ok(c)) continue;
-        const int e = g.cell2cell(2, c), n = g.cell2cell(1, c), ne = g.cell2cell(1, e);
-        if (!(g.x(c) <= xw && xw <= g.x(e) && g.y(c) <= yw && yw <= g.y(n))) continue;
-        const double sx = std::clamp((xw - g.x(c)) / (g.x(e) - g.x(c)), 0.0, 1.0);
-        const double ty = std::clamp((yw - g.y(c)) / (g.y(n) - g.y(c)), 0.0, 1.0);
-        s.count(p) = 4;
-        const int src[4] = {c, e, ne, n};
-        const double wts[4] = {(1 - sx) * (1 - ty), sx * (1 - ty), sx * ty, (1 - sx) * ty};
-        for (int m = 1; m <= 4; ++m) {
-          s.idx(m, p) = src[m - 1];
-          s.wt(m, p) = wts[m - 1];
-        }
-        done = true;
-        break;
-      }
-      if (done) continue;
-
-      // Whether cell c's rectangle holds the point, with a hair's margin.
-      auto holds = [&](int c) {
-        return 2.0 * std::fabs(g.x(c) - xw) <= g.dx(c) + 1e-5 &&
-               2.0 * std::fabs(g.y(c) - yw) <= g.dy(c) + 1e-5;
-      };
-      for (int c : candidates(fan_index, xw, yw)) {
-        if (!holds(c)) continue;
-        for (int f = 1; f <= g.ncface(c) && !done; ++f) {
-          const int a = g.cell2cell(f, c), b = fan_next(g, c, f);
-          if (!active(a) || !active(b)) continue;
-          const std::array<double, 3> xt{g.x(c), g.x(a), g.x(b)}, yt{g.y(c), g.y(a), g.y(b)};
-          if (!interp_tri_weights(xw, yw, xt, yt)) continue;
-          std::array<double, 3> wt{};
-          interp_tri_coef(d, xw, yw, xt, yt, wt);
-          s.count(p) = 3;
-          const int src[3] = {c, a, b};
-          for (int m = 1; m <= 3; ++m) {
-            s.idx(m, p) = src[m - 1];
-            s.wt(m, p) = wt[static_cast<size_t>(m - 1)];
-          }
-          done = true;
-        }
-        if (done) break;
-      }
-      if (done) continue;
-
-      // Between an edge cell's centre and its outer side no block or triangle of centres holds
-      // the point, yet it lies in the flow grid: it takes the value of the cell that holds it, as
-      // a flow cell in the outer half of an edge wave cell takes that wave cell's. Left to the
-      // rule for points outside, it would keep the wave model's own depth and level (or fade
-      // towards them), so that a strip along every wall missed the set-up and the tide.
-      for (int c : candidates(fan_index, xw, yw)) {
-        if (holds(c)) {
-          set1(1, c, 1.0);
-          done = true;
-          break;
-        }
-      }
-      if (done) continue;
-
-      const auto [n, dist] = nearest(all, near_active, xw, yw);
-      if (n == 0) continue;  // no active cell at all
-      if (!bnd_cell.empty() && bnd_cell(n) == 1) {
-        set1(0, n, interp_cutoff_weight(dist, ext_dist));
-      } else {
-        const auto [m, dm] = nearest(dummies, near_dummy, xw, yw);
-        set1(-1, m, m == 0 ? 0.0 : interp_cutoff_weight(dm, ext_dist));
+      s.count(p) = o.count;
+      for (int m = 1; m <= 4; ++m) {
+        s.idx(m, p) = o.idx[static_cast<size_t>(m - 1)];
+        s.wt(m, p) = o.wt[static_cast<size_t>(m - 1)];
       }
     }
   }
   diag_screen(d, "  Percent complete: " + fort_f(100.0, 6, 2));
+}
+
+void interp_coef_tel2pts(const GridGeometry& g, double grid_origin_x, double grid_origin_y,
+                         double grid_angle, const Array1<double>& xpt, const Array1<double>& ypt,
+                         double x0, double y0, double angle, double ext_dist, PointStencil& s,
+                         Diag& d) {
+  const int npts = xpt.size();
+  s.count.resize(npts, 0);
+  s.idx.resize(4, npts, 0);
+  s.wt.resize(4, npts, 0.0);
+  const TelSearch ts(g, false);
+  const double th = grid_angle * deg2rad, a = angle * deg2rad;
+  for (int p = 1; p <= npts; ++p) {
+    const double X = x0 + xpt(p) * std::cos(a) - ypt(p) * std::sin(a);
+    const double Y = y0 + xpt(p) * std::sin(a) + ypt(p) * std::cos(a);
+    const auto [xw, yw] = to_grid_frame(X, Y, grid_origin_x, grid_origin_y, th);
+    TelStencil o;
+    bool matched = false;
+    for (int c = 1; c <= g.ncells && !matched; ++c) {
+      if (stencil_dist(g.x(c), g.y(c), xw, yw) < 0.001) {
+        o.set1(1, c, 1.0);
+        matched = true;
+      }
+    }
+    if (!matched && !ts.inside(xw, yw, d, o)) {
+      const auto [n, dist] = ts.nearest_active(xw, yw);
+      if (n == 0) continue;
+      o.set1(0, n, interp_cutoff_weight(dist, ext_dist));
+    }
+    s.count(p) = o.count;
+    for (int m = 1; m <= 4; ++m) {
+      s.idx(m, p) = o.idx[static_cast<size_t>(m - 1)];
+      s.wt(m, p) = o.wt[static_cast<size_t>(m - 1)];
+    }
+  }
 }
 
 void interp_coef_poly2cart(const GridGeometry& g, const WaveGridFrame& w, double ext_dist,

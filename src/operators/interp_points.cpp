@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "core/fortran_format.h"
 #include "numerics/polygon.h"
 #include "operators/interp.h"
+#include "operators/interp_kernels.h"
 
 namespace kav {
 
@@ -63,6 +65,119 @@ void interp_tri_coef(Diag& d, double xi, double yi, const std::array<double, 3>&
         d, {"ERROR: Problem calculating interpolation coefficients", "w = " + list3(w),
             "sum = w(1:3) = " + list_real(s), "xt(1:3) = " + list3(xt), "yt(1:3) = " + list3(yt),
             "xi = " + list_real(xi), "yi = " + list_real(yi), "d = " + list_real(det)});
+}
+
+double interp_1d_linear(const std::array<double, 2>& x, const std::array<double, 2>& y, double xi) {
+  if (x[1] == x[0]) return y[0];
+  const double t = std::clamp((xi - x[0]) / (x[1] - x[0]), 0.0, 1.0);
+  return (1.0 - t) * y[0] + t * y[1];
+}
+
+double interp_1d_quadratic(const std::array<double, 3>& x, const std::array<double, 3>& y,
+                           double xi) {
+  if (xi <= x[0]) return y[0];
+  if (xi >= x[2]) return y[2];
+  const double f12 = (y[1] - y[0]) / (x[1] - x[0]);
+  const double f123 = ((y[2] - y[1]) / (x[2] - x[1]) - f12) / (x[2] - x[0]);
+  return y[0] + (xi - x[0]) * (f12 + f123 * (xi - x[1]));
+}
+
+void interp_weights_idw(double xt, double yt, std::span<const double> xs,
+                        std::span<const double> ys, double p, std::span<double> w) {
+  const size_t n = xs.size();
+  double sum = 0.0;
+  for (size_t k = 0; k < n; ++k) {
+    const double dist = std::hypot(xs[k] - xt, ys[k] - yt);
+    if (dist == 0.0) {
+      std::fill(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(n), 0.0);
+      w[k] = 1.0;
+      return;
+    }
+    w[k] = std::pow(dist, -p);
+    sum += w[k];
+  }
+  for (size_t k = 0; k < n; ++k) w[k] /= sum;
+}
+
+// The weights of Holmes and Connell (1989, "Solution of the 2D Navier-Stokes equations on
+// unstructured adaptive grids", AIAA paper 89-1932): with Rx, Ry the sums of the offsets and
+// Ixx, Iyy, Ixy the sums of their products, lx = (Ixy Ry - Iyy Rx) / D and
+// ly = (Ixy Rx - Ixx Ry) / D, D = Ixx Iyy - Ixy^2, which make sum w dx = sum w dy = 0.
+void interp_weights_linear(double xt, double yt, std::span<const double> xs,
+                           std::span<const double> ys, std::span<double> w) {
+  const size_t n = xs.size();
+  double rx = 0.0, ry = 0.0, ixx = 0.0, iyy = 0.0, ixy = 0.0;
+  for (size_t k = 0; k < n; ++k) {
+    const double dx = xs[k] - xt, dy = ys[k] - yt;
+    rx += dx;
+    ry += dy;
+    ixx += dx * dx;
+    iyy += dy * dy;
+    ixy += dx * dy;
+  }
+  const double det = ixx * iyy - ixy * ixy;
+  const bool spread = std::abs(det) > 1e-12 * std::max(ixx * iyy, 1e-300);
+  const double lx = spread ? (ixy * ry - iyy * rx) / det : 0.0;
+  const double ly = spread ? (ixy * rx - ixx * ry) / det : 0.0;
+  double sum = 0.0;
+  for (size_t k = 0; k < n; ++k) {
+    w[k] = 1.0 + lx * (xs[k] - xt) + ly * (ys[k] - yt);
+    sum += w[k];
+  }
+  for (size_t k = 0; k < n; ++k) w[k] /= sum;
+}
+
+void interp_node2face(const GridGeometry& g, const Array1<double>& node, Array2<double>& face) {
+  for (int i = 1; i <= g.ncells; ++i) {
+    const int nf = g.ncface(i);
+    for (int k = 1; k <= nf; ++k) {
+      const int a = g.cell2node(k, i), b = g.cell2node(k == nf ? 1 : k + 1, i);
+      face(k, i) = 0.5 * (node(a) + node(b));
+    }
+  }
+}
+
+std::array<double, 4> interp_bilinear_coef(const std::array<double, 4>& xq) {
+  return {xq[0], xq[1] - xq[0], xq[3] - xq[0], xq[0] - xq[1] + xq[2] - xq[3]};
+}
+
+bool interp_bilinear_inverse(const std::array<double, 4>& xq, const std::array<double, 4>& yq,
+                             double xp, double yp, std::array<double, 4>& w) {
+  const std::array<double, 4> a = interp_bilinear_coef(xq), b = interp_bilinear_coef(yq);
+  // Eliminating xi from the two equations leaves A eta^2 + B eta + C = 0.
+  const double px = xp - a[0], py = yp - b[0];
+  const double qa = a[2] * b[3] - a[3] * b[2];
+  const double qb = a[3] * py - b[3] * px + a[2] * b[1] - a[1] * b[2];
+  const double qc = a[1] * py - b[1] * px;
+  const double scale = std::max({std::abs(a[1]), std::abs(a[2]), std::abs(b[1]), std::abs(b[2])});
+  constexpr double tol = 1e-9;
+  auto inside = [](double t) { return t >= -tol && t <= 1.0 + tol; };
+  std::vector<double> roots;
+  if (std::abs(qa) <= 1e-12 * scale * scale) {
+    if (qb != 0.0) roots.push_back(-qc / qb);
+  } else {
+    const double disc = qb * qb - 4.0 * qa * qc;
+    if (disc >= 0.0) {
+      // The root of the larger magnitude first, the other from the product of the roots, so
+      // that neither loses its digits to cancellation.
+      const double q = -0.5 * (qb + std::copysign(std::sqrt(disc), qb));
+      if (q != 0.0) roots.push_back(qc / q);
+      roots.push_back(q / qa);
+    }
+  }
+  w = {0.0, 0.0, 0.0, 0.0};
+  for (double eta : roots) {
+    if (!inside(eta)) continue;
+    const double dxd = a[1] + a[3] * eta, dyd = b[1] + b[3] * eta;
+    if (dxd == 0.0 && dyd == 0.0) continue;
+    const double xi =
+        std::abs(dxd) >= std::abs(dyd) ? (px - a[2] * eta) / dxd : (py - b[2] * eta) / dyd;
+    if (!inside(xi)) continue;
+    const double s = std::clamp(xi, 0.0, 1.0), t = std::clamp(eta, 0.0, 1.0);
+    w = {(1 - s) * (1 - t), s * (1 - t), s * t, (1 - s) * t};
+    return true;
+  }
+  return false;
 }
 
 PointStencil interp_coef_tri2pts(Diag& d, const Array1<double>& xnode, const Array1<double>& ynode,
@@ -239,6 +354,23 @@ PointStencil interp_coef_grid2pts(Diag& d, const CellGrid& g, const Array1<doubl
     }
   }
   return s;
+}
+
+PointStencil interp_coef_tri2cells(Diag& d, const Array1<double>& xnode,
+                                   const Array1<double>& ynode, const Array2<int>& elem,
+                                   const Array1<int>& cells, const Array1<double>& xcell,
+                                   const Array1<double>& ycell, double x0, double y0, double angle,
+                                   double r) {
+  const double th = angle * std::numbers::pi / 180.0;
+  const double cs = std::cos(th), sn = std::sin(th);
+  const int n = cells.size();
+  Array1<double> xp(n), yp(n);
+  for (int m = 1; m <= n; ++m) {
+    const int c = cells(m);
+    xp(m) = x0 + xcell(c) * cs - ycell(c) * sn;
+    yp(m) = y0 + xcell(c) * sn + ycell(c) * cs;
+  }
+  return interp_coef_tri2pts(d, xnode, ynode, elem, xp, yp, r);
 }
 
 }  // namespace kav

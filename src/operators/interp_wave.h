@@ -21,6 +21,7 @@
 #include "core/array.h"
 #include "core/diag.h"
 #include "grid/grid.h"
+#include "operators/interp.h"
 
 namespace kav {
 
@@ -56,6 +57,10 @@ struct WaveFlowStencil {
 void interp_poly_coef(Diag& d, double xi, double yi, std::span<const double> xp,
                       std::span<const double> yp, std::span<double> w);
 
+// The same weights for the four vertices of a quadrilateral (its own dump title).
+void interp_quad_coef(Diag& d, double xi, double yi, const std::array<double, 4>& xq,
+                      const std::array<double, 4>& yq, std::array<double, 4>& w);
+
 // How the builders search: every candidate in turn, or through buckets that give exactly the
 // same stencils (the brute force stays as the reference the index is checked against).
 enum class StencilSearch { indexed, brute };
@@ -68,6 +73,15 @@ void interp_coef_tel2cart(const GridGeometry& g, double grid_origin_x, double gr
                           double grid_angle, const WaveGridFrame& w, double ext_dist,
                           const Array1<int>& bnd_cell, FlowWaveStencil& s, Diag& d,
                           StencilSearch search = StencilSearch::indexed);
+
+// The same rules for a list of points (xpt, ypt) in a frame placed at (x0, y0) and turned by
+// `angle` degrees: a matching cell is one whose centre lies within 0.001 m of the point, and a
+// point outside the grid takes its nearest active cell under the cut-off weight (count 0). No
+// progress lines. Entries sized 4 per point.
+void interp_coef_tel2pts(const GridGeometry& g, double grid_origin_x, double grid_origin_y,
+                         double grid_angle, const Array1<double>& xpt, const Array1<double>& ypt,
+                         double x0, double y0, double angle, double ext_dist, PointStencil& s,
+                         Diag& d);
 
 // Flow to wave for an unstructured mesh (cell centres in global coordinates); the progress table
 // goes to the screen and the stage of every wave point to "Poly2cart.xyz" in `folder` (the

@@ -133,8 +133,20 @@ void WaveFlowStencil::resize(int ncellsD) {
   wav_wt.resize(4, ncellsD, 0.0);
 }
 
-void interp_poly_coef(Diag& d, double xi, double yi, std::span<const double> xp,
-                      std::span<const double> yp, std::span<double> w) {
+namespace {
+
+// The labels of a weight kernel's dump: its title and the names of its arrays.
+struct IdwDump {
+  const char* title;
+  const char* w;
+  const char* x;
+  const char* y;
+};
+
+// Inverse-distance weights in coordinates normalised by the vertices' extent (see
+// interp_poly_coef); weights that do not sum to 1 are dumped under the kernel's labels.
+void idw_normalised(Diag& d, const IdwDump& labels, double xi, double yi,
+                    std::span<const double> xp, std::span<const double> yp, std::span<double> w) {
   std::fill(w.begin(), w.end(), 0.0);
   const size_t np = xp.size();
   double xmin = std::numeric_limits<double>::infinity(), xmax = -xmin;
@@ -168,10 +180,28 @@ void interp_poly_coef(Diag& d, double xi, double yi, std::span<const double> xp,
     }
   }
   if (!(std::fabs(wsum - 1.0) <= 1e-4))
-    console_error(d, {"ERROR: Problem calculating polygon interpolation coefficients",
-                      "w(1:np) = " + list_of(w.first(np)), "wsum = " + list_real(wsum),
-                      "xp(1:np) = " + list_of(xp), "yp(1:np) = " + list_of(yp),
-                      "xi = " + list_real(xi), "yi = " + list_real(yi)});
+    console_error(
+        d, {labels.title, std::string(labels.w) + list_of(w.first(np)), "wsum = " + list_real(wsum),
+            std::string(labels.x) + list_of(xp), std::string(labels.y) + list_of(yp),
+            "xi = " + list_real(xi), "yi = " + list_real(yi)});
+}
+
+}  // namespace
+
+void interp_poly_coef(Diag& d, double xi, double yi, std::span<const double> xp,
+                      std::span<const double> yp, std::span<double> w) {
+  idw_normalised(d,
+                 {"ERROR: Problem calculating polygon interpolation coefficients",
+                  "w(1:np) = ", "xp(1:np) = ", "yp(1:np) = "},
+                 xi, yi, xp, yp, w);
+}
+
+void interp_quad_coef(Diag& d, double xi, double yi, const std::array<double, 4>& xq,
+                      const std::array<double, 4>& yq, std::array<double, 4>& w) {
+  idw_normalised(d,
+                 {"ERROR: Problem calculating quadrilateral interpolation coefficients",
+                  "w(1:4) = ", "xq(1:4) = ", "yq(1:4) = "},
+                 xi, yi, xq, yq, w);
 }
 
 void interp_coef_cart2tel(const WaveGridFrame& w, const GridGeometry& g, double grid_origin_x,

@@ -1,10 +1,13 @@
 // Stencils from a curvilinear wind grid to the cell centres, and their application with the
 // undefined and out-of-range corners left out.
+#include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <string>
 
 #include "numerics/loop_threads.h"
 #include "operators/interp.h"
+#include "operators/interp_kernels.h"
 
 namespace kav {
 
@@ -147,6 +150,57 @@ void interp_vec_curv2tel(const WindStencil& st, const WindValueRule& r, const Ar
     outx(c) = ws > 1e-6 ? sx / ws : r.vdefault;
     outy(c) = ws > 1e-6 ? sy / ws : r.vdefault;
   }
+}
+
+void interp_curv2pts(const WindStencil& st, const WindValueRule& r, const Array2<double>& vx,
+                     const Array2<double>& vy, const Array2<double>& v, Array1<double>& outx,
+                     Array1<double>& outy, Array1<double>& out) {
+  interp_vec_curv2tel(st, r, vx, outx, vy, outy);
+  interp_scal_curv2tel(st, r, v, out);
+}
+
+WindStencil interp_coef_wind2tel_window(Diag& d, const Array2<double>& xw, const Array2<double>& yw,
+                                        int ncell, const Array1<double>& xcell,
+                                        const Array1<double>& ycell, double x0, double y0,
+                                        double angle) {
+  const int ni = xw.dim1(), nj = xw.dim2();
+  WindStencil st;
+  st.ij.resize(2, ncell, 0);
+  st.wij.resize(4, ncell, 0.0);
+  if (ni < 2 || nj < 2) return st;
+  Array2<double> area(ni - 1, nj - 1);
+  for (int i = 1; i < ni; ++i)
+    for (int j = 1; j < nj; ++j) area(i, j) = wind_quad_area(xw, yw, i, j);
+  const double th = angle * 3.14159265358979323846 / 180.0;
+  int i0 = 1, j0 = 1;  // the last quadrilateral found
+  for (int c = 1; c <= ncell; ++c) {
+    const double px = x0 + xcell(c) * std::cos(th) - ycell(c) * std::sin(th);
+    const double py = y0 + xcell(c) * std::sin(th) + ycell(c) * std::cos(th);
+    bool found = false;
+    std::array<double, 4> w{};
+    for (int half = 2;; half *= 2) {
+      const int ilo = std::max(1, i0 - half), ihi = std::min(ni - 1, i0 + half);
+      const int jlo = std::max(1, j0 - half), jhi = std::min(nj - 1, j0 + half);
+      for (int i = ilo; i <= ihi && !found; ++i) {
+        for (int j = jlo; j <= jhi && !found; ++j) {
+          if (!wind_quad_weights(xw, yw, i, j, area(i, j), px, py, w)) continue;
+          found = true;
+          st.ij(1, c) = i0 = i;
+          st.ij(2, c) = j0 = j;
+          for (int k = 1; k <= 4; ++k) st.wij(k, c) = w[static_cast<size_t>(k - 1)];
+        }
+      }
+      const bool whole = ilo == 1 && jlo == 1 && ihi == ni - 1 && jhi == nj - 1;
+      if (found || whole) break;
+      diag_screen(d, "  Expanding search: " + std::to_string(ilo) + " " + std::to_string(ihi) +
+                         " " + std::to_string(jlo) + " " + std::to_string(jhi));
+    }
+    if (!found) {
+      diag_print(d, {"  No wind grid cell found for KAV cell i,x,y = " + std::to_string(c) + " " +
+                     free_real(px) + " " + free_real(py)});
+    }
+  }
+  return st;
 }
 
 }  // namespace kav

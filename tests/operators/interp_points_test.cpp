@@ -6,6 +6,8 @@
 
 #include "core/fatal_error.h"
 #include "operators/interp.h"
+#include "operators/interp_kernels.h"
+#include "operators/interp_wave.h"
 #include "support/captured_diag.h"
 
 namespace kav {
@@ -96,6 +98,116 @@ TEST(InterpCoefTri2Pts, PointsInsideTakeTheirTriangleOthersTheNearestNode) {
     EXPECT_DOUBLE_EQ(s.wt(2, 3), 0.0);
     EXPECT_NEAR(s.wt(1, 3), interp_cutoff_weight(std::sqrt(18.0), r), 1e-12);
   }
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// The one-point kernels that no builder calls: weights that sum to 1, exactness on the fields
+// each is made for, and the bilinear map and its inverse as a round trip.
+TEST(InterpKernels, WeightsExactnessAndRoundTrips) {
+  // One dimension: linear held at the ends; the parabola through three points is exact inside.
+  const std::array<double, 2> x2{2.0, 6.0}, y2{1.0, -3.0};
+  EXPECT_DOUBLE_EQ(interp_1d_linear(x2, y2, 3.0), 0.0);
+  EXPECT_DOUBLE_EQ(interp_1d_linear(x2, y2, -5.0), 1.0);
+  EXPECT_DOUBLE_EQ(interp_1d_linear(x2, y2, 9.0), -3.0);
+  auto parabola = [](double x) { return 2.0 - 0.5 * x + 0.25 * x * x; };
+  const std::array<double, 3> x3{-1.0, 0.5, 3.0};
+  const std::array<double, 3> y3{parabola(-1.0), parabola(0.5), parabola(3.0)};
+  for (double xi : {-0.7, 0.0, 0.5, 1.9, 2.99}) {
+    EXPECT_NEAR(interp_1d_quadratic(x3, y3, xi), parabola(xi), 1e-13) << xi;
+  }
+  EXPECT_EQ(interp_1d_quadratic(x3, y3, -4.0), y3[0]);
+  EXPECT_EQ(interp_1d_quadratic(x3, y3, 4.0), y3[2]);
+
+  // Scattered sources around a target (projected coordinates, large offsets).
+  const std::array<double, 5> xs{500010.0, 500003.0, 499990.0, 499996.0, 500012.0};
+  const std::array<double, 5> ys{4100002.0, 4100011.0, 4100004.0, 4099991.0, 4099990.0};
+  const double xt = 500001.0, yt = 4100000.5;
+  auto linear = [](double x, double y) { return 3.0 + 0.02 * (x - 5e5) - 0.05 * (y - 4.1e6); };
+  std::array<double, 5> w{};
+  for (int kernel = 0; kernel < 3; ++kernel) {
+    SCOPED_TRACE(kernel);
+    if (kernel == 0) interp_weights_idw(xt, yt, xs, ys, 2.0, w);
+    if (kernel == 1) interp_weights_linear(xt, yt, xs, ys, w);
+    if (kernel == 2) {
+      testing::CapturedDiag q;
+      std::array<double, 4> wq{};
+      interp_quad_coef(q.d, xt, yt, {xs[0], xs[1], xs[2], xs[3]}, {ys[0], ys[1], ys[2], ys[3]}, wq);
+      w = {wq[0], wq[1], wq[2], wq[3], 0.0};
+    }
+    double sum = 0.0, value = 0.0;
+    for (size_t k = 0; k < 5; ++k) {
+      sum += w[k];
+      value += w[k] * linear(xs[k], ys[k]);
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-12);
+    if (kernel == 1) EXPECT_NEAR(value, linear(xt, yt), 1e-9);
+  }
+  // Inverse distance by hand: distances 1 and 3, power 1: 3/4 and 1/4; a source on the target
+  // takes everything.
+  std::array<double, 2> w2{};
+  interp_weights_idw(0.0, 0.0, std::array<double, 2>{1.0, 0.0}, std::array<double, 2>{0.0, 3.0},
+                     1.0, w2);
+  EXPECT_DOUBLE_EQ(w2[0], 0.75);
+  EXPECT_DOUBLE_EQ(w2[1], 0.25);
+  interp_weights_idw(1.0, 0.0, std::array<double, 2>{1.0, 0.0}, std::array<double, 2>{0.0, 3.0},
+                     1.0, w2);
+  EXPECT_EQ(w2[0], 1.0);
+  EXPECT_EQ(w2[1], 0.0);
+
+  // A skewed quadrilateral: the forward map of (xi, eta), inverted, gives them back, and the
+  // corner weights reproduce the point.
+  const std::array<double, 4> xq{0.0, 10.0, 12.0, 1.0}, yq{0.0, 1.0, 9.0, 7.0};
+  const std::array<double, 4> a = interp_bilinear_coef(xq), b = interp_bilinear_coef(yq);
+  EXPECT_EQ(a, (std::array<double, 4>{0.0, 10.0, 1.0, 1.0}));
+  for (auto [s, t] :
+       {std::pair{0.3, 0.6}, std::pair{0.0, 0.0}, std::pair{1.0, 0.5}, std::pair{0.9, 0.05}}) {
+    const double xp = a[0] + a[1] * s + a[2] * t + a[3] * s * t;
+    const double yp = b[0] + b[1] * s + b[2] * t + b[3] * s * t;
+    std::array<double, 4> wb{};
+    ASSERT_TRUE(interp_bilinear_inverse(xq, yq, xp, yp, wb)) << s << " " << t;
+    EXPECT_NEAR(wb[1] + wb[2], s, 1e-12);
+    EXPECT_NEAR(wb[2] + wb[3], t, 1e-12);
+    double px = 0.0, py = 0.0;
+    for (size_t k = 0; k < 4; ++k) {
+      px += wb[k] * xq[k];
+      py += wb[k] * yq[k];
+    }
+    EXPECT_NEAR(px, xp, 1e-11);
+    EXPECT_NEAR(py, yp, 1e-11);
+  }
+  std::array<double, 4> out{};
+  EXPECT_FALSE(interp_bilinear_inverse(xq, yq, 20.0, 3.0, out));
+  EXPECT_EQ(out, (std::array<double, 4>{}));
+}
+
+// Face values from node values: the mean of each face's two nodes, the last face closing on
+// the first node.
+TEST(InterpKernels, NodeToFace) {
+  GridGeometry g;
+  g.ncells = 1;
+  g.ncface.resize(1, 3);
+  g.cell2node.resize(4, 1, 0);
+  g.cell2node(1, 1) = 2;
+  g.cell2node(2, 1) = 3;
+  g.cell2node(3, 1) = 1;
+  const Array1<double> node = [] {
+    Array1<double> n(3);
+    n(1) = 1.0;
+    n(2) = 3.0;
+    n(3) = 7.0;
+    return n;
+  }();
+  Array2<double> face(4, 1, -1.0);
+  interp_node2face(g, node, face);
+  EXPECT_EQ(face(1, 1), 5.0);
+  EXPECT_EQ(face(2, 1), 4.0);
+  EXPECT_EQ(face(3, 1), 2.0);
+  EXPECT_EQ(face(4, 1), -1.0);
 }
 
 }  // namespace

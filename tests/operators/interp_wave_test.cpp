@@ -631,3 +631,55 @@ TEST(InterpWaveAppliers, SameFieldsOnOneAndFourThreads) {
 
 }  // namespace
 }  // namespace kav
+
+namespace kav {
+namespace {
+
+// The list form of the Cartesian and telescoping builder gives, at the wave points, the stencils
+// of the whole-grid builder wherever a block, a triangle or a holding cell serves the point (the
+// rules for a matching centre and for points outside differ by design), and reproduces a linear
+// field there.
+TEST(InterpFlowToPoints, SameStencilsAsTheGridBuilderInside) {
+  for (const Flow& f : flow_grids()) {
+    if (f.mesh) continue;
+    SCOPED_TRACE(f.name + " angle " + std::to_string(f.angle));
+    const WaveGridFrame w = frame(19, 16, 7.3, 20.0, -15.0, 17.0);
+    CapturedDiag q;
+    const FlowWaveStencil s = flow_to_wave(f, w, 25.0, q.d);
+    Array1<double> xp(w.ni * w.nj), yp(w.ni * w.nj);
+    for (int j = 1; j <= w.nj; ++j) {
+      for (int i = 1; i <= w.ni; ++i) {
+        xp(s.point(i, j)) = w.xc(i);
+        yp(s.point(i, j)) = w.yc(j);
+      }
+    }
+    PointStencil p;
+    interp_coef_tel2pts(f.g, f.ox, f.oy, f.angle, xp, yp, w.x0, w.y0, w.azimuth, 25.0, p, q.d);
+    int compared = 0;
+    for (int k = 1; k <= xp.size(); ++k) {
+      if (s.count(k) >= 2) {
+        ++compared;
+        ASSERT_EQ(p.count(k), s.count(k)) << k;
+        double value = 0.0;
+        for (int m = 1; m <= 4; ++m) {
+          ASSERT_EQ(p.idx(m, k), s.idx(m, k)) << k;
+          ASSERT_EQ(p.wt(m, k), s.wt(m, k)) << k;
+          if (p.idx(m, k) > 0) {
+            const auto [X, Y] = f.global(p.idx(m, k));
+            value += p.wt(m, k) * (1.5 + 0.3 * X - 0.7 * Y);
+          }
+        }
+        const auto [X, Y] = wave_xy(w, (k - 1) % w.ni + 1, (k - 1) / w.ni + 1);
+        EXPECT_NEAR(value, 1.5 + 0.3 * X - 0.7 * Y, 1e-9) << k;
+      } else if (s.count(k) <= 0) {
+        // Outside: the nearest active cell under the cut-off weight, never "no value".
+        EXPECT_EQ(p.count(k), 0) << k;
+        EXPECT_GE(p.idx(1, k), 1) << k;
+      }
+    }
+    EXPECT_GT(compared, 50);
+  }
+}
+
+}  // namespace
+}  // namespace kav

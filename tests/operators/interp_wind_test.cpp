@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "operators/interp.h"
+#include "operators/interp_kernels.h"
 #include "support/captured_diag.h"
 
 namespace kav {
@@ -178,6 +179,103 @@ TEST(InterpWindStencil, UnusableCornersAreLeftOutAndTheRestRenormalised) {
   interp_vec_curv2tel(st, wind, vx, ox, vy, oy);
   EXPECT_EQ(ox(1), 0.0);
   EXPECT_EQ(oy(1), 0.0);
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// The older wind builder, with the cells in a turned frame, finds the quadrilaterals the builder
+// in use finds for the same centres; a centre outside the grid gets no stencil and a line. The
+// one-call applier is the vector and the scalar applier together.
+TEST(InterpWindOlder, SameStencilsThroughTheWindowAndOneCallApplier) {
+  const int ni = 7, nj = 6;
+  Array2<double> xw(ni, nj), yw(ni, nj), vx(ni, nj), vy(ni, nj), v(ni, nj);
+  for (int i = 1; i <= ni; ++i) {
+    for (int j = 1; j <= nj; ++j) {
+      xw(i, j) = 100.0 * i + 7.0 * j;
+      yw(i, j) = 80.0 * j - 5.0 * i;
+      vx(i, j) = 0.1 * i;
+      vy(i, j) = -0.2 * j;
+      v(i, j) = 1000.0 + i * j;
+    }
+  }
+  const double x0 = 150.0, y0 = 60.0, angle = 20.0;
+  const int n = 9;
+  Array1<double> xl(n), yl(n), xg(n), yg(n);
+  const double th = angle * 3.14159265358979323846 / 180.0;
+  for (int c = 1; c <= n; ++c) {
+    xl(c) = 45.0 * c;
+    yl(c) = 30.0 + 20.0 * (c % 4);
+    xg(c) = x0 + xl(c) * std::cos(th) - yl(c) * std::sin(th);
+    yg(c) = y0 + xl(c) * std::sin(th) + yl(c) * std::cos(th);
+  }
+  xl(n) = 5000.0;  // far outside
+  xg(n) = x0 + xl(n) * std::cos(th) - yl(n) * std::sin(th);
+  yg(n) = y0 + xl(n) * std::sin(th) + yl(n) * std::cos(th);
+  testing::CapturedDiag q;
+  const WindStencil a = interp_coef_wind2tel_window(q.d, xw, yw, n, xl, yl, x0, y0, angle);
+  const WindStencil b = interp_coef_wind2tel(q.d, xw, yw, n, xg, yg);
+  for (int c = 1; c < n; ++c) {
+    ASSERT_GT(b.wij(1, c) + b.wij(2, c) + b.wij(3, c) + b.wij(4, c), 0.0) << c;
+    EXPECT_EQ(a.ij(1, c), b.ij(1, c)) << c;
+    EXPECT_EQ(a.ij(2, c), b.ij(2, c)) << c;
+    for (int k = 1; k <= 4; ++k) EXPECT_NEAR(a.wij(k, c), b.wij(k, c), 1e-12) << c;
+  }
+  EXPECT_EQ(a.ij(1, n), 0);
+  EXPECT_NE(q.screen().find("  No wind grid cell found for KAV cell i,x,y = 9"), std::string::npos);
+  EXPECT_NE(q.screen().find("  Expanding search: "), std::string::npos);
+
+  WindValueRule r;
+  Array1<double> ox(n), oy(n), o(n), px(n), py(n), ps(n);
+  interp_curv2pts(a, r, vx, vy, v, ox, oy, o);
+  interp_vec_curv2tel(a, r, vx, px, vy, py);
+  interp_scal_curv2tel(a, r, v, ps);
+  EXPECT_EQ(ox, px);
+  EXPECT_EQ(oy, py);
+  EXPECT_EQ(o, ps);
+}
+
+// The triangle builder for listed cells in a turned frame is the point builder at their places.
+TEST(InterpTriToCells, ListedCellsInATurnedFrame) {
+  Array1<double> xn(4), yn(4);
+  xn(1) = 0.0, yn(1) = 0.0;
+  xn(2) = 10.0, yn(2) = 0.0;
+  xn(3) = 10.0, yn(3) = 10.0;
+  xn(4) = 0.0, yn(4) = 10.0;
+  Array2<int> elem(3, 2);
+  const int tri[2][3] = {{1, 2, 3}, {1, 3, 4}};
+  for (int e = 1; e <= 2; ++e)
+    for (int k = 1; k <= 3; ++k) elem(k, e) = tri[e - 1][k - 1];
+  Array1<double> xc(5), yc(5);
+  for (int c = 1; c <= 5; ++c) {
+    xc(c) = 1.5 * c;
+    yc(c) = 0.5 + 0.4 * c;
+  }
+  Array1<int> cells(3);
+  cells(1) = 2, cells(2) = 5, cells(3) = 4;
+  const double x0 = 2.0, y0 = 1.0, angle = 30.0, th = angle * 3.14159265358979323846 / 180.0;
+  Array1<double> xp(3), yp(3);
+  for (int m = 1; m <= 3; ++m) {
+    xp(m) = x0 + xc(cells(m)) * std::cos(th) - yc(cells(m)) * std::sin(th);
+    yp(m) = y0 + xc(cells(m)) * std::sin(th) + yc(cells(m)) * std::cos(th);
+  }
+  testing::CapturedDiag q;
+  const PointStencil a =
+      interp_coef_tri2cells(q.d, xn, yn, elem, cells, xc, yc, x0, y0, angle, 5.0);
+  const PointStencil b = interp_coef_tri2pts(q.d, xn, yn, elem, xp, yp, 5.0);
+  EXPECT_EQ(a.count, b.count);
+  EXPECT_EQ(a.idx, b.idx);
+  EXPECT_EQ(a.wt, b.wt);
+  for (int m = 1; m <= 3; ++m) {
+    if (a.count(m) != 3) continue;
+    double value = 0.0;
+    for (int k = 1; k <= 3; ++k)
+      value += a.wt(k, m) * (2.0 + 0.5 * xn(a.idx(k, m)) - yn(a.idx(k, m)));
+    EXPECT_NEAR(value, 2.0 + 0.5 * xp(m) - yp(m), 1e-12) << m;
+  }
 }
 
 }  // namespace
