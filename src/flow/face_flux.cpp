@@ -5,6 +5,7 @@
 // parallel face loops never write an entry twice.
 #include <cmath>
 
+#include "flow/flow_variants.h"
 #include "flow/hydro.h"
 #include "numerics/loop_threads.h"
 
@@ -13,6 +14,27 @@ namespace kav {
 namespace {
 
 constexpr double kOffsetMin = 1e-6;
+
+// The velocities a flux form interpolates with their gradients: the pseudo-velocities of the
+// pressure-correction step, or the cell velocities with the pressure-gradient correction of
+// momentum interpolation (rc).
+struct Fields {
+  const Array1<double>& u;
+  const Array1<double>& v;
+  const Array1<double>& ux;
+  const Array1<double>& uy;
+  const Array1<double>& vx;
+  const Array1<double>& vy;
+  bool rc;
+};
+
+Fields pseudo_fields(const FlowState& f) {
+  return {f.uhat, f.vhat, f.duhatx, f.duhaty, f.dvhatx, f.dvhaty, false};
+}
+
+Fields cell_fields(const FlowState& f) {
+  return {f.u, f.v, f.dux, f.duy, f.dvx, f.dvy, true};
+}
 
 // The face value of q at face k of cell i with the neighbour's weight w.
 inline double face_value(const Array1<double>& q, double w, int i, int nb) {
@@ -38,15 +60,30 @@ inline double mi_flux(const GridGeometry& g, const FlowState& f, int k, int i, d
   return g.ds(k, i) * hk * (vn - hk * dapf * dp / g.dn(k, i));
 }
 
+// With the cell velocities, an interior face adds dap at the face times the depth times the
+// face-interpolated pressure gradient along the normal, so that the pressure difference acts
+// only through its departure from the interpolated gradient (Rhie and Chow 1983, AIAA J. 21).
+inline double mi_flux_face(const GridGeometry& g, const FlowState& f, const Fields& q,
+                           const Array2<double>& c2f, int k, int i, double vn, double dapf,
+                           double dp) {
+  const int nb = g.cell2cell(k, i);
+  if (!q.rc || nb > g.ncells) return mi_flux(g, f, k, i, vn, dapf, dp);
+  const double w = c2f(k, i);
+  const double gpn =
+      face_value(f.dpx, w, i, nb) * g.fnx(k, i) + face_value(f.dpy, w, i, nb) * g.fny(k, i);
+  const double hk = f.hk(k, i);
+  return g.ds(k, i) * hk * (vn - hk * dapf * dp / g.dn(k, i) + hk * dapf * gpn);
+}
+
 // A face of a simple (non-skewed) cell, by the axis of its normal: x uses only the x terms.
-void simple_face(FlowState& f, const GridGeometry& g, const Array2<double>& c2f, int k, int i,
-                 bool normal_x) {
+void simple_face(FlowState& f, const GridGeometry& g, const Array2<double>& c2f, const Fields& fl,
+                 int k, int i, bool normal_x) {
   const int nb = g.cell2cell(k, i);
   if (!face_wet(f, i, nb)) {
     set_flux(f, g, k, i, 0.0);
     return;
   }
-  const Array1<double>& q = normal_x ? f.uhat : f.vhat;
+  const Array1<double>& q = normal_x ? fl.u : fl.v;
   const double fn = normal_x ? g.fnx(k, i) : g.fny(k, i);
   const double dp = f.p(nb) - f.p(i);
   if (nb > g.ncells) {
@@ -55,22 +92,23 @@ void simple_face(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
   }
   const double w = c2f(k, i);
   set_flux(f, g, k, i,
-           mi_flux(g, f, k, i, face_value(q, w, i, nb) * fn, face_value(f.dap, w, i, nb), dp));
+           mi_flux_face(g, f, fl, c2f, k, i, face_value(q, w, i, nb) * fn,
+                        face_value(f.dap, w, i, nb), dp));
 }
 
 // A face of a joint cell: the side whose face centre lies off the line of the two centres is
 // carried along the face by its tangential gradients (the cell's own side first).
-void joint_face(FlowState& f, const GridGeometry& g, const Array2<double>& c2f, int k, int i,
-                bool normal_x) {
+void joint_face(FlowState& f, const GridGeometry& g, const Array2<double>& c2f, const Fields& fl,
+                int k, int i, bool normal_x) {
   const int nb = g.cell2cell(k, i);
   if (!face_wet(f, i, nb) || nb > g.ncells) {
-    simple_face(f, g, c2f, k, i, normal_x);
+    simple_face(f, g, c2f, fl, k, i, normal_x);
     return;
   }
   const int kb = g.kface_nb(k, i);
   // Along a face normal to x the tangent is y, and the reverse.
-  const Array1<double>& q = normal_x ? f.uhat : f.vhat;
-  const Array1<double>& dq = normal_x ? f.duhaty : f.dvhatx;
+  const Array1<double>& q = normal_x ? fl.u : fl.v;
+  const Array1<double>& dq = normal_x ? fl.uy : fl.vx;
   const Array1<double>& ddap = normal_x ? f.ddapy : f.ddapx;
   const Array1<double>& dpt = normal_x ? f.dpy : f.dpx;
   const double r = normal_x ? g.rpy(k, i) : g.rpx(k, i);
@@ -89,11 +127,12 @@ void joint_face(FlowState& f, const GridGeometry& g, const Array2<double>& c2f, 
     dapf = w * (f.dap(nb) + ddap(nb) * rb) + (1.0 - w) * f.dap(i);
     dp = f.p(nb) + dpt(nb) * rb - f.p(i);
   }
-  set_flux(f, g, k, i, mi_flux(g, f, k, i, qf * fn, dapf, dp));
+  set_flux(f, g, k, i, mi_flux_face(g, f, fl, c2f, k, i, qf * fn, dapf, dp));
 }
 
 // A face of a mesh cell: both sides carried to the face along both offset components.
-void mesh_face(FlowState& f, const GridGeometry& g, const Array2<double>& c2f, int k, int i) {
+void mesh_face(FlowState& f, const GridGeometry& g, const Array2<double>& c2f, const Fields& fl,
+               int k, int i) {
   const int nb = g.cell2cell(k, i);
   if (!face_wet(f, i, nb)) {
     set_flux(f, g, k, i, 0.0);
@@ -105,7 +144,7 @@ void mesh_face(FlowState& f, const GridGeometry& g, const Array2<double>& c2f, i
     // At a boundary face the cell's own depth stands in the pressure term.
     const double dp = f.p(nb) - f.p(i);
     const double F = g.ds(k, i) * f.hk(k, i) *
-                     (f.uhat(i) * fnx + f.vhat(i) * fny - f.dap(i) * f.h(i) * dp / g.dn(k, i));
+                     (fl.u(i) * fnx + fl.v(i) * fny - f.dap(i) * f.h(i) * dp / g.dn(k, i));
     set_flux(f, g, k, i, F);
     return;
   }
@@ -113,17 +152,16 @@ void mesh_face(FlowState& f, const GridGeometry& g, const Array2<double>& c2f, i
   auto carried = [&](const Array1<double>& q, const Array1<double>& qx, const Array1<double>& qy,
                      int c, int kc) { return q(c) + qx(c) * g.rpx(kc, c) + qy(c) * g.rpy(kc, c); };
   const double w = c2f(k, i);
-  const double uf = w * carried(f.uhat, f.duhatx, f.duhaty, nb, kb) +
-                    (1.0 - w) * carried(f.uhat, f.duhatx, f.duhaty, i, k);
-  const double vf = w * carried(f.vhat, f.dvhatx, f.dvhaty, nb, kb) +
-                    (1.0 - w) * carried(f.vhat, f.dvhatx, f.dvhaty, i, k);
+  const double uf =
+      w * carried(fl.u, fl.ux, fl.uy, nb, kb) + (1.0 - w) * carried(fl.u, fl.ux, fl.uy, i, k);
+  const double vf =
+      w * carried(fl.v, fl.vx, fl.vy, nb, kb) + (1.0 - w) * carried(fl.v, fl.vx, fl.vy, i, k);
   const double dp = carried(f.p, f.dpx, f.dpy, nb, kb) - carried(f.p, f.dpx, f.dpy, i, k);
-  set_flux(f, g, k, i, mi_flux(g, f, k, i, uf * fnx + vf * fny, face_value(f.dap, w, i, nb), dp));
+  set_flux(f, g, k, i,
+           mi_flux_face(g, f, fl, c2f, k, i, uf * fnx + vf * fny, face_value(f.dap, w, i, nb), dp));
 }
 
-}  // namespace
-
-void flow_imp_flux_noskew(FlowState& f, const GridGeometry& g, const Array2<double>& c2f) {
+void flux_noskew(FlowState& f, const GridGeometry& g, const Array2<double>& c2f, const Fields& fl) {
 #pragma omp parallel for schedule(guided) num_threads(loop_threads(g.ncells))
   for (int i = 1; i <= g.ncells; ++i) {
     for (int j = 1; j <= g.nface_sel(i); ++j) {
@@ -135,11 +173,11 @@ void flow_imp_flux_noskew(FlowState& f, const GridGeometry& g, const Array2<doub
         const double fnx = g.fnx(k, i);
         const double fny = g.fny(k, i);
         if (nb > g.ncells) {
-          F = mi_flux(g, f, k, i, f.uhat(i) * fnx + f.vhat(i) * fny, f.dap(i), dp);
+          F = mi_flux(g, f, k, i, fl.u(i) * fnx + fl.v(i) * fny, f.dap(i), dp);
         } else {
           const double w = c2f(k, i);
-          const double vn = face_value(f.uhat, w, i, nb) * fnx + face_value(f.vhat, w, i, nb) * fny;
-          F = mi_flux(g, f, k, i, vn, face_value(f.dap, w, i, nb), dp);
+          const double vn = face_value(fl.u, w, i, nb) * fnx + face_value(fl.v, w, i, nb) * fny;
+          F = mi_flux_face(g, f, fl, c2f, k, i, vn, face_value(f.dap, w, i, nb), dp);
         }
       }
       set_flux(f, g, k, i, F);
@@ -147,29 +185,47 @@ void flow_imp_flux_noskew(FlowState& f, const GridGeometry& g, const Array2<doub
   }
 }
 
-void flow_imp_flux_skew(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
-                        const std::function<void(FlowState&)>& gradients) {
-  if (gradients) gradients(f);
+void flux_skew(FlowState& f, const GridGeometry& g, const Array2<double>& c2f, const Fields& fl) {
   const int nsimple = g.ncells_simple;
   const int njoint = g.ncells_joint;
 #pragma omp parallel for schedule(guided) num_threads(loop_threads(nsimple))
   for (int n = 1; n <= nsimple; ++n) {
     const int i = g.idcellsimple(n);
-    for (int j = 1; j <= g.nnbrx(i); ++j) simple_face(f, g, c2f, g.inbrx(j, i), i, true);
-    for (int j = 1; j <= g.nnbry(i); ++j) simple_face(f, g, c2f, g.inbry(j, i), i, false);
+    for (int j = 1; j <= g.nnbrx(i); ++j) simple_face(f, g, c2f, fl, g.inbrx(j, i), i, true);
+    for (int j = 1; j <= g.nnbry(i); ++j) simple_face(f, g, c2f, fl, g.inbry(j, i), i, false);
   }
 #pragma omp parallel for schedule(guided) num_threads(loop_threads(njoint))
   for (int n = 1; n <= njoint; ++n) {
     const int i = g.idcelljoint(n);
-    for (int j = 1; j <= g.nnbrx(i); ++j) joint_face(f, g, c2f, g.inbrx(j, i), i, true);
-    for (int j = 1; j <= g.nnbry(i); ++j) joint_face(f, g, c2f, g.inbry(j, i), i, false);
+    for (int j = 1; j <= g.nnbrx(i); ++j) joint_face(f, g, c2f, fl, g.inbrx(j, i), i, true);
+    for (int j = 1; j <= g.nnbry(i); ++j) joint_face(f, g, c2f, fl, g.inbry(j, i), i, false);
   }
   if (g.nfaces > 0) {
 #pragma omp parallel for schedule(guided) num_threads(loop_threads(g.nfaces))
     for (int i = 1; i <= g.nfaces; ++i) {
-      for (int j = 1; j <= g.nface_sel(i); ++j) mesh_face(f, g, c2f, g.kface_sel(j, i), i);
+      for (int j = 1; j <= g.nface_sel(i); ++j) mesh_face(f, g, c2f, fl, g.kface_sel(j, i), i);
     }
   }
+}
+
+}  // namespace
+
+void flow_imp_flux_noskew(FlowState& f, const GridGeometry& g, const Array2<double>& c2f) {
+  flux_noskew(f, g, c2f, pseudo_fields(f));
+}
+
+void flow_imp_flux_skew(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
+                        const std::function<void(FlowState&)>& gradients) {
+  if (gradients) gradients(f);
+  flux_skew(f, g, c2f, pseudo_fields(f));
+}
+
+void flow_imp_flux_noskew_rc(FlowState& f, const GridGeometry& g, const Array2<double>& c2f) {
+  flux_noskew(f, g, c2f, cell_fields(f));
+}
+
+void flow_imp_flux_skew_rc(FlowState& f, const GridGeometry& g, const Array2<double>& c2f) {
+  flux_skew(f, g, c2f, cell_fields(f));
 }
 
 void flow_convflux(FlowState& f, const GridGeometry& g, const Array2<double>& c2f) {

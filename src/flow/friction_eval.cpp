@@ -6,6 +6,7 @@
 
 #include "core/fatal_error.h"
 #include "flow/friction.h"
+#include "flow/roughness.h"
 #include "numerics/loop_threads.h"
 
 namespace kav {
@@ -82,6 +83,16 @@ double fric_wavecur_factor(const WaveCurrentTable& t, double tau_c, double tau_w
   const double L = std::log10(fw / cd);
   const double X = tau_c / (tau_c + tau_w);
   return 1.0 + fit(t.b, c, L) * std::pow(X, fit(t.p, c, L)) * std::pow(1.0 - X, fit(t.q, c, L));
+}
+
+double fric_wavecur_max(const MaxStressFit& t, double tau_c, double tau_w, double fw, double cd,
+                        double phi) {
+  if (tau_c < 1e-15) return tau_w;
+  const double c = std::pow(std::abs(std::cos(phi)), t.I);
+  const double L = std::log10(fw / cd);
+  const double X = tau_c / (tau_c + tau_w);
+  return (tau_c + tau_w) *
+         (1.0 + fit(t.a, c, L) * std::pow(X, fit(t.m, c, L)) * std::pow(1.0 - X, fit(t.n, c, L)));
 }
 
 // ---- Stress models ----

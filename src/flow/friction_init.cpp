@@ -8,6 +8,7 @@
 
 #include "core/fortran_format.h"
 #include "flow/friction.h"
+#include "flow/roughness.h"
 #include "input/input.h"
 
 namespace kav {
@@ -78,6 +79,29 @@ void dummy_cells(FricState& fr, const GridGeometry& g) {
 }
 
 }  // namespace
+
+// The maximum-stress fits of Soulsby et al. (1993), read only by fric_wavecur_max.
+MaxStressFit fric_wavecur_max_fit(int model) {
+  MaxStressFit t;
+  switch (model) {
+    case wc_ht91:
+      t = {
+          {-0.07, 1.87, -0.34, -0.12}, {0.72, -0.33, 0.08, 0.34}, {0.78, -0.23, 0.12, -0.12}, 0.82};
+      break;
+    case wc_f84:
+      t = {{-0.06, 1.70, -0.29, 0.29}, {0.67, -0.29, 0.09, 0.42}, {0.75, -0.27, 0.11, -0.02}, 0.80};
+      break;
+    case wc_dsk88:
+      t = {{0.05, 1.62, -0.38, 0.25}, {1.05, -0.72, -0.08, 0.59}, {0.66, -0.25, 0.19, -0.03}, 0.82};
+      break;
+    case wc_gm79:
+      t = {{0.11, 1.95, -0.49, -0.28}, {0.65, -0.22, 0.15, 0.06}, {0.71, -0.19, 0.17, -0.15}, 0.67};
+      break;
+    default:
+      break;  // DATA13, QUAD and DATA2 have none
+  }
+  return t;
+}
 
 WaveCurrentTable fric_wavecur_tables(int model) {
   WaveCurrentTable t;

@@ -15,6 +15,7 @@ target_sources(kav PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/hydro_cards.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hydro_init.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hydro_print.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/riemann.cpp
   ${CMAKE_CURRENT_LIST_DIR}/step_stat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/water_properties.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wetdry.cpp

@@ -1,5 +1,7 @@
 // Water properties from temperature and salinity, the Coriolis parameter, a secant root finder
 // and the streamline curvature term.
+#include "flow/water_properties.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -38,6 +40,23 @@ double density_eckart(double T, double S) {
   const double p0 = 5890.0 + 38.0 * T - 0.375 * T * T + 3.0 * S;
   const double lambda = 1779.5 + 11.25 * T - 0.0745 * T * T - (3.8 + 0.01 * T) * S;
   return 1000.0 * p0 / (lambda + 0.698 * p0);
+}
+
+// The linear equation of state with the reference values and expansion coefficients of the
+// Regional Ocean Modeling System (Haidvogel et al. 2008, J. Comput. Phys. 227): 1027 kg/m3 at
+// 10 C and 35 ppt, thermal expansion 1.7e-4 per C, haline contraction 7.6e-4 per ppt.
+double density_linear(double T, double S) {
+  return 1027.0 * (1.0 - 1.7e-4 * (T - 10.0) + 7.6e-4 * (S - 35.0));
+}
+
+std::pair<double, double> porous_coef_a(double a, double b) {
+  return {0.00333 * std::pow(b, 0.06) * std::pow(a, -1.5),
+          0.194 * std::pow(a, -1.265) * std::pow(b, -1.14)};
+}
+
+std::pair<double, double> porous_coef_b(double a, double b, double c, double n) {
+  return {255.0 * a * (1.0 - n) / (std::pow(n, 3.7) * b * c * c),
+          2.0 * (1.0 - n) / (b * n * n * n * c)};
 }
 
 double visc_kinematic_temp(double T) {

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "flow/flow_variants.h"
 #include "flow/hydro.h"
 #include "numerics/loop_threads.h"
 
@@ -163,8 +164,12 @@ FlowLinks flow_links_from_strings(const GridGeometry& g, std::vector<CellFace> s
   return links;
 }
 
-void flow_wetdry(FlowState& f, const HydroSettings& s, const GridGeometry& g,
-                 const FlowLinks& links, bool after_step) {
+namespace {
+
+// Depth and flag from the water level in every cell, then the closed boundaries and the
+// structure cells held dry.
+void wetdry_flags(FlowState& f, const HydroSettings& s, const GridGeometry& g,
+                  const FlowLinks& links) {
 #pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncellsD))
   for (int i = 1; i <= g.ncellsD; ++i) {
     const double h = f.p(i) * s.gravinv - g.zb(i);
@@ -178,7 +183,12 @@ void flow_wetdry(FlowState& f, const HydroSettings& s, const GridGeometry& g,
   }
   for (const CellFace& cf : links.closed_faces) f.iwet(g.cell2cell(cf.face, cf.cell)) = 0;
   for (const int c : links.dry_cells) f.iwet(c) = 0;
+}
 
+// Narrow channels, ponding, the depth kept by cells that just ran dry, wall flags, the starting
+// values of newly wet cells and the wall distance.
+void wetdry_cells(FlowState& f, const HydroSettings& s, const GridGeometry& g,
+                  const FlowLinks& links, bool after_step) {
   if (s.narrow_channels) {
     dry_isolated_cells(f, g);
   } else if (g.nfaces == 0) {
@@ -206,6 +216,14 @@ void flow_wetdry(FlowState& f, const HydroSettings& s, const GridGeometry& g,
   }
   start_newly_wet(f, g);
   if (s.turb_model == turb_mixing_length) flow_wall_distance(f.iwet, g, f.dwall);
+}
+
+}  // namespace
+
+void flow_wetdry(FlowState& f, const HydroSettings& s, const GridGeometry& g,
+                 const FlowLinks& links, bool after_step) {
+  wetdry_flags(f, s, g, links);
+  wetdry_cells(f, s, g, links, after_step);
 
   // A face with a dry side carries neither flux nor viscosity.
   for (int i = 1; i <= g.ncells; ++i) {
@@ -216,6 +234,42 @@ void flow_wetdry(FlowState& f, const HydroSettings& s, const GridGeometry& g,
       const int kb = g.kface_nb(k, i);
       f.flux(k, i) = f.visk(k, i) = 0.0;
       f.flux(kb, nb) = f.visk(kb, nb) = 0.0;
+    }
+  }
+}
+
+void flow_wetdry0(FlowState& f, const HydroSettings& s, const GridGeometry& g,
+                  const FlowLinks& links, const Array2<double>& c2f) {
+  wetdry_flags(f, s, g, links);
+  // The dummy cell behind a boundary string's face follows its cell.
+  for (const CellFace& cf : links.string_faces)
+    f.iwet(g.cell2cell(cf.face, cf.cell)) = f.iwet(cf.cell);
+  wetdry_cells(f, s, g, links, false);
+
+  // Only the faces whose wet state changed: one that dried carries nothing; one that became wet
+  // takes the flux of the interpolated normal velocity and the interpolated eddy viscosity.
+  for (int i = 1; i <= g.ncells; ++i) {
+    for (int j = 1; j <= g.nface_sel(i); ++j) {
+      const int k = g.kface_sel(j, i);
+      const int nb = g.cell2cell(k, i);
+      const int kb = g.kface_nb(k, i);
+      const bool wet = f.iwet(i) * f.iwet(nb) != 0;
+      const bool was_wet = f.iwet1(i) * f.iwet1(nb) != 0;
+      if (wet == was_wet) continue;
+      if (!wet) {
+        f.flux(k, i) = f.visk(k, i) = 0.0;
+        f.flux(kb, nb) = f.visk(kb, nb) = 0.0;
+        continue;
+      }
+      const double w = c2f(k, i);
+      const double fnx = g.fnx(k, i), fny = g.fny(k, i);
+      const double vn =
+          (1.0 - w) * (f.u(i) * fnx + f.v(i) * fny) + w * (f.u(nb) * fnx + f.v(nb) * fny);
+      const double F = g.ds(k, i) * f.hk(k, i) * vn;
+      const double vis = (1.0 - w) * f.vis(i) + w * f.vis(nb);
+      f.flux(k, i) = F;
+      f.flux(kb, nb) = -F;
+      f.visk(k, i) = f.visk(kb, nb) = vis;
     }
   }
 }

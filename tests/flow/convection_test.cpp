@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
+
+#include "flow/riemann.h"
 
 namespace kav {
 namespace {
@@ -106,6 +109,97 @@ TEST(ConvectionWeights, SchemeCodesChooseTheirFunctions) {
   EXPECT_EQ(nvd_weighting(adv_alvsmart), nvd_alvsmart);
   EXPECT_EQ(nvd_weighting(adv_hoab), nvd_hoab);
   for (int code : {0, 1, 2, 3, 4, 5, 10, 18}) EXPECT_EQ(nvd_weighting(code), nullptr) << code;
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// The limiters and Riemann fluxes that no step selects: one table of values per family, worked
+// by hand; every TVD limiter passes through 1 at r = 1.
+TEST(UnselectedSchemes, TvdAndTwoSlopeLimiters) {
+  struct Tvd {
+    const char* name;
+    double (*fn)(double);
+    std::array<double, 4> at;  // r = 0.5, 1, 2, -1
+  };
+  const Tvd tvd_rows[] = {
+      {"superbee", tvd::lim_superbee, {1.0, 1.0, 2.0, 0.0}},
+      {"minmod", tvd::lim_minmod, {0.5, 1.0, 1.0, 0.0}},
+      {"osher", tvd::lim_osher, {0.5, 1.0, 2.0, 0.0}},
+      {"vanleer", tvd::lim_vanleer, {2.0 / 3.0, 1.0, 4.0 / 3.0, 0.0}},
+      {"charm", tvd::lim_charm, {5.0 / 9.0, 1.0, 14.0 / 9.0, 0.0}},
+      {"hcus", tvd::lim_hcus, {0.6, 1.0, 1.5, 0.0}},
+      {"hquick", tvd::lim_hquick, {4.0 / 7.0, 1.0, 1.6, 0.0}},
+      {"ospre", tvd::lim_ospre, {9.0 / 14.0, 1.0, 9.0 / 7.0, 0.0}},
+      {"koren", tvd::lim_koren, {5.0 / 6.0, 1.0, 4.0 / 3.0, 0.0}},
+      {"vanalbada", tvd::lim_vanalbada, {0.6, 1.0, 1.2, 0.0}},
+      {"smart", tvd::lim_smart, {0.625, 1.0, 1.75, 0.0}},
+  };
+  const double rs[4] = {0.5, 1.0, 2.0, -1.0};
+  for (const Tvd& t : tvd_rows) {
+    for (int k = 0; k < 4; ++k)
+      EXPECT_NEAR(t.fn(rs[k]), t.at[k], 1e-15) << t.name << " r " << rs[k];
+  }
+  struct Slope {
+    const char* name;
+    double (*fn)(double, double);
+    std::array<double, 3> at;  // (1, 3), (-1, 2), (-2, -2)
+  };
+  const Slope slope_rows[] = {
+      {"minmod", slope_minmod, {1.0, 0.0, -2.0}},
+      {"average", slope_average, {2.0, 0.5, -2.0}},
+      {"harmonic", slope_harmonic, {1.5, 0.0, -2.0}},
+      {"vanalbada", slope_vanalbada, {1.2, -0.4, -2.0}},
+      {"mc", slope_mc, {2.0, 0.0, -2.0}},
+  };
+  const std::pair<double, double> ab[3] = {{1.0, 3.0}, {-1.0, 2.0}, {-2.0, -2.0}};
+  for (const Slope& s : slope_rows) {
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(s.fn(ab[k].first, ab[k].second), s.at[k], 1e-14) << s.name << " case " << k;
+  }
+}
+
+// Equal states give the physical flux; both sides dry give nothing; a still dam break pushes
+// water from the deeper side, and swapping the sides mirrors the flux.
+TEST(UnselectedSchemes, RiemannFluxes) {
+  using Fn =
+      RiemannFlux (*)(const RiemannSide&, const RiemannSide&, double, double, double, double);
+  const std::pair<const char*, Fn> solvers[] = {
+      {"hll", riemann_hll}, {"hllc", riemann_hllc}, {"roe", riemann_roe}};
+  const double g = 9.81, hdry = 0.01;
+  for (auto [name, fn] : solvers) {
+    SCOPED_TRACE(name);
+    const RiemannSide s{2.0, 1.0, 0.5, -0.3};
+    const double nx = 0.6, ny = 0.8;
+    const double un = s.u * nx + s.v * ny;
+    const RiemannFlux f = fn(s, s, nx, ny, g, hdry);
+    EXPECT_NEAR(f.mass, s.h * un, 1e-13);
+    EXPECT_NEAR(f.mom_x, s.h * s.u * un + 0.5 * g * s.h * s.h * nx, 1e-12);
+    EXPECT_NEAR(f.mom_y, s.h * s.v * un + 0.5 * g * s.h * s.h * ny, 1e-12);
+
+    const RiemannSide dry{0.005, -1.0, 0.3, 0.1};
+    const RiemannFlux z = fn(dry, dry, 1.0, 0.0, g, hdry);
+    EXPECT_EQ(z.mass, 0.0);
+    EXPECT_EQ(z.mom_x, 0.0);
+    EXPECT_EQ(z.mom_y, 0.0);
+
+    const RiemannSide deep{2.0, 2.0, 0.0, 0.0}, shallow{1.0, 1.0, 0.0, 0.0};
+    const RiemannFlux a = fn(deep, shallow, 1.0, 0.0, g, hdry);
+    const RiemannFlux b = fn(shallow, deep, 1.0, 0.0, g, hdry);
+    EXPECT_GT(a.mass, 0.0);
+    EXPECT_NEAR(b.mass, -a.mass, 1e-12);  // the mirror image flows the other way
+    EXPECT_NEAR(b.mom_x, a.mom_x, 1e-12);
+    EXPECT_NEAR(a.mom_y, 0.0, 1e-14);
+    EXPECT_NEAR(b.mom_y, 0.0, 1e-14);
+  }
+  // HLLC carries the upstream side's tangential velocity with the volume flux.
+  const RiemannSide l{1.0, 0.0, 1.0, 1.0}, r{1.0, 0.0, 1.0, -1.0};
+  const RiemannFlux h = riemann_hllc(l, r, 1.0, 0.0, g, hdry);
+  EXPECT_NEAR(h.mom_y, h.mass * 1.0, 1e-13);
+  EXPECT_NEAR(h.mass, 1.0, 1e-13);
 }
 
 }  // namespace

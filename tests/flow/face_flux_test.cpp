@@ -5,6 +5,7 @@
 #include <random>
 
 #include "flow/flow_forcing.h"
+#include "flow/flow_variants.h"
 #include "flow/hydro.h"
 #include "flow_fixture.h"
 #include "support/grids.h"
@@ -59,6 +60,40 @@ TEST_F(FaceFlux, UniformPseudoVelocityCarriesItsNormalComponent) {
   EXPECT_EQ(f.flux(g.kface_nb(2, i), e), -f.flux(2, i));
   // The walls carry nothing.
   EXPECT_EQ(f.flux(4, grid.id(1, 2)), 0.0);
+}
+
+// With the cell velocities, a uniform velocity and a linear level whose gradient the cells hold:
+// the pressure difference and the interpolated gradient cancel, and every interior face carries
+// the normal component of the velocity alone, in both forms.
+TEST_F(FaceFlux, CellVelocityFormsCancelALinearLevel) {
+  const GridGeometry& g = grid.g;
+  for (int form = 0; form < 2; ++form) {
+    SCOPED_TRACE(form);
+    for (int i = 1; i <= g.ncellsD; ++i) {
+      f.u(i) = 0.3;
+      f.v(i) = -0.2;
+      f.p(i) = 9.81 * (0.01 * g.x(i) - 0.02 * g.y(i));
+      f.dpx(i) = 9.81 * 0.01;
+      f.dpy(i) = -9.81 * 0.02;
+      f.dap(i) = 0.7;
+    }
+    for (Array1<double>* a : {&f.dux, &f.duy, &f.dvx, &f.dvy}) a->fill(0.0);
+    f.flux.fill(99.0);
+    if (form == 0)
+      flow_imp_flux_noskew_rc(f, g, c2f);
+    else
+      flow_imp_flux_skew_rc(f, g, c2f);
+    int faces = 0;
+    for (int i = 1; i <= g.ncells; ++i) {
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        if (g.cell2cell(k, i) > g.ncells) continue;
+        ++faces;
+        EXPECT_NEAR(f.flux(k, i), g.ds(k, i) * 2.0 * (0.3 * g.fnx(k, i) - 0.2 * g.fny(k, i)), 1e-12)
+            << i << " face " << k;
+      }
+    }
+    EXPECT_GT(faces, 0);
+  }
 }
 
 TEST_F(FaceFlux, PressureDifferenceDrivesFlowAgainstIt) {

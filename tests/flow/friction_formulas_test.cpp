@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "flow/friction.h"
+#include "flow/roughness.h"
 
 namespace kav {
 namespace {
@@ -151,6 +152,81 @@ TEST(FricBedforms, DunesAndRoughness) {
   const double l = std::log(0.02);
   EXPECT_NEAR(rough_transport_b(0.0002, 2.0),
               0.0038 * 0.0002 * 2.0 / (1.0 + (0.0204 * l * l + 0.0709 * l) * 2.0), 1e-18);
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// The formulas that no step calls, each at one point worked by hand, the drag across the
+// smooth-rough transition against its two limits, and the dynamic roughness predictor.
+TEST(FricUnused, FormulasAtOnePoint) {
+  struct Row {
+    const char* what;
+    double got, want, tol;
+  };
+  const Row rows[] = {
+      {"Swart r 100", fric_fw_swart(100.0), 0.0214180, 1e-6},
+      {"Swart capped", fric_fw_swart(0.5), 0.3, 0.0},
+      {"Nielsen r 100", fric_fw_nielsen(100.0), 0.0164010, 1e-6},
+      {"Manning of z0", fric_manning_from_z0(1.0, 0.001), 0.00927245, 1e-8},
+      {"wave Reynolds", fric_wave_reynolds(1.0, 2.0 * std::numbers::pi, 1e-6), 1e6, 1e-6},
+      {"megaripple height", bedform_megaripple(1.0, 0.25, 0.3).height, 0.0296885, 1e-6},
+      {"megaripple length", bedform_megaripple(8.0, 0.25, 0.3).length, 5.0, 0.0},
+      {"no megaripples at x 0.6", bedform_megaripple(1.0, 0.6, 0.0).height, 0.0, 0.0},
+      // HT91, tau_c = tau_w = 1, waves along the current, fw / cd = 10: a 1.34, m 0.81, n 0.55.
+      {"maximum stress", fric_wavecur_max(fric_wavecur_max_fit(wc_ht91), 1.0, 1.0, 0.1, 0.01, 0.0),
+       3.0440805, 1e-6},
+      {"maximum stress, no current",
+       fric_wavecur_max(fric_wavecur_max_fit(wc_gm79), 0.0, 2.5, 0.1, 0.01, 0.3), 2.5, 0.0},
+      // Within the viscous sublayer: the depth mean of the linear profile, cd = 2 nu / (U h).
+      {"laminar drag", fric_cd_transition(1e-4, 0.01, 1e-4, 1e-6), 2.0, 1e-12},
+      // Fully rough: the depth-averaged log law of the roughness length.
+      {"rough drag", fric_cd_transition(1.0, 1.0, 0.01, 1e-6) / fric_cf_from_z0(0.01, 1.0), 1.0,
+       1e-3},
+  };
+  for (const Row& r : rows) EXPECT_NEAR(r.got, r.want, r.tol) << r.what;
+  // Hydraulically smooth: 1 / sqrt(cd) = (ln(9 u* h / nu) - 1) / kappa.
+  const double cd = fric_cd_transition(1.0, 1.0, 1e-9, 1e-6);
+  EXPECT_NEAR(1.0 / std::sqrt(cd), (std::log(9.0 * std::sqrt(cd) * 1e6) - 1.0) / 0.4, 1e-2);
+
+  // Relaxation: a fraction 1 - 1/e after one time scale, the equilibrium long after.
+  const Bedform eq{0.01, 0.1}, flat{0.0, 0.0};
+  EXPECT_NEAR(bedform_relax(flat, eq, 180000.0, 180000.0).height, 0.01 * (1 - std::exp(-1.0)),
+              1e-15);
+  EXPECT_NEAR(bedform_relax(flat, eq, 50 * 180000.0, 180000.0).length, 0.1, 1e-15);
+  const Bedform later =
+      bedform_current_ripple_sw_relaxed(flat, 2e-4, 5.0, 0.1, 180000.0, 100 * 180000.0);
+  EXPECT_NEAR(later.height, bedform_current_ripple_sw(2e-4, 5.0, 0.1).height, 1e-15);
+  const Bedform waves = bedform_wave_ripple_sw_relaxed(flat, 0.5, 2e-4, 20.0, 8.0, 1e9);
+  EXPECT_NEAR(waves.length, bedform_wave_ripple_sw(0.5, 2e-4).length, 1e-12);
+}
+
+TEST(FricUnused, DynamicRoughnessIsGrainRoughnessWithoutBedforms) {
+  FricSettings s;
+  s.ripple_method = 3;  // ripples as held: none
+  s.transport_roughness_form = 1;
+  RoughnessParams p;
+  p.shields_cr = [](double) { return 0.05; };
+  RoughnessPoint pt;
+  pt.h = 2.0;
+  pt.speed = 0.05;  // far below the threshold of motion: no dunes, no sheet flow
+  pt.d50 = 2e-4;
+  pt.d90 = 4e-4;
+  const RoughnessHeights r = fric_dynamic_roughness_point(s, p, pt);
+  EXPECT_DOUBLE_EQ(r.grain, 12e-4);
+  EXPECT_EQ(r.dune, 0.0);
+  EXPECT_EQ(r.megaripple, 0.0);
+  EXPECT_EQ(r.ripple, 0.0);
+  EXPECT_EQ(r.transport, 0.0);
+  EXPECT_DOUBLE_EQ(r.z0, 12e-4 / 30.0);
+  // Soulsby ripples add 8.01 eta^2 / lambda with lambda = 1000 d50, eta = lambda / 7.
+  s.ripple_method = 1;
+  const RoughnessHeights q = fric_dynamic_roughness_point(s, p, pt);
+  EXPECT_NEAR(q.ripple, 8.01 * 0.2 / 49.0, 1e-15);
+  EXPECT_NEAR(q.z0, (12e-4 + 8.01 * 0.2 / 49.0) / 30.0, 1e-15);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "core/fatal_error.h"
 #include "flow/hydro.h"
+#include "flow/water_properties.h"
 #include "flow_fixture.h"
 #include "support/captured_diag.h"
 #include "support/grids.h"
@@ -365,6 +366,29 @@ TEST(HydroAlloc, ArraysStartWetAndEmpty) {
   EXPECT_EQ(m.fc.size(), g.ncellsD);
   EXPECT_EQ(m.us.size(), g.ncellsD);
   EXPECT_EQ(m.hinit.size(), g.ncellsD);
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// The water-property and porous-flow formulas that no step calls, by hand.
+TEST(WaterFormulas, LinearDensityAndPorousCoefficients) {
+  const struct {
+    const char* what;
+    double got, want;
+  } rows[] = {
+      {"reference", density_linear(10.0, 35.0), 1027.0},
+      {"10 C warmer", density_linear(20.0, 35.0), 1027.0 * (1.0 - 1.7e-3)},
+      {"10 ppt fresher", density_linear(10.0, 25.0), 1027.0 * (1.0 - 7.6e-3)},
+      {"porous a, first", porous_coef_a(0.01, 1.0).first, 3.33},
+      {"porous a, second", porous_coef_a(0.01, 1.0).second, 65.7357663},
+      {"porous b, first", porous_coef_b(1.0, 0.01, 0.5, 0.4).first, 1816056.911},
+      {"porous b, second", porous_coef_b(1.0, 0.01, 0.5, 0.4).second, 3750.0},
+  };
+  for (const auto& r : rows) EXPECT_NEAR(r.got / r.want, 1.0, 1e-9) << r.what;
 }
 
 }  // namespace

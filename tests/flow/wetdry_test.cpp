@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/flow_variants.h"
 #include "flow/hydro.h"
 #include "flow_fixture.h"
 #include "support/grids.h"
@@ -453,6 +454,56 @@ TEST(WetDryThreads, SameResultOnOneAndFourThreads) {
     EXPECT_EQ(one.vis, four.vis);
     EXPECT_EQ(one.iwall, four.iwall);
     EXPECT_EQ(one.dwall, four.dwall);
+  }
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// The older wetting and drying touches only the faces whose wet state changed: a face that
+// dries carries nothing, one that wets takes the interpolated normal velocity's flux and the
+// interpolated viscosity; every other face keeps what it had.
+TEST_F(WetDry, OlderFormTouchesOnlyChangedFaces) {
+  for (const bool wetting : {false, true}) {
+    SCOPED_TRACE(wetting ? "wetting" : "drying");
+    make({"5555", "5555", "5555"});
+    s.water_ponding = true;  // no boundary strings here to reach the water from
+    const GridGeometry& g = grid.g;
+    const Array2<double> c2f = test::cell2face_weights(g);
+    const int c = grid.id(2, 2);
+    auto set_dry = [&](bool dry) { f.p(c) = dry ? s.grav * (g.zb(c) - 1.0) : 0.0; };
+    set_dry(wetting);
+    run();
+    f.iwet1 = f.iwet;
+    set_dry(!wetting);
+    f.flux.fill(5.0);
+    f.visk.fill(3.0);
+    f.hk.fill(2.0);
+    for (int i = 1; i <= g.ncellsD; ++i) {
+      f.u(i) = 0.4;
+      f.v(i) = 0.0;
+      f.vis(i) = 2.0;
+    }
+    flow_wetdry0(f, s, g, links, c2f);
+    EXPECT_EQ(f.iwet(c), wetting ? 1 : 0);
+    for (int k = 1; k <= g.ncface(c); ++k) {
+      const int nb = g.cell2cell(k, c);
+      // A newly wet cell starts from its neighbours' velocity, so take the one it holds.
+      const double w = c2f(k, c);
+      const double un = ((1.0 - w) * f.u(c) + w * 0.4) * g.fnx(k, c);
+      const double want = wetting ? g.ds(k, c) * 2.0 * un : 0.0;
+      EXPECT_NEAR(f.flux(k, c), want, 1e-14) << k;
+      EXPECT_NEAR(f.flux(g.kface_nb(k, c), nb), -want, 1e-14) << k;
+      EXPECT_NEAR(f.visk(k, c), wetting ? 2.0 : 0.0, 1e-12) << k;
+    }
+    // A face between two cells that stayed wet keeps its flux.
+    const int a = grid.id(4, 3), b = grid.id(3, 3);
+    for (int k = 1; k <= g.ncface(a); ++k) {
+      if (g.cell2cell(k, a) == b) EXPECT_EQ(f.flux(k, a), 5.0);
+    }
   }
 }
 
