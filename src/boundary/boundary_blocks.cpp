@@ -137,12 +137,9 @@ int flux_units_code(Diag& d, const std::string& w, const Card* from) {
       w == "CUBIC_FEET_PER_SECOND_PER_BOUNDARY")
     return 2;
   if (w == "ft^3/s/cell" || w == "ft^3/sec/cell" || w == "CUBIC_FEET_PER_SECOND_PER_CELL") return 3;
-  Lines l = {"Unrecognized Flux Units",
-             " Optional units are:",
-             "  CUBIC_METERS_PER_SECOND_PER_CELL",
-             "  CUBIC_METERS_PER_SECOND_PER_BOUNDARY",
-             "  CUBIC_FEET_PER_SECOND_PER_BOUNDARY",
-             "  Units given: " + w};
+  Lines l = {"Unrecognized Flux Units", " Optional units are:",
+             "  CUBIC_METERS_PER_SECOND_PER_CELL", "  CUBIC_METERS_PER_SECOND_PER_BOUNDARY",
+             "  CUBIC_FEET_PER_SECOND_PER_BOUNDARY", "  Units given: " + w};
   if (from) {
     l.push_back("  " + rtrim(from->line));
     if (!from->file.empty())
@@ -212,9 +209,9 @@ void bound_flux_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
     }
   }
   if (b.boundary_type == 0) {
-    Lines l = {
-        "Input flux data must be specified for flux block",
-        "  The block " + begin.name + " gives no FLUX_CONSTANT, FLUX_CURVE or RATING_CURVE card"};
+    Lines l = {"Input flux data must be specified for flux block",
+               "  The block " + begin.name +
+                   " gives no FLUX_CONSTANT, FLUX_CURVE or RATING_CURVE card"};
     if (!begin.file.empty())
       l.push_back("  Block begins on line " + std::to_string(begin.line_no) + " of " + begin.file);
     diag_error(d, l);
@@ -366,9 +363,8 @@ void check_constituent(Diag& d, const Card& c, double amp, const double* speed,
   if (speed && (!std::isfinite(*speed) || *speed <= 0.0 ||
                 !(*speed * speed_scale <= 2.0 * std::numbers::pi * 60.0)))
     card_invalid(d, c,
-                 "  Invalid speed: " + c.value(1) +
-                     " (it must be above 0, a period of a minute "
-                     "or more)");
+                 "  Invalid speed: " + c.value(1) + " (it must be above 0, a period of a minute "
+                 "or more)");
 }
 
 [[noreturn]] void empty_constituent_block(Diag& d, const Card& begin) {
