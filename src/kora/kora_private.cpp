@@ -615,12 +615,23 @@ kr_status krpCloseAllObjects(hid_t file) {
     QuietErrors quiet;
     for (const kr_open_object_record& r : open) {
       switch (r.type) {
-        case H5I_GROUP: H5Gclose(r.id); break;
-        case H5I_DATATYPE: H5Tclose(r.id); break;
-        case H5I_DATASPACE: H5Sclose(r.id); break;
-        case H5I_DATASET: H5Dclose(r.id); break;
-        case H5I_ATTR: H5Aclose(r.id); break;
-        default: break;
+        case H5I_GROUP:
+          H5Gclose(r.id);
+          break;
+        case H5I_DATATYPE:
+          H5Tclose(r.id);
+          break;
+        case H5I_DATASPACE:
+          H5Sclose(r.id);
+          break;
+        case H5I_DATASET:
+          H5Dclose(r.id);
+          break;
+        case H5I_ATTR:
+          H5Aclose(r.id);
+          break;
+        default:
+          break;
       }
     }
     for (const kr_open_object_record& r : open)
