@@ -480,6 +480,21 @@ void bound_read_multi_wse_vel(const BoundSeriesFile& sf, const GridGeometry& g, 
 // continuation); a ghost reached twice keeps the later string's value.
 void bound_copy_ghost(const Boundaries& b, const GridGeometry& g, Array1<double>& field);
 
+// The ghost cells of one string (n cells with their boundary faces), each from its boundary cell
+// c across face k. Nothing in the step calls them; they stand beside bound_copy_ghost.
+// bound_ghost_flux: the face flux from the ghost's velocity, iwet(c) ds hk (fnx u(g) + fny v(g)),
+//   stored on both sides of the face (0 behind a dry cell).
+// bound_ghost_wse: the ghost takes the cell's pressure and its own bed: h(g) = max(hmin,
+//   p(c) gravinv - zb(g)).
+// bound_ghost_vel: the ghost carries the cell's unit discharge, u(g) = u(c) h(c) / h(g) iwet(c)
+//   (and v alike); a ghost without depth gets no velocity.
+void bound_ghost_flux(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,
+                      const GridGeometry& g);
+void bound_ghost_wse(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,
+                     const GridGeometry& g, double gravinv, double hmin);
+void bound_ghost_vel(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,
+                     const GridGeometry& g);
+
 // What the flow routines need of the boundaries: the faces of every string, the walls, and the
 // flux and cross-shore strings with the flux given now.
 FlowLinks bound_flow_links(const Boundaries& b);

@@ -808,6 +808,15 @@ void close_block(Boundaries& bs, Diag& d, BlockDesc& b, const Card& begin,
       break;
     }
     case 2: {
+      // A tidal string without constituents would hold the level flat for the whole run.
+      if (b.nconst <= 0) {
+        Lines l = {"Missing tidal constituents for boundary " + b.bidpath + " in " + b.bidfile,
+                   "  The block " + begin.name + " gives no constituent block"};
+        if (!begin.file.empty())
+          l.push_back("  Block begins on line " + std::to_string(begin.line_no) + " of " +
+                      begin.file);
+        diag_error(d, l);
+      }
       TidStr& t = bound_add_tidal(bs);
       set_head(t, b);
       t.wangle_card = b.wangle_card;

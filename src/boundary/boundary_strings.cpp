@@ -82,6 +82,36 @@ void bound_copy_ghost(const Boundaries& b, const GridGeometry& g, Array1<double>
       field(g.cell2cell(s.faces(j), s.cells(j))) = field(s.cells(j));
 }
 
+void bound_ghost_flux(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,
+                      const GridGeometry& g) {
+  for (int j = 1; j <= n; ++j) {
+    const int c = cells(j), k = faces(j), gh = g.cell2cell(k, c);
+    const double F =
+        f.iwet(c) * g.ds(k, c) * f.hk(k, c) * (g.fnx(k, c) * f.u(gh) + g.fny(k, c) * f.v(gh));
+    f.flux(k, c) = F;
+    f.flux(g.kface_nb(k, c), gh) = -F;
+  }
+}
+
+void bound_ghost_wse(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,
+                     const GridGeometry& g, double gravinv, double hmin) {
+  for (int j = 1; j <= n; ++j) {
+    const int c = cells(j), gh = g.cell2cell(faces(j), c);
+    f.p(gh) = f.p(c);
+    f.h(gh) = std::max(hmin, f.p(c) * gravinv - g.zb(gh));
+  }
+}
+
+void bound_ghost_vel(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,
+                     const GridGeometry& g) {
+  for (int j = 1; j <= n; ++j) {
+    const int c = cells(j), gh = g.cell2cell(faces(j), c);
+    const double r = f.h(gh) > 0.0 ? f.h(c) / f.h(gh) * f.iwet(c) : 0.0;
+    f.u(gh) = f.u(c) * r;
+    f.v(gh) = f.v(c) * r;
+  }
+}
+
 FlowLinks bound_flow_links(const Boundaries& b) {
   FlowLinks links;
   for (const BndStr& s : b.bnd_str) {

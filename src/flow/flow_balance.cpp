@@ -158,6 +158,37 @@ void flow_precip_evap(FlowState& f, const GridGeometry& g, PrecipEvap& pe, doubl
   pe.dry_gain = dry_gain;
 }
 
+void flow_crossdiff(FlowState& f, const GridGeometry& g, const DerCoef& coef) {
+  const int n = g.ncells;
+  Array1<double> a1(g.ncellsD, 0.0), a2(g.ncellsD, 0.0), a3(g.ncellsD, 0.0), a4(g.ncellsD, 0.0);
+#pragma omp parallel for schedule(static) num_threads(loop_threads(n))
+  for (int i = 1; i <= n; ++i) {
+    const double w = f.vis(i) * f.h(i);
+    a1(i) = w * f.dux(i);
+    a2(i) = w * f.dvx(i);
+    a3(i) = w * f.duy(i);
+    a4(i) = w * f.dvy(i);
+  }
+#pragma omp parallel for schedule(static) num_threads(loop_threads(n))
+  for (int i = 1; i <= n; ++i) {
+    // The cell whose value a stencil entry reads: itself when active and wet, else the centre.
+    auto at = [&](int c) { return c >= 1 && c <= n && f.iwet(c) == 1 ? c : i; };
+    double x1 = 0.0, x3 = 0.0, y2 = 0.0, y4 = 0.0;
+    for (int k = 1; k <= coef.nsx(i); ++k) {
+      const int c = at(coef.isx(k, i));
+      x1 += coef.wx(k, i) * a1(c);
+      x3 += coef.wx(k, i) * a3(c);
+    }
+    for (int k = 1; k <= coef.nsy(i); ++k) {
+      const int c = at(coef.isy(k, i));
+      y2 += coef.wy(k, i) * a2(c);
+      y4 += coef.wy(k, i) * a4(c);
+    }
+    f.su(i) += g.areap(i) * (x1 + y2);
+    f.sv(i) += g.areap(i) * (x3 + y4);
+  }
+}
+
 void flow_volres(const FlowState& f, const GridGeometry& g, const TimeScheme& ts, double ramp,
                  const PrecipEvap& pe, const FlowForcing& fo, const WaterDepth& w,
                  Array1<double>& volres) {

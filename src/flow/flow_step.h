@@ -166,6 +166,13 @@ void velface_eta(FlowState& f, const GridGeometry& g, const FlowLinks& links, do
 void flow_precip_evap(FlowState& f, const GridGeometry& g, PrecipEvap& pe, double ramp, double dt,
                       double grav, double hmin);
 
+// The explicit viscous cross terms that the Laplacian face coefficients leave out:
+// su += A (d/dx(vis h du/dx) + d/dy(vis h dv/dx)), sv += A (d/dx(vis h du/dy) + d/dy(vis h dv/dy)),
+// the outer derivatives by the x and y stencils of coef (the wet-aware structure). A stencil cell
+// that is a dummy cell or dry contributes the centre cell's value (a zero-gradient continuation).
+// Nothing in the step calls it: the step carries viscosity through its face coefficients alone.
+void flow_crossdiff(FlowState& f, const GridGeometry& g, const DerCoef& coef);
+
 // How the budgets read the water a cell holds: its depth h while wet, its own level's depth
 // where the minimum depth holds h above that level (a cell running dry), hdry while dry.
 struct WaterDepth {

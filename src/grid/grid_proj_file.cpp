@@ -36,8 +36,9 @@ bool read_i4(const std::string& text, int& value) {
 }
 
 // One integer attribute of the coordinate group; a missing one is reported and skipped.
+template <class Reader>
 bool read_code(Diag& d, const std::string& file, const std::string& group, const char* name,
-               kr_status (*reader)(kora_id, int&, kr_status&), kora_id cid, int& value) {
+               const Reader& reader, kora_id cid, int& value) {
   kr_status st = 0;
   if (reader(cid, value, st) >= 0) return true;
   diag_warning(d, kora_failure_lines("Projection attribute not read from grid file", file,
@@ -153,7 +154,7 @@ void proj_from_grid_file(GridSettings& s, GridGeometry& g, Diag& d) {
   int code = 0;
   // Units other than the two kinds of feet (and units not given) are metres.
   const bool have_units =
-      read_code(d, file, group, "HorizontalUnits", kr_read_horizontal_units, cid, code);
+      read_code(d, file, group, "HorizontalUnits", call_layer::kr_read_horizontal_units, cid, code);
   if (have_units && (code == 0 || code == 1)) {
     t.units = code == 0 ? "US ft" : "Intl ft";
     p.horiz_units = kUnitsFeet;
@@ -161,10 +162,10 @@ void proj_from_grid_file(GridSettings& s, GridGeometry& g, Diag& d) {
     t.units = "m";
     p.horiz_units = kUnitsMeters;
   }
-  if (read_code(d, file, group, "VerticalUnits", kr_read_vertical_units, cid, code)) {
+  if (read_code(d, file, group, "VerticalUnits", call_layer::kr_read_vertical_units, cid, code)) {
     apply_code(code, kVertUnitCodes, t.vert_units, p.vert_units);
   }
-  if (read_code(d, file, group, "VerticalDatum", kr_read_vertical_datum, cid, code)) {
+  if (read_code(d, file, group, "VerticalDatum", call_layer::kr_read_vertical_datum, cid, code)) {
     apply_code(code, kVertDatumCodes, t.vert_datum, p.vert_datum);
   }
   int length = 0;

@@ -8,9 +8,9 @@
 //
 // Two forms of each operation:
 //  - the core operations take NUL-terminated names and return their status;
-//  - the model's forms (at the end of this header) take names as text whose trailing blanks are
-//    ignored (leading blanks stay significant), real arrays in double precision, and store the
-//    status in a last argument as well as returning it.
+//  - the call-layer forms (kora/kora_call.h, included at the end) take names as text whose
+//    trailing blanks are ignored (leading blanks stay significant), flags as integers, and store
+//    the status in a last argument as well as returning it.
 //
 // Status: 0 or more is success (some operations return 1, a count or an identifier); negative
 // is a failure: one of the codes below, or -1 (HDF5 refused the call). The library never stops
@@ -66,8 +66,34 @@ kr_status kr_get_library_version(double& version);
 kr_status kr_get_file_version(kora_id file_id, double& version);
 // Stored reals big-endian (true) or little-endian (false, the default).
 void kr_set_file_float_types(bool big_endian);
+// Both held by HDF5's core driver only, never written to disk.
+kora_id kr_create_file_in_memory(const char* name, kora_id& file_id);
+// The HDF5 types in which single- and double-precision reals are stored.
+kora_id kr_get_float_file_type();
+kora_id kr_get_double_file_type();
 // The number of open HDF5 objects of the file (kr_all_files: of every file), its own included.
 kr_status kr_get_num_open_objects(kora_id file_id, int& count);
+// One open object: its identifier, HDF5's identifier type (1 file, 2 group, 3 datatype,
+// 4 dataspace, 5 dataset, 6 attribute) and its path (at most 511 characters, NUL-terminated).
+struct kr_open_object_record {
+  kora_id id = -1;
+  int type = 0;
+  char name[512] = {};
+};
+// Fills count records, one per open object. 1; -2 when count is not the number open now; -3 for
+// an object of no valid type; HDF5's failure of the listing or the naming.
+kr_status kr_get_open_objects(kora_id file_id, int count, kr_open_object_record* records);
+// Closes every object still open in the file, the file included, and clears the error-message
+// list. 1; -2 when the objects cannot be counted; the listing's failure.
+kr_status kr_close_file_objects(kora_id file_id);
+// The length of the object's full path, its leading "/" included (as a count), or HDF5's failure.
+kr_status kr_get_object_path_length(kora_id id, int& length);
+// The path without its leading "/", cut to length - 1 characters and NUL-terminated, into a
+// buffer of length bytes. 0; -1 when length is below 2.
+kr_status kr_get_object_path(kora_id id, int length, char* buffer);
+// Appends "text:value" and a line end to the file "c:\dbg.txt" of the working folder; nothing
+// when it cannot be opened.
+void kr_debug_line(const char* text, int value);
 
 // ---- Groups ----
 kr_status kr_create_coordinate_group(kora_id file_id, kora_id& group_id);
@@ -77,6 +103,8 @@ kora_id kr_open_property_group(kora_id loc, kora_id& group_id);
 // Creates the groups along the path that are missing; the last one is typed "Generic".
 // An existing last group must already be "Generic" (else kr_bad_dataset).
 kora_id kr_create_generic_group(kora_id loc, const char* path, kora_id& group_id);
+kora_id kr_create_material_simulation_group(kora_id loc, const char* path, kora_id& group_id);
+kora_id kr_create_station_group(kora_id loc, const char* path, kora_id& group_id);
 kora_id kr_open_group(kora_id loc, const char* path, kora_id& group_id);
 kr_status kr_close_group(kora_id group_id);
 
@@ -571,60 +599,7 @@ kr_status kr_write_topo_descriptions(kora_id xsec, int n, int length, const char
 kr_status kr_read_topo_descriptions(kora_id xsec, int capacity, int& n, int& size, char* texts);
 kr_status kr_get_topo_descriptions_size(kora_id xsec, int& n, int& size);
 
-// ---- The model's forms ----
-// Names are text whose trailing blanks are ignored; reals are double (the file keeps single
-// precision where the layout says so); the status is stored in the last argument and
-// returned. Operations that open or create an object give its identifier in their id
-// argument and the status 0.
-kr_status kr_initialize(kr_status& status);
-kr_status kr_create_file(std::string_view name, bool overwrite, kora_id& file_id,
-                         kr_status& status);
-kr_status kr_open_file(std::string_view name, bool read_only, kora_id& file_id, kr_status& status);
-kr_status kr_close_file(kora_id file_id, kr_status& status);
-kr_status kr_open_coordinate_group(kora_id file_id, kora_id& group_id, kr_status& status);
-kr_status kr_create_property_group(kora_id loc, kora_id& group_id, kr_status& status);
-kr_status kr_write_property_float(kora_id loc, std::string_view name, int n, const double* values,
-                                  int compression, kr_status& status);
-kr_status kr_get_property_number(kora_id loc, std::string_view name, int& n, kr_status& status);
-kr_status kr_read_property_int(kora_id loc, std::string_view name, int n, int* values,
-                               kr_status& status);
-kr_status kr_read_property_float(kora_id loc, std::string_view name, int n, double* values,
-                                 kr_status& status);
-kr_status kr_create_generic_group(kora_id loc, std::string_view path, kora_id& group_id,
-                                  kr_status& status);
-kr_status kr_open_group(kora_id loc, std::string_view path, kora_id& group_id, kr_status& status);
-kr_status kr_close_group(kora_id group_id, kr_status& status);
-kr_status kr_create_scalar_dataset(kora_id parent, std::string_view path, std::string_view units,
-                                   std::string_view time_units, int compression, kora_id& group_id,
-                                   kr_status& status);
-kr_status kr_create_vector_dataset(kora_id parent, std::string_view path, std::string_view units,
-                                   std::string_view time_units, int compression, kora_id& group_id,
-                                   kr_status& status);
-// Single-precision datasets: the values are stored as floats.
-kr_status kr_write_scalar_timestep(kora_id group_id, double time, int n, const double* values,
-                                   kr_status& status);
-kr_status kr_write_vector_timestep(kora_id group_id, double time, int n, int c,
-                                   const double* values, kr_status& status);
-kr_status kr_write_reftime(kora_id group_id, double julian, kr_status& status);
-kr_status kr_read_reftime(kora_id group_id, double& julian, kr_status& status);
-kr_status kr_get_dataset_num_times(kora_id group_id, int& t, kr_status& status);
-kr_status kr_get_dataset_times(kora_id group_id, int t, double* times, kr_status& status);
-kr_status kr_read_scalar_values_timestep(kora_id group_id, int t, int n, double* values,
-                                         kr_status& status);
-kr_status kr_read_vector_values_timestep(kora_id group_id, int t, int n, int c, double* values,
-                                         kr_status& status);
-kr_status kr_write_dataset_location(kora_id group_id, int code, kr_status& status);
-kr_status kr_write_dataset_location_ij(kora_id group_id, int i, int j, kr_status& status);
-kr_status kr_dataset_reference_local_coords(kora_id group_id, kr_status& status);
-// The caller sets the version to 1 first; it stays 1 when the group has none.
-kr_status kr_read_coordinate_version(kora_id group_id, int& version, kr_status& status);
-kr_status kr_read_horizontal_units(kora_id group_id, int& code, kr_status& status);
-kr_status kr_read_vertical_datum(kora_id group_id, int& code, kr_status& status);
-kr_status kr_read_vertical_units(kora_id group_id, int& code, kr_status& status);
-kr_status kr_get_wkt_length(kora_id group_id, int& length, kr_status& status);
-kr_status kr_read_wkt(kora_id group_id, std::string& wkt, kr_status& status);
-// era: nonzero for the common era.
-kr_status kr_calendar_to_julian(int era, int year, int month, int day, int hour, int minute,
-                                int second, double& julian, kr_status& status);
-
 }  // namespace kav
+
+// The call layer: every operation above also as kav::<name>(arguments..., status).
+#include "kora/kora_call.h"  // IWYU pragma: export

@@ -1,5 +1,6 @@
 // The library frame, files, groups and property arrays.
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <new>
 
@@ -72,6 +73,13 @@ kr_status kr_close_library() {
   return st < 0 ? st : 0;
 }
 
+void kr_debug_line(const char* text, int value) {
+  std::FILE* f = std::fopen("c:\\dbg.txt", "a");
+  if (f == nullptr) return;
+  std::fprintf(f, "%s:%d\n", text, value);
+  std::fclose(f);
+}
+
 kr_status kr_get_num_error_messages(int& count) {
   count = krpGetNumErrorMessages();
   return count;
@@ -86,11 +94,18 @@ kr_status kr_get_error_messages(int count, std::vector<std::string>& messages) {
 
 // ---- Files ----
 
-kora_id kr_create_file(const char* name, bool overwrite, kora_id& file_id) {
+namespace {
+
+// Creation of a file on disk or, in_memory, held by HDF5's core driver without a backing store.
+kora_id create_file(const char* name, bool overwrite, bool in_memory, kora_id& file_id) {
   file_id = kr_failed;
   initialise_for_file_access();
   PlistHandle access(strong_close_access_list());
   if (!access.ok()) return access.get();
+  if (in_memory) {
+    const herr_t st = H5Pset_fapl_core(access.get(), 10000, false);
+    if (st < 0) return st;
+  }
   file_id = H5Fcreate(name, overwrite ? H5F_ACC_TRUNC : H5F_ACC_EXCL, H5P_DEFAULT, access.get());
   if (file_id < 0) return file_id;
   kr_status st = krpWriteDsetString(file_id, file_type_name, file_type_text);
@@ -101,6 +116,16 @@ kora_id kr_create_file(const char* name, bool overwrite, kora_id& file_id) {
     return st;
   }
   return file_id;
+}
+
+}  // namespace
+
+kora_id kr_create_file(const char* name, bool overwrite, kora_id& file_id) {
+  return create_file(name, overwrite, false, file_id);
+}
+
+kora_id kr_create_file_in_memory(const char* name, kora_id& file_id) {
+  return create_file(name, true, true, file_id);
 }
 
 kora_id kr_open_file(const char* name, bool read_only, kora_id& file_id) {
@@ -139,12 +164,66 @@ void kr_set_file_float_types(bool big_endian) {
   krpInitializeByteOrder(big_endian);
 }
 
+kora_id kr_get_float_file_type() {
+  return krpGetFileFloatType();
+}
+
+kora_id kr_get_double_file_type() {
+  return krpGetFileDoubleType();
+}
+
 kr_status kr_get_num_open_objects(kora_id file_id, int& count) {
   count = 0;
   const ssize_t n = H5Fget_obj_count(file_id, H5F_OBJ_ALL);
   if (n < 0) return static_cast<kr_status>(n);
   count = static_cast<int>(n);
   return count;
+}
+
+kr_status kr_get_open_objects(kora_id file_id, int count, kr_open_object_record* records) {
+  const ssize_t n = H5Fget_obj_count(file_id, H5F_OBJ_ALL);
+  if (n < 0) return static_cast<kr_status>(n);
+  if (n != count) return -2;
+  if (n == 0) return 1;
+  std::vector<hid_t> ids(static_cast<std::size_t>(n));
+  const ssize_t got = H5Fget_obj_ids(file_id, H5F_OBJ_ALL, ids.size(), ids.data());
+  if (got < 0) return static_cast<kr_status>(got);
+  if (got != n) return -2;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    kr_open_object_record& r = records[i];
+    r.id = ids[i];
+    const ssize_t len = H5Iget_name(ids[i], r.name, sizeof r.name);
+    if (len < 0) return static_cast<kr_status>(len);
+    const H5I_type_t type = H5Iget_type(ids[i]);
+    if (type == H5I_BADID) return -3;
+    r.type = static_cast<int>(type);
+  }
+  return 1;
+}
+
+kr_status kr_close_file_objects(kora_id file_id) {
+  return krpCloseAllObjects(file_id);
+}
+
+kr_status kr_get_object_path_length(kora_id id, int& length) {
+  const ssize_t len = H5Iget_name(id, nullptr, 0);
+  if (len < 0) return static_cast<kr_status>(len);
+  if (len > std::numeric_limits<int>::max()) return kr_bad_dataspace;
+  length = static_cast<int>(len);
+  return length;
+}
+
+kr_status kr_get_object_path(kora_id id, int length, char* buffer) {
+  if (length < 2) return kr_failed;
+  std::vector<char> scratch(static_cast<std::size_t>(length) + 1, '\0');
+  const ssize_t len = H5Iget_name(id, scratch.data(), scratch.size());
+  if (len < 0) return static_cast<kr_status>(len);
+  // Without the leading "/": the first length - 1 characters after it, and a NUL.
+  const std::size_t keep = static_cast<std::size_t>(length) - 1;
+  std::size_t i = 0;
+  for (; i < keep && scratch[i + 1] != '\0'; ++i) buffer[i] = scratch[i + 1];
+  buffer[i] = '\0';
+  return 0;
 }
 
 // ---- Groups ----
@@ -177,6 +256,14 @@ kora_id kr_open_property_group(kora_id loc, kora_id& group_id) {
 
 kora_id kr_create_generic_group(kora_id loc, const char* path, kora_id& group_id) {
   return create_typed(loc, path, "Generic", group_id);
+}
+
+kora_id kr_create_material_simulation_group(kora_id loc, const char* path, kora_id& group_id) {
+  return create_typed(loc, path, "Material Simulation", group_id);
+}
+
+kora_id kr_create_station_group(kora_id loc, const char* path, kora_id& group_id) {
+  return create_typed(loc, path, "Station", group_id);
 }
 
 kora_id kr_open_group(kora_id loc, const char* path, kora_id& group_id) {

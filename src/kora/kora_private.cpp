@@ -604,4 +604,41 @@ kr_status krpWriteAttDouble(hid_t loc, const char* name, int n, const double* va
   return create_attribute(loc, name, krpGetFileDoubleType(), n, H5T_NATIVE_DOUBLE, values);
 }
 
+kr_status krpCloseAllObjects(hid_t file) {
+  const ssize_t n = H5Fget_obj_count(file, H5F_OBJ_ALL);
+  if (n < 0) return -2;
+  std::vector<kr_open_object_record> open(static_cast<std::size_t>(n));
+  const kr_status st = kr_get_open_objects(file, static_cast<int>(n), open.data());
+  if (st < 0) return st;
+  {
+    // Files last: closing one first would leave the others' identifiers dangling.
+    QuietErrors quiet;
+    for (const kr_open_object_record& r : open) {
+      switch (r.type) {
+        case H5I_GROUP:
+          H5Gclose(r.id);
+          break;
+        case H5I_DATATYPE:
+          H5Tclose(r.id);
+          break;
+        case H5I_DATASPACE:
+          H5Sclose(r.id);
+          break;
+        case H5I_DATASET:
+          H5Dclose(r.id);
+          break;
+        case H5I_ATTR:
+          H5Aclose(r.id);
+          break;
+        default:
+          break;
+      }
+    }
+    for (const kr_open_object_record& r : open)
+      if (r.type == H5I_FILE) H5Fclose(r.id);
+  }
+  krpClearErrorList();
+  return 1;
+}
+
 }  // namespace kav

@@ -223,6 +223,10 @@ kr_status krpGetGroupPathsOfType(hid_t start, const char* kind, int count, int w
 // Unlinks every member of the group (its own attributes stay). 1, or HDF5's failure.
 kr_status krpDeleteGroupMembers(hid_t group);
 
+// Closes every object still open in the file (H5F_OBJ_ALL: in every file), the file included,
+// and clears the error-message list. 1; -2 when they cannot be counted; the listing's failure.
+kr_status krpCloseAllObjects(hid_t file);
+
 // A path with its empty components dropped ("/a//b/" gives "a/b").
 std::string krpCleanPath(std::string_view path);
 

@@ -34,10 +34,10 @@ class KoraHandle {
 };
 
 KoraHandle file_handle() {
-  return KoraHandle(static_cast<KoraHandle::Close>(kr_close_file));
+  return KoraHandle([](kora_id id, kr_status& st) { return kr_close_file(id, st); });
 }
 KoraHandle group_handle() {
-  return KoraHandle(static_cast<KoraHandle::Close>(kr_close_group));
+  return KoraHandle([](kora_id id, kr_status& st) { return kr_close_group(id, st); });
 }
 
 enum class StringKind { boundary, source };

@@ -488,6 +488,53 @@ TEST(BoundAlternatives, GhostUpdateSetsGhostsOnly) {
   }
 }
 
+// The three operations on one string, on a west string of three cells whose middle cell is dry:
+// the ghost takes the cell's level over its own bed (never below hmin), carries the cell's unit
+// discharge (none behind the dry cell), and the face flux follows the ghost's velocity on both
+// sides of the face.
+TEST(BoundAlternatives, GhostLevelVelocityAndFluxOfOneString) {
+  Small s(3, 3);
+  const int n = 3;
+  Array1<int> cells(n), faces(n);
+  for (int j = 1; j <= n; ++j) {
+    cells(j) = s.cell(1, j);
+    faces(j) = s.face(cells(j), 4);
+  }
+  const double hmin = 0.05, gravinv = 1.0 / kGrav;
+  s.f.iwet(cells(2)) = 0;
+  s.dg.g.zb(s.ghost(cells(3), 4)) = 5.0;  // a ghost bed above the level
+  const FlowState f0 = s.f;
+  bound_ghost_wse(n, cells, faces, s.f, s.g, gravinv, hmin);
+  for (int j = 1; j <= n; ++j) {
+    const int c = cells(j), gh = s.ghost(c, 4);
+    EXPECT_EQ(s.f.p(gh), f0.p(c));
+    EXPECT_DOUBLE_EQ(s.f.h(gh), std::max(hmin, f0.p(c) * gravinv - s.g.zb(gh)));
+  }
+  EXPECT_EQ(s.f.h(s.ghost(cells(3), 4)), hmin);
+  bound_ghost_vel(n, cells, faces, s.f, s.g);
+  for (int j = 1; j <= n; ++j) {
+    const int c = cells(j), gh = s.ghost(c, 4);
+    const double wet = j == 2 ? 0.0 : 1.0;
+    EXPECT_NEAR(s.f.u(gh) * s.f.h(gh), wet * f0.u(c) * f0.h(c), 1e-12);
+    EXPECT_NEAR(s.f.v(gh) * s.f.h(gh), wet * f0.v(c) * f0.h(c), 1e-12);
+  }
+  bound_ghost_flux(n, cells, faces, s.f, s.g);
+  for (int j = 1; j <= n; ++j) {
+    const int c = cells(j), k = faces(j), gh = s.ghost(c, 4);
+    // The west face's outward normal is -x.
+    const double want = j == 2 ? 0.0 : -s.g.ds(k, c) * s.f.hk(k, c) * s.f.u(gh);
+    EXPECT_NEAR(s.f.flux(k, c), want, 1e-12);
+    EXPECT_EQ(s.f.flux(s.g.kface_nb(k, c), gh), -s.f.flux(k, c));
+  }
+  // Nothing else moves: the other cells' state and fluxes.
+  for (int i = 1; i <= s.g.ncells; ++i) {
+    EXPECT_EQ(s.f.u(i), f0.u(i));
+    EXPECT_EQ(s.f.p(i), f0.p(i));
+    if (i == cells(1) || i == cells(2) || i == cells(3)) continue;
+    for (int k = 1; k <= s.g.ncface(i); ++k) EXPECT_EQ(s.f.flux(k, i), f0.flux(k, i));
+  }
+}
+
 // One step of the set-up along y is the step of the correction along a string that runs along
 // y, and the trapezoid of the forcing over the mean depth.
 TEST(BoundAlternatives, SetupStepAlongYMatchesTheCorrection) {

@@ -285,6 +285,37 @@ TEST_F(StepKernels, FaceValuesAndPressureGradient) {
   for (int k = 1; k <= 4; ++k) EXPECT_EQ(f.hk(k, d1), 0.05);
 }
 
+// With vis h uniform, u = x^2 and v = y^2 add 2 vis h A to su and to sv in the interior cells;
+// linear u and v add nothing. The gradients are given exactly.
+TEST_F(StepKernels, CrossDiffusionOfQuadraticAndLinearVelocities) {
+  DerSettings ds;
+  DerCoef a, bcoef;
+  der_init(ds, g(), c2f, f.iwet, false, a, bcoef, cd.diag);
+  const std::vector<int> interior = {grid.id(2, 2), grid.id(3, 2)};
+  struct Case {
+    const char* name;
+    double cu, cv, want;  // dux = cu x + 1 and dvy = cv y - 2; the expected change per area
+  };
+  for (const Case& k :
+       {Case{"quadratic", 2.0, 2.0, 2.0 * 0.5 * 3.0}, Case{"linear", 0.0, 0.0, 0.0}}) {
+    SCOPED_TRACE(k.name);
+    for (int i = 1; i <= g().ncellsD; ++i) {
+      f.vis(i) = 0.5;
+      f.h(i) = 3.0;
+      f.dux(i) = k.cu * g().x(i) + 1.0;
+      f.dvy(i) = k.cv * g().y(i) - 2.0;
+      f.duy(i) = f.dvx(i) = 0.0;
+      f.su(i) = 7.0;
+      f.sv(i) = -7.0;
+    }
+    flow_crossdiff(f, g(), bcoef);
+    for (int i : interior) {
+      EXPECT_NEAR(f.su(i) - 7.0, k.want * g().areap(i), 1e-9);
+      EXPECT_NEAR(f.sv(i) + 7.0, k.want * g().areap(i), 1e-9);
+    }
+  }
+}
+
 // ---- End of the step ----
 
 TEST_F(StepKernels, FaceVelocitiesBoundCellVelocitiesAndResetDryCells) {

@@ -4,7 +4,9 @@
 // with the HDF5 C API directly.
 #include <hdf5.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "kora/kora_test_util.h"
@@ -416,6 +418,84 @@ TEST_F(KoraFile, StringArraysReadBackAndRefuseWhatDoesNotFit) {
   for (const Case& c : cases) expect_status(c.status, c.expected, c.what);
   EXPECT_EQ(open_objects(), before);
   kr_close_file(fid);
+}
+
+// Object paths, the listing of open objects and closing them all, files held in memory, and the
+// two typed groups that only this family makes.
+TEST_F(KoraFile, ObjectPathsOpenObjectsAndClosingThemAll) {
+  kora_id fid = new_file("objects.h5"), g = -1;
+  ASSERT_GE(kr_create_generic_group(fid, "Datasets/Depth", g), 0);
+  int length = 0;
+  EXPECT_EQ(kr_get_object_path_length(g, length), 15);
+  EXPECT_EQ(length, 15);
+  char buffer[32];
+  std::memset(buffer, 'x', sizeof buffer);
+  EXPECT_EQ(kr_get_object_path(g, 15, buffer), 0);
+  EXPECT_STREQ(buffer, "Datasets/Depth");
+  EXPECT_EQ(kr_get_object_path(g, 6, buffer), 0);
+  EXPECT_STREQ(buffer, "Datas");
+  EXPECT_EQ(kr_get_object_path(g, 1, buffer), -1);
+  kora_id m = -1, s = -1;
+  ASSERT_GE(kr_create_material_simulation_group(fid, "Sim", m), 0);
+  ASSERT_GE(kr_create_station_group(fid, "Gauges/A", s), 0);
+  // The file, Datasets/Depth, Sim and Gauges/A.
+  std::vector<kr_open_object_record> r(4);
+  EXPECT_EQ(kr_get_open_objects(fid, 3, r.data()), -2);
+  ASSERT_EQ(kr_get_open_objects(fid, 4, r.data()), 1);
+  int files = 0, groups = 0;
+  bool saw_sim = false;
+  for (const auto& o : r) {
+    files += o.type == 1 ? 1 : 0;
+    groups += o.type == 2 ? 1 : 0;
+    saw_sim = saw_sim || std::string(o.name) == "/Sim";
+  }
+  EXPECT_EQ(files, 1);
+  EXPECT_EQ(groups, 3);
+  EXPECT_TRUE(saw_sim);
+  // A failure leaves a message; closing everything clears the list and leaves nothing open.
+  kora_id bad = -1;
+  EXPECT_LT(kr_open_group(fid, "Missing", bad), 0);
+  int messages = 0;
+  kr_get_num_error_messages(messages);
+  EXPECT_GT(messages, 0);
+  EXPECT_EQ(kr_close_file_objects(fid), 1);
+  EXPECT_EQ(open_objects(), 0);
+  kr_get_num_error_messages(messages);
+  EXPECT_EQ(messages, 0);
+
+  KORA_REQUIRE_H5PY();
+  EXPECT_H5PY(path("objects.h5"), R"(
+assert f['Sim'].attrs['Grouptype'][0] == b'Material Simulation'
+assert f['Gauges/A'].attrs['Grouptype'][0] == b'Station'
+assert 'Grouptype' not in f['Gauges'].attrs
+)");
+}
+
+TEST_F(KoraFile, AFileInMemoryWorksAndLeavesNothingOnDisk) {
+  kora_id fid = -1;
+  ASSERT_GE(kr_create_file_in_memory(path("memory.h5").c_str(), fid), 0);
+  kora_id g = -1;
+  ASSERT_GE(kr_create_generic_group(fid, "Results", g), 0);
+  double version = 0.0;
+  EXPECT_GE(kr_get_file_version(fid, version), 0);
+  EXPECT_EQ(version, 2.0);
+  kr_close_file(fid);
+  EXPECT_FALSE(std::ifstream(path("memory.h5")).good());
+  // The stored-real types are the little-endian IEEE ones by default.
+  EXPECT_GT(H5Tequal(kr_get_float_file_type(), H5T_IEEE_F32LE), 0);
+  EXPECT_GT(H5Tequal(kr_get_double_file_type(), H5T_IEEE_F64LE), 0);
+}
+
+TEST_F(KoraFile, DebugLineAppendsTextAndNumber) {
+  char* old = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(path("").c_str()), 0);
+  kr_debug_line("step", 12);
+  kr_debug_line("cell", -3);
+  std::ifstream in("c:\\dbg.txt");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "step:12\ncell:-3\n");
+  ASSERT_EQ(chdir(old), 0);
+  std::free(old);
 }
 
 }  // namespace

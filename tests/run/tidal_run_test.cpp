@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -203,6 +204,26 @@ TEST(TidalRun, FaultsOfADatabaseStopTheProgramWithStatusOne) {
     EXPECT_NE(testing::read_file(c.file("screen.txt")).find(k.expect), std::string::npos)
         << testing::read_file(c.file("screen.txt"));
   }
+}
+
+TEST(TidalRun, TidalBlockWithoutConstituentsStopsNamingTheBlockAndItsLine) {
+  test::FlowCase c;
+  c.write("case.kvcards", channel_cards(c, "", "  WSE_BEGIN\n    WSE_CONSTITUENTS TIDAL\n  END\n") +
+                              "SIMULATION_DURATION 0.1 hrs\nEND_PARAMETERS\n");
+  const std::string cmd = std::string(KAV2D_PATH) + " " + c.file("case.kvcards") +
+                          " < /dev/null > " + c.file("screen.txt") + " 2>&1";
+  const int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  const std::string screen = testing::read_file(c.file("screen.txt"));
+  // The BOUNDARY_BEGIN card stands after the grid card and the basic cards.
+  const std::string cards = testing::read_file(c.file("case.kvcards"));
+  const std::size_t at = cards.find("BOUNDARY_BEGIN");
+  ASSERT_NE(at, std::string::npos);
+  const long line = 1 + std::count(cards.begin(), cards.begin() + static_cast<long>(at), '\n');
+  EXPECT_NE(screen.find("Missing tidal constituents"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("BOUNDARY_BEGIN"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("line " + std::to_string(line) + " of"), std::string::npos) << screen;
 }
 
 }  // namespace

@@ -161,6 +161,13 @@ void defcorparagrad(const DefcorEquation& e, CellValues gx, CellValues gy, Array
   gradient(e, {Scheme::skewness_only, nullptr, false}, nullptr, gx, gy, su);
 }
 
+void defcorpara(const DefcorEquation& e, const DerCoef& coef, int limiter,
+                const Array1<double>& phi, Array1<double>& su) {
+  Array1<double> gx(e.g.ncellsD, 0.0), gy(e.g.ncellsD, 0.0);
+  der_grad_eval_recon(e.g, coef, limiter, phi, gx, gy);
+  defcorparagrad(e, gx, gy, su);
+}
+
 void defcorhlpagrad(const DefcorEquation& e, CellValues phi, CellValues gx, CellValues gy,
                     Array1<double>& su) {
   gradient(e, {Scheme::hlpa, nullptr, false}, &phi, gx, gy, su);

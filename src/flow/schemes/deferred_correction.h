@@ -34,6 +34,7 @@
 #include "flow/convection.h"
 #include "flow/hydro.h"
 #include "grid/grid.h"
+#include "operators/derivatives.h"
 
 namespace kav {
 
@@ -96,6 +97,12 @@ void defcorgammavec(const DefcorEquation& e, NvdFn weight, const Array1<double>&
 // made at a face that a joint cell shares with a regular cell also reaches the regular cell's
 // source, so no correction creates or loses anything.
 void defcorparagrad(const DefcorEquation& e, CellValues gx, CellValues gy, Array1<double>& su);
+// The same with the gradients of phi evaluated here, by der_grad_eval_recon over coef (the
+// wet-aware structure) with the given limiter, from zero: on a mesh the full gradients, on a
+// telescoping grid those of the joint cells, the only ones the skewness part reads. No step calls
+// it: every caller holds the gradients already.
+void defcorpara(const DefcorEquation& e, const DerCoef& coef, int limiter,
+                const Array1<double>& phi, Array1<double>& su);
 void defcorhlpagrad(const DefcorEquation& e, CellValues phi, CellValues gx, CellValues gy,
                     Array1<double>& su);
 void defcorgammagrad(const DefcorEquation& e, NvdFn weight, CellValues phi, CellValues gx,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "defcor_fixture.h"
+#include "support/captured_diag.h"
 #include "support/grids.h"
 #include "support/threads.h"
 
@@ -149,6 +150,39 @@ TEST(DeferredCorrectionGrids, SourceChangesSumToZeroAndLeaveDryCellsAlone) {
       for (int i = 1; i <= q.g.ncells; ++i) moved_u += std::fabs(su(i) - su0(i));
       EXPECT_EQ(moved_u > 0.0, !idle);
     }
+  }
+}
+
+// defcorpara evaluates the gradients itself: on the telescoping grid it gives what
+// defcorparagrad gives with the reconstructed gradients of the joint cells, and on the mesh its
+// source changes sum to zero and leave dry cells alone.
+TEST(DeferredCorrectionGrids, SkewnessCorrectionWithItsOwnGradients) {
+  for (const GridCase& gc : kGrids) {
+    if (gc.cartesian) continue;
+    SCOPED_TRACE(gc.name);
+    Equation q = gc.make();
+    q.randomise(41);
+    testing::CapturedDiag cd;
+    DerSettings ds;
+    DerCoef a, b;
+    der_init(ds, q.g, q.c2f, q.iwet, true, a, b, cd.diag);
+    const Array1<double> phi = test::random_field(q.g, 43);
+    const Array1<double> su0 = test::random_field(q.g, 44);
+    Array1<double> gx(q.g.ncellsD, 0.0), gy(q.g.ncellsD, 0.0);
+    der_grad_eval_recon(q.g, b, limiter_minmod, phi, gx, gy);
+    Array1<double> want = su0, su = su0;
+    defcorparagrad(q.eq(), gx, gy, want);
+    defcorpara(q.eq(), b, limiter_minmod, phi, su);
+    EXPECT_EQ(su.vec(), want.vec());
+    double sum = 0.0, moved = 0.0;
+    for (int i = 1; i <= q.g.ncellsD; ++i) {
+      const double d = su(i) - su0(i);
+      if (i > q.g.ncells || q.iwet(i) == 0) EXPECT_EQ(d, 0.0) << i;
+      sum += d;
+      moved += std::fabs(d);
+    }
+    EXPECT_GT(moved, 0.0);
+    EXPECT_NEAR(sum, 0.0, 1e-13 * moved);
   }
 }
 
