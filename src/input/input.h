@@ -132,7 +132,8 @@ int read_kora_vec_last(const GridGeometry& g, const std::string& file, const std
 int read_kora_scal_time(const GridGeometry& g, const std::string& file, const std::string& path,
                         double time, Array1<double>& values, double& reftime, Diag& d);
 int read_kora_vec_time(const GridGeometry& g, const std::string& file, const std::string& path,
-                       double time, Array1<double>& u, Array1<double>& v, double& reftime, Diag& d);
+                       double time, Array1<double>& u, Array1<double>& v, double& reftime,
+                       Diag& d);
 // The same for a water level: on a mesh a cell takes the mean of its nodes that hold water
 // (interp_node2cell_level).
 int read_kora_level_last(const GridGeometry& g, const std::string& file, const std::string& path,

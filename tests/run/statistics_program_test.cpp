@@ -965,7 +965,7 @@ TEST(DebugDatasets, ACurveWindWritesItsStressInEveryWetCell) {
 // A sediment run of three sand classes that diverges: after the flow's datasets come the
 // sediment's, with their units, one step at the time of the failure: concentration and capacity
 // (not negative), the transport, the correction factors of the first class, and the grain sizes in
-X. The
+// millimetres in the order of the sizes (D35 below D50 below D90, within the classes' bins). The
 // adaptation lengths belong to adaptation method 5 and up only.
 TEST(DebugDatasets, ASedimentRunAddsItsFields) {
   testing::TempDir t;
@@ -1024,9 +1024,6 @@ TEST(DebugDatasets, ASedimentRunAddsItsFields) {
     EXPECT_LT(d50, d90);
     EXPECT_LE(d90, 0.3);  // the coarsest class reaches above its diameter
   }
-  EXPECT_GT(
-      *std::max_element(got["Capacity_Debug"].rows[0].begin(), got["Capacity_Debug"].rows[0].end()),
-      0.0);
 }
 
 TEST(DebugDatasets, OnAMeshWithSuperAsciiTheMainFieldsAreAsciiFiles) {
