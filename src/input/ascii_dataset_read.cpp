@@ -131,25 +131,48 @@ void read_ascii_block(FreeFormatReader& in, int ncomp, const std::string& kind,
   }
 }
 
-AsciiDatasets read_dataset_ascii(const std::string& file, Diag& d) {
+namespace {
+
+// Reads the file to its end, handing each block to `block` with its component count (1 after
+// BEGSCL, 2 after BEGVEC); outside a block a read that fails ends the reading quietly.
+template <class Block>
+void scan_blocks(const std::string& file, Diag& d, Block block) {
   if (!file_exists(file)) diag_error(d, {"Could not find file: " + file});
   std::ifstream f(file);
   if (!f) diag_error(d, {"Could not find file: " + file});
   FreeFormatReader in(f);
-  AsciiDatasets out;
   std::string word;
   std::vector<std::string> v;
   while (in.next_word(word)) {
     word = word.substr(0, kCardWordLength);
     if (word == "BEGSCL") {
-      read_ascii_block(in, 1, "scalar ", out.scal, d);
+      block(in, 1);
     } else if (word == "BEGVEC") {
-      read_ascii_block(in, 2, "vector ", out.vec, d);
+      block(in, 2);
     } else if (word == "OBJTYPE") {
       if (!in.reread(2, v)) break;  // the object type is not kept
     }
   }
+}
+
+}  // namespace
+
+AsciiDatasets read_dataset_ascii(const std::string& file, Diag& d) {
+  AsciiDatasets out;
+  scan_blocks(file, d, [&](FreeFormatReader& in, int ncomp) {
+    if (ncomp == 1)
+      read_ascii_block(in, 1, "scalar ", out.scal, d);
+    else
+      read_ascii_block(in, 2, "vector ", out.vec, d);
+  });
   return out;
+}
+
+std::vector<AsciiDataset> read_dataset_ascii_list(const std::string& file, Diag& d) {
+  std::vector<AsciiDataset> list;
+  scan_blocks(file, d,
+              [&](FreeFormatReader& in, int ncomp) { read_ascii_block(in, ncomp, "", list, d); });
+  return list;
 }
 
 }  // namespace kav

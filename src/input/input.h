@@ -82,6 +82,11 @@ struct AsciiDatasets {
 // reading vector dataset: ", the name and what went wrong; outside, reading ends quietly.
 AsciiDatasets read_dataset_ascii(const std::string& file, Diag& d);
 
+// Every block of the file, scalar and vector alike, in one list in file order (each record's
+// ncomp says its kind); a block that cannot be read is fatal with "Problem reading dataset: "
+// and its name.
+std::vector<AsciiDataset> read_dataset_ascii_list(const std::string& file, Diag& d);
+
 // One block from the line after its BEGSCL (ncomp 1) or BEGVEC (ncomp 2) line to its ENDDS
 // line, appended to `list`. `kind` names the block in the fatal message ("scalar " or
 // "vector ").
@@ -120,6 +125,15 @@ int read_kora_scal_last(const GridGeometry& g, const std::string& file, const st
 int read_kora_vec_last(const GridGeometry& g, const std::string& file, const std::string& path,
                        int& ntimes, Array1<double>& u, Array1<double>& v, double& reftime,
                        double& time, Diag& d);
+// The step nearest to `time` (in the dataset's unit; of equally near steps the first) and the
+// reference time. -2 silently when the dataset is missing; a warning "Could not find time: " when
+// no step lies within 0.001 of it (the nearest is read all the same); a row that cannot be read
+// is fatal; times that cannot be read give a warning and the first step.
+int read_kora_scal_time(const GridGeometry& g, const std::string& file, const std::string& path,
+                        double time, Array1<double>& values, double& reftime, Diag& d);
+int read_kora_vec_time(const GridGeometry& g, const std::string& file, const std::string& path,
+                       double time, Array1<double>& u, Array1<double>& v, double& reftime,
+                       Diag& d);
 // The same for a water level: on a mesh a cell takes the mean of its nodes that hold water
 // (interp_node2cell_level).
 int read_kora_level_last(const GridGeometry& g, const std::string& file, const std::string& path,

@@ -1,6 +1,7 @@
 // Time-step datasets and one-dimensional arrays of model data files, read onto the grid.
 #include <fmt/format.h>
 
+#include <cmath>
 #include <type_traits>
 
 #include "core/fortran_format.h"
@@ -192,7 +193,71 @@ int read_last(const GridGeometry& g, const std::string& file, const std::string&
   return st;
 }
 
+// The step nearest to `t`: of equally near steps the first; a warning when none lies within
+// 0.001 of it (the nearest is read all the same).
+template <class Row, class Place>
+int read_time(const GridGeometry& g, const std::string& file, const std::string& path, double t,
+              double& reftime, const std::string& kind, Place place, Diag& d) {
+  Row row;
+  ReadFile f(file, d);
+  kora_id group = -1;
+  if (!open_dataset(f, path, group)) return -2;
+  kr_status st = 0;
+  int n = 0;
+  if (kr_get_dataset_num_times(group, n, st) < 0) {
+    f.close();
+    diag_error(d, named("Could not read number of times from", file, path));
+  }
+  int best = 1;
+  std::vector<double> times;
+  if (read_times(group, times) && static_cast<int>(times.size()) == n) {
+    double smallest = 1e9;
+    for (int i = 1; i <= n; ++i) {
+      const double diff = std::abs(t - times[static_cast<size_t>(i - 1)]);
+      if (diff < smallest) {
+        smallest = diff;
+        best = i;
+      }
+    }
+    if (smallest > 0.001)
+      diag_warning(d, named("Could not find time: ", file, path,
+                            "  Time: " + trim(fort_f(t, 20, 4)) + " hrs"));
+  } else {
+    // Without the times no step can be chosen by its time: the first is read.
+    diag_warning(d,
+                 named("Could not read times from", file, path, fmt::format("  Time step: {}", n)));
+  }
+  check_row_length(group, g, file, path, d);
+  if (read_row(group, best, g, row) < 0) {
+    f.close();
+    diag_error(d, named("Could not read last time step " + kind + " values from", file, path,
+                        fmt::format("  Time step: {}", best)));
+  }
+  if (kr_read_reftime(group, reftime, st) < 0) {
+    reftime = kNull;
+    diag_warning(d, named("Could not read reference time from", file, path));
+  }
+  st = f.close();
+  place(row);
+  return st;
+}
+
 }  // namespace
+
+int read_kora_scal_time(const GridGeometry& g, const std::string& file, const std::string& path,
+                        double time, Array1<double>& values, double& reftime, Diag& d) {
+  return read_time<Array1<double>>(
+      g, rtrim(file), rtrim(path), time, reftime, "scalar",
+      [&](const Array1<double>& row) { place_scal(g, row, values); }, d);
+}
+
+int read_kora_vec_time(const GridGeometry& g, const std::string& file, const std::string& path,
+                       double time, Array1<double>& u, Array1<double>& v, double& reftime,
+                       Diag& d) {
+  return read_time<Array2<double>>(
+      g, rtrim(file), rtrim(path), time, reftime, "vector",
+      [&](const Array2<double>& row) { place_vec(g, row, u, v); }, d);
+}
 
 int read_kora_scal(const GridGeometry& g, const std::string& file, const std::string& path,
                    Array1<double>& values, Diag& d) {

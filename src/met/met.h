@@ -141,6 +141,11 @@ bool met_cards(MetSettings& s, Diag& d, const Card& c, ControlFile& cf);
 double met_drag_coef(double w, double k = 0.4);
 // The power-law factor (zref / max(z, 0.01))^p that brings a wind measured at z to zref.
 double met_wind_profile_factor(double z, double zref = 10.0, double p = 1.0 / 7.0);
+// Drag coefficient from the wind speed a (m/s) and a second parameter b of the same log form
+// (a roughness-type argument), von Karman constant 0.4 fixed.
+double met_drag_coef2(double a, double b);
+// y1 up to x1, y2 beyond x2, a straight line between.
+double met_linear_ramp(double x, double x1, double x2, double y1, double y2);
 
 // ---- Stations and curves ----
 

@@ -30,6 +30,18 @@ double met_wind_profile_factor(double z, double zref, double p) {
   return std::pow(zref / std::max(z, 0.01), p);
 }
 
+double met_drag_coef2(double a, double b) {
+  const double c =
+      0.4 / (16.11 - 0.5 * std::log(std::max(b, 0.001)) - 2.48 * std::log(std::max(a, 0.01)));
+  return c * c;
+}
+
+double met_linear_ramp(double x, double x1, double x2, double y1, double y2) {
+  if (x <= x1) return y1;
+  if (x > x2) return y2;
+  return y1 + (y2 - y1) * (x - x1) / (x2 - x1);
+}
+
 namespace {
 
 constexpr double kOneHour = 1.0 / 24.0;

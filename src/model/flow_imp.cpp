@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,12 @@ void flow_debug_output(const FlowModel& m, Diag& d) {
   x.tauwindy = &met.tauwindy;
   // Steered waves and wave datasets; constant waves are the cards' and need no record.
   if (m.waves.on && !m.wave.const_waves) x.waves = &m.waves;
+  DebugFields::Sediment sed;
+  std::deque<Array1<double>> work;
+  if (m.sed.calc_sediment_transport) {
+    sed_debug_fields(m, sed, work);
+    x.sed = &sed;
+  }
   debug_output(m.output, x, d);
 }
 

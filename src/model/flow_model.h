@@ -207,6 +207,10 @@ struct SedFieldWork {
 // concentration residual in debug mode.
 void sed_output_fields(const FlowModel& m, const OutputSwitches& sw, bool debug_mode,
                        OutputSediment& o, SedFieldWork& work);
+// The sediment's debug datasets: the totals, the first class's correction factors, the
+// adaptation lengths and, in a multi-size run, the grain sizes in mm (kept in `work`).
+void sed_debug_fields(const FlowModel& m, DebugFields::Sediment& o,
+                      std::deque<Array1<double>>& work);
 // The sediment's share of the hot-start file: the datasets and the running budget.
 void sed_hotstart_fields(const FlowModel& m, HotstartFields& hf, SedFieldWork& work);
 // At a hot start from a model data file, before the hot-start initialisation: the bed, the

@@ -428,6 +428,47 @@ void sed_output_fields(const FlowModel& m, const OutputSwitches& sw, bool debug_
   }
 }
 
+void sed_debug_fields(const FlowModel& m, DebugFields::Sediment& o,
+                      std::deque<Array1<double>>& work) {
+  const SedSettings& s = m.sed;
+  const SedState& st = m.sed_state;
+  const int nd = m.grid.ncellsD;
+  o.ct = &st.ct;
+  if (s.sed_trans_formulation != 3) o.ctstar = &st.ctstar;
+  o.qtx = &st.qtx;
+  o.qty = &st.qty;
+  o.alphat = &st.alphat;
+  if (s.adaptation_method_total >= 5) {
+    o.vlsus = &st.vlsus;
+    o.vltot = &st.vltot;
+  }
+  // The first class's factors; a field not yet made stays empty and is written as zeros.
+  auto first_class = [&](const Array2<double>& a) {
+    Array1<double>& c = work.emplace_back();
+    if (a.dim1() < nd || a.dim2() < 1) return &c;
+    c.resize(nd, 0.0);
+    for (int i = 1; i <= nd; ++i) c(i) = a(i, 1);
+    return &c;
+  };
+  o.beta_t = first_class(st.btk);
+  o.beta_s = first_class(st.bsk);
+  if (s.singlesize) return;
+  auto mm = [&](const std::string& name, int pct) {
+    Array1<double>& v = work.emplace_back(nd, 0.0);
+    if (pct == 50) {
+      for (int i = 1; i <= std::min(nd, st.d50.size()); ++i) v(i) = st.d50(i);
+    } else {
+      sedpercentile(st, s.nsed, m.grid.ncells, pct, v);
+    }
+    for (int i = 1; i <= nd; ++i) v(i) *= 1000.0;
+    o.grain_sizes.push_back({name, &v});
+  };
+  mm("D50", 50);
+  const bool d16_d84 = !s.bed_layers.empty() && s.bed_layers[0].comp_input == 2;
+  mm(d16_d84 ? "D16" : "D35", d16_d84 ? 16 : 35);
+  mm(d16_d84 ? "D84" : "D90", d16_d84 ? 84 : 90);
+}
+
 void sed_hotstart_equilibrium(FlowModel& m, Diag&) {
   SedState& st = m.sed_state;
   if (!st.ic_conc_equilibrium) return;

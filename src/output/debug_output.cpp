@@ -59,7 +59,24 @@ void debug_output(const OutputSettings& o, const DebugFields& x, Diag& d) {
   scal("Vx_Norm_Res", fld(f.rsu), "none", 1);
   scal("Vy_Norm_Res", fld(f.rsv), "none", 1);
   scal("Pres_Norm_Res", fld(f.rsp), "none", 1);
-  // Sediment datasets join with the sediment step.
+  if (x.sed != nullptr) {
+    const DebugFields::Sediment& sd = *x.sed;
+    auto opt = [&](const char* name, const Array1<double>* v, const char* units, int mode) {
+      if (v != nullptr) scal(name, fld(*v), units, mode);
+    };
+    opt("Concentration_Debug", sd.ct, "kg/m^3", 0);
+    opt("Capacity_Debug", sd.ctstar, "kg/m^3", 0);
+    if (sd.qtx != nullptr && sd.qty != nullptr)
+      write_kora_vec(t, file, path, "Total_Sediment_Transport_Debug", fld(*sd.qtx), fld(*sd.qty),
+                     "m^2/s", time, 0, d);
+    opt("alphat_Debug", sd.alphat, "", 0);
+    opt("vLsus_Debug", sd.vlsus, "", 0);
+    opt("vLtot_Debug", sd.vltot, "", 0);
+    opt("Beta_t_Debug", sd.beta_t, "", 0);
+    opt("Beta_s_Debug", sd.beta_s, "", 0);
+    for (const DebugFields::Sediment::Named& gs : sd.grain_sizes)
+      opt(gs.name.c_str(), gs.mm, "mm", 1);
+  }
   if (x.waves != nullptr && x.waves->on) {
     const WaveFields& w = *x.waves;
     Array1<double> hx(n, 0.0), hy(n, 0.0), mag(n, 0.0);

@@ -254,7 +254,9 @@ void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool 
 // the time the run starts from; listed times before it are passed without a warning. Output
 // initialisation calls it with the clock as it stands; a hot start again once the initial
 // condition has set the clock.
-void output_start_at(OutputSettings& s, double timehrs);
+// written_until: at a restart, the last time of the results it continues (hours; -1 when none);
+// times up to it are neither missed nor left unreached.
+void output_start_at(OutputSettings& s, double timehrs, double written_until = -1.0);
 // After the time loop: one warning per group whose listed times after the run's end time
 // `timehrs` (hours) no step reached, with their count and span.
 void output_end(const OutputSettings& s, double timehrs, Diag& d);
@@ -482,6 +484,25 @@ struct DebugFields {
   const Array1<double>* tauwindy = nullptr;
   // The wave fields when the waves are steered or read from datasets (not constant waves).
   const WaveFields* waves = nullptr;
+  // With sediment transport: the totals, the first class's correction factors, the adaptation
+  // lengths (adaptation method 5 or more) and the grain sizes (multi-size runs), in file order.
+  struct Sediment {
+    const Array1<double>* ct = nullptr;
+    const Array1<double>* ctstar = nullptr;  // none with the EXNER formulation
+    const Array1<double>* qtx = nullptr;
+    const Array1<double>* qty = nullptr;
+    const Array1<double>* alphat = nullptr;
+    const Array1<double>* vlsus = nullptr;
+    const Array1<double>* vltot = nullptr;
+    const Array1<double>* beta_t = nullptr;
+    const Array1<double>* beta_s = nullptr;
+    struct Named {
+      std::string name;
+      const Array1<double>* mm = nullptr;
+    };
+    std::vector<Named> grain_sizes;  // "D50", then "D16" and "D84" or "D35" and "D90", mm
+  };
+  const Sediment* sed = nullptr;
 };
 void debug_output(const OutputSettings& o, const DebugFields& x, Diag& d);
 

@@ -322,7 +322,7 @@ void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool 
   diag_records(d, b);
 }
 
-void output_start_at(OutputSettings& s, double timehrs) {
+void output_start_at(OutputSettings& s, double timehrs, double written_until) {
   for (OutputGroup& grp : s.groups) {
     grp.next_index = 1;
     grp.last_written = 0;
@@ -330,7 +330,9 @@ void output_start_at(OutputSettings& s, double timehrs) {
            timehrs > grp.times[static_cast<size_t>(grp.next_index - 1)] + 1e-4)
       ++grp.next_index;
   }
-  s.missed_after = timehrs;
+  // A restart continues results that the earlier run may have written beyond its hot-start
+  // time: those times are not missed.
+  s.missed_after = std::max(timehrs, written_until);
 }
 
 void output_end(const OutputSettings& s, double timehrs, Diag& d) {
@@ -345,6 +347,7 @@ void output_end(const OutputSettings& s, double timehrs, Diag& d) {
     for (int i = g.next_index; i <= g.ntimes(); ++i) {
       if (i == g.last_written) continue;
       const double t = g.times[static_cast<size_t>(i - 1)];
+      if (t <= s.missed_after + 1e-4) continue;  // written by the run this one continues
       if (count++ == 0) first = t;
       last = t;
     }

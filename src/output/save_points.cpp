@@ -76,24 +76,25 @@ int nearest_cell(const GridGeometry& g, double px, double py) {
   return best;
 }
 
-// Every point of the group placed in its nearest active cell; points that cannot be placed are
-// dropped with a warning, so no record reads a cell that does not exist.
+// Every point of the group placed in its nearest active cell, also one whose cell id names no
+// active cell (with a warning, so that no output asked for is lost); a point without coordinates
+// cannot be placed and is dropped with a warning.
 void place_points(SavePointGroup& grp, const GridGeometry& g, Diag& d) {
   std::vector<SavePoint> kept;
   for (SavePoint p : grp.points) {
     const std::string who = "  Save point: " + p.name + ", group " + grp.name;
-    if (p.cell != 0 && grid_active_of_id(g, p.cell) == 0) {
-      diag_warning(d, {"Save point cell is not an active cell of the grid; the point is left out",
-                       who, "  Cell ID: " + std::to_string(p.cell)});
-      continue;
-    }
     if (!p.has_xy) {
       diag_warning(d, {"Save point has no coordinates; the point is left out", who});
       continue;
     }
     p.active = nearest_cell(g, p.x, p.y);
     const int id = grid_cell_id(g, p.active);
-    if (p.cell != 0 && p.cell != id)
+    if (p.cell != 0 && grid_active_of_id(g, p.cell) == 0)
+      diag_warning(d, {"Save point cell is not an active cell of the grid; the point is placed in "
+                       "the nearest cell",
+                       who, "  Cell ID: " + std::to_string(p.cell),
+                       "  Calculated Cell ID: " + std::to_string(id)});
+    else if (p.cell != 0 && p.cell != id)
       diag_warning(d, {"Specific cell ID for Save Point may be incorrect",
                        " Specified Cell ID: " + std::to_string(p.cell),
                        " Calculated Cell ID: " + std::to_string(id)});

@@ -13,7 +13,7 @@ struct Work {
   Array1<double> a, b;
 };
 
-// The wave group's files (the roller's come with the roller solve of the steered wave model).
+// The wave group's files; the roller's last, when the steered wave model runs the roller.
 void super_waves(const SuperAscii& sa, const OutputSwitches& sw, const OutputFields& x,
                  double timehrs, Work& w, Diag& d) {
   const WaveFields& f = *x.waves;
@@ -35,6 +35,16 @@ void super_waves(const SuperAscii& sa, const OutputSwitches& sw, const OutputFie
   if (sw.wave_length_output) write_ascii_scal(sa, timehrs, "Wave_Length", "wLen", f.Wlen, d);
   if (sw.wave_velocity_output && !x.f.us.empty())
     write_ascii_vec(sa, timehrs, "Wave_Flux_Velocity", "wvel", x.f.us, x.f.vs, d);
+  if (x.roller == nullptr) return;
+  const RollerFields& r = *x.roller;
+  if (sw.roller_energy_output) {
+    for (int i = 1; i <= n; ++i) w.a(i) = 0.5 * (*r.energy)(i);
+    write_ascii_scal(sa, timehrs, "Roller_Energy", "rolenergy", w.a, d);
+  }
+  if (sw.roller_stress_output)
+    write_ascii_vec(sa, timehrs, "Roller_Stress", "rolstress", *r.stress_x, *r.stress_y, d);
+  if (sw.roller_dissipation_output)
+    write_ascii_scal(sa, timehrs, "Roller_Dissipation", "roldiss", *r.diss, d);
 }
 
 }  // namespace

@@ -30,9 +30,8 @@ double wind_stress(const OutputFields& x, int i, bool y) {
 }
 
 // The header and the blocks of one zone: the flow variables, the total sediment concentration and
-// salinity when they are on, the wave fields of the steered wave model and the wind stress; the
-// pressure variables join when that component provides its fields. Constant waves and wave
-// datasets are not shown.
+// salinity when they are on, the wave fields of the steered wave model, the wind stress and the
+// atmospheric pressure of a file. Constant waves and wave datasets are not shown.
 std::string tecplot_zone(const OutputFields& x, const RunClock& c, bool history) {
   const FlowState& f = x.f;
   const int n = x.g.ncellsD;
@@ -50,6 +49,8 @@ std::string tecplot_zone(const OutputFields& x, const RunClock& c, bool history)
                    "\"waveh\",\"wavet\",\"waveob\",\"waveangle\",\"wavediss\"\n";
   }
   if (wind) t += " ,\"tauwindx\",\"tauwindy\"\n";
+  const bool pressure = x.met.pressatm != nullptr;
+  if (pressure) t += " ,\"pressatm\"\n";
   if (history)
     t += " zone t=\"" + trim(list_real(c.time_sec)) + "\",    f=block\n";
   else
@@ -83,6 +84,7 @@ std::string tecplot_zone(const OutputFields& x, const RunClock& c, bool history)
     block(t, n, [&](int i) { return wind_stress(x, i, false); });
     block(t, n, [&](int i) { return wind_stress(x, i, true); });
   }
+  if (pressure) block(t, n, [&](int i) { return (*x.met.pressatm)(i); });
   return t;
 }
 

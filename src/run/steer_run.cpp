@@ -257,6 +257,7 @@ void wave_init_steered(Simulation& sim) {
   st.wave_time_aux_a = st.wave_time_aux_b;
   wave_shift_levels(w);
   blend_now(m, d);
+  wave_ramp_dissipation(w, c.ramp, m.grid.ncellsD);
   wave_wetdry(w, m.flow, m.grid.ncells, wave_wetdry_settings(m), d);
   flow_friction_eddyvis(m);
 }

@@ -96,6 +96,70 @@ double q3d_log_profile(double mean, double wind_rel, double t, double zb, double
 // The power-law profile with exponents from -2 log10 of the roughness.
 double q3d_power_profile(double mean, double wind_rel, double t, double zb, double zs,
                          double sigma);
+// The surf-zone logarithmic profile: viscosity nu_b (1 + m sigma) growing with slope s from the
+// bed, m = h s / nu_b; u = U - a + d sigma + e ln(1 + m sigma) per component.
+struct SurfVisc {
+  double slope = 0.0, nu_bed = 0.0;
+};
+// Slope s = min(Csl sqrt(g h) / (0.7071 H / h) + s0, 2 (nu - nu_water) / h) and the bed
+// viscosity nu_b = max(nu - s h / 2, 1e-6).
+SurfVisc q3d_surf_visc(const Q3dSettings& s, double grav, double h, double whgt, double nu,
+                       double nu_water);
+struct LogCoef {
+  double m = 0.0;  // h s / nu_b
+  double ax = 0.0, ay = 0.0, dx = 0.0, dy = 0.0, ex = 0.0, ey = 0.0;
+};
+LogCoef q3d_log_coef(double tau_bx, double tau_by, double tau_sx, double tau_sy, double h,
+                     double rho, const SurfVisc& v);
+// One component of the surf-zone logarithmic profile (a, d, e of that component).
+double q3d_surflog_profile(double mean, double a, double d, double e, double m, double sigma);
+// Exact depth integrals h * int (u'u', u'v', v'v') of the surf-zone logarithmic profile.
+Dispersion q3d_log_dispersion(const LogCoef& c, double h);
+// Its surface deviation d - a + e ln(1 + m) (one component).
+double q3d_log_wci(double a, double d, double e, double m);
+
+// The streamwise profiles outside the surf zone share their inputs: the depth mean (U, V), the
+// relative wind (Wx - U, Wy - V), the transverse amplitudes (Tx, Ty) and the relative bed and
+// surface roughness.
+struct StreamProfile {
+  double u = 0.0, v = 0.0;
+  double wind_x = 0.0, wind_y = 0.0;  // relative wind
+  double tx = 0.0, ty = 0.0;
+  double zb = 1e-3, zs = 1e-4;
+};
+// Exact depth integrals of the logarithmic and the power-law streamwise profiles.
+Dispersion q3d_streamlog_dispersion(const StreamProfile& p, double h);
+Dispersion q3d_power_dispersion(const StreamProfile& p, double h);
+// Surface deviations of the two (x and y).
+struct Deviation {
+  double x = 0.0, y = 0.0;
+};
+Deviation q3d_streamlog_wci(const StreamProfile& p);
+Deviation q3d_power_wci(const StreamProfile& p);
+
+// The transverse (secondary-flow) amplitudes from the curvature kappa and the Coriolis parameter
+// f: G = 6.25 (1.5 - 3 / (ln(1 / zb) - 1)), Tx = h G (|V| kappa + sign(V) f / 2),
+// Ty = -h G (|U| kappa + sign(U) f / 2).
+Deviation q3d_transverse(double h, double u, double v, double zb, double kappa, double fc);
+// The relative surface roughness exp(1 - 0.4 / sqrt(Cd)) of a wind (wx, wy), Cd the drag
+// coefficient of the wind speed with drag constant k.
+double met_drag_coef_uv(double wx, double wy, double k = 0.4);
+
+// The wave drift of a profile: the current weighted over the depth by the vertical structure of
+// the wave motion, q cosh(q sigma) / sinh(q) with q = 2 k h (mean 1), less the depth mean: what
+// the waves feel of the profile beyond (U, V). One component each.
+// The quadratic profile's, in closed form (2 k h limited to 20).
+double q3d_drift_quad(double b, double c, double kh2);
+// The surf-zone logarithmic profile's (2 k h not limited) and the power-law profile's (k h
+// limited to 10), by Gauss-Legendre quadrature over the depth.
+double q3d_drift_log(double a, double d, double e, double m, double kh2);
+double q3d_drift_power(const StreamProfile& p, bool y, double kh2);
+
+// The suspended-sediment flux term of one cell and class: the depth integral of the exponential
+// concentration profile exp(-beta sigma), beta = h ws / eps, times the quadratic profile's
+// deviation b (sigma - 1/2) + c (sigma^2 - 1/3), scaled by exp(-beta) and the class coefficient.
+double q3d_sed_flux_term(double b, double c, double h, double ws, double eps, double coef);
+
 // The depth integral (numerical, over `n` levels) of the square deviation of a profile from its
 // mean: the dispersion of any profile shape.
 template <class F, class G>

@@ -201,6 +201,7 @@ void wave_init_datasets(WaveFields& w, const WaveDatasetInput& in, const GridGeo
   convert_level(l1, w.Wang, in, g, iwet, grid_angle, rhow);
   blend(w, w.wave_time1, false, n);
   apply_ramp(w, ramp, n);
+  wave_ramp_dissipation(w, ramp, n);
   w.steer_cycle = 2;
   if (read_level(w, l2, w.wave_time2, in, g, 2, d) != Read::done) {
     // One step only, or the dataset cannot be opened: the first step holds.
@@ -209,6 +210,10 @@ void wave_init_datasets(WaveFields& w, const WaveDatasetInput& in, const GridGeo
     return;
   }
   convert_level(l2, w.Wang, in, g, iwet, grid_angle, rhow);
+}
+
+void wave_ramp_dissipation(WaveFields& w, double ramp, int ncellsD) {
+  for (int i = 1; i <= ncellsD; ++i) w.wdiss(i) *= ramp;
 }
 
 void wave_shift_levels(WaveFields& w) {

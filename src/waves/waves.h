@@ -89,6 +89,10 @@ void wave_init_datasets(WaveFields& w, const WaveDatasetInput& in, const GridGeo
                         const Array1<int>& iwet, double grid_angle, double rhow, double time_sec,
                         double ramp, Diag& d);
 
+// At start-up the dissipation grows under the ramp with the forcing, so that a ramped run starts
+// from calm water (every cell, dummy cells included).
+void wave_ramp_dissipation(WaveFields& w, double ramp, int ncellsD);
+
 // ---- Every step ----
 
 // The later wave time's fields become the earlier's (a new exchange begins).

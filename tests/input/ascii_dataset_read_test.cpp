@@ -149,6 +149,52 @@ TEST(AsciiDataset, BlocksInFileOrderWithFlagsAndUnknownWords) {
   EXPECT_TRUE(cd.screen().empty());
 }
 
+// The one-list reader: every block in file order, its kind in its component count; the same
+// contents as the two-list reader; a cut block names no kind.
+TEST(AsciiDatasetList, BlocksOfBothKindsInFileOrder) {
+  TempDir tmp;
+  CapturedDiag cd;
+  const std::string file =
+      tmp.write("multi.dat",
+                "DATASET\nOBJTYPE \"scat2d\"\nBEGSCL\nND 3\nNAME depth\nTS 0 0\n1\n2\n3\nENDDS\n"
+                "BEGVEC\nND 3\nNAME vel\nRT_JULIAN 2451545.3\nTS 0 0\n1.5 -0.5\n2 2\n3 3\n"
+                "TS 0 60\n4 -4\n5 -5\n6 -6\nENDDS\nBEGSCL\nND 1\nNAME last\nTS 1 7\n1\n9\nENDDS\n");
+  const std::vector<AsciiDataset> list = read_dataset_ascii_list(file, cd.d);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].name, "depth");
+  EXPECT_EQ(list[0].ncomp, 1);
+  EXPECT_EQ(list[0].value(3, 1, 1), 3.0);
+  const AsciiDataset& v = list[1];
+  EXPECT_EQ(v.name, "vel");
+  EXPECT_EQ(v.ncomp, 2);
+  EXPECT_EQ(v.nd, 3);
+  EXPECT_EQ(v.nt, 2);
+  EXPECT_EQ(v.values.size(), 3 * 2 * 2);
+  EXPECT_EQ(v.value(1, 1, 1), 1.5);
+  EXPECT_EQ(v.value(1, 2, 1), -0.5);
+  EXPECT_EQ(v.value(3, 2, 2), -6.0);
+  EXPECT_EQ(v.times(2), 60.0);
+  EXPECT_TRUE(v.has_reftime);
+  EXPECT_EQ(v.timeunits, "seconds");
+  EXPECT_EQ(list[2].name, "last");
+  EXPECT_EQ(list[2].flag(1, 1), 1);
+  EXPECT_EQ(list[2].value(1, 1, 1), 9.0);
+  // The same records as the two-list reader's.
+  const AsciiDatasets two = read_dataset_ascii(file, cd.d);
+  ASSERT_EQ(two.vec.size(), 1u);
+  EXPECT_EQ(two.vec[0].values, v.values);
+  EXPECT_EQ(two.scal[1].values, list[2].values);
+  EXPECT_TRUE(read_dataset_ascii_list(tmp.write("none.dat", "DATASET\n"), cd.d).empty());
+  EXPECT_TRUE(cd.screen().empty());
+
+  for (const std::string text : {std::string("BEGVEC\nNAME vel\nND 2\nTS 0 0\n1 1\n"),
+                                 std::string("BEGSCL\nNAME vel\nOBJTYPE \"x\"\nENDDS\n")}) {
+    const std::string bad = tmp.write("bad.dat", text);
+    const std::string screen = fatal_screen(cd, [&] { read_dataset_ascii_list(bad, cd.d); });
+    EXPECT_TRUE(holds(screen, "ERROR: Problem reading dataset:\nvel")) << screen;
+  }
+}
+
 TEST(AsciiDataset, BlocksThatCannotBeReadStopNamingTheBlock) {
   TempDir tmp;
   CapturedDiag cd;

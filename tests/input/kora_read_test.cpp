@@ -159,6 +159,54 @@ TEST_F(KoraRead, StepReadersWarnAndLeaveTheArraysForAStepThatIsNotThere) {
                                      "\n  Path: Data/Velocity\n  Time step: 2\n"));
 }
 
+// The step nearest to a time (steps at 0, 1.5 and 3 h): halfway between two the earlier; within
+// 0.001 of a step silently; farther from every step with the warning, the nearest read all the
+// same; with the reference time. A missing dataset: -2 and nothing else.
+TEST_F(KoraRead, TimeReadersTakeTheNearestStep) {
+  write("Depth", rows(3));
+  struct Case {
+    double time;
+    int step;
+    bool warns;
+  };
+  const Case cases[] = {{0.75, 1, true}, {1.5005, 2, false}, {1.4995, 2, false}, {1.502, 2, true},
+                        {2.9, 3, true},  {100.0, 3, true},   {-1.0, 1, true},    {3.0, 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    cd.out.str("");
+    double reftime = 0.0;
+    EXPECT_GE(read_kora_scal_time(grid.g, file, "Data/Depth", c.time, values, reftime, cd.d), 0);
+    expect_row(values, c.step);
+    EXPECT_EQ(reftime, kRef);
+    EXPECT_EQ(holds(cd.screen(), "WARNING: Could not find time:\n  File: " + file +
+                                     "\n  Path: Data/Depth\n  Time: "),
+              c.warns)
+        << cd.screen();
+  }
+  cd.out.str("");
+  double reftime = 0.0;
+  EXPECT_GE(read_kora_scal_time(grid.g, file, "Data/Depth", 1.502, values, reftime, cd.d), 0);
+  EXPECT_TRUE(holds(cd.screen(), "  Time: 1.5020 hrs\n")) << cd.screen();
+
+  std::vector<std::vector<double>> vec(2);
+  for (int k = 1; k <= 2; ++k)
+    for (int f = 1; f <= 6; ++f) {
+      vec[static_cast<size_t>(k - 1)].push_back(datum(k, f));
+      vec[static_cast<size_t>(k - 1)].push_back(-datum(k, f));
+    }
+  write("Velocity", vec, 2, false);
+  cd.out.str("");
+  EXPECT_GE(read_kora_vec_time(grid.g, file, "Data/Velocity", 1.4, u, v, reftime, cd.d), 0);
+  expect_row(u, 2);
+  expect_row(v, 2, -1.0);
+  EXPECT_EQ(reftime, -999.0);
+  EXPECT_TRUE(holds(cd.screen(), "WARNING: Could not read reference time from\n  File: " + file +
+                                     "\n  Path: Data/Velocity\n"));
+  const Array1<double> before = values;
+  EXPECT_EQ(read_kora_scal_time(grid.g, file, "Data/Nothing", 1.0, values, reftime, cd.d), -2);
+  EXPECT_EQ(values, before);
+}
+
 TEST_F(KoraRead, MissingDatasetsAndFiles) {
   write("Depth", rows(1));
   int ntimes = -1;

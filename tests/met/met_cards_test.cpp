@@ -265,6 +265,28 @@ TEST(MetFormulas, DragCoefficientAndProfileFactor) {
   EXPECT_NEAR(met_wind_profile_factor(0.0), 2.683, 1e-3);
 }
 
+// The second drag form: (0.4 / (16.11 - 0.5 ln b - 2.48 ln a))^2 with a at least 0.01 and b at
+// least 0.001; the linear ramp at and between its two breakpoints.
+TEST(MetFormulas, SecondDragFormAndLinearRamp) {
+  struct Case {
+    double a, b, cd;
+  };
+  // 16.11 - 2.48 ln 10 = 10.39950, (0.4 / 10.39950)^2 = 0.00147941; b = 1e-3 adds 3.45388 to the
+  // denominator.
+  const Case cases[] = {{10, 1, 0.00147941},   {10, 1e-3, 0.00083369}, {10, 1e-6, 0.00083369},
+                        {0, 1e-3, 0.00016666}, {0.01, 0, 0.00016666},  {20, 0.01, 0.00132637}};
+  for (const Case& c : cases)
+    EXPECT_NEAR(met_drag_coef2(c.a, c.b), c.cd, 2e-5 * c.cd) << c.a << " " << c.b;
+  struct Ramp {
+    double x, y;
+  };
+  // From (2, 10) to (6, 30).
+  const Ramp ramps[] = {{-5, 10}, {2, 10}, {3, 15}, {5, 25}, {6, 30}, {6.5, 30}, {100, 30}};
+  for (const Ramp& r : ramps) EXPECT_DOUBLE_EQ(met_linear_ramp(r.x, 2, 6, 10, 30), r.y) << r.x;
+  // A falling ramp as well.
+  EXPECT_DOUBLE_EQ(met_linear_ramp(1.0, 0, 4, 8, 0), 6.0);
+}
+
 // The summary as the diagnostic file receives it.
 std::string summary_of(const MetSettings& s) {
   TempDir t;

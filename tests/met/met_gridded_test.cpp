@@ -7,9 +7,11 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -367,6 +369,44 @@ TEST(MetGridded, PressureWindAndStressDatasetsReadBackWithH5py) {
   const std::string py = "/usr/bin/python3 " + t.file("check.py") + " " + t.file("box_met.h5") +
                          " > " + t.file("py.txt") + " 2>&1";
   EXPECT_EQ(std::system(py.c_str()), 0) << testing::read_file(t.file("py.txt"));
+}
+
+// The values of the last block of a Tecplot zone: the last "i" numbers of the text (one per cell,
+// the dummy cells after the active ones).
+std::vector<double> last_block(const std::string& text) {
+  std::vector<double> v;
+  std::istringstream in(text.substr(text.rfind(" i = ")));
+  std::string w;
+  size_t n = 0;
+  in >> w >> w >> n;
+  for (double a; in >> a;) v.push_back(a);
+  return {v.end() - static_cast<std::ptrdiff_t>(n), v.end()};
+}
+
+TEST(MetGridded, TecplotFilesCarryTheFilePressure) {
+  testing::TempDir t;
+  t.write("box.cart", cart_grid(4, 3, 100.0, 100.0, [](int, int) { return 3.0; }));
+  t.write("wp.txt", single_file(8, 9, -200, 500, {[](double x, double) {
+                                  return std::array<double, 3>{6, -8, 101000 + 0.5 * x};
+                                }}));
+  t.write("box.kvcards",
+          "KAV_VERSION 4.1\nGRID_FILE box.cart\nHYDRO_TIMESTEP 600 sec\nSIMULATION_DURATION 1.0 "
+          "hrs\nRAMP_DURATION 0 days\nSTARTING_DATE_TIME 2000-01-01 00:00:00\n"
+          "SIMULATION_LABEL run\nGLOBAL_TECPLOT_FILES ON\n"
+          "WIND_PRESSURE_SINGLE_FILE wp.txt\nWIND_PRESSURE_GRID_PARAM 8 9 500 -200 100 100\n"
+          "WIND_PRESSURE_TIME_INCREMENT 10 hrs\nATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS 0\n"
+          "END_PARAMETERS\n");
+  ASSERT_EQ(run_program(t, "box.kvcards"), 0) << testing::read_file(t.file("screen.txt"));
+  const double x[] = {50, 150, 250, 350};
+  for (const char* name : {"box_tecplot.dat", "box_tecplot.his"}) {
+    const std::string text = testing::read_file(t.file(name));
+    // The pressure is named last, after the wind stress, and its block closes the zone.
+    EXPECT_NE(text.find(" ,\"tauwindx\",\"tauwindy\"\n ,\"pressatm\"\n"), std::string::npos)
+        << name;
+    const std::vector<double> p = last_block(text);
+    ASSERT_GE(p.size(), 12u) << name;
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(p[i], 101000 + 0.5 * x[i % 4], 1e-2) << name << i;
+  }
 }
 
 TEST(MetGridded, OneAndFourThreadsAgree) {

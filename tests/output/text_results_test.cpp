@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "kora/kora.h"
 #include "output/global_output.h"
 #include "support/captured_diag.h"
+#include "support/program_run.h"
 
 namespace kav {
 namespace {
@@ -416,15 +418,10 @@ TEST(SavePoints, HeadersIndexRecordsAndClosingLines) {
       "HYDRO_OUTPUT_INTERVAL 0.5 hrs\n"
       "SAVE_POINT Mouth 5 50.0 150.0 HYDRO\n"     // id 5 is the cell at (50, 150): no warning
       "SAVE_POINT Far 0 10000000.0 -1.5 HYDRO\n"  // placed by its coordinates
-      "SAVE_POINT Ghost 1 50.0 50.0 HYDRO\n"      // id 1 is not active: dropped
       "SAVE_POINT_BEGIN\nNAME Lost\nCELL 6\nGROUPS HYDRO\nSAVE_POINT_END\n");
   FlowModel& m = sp.c.m;
   const std::string screen = sp.c.screen();
   EXPECT_EQ(screen.find("Specific cell ID"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("Save point cell is not an active cell of the grid; the point is left out\n"
-                        "  Save point: \"Ghost\", group HYDRO\n  Cell ID: 1\n"),
-            std::string::npos)
-      << screen;
   EXPECT_NE(screen.find("Save point has no coordinates; the point is left out\n"
                         "  Save point: \"Lost\", group HYDRO\n"),
             std::string::npos);
@@ -498,15 +495,60 @@ TEST(SavePoints, HeadersIndexRecordsAndClosingLines) {
 
 TEST(SavePoints, WrongIdWarnsAndTiesTakeTheLowerCell) {
   // (150, 100) lies midway between the cells 2 and 6 (input ids): the lower one wins.
-  SavePointCase sp("SAVE_POINT Mid 0 150.0 100.0 HYDRO\nSAVE_POINT Off 7 250.0 250.0 HYDRO\n");
+  // A cell id that names no active cell (id 1) is warned of, and the point is placed all the
+  // same: (50, 50) lies equally near the cells 2 and 5.
+  SavePointCase sp(
+      "SAVE_POINT Mid 0 150.0 100.0 HYDRO\nSAVE_POINT Off 7 250.0 250.0 HYDRO\n"
+      "SAVE_POINT Ghost 1 50.0 50.0 HYDRO\n");
   const SavePointGroup& hydro = sp.c.m.output.save_point_groups[0];
-  ASSERT_EQ(hydro.points.size(), 2u);
+  ASSERT_EQ(hydro.points.size(), 3u);
   EXPECT_EQ(hydro.points[0].cell, 2);
   EXPECT_EQ(hydro.points[1].cell, 11);
+  EXPECT_EQ(hydro.points[2].cell, 2);
   EXPECT_NE(sp.c.screen().find("Specific cell ID for Save Point may be incorrect\n"
                                " Specified Cell ID: 7\n Calculated Cell ID: 11\n"),
             std::string::npos)
       << sp.c.screen();
+  EXPECT_NE(sp.c.screen().find("Save point cell is not an active cell of the grid; the point is "
+                               "placed in the nearest cell\n  Save point: \"Ghost\", group "
+                               "HYDRO\n  Cell ID: 1\n  Calculated Cell ID: 2\n"),
+            std::string::npos)
+      << sp.c.screen();
+}
+
+int run_program(const testing::TempDir& t, const std::string& control) {
+  const std::string cmd = std::string(KAV2D_PATH) + " " + t.file(control) + " < /dev/null > " +
+                          t.file("screen.txt") + " 2>&1";
+  const int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// Through the program: a save point whose cell id names an inactive cell still records its
+// series, from the nearest cell, with the warning on the screen.
+TEST(SavePointProgram, APointOnAnInactiveCellIsPlacedAndRecorded) {
+  testing::TempDir t;
+  std::string grid = cart_grid(4, 3, 100.0, 100.0, [](int, int) { return 3.0; });
+  grid.replace(grid.find("GRID_ACTIVITY_BEGIN\n1\n"), 22, "GRID_ACTIVITY_BEGIN\n0\n");
+  t.write("case.cart", grid);
+  t.write("case.kvcards",
+          "KAV_VERSION 4.1\nGRID_FILE case.cart\nHYDRO_TIMESTEP 600 sec\n"
+          "SIMULATION_DURATION 1.0 hrs\nRAMP_DURATION 0 days\n"
+          "STARTING_DATE_TIME 2000-01-01 00:00:00\nHYDRO_OUTPUT_INTERVAL 0.5 hrs\n"
+          "SAVE_POINT Ghost 1 50.0 50.0 HYDRO\nEND_PARAMETERS\n");
+  ASSERT_EQ(run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
+  const std::string screen = read_file(t.file("screen.txt"));
+  EXPECT_NE(screen.find("Save point cell is not an active cell of the grid; the point is placed in "
+                        "the nearest cell\n"),
+            std::string::npos)
+      << screen;
+  const std::string eta = read_file(t.file("case_eta.sp"));
+  EXPECT_NE(eta.find("NUMBER_POINTS       1\n"), std::string::npos) << eta;
+  EXPECT_NE(eta.find("NAME_BEGIN\n  \"Ghost\"\nNAME_END\n"), std::string::npos) << eta;
+  // Records at 0, 0.5 and 1 h, each the time and the level of the water at rest.
+  const std::string series = eta.substr(eta.find("SCALAR_TS_BEGIN\n"));
+  EXPECT_EQ(series,
+            "SCALAR_TS_BEGIN\n  0.0000E+00  0.0000E+00\n  5.0000E-01  0.0000E+00\n"
+            "  1.0000E+00  0.0000E+00\nSCALAR_TS_END\n");
 }
 
 TEST(SavePoints, RecordsWrapAtTwoHundredFiftyFiveNumbersAndTurnWithTheGrid) {
@@ -622,13 +664,6 @@ TEST(SuperAscii, TheModelsWaterLevelIsLeftAlone) {
   EXPECT_TRUE(std::filesystem::exists(tc.c.file("case_eta.dat")));
 }
 
-int run_program(const testing::TempDir& t, const std::string& control) {
-  const std::string cmd = std::string(KAV2D_PATH) + " " + t.file(control) + " < /dev/null > " +
-                          t.file("screen.txt") + " 2>&1";
-  const int rc = std::system(cmd.c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
 std::vector<float> stored_rows(const std::string& file, const std::string& path, int n, int comps) {
   std::vector<float> all;
   kr_status st = 0;
@@ -724,6 +759,76 @@ TEST(SuperAsciiProgram, IndexPointFileAndDatasetsOfARunReadBack) {
     const std::string t = read_file(with.file(std::string("case_") + v + ".sp"));
     EXPECT_EQ(count_of(t, "_TS_END"), 1) << v;
     EXPECT_TRUE(t.ends_with("_TS_END\n")) << v;
+  }
+}
+
+// The steered example of a plane beach with the roller, run by kav2d for an hour with the cards
+// `extra` added (later cards override earlier ones).
+testing::ProgramOutcome run_coupled(const testing::TempDir& t, const std::string& extra) {
+  testing::copy_example(t, "coupled");
+  std::string cards = read_file(t.file("coupled.kvcards"));
+  const size_t at = cards.find("END_PARAMETERS");
+  cards.replace(at, 14, "SIMULATION_DURATION 1.0 hrs\n" + extra + "END_PARAMETERS");
+  t.write("coupled.kvcards", cards);
+  return testing::run_kav2d(t, "coupled.kvcards");
+}
+
+// A steered run with the roller: the roller's SUPER ASCII datasets hold, time by time, the values
+// of the result datasets of the same names (the grid is not turned, so the vector's frames agree).
+TEST(SuperAsciiProgram, RollerDatasetsMatchTheResultDatasets) {
+  testing::TempDir t;
+  const testing::ProgramOutcome r = run_coupled(t, "GLOBAL_SUPER_ASCII ON\nWAVE_TRANSPORT_VELOCITY ON\n");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const int n = 28 * 3;
+  const std::string p = t.dir() + "coupled";
+  const std::string sup = read_file(p + "_sol.sup");
+  for (const char* tag : {"rolenergy", "rolstress", "roldiss"})
+    EXPECT_NE(sup.find(p + "_" + tag + ".dat"), std::string::npos) << tag << "\n" << sup;
+  CapturedDiag cd;
+  for (const auto& [tag, name, comps] :
+       {std::tuple{"rolenergy", "Roller_Energy", 1}, std::tuple{"rolstress", "Roller_Stress", 2},
+        std::tuple{"roldiss", "Roller_Dissipation", 1}}) {
+    const AsciiDatasets a = read_dataset_ascii(p + "_" + tag + ".dat", cd.d);
+    const std::vector<AsciiDataset>& list = comps == 1 ? a.scal : a.vec;
+    ASSERT_EQ(list.size(), 1u) << tag;
+    const AsciiDataset& ds = list[0];
+    EXPECT_EQ(ds.name, name);
+    ASSERT_EQ(ds.nd, n);
+    const auto rows =
+        stored_rows(t.file("coupled_wave.h5"), std::string("coupled/") + name, n, comps);
+    ASSERT_EQ(ds.nt, 3) << tag;  // 0, 0.5 and 1 h
+    ASSERT_EQ(rows.size(), static_cast<size_t>(3 * n * comps)) << tag;
+    double largest = 0.0;
+    for (int k = 1; k <= ds.nt; ++k)
+      for (int i = 1; i <= n; ++i)
+        for (int c = 1; c <= comps; ++c) {
+          const double want = rows[static_cast<size_t>(((k - 1) * n + (i - 1)) * comps + c - 1)];
+          largest = std::max(largest, std::abs(want));
+          EXPECT_NEAR(ds.value(i, c, k), want, 1e-5 * (1.0 + std::abs(want)))
+              << tag << " cell " << i << " step " << k;
+        }
+    EXPECT_GT(largest, 0.0) << tag;
+  }
+}
+
+// Under a ramp the steered run starts from calm water: at time 0 the wave height and the
+// dissipation are both zero everywhere; half an hour on, with the ramp at 0.5 h / 2.4 h, both
+// have grown.
+TEST(WaveProgram, TheRampStartsTheDissipationAtZero) {
+  testing::TempDir t;
+  const testing::ProgramOutcome r = run_coupled(t, "RAMP_DURATION 0.1 days\nWAVE_DISS_OUTPUT ON\n");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const int n = 28 * 3;
+  for (const char* name : {"Wave_Height", "Wave_Dissipation"}) {
+    const auto rows = stored_rows(t.file("coupled_wave.h5"), std::string("coupled/") + name, n, 1);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(3 * n)) << name;
+    double first = 0.0, second = 0.0;
+    for (int i = 0; i < n; ++i) {
+      first = std::max(first, std::abs(static_cast<double>(rows[static_cast<size_t>(i)])));
+      second = std::max(second, static_cast<double>(rows[static_cast<size_t>(n + i)]));
+    }
+    EXPECT_EQ(first, 0.0) << name;
+    EXPECT_GT(second, 0.0) << name;
   }
 }
 

@@ -146,6 +146,25 @@ TEST(HotstartProgram, ARestartWarnsOnlyOfTimesItPassesOrNeverReaches) {
       << second;
 }
 
+// A hot start written before the earlier run's last output: the continuation passes the times that
+// run wrote after its hot start without a warning and writes each time once.
+TEST(HotstartProgram, ARestartFromBeforeTheLastOutputMissesNothing) {
+  testing::TempDir t;
+  prepare(t);
+  t.write("case.kvcards", cards("mound.h5", 0.2, "HOT_START_TIME 0.1 hrs\n"));
+  ASSERT_EQ(run(t), 0) << testing::read_file(t.file("screen.txt"));
+  t.write("case.kvcards", cards("Hot_Start.h5", 0.3, "TIME_LIST_1 1 0.0 0.3 0.02\n"));
+  ASSERT_EQ(run(t), 0) << testing::read_file(t.file("screen.txt"));
+  const std::string second = testing::read_file(t.file("KAV_DIAG.txt"));
+  EXPECT_NE(second.find("Hot Start Time:        0.100 hours\n   Last Output Time:      0.200 hours"),
+            std::string::npos)
+      << second;
+  EXPECT_EQ(count_of(second, "WARNING: Output time"), 0) << second;
+  const Results r = read_results(t.file("case_sol.h5"), "Simulation/Water_Elevation");
+  ASSERT_EQ(r.times.size(), 16u);
+  for (size_t k = 0; k < r.times.size(); ++k) EXPECT_NEAR(r.times[k], 0.02 * k, 1e-6) << k;
+}
+
 // A run killed at any moment while it rewrites its hot-start file every step leaves no file or a
 // whole one: every dataset, one time each.
 TEST(HotstartProgram, AKilledRunLeavesNoFileOrAWholeOne) {

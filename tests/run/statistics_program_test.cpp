@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -957,6 +959,70 @@ TEST(DebugDatasets, ACurveWindWritesItsStressInEveryWetCell) {
       EXPECT_EQ(r[k], i == 5 ? -999.0 : tx);
       EXPECT_EQ(r[k + 1], i == 5 ? -999.0 : ty);
     }
+  }
+}
+
+// A sediment run of three sand classes that diverges: after the flow's datasets come the
+// sediment's, with their units, one step at the time of the failure: concentration and capacity
+// (not negative), the transport, the correction factors of the first class, and the grain sizes in
+// millimetres in the order of the sizes (D35 below D50 below D90, within the classes' bins). The
+// adaptation lengths belong to adaptation method 5 and up only.
+TEST(DebugDatasets, ASedimentRunAddsItsFields) {
+  testing::TempDir t;
+  t.write("case.cart",
+          cart_grid(6, 4, 100.0, 100.0, [](int i, int) { return i == 6 ? -1.0 : 5.0; }));
+  t.write("case.kvcards", "GRID_FILE case.cart\n" + basic_cards(30.0) + kNeverConverges +
+                              "CALC_SEDIMENT_TRANSPORT ON\n"
+                              "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.07 0.1 0.2\n"
+                              "SEDIMENT_SIZE_CLASS_FRACTIONS 3 1 1 1\nEND_PARAMETERS\n");
+  EXPECT_EQ(run_program(t), 1) << testing::read_file(t.file("screen.txt"));
+  const std::string file = t.file("case_diag.h5");
+  struct Want {
+    const char* name;
+    const char* units;
+    bool vector;
+  };
+  const Want sets[] = {{"Concentration_Debug", "kg/m^3", false},
+                       {"Capacity_Debug", "kg/m^3", false},
+                       {"Total_Sediment_Transport_Debug", "m^2/s", true},
+                       {"alphat_Debug", "", false},
+                       {"Beta_t_Debug", "", false},
+                       {"Beta_s_Debug", "", false},
+                       {"D50", "mm", false},
+                       {"D35", "mm", false},
+                       {"D90", "mm", false}};
+  std::map<std::string, Stored> got;
+  for (const Want& w : sets) {
+    SCOPED_TRACE(w.name);
+    Stored s = read_stored(file, std::string("Simulation_diag/") + w.name, w.vector);
+    ASSERT_TRUE(s.found);
+    ASSERT_EQ(s.times.size(), 1u);
+    EXPECT_NEAR(s.times[0], 30.0 / 3600.0, 1e-9);
+    EXPECT_EQ(s.units, w.units);
+    ASSERT_EQ(s.rows[0].size(), (w.vector ? 2u : 1u) * 24u);
+    got[w.name] = s;
+  }
+  for (const char* none : {"vLsus_Debug", "vLtot_Debug", "D16", "D84"})
+    EXPECT_FALSE(read_stored(file, std::string("Simulation_diag/") + none).found) << none;
+  for (size_t k = 0; k < 24; ++k) {
+    SCOPED_TRACE("cell " + std::to_string(k + 1));
+    const bool dry = k % 6 == 5;
+    for (const char* c : {"Concentration_Debug", "Capacity_Debug"}) {
+      const double v = got[c].rows[0][k];
+      if (dry) {
+        EXPECT_EQ(v, -999.0) << c;
+      } else {
+        EXPECT_GE(v, 0.0) << c;
+        EXPECT_TRUE(std::isfinite(v)) << c;
+      }
+    }
+    // The grain sizes count every active cell, dry or wet.
+    const double d35 = got["D35"].rows[0][k], d50 = got["D50"].rows[0][k],
+                 d90 = got["D90"].rows[0][k];
+    EXPECT_GE(d35, 0.07 - 1e-9);
+    EXPECT_LT(d35, d50);
+    EXPECT_LT(d50, d90);
+    EXPECT_LE(d90, 0.3);  // the coarsest class reaches above its diameter
   }
 }
 
