@@ -74,6 +74,8 @@ int wave_solve_gsm(WaveModel& w, int i, int j1, int j2, int n, Diag& d);
 // Advances the column state by one column (the upstream spectrum in `prop.energy`).
 void wave_column_solve(WaveModel& w, int i, int cap_column, Diag& d);
 
+// The currents at the cell corners, from the cell currents of the local grid.
+void wave_node_currents(WaveModel& w);
 // Sizes the propagation's state for the local grid and sets the seaward column.
 void wave_prepare(WaveModel& w);
 // Marches the spectrum across the grid, with the backward reflection pass at its end.
