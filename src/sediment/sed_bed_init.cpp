@@ -173,6 +173,22 @@ void layer_thicknesses(SedSettings& s, SedState& st, const GridGeometry& g, Diag
 
 }  // namespace
 
+void sed_class_bounds_lognormal(int n, const Array1<double>& d50cells, int ncells, double sigma,
+                                Array1<double>& bounds) {
+  double dmin = 1000.0, dmax = -1000.0;
+  for (int i = 1; i <= ncells; ++i) {
+    dmin = std::min(dmin, d50cells(i));
+    dmax = std::max(dmax, d50cells(i));
+  }
+  const double s = std::log(sigma);
+  const double lo = lognormal_quantile(0.001, std::log(dmin), s);
+  const double hi = lognormal_quantile(0.98, std::log(dmax), s);
+  const double g = std::log(std::max(lo, 0.05));
+  const double step = (std::log(hi) - g) / (n - 1);
+  if (bounds.size() != n + 1) bounds.resize(n + 1);
+  for (int k = 1; k <= n + 1; ++k) bounds(k) = std::exp(g + (k - 1.5) * step);
+}
+
 void sed_frac_lognormal_a(int n, const Array1<double>& diam, const Array1<double>& bounds,
                           const Array1<double>& d50cells, double sigma, int ncells,
                           Array2<double>& frac) {
