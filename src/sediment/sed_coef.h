@@ -119,6 +119,15 @@ LundVetrUndertow lundvetr_undertow(double h, double hgt, double t, double len, d
                                    double rhos, double rhow, double d, double ws, double fc,
                                    double taucr, double taucwmp, double taucwmaxp, double cr,
                                    double eps);
+// The undertow with the roller's volume flux fr (m^2/s) in place of the breaking fraction, from
+// the rms height itself; the loads as lundvetr_undertow's.
+LundVetrUndertow lundvetr_undertow_roller(double h, double hrms, double t, double len, double fr,
+                                          double rhos, double rhow, double d, double ws, double fc,
+                                          double taucr, double taucwmp, double taucwmaxp, double cr,
+                                          double eps);
+// A fraction that rises from 0 at a = (q / (r p))^2 = 0.13 to 1 at a = 1 (a fifth-degree fit
+// between).
+double lundvetr_fraction(double p, double q, double r);
 double lundvetr_asym_bed_load(double g, double h, double hrms, double t, double uw, double rhos,
                               double rhow, double d, double fw, double taucr, double taucwmp,
                               double taucwmaxp);
