@@ -160,6 +160,10 @@ void btk_table_init(BtkTable& t, int method);
 double btk_table_rule(bool rouse, double x, double y);
 // Bilinear look-up; arguments beyond an axis take its edge value.
 double btk_lookup(const BtkTable& t, double x, double y);
+// The exponential profile's factor in closed form: the exact integral, from the reference level
+// 30 z0 to the surface, of what the exponential table sums over 100 points (x = z0 / h, a the
+// profile parameter ws h / eps); limited to [0.1, 1].
+double btk_exp_analytic(double x, double a);
 void btklogexp(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f);
 void btklogrouse(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f);
 
