@@ -192,6 +192,9 @@ void bedslope(SedState& st, const SedSettings& s, const GridGeometry& g, const S
 void adapt_check(const SedSettings& s, const SedState& st, const GridGeometry& g, Diag& d);
 // alphat of every active cell, with the bed and suspended lengths of the composite methods.
 void adaptcoef(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f);
+// The bed-load length vlbed alone, as adaptcoef forms it under the bed methods 2, 4 and 5;
+// nothing under the others.
+void adaptlenbed(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f);
 // The suspended-load length vlsus for the cell fall velocities ws.
 void adaptlensus(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f,
                  const Array1<double>& ws);
