@@ -2,7 +2,10 @@
 #include "operators/smoothing.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
+#include "core/fortran_format.h"
 #include "numerics/loop_threads.h"
 
 namespace kav {
@@ -70,6 +73,51 @@ void smooth_wavegrid_scal(Array2<double>& f, int npass) {
 void smooth_wavegrid_vec(Array2<double>& fx, Array2<double>& fy, int npass) {
   smooth_wavegrid_scal(fx, npass);
   smooth_wavegrid_scal(fy, npass);
+}
+
+void smooth_wavegrid_scal(Array2<double>& f, int npass, int mode, const Array2<double>& dep,
+                          double drying_depth) {
+  if (mode != 1) {
+    smooth_wavegrid_scal(f, npass);
+    return;
+  }
+  if (npass <= 0) return;
+  const int ni = f.dim1(), nj = f.dim2();
+  Array2<double> t(ni, nj);
+  for (int pass = 1; pass <= npass; ++pass) {
+#pragma omp parallel num_threads(loop_threads(ni* nj))
+    {
+#pragma omp for schedule(static)
+      for (int j = 1; j <= nj; ++j) {
+        const int jm = std::max(j - 1, 1), jp = std::min(j + 1, nj);
+        for (int i = 1; i <= ni; ++i) {
+          if (!(dep(i, j) > drying_depth)) {
+            t(i, j) = f(i, j);
+            continue;
+          }
+          const int im = std::max(i - 1, 1), ip = std::min(i + 1, ni);
+          // A shallow neighbour stands in as the cell itself.
+          auto nb = [&](int a, int b) { return dep(a, b) > drying_depth ? f(a, b) : f(i, j); };
+          t(i, j) = f(i, j) / 3.0 + (nb(ip, j) + nb(im, j) + nb(i, jp) + nb(i, jm)) / 6.0;
+        }
+      }
+#pragma omp for schedule(static)
+      for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) f(i, j) = t(i, j);
+    }
+  }
+}
+
+int wavegrid_nan_check(Array2<double>& f, const std::string& label, Diag& d) {
+  int status = 0;
+  for (int j = 1; j <= f.dim2(); ++j)
+    for (int i = 1; i <= f.dim1(); ++i) {
+      if (!std::isnan(f(i, j))) continue;
+      diag_print(d, {label + "(" + fort_i(i, 5) + fort_i(j, 5) + ")=" + fort_f(f(i, j), 12, 5)});
+      f(i, j) = 0.0;
+      status = -1;
+    }
+  return status;
 }
 
 }  // namespace kav
