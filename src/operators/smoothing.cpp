@@ -48,7 +48,12 @@ void smooth_flowgrid_vec(const GridGeometry& g, const Array1<int>& iwet, Array1<
   smooth_flowgrid_scal(g, iwet, fy, npass);
 }
 
-void smooth_wavegrid_scal(Array2<double>& f, int npass) {
+namespace {
+
+// npass Jacobi passes over a wave-grid field: value(i, j, im, ip, jm, jp) gives the new value of
+// cell (i, j) from the old field, with its neighbours' indices clamped to the grid.
+template <class Stencil>
+void wavegrid_passes(Array2<double>& f, int npass, Stencil value) {
   if (npass <= 0) return;
   const int ni = f.dim1(), nj = f.dim2();
   Array2<double> t(ni, nj);
@@ -60,7 +65,7 @@ void smooth_wavegrid_scal(Array2<double>& f, int npass) {
         const int jm = std::max(j - 1, 1), jp = std::min(j + 1, nj);
         for (int i = 1; i <= ni; ++i) {
           const int im = std::max(i - 1, 1), ip = std::min(i + 1, ni);
-          t(i, j) = (2.0 * f(i, j) + f(ip, j) + f(im, j) + f(i, jp) + f(i, jm)) / 6.0;
+          t(i, j) = value(i, j, im, ip, jm, jp);
         }
       }
 #pragma omp for schedule(static)
@@ -68,6 +73,14 @@ void smooth_wavegrid_scal(Array2<double>& f, int npass) {
         for (int i = 1; i <= ni; ++i) f(i, j) = t(i, j);
     }
   }
+}
+
+}  // namespace
+
+void smooth_wavegrid_scal(Array2<double>& f, int npass) {
+  wavegrid_passes(f, npass, [&](int i, int j, int im, int ip, int jm, int jp) {
+    return (2.0 * f(i, j) + f(ip, j) + f(im, j) + f(i, jp) + f(i, jm)) / 6.0;
+  });
 }
 
 void smooth_wavegrid_vec(Array2<double>& fx, Array2<double>& fy, int npass) {
@@ -81,31 +94,12 @@ void smooth_wavegrid_scal(Array2<double>& f, int npass, int mode, const Array2<d
     smooth_wavegrid_scal(f, npass);
     return;
   }
-  if (npass <= 0) return;
-  const int ni = f.dim1(), nj = f.dim2();
-  Array2<double> t(ni, nj);
-  for (int pass = 1; pass <= npass; ++pass) {
-#pragma omp parallel num_threads(loop_threads(ni* nj))
-    {
-#pragma omp for schedule(static)
-      for (int j = 1; j <= nj; ++j) {
-        const int jm = std::max(j - 1, 1), jp = std::min(j + 1, nj);
-        for (int i = 1; i <= ni; ++i) {
-          if (!(dep(i, j) > drying_depth)) {
-            t(i, j) = f(i, j);
-            continue;
-          }
-          const int im = std::max(i - 1, 1), ip = std::min(i + 1, ni);
-          // A shallow neighbour stands in as the cell itself.
-          auto nb = [&](int a, int b) { return dep(a, b) > drying_depth ? f(a, b) : f(i, j); };
-          t(i, j) = f(i, j) / 3.0 + (nb(ip, j) + nb(im, j) + nb(i, jp) + nb(i, jm)) / 6.0;
-        }
-      }
-#pragma omp for schedule(static)
-      for (int j = 1; j <= nj; ++j)
-        for (int i = 1; i <= ni; ++i) f(i, j) = t(i, j);
-    }
-  }
+  wavegrid_passes(f, npass, [&](int i, int j, int im, int ip, int jm, int jp) {
+    if (!(dep(i, j) > drying_depth)) return f(i, j);
+    // A shallow neighbour stands in as the cell itself.
+    auto nb = [&](int x, int y) { return dep(x, y) > drying_depth ? f(x, y) : f(i, j); };
+    return f(i, j) / 3.0 + (nb(ip, j) + nb(im, j) + nb(i, jp) + nb(i, jm)) / 6.0;
+  });
 }
 
 int wavegrid_nan_check(Array2<double>& f, const std::string& label, Diag& d) {

@@ -73,13 +73,6 @@ void bedgrad(SedState& st, const SedSettings& s, int ncells, const Array1<int>& 
 void avalanche(SedState& st, const SedSettings& s, const GridGeometry& g, Array1<double>& zb,
                Diag& d);
 
-// Erosion of a wet cell shared with the dry neighbours that rise above it by a slope over 0.05:
-// each takes 2 min(slope - 0.05, 0.5) times factor over their number of the eroded volume,
-// which the wet cell no longer loses. Volume is kept. Reports the cells changed and returns the
-// number of wet cells whose erosion was reduced.
-int sed_dry_erosion(const GridGeometry& g, const Array1<int>& iwet, const Array1<double>& zb1,
-                    Array1<double>& zb, Array1<double>& dzb, Diag& d, double factor = 0.5);
-
 // ---- Totals, statistics, cell dump ----
 
 // What the totals read of the flow and the waves (wunitx, wunity only with wave-induced
@@ -120,7 +113,7 @@ void sed_cell_dump(int i, int ks, const SedState& st, const GridGeometry& g, con
 struct SedBudgetInputs {
   const Array1<double>& h;
   const Array1<double>& h1;
-  const Array1<double>& h2;    // read only with three time levels
+  const Array1<double>& h2;  // read only with three time levels
   const Array2<double>& flux;  // water flux through each face (m3/s, positive out of the cell)
   const Array1<int>& iwet;
   const Array1<double>& zb;
