@@ -5,6 +5,7 @@
 
 #include "core/fortran_format.h"
 #include "salinity/salinity.h"
+#include "salinity/salinity_block.h"
 
 namespace kav {
 

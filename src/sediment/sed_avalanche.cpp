@@ -11,6 +11,7 @@
 #include "core/fortran_format.h"
 #include "sediment/sed_morph.h"
 #include "sediment/sed_morph_internal.h"
+#include "sediment/sed_step.h"
 
 namespace kav {
 

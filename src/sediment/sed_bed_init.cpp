@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/fortran_format.h"
 #include "numerics/special_functions.h"
+#include "sediment/sed_formulas.h"
 #include "sediment/sed_init_internal.h"
 #include "sediment/sediment.h"
 
@@ -173,20 +175,20 @@ void layer_thicknesses(SedSettings& s, SedState& st, const GridGeometry& g, Diag
 
 }  // namespace
 
-void sed_class_bounds_lognormal(int n, const Array1<double>& d50cells, int ncells, double sigma,
-                                Array1<double>& bounds) {
+void sed_class_bounds_lognormal(int n, std::span<const double> d50cells, double sigma,
+                                std::span<double> bounds) {
   double dmin = 1000.0, dmax = -1000.0;
-  for (int i = 1; i <= ncells; ++i) {
-    dmin = std::min(dmin, d50cells(i));
-    dmax = std::max(dmax, d50cells(i));
+  for (const double d : d50cells) {
+    dmin = std::min(dmin, d);
+    dmax = std::max(dmax, d);
   }
   const double s = std::log(sigma);
   const double lo = lognormal_quantile(0.001, std::log(dmin), s);
   const double hi = lognormal_quantile(0.98, std::log(dmax), s);
   const double g = std::log(std::max(lo, 0.05));
   const double step = (std::log(hi) - g) / (n - 1);
-  if (bounds.size() != n + 1) bounds.resize(n + 1);
-  for (int k = 1; k <= n + 1; ++k) bounds(k) = std::exp(g + (k - 1.5) * step);
+  for (int k = 1; k <= n + 1; ++k)
+    bounds[static_cast<size_t>(k - 1)] = std::exp(g + (k - 1.5) * step);
 }
 
 void sed_frac_lognormal_a(int n, const Array1<double>& diam, const Array1<double>& bounds,

@@ -38,6 +38,13 @@ double sed_bedload_velocity(double tau, double tau_cr, double d, double reduced_
 
 // ---- Formulas that no step calls ----
 
+// Class bounds (n + 1, ascending) that span the sediment of the cells whose medians d50cells
+// holds: n classes log-evenly spaced from the 0.1 % quantile of the finest cell's log-normal
+// distribution of geometric standard deviation sigma (not below 0.05) to the 98 % quantile of
+// the coarsest, each reaching half a step either side.
+void sed_class_bounds_lognormal(int n, std::span<const double> d50cells, double sigma,
+                                std::span<double> bounds);
+
 // Class bounds (n + 1) around n >= 2 class diameters, the inverse of sed_class_diameters:
 // geometric means of neighbouring diameters inside, the end bounds mirrored about the end
 // diameters. Nothing for n < 2.

@@ -429,11 +429,6 @@ void sed_initial_bed(SedSettings& s, SedState& st, const GridGeometry& g, bool w
 // Hard-bottom elevations and cells from the hard-bottom dataset; hardbottom must hold -999.
 void sed_hardbottom_init(SedSettings& s, SedState& st, const GridGeometry& g, Diag& d);
 
-// Class bounds (n + 1, ascending) that span the sediment of every active cell: n classes
-// log-evenly spaced from the 0.1 % quantile of the finest cell's log-normal distribution (not
-// below 0.05) to the 98 % quantile of the coarsest, each reaching half a step either side.
-void sed_class_bounds_lognormal(int n, const Array1<double>& d50cells, int ncells, double sigma,
-                                Array1<double>& bounds);
 // Log-normal fractions of every active cell (frac(i, k)): from a median and one geometric
 // standard deviation sigma_g, from D16/D50/D84, from D35/D50/D90. Diameters and bounds in one
 // unit.

@@ -7,6 +7,7 @@
 
 #include "core/fatal_error.h"
 #include "salinity/salinity.h"
+#include "salinity/salinity_block.h"
 #include "support/captured_diag.h"
 #include "support/temp_dir.h"
 

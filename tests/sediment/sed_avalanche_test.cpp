@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sediment/sed_bed_state.h"
+#include "sediment/sed_step.h"
 #include "support/captured_diag.h"
 #include "support/grids.h"
 #include "support/threads.h"

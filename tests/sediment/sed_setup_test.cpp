@@ -8,6 +8,7 @@
 
 #include "core/fatal_error.h"
 #include "sediment/sed_datasets.h"
+#include "sediment/sed_formulas.h"
 #include "sediment/sediment.h"
 #include "support/captured_diag.h"
 #include "support/grids.h"
@@ -360,11 +361,9 @@ TEST(SedBed, ClassBoundsSpanTheCellsDistributions) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    Array1<double> d50(static_cast<int>(k.d50.size()));
-    for (int i = 1; i <= d50.size(); ++i) d50(i) = k.d50[static_cast<size_t>(i - 1)];
-    Array1<double> b;
-    sed_class_bounds_lognormal(k.n, d50, d50.size(), sigma, b);
-    ASSERT_EQ(b.size(), k.n + 1);
+    std::vector<double> bv(static_cast<size_t>(k.n) + 1, -1.0);
+    sed_class_bounds_lognormal(k.n, k.d50, sigma, bv);
+    auto b = [&](int j) { return bv[static_cast<size_t>(j - 1)]; };
     // The quantiles come from the program's inverse error function, good to 5e-3 in the tails; the
     // floor is exact.
     const double tol = k.first == 0.05 ? 1e-12 : 5e-3;
