@@ -1,6 +1,8 @@
 // Sediment transport in the flow model: the step after the flow step, iterating the total-load
 // equations of the size classes with the bed change until both converge, then the new bed and
 // depths; the sediment's share of the end-of-step update and of a recomputed step.
+#include "model/flow_sediment.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -51,6 +53,23 @@ void copy_column(const Array2<double>& a, int k, int n, Array1<double>& out) {
   for (int i = 1; i <= n; ++i) out(i) = a(i, k);
 }
 
+}  // namespace
+
+void sed_bound_terms(FlowModel& m, int k, std::span<const SedOpenFace> faces,
+                     const SedEquationInputs& eq) {
+  SedState& st = m.sed_state;
+  FlowState& f = m.flow;
+  sed_bound_faces(st, eq, k, faces, f.acoef, f.su, f.sp);
+  if (m.structs.on()) {
+    const int nd = m.grid.ncellsD;
+    Array1<double> r(nd, 1.0);
+    copy_column(st.rsk, k, nd, r);
+    struct_sed_b(m.structs, m.grid, st.phi, r, f.su, f.sp, f.acoef);
+  }
+}
+
+namespace {
+
 // One size class in one iteration: assembly, deferred correction, boundary faces, solve, clip,
 // residuals and gradients.
 void solve_class(FlowModel& m, Diag& d, int k, std::span<const SedOpenFace> faces,
@@ -68,13 +87,7 @@ void solve_class(FlowModel& m, Diag& d, int k, std::span<const SedOpenFace> face
   const DefcorEquation de{g, m.c2f, f.flux, f.acoef, f.iwet};
   defcor_transport(de, m.hydro.advection_scheme, m.hydro.skewness_correction, st.phi, st.phix,
                    st.phiy, f.su);
-  sed_bound_faces(st, eq, k, faces, f.acoef, f.su, f.sp);
-  // The structures pass the class's suspended load downstream and keep its bed load upstream.
-  if (m.structs.on()) {
-    Array1<double> r(nd, 1.0);
-    copy_column(st.rsk, k, nd, r);
-    struct_sed_b(m.structs, g, st.phi, r, f.su, f.sp, f.acoef);
-  }
+  sed_bound_terms(m, k, faces, eq);
   if (transport_nan_check(m, d, eq_sediment) != status_continue)
     sed_failed(m, d, 0, k, st.sed_iter, "the equation holds a value that is not a number");
   copy_column(st.Ctk, k, nd, st.phi);
@@ -327,8 +340,8 @@ void sed_imp(FlowModel& m, Diag& d) {
             {f.u, f.v, f.h, f.vis, g.dzbx, g.dzby, w.on ? w.wunitx : none, w.on ? w.wunity : none});
   sed_step_stat(st, s, g, f.iwet, d);
   if (s.global_sediment_balance && s.morph_during_ramp_calc) {
-    const SedBudgetInputs b{f.h,  f.h1, f.h2, f.flux, f.iwet, g.zb, ts.dt, ts.time_levels,
-                            ts.a, ts.b, ts.c, faces};
+    const SedBudgetInputs b{f.h,   f.h1,           f.h2, f.flux, f.iwet, g.zb,
+                            ts.dt, ts.time_levels, ts.a, ts.b,   ts.c,   faces};
     sed_budget(st, s, g, b, d);
   }
   sed_ghost_bed(st, g, faces);

@@ -5,6 +5,7 @@
 
 #include "core/fortran_format.h"
 #include "salinity/salinity.h"
+#include "salinity/salinity_block.h"
 
 namespace kav {
 
@@ -26,33 +27,60 @@ std::string where(const Card& c) {
               "  The block begins at line " + std::to_string(begin.line_no) + " of " + begin.file});
 }
 
-// The block's cards to its end card; unknown lines are passed over as the card pass would not
-// know them either.
-void read_boundary_block(SalSettings& s, Diag& d, const Card& begin, ControlFile& cf,
-                         const SalCardPaths& paths) {
-  sal_str_add(s.block_str);
-  SalBoundRec& r = s.block_str.back();
-  r.source = where(begin);
+// The block's cards to one of its end words; unknown lines are passed over as the card pass
+// would not know them either.
+template <class Curve, class Constant>
+void read_block(Diag& d, const Card& begin, ControlFile& cf, const SalCardPaths& paths,
+                std::initializer_list<std::string_view> ends, Curve curve, Constant constant) {
   Card c;
   for (;;) {
     if (!cf.next_line(c)) block_unended(d, begin, "  The file ends first");
     if (c.name.empty()) continue;  // comment or empty line
-    if (any_of(c, {"SALINITY_BOUNDARY_END", "SALT_BOUNDARY_END", "END"})) return;
+    if (any_of(c, ends)) return;
     if (c.name.size() > 6 && c.name.ends_with("_BEGIN"))
       block_unended(d, begin, "  Found " + c.name + " first," + where(c));
     if (c.is("SALINITY_CURVE")) {
-      const DatasetRef ds = card_read_dataset(d, c, paths.default_file, paths.flow_path);
-      r.curve_file = ds.file;
-      r.curve_path = ds.path;
+      curve(card_read_dataset(d, c, paths.default_file, paths.flow_path));
     } else if (c.is("SALINITY_CONSTANT")) {
-      r.salbc = card_read_real(d, c);
+      constant(card_read_real(d, c));
     } else {
       card_not_taken(d, c, &begin);
     }
   }
 }
 
+void read_boundary_block(SalSettings& s, Diag& d, const Card& begin, ControlFile& cf,
+                         const SalCardPaths& paths) {
+  sal_str_add(s.block_str);
+  SalBoundRec& r = s.block_str.back();
+  r.source = where(begin);
+  read_block(
+      d, begin, cf, paths, {"SALINITY_BOUNDARY_END", "SALT_BOUNDARY_END", "END"},
+      [&](const DatasetRef& ds) {
+        r.curve_file = ds.file;
+        r.curve_path = ds.path;
+      },
+      [&](double v) { r.salbc = v; });
+}
+
 }  // namespace
+
+SalBlockResult sal_block_read(Diag& d, const Card& begin, ControlFile& cf,
+                              const SalCardPaths& paths) {
+  SalBlockResult r;
+  read_block(
+      d, begin, cf, paths, {"SALINITY_END", "SALT_END", "SAL_END", "END"},
+      [&](const DatasetRef& ds) {
+        r.kind = 2;
+        r.file = ds.file;
+        r.path = ds.path;
+      },
+      [&](double v) {
+        r.kind = 1;
+        r.value = v;
+      });
+  return r;
+}
 
 void sal_str_add(std::vector<SalBoundRec>& recs) {
   recs.emplace_back();

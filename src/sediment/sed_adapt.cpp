@@ -150,6 +150,10 @@ void adaptcoef(SedState& st, const SedSettings& s, int ncells, const SedFlowInpu
   }
 }
 
+void adaptlenbed(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f) {
+  bed_length(st, s, ncells, f, 5.0 * f.hydro.drying_depth);
+}
+
 void adapt_check(const SedSettings& s, const SedState& st, const GridGeometry& g, Diag& d) {
   switch (s.adaptation_method_total) {
     case 1:

@@ -1,12 +1,17 @@
 // Avalanching: slopes steeper than the angle of repose give material to the lower side until
-// they stand at the angle of repose.
+// they stand at the angle of repose; and the erosion of a wet cell shared with the dry slopes
+// above it.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/fortran_format.h"
 #include "sediment/sed_morph.h"
 #include "sediment/sed_morph_internal.h"
+#include "sediment/sed_step.h"
 
 namespace kav {
 
@@ -130,6 +135,69 @@ void avalanche(SedState& st, const SedSettings& s, const GridGeometry& g, Array1
   for (int c = 1; c <= n; ++c) zb(c) = zav(c);
   const int id = grid_cell_id(g, big.cell);
   diag_print(d, {"   dzbav(" + fort_i(id, 6) + ") = " + fort_f(big.v, 9, 5)});
+}
+
+int sed_dry_erosion(const GridGeometry& g, const Array1<int>& iwet, const Array1<double>& zb1,
+                    Array1<double>& zb, Array1<double>& dzb, Diag& d, double factor) {
+  std::vector<char> marked(static_cast<size_t>(g.ncellsD) + 1, 0);
+  std::vector<int> nb;
+  std::vector<double> wt;
+  int reduced = 0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (iwet(i) != 1 || dzb(i) > -1e-15) continue;
+    nb.clear();
+    wt.clear();
+    for (int j = 1; j <= g.ncface(i); ++j) {
+      const int n = g.cell2cell(j, i);
+      if (n < 1 || n > g.ncells || iwet(n) != 0) continue;
+      const double slope = (zb(n) - zb(i)) / g.dcell(j, i);
+      if (slope <= 0.05) continue;
+      nb.push_back(n);
+      wt.push_back(2.0 * std::min(slope - 0.05, 0.5));
+    }
+    if (nb.empty()) continue;
+    ++reduced;
+    const double vol = dzb(i) * g.areap(i);
+    const double m = static_cast<double>(nb.size());
+    double wsum = 0.0;
+    for (double& w : wt) {
+      w *= factor / m;
+      wsum += w;
+    }
+    dzb(i) *= 1.0 - wsum;
+    zb(i) = zb1(i) + dzb(i);
+    double moved = 0.0;
+    for (size_t q = 0; q < nb.size(); ++q) {
+      const int n = nb[q];
+      // Added, not set: a dry cell beside two eroding wet cells takes its share from each.
+      dzb(n) += wt[q] * vol / g.areap(n);
+      zb(n) = zb1(n) + dzb(n);
+      marked[static_cast<size_t>(n)] = 1;
+      moved += wt[q] * vol;
+    }
+    const double kept = dzb(i) * g.areap(i);
+    if (std::abs(kept - vol + moved) > 1e-6 * std::abs(vol)) {
+      diag_warning(d, {"Problem distributing erosion at dry cells", " i = " + std::to_string(i),
+                       fmt::format("volorig,volnew,volsum,volbal = {} {} {} {}", vol, kept, moved,
+                                   kept - vol + moved)});
+    }
+  }
+  if (reduced > 0) {
+    int dry = 0;
+    double deepest = 0.0;
+    for (int n = 1; n <= g.ncells; ++n) {
+      if (!marked[static_cast<size_t>(n)]) continue;
+      ++dry;
+      deepest = std::min(deepest, dzb(n));
+    }
+    diag_print(
+        d,
+        {"  Erosion of dry cells:",
+         "    Number of wet cells with reduced erosion: " + std::to_string(reduced),
+         "    Number of dry cells with erosion:         " + std::to_string(dry),
+         "    Maximum erosion of dry cell:             " + fmt::format("{:.6g}", deepest) + " m"});
+  }
+  return reduced;
 }
 
 }  // namespace kav

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/fortran_format.h"
 #include "numerics/special_functions.h"
+#include "sediment/sed_formulas.h"
 #include "sediment/sed_init_internal.h"
 #include "sediment/sediment.h"
 
@@ -172,6 +174,22 @@ void layer_thicknesses(SedSettings& s, SedState& st, const GridGeometry& g, Diag
 }
 
 }  // namespace
+
+void sed_class_bounds_lognormal(int n, std::span<const double> d50cells, double sigma,
+                                std::span<double> bounds) {
+  double dmin = 1000.0, dmax = -1000.0;
+  for (const double d : d50cells) {
+    dmin = std::min(dmin, d);
+    dmax = std::max(dmax, d);
+  }
+  const double s = std::log(sigma);
+  const double lo = lognormal_quantile(0.001, std::log(dmin), s);
+  const double hi = lognormal_quantile(0.98, std::log(dmax), s);
+  const double g = std::log(std::max(lo, 0.05));
+  const double step = (std::log(hi) - g) / (n - 1);
+  for (int k = 1; k <= n + 1; ++k)
+    bounds[static_cast<size_t>(k - 1)] = std::exp(g + (k - 1.5) * step);
+}
 
 void sed_frac_lognormal_a(int n, const Array1<double>& diam, const Array1<double>& bounds,
                           const Array1<double>& d50cells, double sigma, int ncells,

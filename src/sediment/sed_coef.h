@@ -119,6 +119,15 @@ LundVetrUndertow lundvetr_undertow(double h, double hgt, double t, double len, d
                                    double rhos, double rhow, double d, double ws, double fc,
                                    double taucr, double taucwmp, double taucwmaxp, double cr,
                                    double eps);
+// The undertow with the roller's volume flux fr (m^2/s) in place of the breaking fraction, from
+// the rms height itself; the loads as lundvetr_undertow's.
+LundVetrUndertow lundvetr_undertow_roller(double h, double hrms, double t, double len, double fr,
+                                          double rhos, double rhow, double d, double ws, double fc,
+                                          double taucr, double taucwmp, double taucwmaxp, double cr,
+                                          double eps);
+// A fraction that rises from 0 at a = (q / (r p))^2 = 0.13 to 1 at a = 1 (a fifth-degree fit
+// between).
+double lundvetr_fraction(double p, double q, double r);
 double lundvetr_asym_bed_load(double g, double h, double hrms, double t, double uw, double rhos,
                               double rhow, double d, double fw, double taucr, double taucwmp,
                               double taucwmaxp);
@@ -151,6 +160,10 @@ void btk_table_init(BtkTable& t, int method);
 double btk_table_rule(bool rouse, double x, double y);
 // Bilinear look-up; arguments beyond an axis take its edge value.
 double btk_lookup(const BtkTable& t, double x, double y);
+// The exponential profile's factor in closed form: the exact integral, from the reference level
+// 30 z0 to the surface, of what the exponential table sums over 100 points (x = z0 / h, a the
+// profile parameter ws h / eps); limited to [0.1, 1].
+double btk_exp_analytic(double x, double a);
 void btklogexp(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f);
 void btklogrouse(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f);
 
@@ -179,6 +192,9 @@ void bedslope(SedState& st, const SedSettings& s, const GridGeometry& g, const S
 void adapt_check(const SedSettings& s, const SedState& st, const GridGeometry& g, Diag& d);
 // alphat of every active cell, with the bed and suspended lengths of the composite methods.
 void adaptcoef(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f);
+// The bed-load length vlbed alone, as adaptcoef forms it under the bed methods 2, 4 and 5;
+// nothing under the others.
+void adaptlenbed(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f);
 // The suspended-load length vlsus for the cell fall velocities ws.
 void adaptlensus(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f,
                  const Array1<double>& ws);

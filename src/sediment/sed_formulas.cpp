@@ -44,12 +44,24 @@ double sed_dey_factor(double sl, double st, double tan_phi) {
   return std::pow(along, 0.75) * std::pow(across, 0.37);
 }
 
+namespace {
+
+// Armanini and di Silvio's coefficient at relative reference height a.
+double armanini_disilvio(double a, double ws, double ustar) {
+  const double alpha = 1.0 / (a + (1.0 - a) * std::exp(-1.5 * std::pow(a, -0.1667) * ws / ustar));
+  return std::clamp(alpha, 0.1, 30.0);
+}
+
+}  // namespace
+
 double adaptcoef_armanini_disilvio(double h, double d90, double ws, double ustar,
                                    double sqrt_grav) {
   const double chezy = 18.0 * std::log(4.0 * h / d90);
-  const double a = 33.0 / std::exp(1.0 + 0.4 * chezy / sqrt_grav);
-  const double alpha = 1.0 / (a + (1.0 - a) * std::exp(-1.5 * std::pow(a, -0.1667) * ws / ustar));
-  return std::clamp(alpha, 0.1, 30.0);
+  return armanini_disilvio(33.0 / std::exp(1.0 + 0.4 * chezy / sqrt_grav), ws, ustar);
+}
+
+double adaptcoef_armanini_disilvio_ratio(double p, double q, double ws, double ustar) {
+  return armanini_disilvio(33.0 * q / p, ws, ustar);
 }
 
 double adaptcoef_lin(double ws, double ustar) {
@@ -68,6 +80,68 @@ double adapttime_gallappatti(double h, double u, double ws, double ustar) {
 
 double sed_bedload_velocity(double tau, double tau_cr, double d, double reduced_gravity) {
   return 1.64 * std::sqrt(reduced_gravity * d * std::max(tau / tau_cr - 1.0, 1e-15));
+}
+
+// ---- Formulas that no step calls ----
+
+void sed_class_bounds_from_diameters(int n, std::span<const double> diam,
+                                     std::span<double> bounds) {
+  if (n < 2) return;
+  for (int k = 2; k <= n; ++k)
+    bounds[static_cast<size_t>(k - 1)] =
+        std::sqrt(diam[static_cast<size_t>(k - 2)] * diam[static_cast<size_t>(k - 1)]);
+  bounds[0] = diam[0] * diam[0] / bounds[1];
+  const auto last = static_cast<size_t>(n - 1);
+  bounds[last + 1] = diam[last] * diam[last] / bounds[last];
+}
+
+double sed_percentile_diameter(int n, std::span<const double> frac, std::span<const double> bounds,
+                               double p) {
+  double below = 0.0;
+  for (int k = 1; k <= n; ++k) {
+    const auto i = static_cast<size_t>(k - 1);
+    const double upto = below + frac[i];
+    if (below < p && p <= upto) {
+      const double w = (upto - p) / (upto - below);
+      return std::exp(w * std::log(bounds[i]) + (1.0 - w) * std::log(bounds[i + 1]));
+    }
+    below = upto;
+  }
+  // No class holds the fraction p: the nearer end of the distribution.
+  return p <= 0.0 ? bounds[0] : bounds[static_cast<size_t>(n)];
+}
+
+double sed_fallvel_ranges(double reduced_gravity, double visck, double d) {
+  if (d > 6.5e-5 && d <= 1e-4) return reduced_gravity * d * d / (18.0 * visck);
+  if (d > 1e-4 && d <= 0.001)
+    return 10.0 * visck / d *
+           (std::sqrt(1.0 + 0.01 * reduced_gravity * d * d * d / (visck * visck)) - 1.0);
+  return 1.1 * std::sqrt(reduced_gravity * d);
+}
+
+double sed_fallvel_zhang(double visck, double g, double s, double d) {
+  const double b = 13.95 * visck / d;
+  return std::sqrt(b * b + 1.09 * (s - 1.0) * g * d) - b;
+}
+
+double sed_power_021(double x) {
+  return 0.21 / std::pow(x + 0.002, 0.21) + 0.13;
+}
+
+double sed_angle_ratio_term(double a, double b, double p, double e) {
+  const double f = std::sin(a) / std::sin(b);
+  if (a > 0.0) return p + (1.0 + 0.22 * std::pow(p / e, 0.15) * std::exp(2.0 * f)) * e * f;
+  return p + e * f;
+}
+
+double sed_ucr_soulsby(double d50, double dstar, double h, double reduced_gravity) {
+  return 7.0 * std::pow(h / d50, 0.14285715) *
+         std::sqrt(reduced_gravity * d50 * sed_shields_cr_soulsby(dstar));
+}
+
+double sed_sqrt_ratio_term(double p, double q, double r, double s) {
+  if (!(s > r)) return 0.0;
+  return 10.0 * std::sqrt(q / p) * (1.0 - 0.7 * std::sqrt(q / s));
 }
 
 }  // namespace kav

@@ -36,4 +36,37 @@ double adapttime_gallappatti(double h, double u, double ws, double ustar);
 // reduced_gravity is (s - 1) g. Tiny but positive below the threshold.
 double sed_bedload_velocity(double tau, double tau_cr, double d, double reduced_gravity);
 
+// ---- Formulas that no step calls ----
+
+// Class bounds (n + 1, ascending) that span the sediment of the cells whose medians d50cells
+// holds: n classes log-evenly spaced from the 0.1 % quantile of the finest cell's log-normal
+// distribution of geometric standard deviation sigma (not below 0.05) to the 98 % quantile of
+// the coarsest, each reaching half a step either side.
+void sed_class_bounds_lognormal(int n, std::span<const double> d50cells, double sigma,
+                                std::span<double> bounds);
+
+// Class bounds (n + 1) around n >= 2 class diameters, the inverse of sed_class_diameters:
+// geometric means of neighbouring diameters inside, the end bounds mirrored about the end
+// diameters. Nothing for n < 2.
+void sed_class_bounds_from_diameters(int n, std::span<const double> diam, std::span<double> bounds);
+// The diameter below which the fraction p of the n classes' fractions lies, log-linear within
+// its class; a p that no class holds gives the nearer end bound.
+double sed_percentile_diameter(int n, std::span<const double> frac, std::span<const double> bounds,
+                               double p);
+// Fall velocity in three ranges of grain size: Stokes, Zanke's transition (van Rijn, 1984) and
+// the square-root law of coarse grains.
+double sed_fallvel_ranges(double reduced_gravity, double visck, double d);
+// Fall velocity after Zhang (1961); s is the relative density and g gravity.
+double sed_fallvel_zhang(double visck, double g, double s, double d);
+// 0.21 / (x + 0.002)^0.21 + 0.13.
+double sed_power_021(double x);
+// p + e f with f = sin a / sin b, raised by 1 + 0.22 (p / e)^0.15 exp(2 f) when a > 0.
+double sed_angle_ratio_term(double a, double b, double p, double e);
+// Critical depth-averaged velocity after Soulsby (1997), with his threshold of motion.
+double sed_ucr_soulsby(double d50, double dstar, double h, double reduced_gravity);
+// Armanini and di Silvio's coefficient with the relative reference height 33 q / p.
+double adaptcoef_armanini_disilvio_ratio(double p, double q, double ws, double ustar);
+// 10 sqrt(q / p) (1 - 0.7 sqrt(q / s)) when s > r, else 0.
+double sed_sqrt_ratio_term(double p, double q, double r, double s);
+
 }  // namespace kav

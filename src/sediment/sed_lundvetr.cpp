@@ -142,6 +142,24 @@ double lundvetr_bed_load(double g, double rhos, double rhow, double taucp, doubl
          ((rhos - rhow) * g);
 }
 
+namespace {
+
+// The undertow's and the roller's loads once the undertow velocity r.ur is known.
+LundVetrUndertow undertow_loads(LundVetrUndertow r, double hrms, double ht, double rhos,
+                                double rhow, double d, double ws, double fc, double taucr,
+                                double taucwmp, double taucwmaxp, double cr, double eps) {
+  if (r.ur < 1e-4) return LundVetrUndertow{};
+  r.ur_ratio = r.ur * ht / hrms;
+  const double e = std::exp(-ht * ws / eps);
+  r.qsu = r.ur * cr * (eps / ws) * (1.0 - e);
+  r.qsr = r.ur_ratio * cr * (eps / ws) * e * 2.0 * std::sinh(std::min(0.5 * hrms * ws / eps, 10.0));
+  r.qbu = 12.0 * std::sqrt(fc / 2.0) * d * r.ur * (taucwmp / ((rhos - rhow) * 9.81 * d)) *
+          std::exp(-4.5 * taucr / taucwmaxp);
+  return r;
+}
+
+}  // namespace
+
 LundVetrUndertow lundvetr_undertow(double h, double hgt, double t, double len, double qb,
                                    double rhos, double rhow, double d, double ws, double fc,
                                    double taucr, double taucwmp, double taucwmaxp, double cr,
@@ -151,14 +169,28 @@ LundVetrUndertow lundvetr_undertow(double h, double hgt, double t, double len, d
   const double c = len / t;
   LundVetrUndertow r;
   r.ur = 0.596448 * hrms * hrms / (c * ht) + 0.0896 * c * (0.78 * h) * qb / ht;
-  if (r.ur < 1e-4) return LundVetrUndertow{};
-  r.ur_ratio = r.ur * ht / hrms;
-  const double e = std::exp(-ht * ws / eps);
-  r.qsu = r.ur * cr * (eps / ws) * (1.0 - e);
-  r.qsr = r.ur_ratio * cr * (eps / ws) * e * 2.0 * std::sinh(std::min(0.5 * hrms * ws / eps, 10.0));
-  r.qbu = 12.0 * std::sqrt(fc / 2.0) * d * r.ur * (taucwmp / ((rhos - rhow) * 9.81 * d)) *
-          std::exp(-4.5 * taucr / taucwmaxp);
-  return r;
+  return undertow_loads(r, hrms, ht, rhos, rhow, d, ws, fc, taucr, taucwmp, taucwmaxp, cr, eps);
+}
+
+LundVetrUndertow lundvetr_undertow_roller(double h, double hrms, double t, double len, double fr,
+                                          double rhos, double rhow, double d, double ws, double fc,
+                                          double taucr, double taucwmp, double taucwmaxp, double cr,
+                                          double eps) {
+  const double ht = h - 0.5 * hrms;
+  const double c = len / t;
+  LundVetrUndertow r;
+  r.ur = 0.596448 * hrms * hrms / (c * ht) + 1.12 * fr / ht;
+  return undertow_loads(r, hrms, ht, rhos, rhow, d, ws, fc, taucr, taucwmp, taucwmaxp, cr, eps);
+}
+
+double lundvetr_fraction(double p, double q, double r) {
+  const double a = std::pow(q / (r * p), 2);
+  if (a < 0.13) return 0.0;
+  if (a >= 1.0) return 1.0;
+  return ((((0.5046975858 * a - 1.420121016) * a + 0.9925638881) * a + 1.2953117) * a -
+          0.40087873) *
+             a +
+         0.028625855;
 }
 
 double lundvetr_asym_bed_load(double g, double h, double hrms, double t, double uw, double rhos,

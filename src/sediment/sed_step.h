@@ -101,4 +101,11 @@ struct SedConvState {
 // The convergence test after iteration `iter` with the residuals of that iteration.
 bool sed_converged(const SedSettings& s, int iter, double ctk_res, double bed_res, SedConvState& c);
 
+// Erosion of a wet cell shared with the dry neighbours that rise above it by a slope over 0.05:
+// each takes 2 min(slope - 0.05, 0.5) times factor over their number of the eroded volume,
+// which the wet cell no longer loses. Volume is kept. Reports the cells changed and returns the
+// number of wet cells whose erosion was reduced.
+int sed_dry_erosion(const GridGeometry& g, const Array1<int>& iwet, const Array1<double>& zb1,
+                    Array1<double>& zb, Array1<double>& dzb, Diag& d, double factor = 0.5);
+
 }  // namespace kav

@@ -187,6 +187,17 @@ void interp_vec_cart2tel_wrap(const SteerState& st, const Array2<double>& sx,
   interp_vec_cart2tel(st.wavfl, sx, sy, valid, ox, oy, kFill, 1);
 }
 
+void interp_scal_tel2cart_wrap(const SteerState& st, const Array1<double>& src,
+                               const Array1<int>& iwet, Array2<double>& out, int extrap_mode) {
+  interp_scal_tel2cart(st.flwav, src, iwet, out, kFill, extrap_mode);
+}
+
+void interp_vec_tel2cart_wrap(const SteerState& st, const Array1<double>& sx,
+                              const Array1<double>& sy, const Array1<int>& iwet, Array2<double>& ox,
+                              Array2<double>& oy, int extrap_mode) {
+  interp_vec_tel2cart(st.flwav, sx, sy, iwet, ox, oy, kFill, extrap_mode);
+}
+
 void getwave(SteerState& st, const SteerSettings& s, const SteerWaveSettings& ws,
              const WaveModel& wm, WaveFields& wf, Diag& d) {
   const int ni = st.nwavecells, nj = st.nwavecells_x;
@@ -211,9 +222,9 @@ void getwave(SteerState& st, const SteerSettings& s, const SteerWaveSettings& ws
     }
   auto covers = [&](const auto& f) { return f.dim1() >= amax && f.dim2() >= bmax; };
   auto fits = [&](const Array2<double>& f) { return f.dim1() >= ni && f.dim2() >= nj; };
-  const bool given = amin >= 1 && bmin >= 1 && covers(wm.wave_break_flag) &&
-                     covers(wm.wave_rs_x) && covers(wm.wave_rs_y) && covers(wm.wave_height) &&
-                     covers(wm.wave_period) && covers(wm.wave_dir) && covers(wm.wave_dissip);
+  const bool given = amin >= 1 && bmin >= 1 && covers(wm.wave_break_flag) && covers(wm.wave_rs_x) &&
+                     covers(wm.wave_rs_y) && covers(wm.wave_height) && covers(wm.wave_period) &&
+                     covers(wm.wave_dir) && covers(wm.wave_dissip);
   const bool room = fits(st.wav_strx) && fits(st.wav_stry) && fits(st.wav_hgt) &&
                     fits(st.wav_per) && fits(st.wav_unitx) && fits(st.wav_unity) &&
                     fits(st.wav_brkind) && fits(st.wav_diss);

@@ -71,5 +71,13 @@ void interp_scal_cart2tel_wrap(const SteerState& st, const Array2<double>& src,
                                Array1<double>& out);
 void interp_vec_cart2tel_wrap(const SteerState& st, const Array2<double>& sx,
                               const Array2<double>& sy, Array1<double>& ox, Array1<double>& oy);
+// A flow field (or a pair) onto the wave grid through the flow-to-wave stencil, over the wet
+// flow cells (iwet 1), fill -999 where none is wet, wave points beyond the flow grid by
+// extrap_mode (0 leaves them as they are).
+void interp_scal_tel2cart_wrap(const SteerState& st, const Array1<double>& src,
+                               const Array1<int>& iwet, Array2<double>& out, int extrap_mode);
+void interp_vec_tel2cart_wrap(const SteerState& st, const Array1<double>& sx,
+                              const Array1<double>& sy, const Array1<int>& iwet, Array2<double>& ox,
+                              Array2<double>& oy, int extrap_mode);
 
 }  // namespace kav

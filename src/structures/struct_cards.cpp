@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
 #include "structures/struct_internal.h"
@@ -45,9 +46,9 @@ class Values {
     const std::string s = c_.nvalues() >= pos_ ? c_.value(pos_) : std::string();
     const double v = real(what);
     if (!((above ? v > lo : v >= lo) && v <= hi))
-      card_invalid(d_, c_, "  " + what + " must be " + (above ? "above " : "at least ") +
-                               fmt::format("{}", lo) + " and at most " + fmt::format("{}", hi) +
-                               ": " + s);
+      card_invalid(d_, c_,
+                   "  " + what + " must be " + (above ? "above " : "at least ") +
+                       fmt::format("{}", lo) + " and at most " + fmt::format("{}", hi) + ": " + s);
     return v;
   }
   // A full-grid cell number: 1 or more.
@@ -311,9 +312,21 @@ Card block_line(Diag& d, const Card& begin, ControlFile& cf, const char* inner_b
   }
 }
 
-void unknown_keyword(Diag& d, const Card& c, const Card& begin) {
-  diag_warning(d, {"WARNING: Card " + c.name + " not found",
-                   "  Line " + std::to_string(c.line_no) + " of " + c.file});
+// How each block names a keyword it does not know. The gate, schedule and weir blocks pad the
+// name to the width of their card names; the culvert block writes it as it stands; the mound
+// block reports it as the control-file reader reports any card that nothing takes.
+enum class Unknown { padded, plain, as_card };
+
+void unknown_keyword(Diag& d, const Card& c, const Card& begin, Unknown form) {
+  const std::string where = "  Line " + std::to_string(c.line_no) + " of " + c.file;
+  if (form == Unknown::as_card) {
+    diag_records(d, {list_record(c.name + " not found"), where});
+  } else {
+    std::string name = c.name;
+    if (form == Unknown::padded && name.size() < 34) name.resize(34, ' ');
+    // diag_warning puts the "WARNING: " in front of the first line itself.
+    diag_warning(d, {"Card " + name + " not found", where});
+  }
   card_not_taken(d, c, &begin);
 }
 
@@ -362,7 +375,7 @@ void schedule_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) 
       if (v > t.sched.size()) refuse(d, c, "More schedule values than control elements");
       for (int k = v; k <= t.sched.size(); k += 2) t.sched(k) = x.real(nth("schedule element", k));
     } else {
-      unknown_keyword(d, c, begin);
+      unknown_keyword(d, c, begin, Unknown::padded);
     }
   }
 }
@@ -427,7 +440,7 @@ void tide_gate_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf)
       need(d, c, cells, "NUM_CELL_TIDE_GATE");
       for (int g = 1; g <= n; ++g) t.meth(g) = x.integer(nth("METH of gate", g));
     } else {
-      unknown_keyword(d, c, begin);
+      unknown_keyword(d, c, begin, Unknown::padded);
     }
   }
 }
@@ -484,7 +497,7 @@ void weir_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) {
       need(d, c, cells, "NUM_CELL_WEIRS");
       for (int j = 1; j <= n; ++j) w.meth(j) = x.integer(nth("METH of weir", j));
     } else {
-      unknown_keyword(d, c, begin);
+      unknown_keyword(d, c, begin, Unknown::padded);
     }
   }
 }
@@ -584,7 +597,7 @@ void culvert_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) {
       read_pairs(x, n, "outflow angle", v.angbay, v.angsea, kDegToRad, kNoFloor, 360.0);
       s.cv_fields |= kCulvertAngles;
     } else {
-      unknown_keyword(d, c, begin);
+      unknown_keyword(d, c, begin, Unknown::plain);
     }
   }
 }
@@ -630,7 +643,7 @@ void rubble_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf) {
       r.methconst = card_read_real(d, c);
       struct_check_mound(d, c, 1.0, 1.0, r.methconst);
     } else {
-      unknown_keyword(d, c, begin);
+      unknown_keyword(d, c, begin, Unknown::as_card);
     }
   }
   if (!dataset) refuse(d, begin, "The block gives no RUBBLE_MOUND_DATASET");

@@ -1,6 +1,7 @@
 target_sources(kav PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/wave_assemble.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_bins.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wave_breaking.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_column.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_cycles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_depth.cpp

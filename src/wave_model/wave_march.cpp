@@ -41,12 +41,19 @@ void allocate(WaveModel& w) {
   p.refl_spec.resize(std::max(1, w.refl_bwd_count), nf, nb);
 }
 
+}  // namespace
+
 // Corner currents from the cell currents, as the corner depths are formed. They are formed for
 // every spectrum in every run mode: under steering the flow model's currents reach the cells,
 // and corners left unformed would hand the column solve no current (or a stale one) where the
-// cells have one; without currents the cells' zeros give zero corners.
-void corner_currents(WaveModel& w) {
+// cells have one; without currents the cells' zeros give zero corners. They are formed before
+// the driver turns the currents of steep slopes, which then sets the turned cells' corners
+// itself.
+void wave_node_currents(WaveModel& w) {
   WaveProp& p = w.prop;
+  const int n = w.wave_depth_local.dim1();
+  for (auto* a : {&p.node_u, &p.node_v})
+    if (a->dim1() != n) a->resize(n, n, 0.0);
   const int nc = wave_march_cols(w), nr = wave_march_rows(w);
   auto cell = [&](const Array2<double>& a, int i, int j) {
     return a(std::clamp(i, 1, nc), std::clamp(j, 1, nr));
@@ -60,6 +67,8 @@ void corner_currents(WaveModel& w) {
             0.25 * (cell(c, i - 1, j - 1) + cell(c, i, j - 1) + cell(c, i - 1, j) + cell(c, i, j));
       }
 }
+
+namespace {
 
 double tmin(const WaveModel& w) {
   return 1.0 / w.wave_freq(w.wave_nf);
@@ -639,7 +648,6 @@ void runup_cells(WaveModel& w, int c, const Array2<double>& off) {
 
 void wave_prepare(WaveModel& w) {
   allocate(w);
-  corner_currents(w);
   WaveProp& p = w.prop;
   const int nr = wave_march_rows(w), nf = w.wave_nf, kf = w.wave_dir_first, kl = w.wave_dir_last;
   p.step_dx = w.wave_dx_local(1);

@@ -124,8 +124,10 @@ void steep_slope_current(WaveModel& w) {
       double s = (w.wave_depth_local(i, j) - w.wave_depth_local(i + 1, j)) / w.wave_dx_local(i);
       s = std::max(s, 0.02);
       if (w.wave_hs * fp * fp / (s * s) < 20.0 &&
-          std::abs(w.wave_curr_v_local(i, j)) > std::abs(w.wave_curr_u_local(i, j)))
+          std::abs(w.wave_curr_v_local(i, j)) > std::abs(w.wave_curr_u_local(i, j))) {
         w.wave_curr_u_local(i, j) = -std::abs(w.wave_curr_v_local(i, j));
+        w.prop.node_u(i, j) = -std::abs(w.prop.node_v(i, j));
+      }
     }
 }
 
@@ -159,6 +161,7 @@ void wave_pass_run(WaveModel& w, const WaveRunContext& ctx, Diag& d, WavePass pr
   wave_period_report(w, d);
   w.wave_out_nj = w.wave_node_ni - 1;
   w.wave_out_ni = w.wave_node_nj - 1;
+  wave_node_currents(w);
   if (w.wave_view_pass == 2 && w.wave_hs < 0.001 &&
       (std::abs(w.wave_in_dir) >= 2.1 || w.wave_in_value < 0.1)) {
     w.wave_height_pass.fill(0.0);

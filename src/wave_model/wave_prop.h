@@ -51,6 +51,16 @@ void wave_face_row(WaveModel& w, const WaveDirTable& t, int i, int j1, int m, in
 // cell's breaking index and dissipation.
 double wave_brk_diss_a(WaveModel& w, int code, int i, int m, int j);
 double wave_brk_diss_b(WaveModel& w, int code, int i, int m, int j);
+// The breaking formulas that the driver never selects (they share the arguments of the two
+// models; the slope formula also takes the cell's current). wave_brk_rayleigh is the rate
+// at which waves whose heights lie between two limits lose their energy over a step of length
+// ds at speed c, for Rayleigh heights of mean h/1.6; wave_brk_rayleigh_q the energy fraction of
+// the waves above one limit.
+double wave_brk_rayleigh_q(double x_limit, double h);
+double wave_brk_rayleigh(double h_plus, double h_minus, double h, double c, double ds);
+double wave_brk_slope(WaveModel& w, int code, int i, int m, int j, double u, double v);
+double wave_brk_persist(WaveModel& w, int code, int i, int m, int j);
+double wave_brk_rms(WaveModel& w, int code, int i, int m, int j);
 // The structure table's angle (degrees) and reflection coefficient of cell (i, j); 0 when absent.
 double wave_struc_angle(const WaveModel& w, int i, int j);
 double wave_struc_refl(const WaveModel& w, int i, int j);
@@ -74,6 +84,8 @@ int wave_solve_gsm(WaveModel& w, int i, int j1, int j2, int n, Diag& d);
 // Advances the column state by one column (the upstream spectrum in `prop.energy`).
 void wave_column_solve(WaveModel& w, int i, int cap_column, Diag& d);
 
+// The currents at the cell corners, from the cell currents of the local grid.
+void wave_node_currents(WaveModel& w);
 // Sizes the propagation's state for the local grid and sets the seaward column.
 void wave_prepare(WaveModel& w);
 // Marches the spectrum across the grid, with the backward reflection pass at its end.

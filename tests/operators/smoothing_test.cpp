@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
 
+#include "support/captured_diag.h"
 #include "support/grids.h"
 #include "support/threads.h"
 
@@ -110,6 +112,45 @@ TEST(SmoothWavegrid, SpikeConstantsSingleRowAndPassCounts) {
     smooth_wavegrid_scal(g, passes);
     EXPECT_DOUBLE_EQ(g(2, 2), 6.0);
   }
+}
+
+// The depth-masked mode: a constant stays, a shallow cell keeps its value, and a shallow
+// neighbour stands in as the cell itself. Mode 0 is the plain stencil.
+TEST(SmoothWavegrid, DepthMaskedModeLeavesShallowCells) {
+  Array2<double> dep(5, 4, 3.0);
+  dep(2, 2) = 0.05;  // at most the drying depth 0.1: kept, and not seen by its neighbours
+  for (int passes : {1, 7}) {
+    Array2<double> c(5, 4, 2.5);
+    smooth_wavegrid_scal(c, passes, 1, dep, 0.1);
+    for (double v : c.vec()) EXPECT_DOUBLE_EQ(v, 2.5);
+  }
+  Array2<double> f(5, 4, 0.0);
+  f(2, 2) = 9.0;  // the shallow cell
+  f(3, 2) = 6.0;
+  smooth_wavegrid_scal(f, 1, 1, dep, 0.1);
+  EXPECT_EQ(f(2, 2), 9.0);
+  // (3, 2): 6 / 3 + (0 + 6 [for the shallow (2, 2)] + 0 + 0) / 6.
+  EXPECT_DOUBLE_EQ(f(3, 2), 3.0);
+  EXPECT_DOUBLE_EQ(f(4, 2), 1.0);
+  EXPECT_DOUBLE_EQ(f(2, 3), 0.0);  // beside the shallow cell, whose 9 it does not see
+  Array2<double> a(5, 4, 0.0), b(5, 4, 0.0);
+  a(3, 2) = b(3, 2) = 6.0;
+  smooth_wavegrid_scal(a, 2, 0, dep, 0.1);
+  smooth_wavegrid_scal(b, 2);
+  EXPECT_EQ(a.vec(), b.vec());
+}
+
+// One NaN is named, set to 0 and reported by -1; a field without one gives 0.
+TEST(SmoothWavegrid, NanCheckNamesAndClearsTheCell) {
+  Array2<double> f(4, 3, 1.5);
+  f(3, 2) = std::nan("");
+  testing::CapturedDiag cd;
+  EXPECT_EQ(wavegrid_nan_check(f, "wave_height", cd.d), -1);
+  EXPECT_EQ(f(3, 2), 0.0);
+  const std::string s = cd.screen();
+  EXPECT_NE(s.find("wave_height(    3    2)="), std::string::npos) << s;
+  EXPECT_EQ(s.find("wave_height(", s.find("wave_height(") + 1), std::string::npos) << s;
+  EXPECT_EQ(wavegrid_nan_check(f, "wave_height", cd.d), 0);
 }
 
 TEST(SmoothWavegrid, SameFieldOnOneAndFourThreads) {

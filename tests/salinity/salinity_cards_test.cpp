@@ -7,6 +7,7 @@
 
 #include "core/fatal_error.h"
 #include "salinity/salinity.h"
+#include "salinity/salinity_block.h"
 #include "support/captured_diag.h"
 #include "support/temp_dir.h"
 
@@ -170,6 +171,42 @@ TEST(SalinityCards, SummaryForEachKind) {
     sal_print(s, cd.d);
     EXPECT_EQ(cd.screen(), r.expected);
     EXPECT_EQ(testing::read_file(t.file("KAV_DIAG.txt")), r.expected);
+  }
+}
+
+// The block reader that returns its result: each end word ends the block (the line after it is
+// the next card), each card gives its kind and value, the later of the two wins.
+TEST(SalinityCards, BlockReadForItsCaller) {
+  struct Case {
+    const char* text;
+    int kind;
+    double value;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"SALINITY_CONSTANT 31.5\nSALINITY_END\nNEXT\n", 1, 31.5, ""},
+      {"SALINITY_CURVE ic.h5 Sal/Series\nSALT_END\nNEXT\n", 2, 0.0, "Sal/Series"},
+      {"! a comment\nOTHER 1\nSAL_END\nNEXT\n", 0, 0.0, ""},
+      {"SALINITY_CURVE ic.h5 Sal/Series\nSALINITY_CONSTANT 4\nEND\nNEXT\n", 1, 4.0, "Sal/Series"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    testing::TempDir t;
+    t.write("ic.h5", "");
+    const std::string file = t.write("case.kvcards", std::string("SAL_BEGIN\n") + k.text);
+    testing::CapturedDiag cd;
+    ControlFile cf(cd.d, file);
+    Card begin, next;
+    ASSERT_TRUE(cf.next_card(begin));
+    const SalBlockResult r = sal_block_read(cd.d, begin, cf, {t.dir(), t.file("grid.h5")});
+    EXPECT_EQ(r.kind, k.kind);
+    EXPECT_EQ(r.value, k.value);
+    EXPECT_EQ(r.path, k.path);
+    if (*k.path) {
+      EXPECT_TRUE(r.file.ends_with("ic.h5")) << r.file;
+    }
+    ASSERT_TRUE(cf.next_card(next));
+    EXPECT_EQ(next.name, "NEXT");
   }
 }
 

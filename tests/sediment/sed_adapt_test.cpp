@@ -123,6 +123,31 @@ TEST(Adaptation, CompositeLengths) {
   EXPECT_DOUBLE_EQ(a.c.st.vlsus(2), 1.0);
 }
 
+// The bed-load length on its own is the one the composite methods form, for every bed method
+// that has one; the others leave it as it was.
+TEST(Adaptation, BedLengthAloneIsTheCompositeMethodsOwn) {
+  for (int bed = 1; bed <= 5; ++bed) {
+    SCOPED_TRACE(bed);
+    AdaptCase a, b;
+    for (AdaptCase* x : {&a, &b}) {
+      x->c.s.adaptation_method_total = 5;
+      x->c.s.adaptation_method_bed = bed;
+      x->c.s.adaptation_time_bed = 3.0;
+      x->c.s.adaptation_depo_length_bed = 2.0;
+      x->c.s.adaptation_eros_length_bed = 6.0;
+      x->c.s.adaptation_depth_factor_bed = 4.0;
+      x->c.st.dzb(1) = 0.01;
+      for (int i = 1; i <= 4; ++i) x->c.st.vlbed(i) = -1.0;
+    }
+    a.run();
+    adaptlenbed(b.c.st, b.c.s, 3, b.f.inputs());
+    for (int i = 1; i <= 4; ++i) {
+      EXPECT_EQ(b.c.st.vlbed(i), a.c.st.vlbed(i)) << i;
+      EXPECT_EQ(b.c.st.vlbed(i) == -1.0, i == 4 || bed == 1 || bed == 3) << i;
+    }
+  }
+}
+
 TEST(Adaptation, FallVelocityOfTheCell) {
   // A single grain size uses its class's fall velocity whatever the cell's d50; several classes
   // take Soulsby's of the cell's d50.

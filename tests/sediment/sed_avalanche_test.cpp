@@ -2,12 +2,14 @@
 // and the report lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "sediment/sed_bed_state.h"
+#include "sediment/sed_step.h"
 #include "support/captured_diag.h"
 #include "support/grids.h"
 #include "support/threads.h"
@@ -189,6 +191,59 @@ TEST(Avalanche, TheHardBottomIsNeverBreached) {
     EXPECT_GE(r.zb(i), r.c.st.hardbottom(i)) << i;
   }
   EXPECT_NEAR(volume(strip, r.zb), start, 1e-10);
+}
+
+// A wet cell eroding beside a dry slope of 0.3 shares its erosion with the slope: the weight
+// 2 min(0.3 - 0.05, 0.5) times 0.5 is 0.25, so the wet cell loses three quarters and the dry cell
+// one quarter of the volume, which is kept. A second dry cell at the same level takes nothing.
+TEST(DryErosion, AWetCellSharesItsErosionWithTheDrySlopeAboveIt) {
+  const GridGeometry g = testing::uniform_grid(3, 1, 2.0);
+  Array1<int> iwet(g.ncellsD, 0);
+  iwet(2) = 1;
+  Array1<double> zb1(g.ncellsD, 0.0), dzb(g.ncellsD, 0.0);
+  zb1(1) = 0.6;  // 0.3 above the wet cell's new bed over the 2 m between the centres
+  zb1(2) = 0.1;
+  dzb(2) = -0.1;
+  Array1<double> zb = zb1;
+  zb(2) += dzb(2);
+  // The dry cell 3 lies level with the wet cell's new bed.
+  zb1(3) = zb(3) = zb(2);
+  const double before = dzb(2) * g.areap(2);
+  CapturedDiag cd;
+  EXPECT_EQ(sed_dry_erosion(g, iwet, zb1, zb, dzb, cd.d), 1);
+  double after = 0.0;
+  for (int i = 1; i <= 3; ++i) after += dzb(i) * g.areap(i);
+  EXPECT_NEAR(after, before, 1e-6 * std::abs(before));
+  EXPECT_NEAR(dzb(2), -0.075, 1e-15);
+  EXPECT_NEAR(dzb(1), -0.025, 1e-15);
+  EXPECT_EQ(dzb(3), 0.0);
+  EXPECT_NEAR(zb(1), 0.575, 1e-15);
+  EXPECT_NEAR(zb(2), 0.025, 1e-15);
+  const std::vector<std::string> l = lines_of(cd.screen());
+  EXPECT_NE(std::find(l.begin(), l.end(), "    Number of wet cells with reduced erosion: 1"),
+            l.end())
+      << cd.screen();
+  EXPECT_NE(std::find(l.begin(), l.end(), "    Maximum erosion of dry cell:             -0.025 m"),
+            l.end())
+      << cd.screen();
+  EXPECT_EQ(cd.screen().find("Problem distributing"), std::string::npos);
+  // A dry cell between two eroding wet cells takes its share from each: the volume is kept.
+  Array1<int> wet_ends(g.ncellsD, 1);
+  wet_ends(2) = 0;
+  Array1<double> b1(g.ncellsD, 0.0), dz(g.ncellsD, 0.0);
+  b1(2) = 0.6;
+  dz(1) = -0.1;
+  dz(3) = -0.2;
+  Array1<double> b = b1;
+  CapturedDiag both;
+  EXPECT_EQ(sed_dry_erosion(g, wet_ends, b1, b, dz, both.d), 2);
+  EXPECT_NEAR(dz(1) + dz(2) + dz(3), -0.3, 1e-15);
+  EXPECT_LT(dz(2), 0.0);
+  // Nothing eroding, nothing shared, nothing written.
+  CapturedDiag quiet;
+  Array1<double> none(g.ncellsD, 0.0);
+  EXPECT_EQ(sed_dry_erosion(g, iwet, zb1, zb, none, quiet.d), 0);
+  EXPECT_EQ(quiet.screen(), "");
 }
 
 }  // namespace

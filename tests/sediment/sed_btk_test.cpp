@@ -2,6 +2,7 @@
 // values, the look-up, its edges, and the weighting of the suspended and bed-load factors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "flow/friction.h"
@@ -102,6 +103,32 @@ TEST(TotalLoadTable, LookUpBetweenAndBeyondTheAxes) {
   EXPECT_NEAR(btk_table_rule(true, 1e-4, 60.0), limit, 1e-6);
   EXPECT_NEAR(btk_lookup(r, 1e-4, 4.951), 0.414, 1e-12);
   EXPECT_NEAR(btk_lookup(r, 1e-4, 50.0), 0.414, 1e-12);
+}
+
+// The closed form of the exponential profile's factor lies within 0.07 of the table's 100-point
+// sums (0.0712 at the worst, the corner x = 0.0001, y = 100, where the integral gives 0.563
+// against the sums' 0.492), and within its limits.
+TEST(TotalLoadTable, ClosedFormOfTheExponentialProfileFollowsTheTable) {
+  BtkTable e;
+  btk_table_init(e, 1);
+  double worst = 0.0;
+  int wi = 0, wj = 0;
+  for (int i = 1; i <= e.nx; ++i)
+    for (int j = 1; j <= e.ny; ++j) {
+      const double x = e.x0 + (i - 1) * e.dx, y = e.y0 + (j - 1) * e.dy;
+      const double b = btk_exp_analytic(x, y);
+      ASSERT_TRUE(b >= 0.1 && b <= 1.0) << x << " " << y;
+      if (std::abs(b - e.t(i, j)) > worst) {
+        worst = std::abs(b - e.t(i, j));
+        wi = i;
+        wj = j;
+      }
+    }
+  EXPECT_NEAR(worst, 0.07, 0.0015);
+  EXPECT_EQ(wi, 1);
+  EXPECT_EQ(wj, e.ny);
+  EXPECT_NEAR(btk_exp_analytic(1e-4, 100.0), 0.563, 5e-4);
+  EXPECT_EQ(btk_exp_analytic(1e-4, 0.01), 1.0);  // a uniform profile: no correction
 }
 
 TEST(TotalLoadFactor, WeightsTheSuspendedAndBedLoadFactors) {

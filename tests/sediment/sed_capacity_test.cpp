@@ -354,5 +354,53 @@ TEST(LundVetr, WaveInducedRatesOnlyWhereTheWavesAndTheDepthAllow) {
   EXPECT_EQ(calm.qsu + calm.qsr + calm.qbu, 0.0);
 }
 
+// The undertow kernel fed the roller's flux: with no flux it is the undertow kernel without
+// breaking at H = sqrt(2) Hrms; a flux adds 1.12 Fr / ht to the undertow velocity.
+TEST(SedLundVetr, UndertowWithTheRollerFlux) {
+  const double h = 2.0, hrms = 0.6, t = 8.0, len = 40.0;
+  const LundVetrUndertow a =
+      lundvetr_undertow(h, std::numbers::sqrt2 * hrms, t, len, 0.0, 2650.0, 1025.0, 2e-4, 0.02,
+                        0.003, 0.1, 1.0, 1.0, 1e-3, 1e-3);
+  const LundVetrUndertow b = lundvetr_undertow_roller(h, hrms, t, len, 0.0, 2650.0, 1025.0, 2e-4,
+                                                      0.02, 0.003, 0.1, 1.0, 1.0, 1e-3, 1e-3);
+  ASSERT_GT(a.ur, 1e-4);
+  for (const auto& [x, y] : {std::pair{a.ur, b.ur},
+                             {a.ur_ratio, b.ur_ratio},
+                             {a.qsu, b.qsu},
+                             {a.qsr, b.qsr},
+                             {a.qbu, b.qbu}})
+    EXPECT_NEAR(x, y, 1e-12 * std::abs(x));
+  const double fr = 0.05, ht = h - 0.5 * hrms;
+  const LundVetrUndertow c = lundvetr_undertow_roller(h, hrms, t, len, fr, 2650.0, 1025.0, 2e-4,
+                                                      0.02, 0.003, 0.1, 1.0, 1.0, 1e-3, 1e-3);
+  EXPECT_NEAR(c.ur, b.ur + 1.12 * fr / ht, 1e-15);
+  EXPECT_NEAR(c.qbu / b.qbu, c.ur / b.ur, 1e-12);  // the bed load follows the velocity
+  // No waves and no flux: nothing.
+  const LundVetrUndertow calm = lundvetr_undertow_roller(h, 1e-6, t, len, 0.0, 2650.0, 1025.0, 2e-4,
+                                                         0.02, 0.003, 0.1, 1.0, 1.0, 1e-3, 1e-3);
+  EXPECT_EQ(calm.ur + calm.qsu + calm.qsr + calm.qbu, 0.0);
+}
+
+// The fraction of a = (q / (r p))^2: 0 below 0.13, 1 from 1 on, the fit between (a = 0.25 by
+// hand: 0.5046975858 a^5 - 1.420121016 a^4 + 0.9925638881 a^3 + 1.2953117 a^2 - 0.40087873 a
+// + 0.028625855 = 0.0198175). The fit meets its limits within 2e-4 at both ends.
+TEST(SedLundVetr, FractionPolynomialAndItsLimits) {
+  struct Case {
+    const char* what;
+    double p, q, r, expect, tol;
+  };
+  const Case cases[] = {
+      {"a = 0.09", 1.0, 0.3, 1.0, 0.0, 0.0},
+      {"a = 1", 1.0, 1.0, 1.0, 1.0, 0.0},
+      {"a = 9", 0.5, 3.0, 2.0, 1.0, 0.0},
+      {"the sign drops out", 1.0, -2.0, 1.0, 1.0, 0.0},
+      {"a = 0.25", 2.0, 1.0, 1.0, 0.0198175, 1e-7},
+      {"just above 0.13", 1.0, std::sqrt(0.130001), 1.0, 0.0, 2e-4},
+      {"just below 1", 1.0, std::sqrt(0.999999), 1.0, 1.0, 2e-4},
+  };
+  for (const Case& k : cases)
+    EXPECT_NEAR(lundvetr_fraction(k.p, k.q, k.r), k.expect, k.tol) << k.what;
+}
+
 }  // namespace
 }  // namespace kav

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -102,6 +103,62 @@ TEST(SedFormulas, ClassDiametersAreGeometricMeansOfTheBounds) {
   std::vector<double> none = {-1.0};
   sed_class_diameters(0, b, none);
   EXPECT_EQ(none[0], -1.0);
+}
+
+// The formulas that no step calls, each against its value worked by hand (R = 1.65 g, nu = 1e-6).
+TEST(SedFormulas, FormulasWithoutACaller) {
+  const double nu = 1e-6, r = 1.65 * 9.81;
+  struct Case {
+    const char* what;
+    double got, expect;
+  };
+  const Case cases[] = {
+      {"Stokes range, 0.08 mm", sed_fallvel_ranges(r, nu, 8e-5), 0.0057552},
+      {"transition range, 0.2 mm", sed_fallvel_ranges(r, nu, 2e-4), 0.02574496682948643},
+      {"coarse range, 2 mm", sed_fallvel_ranges(r, nu, 0.002), 0.19791748280533483},
+      {"coarse law below 0.065 mm", sed_fallvel_ranges(r, nu, 5e-5), 1.1 * std::sqrt(r * 5e-5)},
+      {"Zhang, 0.2 mm", sed_fallvel_zhang(nu, 9.81, 2.65, 2e-4), 0.02186724455581493},
+      {"0.21 power at 0", sed_power_021(0.0), 0.9044671398464776},
+      {"0.21 power at 0.5", sed_power_021(0.5), 0.3727009711504356},
+      {"two angles, a > 0", sed_angle_ratio_term(0.3, 0.6, 0.2, 0.1), 0.2887281840002551},
+      {"two angles, a <= 0", sed_angle_ratio_term(-0.3, 0.6, 0.2, 0.1), 0.14766241992309573},
+      {"Soulsby's critical velocity", sed_ucr_soulsby(2e-4, 5.0, 2.0, r), 0.3255745138671005},
+      {"square-root ratio, s > r", sed_sqrt_ratio_term(2.0, 0.5, 1.0, 3.0), 3.571130983376479},
+      {"square-root ratio, s = r", sed_sqrt_ratio_term(2.0, 0.5, 3.0, 3.0), 0.0},
+  };
+  for (const Case& k : cases)
+    EXPECT_NEAR(k.got, k.expect, 1e-9 * std::max(1.0, k.expect)) << k.what;
+  // The Armanini-di Silvio coefficient at a given relative reference height is the one of depth
+  // and d90 at the same height, and keeps its limits.
+  const double h = 2.0, d90 = 4e-4, sg = std::sqrt(9.81);
+  const double a = 33.0 / std::exp(1.0 + 0.4 * 18.0 * std::log(4.0 * h / d90) / sg);
+  EXPECT_NEAR(adaptcoef_armanini_disilvio_ratio(33.0, a, 0.02, 0.05),
+              adaptcoef_armanini_disilvio(h, d90, 0.02, 0.05, sg), 1e-12);
+  EXPECT_EQ(adaptcoef_armanini_disilvio_ratio(33.0, 1e-9, 1e3, 0.05), 30.0);
+}
+
+// Class bounds from class diameters undo the diameters of log-even bounds, and the percentile
+// diameter interpolates log-linearly in the class that holds it.
+TEST(SedFormulas, ClassBoundsFromDiametersAndPercentiles) {
+  const std::vector<double> b = {0.1, 0.2, 0.4, 0.8};
+  std::vector<double> d(3), back(4, -1.0);
+  sed_class_diameters(3, b, d);
+  sed_class_bounds_from_diameters(3, d, back);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(back[k], b[k], 1e-15) << k;
+  std::vector<double> one = {-1.0, -1.0};
+  sed_class_bounds_from_diameters(1, d, one);
+  EXPECT_EQ(one[0], -1.0);
+  const std::vector<double> f = {0.25, 0.5, 0.25};
+  struct Case {
+    double p, expect;
+  };
+  const Case cases[] = {
+      {0.25, 0.2}, {0.5, std::sqrt(0.2 * 0.4)}, {0.125, std::sqrt(0.1 * 0.2)}, {1.0, 0.8},
+      {0.0, 0.1},  // below every class: the lowest bound
+      {1.5, 0.8},  // above every class: the highest bound
+  };
+  for (const Case& k : cases)
+    EXPECT_NEAR(sed_percentile_diameter(3, f, b, k.p), k.expect, 1e-15) << k.p;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/fatal_error.h"
 #include "sediment/sed_datasets.h"
+#include "sediment/sed_formulas.h"
 #include "sediment/sediment.h"
 #include "support/captured_diag.h"
 #include "support/grids.h"
@@ -325,6 +326,52 @@ TEST(SedBed, LognormalRoundTripThroughThePercentiles) {
       EXPECT_NEAR(std::log(p16(i) / (d50(i) / sigma)), 0.0, half_class) << form << " " << i;
       EXPECT_NEAR(std::log(p84(i) / (d50(i) * sigma)), 0.0, half_class) << form << " " << i;
     }
+  }
+}
+
+// Class bounds from the cells' medians: the classes run log-evenly from the 0.1 % quantile of the
+// finest cell (not below 0.05) to the 98 % quantile of the coarsest, and the class diameters
+// (geometric means of neighbouring bounds) are those two ends and the points between.
+TEST(SedBed, ClassBoundsSpanTheCellsDistributions) {
+  // Standard normal quantiles at 0.001 and 0.98.
+  const double z_lo = -3.090232306167814, z_hi = 2.053748910631823;
+  const double sigma = 1.5, s = std::log(sigma);
+  struct Case {
+    const char* what;
+    int n;
+    std::vector<double> d50;
+    double first, last;  // the first and last class diameters
+  };
+  const std::vector<Case> cases = {
+      {"two classes, one median",
+       2,
+       {0.3, 0.3},
+       0.3 * std::exp(s * z_lo),
+       0.3 * std::exp(s * z_hi)},
+      {"the finest cell's lower end below the floor",
+       4,
+       {0.1, 0.8, 0.4},
+       0.05,
+       0.8 * std::exp(s * z_hi)},
+      {"five classes from the finest to the coarsest",
+       5,
+       {0.6, 0.25, 2.0},
+       0.25 * std::exp(s * z_lo),
+       2.0 * std::exp(s * z_hi)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<double> bv(static_cast<size_t>(k.n) + 1, -1.0);
+    sed_class_bounds_lognormal(k.n, k.d50, sigma, bv);
+    auto b = [&](int j) { return bv[static_cast<size_t>(j - 1)]; };
+    // The quantiles come from the program's inverse error function, good to 5e-3 in the tails; the
+    // floor is exact.
+    const double tol = k.first == 0.05 ? 1e-12 : 5e-3;
+    EXPECT_NEAR(std::sqrt(b(1) * b(2)) / k.first, 1.0, tol);
+    EXPECT_NEAR(std::sqrt(b(k.n) * b(k.n + 1)) / k.last, 1.0, 5e-3);
+    // Log-even: every class spans the same ratio, half of it either side of its diameter.
+    const double ratio = std::pow(b(k.n + 1) / b(1), 1.0 / k.n);
+    for (int j = 1; j <= k.n; ++j) EXPECT_NEAR(b(j + 1) / b(j) / ratio, 1.0, 1e-12) << j;
   }
 }
 

@@ -169,6 +169,38 @@ TEST(SetWave, PointBeyondTheFlowGridKeepsItsLevelOverExchanges) {
   }
 }
 
+// The flow-to-wave wrappers: a uniform field reaches every wave point its stencil reaches, a
+// point whose flow cells are all dry gets the fill, and a point beyond the flow grid keeps its
+// value; the vector's components go alike.
+TEST(ToWaveWrap, UniformFieldDryStencilsAndPointsBeyond) {
+  ToWave t;
+  const Array1<double> f(3, 2.5), g(3, -1.5);
+  for (const bool dry : {false, true}) {
+    SCOPED_TRACE(dry);
+    Array1<int> iwet(3, 1);
+    if (dry) iwet.fill(0);
+    Array2<double> out(3, 1, 7.0), ox(3, 1, 7.0), oy(3, 1, 7.0);
+    interp_scal_tel2cart_wrap(t.st, f, iwet, out, 0);
+    interp_vec_tel2cart_wrap(t.st, f, g, iwet, ox, oy, 0);
+    for (int i = 1; i <= 2; ++i) {
+      EXPECT_DOUBLE_EQ(out(i, 1), dry ? -999.0 : 2.5) << i;
+      EXPECT_DOUBLE_EQ(ox(i, 1), dry ? -999.0 : 2.5) << i;
+      EXPECT_DOUBLE_EQ(oy(i, 1), dry ? -999.0 : -1.5) << i;
+    }
+    EXPECT_EQ(out(3, 1), 7.0);
+    EXPECT_EQ(ox(3, 1), 7.0);
+  }
+  // One wet cell of two: the mean of the wet ones alone.
+  Array1<int> iwet(3, 1);
+  iwet(3) = 0;
+  Array1<double> h(3, 0.0);
+  h(2) = 4.0;
+  h(3) = 100.0;
+  Array2<double> out(3, 1, 7.0);
+  interp_scal_tel2cart_wrap(t.st, h, iwet, out, 0);
+  EXPECT_DOUBLE_EQ(out(2, 1), 4.0);
+}
+
 // Wave to flow: a wave grid of 3 by 2 points and six flow cells, cell (j - 1) 3 + i on point
 // (i, j) alone.
 struct ToFlow {

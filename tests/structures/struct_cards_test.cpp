@@ -2,8 +2,10 @@
 // Forchheimer table, and the refusals of bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -186,7 +188,9 @@ TEST(StructCards, WhatEachCardAndBlockFills) {
       {"an unknown block keyword warns and the block goes on",
        "WEIR_BEGIN\n NUMBER_WEIRS 1\n CREST 3\n CREST_ELEVATION 2\nEND\n",
        [](const Outcome& o) {
-         EXPECT_NE(o.screen.find("WARNING: Card CREST not found"), std::string::npos) << o.screen;
+         EXPECT_NE(o.screen.find("WARNING: Card CREST" + std::string(29, ' ') + " not found"),
+                   std::string::npos)
+             << o.screen;
          EXPECT_EQ(o.screen.find("Press any key"), std::string::npos);
          EXPECT_EQ(o.s.wr.zcrest(1), 2.0);
        }},
@@ -196,6 +200,42 @@ TEST(StructCards, WhatEachCardAndBlockFills) {
     const Outcome o = read_cards(k.text);
     ASSERT_FALSE(o.fatal) << o.screen;
     k.check(o);
+  }
+}
+
+// An unknown keyword is named once, as a whole line of its block's own form: padded to the
+// card names' width in the gate, schedule and weir blocks, as written in the culvert block, and
+// as any card that nothing takes in the mound block.
+TEST(StructCards, UnknownBlockKeywordIsOneWholeLine) {
+  struct Case {
+    const char* block;
+    const char* text;
+    const char* line;
+  };
+  const std::string pad(29, ' ');  // "CREST" to 34 characters
+  const std::vector<Case> cases = {
+      {"tide gate", "TIDE_GATE_BEGIN\n NUMBER_TIDE_GATE 1\n CREST 3\nEND\n", ""},
+      {"schedule", "TIDE_GATE_BEGIN\n NUMBER_TIDE_GATE 1\n SCHEDULE_BEGIN\n  CREST 3\n END\nEND\n",
+       ""},
+      {"weir", "WEIR_BEGIN\n NUMBER_WEIRS 1\n CREST 3\nEND\n", ""},
+      {"culvert", "CULVERT_BEGIN\n NUMBER_CULVERTS 1\n CREST 3\nEND\n",
+       "WARNING: Card CREST not found"},
+      {"rubble mound",
+       "RUBBLE_MOUND_BEGIN\n RUBBLE_MOUND_DATASET mounds.h5 Data/M\n CREST 3\nEND\n",
+       " CREST not found"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.block);
+    const Outcome o = read_cards(k.text);
+    ASSERT_FALSE(o.fatal) << o.screen;
+    const std::string want =
+        *k.line ? std::string(k.line) : "WARNING: Card CREST" + pad + " not found";
+    std::vector<std::string> lines;
+    std::string l;
+    for (std::istringstream in(o.screen); std::getline(in, l);) lines.push_back(l);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), want), 1) << o.screen;
+    EXPECT_EQ(o.screen.find("WARNING: WARNING:"), std::string::npos) << o.screen;
+    EXPECT_EQ(o.not_taken, std::vector<std::string>{}) << "the block takes its own lines";
   }
 }
 

@@ -96,6 +96,7 @@ struct PropCase {
   }
 
   void run() {
+    wave_node_currents(w);
     wave_prepare(w);
     wave_propagate(w, w.wave_first_shallow, q.d);
   }

@@ -1,5 +1,6 @@
 kav_add_test(test_wave_model
   ${CMAKE_SOURCE_DIR}/tests/support/card_audit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wave_breaking_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_cycles_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_depth_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_kinematics_test.cpp

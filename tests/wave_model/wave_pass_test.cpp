@@ -2,6 +2,8 @@
 // it, and the current turned against the waves on a steep slope.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "prop_case.h"
 
 namespace kav::testing {
@@ -49,6 +51,34 @@ TEST(WavePass, AlongshoreCurrentTurnsAgainstTheWavesOnASteepSlope) {
             << " icur " << sc.icur << " at " << i << "," << j;
     // The last column has no neighbour to slope to.
     EXPECT_DOUBLE_EQ(c.w.wave_curr_u_local(3, 2), 0.1);
+  }
+}
+
+// The corner currents are formed from the currents as they came, before the steep slope turns
+// them: a turned cell's own corner (i, j) takes -|Vc|, every other corner keeps the mean of the
+// cells' first currents. Steered runs form them too.
+TEST(WavePass, CornerCurrentsComeBeforeTheSteepSlopeTurnsTheCells) {
+  for (const int run_mode : {1, 3}) {
+    SCOPED_TRACE(run_mode);
+    SlopeCase c(0.02, 0.5);
+    c.w.opt.icur = 1;
+    c.w.wave_curr_u_local.fill(0.1);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) c.w.wave_curr_v_local(i, j) = -(0.2 + 0.1 * j);
+    c.w.wave_fric.fill(0.0);
+    WaveRunContext ctx;
+    ctx.run_mode = run_mode;
+    wave_pass_run(c.w, ctx, c.q.d, WavePass::kReady);
+    const auto& nu = c.w.prop.node_u;
+    const auto& nv = c.w.prop.node_v;
+    // V at the corners: the rows' means, -0.3 on the first edge, -0.5 on the last.
+    const double vc[] = {0.0, -0.3, -0.35, -0.45, -0.5};
+    for (int i = 1; i <= 4; ++i)
+      for (int j = 1; j <= 4; ++j) {
+        EXPECT_DOUBLE_EQ(nv(i, j), vc[j]) << i << "," << j;
+        const bool turned = i <= 2 && j <= 3;
+        EXPECT_DOUBLE_EQ(nu(i, j), turned ? -std::abs(vc[j]) : 0.1) << i << "," << j;
+      }
   }
 }
 

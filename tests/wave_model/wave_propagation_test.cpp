@@ -268,7 +268,7 @@ TEST(WavePropagation, CornerCurrentsAreTheMeansOfTheCellsAroundThem) {
       c.w.wave_curr_u_local(i, j) = U(i, j);
       c.w.wave_curr_v_local(i, j) = V(i, j);
     }
-  wave_prepare(c.w);
+  wave_node_currents(c.w);
   const WaveProp& p = c.w.prop;
   using Field = std::function<double(int, int)>;
   for (const auto& [F, node] : {std::pair<Field, const Array2<double>*>{U, &p.node_u},
