@@ -106,7 +106,8 @@ void wave_grid_reach(const SteerState& st, const GridGeometry& g, const Array1<i
   if (ij.dim2() < g.ncells) return;
   int reached = 0, wet = 0, wet_reached = 0;
   for (int c = 1; c <= g.ncells; ++c) {
-    const bool in = ij(1, c) != 0;
+    // Inside the wave grid (a cell beyond it takes at most the nearest wave cell's values).
+    const bool in = ij(1, c) >= 1;
     reached += in ? 1 : 0;
     const bool is_wet = iwet.size() >= c && iwet(c) == 1;
     wet += is_wet ? 1 : 0;
@@ -120,7 +121,7 @@ void wave_grid_reach(const SteerState& st, const GridGeometry& g, const Array1<i
   if (wet_reached < wet)
     diag_warning(d, {"The wave grid covers only part of the wet flow grid: " +
                          std::to_string(wet - wet_reached) + " of its " + std::to_string(wet) +
-                         " wet cells lie outside it and get no waves",
+                         " wet cells lie outside it",
                      "  Wave simulation file: " + sim_file});
 }
 

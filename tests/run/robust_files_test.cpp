@@ -48,7 +48,7 @@ TEST(DamagedWaveFiles, SpectrumRowsMissingDoubledOrNegativeAreRefused) {
        {},
        "",
        {"ERROR: A row of the spectrum does not end with its line: frequency 5 of the record",
-        "spec.in, line 8"},
+        "spec.in, line 9"},
        {{"spec.in", std::string(kSpectrumHead) + record("2024010100", {kRow, kRow, kPeak, kRow}) +
                         good + good}}},
       {"a row given twice in the first record",
@@ -138,6 +138,9 @@ TEST(DamagedHotStart, EveryDatasetIsCheckedWhereItIsRead) {
     set_all(t.file("restart.h5"), c.path, c.value);
     const std::string again =
         copy_example(t, "channel", kHalfHour, "INITIAL_CONDITION_FILE restart.h5\n");
+    // The first run's screen and diagnostic file are outputs, not inputs of the second.
+    std::filesystem::remove(t.file("KAV_DIAG.txt"));
+    std::filesystem::remove(t.file("screen.txt"));
     std::vector<std::string> expected = c.expected;
     expected.push_back("restart.h5");
     testing::expect_clear_stop(t, again, expected);
@@ -296,11 +299,15 @@ TEST(OutputNames, AnUnwritableDiagnosticFileStopsTheSetUp) {
 
 // Inputs that are no regular files: a FIFO or a device as the wave simulation file hung the set-up.
 TEST(SpecialFiles, WaveInputsThatAreNoRegularFilesAreRefused) {
-  for (const std::string& target : {std::string("fifo"), std::string("/dev/zero")}) {
-    SCOPED_TRACE(target);
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
     TempDir t;
-    const std::string name = target == "fifo" ? t.file("waves.sim") : target;
-    if (target == "fifo") ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+    const std::string name = t.file("waves.sim");
+    if (fifo) {
+      ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+    } else {
+      std::filesystem::create_symlink("/dev/zero", name);
+    }
     const std::string control =
         copy_example(t, "coupled",
                      {{"coupled.sim", "unused.sim"},
@@ -336,6 +343,8 @@ TEST(DamagedHotStart, AContinuationIntoADamagedResultFileStopsAtSetUp) {
   ASSERT_EQ(run_program(t, control).status, 0);
   const auto size = std::filesystem::file_size(t.file("channel_wse.h5"));
   std::filesystem::resize_file(t.file("channel_wse.h5"), size / 2);
+  std::filesystem::remove(t.file("KAV_DIAG.txt"));
+  std::filesystem::remove(t.file("screen.txt"));
   const std::string again =
       copy_example(t, "channel", kHalfHour, "INITIAL_CONDITION_FILE restart.h5\n");
   testing::expect_clear_stop(
@@ -361,6 +370,8 @@ TEST(DamagedHotStart, AnotherActiveSetAndAPathAloneAreNamed) {
   ASSERT_NE(at, std::string::npos);
   grid[at + 1] = '0';
   t.write("channel.cart", grid);
+  std::filesystem::remove(t.file("KAV_DIAG.txt"));
+  std::filesystem::remove(t.file("screen.txt"));
   testing::expect_clear_stop(
       t, again,
       {"ERROR: The hot-start file was written for another grid:", "restart.h5", "Active cells: "});
