@@ -8,9 +8,14 @@ Every example under examples/ is copied into a temporary folder and damaged in o
 time: a card's value replaced by a hostile one (empty, a typo of ON, 0, -1, 1e308, NaN, the
 integer limits, an unknown word), a card line removed, doubled or swapped with the next, a
 result, diagnostic or hot-start file named like an input, an input renamed like a result file,
-and every text input file cut short, a number in it replaced or a line doubled. Each variant
-runs from its folder with standard input at its end and a time limit; every input file is
-checksummed before and after. Outcomes:
+two outputs named alike (the hot-start or diagnostic file named as a result file), every text
+input file cut short, a number in it replaced or a line doubled, an input replaced by a FIFO or
+a link to /dev/zero, the wave model's spectrum file with a row missing, doubled or negative and
+its options line with a value too many, and the example continued from its own hot-start file
+(written by a first short run) with one dataset, time or property of that file set to NaN, an
+infinity or a huge number (the damage of a binary file uses h5py; without it those variants are
+left out). Each variant runs from its folder with standard input at its end and a time limit;
+every input file is checksummed before and after. Outcomes:
 
   clear error     exit 1, an ERROR that names the damaged card or file, a line or the value
   correct run     exit 0 where the damage is a legal value (the run cannot be checked further)
@@ -46,6 +51,13 @@ OUTCOMES = ["clear error", "correct run", "crash", "hang", "input changed", "wro
             "unnamed error"]
 
 
+class Special:
+    """An input that is no regular file: a FIFO ("fifo") or a link to /dev/zero ("zero")."""
+
+    def __init__(self, kind):
+        self.kind = kind
+
+
 class Variant:
     def __init__(self, name, files, must_refuse=False, names=()):
         self.name = name            # what was damaged, for the report
@@ -69,7 +81,7 @@ def control_of(files):
 
 
 def is_text(data):
-    return b"\0" not in data[:4096]
+    return isinstance(data, bytes) and b"\0" not in data[:4096]
 
 
 def card_lines(text):
@@ -127,6 +139,15 @@ def control_variants(files):
         for card, extra in (("DIAGNOSTIC_FILE", ""), ("HOT_START_FILE", "HOT_START_TIME 0.1 hrs\n")):
             t = text[:end] + f"{card} {n}\n{extra}" + text[end:]
             yield Variant(f"{card} names input {n}", with_control(files, t), True, [card, n])
+    # Two outputs in one file: the hot-start or diagnostic file named as a result file the run
+    # writes.
+    for suffix, card in (("_wse.h5", "WSE_OUT_TIMES_LIST"), ("_vel.h5", "VEL_OUT_TIMES_LIST")):
+        if card not in text:
+            continue
+        for out, extra in (("HOT_START_FILE", "HOT_START_TIME 0.1 hrs\n"), ("DIAGNOSTIC_FILE", "")):
+            t = text[:end] + f"{out} {base + suffix}\n{extra}" + text[end:]
+            yield Variant(f"{out} names the result file {base + suffix}", with_control(files, t),
+                          True, [out, base + suffix])
     named = {w for _, _, values in card_lines(text) for w in values}
     for n in files:
         if n == control or n not in named:
@@ -171,6 +192,115 @@ def data_variants(files, rng):
             yield Variant(f"{n} line {k + 1} doubled", v, False, [n])
 
 
+def special_variants(files):
+    """Inputs named by the control file (and the wave model's files) replaced by special files."""
+    control = control_of(files)
+    text = files[control].decode(errors="replace")
+    named = {w for _, _, values in card_lines(text) for w in values}
+    wave = {"spec.in", "options.std", "dep.in"} if any(n.endswith(".sim") for n in files) else set()
+    for n in sorted(files):
+        if n == control or not (n in named or n in wave or n.endswith(".sim")):
+            continue
+        for kind in ("fifo", "zero"):
+            v = dict(files)
+            v[n] = Special(kind)
+            yield Variant(f"{n} replaced by {'a FIFO' if kind == 'fifo' else 'a link to /dev/zero'}",
+                          v, True, [n])
+
+
+def wave_file_variants(files):
+    """The wave model's spectrum file row by row, and its options line."""
+    spec, opts = files.get("spec.in"), files.get("options.std")
+    if spec:
+        lines = spec.decode(errors="replace").split("\n")
+        rows = [i for i, l in enumerate(lines) if i >= 3 and len(l.split()) > 5]
+        if rows:
+            k = rows[len(rows) // 2]
+            for what, new in (("removed", lines[:k] + lines[k + 1:]),
+                              ("doubled", lines[:k + 1] + [lines[k]] + lines[k + 1:]),
+                              ("with a negative energy",
+                               lines[:k] + [re.sub(r"\d+\.\d+", "-1.0", lines[k], count=1)] +
+                               lines[k + 1:])):
+                v = dict(files)
+                v["spec.in"] = "\n".join(new).encode()
+                yield Variant(f"spec.in row {k + 1} {what}", v, True, ["spec.in"])
+    if opts:
+        first, _, rest = opts.decode(errors="replace").partition("\n")
+        if "!" not in first and len(first.split()) == 25:
+            v = dict(files)
+            v["options.std"] = ("1 " + first + "\n" + rest).encode()
+            yield Variant("options.std line 1 with a value too many", v, True, ["options.std"])
+
+
+def have_h5py():
+    try:
+        import h5py  # noqa: F401
+        return True
+    except ImportError:
+        return False
+
+
+def hotstart_variants(files, kav2d, rng, timeout):
+    """The example continued from its own hot-start file, one dataset or property of the file
+    damaged. A first run of the example writes the file at its first steps."""
+    if not have_h5py():
+        return
+    import h5py
+    import numpy
+    control = control_of(files)
+    text = files[control].decode(errors="replace")
+    end = text.find("END_PARAMETERS")
+    m = re.search(r"HYDRO_TIMESTEP\s+(\S+)\s*(\S*)", text)
+    if not m or end < 0:
+        return
+    dt = float(m.group(1)) * (60.0 if m.group(2).lower().startswith("min") else 1.0)
+    t = 2.0 * dt / 3600.0
+    first = re.sub(r"SIMULATION_DURATION\s+\S+\s+\S+", f"SIMULATION_DURATION {t!r} hrs", text)
+    first = first[:first.find("END_PARAMETERS")] + f"HOT_START_TIME {t!r} hrs\nHOT_START_FILE hot.h5\n" \
+        + first[first.find("END_PARAMETERS"):]
+    work = tempfile.mkdtemp(prefix="kav_robust_hot_")
+    try:
+        for n, data in files.items():
+            with open(os.path.join(work, n), "wb") as f:
+                f.write(data)
+        with open(os.path.join(work, control), "w") as f:
+            f.write(first)
+        try:
+            subprocess.run([kav2d, os.path.join(work, control)], cwd=work, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return
+        hot = os.path.join(work, "hot.h5")
+        if not os.path.isfile(hot):
+            return
+        with open(hot, "rb") as f:
+            original = f.read()
+        paths = []
+        with h5py.File(hot, "r") as h:
+            # The values, times and property arrays the reader takes (not the stored extremes
+            # "Mins" and "Maxs", which it never reads).
+            h.visititems(lambda name, obj: paths.append(name)
+                         if isinstance(obj, h5py.Dataset) and obj.dtype.kind == "f" and
+                         not name.endswith(("/Mins", "/Maxs")) else None)
+        cont = text[:end] + "INITIAL_CONDITION_FILE hot.h5\n" + text[end:]
+        for path in rng.sample(paths, min(len(paths), 12)):
+            for bad in (float("nan"), float("inf"), -float("inf"), 1e300):
+                with open(hot, "wb") as f:
+                    f.write(original)
+                with h5py.File(hot, "r+") as h:
+                    d = h[path]
+                    d[...] = numpy.full(d.shape, bad, dtype=d.dtype)
+                with open(hot, "rb") as f:
+                    damaged = f.read()
+                v = with_control(files, cont)
+                v["hot.h5"] = damaged
+                huge_ok = bad == 1e300 and not path.endswith(("Wet/Values", "Ghosts", "Times"))
+                yield Variant(f"hot-start {path} set to {bad}", v, not huge_ok,
+                              ["hot.h5", path.split("/")[-2] if "/" in path else path])
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def digest(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
@@ -185,9 +315,18 @@ def run_variant(kav2d, variant, timeout, keep):
     work = tempfile.mkdtemp(prefix="kav_robust_")
     try:
         for n, data in variant.files.items():
-            with open(os.path.join(work, n), "wb") as f:
+            path = os.path.join(work, n)
+            if isinstance(data, Special):
+                if data.kind == "fifo":
+                    os.mkfifo(path)
+                else:
+                    os.symlink("/dev/zero", path)
+                continue
+            with open(path, "wb") as f:
                 f.write(data)
-        sums = {n: digest(os.path.join(work, n)) for n in variant.files}
+        # A special file is never read here: reading a FIFO would wait for a writer.
+        sums = {n: digest(os.path.join(work, n)) for n, data in variant.files.items()
+                if not isinstance(data, Special)}
         control = control_of(variant.files)
         env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0:abort_on_error=0",
                    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
@@ -199,7 +338,7 @@ def run_variant(kav2d, variant, timeout, keep):
         except subprocess.TimeoutExpired as e:
             status, hung = None, True
             screen = (e.stdout or b"").decode(errors="replace")
-        changed = [n for n in variant.files
+        changed = [n for n in sums
                    if not os.path.isfile(os.path.join(work, n)) or
                    digest(os.path.join(work, n)) != sums[n]]
         sanitizer = re.search(r"AddressSanitizer|runtime error:|LeakSanitizer|terminate called",
@@ -228,6 +367,12 @@ def run_variant(kav2d, variant, timeout, keep):
 
 
 def main():
+    # The system's Python has h5py where another one first on the path may not.
+    system = "/usr/bin/python3"
+    if (not have_h5py() and os.path.exists(system) and
+            os.path.realpath(sys.executable) != os.path.realpath(system) and
+            subprocess.run([system, "-c", "import h5py"], capture_output=True).returncode == 0):
+        os.execv(system, [system] + sys.argv)
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     default = os.path.join(ROOT, "build-asan", "kav2d")
     if not os.path.exists(default):
@@ -240,6 +385,8 @@ def main():
     ap.add_argument("--keep", default="", help="folder to keep the cases of bad outcomes in")
     ap.add_argument("--list", action="store_true", help="list the variants, run nothing")
     ap.add_argument("--jobs", type=int, default=1, help="variants run side by side")
+    ap.add_argument("--no-hotstart", action="store_true",
+                    help="leave out the damaged hot-start files (each example's first run)")
     a = ap.parse_args()
     a.kav2d = os.path.abspath(a.kav2d)
     rng = random.Random(a.seed)
@@ -248,9 +395,16 @@ def main():
     bad = []
     for ex in names:
         files = read_example(os.path.join(ROOT, "examples", ex))
-        variants = list(control_variants(files)) + list(data_variants(files, rng))
+        kinds = [list(control_variants(files)), list(data_variants(files, rng)),
+                 list(special_variants(files)), list(wave_file_variants(files))]
+        if not a.list and not a.no_hotstart:
+            kinds.append(list(hotstart_variants(files, a.kav2d, rng, a.timeout)))
+        variants = [v for k in kinds for v in k]
         if a.sample and a.sample < len(variants):
-            variants = rng.sample(variants, a.sample)
+            # One of every kind the example has, the rest of the sample from all of them.
+            chosen = [rng.choice(k) for k in kinds if k][:a.sample]
+            rest = [v for v in variants if v not in chosen]
+            variants = chosen + rng.sample(rest, min(len(rest), a.sample - len(chosen)))
         counts = collections.Counter()
         if a.list:
             for v in variants:

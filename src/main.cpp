@@ -1,4 +1,5 @@
 // kav2d: the program's entry. Everything else happens in kav_run.
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -7,7 +8,23 @@
 
 #include "core/fatal_error.h"
 #include "run/run_setup.h"
+#include "run/simulation.h"
 #include "run/wait_policy.h"
+
+namespace {
+
+// A stopped run ends with status 1 at once. A write that failed (a full disk) can leave a model
+// data file open in the HDF5 library with data it could not flush; the library's exit handler
+// would try again and fault. Everything of this program's own is written by then (the messages,
+// the diagnostic file, each result file closed after its write), so the handlers are skipped.
+[[noreturn]] void stopped(kav::Simulation& sim) {
+  sim.lock.release();
+  std::cout.flush();
+  std::cerr.flush();
+  std::_Exit(1);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   kav::omp_wait_policy_default(argv);
@@ -17,11 +34,11 @@ int main(int argc, char** argv) {
   try {
     kav::kav_run(*sim, args);
   } catch (const kav::FatalError&) {
-    return 1;
+    stopped(*sim);
   } catch (const std::exception& e) {
     // Only reached when the diagnostic writer itself fails; the message still reaches the user.
     std::cerr << "ERROR: " << e.what() << '\n';
-    return 1;
+    stopped(*sim);
   }
   return 0;
 }

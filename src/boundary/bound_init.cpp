@@ -21,7 +21,8 @@ constexpr double kCubicFoot = 0.028316848;
 // "  Boundary: Flux 1, string <name> in <file>": a record named in messages.
 std::string who(int bndtype, size_t index, const BoundHead& h) {
   return "  Boundary: " + bound_kind_name(bndtype) + " " + std::to_string(index + 1) + ", string " +
-         rtrim(h.bidpath) + " in " + rtrim(h.bidfile);
+         rtrim(h.bidpath) + " in " + rtrim(h.bidfile) +
+         (h.series_card.empty() ? std::string() : "; series named by " + h.series_card);
 }
 
 BoundSeriesFile series_file(const std::string& file, const std::string& path, const std::string& w,

@@ -43,6 +43,7 @@ struct BoundHead {
   int idtype = 0;       // 1 cell string, 2 node string
   std::string bidfile;  // boundary ID file
   std::string bidpath;  // name or path of the string in that file
+  std::string series_card;  // "CURVE, line N of file" where the block names its series
   int nbcells = 0;      // boundary cells of the string
   Array1<int> cells;    // active cell of each, in string order
   Array1<int> faces;    // the face of that cell on the boundary

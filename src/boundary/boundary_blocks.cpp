@@ -28,6 +28,7 @@ struct BlockDesc {
   int idnum = -999;
   int idtype = -999;
   std::string bidfile, bidpath;
+  std::string series_card;  // where the block names its series, for the messages about it
   int boundary_type = -999;
   bool flux_given = false, wse_given = false, vel_given = false;
   bool parent_given = false, tdb_given = false;
@@ -158,6 +159,7 @@ void bound_flux_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
     const Card c = lines.next();
     if (is_any(c, {"RATING_CURVE", "STAGE_FLOW_CURVE", "STAGE_FLUX_CURVE"})) {
       const DatasetRef r = card_read_dataset(d, c, files.default_dataset, files.flow_path);
+      b.series_card = card_where(c);
       b.q_datfile = r.file;
       b.q_datpath = r.path;
       b.fluxtype = 3;
@@ -176,6 +178,7 @@ void bound_flux_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       b.boundary_type = 1;
     } else if (is_any(c, {"FLUX_CURVE", "FLUX_DATA", "FLUX_TIMESERIES", "CURVE"})) {
       const DatasetRef r = card_read_dataset(d, c, files.default_dataset, files.flow_path);
+      b.series_card = card_where(c);
       b.q_datfile = r.file;
       b.q_datpath = r.path;
       b.fluxtype = 2;
@@ -234,12 +237,14 @@ void bound_wse_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       b.wse_iorder = 0;
     } else if (is_any(c, {"WSE_CURVE", "CURVE"})) {
       const DatasetRef r = card_read_dataset(d, c, files.default_dataset, files.flow_path);
+      b.series_card = card_where(c);
       b.wse_datfile = r.file;
       b.wse_datpath = r.path;
       b.boundary_type = 3;
       b.tidal = false;
     } else if (is_any(c, {"WSE_DATA", "WSE_DATASET", "DATASET", "DATA", "CURVES"})) {
       const DatasetRef r = card_read_dataset(d, c, files.default_dataset, files.flow_path);
+      b.series_card = card_where(c);
       b.wse_datfile = r.file;
       b.wse_datpath = r.path;
       b.boundary_type = 4;
@@ -737,6 +742,7 @@ void set_head(R& r, const BlockDesc& b) {
   r.idtype = b.idtype;
   r.bidfile = b.bidfile;
   r.bidpath = b.bidpath;
+  r.series_card = b.series_card;
 }
 
 // The series a block reads: the dataset it names, else the one in the boundary ID file.

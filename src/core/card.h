@@ -35,6 +35,11 @@ struct Card {
   const std::string& full_name() const { return values.empty() ? name : values.front(); }
 };
 
+// Where a card stands, for messages: "NAME, line N of file".
+inline std::string card_where(const Card& c) {
+  return c.full_name() + ", line " + std::to_string(c.line_no) + " of " + c.file;
+}
+
 // Builds a card from one line (comments and empty lines give an empty name).
 Card make_card(std::string_view line, std::string file = {}, int line_no = 0);
 

@@ -14,7 +14,10 @@ bool debug_cards(Diag& d, const Card& c) {
   } else if (c.is("DIAGNOSTIC_FILE")) {
     // Card default: KAV_DIAG.txt
     // Every later message goes to the new file, appended to what it holds.
-    if (c.nvalues() >= 1) d.diag_file = c.value(1);
+    if (c.nvalues() >= 1) {
+      d.diag_file = c.value(1);
+      d.diag_file_card = card_where(c);
+    }
   } else if (c.is("DIAGNOSTIC_LEVEL")) {
     // Card default: 0
     int level = 0;

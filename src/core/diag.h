@@ -23,6 +23,7 @@ struct CardNotTaken {
 struct Diag {
   int diag_unit = 9;
   std::string diag_file;  // empty until the run set-up chooses it: messages reach the screen only
+  std::string diag_file_card;  // "DIAGNOSTIC_FILE, line N of file" when a card named it
   bool debug_mode = false;
   int diagnostic_level = 0;  // stored only
 

@@ -265,6 +265,19 @@ bool time_cards(RunClock& clk, Diag& d, const Card& c) {
   return true;
 }
 
+// The iterations of one linear solve: 0 asks for the solver's own count; a negative count skipped
+// the solve (a level of 0 everywhere), and one in the tens of thousands kept the run in its first
+// step for minutes.
+constexpr int kMaxSolverIterations = 1000;
+int solver_iterations(Diag& d, const Card& c) {
+  const int n = card_read_int(d, c);
+  if (n < 0 || n > kMaxSolverIterations)
+    invalid_value(d, c,
+                  "  The iterations of a solve lie between 1 and " +
+                      std::to_string(kMaxSolverIterations) + " (0: the solver's own count)");
+  return n;
+}
+
 bool solver_cards(HydroSettings& s, SolverSettings& ss, Diag& d, const Card& c) {
   if (is_any(c, {"HYDRO_MAX_ITERATIONS", "HYDRO_MAX_ITER", "SOLVER_MAX_ITER"})) {
     // Card default: 0 (chosen from the matrix solver and the grid's size)
@@ -289,10 +302,10 @@ bool solver_cards(HydroSettings& s, SolverSettings& ss, Diag& d, const Card& c) 
     ss.sor_constant = card_read_real(d, c);
   } else if (is_any(c, {"PRESSURE_ITERATIONS", "PRESSURE_ITER", "PRES_ITER", "PRESS_ITER"})) {
     // Card default: by the matrix solver: 20 with GMRES
-    ss.iter[eq_pressure - 1] = ss.iter_in[eq_pressure - 1] = card_read_int(d, c);
+    ss.iter[eq_pressure - 1] = ss.iter_in[eq_pressure - 1] = solver_iterations(d, c);
   } else if (is_any(c, {"VELOCITY_ITERATIONS", "VELOCITY_ITER", "VEL_ITER"})) {
     // Card default: by the matrix solver: 5 with GMRES
-    const int n = card_read_int(d, c);
+    const int n = solver_iterations(d, c);
     ss.iter[eq_u - 1] = ss.iter[eq_v - 1] = n;
     ss.iter_in[eq_u - 1] = ss.iter_in[eq_v - 1] = n;
   } else if (is_any(c, {"VELOCITY_MAX", "VELOCITY_MAXIMUM"})) {

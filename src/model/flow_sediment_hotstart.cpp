@@ -259,7 +259,8 @@ void sed_hotstart_read(FlowModel& m, Diag& d) {
                 {n == 1 ? std::string("Correction_Factor") : "Correction_Factor_" + two_digits(k)})
                .empty())
         r.into(st.btk, k);
-  const std::vector<double> budget = hotstart_read_property(m.hotstart, "Sediment_State", "Budget");
+  const std::vector<double> budget =
+      hotstart_read_property(m.hotstart, "Sediment_State", "Budget", d);
   if (budget.size() == static_cast<size_t>(kBudgetValues * (n + 1))) {
     st.sed_balance_cumulative.assign(static_cast<size_t>(n) + 1, SedBalance{});
     for (size_t e = 0; e < st.sed_balance_cumulative.size(); ++e) {

@@ -434,11 +434,13 @@ void output_global_datasets(OutputSettings& s, const OutputFields& x, RunClock& 
   }
 }
 
-void output_eval(OutputSettings& s, const OutputFields& x, RunClock& c, Diag& d) {
+void output_eval(OutputSettings& s, const OutputFields& x, RunClock& c, Diag& d, bool results) {
   bool printed = false;
-  if (s.global_tecplot_files) tecplot_step(s, x, c, d);
-  output_global_datasets(s, x, c, d, printed);
-  if (s.global_super_ascii) output_super_ascii(s, x, c, d, printed);
+  if (results) {
+    if (s.global_tecplot_files) tecplot_step(s, x, c, d);
+    output_global_datasets(s, x, c, d, printed);
+    if (s.global_super_ascii) output_super_ascii(s, x, c, d, printed);
+  }
   if (s.obs_cells_on) obs_cells_write(s, x, c, d);
   if (s.save_points_on) save_point_write(s, x, c, d);
 }

@@ -134,7 +134,10 @@ void obs_cells_write(const OutputSettings& s, const OutputFields& x, const RunCl
 void save_point_write(const OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d);
 
 // The output step of the time loop: Tecplot, result datasets, SUPER ASCII, observation cells and
-// save points, each when switched on.
-void output_eval(OutputSettings& s, const OutputFields& x, RunClock& c, Diag& d);
+// save points, each when switched on. Without `results` only the observation cells and save
+// points (a continued run writes their records again from its start time on, while its result
+// files keep the records of the run it continues).
+void output_eval(OutputSettings& s, const OutputFields& x, RunClock& c, Diag& d,
+                 bool results = true);
 
 }  // namespace kav

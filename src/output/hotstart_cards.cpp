@@ -53,6 +53,7 @@ bool hotstart_cards(HotstartSettings& s, Diag& d, const Card& c, ControlFile&,
     // Card default: Hot_Start.h5 in the control file's folder
     // Names the file only; a time or an interval switches the output on.
     s.hot_start_file = in_folder(card_read_text(d, c), flow_path);
+    s.hot_start_file_card = card_where(c);
   } else if (c.is("HOT_START_TIME")) {
     s.hot_start_out_time = card_read_real_units(d, c, "hrs", "hrs");
     s.hot_start_at_time = true;

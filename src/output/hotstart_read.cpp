@@ -45,6 +45,23 @@ void check_rows(const GridGeometry& g, const std::string& file, const std::strin
                    fmt::format("  Values per time step: {}  Grid: {}", n, g.ncellsfull)});
 }
 
+}  // namespace
+
+void check_numbers(const std::string& file, const GridGeometry& g, const std::string& path,
+                   const Array1<double>& a, Diag& d, double lo, double hi) {
+  for (int i = 1; i <= std::min(g.ncells, a.size()); ++i)
+    if (!(std::isfinite(a(i)) && a(i) >= lo && a(i) <= hi))
+      diag_error(
+          d, {std::isfinite(a(i))
+                  ? fmt::format("The initial condition holds a value out of its range {} to {}", lo,
+                                hi)
+                  : std::string("The initial condition holds a value that is not a number"),
+              "  File: " + file, "  Dataset: " + path,
+              "  Cell: " + std::to_string(g.idmap(i)) + ", value: " + fmt::format("{}", a(i))});
+}
+
+namespace {
+
 // One dataset of the file into a (and b for a vector). On a mesh the cell values that the
 // hot-start file keeps under "Cells/" are preferred to the node values; node values of a water
 // level (`level`) are carried to the cells from the nodes that hold water.
@@ -65,20 +82,15 @@ Found read_one(const HotstartSettings& s, const GridGeometry& g, const std::stri
                  : read_kora_scal_last(g, s.ic_file, r.path, r.ntimes, a, reftime, r.time, d);
   }
   r.found = st >= 0;
+  if (r.found) {
+    check_numbers(s.ic_file, g, r.path, a, d);
+    if (b) check_numbers(s.ic_file, g, r.path, *b, d);
+    // A time that is no number would start the run at 0 hours, or end it at once.
+    if (!std::isfinite(r.time))
+      diag_error(d, {"The initial condition's time is not a number: " + fmt::format("{}", r.time),
+                     "  File: " + s.ic_file, "  Dataset: " + r.path});
+  }
   return r;
-}
-
-// The water level, pressure and velocity of an initial condition are numbers: one that is not
-// would surface steps later as a divergence naming nothing.
-void check_numbers(const HotstartSettings& s, const GridGeometry& g, const Found& r,
-                   const Array1<double>& a, Diag& d) {
-  if (!r.found) return;
-  for (int i = 1; i <= std::min(g.ncells, a.size()); ++i)
-    if (!std::isfinite(a(i)))
-      diag_error(d, {"The initial condition holds a value that is not a number",
-                     "  File: " + s.ic_file, "  Dataset: " + r.path,
-                     "  Cell: " + std::to_string(g.idmap(i)) + ", value: " +
-                         fmt::format("{}", a(i))});
 }
 
 // A wall's dummy cell follows its cell, as the step leaves it.
@@ -101,10 +113,16 @@ double last_output_time(const OutputSettings& o, Diag& d) {
   const std::string file = rtrim(o.groups[0].file);
   kora_id fid = -1;
   kr_status st = 0;
-  if (file.empty() || !file_exists(file) || kr_open_file(file, true, fid, st) < 0) {
+  if (file.empty() || !file_exists(file)) {
     diag_print(d, {" Solution file is missing", "  Will create new solution file"});
     return -1.0;
   }
+  // A file that is there but cannot be read (a run stopped while writing it) is not missing: the
+  // continuation would append to it and fail at its first output time, naming nothing.
+  if (kr_open_file(file, true, fid, st) < 0)
+    diag_error(d, {"The result file that the run continues cannot be read: " + file,
+                   "  It may have been damaged by a run stopped while writing it",
+                   "  Remove it (the results start anew) or restore it"});
   double last = -1.0;
   const std::string label = rtrim(o.simulation_label);
   for (const char* name : {"/Water_Elevation", "/Current_Velocity"}) {
@@ -169,14 +187,17 @@ bool read_clock(const std::string& file, HotstartClock& c, Diag& d) {
 // of another grid with as many cells would lay its values row by row onto the wrong places.
 // Files written without the sample are taken as they are.
 void check_grid(const HotstartSettings& s, const GridGeometry& g, Diag& d) {
-  const std::vector<double> v = hotstart_read_property(s, "Grid_Geometry", "Cells");
+  const std::vector<double> v = hotstart_read_property(s, "Grid_Geometry", "Cells", d);
   if (v.size() < 2) return;
   const auto mismatch = [&](const std::string& what) {
     diag_error(d, {"The hot-start file was written for another grid: " + s.ic_file, what,
                    "  Check the card INITIAL_CONDITION_FILE or the grid file"});
   };
-  // Other counts are reported with the datasets' lengths.
-  if (v[0] != g.ncells || v[1] != g.ncellsfull) return;
+  // Another count of all cells is reported with the datasets' lengths; the same count with another
+  // count of active cells is another grid all the same, whose values would land on other cells.
+  if (v[1] != g.ncellsfull) return;
+  if (v[0] != g.ncells)
+    mismatch(fmt::format("  Active cells: {} in the file, {} in this grid", v[0], g.ncells));
   for (size_t k = 2; k + 2 < v.size(); k += 3) {
     const double i = v[k];
     if (!(i >= 1 && i <= g.ncells && i == std::floor(i)) || g.x.size() < i || g.y.size() < i)
@@ -200,7 +221,6 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
     r = read_one(s, g, name, f.eta, nullptr, d, true);
     if (r.found) break;
   }
-  check_numbers(s, g, r, f.eta, d);
   if (r.found) {
     s.ic_wse_read = true;
     diag_print(d, {"Read water level: " + r.path});
@@ -210,7 +230,6 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
       diag_print(d, {"Found multiple time steps in: " + s.ic_file, "  Using last time step"});
   }
   r = read_one(s, g, "Water_Pressure", f.p, nullptr, d);
-  check_numbers(s, g, r, f.p, d);
   if (r.found) {
     s.ic_pressure_read = true;
     fill_dummy(g, f.p);
@@ -226,8 +245,6 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
     r = read_one(s, g, "u", f.u, nullptr, d);
     if (r.found) r = read_one(s, g, "v", f.v, nullptr, d);
   }
-  check_numbers(s, g, r, f.u, d);
-  check_numbers(s, g, r, f.v, d);
   if (r.found) {
     s.ic_velocity_read = true;
     diag_print(d, {"Read current velocity: " + r.path});
@@ -247,6 +264,8 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
   for (int i = 1; i <= g.ncellsD; ++i) work(i) = f.iwet(i);
   r = read_one(s, g, "Wet", work, nullptr, d);
   if (r.found) {
+    // A flag is 0 or 1: anything else would become a wild integer.
+    check_numbers(s.ic_file, g, r.path, work, d, 0.0, 1.0);
     for (int i = 1; i <= g.ncells; ++i) f.iwet(i) = static_cast<int>(work(i));
     s.ic_wetdry_read = true;
     diag_print(d, {"  Read wet/dry states: " + r.path});
@@ -358,14 +377,25 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
       s.ic_pressure_gradient_read = true;
     }
   }
-  s.ic_ghosts = hotstart_read_property(s, "Boundary_State", "Ghosts");
+  s.ic_ghosts = hotstart_read_property(s, "Boundary_State", "Ghosts", d);
   if (s.ic_ghosts.size() !=
       static_cast<size_t>(hotstart_ghost_values * std::max(0, g.ncellsD - g.ncells)))
     s.ic_ghosts.clear();
+  // The dummy cells' wet flags (now and a level back) are 0 or 1.
+  for (size_t k = 0; k < s.ic_ghosts.size(); ++k) {
+    const size_t at = k % static_cast<size_t>(hotstart_ghost_values);
+    const double x = s.ic_ghosts[k];
+    if ((at == 6 || at == 11) && !(x >= 0.0 && x <= 1.0))
+      diag_error(d,
+                 {"The initial condition holds a wet flag out of its range 0 to 1",
+                  "  File: " + s.ic_file, "  Property: Boundary_State/Ghosts",
+                  fmt::format("  Dummy cell: {}, value: {}",
+                              g.ncells + 1 + k / static_cast<size_t>(hotstart_ghost_values), x)});
+  }
   if (!s.ic_ghosts.empty()) diag_print(d, {"  Read dummy cells: Boundary_State"});
   // Its size is checked against the boundary records, which the model holds.
-  s.ic_ramp_start = hotstart_read_property(s, "Boundary_Ramp", "Start");
-  s.ic_culvert_q = hotstart_read_property(s, "Structures", "Culvert_Discharge");
+  s.ic_ramp_start = hotstart_read_property(s, "Boundary_Ramp", "Start", d);
+  s.ic_culvert_q = hotstart_read_property(s, "Structures", "Culvert_Discharge", d);
   s.ic_clock_read = read_clock(s.ic_file, s.ic_clock, d);
   if (s.ic_clock_read) diag_print(d, {"  Read step control: Run_Clock"});
   s.hot_start_time = last_output_time(o, d);
@@ -393,11 +423,13 @@ void check_size(const AsciiDataset& x, const GridGeometry& g, const std::string&
                  fmt::format("  Values per time step: {}  Grid: {}", x.nd, g.ncellsfull)});
 }
 
-void flags_to_iwet(const GridGeometry& g, const AsciiDataset& x, FlowState& f) {
+void flags_to_iwet(const GridGeometry& g, const AsciiDataset& x, FlowState& f,
+                   const std::string& file, Diag& d) {
   if (x.istat != 1) return;
   Array1<double> w(g.ncellsD, 0.0);
   for (int i = 1; i <= g.ncellsD; ++i) w(i) = f.iwet(i);
   place_last(g, x, 0, w);
+  check_numbers(file, g, rtrim(x.name) + " (activity flags)", w, d, 0.0, 1.0);
   for (int i = 1; i <= g.ncells; ++i) f.iwet(i) = static_cast<int>(w(i));
 }
 
@@ -411,6 +443,9 @@ double last_hours(const AsciiDataset& x, const std::string& file, Diag& d) {
                    "  File: " + file, "  Dataset: " + rtrim(x.name)});
   double t = x.times.size() >= x.nt ? x.times(x.nt) : 0.0;
   unitconv_scal(d, x.timeunits, "hrs", t);
+  if (!std::isfinite(t))
+    diag_error(d, {"The initial condition's time is not a number: " + fmt::format("{}", t),
+                   "  File: " + file, "  Dataset: " + rtrim(x.name)});
   return t;
 }
 
@@ -429,7 +464,8 @@ void read_ascii(HotstartSettings& s, const GridGeometry& g, FlowState& f, double
           all.scal, {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "wse", "WSE"})) {
     check_size(*x, g, s.ic_file, "  Size of dataset does not match grid.", d);
     place_last(g, *x, 1, f.eta, true);
-    flags_to_iwet(g, *x, f);
+    check_numbers(s.ic_file, g, rtrim(x->name), f.eta, d);
+    flags_to_iwet(g, *x, f, s.ic_file, d);
     set_pressure_from_level(g, f, grav);
     timehrs = last_hours(*x, s.ic_file, d);
     found = true;
@@ -440,7 +476,9 @@ void read_ascii(HotstartSettings& s, const GridGeometry& g, FlowState& f, double
     check_size(*x, g, s.ic_file, "  Size of dataset does not match grid", d);
     place_last(g, *x, 1, f.u);
     place_last(g, *x, 2, f.v);
-    flags_to_iwet(g, *x, f);
+    check_numbers(s.ic_file, g, rtrim(x->name), f.u, d);
+    check_numbers(s.ic_file, g, rtrim(x->name), f.v, d);
+    flags_to_iwet(g, *x, f, s.ic_file, d);
     for (int i = 1; i <= g.ncells; ++i) {
       f.u(i) *= f.iwet(i);
       f.v(i) *= f.iwet(i);
@@ -478,7 +516,7 @@ std::string hotstart_read_dataset(const HotstartSettings& s, const GridGeometry&
 }
 
 std::vector<double> hotstart_read_property(const HotstartSettings& s, const std::string& group,
-                                           const std::string& name) {
+                                           const std::string& name, Diag& d) {
   kora_id fid = -1, gid = -1, pid = -1;
   kr_status st = 0;
   int n = 0;
@@ -494,6 +532,11 @@ std::vector<double> hotstart_read_property(const HotstartSettings& s, const std:
   if (pid >= 0) kr_close_group(pid, st);
   if (gid >= 0) kr_close_group(gid, st);
   if (fid >= 0) kr_close_file(fid, st);
+  for (size_t k = 0; k < v.size(); ++k)
+    if (!std::isfinite(v[k]))
+      diag_error(d, {"The initial condition holds a value that is not a number",
+                     "  File: " + s.ic_file, "  Property: " + group + "/" + name,
+                     fmt::format("  Entry: {}, value: {}", k + 1, v[k])});
   return v;
 }
 

@@ -1,4 +1,6 @@
 // One time step of a cell field appended to a dataset of a model data file.
+#include <vector>
+
 #include "core/file_guard.h"
 #include "grid/grid.h"
 #include "kora/kora.h"
@@ -73,6 +75,16 @@ void write_step(const KoraTarget& t, const std::string& file, const std::string&
       kr_create_scalar_dataset(f.id, path, units, "Hours", compression, gid, st);
     if (st < 0 || gid <= 0) diag_error(d, {fail_create + path, "  File: " + file});
     write_header(t, gid, vector, file, path, d);
+  } else if (t.once) {
+    int nt = 0;
+    std::vector<double> times;
+    if (kr_get_dataset_num_times(gid, nt, st) >= 0 && nt > 0) {
+      times.assign(static_cast<size_t>(nt), 0.0);
+      if (kr_get_dataset_times(gid, nt, times.data(), st) >= 0 && time <= times.back() + 1e-9) {
+        kr_close_group(gid, st);
+        return;
+      }
+    }
   }
   if (t.double_values)
     st = vector ? kr_write_vector_timestep_double(gid, time, n, 2, row)

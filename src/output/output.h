@@ -2,6 +2,7 @@
 // Output, statistics and hot start: the settings the rest of the program reads, the result files
 // with their groups and output times, and the output step.
 #include <array>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,7 @@ struct SavePointGroup {
 struct OutputSettings {
   std::string simulation_label = "Simulation";
   std::string output_path;  // the control file's folder by default
+  std::string output_path_card;  // "OUTPUT_PATH, line N of file" when a card gave it
   int kora_compression = 0;
   bool global_super_ascii = false;
   bool global_tecplot_files = false;
@@ -279,7 +281,26 @@ struct KoraTarget {
   // Rows of one value per active cell, whatever the grid (a mesh keeps its node rows for other
   // tools, but only the cell values are the state).
   bool cell_rows = false;
+  // A time step not later than the dataset's last is not written again: a file that a run
+  // continued from an earlier hot-start time shares with the run it continues keeps each record
+  // once.
+  bool once = false;
 };
+// An output of the run and what named it, for the check that no two share a file.
+struct NamedOutput {
+  std::string file;
+  std::string what;      // "the hot-start file"
+  std::string named_by;  // "HOT_START_FILE, line 12 of case.kvcards", or how its name is made
+};
+// The result files of the groups that have output times, as output_init will name them.
+std::vector<NamedOutput> output_result_names(const OutputSettings& s, const std::string& base_name,
+                                             const std::string& flow_path, double input_version);
+// Stops the run when two outputs (the result files apart, which share files by design) name the
+// same file, naming both and what named them. When the diagnostic file is one of them, the message
+// goes to the screen only.
+void output_names_check(const std::vector<NamedOutput>& outputs, const std::string& diag_file,
+                        Diag& d);
+
 void write_kora_scal(const KoraTarget& t, const std::string& file, const std::string& group,
                      const std::string& name, const Array1<double>& values,
                      const std::string& units, double time, int cell_mode, Diag& d);
@@ -316,6 +337,7 @@ struct HotstartSettings {
   bool hot_start_recurring = false;
   double hot_start_interval = 0.0;
   std::string hot_start_file = "Hot_Start.h5";  // the control file's folder in front by default
+  std::string hot_start_file_card;  // "HOT_START_FILE, line N of file" when a card named it
   std::string hot_start_path = "Datasets/";
   double hot_start_time = -1.0;       // hours; the last time of the earlier run's results, or -1
   double hot_start_begin_time = 0.0;  // hours; the time a hot-started run starts from
@@ -461,9 +483,15 @@ void hotstart_read_salinity(const HotstartSettings& s, const GridGeometry& g, Ar
 std::string hotstart_read_dataset(const HotstartSettings& s, const GridGeometry& g,
                                   const std::string& name, Array1<double>& a, Diag& d);
 // The property `name` of the group `group` of the initial-condition file; empty when it holds
-// none.
+// none. A value that is not a number stops the run, naming the file, property and entry.
 std::vector<double> hotstart_read_property(const HotstartSettings& s, const std::string& group,
-                                           const std::string& name);
+                                           const std::string& name, Diag& d);
+// Every active cell's value of a field read from an initial-condition file is a number within
+// [lo, hi]; otherwise the run stops naming the file, the dataset, the cell and the value.
+void check_numbers(const std::string& file, const GridGeometry& g, const std::string& path,
+                   const Array1<double>& a, Diag& d,
+                   double lo = -std::numeric_limits<double>::infinity(),
+                   double hi = std::numeric_limits<double>::infinity());
 
 // The model's state on its way to a failure: the flow fields as one time step of the debug
 // datasets of the diagnostics result file under the label + "_diag/", the water level computed

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ bool is_any(const Card& c, Names names) {
   return false;
 }
 
-std::string card_where(const Card& c) {
+std::string line_of(const Card& c) {
   return "  Line " + std::to_string(c.line_no) + " of " + c.file;
 }
 
@@ -288,7 +289,7 @@ std::vector<std::string> values_continued(Diag& d, const Card& c, ControlFile& c
       diag_error(d, {"Missing values of card " + c.name,
                      "  " + std::to_string(count) + " values wanted, the file ended after " +
                          std::to_string(v.size()),
-                     card_where(c)});
+                     line_of(c)});
     v.insert(v.end(), next.values.begin(), next.values.end());
   }
   return v;
@@ -378,7 +379,7 @@ bool is_block_begin(const std::string& name) {
 }
 
 [[noreturn]] void block_unended(Diag& d, const Card& begin, const std::string& why) {
-  diag_error(d, {"Block " + begin.name + " has no end card", why, card_where(begin)});
+  diag_error(d, {"Block " + begin.name + " has no end card", why, line_of(begin)});
 }
 
 // The cells of an observation-cell block, one id a line, to the block's end card; a 0 ends the
@@ -389,7 +390,7 @@ void read_cell_list(OutputSettings& s, Diag& d, const Card& begin, ControlFile& 
   if (g.on)
     diag_warning(
         d, {"Second observation-cell block of group " + std::string(k.name) + " replaces the first",
-            card_where(begin)});
+            line_of(begin)});
   g.name = k.name;
   g.on = true;
   g.var_names.assign(k.vars.begin(), k.vars.end());
@@ -408,7 +409,7 @@ void read_cell_list(OutputSettings& s, Diag& d, const Card& begin, ControlFile& 
     if (is_block_begin(c.name))
       block_unended(d, begin, "  " + c.name + " begins first at line " + std::to_string(c.line_no));
     diag_error(d, {"Invalid line in block " + begin.name + ": " + c.line,
-                   "  A cell id (an integer) or the block's end card is expected", card_where(c)});
+                   "  A cell id (an integer) or the block's end card is expected", line_of(c)});
   }
   if (!g.cells.empty()) s.obs_cells_on = true;
 }
@@ -508,7 +509,16 @@ bool output_cards(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf) {
     return true;
   }
   if (c.is("OUTPUT_PATH")) {
+    // Card value: a folder, which must exist; the result files' names follow it
     s.output_path = card_read_text(d, c);
+    s.output_path_card = card_where(c);
+    // The names are glued to it: a folder named without its separator would become part of
+    // every file name ("outchannel_wse.h5"), and one that does not exist failed only at the first
+    // output time.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(s.output_path, ec))
+      card_invalid(d, c, "  OUTPUT_PATH names no folder: \"" + s.output_path + "\"");
+    if (s.output_path.back() != '/' && s.output_path.back() != '\\') s.output_path += '/';
     return true;
   }
   for (const char* stem : {"TIME_SERIES_", "TIME_LIST_"}) {

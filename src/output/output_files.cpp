@@ -147,6 +147,54 @@ std::string name_of(const std::string& path) {
 
 }  // namespace
 
+std::vector<NamedOutput> output_result_names(const OutputSettings& s, const std::string& base_name,
+                                             const std::string& flow_path, double input_version) {
+  std::vector<NamedOutput> v;
+  const bool one_file = static_cast<float>(input_version) < 3.8f;
+  const std::string by =
+      s.output_path_card.empty()
+          ? std::string("named after the control file")
+          : "named after the control file in the folder of " + s.output_path_card;
+  for (int n = 1; n <= n_output_groups; ++n) {
+    const OutputGroup& grp = s.groups[static_cast<size_t>(n - 1)];
+    if (grp.time_list_id == 0) continue;
+    std::string file = s.output_path + base_name + (one_file ? "_sol.h5" : kGroups[n - 1].suffix);
+    if (split_file_path(file).directory.empty()) file = flow_path + file;
+    v.push_back({file, std::string("the result file of group ") + kGroups[n - 1].name, by});
+  }
+  return v;
+}
+
+void output_names_check(const std::vector<NamedOutput>& outputs, const std::string& diag_file,
+                        Diag& d) {
+  namespace fs = std::filesystem;
+  auto key = [](const std::string& f) {
+    std::error_code ec;
+    const fs::path p = fs::absolute(fs::path(f), ec);
+    return (ec ? fs::path(f) : p).lexically_normal().string();
+  };
+  for (size_t a = 0; a < outputs.size(); ++a)
+    for (size_t b = a + 1; b < outputs.size(); ++b) {
+      const NamedOutput& x = outputs[a];
+      const NamedOutput& y = outputs[b];
+      // Result groups share a file among themselves by design.
+      if (x.named_by == y.named_by && x.what.rfind("the result file", 0) == 0 &&
+          y.what.rfind("the result file", 0) == 0)
+        continue;
+      if (!(key(x.file) == key(y.file) || same_file_on_disk(x.file, y.file))) continue;
+      const Lines l = {"Two outputs of the run share one file: " + x.file,
+                       "  " + x.what + ": " + x.named_by, "  " + y.what + ": " + y.named_by,
+                       "  Give one of them another name"};
+      // Nothing is written into the diagnostic file when it is one of the two.
+      if (!diag_file.empty() && (key(diag_file) == key(x.file) || key(diag_file) == key(y.file))) {
+        Lines m = l;
+        m[0] = "ERROR: " + m[0];
+        console_error(d, m);
+      }
+      diag_error(d, l);
+    }
+}
+
 void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
                  const GridGeometry& g, const Array1<int>& iwet, Diag& d) {
   kr_status st = 0;

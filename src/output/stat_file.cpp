@@ -62,9 +62,9 @@ void write_flow(const StatSettings& s, const StatFields& x, double timehrs, Diag
   const GridGeometry& g = x.g;
   Array1<int> mask(g.ncellsD, 0);
   Array1<int> all(g.ncellsD, 1);
-  KoraTarget t{g, mask, x.time_ref_out, x.kora_compression};
+  KoraTarget t{g, mask, x.time_ref_out, x.kora_compression, false, false, true};
   t.double_values = true;
-  const KoraTarget t_all{g, all, x.time_ref_out, x.kora_compression, true};
+  const KoraTarget t_all{g, all, x.time_ref_out, x.kora_compression, true, false, true};
   auto mask_where = [&](auto has_value) {
     for (int i = 1; i <= g.ncellsD; ++i) mask(i) = has_value(i) ? 1 : 0;
   };
@@ -166,10 +166,10 @@ void write_sed(const StatSettings& s, const StatFields& x, double timehrs, Diag&
   const StatSed& a = s.se;
   const GridGeometry& g = x.g;
   const Array1<int> mask = reached(a.max_mag, g.ncellsD);
-  KoraTarget t{g, mask, x.time_ref_out, x.kora_compression};
+  KoraTarget t{g, mask, x.time_ref_out, x.kora_compression, false, false, true};
   t.double_values = true;
   Array1<int> all(g.ncellsD, 1);
-  const KoraTarget t_all{g, all, x.time_ref_out, x.kora_compression, true};
+  const KoraTarget t_all{g, all, x.time_ref_out, x.kora_compression, true, false, true};
   const Array1<double> ones(g.ncellsD, 1.0);
   write_kora_scal(t_all, s.stat_file, s.stat_path, "Ones", ones, "none", timehrs, 1, d);
   const char* kgms = "kg/m/s";
@@ -213,7 +213,7 @@ void write_sal(const StatSettings& s, const StatFields& x, double timehrs, Diag&
   const StatSal& a = s.sa;
   const GridGeometry& g = x.g;
   const Array1<int> mask = reached(a.sal_max, g.ncellsD);
-  KoraTarget t{g, mask, x.time_ref_out, x.kora_compression};
+  KoraTarget t{g, mask, x.time_ref_out, x.kora_compression, false, false, true};
   t.double_values = true;
   const std::pair<const char*, const Array1<double>*> sets[] = {
       {"Salinity_Max", &a.sal_max}, {"Salinity_Min", &a.sal_min}, {"Salinity_Avg", &a.sal_sum}};
@@ -250,7 +250,7 @@ void write_wave(const StatSettings& s, const StatFields& x, double timehrs, Diag
   const StatWave& a = s.wa;
   const GridGeometry& g = x.g;
   const Array1<int> mask = reached(a.hgt_max, g.ncellsD);
-  KoraTarget t{g, mask, x.time_ref_out, x.kora_compression};
+  KoraTarget t{g, mask, x.time_ref_out, x.kora_compression, false, false, true};
   t.double_values = true;
   auto scal = [&](const char* name, const Array1<double>& v, const char* units) {
     write_kora_scal(t, s.stat_file, s.stat_path, name, v, units, timehrs, 0, d);

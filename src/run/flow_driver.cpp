@@ -45,8 +45,8 @@ MetFields met_fields(const FlowModel& m) {
   return f;
 }
 
-void output_step(FlowModel& m, const RunControl& run, Diag& d,
-                 const RollerFields* roller = nullptr) {
+void output_step(FlowModel& m, const RunControl& run, Diag& d, const RollerFields* roller,
+                 bool results) {
   OutputFields x{m.grid,       m.flow,        m.hydro,
                  m.friction,   m.der_coef_b,  flow_time_scheme(m.clock, m.hydro),
                  m.clock.ramp, m.step.precip, m.forcing};
@@ -61,7 +61,7 @@ void output_step(FlowModel& m, const RunControl& run, Diag& d,
     sed_output_fields(m, m.output.sw, d.debug_mode, sed, work);
     x.sed = &sed;
   }
-  output_eval(m.output, x, m.clock, d);
+  output_eval(m.output, x, m.clock, d, results);
 }
 
 bool stat_any_on(const StatSettings& s) {
@@ -140,6 +140,10 @@ bool output_due(const RunClock& c, const HotstartSettings& hs) {
   return c.timehrs > hs.hot_start_time;
 }
 
+bool records_due(const RunClock& c, const HotstartSettings& hs) {
+  return output_due(c, hs) || (!hs.cold_start && c.timehrs > hs.hot_start_begin_time);
+}
+
 void sim_solve_step(Simulation& sim) {
   FlowModel& m = sim.flow_model;
   flow_timestep(m.clock, sim.diag, m.solvers.solver_status, m.solvers.residual[0],
@@ -160,15 +164,15 @@ void flow_time_loop(Simulation& sim) {
     m.structs.logs.continue_after = m.hotstart.hot_start_begin_time;
   }
   SteerRollerRows roller;
-  if (output_due(c, m.hotstart)) {
-    output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller));
+  if (records_due(c, m.hotstart)) {
+    output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller), output_due(c, m.hotstart));
     stat_step(m, sim.diag);
   }
   while (c.end_time_sec > c.time_sec) {
     const double t_prev = c.time_sec;
     sim_solve_step(sim);
-    if (output_due(c, m.hotstart)) {
-      output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller));
+    if (records_due(c, m.hotstart)) {
+      output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller), output_due(c, m.hotstart));
       stat_step(m, sim.diag);
     }
     // After the statistics of the step, which the file carries. The output step changes no field

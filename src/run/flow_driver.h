@@ -30,6 +30,11 @@ void flow_time_loop(Simulation& sim);
 // Whether output and statistics are due at the clock's time: once the time in hours exceeds
 // that of the initial condition (-1 hour when none was read, so a cold start writes at time 0).
 bool output_due(const RunClock& c, const HotstartSettings& hs);
+// Whether the observation cells, save points and statistics are due: as output_due, and in a
+// hot-started run at every time after its start, also before the last result time of the run it
+// continues (a run stopped later than its hot-start file wrote records that the continuation
+// removed from its text files; the statistics file keeps each window once, whoever wrote it).
+bool records_due(const RunClock& c, const HotstartSettings& hs);
 // What the hot-start file takes of the model.
 HotstartFields hotstart_fields(const FlowModel& m);
 

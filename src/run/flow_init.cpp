@@ -1,9 +1,14 @@
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <utility>
 
-#include "core/file_guard.h"
 #include "core/card.h"
 #include "core/debug.h"
+#include "core/file_guard.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
@@ -73,6 +78,32 @@ bool offer_card(FlowModel& m, RunControl& run, Diag& d, const Card& c, ControlFi
          der_cards(m.der, d, c, cf) || stat_cards(m.stat, d, c, cf);
 }
 
+// A diagnostic file named on the card that cannot be written was skipped without a word, and an
+// earlier run's file of that name passed for this run's: the run stops, naming the card and why.
+// Only the file system is asked; the file is not opened here.
+void check_diag_file(Diag& d) {
+  if (d.diag_file_card.empty() || d.diag_file.empty()) return;
+  namespace fs = std::filesystem;
+  const fs::path p(d.diag_file);
+  std::error_code ec;
+  std::string why;
+  if (fs::exists(p, ec)) {
+    if (!fs::is_regular_file(p, ec))
+      why = "it is not a regular file";
+    else if (access(p.c_str(), W_OK) != 0)
+      why = std::strerror(errno);
+  } else {
+    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    if (!fs::is_directory(dir, ec))
+      why = "its folder does not exist: " + dir.string();
+    else if (access(dir.c_str(), W_OK) != 0)
+      why = "its folder cannot be written: " + std::string(std::strerror(errno));
+  }
+  if (!why.empty())
+    console_error(d, {"ERROR: The diagnostic file cannot be written: " + d.diag_file,
+                      "  " + d.diag_file_card, "  " + why});
+}
+
 void card_pass(FlowModel& m, RunControl& run, Diag& d) {
   const SplitPath sp = split_file_path(run.control_file);
   screen(d, "Reading KAV-Flow Card File: " + sp.name + "." + sp.extension);
@@ -95,6 +126,21 @@ void card_pass(FlowModel& m, RunControl& run, Diag& d) {
   for (const std::string& f : {gs.grid_file, gs.telescoping_file, run.input_file_buf,
                                gs.cell_latitudes_file, gs.cell_longitudes_file})
     diag_note_input(d, f);
+  // Two outputs in one file would overwrite each other (a hot-start file named as a result file
+  // replaced the results): refused before anything is written.
+  std::vector<NamedOutput> outputs =
+      output_result_names(m.output, run.base_name, run.flow_path, run.input_version);
+  if (m.hotstart.hot_start_out)
+    outputs.push_back({m.hotstart.hot_start_file, "the hot-start file",
+                       m.hotstart.hot_start_file_card.empty()
+                           ? std::string("its default name in the control file's folder")
+                           : m.hotstart.hot_start_file_card});
+  if (!d.diag_file.empty())
+    outputs.push_back(
+        {d.diag_file, "the diagnostic file",
+         d.diag_file_card.empty() ? std::string("its default name") : d.diag_file_card});
+  output_names_check(outputs, d.diag_file, d);
+  check_diag_file(d);
   diag_release_pending(d);
   // A misspelt card leaves the run without what it says: one warning that cannot be missed,
   // repeated at the end of the run.

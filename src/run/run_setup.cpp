@@ -180,6 +180,29 @@ void note_run_inputs(const RunControl& run, Diag& d) {
   for (const auto& f : wave_input_files(x)) diag_note_input(d, f);
 }
 
+// A second run of a case in the folder while the first runs would remove the first one's results
+// and append its own records to them: it stops before it writes anything, the diagnostic file
+// included, naming the run that holds the case.
+void lock_case(Simulation& m) {
+  const RunControl& run = m.run;
+  const std::string input =
+      run.run_mode == 1 ? (run.wave_sim_file.empty() ? "" : run.wave_path + run.wave_sim_file)
+                        : run.control_file;
+  if (input.empty()) return;
+  const std::string path = input + ".lock";
+  std::string why;
+  const long holder = m.lock.acquire(path, why);
+  if (holder == 0) return;
+  if (holder == -2)
+    console_error(m.diag,
+                  {"ERROR: Could not lock the case against a second run: " + path, "  " + why});
+  console_error(m.diag,
+                {"ERROR: Another run of this case is under way in its folder" +
+                     (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()),
+                 "  Case: " + input, "  Lock: " + path,
+                 "  Wait for it to end, or copy the case into a folder of its own"});
+}
+
 }  // namespace
 
 void run_setup(Simulation& m, const std::vector<std::string>& args) {
@@ -297,6 +320,7 @@ void run_setup(Simulation& m, const std::vector<std::string>& args) {
     run.telescoping_file = run.flow_path + run.base_name + ".tel";
   }
   note_run_inputs(run, d);
+  lock_case(m);
 }
 
 std::vector<std::string> banner_lines(const RunControl& run) {

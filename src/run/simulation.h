@@ -5,6 +5,7 @@
 // steering's, moved by the top.
 #include "core/diag.h"
 #include "core/run_control.h"
+#include "core/run_lock.h"
 #include "model/flow_model.h"
 #include "steering/steer_state.h"
 #include "steering/steering.h"
@@ -23,6 +24,7 @@ struct Simulation {
   SteerState steer_state;  // what passes between the two models, and the stencils between grids
   FlowModel flow_model;
   WaveModel wave_model;
+  RunLock lock;  // held from the set-up to the end: no second run of the case in its folder
 };
 
 }  // namespace kav

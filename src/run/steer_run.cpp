@@ -1,7 +1,10 @@
 // Run mode 3: the first wave run and the exchange between the flow model and the wave model.
 #include "run/steer_run.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,34 @@ void roller_field(Simulation& sim) {
 // Once the wave model has read its grid: the steering state, the stencils between the grids, the
 // wave grid's spacings and the wave fields on the flow grid (cleared, the wet indicator of the
 // start), steered.
+// A wave grid that reaches no flow cell gives the steered run no waves at all, and one that
+// reaches only part of the wet flow grid leaves the rest without waves: the first is refused, the
+// second said.
+void wave_grid_reach(const SteerState& st, const GridGeometry& g, const Array1<int>& iwet,
+                     const std::string& sim_file, Diag& d) {
+  const Array2<int>& ij = st.wavfl.wav_ij;
+  if (ij.dim2() < g.ncells) return;
+  int reached = 0, wet = 0, wet_reached = 0;
+  for (int c = 1; c <= g.ncells; ++c) {
+    // Inside the wave grid (a cell beyond it takes at most the nearest wave cell's values).
+    const bool in = ij(1, c) >= 1;
+    reached += in ? 1 : 0;
+    const bool is_wet = iwet.size() >= c && iwet(c) == 1;
+    wet += is_wet ? 1 : 0;
+    wet_reached += is_wet && in ? 1 : 0;
+  }
+  if (reached == 0)
+    diag_error(d, {"The wave grid does not overlap the flow grid: no flow cell lies in it",
+                   "  Wave simulation file: " + sim_file,
+                   "  Check the wave grid's origin and azimuth against GRID_ORIGIN_X, "
+                   "GRID_ORIGIN_Y and GRID_ANGLE"});
+  if (wet_reached < wet)
+    diag_warning(d, {"The wave grid covers only part of the wet flow grid: " +
+                         std::to_string(wet - wet_reached) + " of its " + std::to_string(wet) +
+                         " wet cells lie outside it",
+                     "  Wave simulation file: " + sim_file});
+}
+
 void steer_setup(Simulation& sim) {
   FlowModel& m = sim.flow_model;
   SteerState& st = sim.steer_state;
@@ -103,6 +134,7 @@ void steer_setup(Simulation& sim) {
   // "Poly2cart.xyz" of a mesh goes to the working directory, not beside the control file.
   steer_intpcoef_flwav(st, s, m.grid, m.grid_settings, m.bound, d);
   steer_intpcoef_wavfl(st, s, m.grid, m.grid_settings, d);
+  wave_grid_reach(st, m.grid, m.flow.iwet, sim.run.wave_path + sim.run.wave_sim_file, d);
   wave_grid_spacing(st, m.rol.roller, m.hydro.roller_flux_velocity);
   steer_dealloc(st);
   WaveFields& w = m.waves;
@@ -185,8 +217,18 @@ bool continue_exchange(Simulation& sim) {
   SteerSettings& s = sim.steer;
   Diag& d = sim.diag;
   if (m.hotstart.cold_start) return false;
-  const std::vector<double> clock = hotstart_read_property(m.hotstart, kSteerGroup, "Clock");
+  const std::vector<double> clock = hotstart_read_property(m.hotstart, kSteerGroup, "Clock", d);
   if (clock.size() != 6 || !(clock[2] >= 1.0) || !(clock[3] >= 0.0)) return false;
+  // The cycle and spectrum counts become integers.
+  for (int k : {2, 3})
+    if (!(clock[static_cast<size_t>(k)] <= 1e9 &&
+          clock[static_cast<size_t>(k)] == std::floor(clock[static_cast<size_t>(k)])))
+      diag_error(d, {"The hot-start file's steering clock holds a count that is no whole number "
+                     "of a sensible size: " +
+                         fmt::format("{}", clock[static_cast<size_t>(k)]),
+                     "  File: " + m.hotstart.ic_file,
+                     "  Property: " + std::string(kSteerGroup) + "/Clock, entry " +
+                         std::to_string(k + 1)});
   WaveRunContext x = wave_context(sim);
   x.steer_cycle = 1;
   x.spectra_read = static_cast<int>(clock[3]);
@@ -195,9 +237,9 @@ bool continue_exchange(Simulation& sim) {
   steer_setup(sim);
   WaveFields& w = m.waves;
   const bool roller = st.roller_energy.dim1() > 0;
-  if (!unpack(hotstart_read_property(m.hotstart, kSteerGroup, "Flow_Grid"),
+  if (!unpack(hotstart_read_property(m.hotstart, kSteerGroup, "Flow_Grid", d),
               flow_grid_arrays(m)) ||
-      !unpack(hotstart_read_property(m.hotstart, kSteerGroup, "Wave_Grid"),
+      !unpack(hotstart_read_property(m.hotstart, kSteerGroup, "Wave_Grid", d),
               wave_grid_arrays(st, sim.wave_model, roller)))
     diag_error(d, {"The hot-start file's steering state does not fit this run's grids",
                    "  File: " + m.hotstart.ic_file,

@@ -1,6 +1,10 @@
 // Salinity boundaries: one per open boundary of the flow, its series read from the boundary's
 // own model data file, evaluated in time at every salinity step, and its terms in the equation.
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
@@ -66,6 +70,18 @@ void bound_sal_read(const SalBoundSource& src, std::vector<SalBoundRec>& recs, D
                   "  Sal_Times: " + std::to_string(n) + " values, Salinity: " + std::to_string(ns) +
                       " values"});
   if (n == 0) series_error(d, src, {"The salinity series \"Sal_Times\" is empty"});
+  // A time or salinity that is no number ended the run with exit 0 at the sea, or as a divergence
+  // naming nothing at a river.
+  for (int j = 1; j <= n; ++j)
+    for (const auto& [name, a] :
+         {std::pair<const char*, const Array1<double>*>{"Sal_Times", &r.times},
+          {"Salinity", &r.sals}})
+      if (!std::isfinite((*a)(j)))
+        series_error(d, src,
+                     {std::string("The salinity series \"") + name +
+                          "\" holds a value that is "
+                          "not a number",
+                      "  Entry " + std::to_string(j) + ": " + fmt::format("{}", (*a)(j))});
   for (int j = 2; j <= n; ++j) {
     if (!(r.times(j) > r.times(j - 1)))
       series_error(d, src,

@@ -19,7 +19,10 @@ bool WaveFile::open(const std::string& path) {
   in_.clear();
   name_ = path;
   line_no_ = 0;
-  if (std::filesystem::is_directory(path)) return false;
+  // Only a regular file (or a link to one): a FIFO would block the opening until something writes
+  // into it, and a device such as /dev/zero would be read without end.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
   in_.open(path);
   return in_.is_open();
 }
@@ -194,10 +197,22 @@ std::unique_ptr<std::ofstream> wave_result_open(const WaveModel& w, const WaveRu
   diag_guard_output(d, path, "The wave result file",
                     "Give the result file another name in the wave simulation file");
   const bool keep = append || w.continuing;
-  auto f = std::make_unique<std::ofstream>(path, keep ? std::ios::app : std::ios::trunc);
+  auto f = std::make_unique<WaveResultStream>(path, keep ? std::ios::app : std::ios::trunc);
   // A result file that cannot be opened stops the run: the results would be lost silently.
   if (!f->is_open()) diag_error(d, {"Could not open the result file: " + path});
   return f;
+}
+
+void wave_results_check(std::initializer_list<std::ofstream*> files, Diag& d) {
+  for (std::ofstream* f : files) {
+    if (f == nullptr) continue;
+    f->flush();
+    if (*f) continue;
+    const auto* named = dynamic_cast<const WaveResultStream*>(f);
+    diag_error(d, {"Could not write the wave model's result file: " +
+                       (named ? named->path : std::string("(unnamed)")),
+                   "  Is the disk full?"});
+  }
 }
 
 std::string wave_in_work_dir(const WaveRunContext& ctx, const std::string& name) {

@@ -131,12 +131,20 @@ void wave_kora_write(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
       else if (scalar_loc)
         kr_write_dataset_location(ds, 0);
     }
+    // A write that fails (a full disk) stops the run at once, naming the file: going on would
+    // fail a cycle later naming nothing.
+    // (The reference time is written again each cycle over the one already there: its status
+    // tells nothing about the disk.)
     if (steered) kr_write_reftime(ds, ctx.time_ref_out);
-    if (k.vector)
-      kr_write_vector_timestep(ds, time, n, 2, k.v.data());
-    else
-      kr_write_scalar_timestep(ds, time, n, k.v.data());
-    kr_close_group(ds);
+    bool ok = (k.vector ? kr_write_vector_timestep(ds, time, n, 2, k.v.data())
+                        : kr_write_scalar_timestep(ds, time, n, k.v.data())) >= 0;
+    ok = kr_close_group(ds) >= 0 && ok;
+    if (!ok) {
+      kr_close_group(group);
+      kr_close_file(file);
+      diag_error(d, {"Could not write the wave model data file: " + name,
+                     "  Dataset: Dataset/" + k.name, "  Is the disk full?"});
+    }
   };
   put(wave, false);
   if (o.irs >= 1) put(rads, false);
@@ -149,8 +157,9 @@ void wave_kora_write(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
     put(level, true);
     put(curr, false);
   }
-  kr_close_group(group);
-  kr_close_file(file);
+  const bool closed = kr_close_group(group) >= 0;
+  if (kr_close_file(file) < 0 || !closed)
+    diag_error(d, {"Could not write the wave model data file: " + name, "  Is the disk full?"});
 }
 
 }  // namespace kav

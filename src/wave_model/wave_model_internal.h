@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the wave model's start-up files.
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,14 @@ void wave_counter_write(const std::string& path, const std::string& shown_name, 
 
 // Opens a result file (appending or afresh; a continuing run always appends); one that cannot be
 // opened, or that is one of the run's input files, stops the run naming it.
+// A result file of the wave model, which keeps its name for the messages about it.
+struct WaveResultStream : std::ofstream {
+  WaveResultStream(const std::string& p, std::ios::openmode mode)
+      : std::ofstream(p, mode), path(p) {}
+  std::string path;
+};
+// Flushes each open result file; one whose writes failed (a full disk) stops the run, naming it.
+void wave_results_check(std::initializer_list<std::ofstream*> files, Diag& d);
 std::unique_ptr<std::ofstream> wave_result_open(const WaveModel& w, const WaveRunContext& ctx,
                                                 const std::string& path, bool append, Diag& d);
 

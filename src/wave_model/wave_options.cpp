@@ -88,7 +88,12 @@ void read_pairs(const WaveModel& w, size_t& k, int n, std::vector<WaveGridPoint>
     if (last >= w.opts_lines.size())
       diag_error(d, {"The options file ends before all " + std::to_string(n) + " " + what,
                      "  File: " + w.opts_name});
-    for (auto& v : split_values(w.opts_lines[last])) tok.push_back(std::move(v));
+    const auto line = split_values(w.opts_lines[last]);
+    // A pair of its own line with a value missing would take the next line's first value.
+    if (n == 1 && line.size() == 1)
+      diag_error(d, {"The line of one of the " + what + " holds 1 value, not the pair i j",
+                     "  File: " + w.opts_name + ", line " + std::to_string(last + 1)});
+    for (auto& v : line) tok.push_back(v);
   }
   k = last;
   for (int p = 0; p < n; ++p)
@@ -189,6 +194,20 @@ void wave_options_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   w.opts_positional = wave_columns(w.opts_lines[0], 1, 80).find('!') == std::string::npos;
   if (w.opts_positional) {
     const auto tok = split_values(wave_columns(w.opts_lines[0], 1, 150));
+    // The line gives the options in order: a value too many means one of them is not where it is
+    // meant to be, and every later option would take its neighbour's value.
+    if (tok.size() > 25)
+      diag_error(d, {"The options line holds " + std::to_string(tok.size()) +
+                         " values, more than the 25 options",
+                     "  (a value given twice, or one too many, shifts every later option)",
+                     "  File: " + w.opts_name + ", line 1"});
+    // A short line leaves the options after its last value at their defaults: when a value in
+    // the middle was left out, every later one has moved, which the user is told.
+    if (tok.size() < 25)
+      diag_warning(d, {"The options line holds " + std::to_string(tok.size()) +
+                           " of the 25 options: " + std::string(kOptions[tok.size()].tag + 1) +
+                           " and the options after it keep their defaults",
+                       "  File: " + w.opts_name + ", line 1"});
     // An unreadable value would leave it and every option after it at their defaults.
     for (int k = 0; k < 25 && k < static_cast<int>(tok.size()); ++k)
       if (!set_option(w.opt, k, tok[static_cast<size_t>(k)]))

@@ -821,11 +821,11 @@ void wave_output_write(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   if (w.imod != 0 || o.iview == 0) turn_directions(w);
   if (o.ikora == 0) field_files(w, g);
   if (o.kout != 0 && o.ikora != 2) stations(w, g);
-  for (auto* f : {w.results.wave.get(), w.results.brk.get(), w.results.total.get(),
-                  w.results.swell.get(), w.results.sea.get(), w.results.rads.get(),
-                  w.results.setup.get(), w.results.wav_spc.get(), w.results.nst.get(),
-                  w.results.pts.get(), w.obse_out.get(), w.selht_out.get(), w.nest_out.get()})
-    if (f) f->flush();
+  wave_results_check({w.results.wave.get(), w.results.brk.get(), w.results.total.get(),
+                      w.results.swell.get(), w.results.sea.get(), w.results.rads.get(),
+                      w.results.setup.get(), w.results.wav_spc.get(), w.results.nst.get(),
+                      w.results.pts.get(), w.obse_out.get(), w.selht_out.get(), w.nest_out.get()},
+                     d);
 }
 
 }  // namespace kav

@@ -41,22 +41,44 @@ std::vector<double> header_values(Diag& d, const WaveFile& f, const std::string&
   return v;
 }
 
-// The spectrum values of a record into `e` (frequency fastest). False at the end of the file.
+std::string file_line(const WaveFile& f) {
+  return "  File: " + f.name() + ", line " + std::to_string(f.line_number());
+}
+
+// The spectrum values of a record into `e` (frequency fastest), row by row: each frequency's
+// direction values begin on a line of their own and end at the end of a line, so that a row
+// missing or given twice stops the run where it is instead of shifting every later value into
+// another frequency, direction or record. An energy is never negative.
 bool spectrum_values(WaveModel& w, WaveFile& f, Array2<double>& e, Diag& d) {
   std::vector<std::string> tok;
   const int nf = w.wave_nf_in, nd = w.wave_nd;
-  // The record's header has been read: a file that ends before all its values is cut short, and
-  // taking it as the end of the spectra would end the run early with fewer records than given.
   const size_t want = static_cast<size_t>(nf) * static_cast<size_t>(nd);
-  if (!f.values(want, tok))
-    diag_error(d, {"The spectrum file ends inside a record: " + std::to_string(tok.size()) +
-                       " of its " + std::to_string(want) + " spectrum values found",
-                   "  File: " + f.name() + ", line " + std::to_string(f.line_number())});
   e.resize(kWaveMaxFreq, kWaveMaxFreq, 0.0);
-  size_t n = 0;
-  for (int k = 1; k <= nf; ++k)
-    for (int m = 1; m <= nd; ++m)
-      e(k, m) = wave_real(d, tok[n++], f.name(), f.line_number(), "a spectrum value");
+  for (int k = 1; k <= nf; ++k) {
+    // The record's header has been read: a file that ends before all its values is cut short, and
+    // taking it as the end of the spectra would end the run early with fewer records than given.
+    if (!f.values(static_cast<size_t>(nd), tok))
+      diag_error(d, {"The spectrum file ends inside a record: " +
+                         std::to_string(static_cast<size_t>(k - 1) * nd + tok.size()) + " of its " +
+                         std::to_string(want) + " spectrum values found",
+                     file_line(f)});
+    if (f.passed_over() > 0)
+      diag_error(
+          d, {"A row of the spectrum does not end with its line: frequency " + std::to_string(k) +
+                  " of the record takes " + std::to_string(nd) +
+                  " direction values, the line holds " + std::to_string(f.passed_over()) + " more",
+              "  (a row missing or given twice shifts every later value)", file_line(f)});
+    for (int m = 1; m <= nd; ++m) {
+      const double v = wave_real(d, tok[static_cast<size_t>(m - 1)], f.name(), f.line_number(),
+                                 "a spectrum value");
+      if (v < 0.0)
+        diag_error(
+            d, {"A negative energy in the spectrum: " + tok[static_cast<size_t>(m - 1)] +
+                    " (frequency " + std::to_string(k) + ", direction " + std::to_string(m) + ")",
+                file_line(f)});
+      e(k, m) = v;
+    }
+  }
   return true;
 }
 
@@ -153,6 +175,10 @@ bool wave_record_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
       diag_error(d, {"The spectrum file ends inside a record's header: " +
                          std::to_string(tok.size()) + " of its 5 values found",
                      "  File: " + f.name() + ", line " + std::to_string(f.line_number())});
+    if (got && f.passed_over() > 0)
+      diag_error(d, {"A record's header holds more than its 5 values: " +
+                         std::to_string(5 + f.passed_over()) + " values on its line",
+                     "  (a row of the spectrum given twice, or one too many)", file_line(f)});
     if (!got && ctx.run_mode != 3) return false;
     if (!got) {
       wave_screen(d, {" ", " *** Reset Input Spectrum ***", " "});

@@ -1,5 +1,6 @@
 // The wave simulation file: grid placement and the name table.
 #include <cmath>
+#include <filesystem>
 
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
@@ -40,10 +41,6 @@ std::string name_part(const std::string& path) {
   return path.substr(directory_part(path).size());
 }
 
-std::string cut180(const std::string& s) {
-  return s.size() > 180 ? s.substr(0, 180) : s;
-}
-
 }  // namespace
 
 void wave_sim_read(WaveModel& w, const std::string& sim_name, Diag& d) {
@@ -52,6 +49,11 @@ void wave_sim_read(WaveModel& w, const std::string& sim_name, Diag& d) {
   if (sim_name.compare(0, 4, "none") == 0) return;
 
   WaveFile f;
+  std::error_code ec;
+  if (std::filesystem::exists(sim_name, ec) && !std::filesystem::is_regular_file(sim_name, ec) &&
+      !std::filesystem::is_directory(sim_name, ec))
+    diag_error(d, {"The wave simulation file is not a regular file: " + sim_name,
+                   "  Named by the card WAVE_SIM_FILE or the command line"});
   if (!f.open(sim_name))
     diag_error(d, {"Cannot open the wave simulation file: " + sim_name,
                    sim_name.empty() || sim_name.back() == '/' || sim_name.back() == '\\'
@@ -98,7 +100,7 @@ void wave_sim_read(WaveModel& w, const std::string& sim_name, Diag& d) {
         if (field.compare(0, word.size(), word) != 0) continue;
         std::string value = line.size() > 6 ? line.substr(6) : std::string();
         const size_t first = value.find_first_not_of(' ');
-        value = first == std::string::npos ? std::string() : cut180(rtrim(value.substr(first)));
+        value = first == std::string::npos ? std::string() : rtrim(value.substr(first));
         w.wave_file_names[static_cast<size_t>(k.entry)] = value;
         if (k.entry == kWaveKora) kora_value = value;
         break;
@@ -114,24 +116,24 @@ void wave_sim_read(WaveModel& w, const std::string& sim_name, Diag& d) {
   const std::string dir = directory_part(sim_name);
   for (int e = 1; e <= 18; ++e) {
     auto& n = w.wave_file_names[static_cast<size_t>(e)];
-    n = cut180(dir + name_part(n));
+    n = dir + name_part(n);
   }
   std::string kora = name_part(kora_value);
   if (!kora.empty()) kora = kora.substr(0, kora.find('.')) + "_out.h5";
   if (kora.empty() || kora == "_out.h5") kora = kDefaults[kWaveKora];
-  w.wave_file_names[kWaveKora] = cut180(dir + kora);
+  w.wave_file_names[kWaveKora] = dir + kora;
 }
 
 std::string wave_sim_name_arg(const WaveRunContext& ctx, Diag& d) {
   if (ctx.sim_arg.empty()) return "none";
-  if (file_exists(ctx.sim_arg)) return cut180(ctx.sim_arg);
+  if (file_exists(ctx.sim_arg)) return ctx.sim_arg;
   wave_screen(d,
               {"!ERROR - Simulation file \"" + rtrim(ctx.sim_arg) + "\" not found, use defaults."});
   return "none";
 }
 
 std::string wave_sim_name_steer(const WaveRunContext& ctx) {
-  return cut180(rtrim(ctx.wave_path) + ctx.wave_sim_file);
+  return rtrim(ctx.wave_path) + ctx.wave_sim_file;
 }
 
 }  // namespace kav

@@ -206,7 +206,9 @@ std::string hours(double h) {
   return fmt::format("{:.17g} hrs", h);
 }
 
-void run_row(const Row& r) {
+// `stop` > 1: the first run goes on to stop x T past its hot-start file, as a run stopped by a
+// signal some time after the file was written, and the continuation from T runs into its files.
+void run_row(const Row& r, double stop = 1.0) {
   testing::TempDir whole, halves;
   const std::string cards = r.prepare(whole);
   r.prepare(halves);
@@ -218,7 +220,7 @@ void run_row(const Row& r) {
                                   "\nHOT_START_TIME " + hours(2 * t) +
                                   "\nHOT_START_FILE End.h5\nEND_PARAMETERS\n");
   ASSERT_EQ(run(whole), 0) << testing::read_file(whole.file("screen.txt"));
-  halves.write("case.kvcards", common + ic + "SIMULATION_DURATION " + hours(t) +
+  halves.write("case.kvcards", common + ic + "SIMULATION_DURATION " + hours(stop * t) +
                                    "\nHOT_START_TIME " + hours(t) + "\nEND_PARAMETERS\n");
   ASSERT_EQ(run(halves), 0) << testing::read_file(halves.file("screen.txt"));
   halves.write("case.kvcards", common +
@@ -543,6 +545,13 @@ class RestartMatrix : public ::testing::TestWithParam<int> {};
 
 TEST_P(RestartMatrix, TheContinuedRunHasTheBitsOfTheWholeRun) {
   run_row(kRows[GetParam()]);
+}
+
+// A continuation from a hot-start file older than the last result time keeps every observation
+// record and statistics window of the whole run: before, those between the hot-start time and
+// the stop were lost.
+TEST(RestartMatrix, AContinuationFromAnOlderHotStartFileKeepsEveryRecord) {
+  for (const int row : {3, 6}) run_row(kRows[row], 1.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RestartMatrix,

@@ -11,48 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "support/program_case.h"
+#include "support/damaged_cases.h"
 
 namespace kav {
 namespace {
 
 using testing::copy_example;
+using testing::DamagedCase;
+using testing::edited;
+using testing::kSpectrumHead;
 using testing::Renames;
+using testing::run_cases;
 using testing::run_program;
 using testing::TempDir;
-
-struct DamagedCase {
-  const char* what;
-  std::string example;                       // folder under examples/
-  Renames edits;                             // texts replaced in the control file
-  std::string cards;                         // lines added before END_PARAMETERS
-  std::vector<std::string> expected;         // texts of the error on the screen
-  std::map<std::string, std::string> files = {};  // input files replaced or added
-};
-
-void run_cases(const std::vector<DamagedCase>& cases) {
-  for (const DamagedCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir t;
-    const std::string control = copy_example(t, c.example, c.edits, c.cards);
-    for (const auto& [name, text] : c.files) t.write(name, text);
-    testing::expect_clear_stop(t, control, c.expected);
-  }
-}
-
-const char* const kSpectrumHead = "5 7\n0.08 0.09 0.1 0.11 0.12\n";
-
-// A data file of an example with one text replaced, for the `files` of a case.
-std::pair<const std::string, std::string> edited(const std::string& example,
-                                                 const std::string& file, const std::string& from,
-                                                 const std::string& to) {
-  std::string text =
-      testing::read_file(std::string(KAV_SOURCE_DIR) + "/examples/" + example + "/" + file);
-  const size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return {file, text};
-}
 
 // Cases that crashed or asked for terabytes before any check.
 TEST(DamagedExamples, CrashesBecomeClearErrors) {

@@ -13,6 +13,7 @@ kav_add_test(test_run
   ${CMAKE_CURRENT_LIST_DIR}/moving_shoreline_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/nest_run_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/robust_run_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/robust_files_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/restart_matrix_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_clock_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_setup_test.cpp

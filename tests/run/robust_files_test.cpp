@@ -1,0 +1,454 @@
+// Damaged inputs that the mutation of card values does not reach, run through the program: the
+// wave model's own files, the datasets of a hot-start file, special files, outputs that share a
+// file, two runs in one folder and a full disk. Each stops at once with exit status 1 and a
+// message naming the file, card or dataset, and leaves every file as it was.
+#include <gtest/gtest.h>
+#include <hdf5.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/damaged_cases.h"
+
+namespace kav {
+namespace {
+
+using testing::copy_example;
+using testing::DamagedCase;
+using testing::kSpectrumHead;
+using testing::Renames;
+using testing::run_cases;
+using testing::run_program;
+using testing::TempDir;
+
+std::string record(const std::string& stamp, const std::vector<std::string>& rows) {
+  std::string r = stamp + " 0 0 0.1 0\n";
+  for (const std::string& row : rows) r += row + "\n";
+  return r;
+}
+
+const char* const kRow = "0.0 0.0 0.0 0.3 0.0 0.0 0.0";
+const char* const kPeak = "0.0 0.0 0.0 1.0 0.0 0.0 0.0";
+
+// The spectrum file is read record by record and row by row: a row missing or given twice shifted
+// every later value (records dated "2" and "3", waves six times too high) and a run ended 0.
+TEST(DamagedWaveFiles, SpectrumRowsMissingDoubledOrNegativeAreRefused) {
+  const std::string good = record("2024010100", {kRow, kRow, kPeak, kRow, kRow});
+  run_cases({
+      {"a row missing in the first record",
+       "coupled",
+       {},
+       "",
+       {"ERROR: A row of the spectrum does not end with its line: frequency 5 of the record",
+        "spec.in, line 9"},
+       {{"spec.in", std::string(kSpectrumHead) + record("2024010100", {kRow, kRow, kPeak, kRow}) +
+                        good + good}}},
+      {"a row given twice in the first record",
+       "coupled",
+       {},
+       "",
+       {"ERROR: A record's header holds more than its 5 values: 7 values on its line",
+        "spec.in, line 9"},
+       {{"spec.in", std::string(kSpectrumHead) +
+                        record("2024010100", {kRow, kRow, kPeak, kPeak, kRow, kRow}) + good}}},
+      {"a negative energy",
+       "coupled",
+       {},
+       "",
+       {"ERROR: A negative energy in the spectrum: -1.0 (frequency 3, direction 4)",
+        "spec.in, line 6"},
+       {{"spec.in",
+         std::string(kSpectrumHead) +
+             record("2024010100", {kRow, kRow, "0.0 0.0 0.0 -1.0 0.0 0.0 0.0", kRow, kRow}) +
+             good}}},
+  });
+}
+
+// Every value of an HDF5 dataset (a time-step dataset's "Values" or "Times", or a property array)
+// set to `value`.
+void set_all(const std::string& file, const std::string& path, double value) {
+  const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+  ASSERT_GE(f, 0) << file;
+  const hid_t ds = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
+  ASSERT_GE(ds, 0) << path;
+  const hid_t sp = H5Dget_space(ds);
+  const auto n = static_cast<size_t>(H5Sget_simple_extent_npoints(sp));
+  std::vector<double> v(n, value);
+  EXPECT_GE(H5Dwrite(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()), 0);
+  H5Sclose(sp);
+  H5Dclose(ds);
+  H5Fclose(f);
+}
+
+const Renames kHalfHour = {
+    {"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 0.5 hrs"}};
+
+// Every dataset of a hot-start file is checked where it is read, naming the file, the dataset and
+// the cell: a time that is not a number restarted at 0 h or ended at once with exit 0, and a NaN
+// in a gradient or a flag ended as "Model is divergent" naming nothing, or became a wild integer.
+TEST(DamagedHotStart, EveryDatasetIsCheckedWhereItIsRead) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    std::string path;
+    double value;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"Datasets/Water_Elevation/Times",
+       nan,
+       {"ERROR: The initial condition's time is not a number: nan", "Datasets/Water_Elevation"}},
+      {"Datasets/Water_Elevation/Times",
+       -inf,
+       {"ERROR: The initial condition's time is not a number: -inf"}},
+      {"Datasets/Water_Pressure/Times",
+       inf,
+       {"ERROR: The initial condition's time is not a number: inf", "Datasets/Water_Pressure"}},
+      {"Datasets/Gradient_U/Values",
+       nan,
+       {"ERROR: The initial condition holds a value that is not a number",
+        "Dataset: Datasets/Gradient_U", "Cell: 1, value: nan"}},
+      {"Datasets/Total_Depth/Values",
+       inf,
+       {"ERROR: The initial condition holds a value that is not a number",
+        "Dataset: Datasets/Total_Depth"}},
+      {"Datasets/Wet/Values",
+       3e12,
+       {"ERROR: The initial condition holds a value out of its range 0 to 1", "Datasets/Wet",
+        "value: 3000000000000"}},
+      {"Datasets/Wet/Values", nan, {"Datasets/Wet", "value: nan"}},
+      {"Boundary_State/PROPERTIES/Ghosts",
+       nan,
+       {"ERROR: The initial condition holds a value that is not a number",
+        "Property: Boundary_State/Ghosts", "Entry: 1, value: nan"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    TempDir t;
+    const std::string control = copy_example(t, "channel", kHalfHour,
+                                             "HOT_START_FILE restart.h5\nHOT_START_TIME 0.5 hrs\n");
+    ASSERT_EQ(run_program(t, control).status, 0);
+    set_all(t.file("restart.h5"), c.path, c.value);
+    const std::string again =
+        copy_example(t, "channel", kHalfHour, "INITIAL_CONDITION_FILE restart.h5\n");
+    // The first run's screen and diagnostic file are outputs, not inputs of the second.
+    std::filesystem::remove(t.file("KAV_DIAG.txt"));
+    std::filesystem::remove(t.file("screen.txt"));
+    std::vector<std::string> expected = c.expected;
+    expected.push_back("restart.h5");
+    testing::expect_clear_stop(t, again, expected);
+  }
+}
+
+// Outputs that share a file stop the run at set-up naming both: a hot-start file named as the
+// water-level result file replaced the results, exit 0.
+TEST(OutputNames, TwoOutputsInOneFileAreRefused) {
+  run_cases({
+      {"hot-start file named as the water-level results",
+       "channel",
+       {},
+       "HOT_START_FILE channel_wse.h5\nHOT_START_TIME 0.5 hrs\n",
+       {"ERROR: Two outputs of the run share one file:", "channel_wse.h5",
+        "the result file of group WSE: named after the control file",
+        "the hot-start file: HOT_START_FILE, line 31 of"}},
+      {"hot-start file in another folder of the same name",
+       "channel",
+       {},
+       "OUTPUT_PATH ./\nHOT_START_FILE ./channel_vel.h5\nHOT_START_INTERVAL 1\n",
+       {"ERROR: Two outputs of the run share one file:", "the result file of group VEL",
+        "named after the control file in the folder of OUTPUT_PATH, line 31"}},
+      {"diagnostic file named as the hot-start file",
+       "channel",
+       {},
+       "HOT_START_FILE log.txt\nHOT_START_TIME 0.5 hrs\nDIAGNOSTIC_FILE log.txt\n",
+       {"ERROR: Two outputs of the run share one file:",
+        "the diagnostic file: DIAGNOSTIC_FILE, "
+        "line 33"}},
+  });
+}
+
+// A line of the options file with a value too many shifted every later option; a station's line
+// with a value missing took the next line's.
+TEST(DamagedWaveFiles, OptionLinesWithAValueTooManyOrMissingAreRefused) {
+  const std::string options = "1 0 1 1 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 1 1 0 0";
+  run_cases({
+      {"a value too many",
+       "coupled",
+       {},
+       "",
+       {"ERROR: The options line holds 26 values, more than the 25 options", "options.std, line 1"},
+       {{"options.std", "1 " + options + "\n"}}},
+      {"a station's line with one value",
+       "coupled",
+       {},
+       "",
+       {"ERROR: The line of one of the output stations holds 1 value, not the pair i j",
+        "options.std, line 2"},
+       {{"options.std", "1 0 1 1 1 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 1 1 0 0\n3\n4 2\n"}}},
+  });
+}
+
+// A wave grid that misses the flow grid gave a steered run no waves, exit 0 and no word.
+TEST(DamagedWaveFiles, AWaveGridBesideTheFlowGridIsRefused) {
+  run_cases({{"wave grid 100 km away",
+              "coupled",
+              {},
+              "",
+              {"ERROR: The wave grid does not overlap the flow grid: no flow cell lies in it",
+               "coupled.sim"},
+              {{"coupled.sim", "KAV       100000.0 100000.0 0.0\n"}}}});
+  // Half of it over the flow grid: the run goes on, told how many wet cells get no waves.
+  TempDir t;
+  const std::string control = copy_example(
+      t, "coupled", {{"SIMULATION_DURATION         2.0   hrs", "SIMULATION_DURATION 0.01 hrs"}});
+  t.write("coupled.sim", "KAV       70.0 0.0 0.0\n");
+  const auto r = run_program(t, control);
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_NE(r.screen.find("WARNING: The wave grid covers only part of the wet flow grid: "),
+            std::string::npos)
+      << r.screen;
+}
+
+// A salinity series with a value that is no number ended 0 at the sea, and as "Salinity transport
+// diverged" naming nothing at the river.
+TEST(DamagedSeries, SalinityBoundarySeriesAreNumbers) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* path;
+    double value;
+    const char* expected;
+  } cases[] = {{"/Sea/Salinity", nan,
+                "ERROR: The salinity series \"Salinity\" holds a value that "
+                "is not a number"},
+               {"/River/Salinity", inf, "Entry 1: inf"},
+               {"/River/Sal_Times", -inf, "\"Sal_Times\" holds a value that is not a number"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    TempDir t;
+    const std::string control = copy_example(t, "estuary", {});
+    set_all(t.file("estuary_bounds.h5"), c.path, c.value);
+    testing::expect_clear_stop(t, control, {c.expected, "estuary_bounds.h5"});
+  }
+}
+
+// The wave model used paths cut to 180 characters: the simulation file of a case in a deep folder
+// was "impossible to open" and the data file lost its extension.
+TEST(LongPaths, TheWaveModelTakesPathsWhole) {
+  TempDir t;
+  const std::string deep = std::string(200, 'd');
+  std::filesystem::create_directories(t.path() / deep);
+  std::string control;
+  for (const auto& e :
+       std::filesystem::directory_iterator(std::string(KAV_SOURCE_DIR) + "/examples/coupled")) {
+    const std::string name = e.path().filename().string();
+    std::string text = testing::read_file(e.path().string());
+    if (name == "coupled.kvcards") {
+      control = deep + "/" + name;
+      text = testing::replaced(text, "SIMULATION_DURATION         2.0   hrs",
+                               "SIMULATION_DURATION 0.6 hrs");
+    }
+    t.write(deep + "/" + name, text);
+  }
+  ASSERT_GT(t.file(control).size(), 200u);
+  const auto r = run_program(t, control);
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(r.screen.find("ERROR"), std::string::npos) << r.screen;
+}
+
+// OUTPUT_PATH names a folder: one that does not exist failed only at the first output time, and
+// one without its trailing separator was glued to the file names ("outchannel_wse.h5").
+TEST(OutputNames, OutputPathNamesAFolder) {
+  run_cases(
+      {{"a folder that does not exist",
+        "channel",
+        {},
+        "OUTPUT_PATH nowhere/\n",
+        {"ERROR: Invalid Card Specification:", "OUTPUT_PATH names no folder: \"nowhere/\""}}});
+  TempDir t;
+  const std::string control = copy_example(t, "channel", kHalfHour, "OUTPUT_PATH out\n");
+  std::filesystem::create_directories(t.path() / "out");
+  const auto r = run_program(t, control);
+  EXPECT_EQ(r.status, 0) << r.screen;
+  EXPECT_TRUE(std::filesystem::exists(t.path() / "out" / "channel_wse.h5"));
+  EXPECT_FALSE(std::filesystem::exists(t.path() / "outchannel_wse.h5"));
+}
+
+// A diagnostic file that cannot be written was skipped without a word, exit 0.
+TEST(OutputNames, AnUnwritableDiagnosticFileStopsTheSetUp) {
+  TempDir sub;
+  run_cases({{"in a folder that does not exist",
+              "channel",
+              {},
+              "DIAGNOSTIC_FILE nowhere/log.txt\n",
+              {"ERROR: The diagnostic file cannot be written: nowhere/log.txt",
+               "DIAGNOSTIC_FILE, line 31 of", "its folder does not exist: nowhere"}},
+             {"a folder",
+              "channel",
+              {},
+              "DIAGNOSTIC_FILE " + sub.dir() + "\n",
+              {"ERROR: The diagnostic file cannot be written:", "it is not a regular file"}}});
+}
+
+// Inputs that are no regular files: a FIFO or a device as the wave simulation file hung the set-up.
+TEST(SpecialFiles, WaveInputsThatAreNoRegularFilesAreRefused) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
+    TempDir t;
+    const std::string name = t.file("waves.sim");
+    if (fifo) {
+      ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+    } else {
+      std::filesystem::create_symlink("/dev/zero", name);
+    }
+    const std::string control =
+        copy_example(t, "coupled",
+                     {{"coupled.sim", "unused.sim"},
+                      {"WAVE_SIM_FILE               unused.sim", "WAVE_SIM_FILE " + name}});
+    const std::string cmd = "cd " + t.dir() + " && timeout 60 " + std::string(KAV2D_PATH) + " " +
+                            t.file(control) + " < /dev/null > " + t.file("screen.txt") + " 2>&1";
+    const int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 1);
+    const std::string screen = testing::read_file(t.file("screen.txt"));
+    EXPECT_NE(screen.find("ERROR: The wave simulation file is not a regular file: " + name),
+              std::string::npos)
+        << screen;
+  }
+  // The spectrum file as a FIFO.
+  TempDir t;
+  const std::string control = copy_example(t, "coupled", {{"spec.in", "unused.in"}});
+  ASSERT_EQ(mkfifo(t.file("spec.in").c_str(), 0644), 0);
+  const std::string cmd = "cd " + t.dir() + " && timeout 60 " + std::string(KAV2D_PATH) + " " +
+                          t.file(control) + " < /dev/null > " + t.file("screen.txt") + " 2>&1";
+  const int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 1) << testing::read_file(t.file("screen.txt"));
+  EXPECT_NE(testing::read_file(t.file("screen.txt")).find("spec.in"), std::string::npos);
+}
+
+// A result file damaged by a stop during its write was called "missing" by the continuation,
+// which then failed at its first output time with "Could not create scalar dataset".
+TEST(DamagedHotStart, AContinuationIntoADamagedResultFileStopsAtSetUp) {
+  TempDir t;
+  const std::string control =
+      copy_example(t, "channel", kHalfHour, "HOT_START_FILE restart.h5\nHOT_START_TIME 0.5 hrs\n");
+  ASSERT_EQ(run_program(t, control).status, 0);
+  const auto size = std::filesystem::file_size(t.file("channel_wse.h5"));
+  std::filesystem::resize_file(t.file("channel_wse.h5"), size / 2);
+  std::filesystem::remove(t.file("KAV_DIAG.txt"));
+  std::filesystem::remove(t.file("screen.txt"));
+  const std::string again =
+      copy_example(t, "channel", kHalfHour, "INITIAL_CONDITION_FILE restart.h5\n");
+  testing::expect_clear_stop(
+      t, again,
+      {"ERROR: The result file that the run continues cannot be read:", "channel_wse.h5"});
+}
+
+// From the second pass: a hot-start file of a grid with as many cells in all but another active
+// set was taken; a series given by a path alone was refused without naming the card's line.
+TEST(DamagedHotStart, AnotherActiveSetAndAPathAloneAreNamed) {
+  TempDir t;
+  const std::string control =
+      copy_example(t, "channel", kHalfHour, "HOT_START_FILE restart.h5\nHOT_START_TIME 0.5 hrs\n");
+  ASSERT_EQ(run_program(t, control).status, 0);
+  // One active cell of the channel made inactive: as many cells, one fewer active.
+  std::string grid = testing::read_file(t.file("channel.cart"));
+  const std::string again =
+      copy_example(t, "channel", kHalfHour, "INITIAL_CONDITION_FILE restart.h5\n");
+  size_t at = grid.find("GRID_ACTIVITY_BEGIN");
+  ASSERT_NE(at, std::string::npos);
+  // A cell in the middle of the channel, away from its boundary strings.
+  for (int k = 0; k < 150 && at != std::string::npos; ++k) at = grid.find("\n1", at + 1);
+  ASSERT_NE(at, std::string::npos);
+  grid[at + 1] = '0';
+  t.write("channel.cart", grid);
+  std::filesystem::remove(t.file("KAV_DIAG.txt"));
+  std::filesystem::remove(t.file("screen.txt"));
+  testing::expect_clear_stop(
+      t, again,
+      {"ERROR: The hot-start file was written for another grid:", "restart.h5", "Active cells: "});
+  run_cases({{"a flux series by a path alone",
+              "channel",
+              {{"CURVE                   channel_flux.xys", "CURVE -1"}},
+              "",
+              {"series named by CURVE, line 17 of"}}});
+}
+
+// A full disk, as a limit on the size of the files the run writes: the first write that fails
+// stops the run with its ERROR and exit status 1. Before, HDF5's exit handler then faulted
+// (status 139), and the wave model went on past its own failed writes.
+TEST(FullDisk, AFailedWriteEndsWithItsErrorAndStatus1) {
+  for (const std::string& example : {std::string("channel"), std::string("coupled")}) {
+    for (int kb : {8, 40, 120, 400}) {
+      SCOPED_TRACE(example + " " + std::to_string(kb) + " kB");
+      TempDir t;
+      const std::string control = copy_example(
+          t, example,
+          {kHalfHour[0], {"SIMULATION_DURATION         2.0   hrs", "SIMULATION_DURATION 0.5 hrs"}},
+          "HOT_START_INTERVAL 0.25\n");
+      // The screen reaches its file through a pipe, which the limit does not touch; the shell
+      // keeps the status (128 + the signal for a run that a signal ended).
+      const std::string cmd =
+          "cd " + t.dir() + " && { sh -c \"trap '' XFSZ; ulimit -f " + std::to_string(kb) +
+          "; exec " + std::string(KAV2D_PATH) + " " + t.file(control) +
+          " < /dev/null 2>&1\"; echo $? > rc.txt; } | cat > " + t.file("screen.txt");
+      ASSERT_EQ(std::system(cmd.c_str()), 0);
+      const int status = std::stoi(testing::read_file(t.file("rc.txt")));
+      const std::string text = testing::read_file(t.file("screen.txt"));
+      if (status == 0) continue;  // everything fitted
+      EXPECT_EQ(status, 1) << text;
+      EXPECT_NE(text.find("ERROR: Could not"), std::string::npos) << text;
+    }
+  }
+}
+
+// A second run of a case in the folder of a run under way stops at set-up naming the other
+// process, before it writes anything; a run stopped by a signal leaves no lock standing.
+TEST(TwoRuns, TheSecondRunOfACaseInItsFolderIsRefused) {
+  TempDir t;
+  const std::string control = copy_example(
+      t, "basin", {{"SIMULATION_DURATION         6.0    hrs", "SIMULATION_DURATION 5000 hrs"}});
+  const std::string cmd = "cd " + t.dir() + " && (" + std::string(KAV2D_PATH) + " " +
+                          t.file(control) + " < /dev/null > first.txt 2>&1 & echo $! > pid.txt)";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const int pid = std::stoi(testing::read_file(t.file("pid.txt")));
+  const std::string lock = t.file(control + ".lock");
+  // Under way once its diagnostic file (written message by message) reports the start.
+  for (int k = 0;
+       k < 1200 &&
+       testing::read_file(t.file("KAV_DIAG.txt")).find("START OF SIMULATION") == std::string::npos;
+       ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(std::filesystem::exists(lock));
+  const std::string diag_before = testing::read_file(t.file("KAV_DIAG.txt"));
+  const auto second = run_program(t, control);
+  EXPECT_EQ(second.status, 1) << second.screen;
+  for (const std::string& e : {std::string("ERROR: Another run of this case is under way in its "
+                                           "folder (process ") +
+                                   std::to_string(pid) + ")",
+                               std::string("Lock: ") + lock})
+    EXPECT_NE(second.screen.find(e), std::string::npos) << second.screen;
+  // The first run's diagnostic file was not started anew.
+  EXPECT_EQ(testing::read_file(t.file("KAV_DIAG.txt")).rfind(diag_before, 0), 0u);
+  kill(pid, SIGKILL);
+  for (int k = 0; k < 200 && kill(pid, 0) == 0; ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The file stays behind; its lock went with the process.
+  EXPECT_TRUE(std::filesystem::exists(lock));
+  const std::string shorter = copy_example(
+      t, "basin", {{"SIMULATION_DURATION         6.0    hrs", "SIMULATION_DURATION 0.1 hrs"}});
+  const auto third = run_program(t, shorter);
+  EXPECT_EQ(third.status, 0) << third.screen;
+  EXPECT_FALSE(std::filesystem::exists(lock));
+}
+
+}  // namespace
+}  // namespace kav
