@@ -347,6 +347,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
     }
   }
 
+  flow_keep_water(f, g, ts, s.grav, s.hmin);
   flow_precip_evap(f, g, st.precip, clk.ramp, clk.dt, s.grav, s.hmin);
   velface_eta(f, g, m.links, s.gravinv, s.hmin, d);
   if (m.structs.on()) struct_velface(m.structs, f, g);
