@@ -161,6 +161,10 @@ void flow_precip_evap(FlowState& f, const GridGeometry& g, PrecipEvap& pe, doubl
 
 int flow_keep_water(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double grav,
                     double hmin) {
+  // Cartesian and telescoping grids only: on a mesh the cut-back kept the draining triangles of a
+  // rocking bowl wet longer and raised the current along the shore from 0.69 to 0.93 of the
+  // exact amplitude. Meshes still let a step drain a cell below its bed.
+  if (g.nfaces > 0) return 0;
   const double gravinv = 1.0 / grav;
   auto depth = [&](int i) { return f.p(i) * gravinv - g.zb(i); };
   auto emptied = [&](int i) { return i <= g.ncells && f.iwet(i) == 1 && depth(i) < 0.0; };
