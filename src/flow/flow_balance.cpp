@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "core/fortran_format.h"
 #include "flow/flow_step.h"
@@ -187,6 +188,63 @@ void flow_crossdiff(FlowState& f, const GridGeometry& g, const DerCoef& coef) {
     f.su(i) += g.areap(i) * (x1 + y2);
     f.sv(i) += g.areap(i) * (x3 + y4);
   }
+}
+
+int flow_keep_water(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double grav,
+                    double hmin) {
+  // Cartesian and telescoping grids only: on a mesh the cut-back kept the draining triangles of a
+  // rocking bowl wet longer and raised the current along the shore from 0.69 to 0.93 of the
+  // exact amplitude. Meshes still let a step drain a cell below its bed.
+  if (g.nfaces > 0) return 0;
+  const double gravinv = 1.0 / grav;
+  auto depth = [&](int i) { return f.p(i) * gravinv - g.zb(i); };
+  auto emptied = [&](int i) { return i <= g.ncells && f.iwet(i) == 1 && depth(i) < 0.0; };
+  std::vector<int> work;
+  for (int i = 1; i <= g.ncells; ++i)
+    if (emptied(i)) work.push_back(i);
+  if (work.empty()) return 0;
+
+  // The level change of cell i for a volume flux q leaving it over the step.
+  auto level_drop = [&](int i, double q) { return grav * ts.dt * q / (ts.a * g.areap(i)); };
+  std::vector<char> cut(static_cast<size_t>(g.ncells) + 1, 0);
+  // Every pass only lowers outflows towards zero; a cell can only be emptied by a cut inflow
+  // while it still gives water, so the passes end. The bound is a guard.
+  for (int pass = 0; pass < 1000 && !work.empty(); ++pass) {
+    std::vector<int> next;
+    for (const int i : work) {
+      if (!emptied(i)) continue;
+      double out = 0.0;
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const int nb = g.cell2cell(k, i);
+        if (nb <= g.ncells && f.iwet(nb) == 1 && f.flux(k, i) > 0.0) out += f.flux(k, i);
+      }
+      if (!(out > 0.0)) continue;
+      // The volume flux the cell lacks to end the step empty.
+      const double lack = -depth(i) * ts.a * g.areap(i) / ts.dt;
+      const double keep = lack >= out ? 0.0 : 1.0 - lack / out;
+      double held = 0.0;
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const int nb = g.cell2cell(k, i);
+        if (!(nb <= g.ncells && f.iwet(nb) == 1 && f.flux(k, i) > 0.0)) continue;
+        const double q = f.flux(k, i) * (1.0 - keep);
+        f.flux(k, i) -= q;
+        f.flux(g.kface_nb(k, i), nb) = -f.flux(k, i);
+        held += q;
+        f.p(nb) -= level_drop(nb, q);
+        f.h(nb) = std::max(hmin, depth(nb));
+        if (emptied(nb)) next.push_back(nb);
+      }
+      f.p(i) += level_drop(i, held);
+      // What round-off leaves below the bed of a cell that now gives only what it holds.
+      if (keep > 0.0) {
+        while (depth(i) < 0.0) f.p(i) = std::nextafter(f.p(i), 1e300);
+      }
+      f.h(i) = std::max(hmin, depth(i));
+      cut[static_cast<size_t>(i)] = 1;
+    }
+    work = std::move(next);
+  }
+  return static_cast<int>(std::count(cut.begin(), cut.end(), 1));
 }
 
 void flow_volres(const FlowState& f, const GridGeometry& g, const TimeScheme& ts, double ramp,

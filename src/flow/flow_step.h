@@ -173,6 +173,17 @@ void flow_precip_evap(FlowState& f, const GridGeometry& g, PrecipEvap& pe, doubl
 // Nothing in the step calls it: the step carries viscosity through its face coefficients alone.
 void flow_crossdiff(FlowState& f, const GridGeometry& g, const DerCoef& coef);
 
+// No cell gives more water than it holds. The pressure correction balances every cell's storage
+// against its fluxes, but nothing in it keeps a draining cell's level above its bed: a cell a few
+// centimetres deep can be drained below its bed in one step, its neighbours gaining the water it
+// does not have. The outflows of such a cell to its wet neighbours are cut back, all in the same
+// proportion, until the cell ends the step empty; its level and its neighbours' follow the cut by
+// the step's own storage term, so that every cell's balance stays what the step left it. A cut
+// inflow may empty a neighbour in turn, which is then cut back too. A step that leaves every cell
+// at or above its bed is left as it is. Returns the number of cells cut back.
+int flow_keep_water(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double grav,
+                    double hmin);
+
 // How the budgets read the water a cell holds: its depth h while wet, its own level's depth
 // where the minimum depth holds h above that level (a cell running dry), hdry while dry.
 struct WaterDepth {

@@ -513,6 +513,45 @@ TEST(MovingShoreline, ALakeAtRestStaysAtRest) {
   }
 }
 
+// No cell ever holds negative water, at the default thresholds and with every threshold at 0.01 m.
+// The implicit step alone drained thin cells below their beds and gave their neighbours the water
+// they did not have: over two periods of this bowl, 0.12 m below the bed at the defaults and
+// 0.21 m below with the thresholds at 0.01 m. Every cell's water, wet or dry, stays at or above
+// zero after every step over a period of the rocking, and the water the balance counts stays the
+// initial condition's.
+TEST(MovingShoreline, NoCellHoldsNegativeWater) {
+  const Bowl b;
+  const std::string low =
+      "DRYING_DEPTH 0.01\nMIN_DEPTH 0.01\nDRYING_DEPTH_ONE_CELL 0.01\nDRYING_DEPTH_TWO_CELL 0.01\n";
+  for (const std::string thresholds : {std::string(), low}) {
+    SCOPED_TRACE(thresholds.empty() ? "defaults" : "0.01 m");
+    test::FlowCase c;
+    const BowlGrid grid = cartesian_bowl(b, c.t);
+    const std::vector<double> eta = initial_levels(b, grid);
+    c.write("bowl.dat", ascii_levels(eta));
+    std::string cards = bowl_cards(b, grid, "INITIAL_CONDITION_FILE bowl.dat\n" + thresholds);
+    c.setup(cards.substr(0, cards.find("END_PARAMETERS")));
+    const GridGeometry& g = c.m.grid;
+    const FlowState& f = c.m.flow;
+    const double v0 = water(grid, eta);
+    EXPECT_NEAR(c.volume() / v0 - 1.0, 0.0, 1e-13);
+    double least = 0.0;
+    int dried = 0;
+    for (int step = 1; step <= b.steps(); ++step) {
+      const Array1<int> before = f.iwet;
+      c.step();
+      for (int i = 1; i <= g.ncells; ++i) {
+        const double held = f.iwet(i) == 1 ? f.p(i) * c.m.hydro.gravinv - g.zb(i) : f.hdry(i);
+        least = std::min(least, held);
+        dried += before(i) == 1 && f.iwet(i) == 0 ? 1 : 0;
+      }
+      EXPECT_NEAR(c.volume() / v0 - 1.0, 0.0, 1e-12) << "step " << step;
+    }
+    EXPECT_GT(dried, 0);
+    EXPECT_GE(least, 0.0);
+  }
+}
+
 // Cells that start dry hold the water their level gives, whichever way the run starts: from an
 // ASCII initial condition, from a model data file that keeps no dry-cell water, and from a level
 // set on a cold start. A thin film on the slope above the shoreline starts dry with its water.

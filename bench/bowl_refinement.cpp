@@ -1,0 +1,289 @@
+// Refinement study of a moving shoreline: Thacker's planar surface rocking in a paraboloid bowl
+// (frictionless, exact nonlinear solution), run by kav2d at several resolutions with the step
+// halved with the cells, and measured against the exact solution and against the time scheme's
+// own planar solution.
+//
+//   bowl_refinement KAV2D [--cells 50,25,12.5] [--steps 40] [--periods 2] [--cards "CARD v;..."]
+//
+// The bowl's bed lies h0 (1 - r^2/a^2) below the datum; the exact solution is
+//   level = (e h0 / a^2) (2 x cos wt - e cos^2 wt),  u = -e w sin wt,  v = 0,  w^2 = 2 g h0 / a^2
+// (W. C. Thacker, "Some exact solutions to the nonlinear shallow-water wave equations", J. Fluid
+// Mech. 107, 1981). Any planar surface alpha x + beta with a uniform current U keeps the water
+// within a disc of radius a when beta = -alpha^2 a^2 / (4 h0), and the tilt and current obey
+// dU/dt = -g alpha, d alpha/dt = (2 h0 / a^2) U; advanced by backward Euler as the model advances
+// them, this gives the time scheme's own planar solution, free of spatial error.
+//
+// Printed per resolution, then the observed orders between successive resolutions:
+// - the fastest current anywhere and the fastest current of the cells three or more cells inside
+//   the shoreline (every cell within two cells of it wet), over the exact amplitude e w, and the
+//   largest difference there from the time scheme's planar current, over the same amplitude;
+// - the interior cross-flow: the largest |v| of the cells two cells inside the zone the shoreline
+//   sweeps, over the amplitude;
+// - the largest departure of the interior levels from their best-fitting plane (m);
+// - the RMS of the level against the time scheme's planar solution over the cells wet in both (m);
+// - the gap between the amplitude factor per period and backward Euler's;
+// - the most negative water any active cell holds at the end (its level below the bed, or what a
+//   dry cell keeps), m.
+#include <fmt/format.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "flow/flow_case.h"
+#include "support/stored_dataset.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kGrav = 9.81;
+
+struct Bowl {
+  double a = 1000.0;
+  double e = 100.0;
+  double period = 400.0;
+  double side = 2400.0;  // the grid's square side (m)
+  double dx = 50.0;
+  int steps_per_period = 40;
+  int periods = 2;
+  int n() const { return static_cast<int>(std::lround(side / dx)); }
+  double omega() const { return 2.0 * kPi / period; }
+  double h0() const { return omega() * omega() * a * a / (2.0 * kGrav); }
+  double dt() const { return period / steps_per_period; }
+  int steps() const { return steps_per_period * periods; }
+  double xc(int i) const { return (i - 0.5 * (n() + 1)) * dx; }
+  double bed(double x, double y) const { return -h0() * (1.0 - (x * x + y * y) / (a * a)); }
+  double speed() const { return e * omega(); }
+  double scheme_factor() const {
+    const double wdt = omega() * dt();
+    return std::pow(1.0 + wdt * wdt, -0.5 * steps_per_period);
+  }
+};
+
+struct Figures {
+  double fastest = 0.0;         // anywhere
+  double fastest_inside = 0.0;  // three or more cells inside the shoreline
+  double current_error = 0.0;   // there, off the time scheme's planar current
+  std::string where;            // the cell, time and state of the largest current error
+  double cross_flow = 0.0;
+  double plane_departure = 0.0;
+  double level_rms = 0.0;
+  double damping_gap = 0.0;
+  double least_water = 0.0;
+  double seconds = 0.0;
+};
+
+int run(const std::string& cmd) {
+  const int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_cards) {
+  kav::testing::TempDir t;
+  const int n = b.n();
+  t.write("case.cart", kav::test::cart_grid(n, n, b.dx, b.dx, [&](int i, int j) {
+            return -b.bed(b.xc(i), b.xc(j));
+          }));
+  // The exact level where it lies above the bed, the bed where it does not.
+  std::string ic = fmt::format(
+      "DATASET\nOBJTYPE \"mesh2d\"\nBEGSCL\nND {0}\nNC {0}\nNAME \"Water_Elevation\"\n"
+      "TIMEUNITS hours\nTS 0 0.0\n",
+      n * n);
+  const double alpha0 = 2.0 * b.e * b.h0() / (b.a * b.a);
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= n; ++i) {
+      const double x = b.xc(i), y = b.xc(j);
+      const double plane = alpha0 * x - alpha0 * alpha0 * b.a * b.a / (4.0 * b.h0());
+      ic += fmt::format("{:.17g}\n", std::max(plane, b.bed(x, y)));
+    }
+  t.write("bowl.dat", ic + "ENDDS\n");
+  const double end = b.steps() * b.dt();
+  std::string cards = extra_cards;
+  std::replace(cards.begin(), cards.end(), ';', '\n');
+  t.write("case.kvcards",
+          fmt::format("GRID_FILE case.cart\nHYDRO_TIMESTEP {} sec\nSIMULATION_DURATION {} hrs\n"
+                      "RAMP_DURATION 0.0 days\nTURBULENCE_MODEL CONSTANT\n"
+                      "EDDY_VISCOSITY_CONSTANT 0.0\nUSE_ADVECTION_TERMS OFF\n"
+                      "USE_MIXING_TERMS OFF\nBOTTOM_FRICTION_COEF_CONSTANT 0.0\n"
+                      "VARIABLE_TIMESTEP OFF\n{}\nINITIAL_CONDITION_FILE bowl.dat\n"
+                      "TIME_LIST_1 1 0.0 {} {} sec\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
+                      "HOT_START_TIME {:.6f} hrs\nEND_PARAMETERS\n",
+                      b.dt(), end / 3600.0, cards, end, b.dt(), (end - 0.5 * b.dt()) / 3600.0));
+  const auto start = std::chrono::steady_clock::now();
+  if (run(kav2d + " " + t.file("case.kvcards") + " < /dev/null > " + t.file("screen.txt") +
+          " 2>&1") != 0) {
+    std::fprintf(stderr, "kav2d failed:\n%s\n",
+                 kav::testing::read_file(t.file("screen.txt")).c_str());
+    std::exit(1);
+  }
+  Figures f;
+  f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  const auto wse = kav::testing::read_stored(t.file("case_sol.h5"), "Simulation/Water_Elevation");
+  const auto vel =
+      kav::testing::read_stored(t.file("case_sol.h5"), "Simulation/Current_Velocity", true);
+  const size_t nrec = std::min(wse.rows.size(), vel.rows.size());
+  auto cell = [&](int i, int j) { return static_cast<size_t>((j - 1) * n + i - 1); };
+  auto inside = [&](int i, int j) { return std::hypot(b.xc(i), b.xc(j)) < b.a - b.e - 2.0 * b.dx; };
+
+  // The time scheme's planar solution: backward Euler on the tilt and the current.
+  double alpha = alpha0, U = 0.0;
+  const double k2 = 2.0 * b.h0() / (b.a * b.a);
+  const double dt = b.dt();
+  double sq = 0.0, count = 0.0;
+  std::vector<double> amplitude;
+  for (size_t k = 0; k < nrec; ++k) {
+    if (k > 0) {
+      // U' = U - g dt alpha', alpha' = alpha + k2 dt U'.
+      const double det = 1.0 + kGrav * dt * k2 * dt;
+      const double Un = (U - kGrav * dt * alpha) / det;
+      alpha = alpha + k2 * dt * Un;
+      U = Un;
+    }
+    const double beta = -alpha * alpha * b.a * b.a / (4.0 * b.h0());
+    const auto& z = wse.rows[k];
+    const auto& uv = vel.rows[k];
+    auto wet = [&](int i, int j) {
+      return i >= 1 && j >= 1 && i <= n && j <= n && z[cell(i, j)] > -998.0;
+    };
+    double sxx = 0.0, sxz = 0.0, sx = 0.0, sz = 0.0, su = 0.0, cnt = 0.0;
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) {
+        if (!wet(i, j)) continue;
+        const size_t c = cell(i, j);
+        const double x = b.xc(i), y = b.xc(j);
+        const double speed = std::hypot(uv[2 * c], uv[2 * c + 1]) / b.speed();
+        f.fastest = std::max(f.fastest, speed);
+        bool deep = true;
+        for (int dj = -2; dj <= 2 && deep; ++dj)
+          for (int di = -2; di <= 2 && deep; ++di) deep = wet(i + di, j + dj);
+        if (deep) {
+          f.fastest_inside = std::max(f.fastest_inside, speed);
+          const double err = std::hypot(uv[2 * c] - U, uv[2 * c + 1]) / b.speed();
+          if (err > f.current_error) {
+            f.current_error = err;
+            f.where = fmt::format(
+                "record {} (t/T {:.3f}) at x {:.1f} y {:.1f}: depth {:.3f} m, u {:.3f} v {:.3f}, "
+                "scheme's U {:.3f} (m/s)",
+                k, k * dt / b.period, x, y, z[c] - b.bed(x, y), uv[2 * c], uv[2 * c + 1], U);
+          }
+        }
+        const double planar = alpha * x + beta;
+        if (planar > b.bed(x, y)) {
+          sq += (z[c] - planar) * (z[c] - planar);
+          count += 1.0;
+        }
+        if (!inside(i, j)) continue;
+        f.cross_flow = std::max(f.cross_flow, std::fabs(uv[2 * c + 1]) / b.speed());
+        sxx += x * x;
+        sxz += x * z[c];
+        sx += x;
+        sz += z[c];
+        su += uv[2 * c];
+        cnt += 1.0;
+      }
+    const double tilt = (sxz - sx * sz / cnt) / (sxx - sx * sx / cnt);
+    const double mean = (sz - tilt * sx) / cnt;
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i)
+        if (inside(i, j) && wet(i, j))
+          f.plane_departure =
+              std::max(f.plane_departure, std::fabs(z[cell(i, j)] - tilt * b.xc(i) - mean));
+    const double u = su / cnt;
+    amplitude.push_back(std::sqrt(tilt * tilt + k2 / kGrav * u * u));
+  }
+  f.level_rms = std::sqrt(sq / std::max(count, 1.0));
+  const size_t per = static_cast<size_t>(b.steps_per_period);
+  for (size_t k = per; k < amplitude.size(); k += per)
+    f.damping_gap =
+        std::max(f.damping_gap, std::fabs(amplitude[k] / amplitude[k - per] - b.scheme_factor()));
+
+  const std::string hs = t.file("Hot_Start.h5");
+  const auto p = kav::testing::read_stored(hs, "Datasets/Water_Pressure");
+  const auto wetf = kav::testing::read_stored(hs, "Datasets/Wet");
+  const auto hdry = kav::testing::read_stored(hs, "Datasets/Hdry");
+  if (p.found && wetf.found && hdry.found) {
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) {
+        const size_t c = cell(i, j);
+        const double water = wetf.rows.back()[c] > 0.5
+                                 ? p.rows.back()[c] / kGrav - b.bed(b.xc(i), b.xc(j))
+                                 : hdry.rows.back()[c];
+        f.least_water = std::min(f.least_water, water);
+      }
+  }
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr,
+                 "usage: bowl_refinement KAV2D [--cells 50,25,12.5] [--steps 40] [--periods 2] "
+                 "[--cards \"CARD value;CARD value\"]\n");
+    return 2;
+  }
+  const std::string kav2d = argv[1];
+  std::vector<double> cells{50.0, 25.0, 12.5};
+  int steps = 40;
+  int periods = 2;
+  std::string cards;
+  for (int k = 2; k + 1 < argc; k += 2) {
+    const std::string opt = argv[k];
+    const std::string val = argv[k + 1];
+    if (opt == "--cells") {
+      cells.clear();
+      std::stringstream s(val);
+      std::string item;
+      while (std::getline(s, item, ',')) cells.push_back(std::stod(item));
+    } else if (opt == "--steps") {
+      steps = std::stoi(val);
+    } else if (opt == "--periods") {
+      periods = std::stoi(val);
+    } else if (opt == "--cards") {
+      cards = val;
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", opt.c_str());
+      return 2;
+    }
+  }
+  std::printf(
+      "| cells (m) | steps/period | fastest | fastest 3+ inside | current error 3+ inside | "
+      "cross-flow | plane dep. (m) | level RMS (m) | damping gap | least water (m) | run (s) |\n"
+      "|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::vector<Figures> all;
+  for (const double dx : cells) {
+    Bowl b;
+    b.dx = dx;
+    b.periods = periods;
+    b.steps_per_period = static_cast<int>(std::lround(steps * cells.front() / dx));
+    const Figures f = study(b, kav2d, cards);
+    std::printf("| %g | %d | %.3f | %.3f | %.3f | %.4f | %.4f | %.4f | %.4f | %.4g | %.0f |\n", dx,
+                b.steps_per_period, f.fastest, f.fastest_inside, f.current_error, f.cross_flow,
+                f.plane_departure, f.level_rms, f.damping_gap, f.least_water, f.seconds);
+    std::printf("  largest current error: %s\n", f.where.c_str());
+    std::fflush(stdout);
+    all.push_back(f);
+  }
+  for (size_t k = 1; k < all.size(); ++k) {
+    const double r = std::log(cells[k - 1] / cells[k]);
+    auto order = [&](double c, double fine) { return std::log(c / fine) / r; };
+    std::printf(
+        "order %g -> %g: fastest %.2f, current error 3+ inside %.2f, cross-flow %.2f, level RMS "
+        "%.2f, damping gap %.2f\n",
+        cells[k - 1], cells[k], order(all[k - 1].fastest, all[k].fastest),
+        order(all[k - 1].current_error, all[k].current_error),
+        order(all[k - 1].cross_flow, all[k].cross_flow),
+        order(all[k - 1].level_rms, all[k].level_rms),
+        order(all[k - 1].damping_gap, all[k].damping_gap));
+  }
+  return 0;
+}
