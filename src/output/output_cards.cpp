@@ -268,7 +268,8 @@ const SavePointDefaults kSavePointGroups[5] = {
      {"MORPHOLOGY_OUTPUT_INTERVAL", "MORPH_OUTPUT_INTERVAL"}},
 };
 
-// Cards that are valid and change nothing.
+// Cards that are valid and change nothing (the run set-up names them in a warning).
+// Card value: ON or OFF, accepted and without effect; default OFF
 const Names kIgnored = {
     "GLBL_CONC_CAPAC_OUTPUT", "GLBL_CONCENTRATION_OUTPUT", "U_TIME_SERIES_OUTPUT",
     "V_TIME_SERIES_OUTPUT",   "ETA_TIME_SERIES_OUTPUT",    "X_FLOW_RATE_OUTPUT",

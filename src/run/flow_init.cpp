@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <memory>
+#include <sstream>
 #include <utility>
 
-#include "core/file_guard.h"
 #include "core/card.h"
 #include "core/debug.h"
+#include "core/fatal_error.h"
+#include "core/file_guard.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
@@ -73,6 +76,21 @@ bool offer_card(FlowModel& m, RunControl& run, Diag& d, const Card& c, ControlFi
          der_cards(m.der, d, c, cf) || stat_cards(m.stat, d, c, cf);
 }
 
+// A block whose END card is missing or misplaced reads on over the cards that follow it: a card
+// the block did not take that is a card of the top level stops the run, naming both.
+void check_blocks_ended(Diag& d, const std::string& control_file) {
+  for (const CardNotTaken& n : d.cards_not_taken) {
+    if (n.block.empty() || !flow_card_taken(n.name, control_file)) continue;
+    diag_error(d, {"The block " + n.block + " at line " + std::to_string(n.block_line) +
+                       " has no END card before the card " + n.name + " at line " +
+                       std::to_string(n.line_no),
+                   "  " + n.name + " is a card of the control file's top level, not of the block",
+                   "  Control file: " + control_file,
+                   "  Give the block's END card before it (the END cards of nested blocks in "
+                   "their order)"});
+  }
+}
+
 void card_pass(FlowModel& m, RunControl& run, Diag& d) {
   const SplitPath sp = split_file_path(run.control_file);
   screen(d, "Reading KAV-Flow Card File: " + sp.name + "." + sp.extension);
@@ -96,6 +114,7 @@ void card_pass(FlowModel& m, RunControl& run, Diag& d) {
                                gs.cell_latitudes_file, gs.cell_longitudes_file})
     diag_note_input(d, f);
   diag_release_pending(d);
+  check_blocks_ended(d, run.control_file);
   // A misspelt card leaves the run without what it says: one warning that cannot be missed,
   // repeated at the end of the run.
   card_report_not_taken(d, run.control_file);
@@ -355,10 +374,10 @@ void initial_state(Simulation& sim) {
     if (m.sed.calc_sediment_transport) sed_morph_switch(m.sed, m.clock.timehrs);
     der_coef_update(m.der, m.grid, m.c2f, m.flow.iwet, iwet_built, m.der_coef_b, d);
     const HotstartSettings& hs = m.hotstart;
-    flow_derive_state(m, d,
-                      {hs.initial_condition_read, hs.ic_wetdry_read, hs.ic_gradients_read,
-                       hs.ic_face_bed_read, true, hs.ic_viscosity_read,
-                       hs.ic_pressure_gradient_read});
+    flow_derive_state(
+        m, d,
+        {hs.initial_condition_read, hs.ic_wetdry_read, hs.ic_gradients_read, hs.ic_face_bed_read,
+         true, hs.ic_viscosity_read, hs.ic_pressure_gradient_read});
     hotstart_ghost_levels(m);
     if (m.sed.calc_sediment_transport) sed_hotstart_equilibrium(m, d);
   }
@@ -432,6 +451,28 @@ void flow_init(Simulation& sim) {
   stat_setup(m, run, d);
   run_summary(m, sim.steer, run, d);
   initial_state(sim);
+}
+
+bool flow_card_taken(const std::string& name, const std::string& control_file) {
+  if (name.empty()) return false;
+  // A model of its own, and messages that reach no one: a reader that meets the card without its
+  // value stops as it would in a run.
+  std::ostringstream quiet;
+  std::istringstream no_answer;
+  Diag d;
+  d.out = &quiet;
+  d.in = &no_answer;
+  auto m = std::make_unique<FlowModel>();
+  RunControl run;
+  run.control_file = control_file;
+  set_defaults(*m, run, d);
+  const Card c = make_card(name, control_file, 0);
+  ControlFile cf(d, control_file);
+  try {
+    return offer_card(*m, run, d, c, cf);
+  } catch (const FatalError&) {
+    return true;
+  }
 }
 
 }  // namespace kav
