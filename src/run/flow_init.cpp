@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/card.h"
+#include "core/card_effects.h"
 #include "core/debug.h"
 #include "core/fatal_error.h"
 #include "core/file_guard.h"
@@ -11,6 +12,7 @@
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
 #include "flow/flow_step.h"
+#include "flow/hydro_depth_cards.h"
 #include "model/solver_dump.h"
 #include "operators/interp.h"
 #include "run/flow_driver.h"
@@ -91,7 +93,10 @@ void check_blocks_ended(Diag& d, const std::string& control_file) {
   }
 }
 
-void card_pass(FlowModel& m, RunControl& run, Diag& d) {
+// The depth cards a user gave, as the set-up may replace their values: the last of each kind.
+using DepthCards = std::vector<Card>;
+
+void card_pass(FlowModel& m, RunControl& run, Diag& d, DepthCards& depth_cards) {
   const SplitPath sp = split_file_path(run.control_file);
   screen(d, "Reading KAV-Flow Card File: " + sp.name + "." + sp.extension);
   ControlFile cf(d, run.control_file);
@@ -105,6 +110,8 @@ void card_pass(FlowModel& m, RunControl& run, Diag& d) {
     if (!offer_card(m, run, d, c, cf)) {
       diag_records(d, {list_record(rtrim(c.name) + " not found")});
       card_not_taken(d, c);
+    } else if (hydro_depth_card_field(c) != nullptr) {
+      depth_cards.push_back(c);
     }
   }
   // The files the cards name were noted by the run set-up, every line of the file read; the grid
@@ -223,7 +230,24 @@ OutputContext output_context(const FlowModel& m, const RunControl& run, const Di
   return x;
 }
 
-void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
+// The values of the depth cards that the hydrodynamics' set-up replaced, each named with the
+// value in force.
+void warn_depths_replaced(const HydroSettings& s, const DepthCards& cards, Diag& d) {
+  for (const Card& c : cards) {
+    double HydroSettings::*field = hydro_depth_card_field(c);
+    const char* why =
+        field == &HydroSettings::hmin ? "The minimum depth is the drying depth (DRYING_DEPTH)"
+        : field == &HydroSettings::drying_depth_one_cell
+            ? "Without NARROW_CHANNELS ON the one-cell drying depth is 5 times the drying depth "
+              "(DRYING_DEPTH)"
+            : "Without NARROW_CHANNELS ON the two-cell drying depth is 2 times the drying depth "
+              "(DRYING_DEPTH)";
+    // The card was read once already: its value reads again as it did then.
+    card_value_replaced(d, c, card_read_real_units(d, c, "m", "m"), s.*field, "m", why);
+  }
+}
+
+void init_modules(FlowModel& m, const RunControl& run, const DepthCards& depth_cards, Diag& d) {
   screen(d, "Initializing Modules");
   BoundStart bstart = bound_start(m.grid_settings, m.clock);
   bstart.grav = m.hydro.grav;
@@ -235,6 +259,7 @@ void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
   forcing_init(m.forcing, m.grid.ncellsD);
   grid_read_latitudes(m.grid_settings, m.grid, d);  // the hydrodynamics average them
   hydro_init(m.hydro, m.flow, m.clock, m.solvers.settings, m.grid_settings, m.grid, m.links, d);
+  warn_depths_replaced(m.hydro, depth_cards, d);
   struct_mound_coefficients(m.structs, m.hydro.visck, m.hydro.grav);
   if (m.grid.grid_type == 2) grid_node_weights(m.grid);
   m.c2f = interp_coef_cell2face(m.grid);
@@ -437,7 +462,8 @@ void flow_init(Simulation& sim) {
   Diag& d = sim.diag;
   version_pass(run, d);
   set_defaults(m, run, d);
-  card_pass(m, run, d);
+  DepthCards depth_cards;
+  card_pass(m, run, d, depth_cards);
   hotstart_cards_done(m.hotstart, m.clock.start_time_ref);
   // A run continued from its own hot-start file reads it whole at the start and replaces it whole
   // later: that is the chain of restarts, not an input destroyed.
@@ -447,7 +473,7 @@ void flow_init(Simulation& sim) {
                       "Give another name on the card HOT_START_FILE");
   if (m.hotstart.cold_start && m.hotstart.hot_start_out) delete_file(m.hotstart.hot_start_file);
   read_grid(m, run, d);
-  init_modules(m, run, d);
+  init_modules(m, run, depth_cards, d);
   stat_setup(m, run, d);
   run_summary(m, sim.steer, run, d);
   initial_state(sim);
