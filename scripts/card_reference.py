@@ -110,7 +110,8 @@ def closing(text, start, open_ch="{", close_ch="}"):
 def tables(text):
     """Array tables `NAME[] = { ... };` of the file: name -> (start, end, rows)."""
     found = {}
-    for m in re.finditer(r"(\w+)\s*\[\s*\w*\s*\]\s*=\s*\{", text):
+    for m in re.finditer(r"(?:(\w+)\s*\[\s*\w*\s*\]|(?:std::array<[^;={]*>|\bconst Names)\s+(\w+))"
+                         r"\s*=\s*\{", text):
         start = m.end() - 1
         end = closing(text, start)
         body = text[start + 1:end - 1]
@@ -128,7 +129,7 @@ def tables(text):
             else:
                 i += 1
         kind = re.findall(r"(\w+)\s*$", text[max(0, m.start() - 80):m.start()])
-        found[m.group(1)] = (m.start(), end, rows, kind[0] if kind else "")
+        found[m.group(1) or m.group(2)] = (m.start(), end, rows, kind[0] if kind else "")
     return found
 
 
@@ -323,8 +324,19 @@ def groups_of(path):
                 out.append((start + len(out) * 1e-3, by_key[key],
                             own_window if own_window is not None else table_window(text, t),
                             whole))
-    # Calls: c.is chains joined by ||, and the lists of is_any and any_of.
-    taken = []
+    # Calls: c.is chains joined by ||, the lists of is_any and any_of, and the named lists of
+    # synonyms that one_of compares with the card's name (`one_of(c, kRoller)`).
+    for m in re.finditer(r"one_of\(c,\s*(\w+)\)", text):
+        if m.group(1) in tabs:
+            names = [n for r in tabs[m.group(1)][2] for n in re.findall(NAME, r)]
+            window = text[m.end():m.end() + 700]
+            # A branch that tells the names apart (`if (c.is("WAVE_HEIGHT_DATASET"))`) takes
+            # several cards, one for each name; otherwise the names are synonyms of one card.
+            if any('c.is("%s")' % n in text for n in names):
+                for n in names:
+                    out.append((m.start(), [n], window, ""))
+            elif names:
+                out.append((m.start(), names, window, ""))
     for m in re.finditer(r"c\.is\(" + NAME + r"\)(\s*\|\|\s*c\.is\(" + NAME + r"\))*", text):
         names = re.findall(r"c\.is\(" + NAME + r"\)", m.group(0))
         out.append((m.start(), names, text[m.end():m.end() + 700], ""))
@@ -344,7 +356,7 @@ def groups_of(path):
     # A branch ends where the next card's test begins.
     cut = []
     for k, (pos, names, window, row) in enumerate(out):
-        nxt = re.search(r"c\.is\(|is_any\(c|any_of\(c|\} else", window)
+        nxt = re.search(r"c\.is\(|is_any\(c|any_of\(c|one_of\(c|\} else", window)
         params = next((h for at, h in reversed(heads) if at < pos), {})
         cut.append((names, window[:nxt.start()] if nxt else window, row, params))
     return cut, functions(text)
@@ -620,6 +632,13 @@ def declared(path):
         # a branch or a table, to the card or the cards after it.
         before = text[:m.start()].rstrip()
         line = before[before.rfind("\n") + 1:]
+        listed = re.search(r"one_of\(c,\s*(\w+)\)", line)
+        body = re.search(r"\b" + listed.group(1) + r"\s*=\s*\{", text) if listed else None
+        if before.endswith("{") and body:
+            # the branch of a named list of synonyms: the note is every name's
+            for n in re.findall(NAME, text[body.end() - 1:closing(text, body.end() - 1)]):
+                found[n] = note_of
+            continue
         if before.endswith("{") and re.search(NAME, line):
             condition = before[before.rfind("if ("):]
             for n in re.findall(NAME, condition):

@@ -1,5 +1,6 @@
 #include "core/debug.h"
 
+#include "core/card_effects.h"
 #include "core/tokenizer.h"
 
 namespace kav {
@@ -22,6 +23,8 @@ bool debug_cards(Diag& d, const Card& c) {
     // Card default: 0
     int level = 0;
     if (parse_int(c.value(1), level)) d.diagnostic_level = level;
+    card_without_effect(d, c,
+                        "The level is kept and chooses no messages: every message is written");
   } else {
     return false;
   }

@@ -1,6 +1,7 @@
 target_sources(kav PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/boundary_id.cpp
   ${CMAKE_CURRENT_LIST_DIR}/card.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/card_effects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/card_names.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/debug.cpp

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/card_effects.h"
 #include "core/fatal_error.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
@@ -164,6 +165,13 @@ bool fric_cards(FricSettings& s, Diag& d, const Card& c, ControlFile&, const std
   for (const PlainReal& p : plain_reals) {
     if (c.is(p.name)) {
       s.*p.field = checked_real(d, c, card_read_real(d, c), false);
+      if (p.field == &FricSettings::ripple_roughness_scale_factor ||
+          p.field == &FricSettings::dune_roughness_scale_factor ||
+          p.field == &FricSettings::grain_roughness_scale_factor ||
+          p.field == &FricSettings::transport_roughness_scale_factor)
+        card_without_effect(d, c,
+                            "No step derives a bedform roughness: the bed keeps its own roughness "
+                            "length");
       return true;
     }
   }

@@ -9,11 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/card_effects.h"
 #include "core/clock.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
 #include "flow/hydro.h"
+#include "flow/hydro_depth_cards.h"
 
 namespace kav {
 
@@ -108,6 +110,10 @@ constexpr OnOff switches[] = {
     {"WATER_BALANCE", &HydroSettings::water_balance},
     {"WATER_VOLUME_BALANCE", &HydroSettings::water_balance},
 };
+
+constexpr const char* kExplicitOnly =
+    "It sets the explicit solution scheme, which this program does not have: the implicit "
+    "scheme runs";
 
 void testing_only_warning(Diag& d, const char* what) {
   diag_warning(d, {what, "  Only recomended for testing or idealized cases"});
@@ -352,8 +358,10 @@ bool scheme_cards(HydroSettings& s, Diag& d, const Card& c) {
   } else if (c.is("RIEMANN_SOLVER")) {
     // Card default: HLL
     read_riemann_solver(s, d, c);
+    card_without_effect(d, c, kExplicitOnly);
   } else if (is_any(c, {"EXPLICIT_ORDER", "EXPLICIT_SOLUTION_ORDER"})) {
     s.explicit_order = std::clamp(card_read_int(d, c), 1, 2);
+    card_without_effect(d, c, kExplicitOnly);
   } else if (c.is("ADVECTION_SCHEME")) {
     // Card default: EXPONENTIAL
     read_advection_scheme(s, d, c);
@@ -372,6 +380,7 @@ bool scheme_cards(HydroSettings& s, Diag& d, const Card& c) {
     }
   } else if (is_any(c, {"SPIN_UP_ITERATIONS", "SPINUP_ITERATIONS"})) {
     s.spinup_iterations = std::max(card_read_int(d, c), 0);
+    card_without_effect(d, c, "The implicit scheme runs no spin-up iterations");
   } else {
     return false;
   }
@@ -437,11 +446,16 @@ bool hydro_cards(HydroSettings& s, RunClock& clk, SolverSettings& ss, RunControl
     if (c.name != r.name) continue;
     s.*r.field = card_read_real_units(d, c, "m", "m");
     if (s.*r.field < 0.0) invalid_value(d, c, "  The depth cannot be negative");
+
     return true;
   }
   for (const auto& r : switches) {
     if (c.name != r.name) continue;
     card_read_onoff(d, c, s.*r.field);
+    if (r.field == &HydroSettings::cross_diffusion && s.cross_diffusion)
+      card_without_effect(d, c, "No step adds the eddy viscosity's cross-diffusion terms");
+    if (r.field == &HydroSettings::volume_correction && s.volume_correction)
+      card_without_effect(d, c, "No step applies a volume correction");
     return true;
   }
   if (water_cards(s, d, c) || time_cards(clk, d, c) || scheme_cards(s, d, c) ||
@@ -457,6 +471,12 @@ bool hydro_cards(HydroSettings& s, RunClock& clk, SolverSettings& ss, RunControl
   // Accepted for old control files: the model is always two-dimensional.
   // Card value: any value, accepted and not used; default none
   return c.is("2D_MODE");
+}
+
+double HydroSettings::*hydro_depth_card_field(const Card& c) {
+  for (const auto& r : depths_in_metres)
+    if (c.name == r.name) return r.field;
+  return nullptr;
 }
 
 }  // namespace kav

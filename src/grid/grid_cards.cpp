@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/card_effects.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "grid/grid.h"
@@ -39,7 +40,8 @@ bool grid_cards(GridSettings& s, Diag& d, const Card& c, ControlFile& cf,
       for (int k = 2; k <= c.nvalues(); ++k) words += " " + c.value(k);
       card_invalid(d, c,
                    "  The grid file name is one word: a name with a blank in it must be quoted, "
-                   "as in GRID_FILE \"" + words + "\"");
+                   "as in GRID_FILE \"" +
+                       words + "\"");
     }
     s.grid_file = with_directory(card_read_text(d, c), flow_path);
     s.grid_file_card = "  Card GRID_FILE, line " + std::to_string(c.line_no) + " of " + c.file;
@@ -70,6 +72,7 @@ bool grid_cards(GridSettings& s, Diag& d, const Card& c, ControlFile& cf,
                                            {s.cell_longitudes_file, s.cell_longitudes});
     s.cell_longitudes_file = r.file;
     s.cell_longitudes = r.path;
+    card_without_effect(d, c, "The cells' longitudes are kept and no step uses them");
   } else if (c.is("AVERAGE_LATITUDE") || c.is("LATITUDE_AVERAGE")) {
     // Card default: 0 deg; where the grid gives the cells' latitudes, their mean replaces it
     s.latitude_average = card_read_real_units(d, c, "deg", "deg");
@@ -78,6 +81,7 @@ bool grid_cards(GridSettings& s, Diag& d, const Card& c, ControlFile& cf,
   } else if (c.is("AVERAGE_LONGITUDE")) {
     // Card value: a number, accepted and not used; default none
     // Accepted for old control files; the grid has no use for it.
+    card_without_effect(d, c, "No step uses a longitude");
   } else if (c.is("HORIZONTAL_PROJECTION_BEGIN") || c.is("HORIZ_PROJ_BEGIN")) {
     proj_horiz_block(s.grid_proj, d, c, cf);
   } else if (c.is("VERTICAL_PROJECTION_BEGIN") || c.is("VERT_PROJ_BEGIN")) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/card_effects.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
@@ -269,7 +270,18 @@ const SavePointDefaults kSavePointGroups[5] = {
      {"MORPHOLOGY_OUTPUT_INTERVAL", "MORPH_OUTPUT_INTERVAL"}},
 };
 
-// Cards that are valid and change nothing.
+// Switches taken from the cards that no output follows: a switch turned on is named in a warning.
+bool OutputSwitches::*const kWrittenByNone[] = {
+    &OutputSwitches::conc_susp_output,
+    &OutputSwitches::cell_from_cell_output,
+    &OutputSwitches::grid_ascii_output,
+    &OutputSwitches::sediment_correction_total_output,
+    &OutputSwitches::sediment_correction_suspended_output,
+    &OutputSwitches::bedload_velocity_output,
+};
+
+// Cards that are valid and change nothing (their reader names them in a warning).
+// Card value: ON or OFF, accepted and without effect; default OFF
 const Names kIgnored = {
     "GLBL_CONC_CAPAC_OUTPUT", "GLBL_CONCENTRATION_OUTPUT", "U_TIME_SERIES_OUTPUT",
     "V_TIME_SERIES_OUTPUT",   "ETA_TIME_SERIES_OUTPUT",    "X_FLOW_RATE_OUTPUT",
@@ -564,8 +576,12 @@ bool output_cards(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf) {
   if (c.is("GLOBAL_TECPLOT_FILES")) return card_read_onoff(d, c, s.global_tecplot_files), true;
   if (is_any(c, {"GLOBAL_SUPER_FILES", "GLOBAL_SUPER_ASCII"}))
     return card_read_onoff(d, c, s.global_super_ascii), true;
-  if (c.is("WRITE_ASCII_INPUT_FILES"))
-    return card_read_onoff(d, c, s.write_ascii_input_files), true;
+  if (c.is("WRITE_ASCII_INPUT_FILES")) {
+    card_read_onoff(d, c, s.write_ascii_input_files);
+    if (s.write_ascii_input_files)
+      card_without_effect(d, c, "No output of this program writes the input files as text");
+    return true;
+  }
   if (is_any(c, {"OUTPUT_WAVE_DETAILS", "WAVE_OUTPUT_DETAILS"}))
     return card_read_onoff(d, c, s.sw.output_wave_details), true;
   for (int g = 1; g <= n_output_groups; ++g) {
@@ -580,10 +596,18 @@ bool output_cards(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf) {
     if (g == og_wse) s.group(og_eddy).file = s.group(g).file;
     return true;
   }
-  if (is_any(c, kIgnored)) return true;
+  if (is_any(c, kIgnored)) {
+    card_without_effect(d, c,
+                        "It is taken for older control files; no output of this program "
+                        "writes it");
+    return true;
+  }
   for (const SwitchCards& k : kSwitches) {
     if (!is_any(c, k.names)) continue;
     card_read_onoff(d, c, s.sw.*(k.flag));
+    if (s.sw.*(k.flag) && std::find(std::begin(kWrittenByNone), std::end(kWrittenByNone), k.flag) !=
+                              std::end(kWrittenByNone))
+      card_without_effect(d, c, "No output of this program writes this dataset");
     return true;
   }
   for (size_t g = 0; g < 5; ++g) {

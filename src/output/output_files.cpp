@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "core/file_guard.h"
 #include "core/clock.h"
+#include "core/file_guard.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "grid/grid.h"
@@ -69,6 +69,10 @@ void warn_unwritten(const OutputSwitches& w, const OutputContext& x, Diag& d) {
     l.insert(l.begin(), "Pressure datasets are not written: no pressure curve or file is given");
     diag_warning(d, l);
   }
+  // The steering hands the roller's energy to the flow grid only when the wave flux carries it.
+  if (w.roller_energy_output && x.roller && x.run_mode == 3 && !x.wave_transport_velocity)
+    diag_warning(d, {"ROLLER_ENERGY_OUTPUT ON: \"Roller_Energy\" holds zeros",
+                     "  The roller's energy reaches the flow grid only with WAVE_FLUX ON"});
 }
 
 void fit_switches(OutputSettings& s, const OutputContext& x) {
@@ -247,11 +251,13 @@ void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
     if (grp.on)
       diag_guard_output(d, grp.file, "The result file of group " + grp.name,
                         "The run writes this result file (named after the control file and the "
-                        "card " + grp.name + "_OUT_TIMES_LIST); give the input file another name");
+                        "card " +
+                            grp.name + "_OUT_TIMES_LIST); give the input file another name");
   if (s.global_tecplot_files)
     for (const std::string& f : {s.tecplot_his_file, s.tecplot_dat_file})
-      diag_guard_output(d, f, "The Tecplot file",
-                        "The card GLOBAL_TECPLOT_FILES writes it; give the input file another name");
+      diag_guard_output(
+          d, f, "The Tecplot file",
+          "The card GLOBAL_TECPLOT_FILES writes it; give the input file another name");
   if (x.cold_start) {
     remove_old(s.sol_file, d);
     for (const OutputGroup& grp : s.groups)
@@ -304,8 +310,10 @@ void output_files_written(const OutputSettings& s, const std::vector<std::string
   for (const std::string& f : files) l.push_back("  " + f);
   l.push_back("  h5dump -H <file> lists the datasets of a file; docs/results.md shows how to read");
   l.push_back("  them with h5py or xarray into fields on the grid, with their times as dates.");
-  if (std::any_of(files.begin(), files.end(), [](const std::string& f) { return f.ends_with(".txt"); }))
-    l.push_back("  numpy.loadtxt(file, comments='%') reads a .txt time series (hours, then a cell each).");
+  if (std::any_of(files.begin(), files.end(),
+                  [](const std::string& f) { return f.ends_with(".txt"); }))
+    l.push_back(
+        "  numpy.loadtxt(file, comments='%') reads a .txt time series (hours, then a cell each).");
   diag_records(d, l);
 }
 

@@ -19,6 +19,10 @@ void flow_driver(Simulation& sim);
 // The set-up sequence of the flow model: version pass, defaults, card pass, grid, the
 // initialisation of every component, the run summary and the initial state.
 void flow_init(Simulation& sim);
+// Whether a card of this name stands at the top level of a control file: some component takes it
+// when the card pass offers it (a reader that stops on its missing value takes it too). The
+// control file is only opened, for the block readers that would read on from the card.
+bool flow_card_taken(const std::string& name, const std::string& control_file);
 // The solution of one step: the clock, the steering exchange, the forcing, the flow step, and
 // the sediment and salinity steps when on; the new level is not yet made the old one.
 void sim_solve_step(Simulation& sim);

@@ -4,15 +4,20 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <sstream>
 #include <utility>
 
 #include "core/card.h"
+#include "core/card_effects.h"
 #include "core/debug.h"
+#include "core/fatal_error.h"
 #include "core/file_guard.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
 #include "flow/flow_step.h"
+#include "flow/hydro_depth_cards.h"
 #include "model/solver_dump.h"
 #include "operators/interp.h"
 #include "run/flow_driver.h"
@@ -104,7 +109,25 @@ void check_diag_file(Diag& d) {
                       "  " + d.diag_file_card, "  " + why});
 }
 
-void card_pass(FlowModel& m, RunControl& run, Diag& d) {
+// A block whose END card is missing or misplaced reads on over the cards that follow it: a card
+// the block did not take that is a card of the top level stops the run, naming both.
+void check_blocks_ended(Diag& d, const std::string& control_file) {
+  for (const CardNotTaken& n : d.cards_not_taken) {
+    if (n.block.empty() || !flow_card_taken(n.name, control_file)) continue;
+    diag_error(d, {"The block " + n.block + " at line " + std::to_string(n.block_line) +
+                       " has no END card before the card " + n.name + " at line " +
+                       std::to_string(n.line_no),
+                   "  " + n.name + " is a card of the control file's top level, not of the block",
+                   "  Control file: " + control_file,
+                   "  Give the block's END card before it (the END cards of nested blocks in "
+                   "their order)"});
+  }
+}
+
+// The depth cards a user gave, as the set-up may replace their values: the last of each kind.
+using DepthCards = std::vector<Card>;
+
+void card_pass(FlowModel& m, RunControl& run, Diag& d, DepthCards& depth_cards) {
   const SplitPath sp = split_file_path(run.control_file);
   screen(d, "Reading KAV-Flow Card File: " + sp.name + "." + sp.extension);
   ControlFile cf(d, run.control_file);
@@ -118,6 +141,8 @@ void card_pass(FlowModel& m, RunControl& run, Diag& d) {
     if (!offer_card(m, run, d, c, cf)) {
       diag_records(d, {list_record(rtrim(c.name) + " not found")});
       card_not_taken(d, c);
+    } else if (hydro_depth_card_field(c) != nullptr) {
+      depth_cards.push_back(c);
     }
   }
   // The files the cards name were noted by the run set-up, every line of the file read; the grid
@@ -142,6 +167,7 @@ void card_pass(FlowModel& m, RunControl& run, Diag& d) {
   output_names_check(outputs, d.diag_file, d);
   check_diag_file(d);
   diag_release_pending(d);
+  check_blocks_ended(d, run.control_file);
   // A misspelt card leaves the run without what it says: one warning that cannot be missed,
   // repeated at the end of the run.
   card_report_not_taken(d, run.control_file);
@@ -250,7 +276,24 @@ OutputContext output_context(const FlowModel& m, const RunControl& run, const Di
   return x;
 }
 
-void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
+// The values of the depth cards that the hydrodynamics' set-up replaced, each named with the
+// value in force.
+void warn_depths_replaced(const HydroSettings& s, const DepthCards& cards, Diag& d) {
+  for (const Card& c : cards) {
+    double HydroSettings::*field = hydro_depth_card_field(c);
+    const char* why =
+        field == &HydroSettings::hmin ? "The minimum depth is the drying depth (DRYING_DEPTH)"
+        : field == &HydroSettings::drying_depth_one_cell
+            ? "Without NARROW_CHANNELS ON the one-cell drying depth is 5 times the drying depth "
+              "(DRYING_DEPTH)"
+            : "Without NARROW_CHANNELS ON the two-cell drying depth is 2 times the drying depth "
+              "(DRYING_DEPTH)";
+    // The card was read once already: its value reads again as it did then.
+    card_value_replaced(d, c, card_read_real_units(d, c, "m", "m"), s.*field, "m", why);
+  }
+}
+
+void init_modules(FlowModel& m, const RunControl& run, const DepthCards& depth_cards, Diag& d) {
   screen(d, "Initializing Modules");
   BoundStart bstart = bound_start(m.grid_settings, m.clock);
   bstart.grav = m.hydro.grav;
@@ -262,6 +305,7 @@ void init_modules(FlowModel& m, const RunControl& run, Diag& d) {
   forcing_init(m.forcing, m.grid.ncellsD);
   grid_read_latitudes(m.grid_settings, m.grid, d);  // the hydrodynamics average them
   hydro_init(m.hydro, m.flow, m.clock, m.solvers.settings, m.grid_settings, m.grid, m.links, d);
+  warn_depths_replaced(m.hydro, depth_cards, d);
   struct_mound_coefficients(m.structs, m.hydro.visck, m.hydro.grav);
   if (m.grid.grid_type == 2) grid_node_weights(m.grid);
   m.c2f = interp_coef_cell2face(m.grid);
@@ -402,10 +446,10 @@ void initial_state(Simulation& sim) {
     if (m.sed.calc_sediment_transport) sed_morph_switch(m.sed, m.clock.timehrs);
     der_coef_update(m.der, m.grid, m.c2f, m.flow.iwet, iwet_built, m.der_coef_b, d);
     const HotstartSettings& hs = m.hotstart;
-    flow_derive_state(m, d,
-                      {hs.initial_condition_read, hs.ic_wetdry_read, hs.ic_gradients_read,
-                       hs.ic_face_bed_read, true, hs.ic_viscosity_read,
-                       hs.ic_pressure_gradient_read});
+    flow_derive_state(
+        m, d,
+        {hs.initial_condition_read, hs.ic_wetdry_read, hs.ic_gradients_read, hs.ic_face_bed_read,
+         true, hs.ic_viscosity_read, hs.ic_pressure_gradient_read});
     hotstart_ghost_levels(m);
     if (m.sed.calc_sediment_transport) sed_hotstart_equilibrium(m, d);
   }
@@ -465,7 +509,8 @@ void flow_init(Simulation& sim) {
   Diag& d = sim.diag;
   version_pass(run, d);
   set_defaults(m, run, d);
-  card_pass(m, run, d);
+  DepthCards depth_cards;
+  card_pass(m, run, d, depth_cards);
   hotstart_cards_done(m.hotstart, m.clock.start_time_ref);
   // A run continued from its own hot-start file reads it whole at the start and replaces it whole
   // later: that is the chain of restarts, not an input destroyed.
@@ -475,10 +520,32 @@ void flow_init(Simulation& sim) {
                       "Give another name on the card HOT_START_FILE");
   if (m.hotstart.cold_start && m.hotstart.hot_start_out) delete_file(m.hotstart.hot_start_file);
   read_grid(m, run, d);
-  init_modules(m, run, d);
+  init_modules(m, run, depth_cards, d);
   stat_setup(m, run, d);
   run_summary(m, sim.steer, run, d);
   initial_state(sim);
+}
+
+bool flow_card_taken(const std::string& name, const std::string& control_file) {
+  if (name.empty()) return false;
+  // A model of its own, and messages that reach no one: a reader that meets the card without its
+  // value stops as it would in a run.
+  std::ostringstream quiet;
+  std::istringstream no_answer;
+  Diag d;
+  d.out = &quiet;
+  d.in = &no_answer;
+  auto m = std::make_unique<FlowModel>();
+  RunControl run;
+  run.control_file = control_file;
+  set_defaults(*m, run, d);
+  const Card c = make_card(name, control_file, 0);
+  ControlFile cf(d, control_file);
+  try {
+    return offer_card(*m, run, d, c, cf);
+  } catch (const FatalError&) {
+    return true;
+  }
 }
 
 }  // namespace kav

@@ -234,9 +234,18 @@ void sed_class_block(SedSettings& s, Diag& d, const Card& begin, ControlFile& cf
       card_not_taken(d, c, &begin);
     }
   }
-  if (r.diameter < 0.0)
-    diag_error(d, {"No characteristic grain size specified for sediment size class",
-                   "  Block begun at line " + std::to_string(begin.line_no) + " of " + begin.file});
+  if (r.diameter < 0.0) {
+    // The limits alone do not make the class: its characteristic diameter is a card of its own.
+    Lines why{"No characteristic grain size specified for sediment size class",
+              "  The block " + begin.name + " begun at line " + std::to_string(begin.line_no) +
+                  " of " + begin.file + " has no DIAMETER (or CHARACTERISTIC_DIAMETER) card"};
+    if (r.diam_lower >= 0.0 || r.diam_upper >= 0.0)
+      why.push_back(
+          fmt::format("  Its DIAMETER_LIMITS ({} to {} mm) bound the class; give the "
+                      "class's own diameter in mm with DIAMETER as well",
+                      r.diam_lower, r.diam_upper));
+    diag_error(d, why);
+  }
   if (s.nsed >= 2) sort_classes(s);
 }
 

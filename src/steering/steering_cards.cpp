@@ -85,6 +85,8 @@ int steer_bed_method(const std::string& w) {
 
 void steer_cards(RunControl& run, SteerSettings& s, Diag& d, const Card& c) {
   if (one_of(c, kSimFile)) {
+    // Card value: the wave model's simulation file (its extension is replaced by .sim); default
+    //   none: the second command-line argument, or no wave model
     const SplitPath sp = split_file_path(card_read_text(d, c));
     run.wave_path = sp.directory;
     run.wave_name = sp.name;
@@ -103,10 +105,17 @@ void steer_cards(RunControl& run, SteerSettings& s, Diag& d, const Card& c) {
   } else if (c.is("TEMPORAL_WAVE_INTERPOLATION")) {
     card_read_onoff(d, c, s.temporal_wave_interpolation);
   } else if (one_of(c, kWaterLevel)) {
+    // Card value: word: NONE (or 1) none, LAST the flow's level, TIDE the tide at the wave time,
+    //   TIDE_AND_SETUP (or 3) the flow's level carried to the wave time by the tide; default
+    //   TIDE_AND_SETUP
     s.flow_to_wave_water_elevation = steer_water_level_method(card_read_text(d, c));
   } else if (one_of(c, kCurrent)) {
+    // Card value: word: NONE (or 1) no current, any other word the flow's current; default the
+    //   flow's current
     s.flow_to_wave_current_velocity = steer_current_method(card_read_text(d, c));
   } else if (one_of(c, kBed)) {
+    // Card value: word: NONE (or 1) the wave grid's own bed, LAST the flow's bed, any other word
+    //   the wave grid's bed changed as the flow's bed changes; default LAST
     s.flow_to_wave_bed_elevation = steer_bed_method(card_read_text(d, c));
   } else if (one_of(c, kFlowExtrap)) {
     s.flow_to_wave_extrapolation_distance = card_read_real_units(d, c, "m", "m");

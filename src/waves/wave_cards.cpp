@@ -76,8 +76,10 @@ bool rol_cards(RollerSettings& s, Diag& d, const Card& c, ControlFile&) {
   } else if (c.is("ROLLER_NORM_TOLERANCE")) {
     s.roller_norm_tolerance = card_read_real(d, c);
   } else if (one_of(c, kScheme)) {
+    // Card value: word: UPWIND1, LAX, UPWIND2 (or SOU); any other word UPWIND1; default UPWIND1
     s.roller_scheme = rol_scheme_code(card_read_text(d, c).substr(0, 37));
   } else if (one_of(c, kCourant)) {
+    // Card value: number, kept between 0.01 and 1; default 0.5
     double v = card_read_real(d, c);
     if (v >= 1.0) v = 1.0;
     if (v <= 0.01) v = 0.01;

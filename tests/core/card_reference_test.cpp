@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +24,7 @@
 #include "met/met.h"
 #include "operators/derivatives.h"
 #include "output/output.h"
+#include "run/flow_driver.h"
 #include "salinity/salinity.h"
 #include "sediment/sediment.h"
 #include "solvers/solve.h"
@@ -336,6 +341,45 @@ TEST(CardReference, DefaultsOfEveryComponentAreThoseTheProgramTakes) {
   EXPECT_NE(rows.at("TELESCOPING")[4].find(".tel"), std::string::npos);
   EXPECT_EQ(hot.hot_start_file, "/cases/Hot_Start.h5");
   EXPECT_EQ(first_word("HOT_START_OUTPUT_FILE"), "Hot_Start.h5");
+}
+
+// Every name in the program's sources that the card pass takes at the top level of a control
+// file stands in the reference: the card pass itself decides, not the script that writes the
+// reference, so a card read in a form the script does not follow is found missing here.
+TEST(CardReference, EveryCardTheProgramTakesIsListed) {
+  testing::TempDir t;
+  const std::string control = t.file("case.kvcards");
+  std::ofstream(control) << "END_PARAMETERS\n";
+  std::set<std::string> candidates;
+  const std::regex literal("\"([A-Z][A-Z0-9_\\-]{2,36})\"");
+  for (const auto& e :
+       std::filesystem::recursive_directory_iterator(std::string(KAV_SOURCE_DIR) + "/src")) {
+    const std::string ext = e.path().extension().string();
+    if (ext != ".cpp" && ext != ".h") continue;
+    const std::string text = testing::read_file(e.path().string());
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), literal);
+         it != std::sregex_iterator(); ++it)
+      candidates.insert((*it)[1].str());
+  }
+  const std::set<std::string_view> known(card_known_names().begin(), card_known_names().end());
+  std::vector<std::string> missing;
+  size_t taken = 0;
+  for (const std::string& name : candidates) {
+    if (!flow_card_taken(name, control)) continue;
+    ++taken;
+    if (!known.count(name)) missing.push_back(name);
+  }
+  EXPECT_TRUE(missing.empty()) << "taken by the card pass but not in docs/cards.md: "
+                               << ::testing::PrintToString(missing);
+  // The cards of a run that steers the wave model are among them.
+  for (const char* name : {"WAVE_SIM_FILE", "KAV-WAVE_SIM_FILE", "ROLLER", "CALC_ROLLER",
+                           "ROLLER_COURANT", "WAVE_WATER_LEVEL", "WAVE_STRESS_SMOOTH_ITER",
+                           "FLOW_TO_WAVE_DEPTH", "CONSTANT_WAVE_HEIGHT", "STEERING_INTERVAL"}) {
+    EXPECT_TRUE(flow_card_taken(name, control)) << name;
+    EXPECT_EQ(known.count(name), 1u) << name;
+  }
+  EXPECT_FALSE(flow_card_taken("NO_SUCH_CARD", control));
+  EXPECT_GT(taken, 800u);
 }
 
 TEST(CardReference, TheNearestCardIsTheOneMeant) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run/rest_basin.h"
+#include "support/program_case.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -68,13 +69,143 @@ TEST(CardReport, ANameNearNoCardIsListedWithoutAGuess) {
   EXPECT_EQ(r.screen.find("did you mean"), std::string::npos) << r.screen;
 }
 
+// The basin at rest with `cards` added before END_PARAMETERS, run through the program.
+testing::ProgramOutcome basin_with(const TempDir& t, const std::string& cards) {
+  test::write_rest_basin(t);
+  std::string text = testing::read_file(t.file("basin.kvcards"));
+  text = testing::replaced(text, "SIMULATION_DURATION         12.0", "SIMULATION_DURATION 1.0");
+  text.insert(text.find("END_PARAMETERS"), cards);
+  t.write("basin.kvcards", text);
+  return testing::run_kav2d(t, "basin.kvcards");
+}
+
+// A value the set-up replaces, and a card its reader takes that changes nothing in this program,
+// are each named in a WARNING with the card's line (and the value in force); the run goes on.
+TEST(CardReport, ReplacedValuesAndCardsWithoutEffectAreNamed) {
+  TempDir t;
+  const testing::ProgramOutcome r = basin_with(t,
+                                               "DRYING_DEPTH                0.04 m\n"  // line 13
+                                               "MIN_DEPTH                   0.02 m\n"  // 14
+                                               "DRYING_DEPTH_ONE_CELL       0.3  m\n"  // 15
+                                               "TWO_CELL_DRYING_DEPTH       0.08 m\n"  // 16
+                                               "CONC_SUSP_OUTPUT            ON\n"      // 17
+                                               "AVERAGE_LONGITUDE           -75.0\n"   // 18
+                                               "SPINUP_ITERATIONS           10\n"      // 19
+                                               "CROSS_DIFFUSION             ON\n"      // 20
+                                               "WATER_VOLUME_CORRECTION     ON\n"      // 21
+                                               "RIEMANN_SOLVER              HLLC\n"    // 22
+                                               "DIAGNOSTIC_LEVEL            2\n"       // 23
+                                               "RIPPLE_ROUGHNESS_SCALE_FACTOR 2.0\n"   // 24
+                                               "X_FLOW_RATE_OUTPUT          ON\n"      // 25
+                                               "BEDLOAD_VELOCITY_OUTPUT     ON\n");    // 26
+  ASSERT_EQ(r.status, 0) << r.screen;
+  struct Case {
+    const char* card;
+    int line;
+    const char* why;
+  };
+  for (const Case& c : {
+           Case{"MIN_DEPTH 0.02 m is replaced: the run takes 0.04 m", 14,
+                "The minimum depth is the drying depth (DRYING_DEPTH)"},
+           Case{"DRYING_DEPTH_ONE_CELL 0.3 m is replaced: the run takes 0.2 m", 15,
+                "Without NARROW_CHANNELS ON the one-cell drying depth is 5 times"},
+           Case{"TWO_CELL_DRYING_DEPTH 0.08 m is replaced: the run takes 0.08 m", 16, nullptr},
+           Case{"CONC_SUSP_OUTPUT has no effect", 17, "No output of this program writes"},
+           Case{"AVERAGE_LONGITUDE has no effect", 18, "No step uses a longitude"},
+           Case{"SPINUP_ITERATIONS has no effect", 19, "no spin-up iterations"},
+           Case{"CROSS_DIFFUSION has no effect", 20, "cross-diffusion"},
+           Case{"WATER_VOLUME_CORRECTION has no effect", 21, "volume correction"},
+           Case{"RIEMANN_SOLVER has no effect", 22, "explicit solution scheme"},
+           Case{"DIAGNOSTIC_LEVEL has no effect", 23, "every message is written"},
+           Case{"RIPPLE_ROUGHNESS_SCALE_FACTOR has no effect", 24, "bedform roughness"},
+           Case{"X_FLOW_RATE_OUTPUT has no effect", 25, "older control files"},
+           Case{"BEDLOAD_VELOCITY_OUTPUT has no effect", 26, "No output of this program"},
+       }) {
+    const std::string head = std::string("WARNING: Card ") + c.card;
+    const size_t at = r.screen.find(head);
+    if (c.why == nullptr) {  // equal to the value in force: nothing is lost, nothing said
+      EXPECT_EQ(r.screen.find("Card TWO_CELL_DRYING_DEPTH"), std::string::npos) << r.screen;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << head << "\n" << r.screen;
+    const std::string block = r.screen.substr(at, r.screen.find("\n\n", at) - at);
+    EXPECT_NE(block.find(c.why), std::string::npos) << block;
+    EXPECT_NE(block.find("Line " + std::to_string(c.line) + " of " + t.file("basin.kvcards")),
+              std::string::npos)
+        << block;
+  }
+  // The cards are taken: none of them is listed as unknown.
+  EXPECT_EQ(r.screen.find("taken by no component"), std::string::npos) << r.screen;
+}
+
+// Switches turned off, and depths the set-up keeps, say nothing.
+TEST(CardReport, CardsThatTakeEffectSayNothing) {
+  TempDir t;
+  const testing::ProgramOutcome r = basin_with(t,
+                                               "NARROW_CHANNELS             ON\n"
+                                               "DRYING_DEPTH                0.05 m\n"
+                                               "MIN_DEPTH                   0.05 m\n"
+                                               "DRYING_DEPTH_ONE_CELL       0.3  m\n"
+                                               "CONC_SUSP_OUTPUT            OFF\n"
+                                               "CROSS_DIFFUSION             OFF\n");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(r.screen.find("WARNING: Card"), std::string::npos) << r.screen;
+}
+
+// The roller's energy reaches the flow grid only with the wave flux: without it the dataset a
+// user asks for holds zeros, and the set-up says so; with it, nothing is said.
+TEST(CardReport, RollerEnergyWithoutTheWaveFluxIsNamed) {
+  for (const bool flux : {false, true}) {
+    SCOPED_TRACE(flux ? "WAVE_FLUX ON" : "no wave flux");
+    TempDir t;
+    testing::copy_example(
+        t, "coupled", {{"SIMULATION_DURATION         2.0", "SIMULATION_DURATION 0.05"}},
+        std::string("ROLLER_ENERGY_OUTPUT ON\n") + (flux ? "WAVE_FLUX ON\n" : ""));
+    const testing::ProgramOutcome r = testing::run_kav2d(t, "coupled.kvcards");
+    ASSERT_EQ(r.status, 0) << r.screen;
+    const size_t at =
+        r.screen.find("WARNING: ROLLER_ENERGY_OUTPUT ON: \"Roller_Energy\" holds zeros");
+    EXPECT_EQ(at != std::string::npos, !flux) << r.screen;
+  }
+}
+
+// A block whose END card is missing or stands after a card of the top level reads on over that
+// card: the run stops at set-up naming the block, its line and the card, and the card that would
+// otherwise be lost in silence.
+TEST(CardReport, ABlockThatSwallowsATopLevelCardStops) {
+  struct Case {
+    const char* name;
+    const char* cards;
+    const char* block;
+    const char* card;
+  };
+  for (const Case& c : {
+           Case{"projection END after the time step",
+                "HORIZONTAL_PROJECTION_BEGIN\n  DATUM NAD83\nHYDRO_TIMESTEP 300 sec\n"
+                "HORIZONTAL_PROJECTION_END\n",
+                "HORIZONTAL_PROJECTION_BEGIN at line 13", "HYDRO_TIMESTEP at line 15"},
+           Case{"size class without END before the next block's END",
+                "SEDIMENT_SIZE_CLASS_BEGIN\n  DIAMETER 0.2\nMANNINGS_N_CONSTANT 0.03\n"
+                "SEDIMENT_SIZE_CLASS_END\n",
+                "SEDIMENT_SIZE_CLASS_BEGIN at line 13", "MANNINGS_N_CONSTANT at line 15"},
+       }) {
+    SCOPED_TRACE(c.name);
+    TempDir t;
+    const testing::ProgramOutcome r = basin_with(t, c.cards);
+    EXPECT_EQ(r.status, 1) << r.screen;
+    const std::string head =
+        std::string("ERROR: The block ") + c.block + " has no END card before the card " + c.card;
+    EXPECT_NE(r.screen.find(head), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find("is a card of the control file's top level"), std::string::npos);
+  }
+}
+
 class ExampleCards : public ::testing::TestWithParam<std::string> {};
 
 // Every example's cards are all taken: a misspelt card in an example would show the model
 // without what the example says.
 TEST_P(ExampleCards, EveryCardIsTaken) {
-  const std::filesystem::path dir =
-      std::filesystem::path(KAV_SOURCE_DIR) / "examples" / GetParam();
+  const std::filesystem::path dir = std::filesystem::path(KAV_SOURCE_DIR) / "examples" / GetParam();
   std::string control;
   for (const auto& e : std::filesystem::directory_iterator(dir))
     if (e.path().extension() == ".kvcards") control = e.path().filename().string();

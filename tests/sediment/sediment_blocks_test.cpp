@@ -92,6 +92,10 @@ TEST(SedClassBlock, Rows) {
        }},
       {"limits without diameter", class_block("DIAMETER_LIMITS 0.1 0.2\n"), nullptr, true,
        "ERROR: No characteristic grain size specified for sediment size class"},
+      {"limits without diameter: what is missing", class_block("DIAMETER_LIMITS 0.1 0.2\n"),
+       nullptr, true, "has no DIAMETER (or CHARACTERISTIC_DIAMETER) card"},
+      {"limits without diameter: the limits given", class_block("DIAMETER_LIMITS 0.1 0.2\n"),
+       nullptr, true, "Its DIAMETER_LIMITS (0.1 to 0.2 mm) bound the class"},
       {"diameter then limits", class_block("DIAMETER 0.2\nDIAMETER_BOUNDS 0.1 0.4\n"),
        [](S s) { EXPECT_EQ(cls(s, 1).diam_input, 2); }},
       {"limits then diameter", class_block("DIAMETER_LIMITS 0.1 0.4\nDIAMETER 0.2\n"),
@@ -224,7 +228,8 @@ TEST(SedLayerBlock, Rows) {
        [](S s) {
          EXPECT_EQ(lay(s, 1).fractions, (std::vector<double>{0.5, 0.25, 0.25}));
          EXPECT_EQ(lay(s, 1).comp_input, 4);
-       }, false,
+       },
+       false,
        "WARNING: The sediment size class fractions on card FRACTIONS add up to 4, not 1\n"
        "  Each fraction is divided by 4\n  Line 3 of"},
       {"fractions rounded to 0.333", three + layer_block("FRACTIONS 3 0.333 0.333 0.333\n"),
