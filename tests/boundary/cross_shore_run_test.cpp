@@ -46,6 +46,20 @@ std::vector<double> mass_errors(const std::string& screen) {
   return errors;
 }
 
+// The last outer iteration of every attempt at a step: the one the convergence writes, or the
+// budget's.
+std::vector<int> last_iterations(const std::string& screen) {
+  std::vector<int> last;
+  std::istringstream lines(screen);
+  const std::regex iter_line(R"(^ +([0-9]+) +[-+0-9.E]+ +[-+0-9.E]+ +[-+0-9.E]+ *$)");
+  for (std::string l; std::getline(lines, l);) {
+    std::smatch mm;
+    if (l.rfind("ntime=", 0) == 0) last.push_back(0);
+    if (!last.empty() && std::regex_match(l, mm, iter_line)) last.back() = std::stoi(mm[1].str());
+  }
+  return last;
+}
+
 int run(const testing::TempDir& t, std::string& screen) {
   const std::string cmd = std::string(KAV2D_PATH) + " " + t.file("case.kvcards") +
                           " < /dev/null > " + t.file("screen.txt") + " 2>&1";
@@ -78,15 +92,7 @@ TEST(CrossShoreRun, TheOuterIterationConverges) {
   t.write("case.kvcards", channel(t, 60));
   std::string screen;
   ASSERT_EQ(run(t, screen), 0) << screen;
-  // The last iteration line of every step: the one the convergence writes, or the budget's.
-  std::vector<int> last;
-  std::istringstream lines(screen);
-  const std::regex iter_line(R"(^ +([0-9]+) +[-+0-9.E]+ +[-+0-9.E]+ +[-+0-9.E]+ *$)");
-  for (std::string l; std::getline(lines, l);) {
-    std::smatch mm;
-    if (l.rfind("ntime=", 0) == 0) last.push_back(0);
-    if (!last.empty() && std::regex_match(l, mm, iter_line)) last.back() = std::stoi(mm[1].str());
-  }
+  const std::vector<int> last = last_iterations(screen);
   ASSERT_GE(last.size(), 12u) << screen;
   for (size_t n = 0; n < last.size(); ++n) EXPECT_LE(last[n], 14) << "step " << n + 1;
   EXPECT_EQ(screen.find("Time Step Reduced"), std::string::npos);
@@ -142,20 +148,6 @@ std::string coast(const testing::TempDir& t, const std::string& kind, double hou
   }
   return cards + "BOUNDARY_BEGIN\n  CELLSTRING east.bid 1\n  WSE_BEGIN\n    " + level +
          "\n  WSE_END\nBOUNDARY_END\nEND_PARAMETERS\n";
-}
-
-// The last outer iteration of every attempt at a step: the one the convergence writes, or the
-// budget's.
-std::vector<int> last_iterations(const std::string& screen) {
-  std::vector<int> last;
-  std::istringstream lines(screen);
-  const std::regex iter_line(R"(^ +([0-9]+) +[-+0-9.E]+ +[-+0-9.E]+ +[-+0-9.E]+ *$)");
-  for (std::string l; std::getline(lines, l);) {
-    std::smatch mm;
-    if (l.rfind("ntime=", 0) == 0) last.push_back(0);
-    if (!last.empty() && std::regex_match(l, mm, iter_line)) last.back() = std::stoi(mm[1].str());
-  }
-  return last;
 }
 
 double last_cumulative_error(const std::string& screen) {
