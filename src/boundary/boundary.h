@@ -166,6 +166,15 @@ struct CsStr : BoundHead {
   // The pressure-correction coefficient each face's outflow row took in the iteration (0 where
   // the face was closed to the correction): the face's flux takes the same correction.
   Array1<double> cscoef;
+  // The condition each face keeps through the step, decided in its first outer iteration from
+  // the sign of its flux: 1 where the momentum equations impose the solved velocity (water
+  // entering), 0 where the pressure correction holds the string's level. A face whose flux
+  // changes sign within the step keeps its condition, so that the outer iteration is one map.
+  Array1<int> csinflow;
+  // The conditions the flux signs of the last outer iteration gave each face (1 inflow, 2
+  // outflow), and the number of faces whose conditions by sign changed in that iteration.
+  Array1<int> cssign;
+  int csflips = 0;
 };
 
 // ---- Nested and tidal-database records ----

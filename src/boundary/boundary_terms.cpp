@@ -99,17 +99,39 @@ void cell_pass(FlowState& f, const GridGeometry& g, const BoundTermInputs& in) {
   }
 }
 
+// The faces of the cross-shore strings whose conditions by the signs of this iteration's fluxes
+// (the imposed velocity where water enters, the held level where it leaves) differ from the
+// iteration before: the count the debug mode shows. Bit 4 marks a face counted in the iteration.
+void cs_count_flip(CsStr& c, int j, bool by_sign, int bit) {
+  if (c.cssign.size() != c.nbcells) c.cssign = Array1<int>(c.nbcells, 0);
+  const int was = c.cssign(j);
+  const int now = by_sign ? (was | bit) : (was & ~bit);
+  c.cssign(j) = now;
+  if ((now & bit) != (was & bit) && (was & 4) == 0) {
+    c.csflips += 1;
+    c.cssign(j) |= 4;
+  }
+}
+
 // The cross-shore faces: the solved normal velocity at inflow, zero gradient otherwise.
-void cs_terms(Boundaries& b, FlowState& f, const GridGeometry& g, double hmin) {
+void cs_terms(Boundaries& b, FlowState& f, const GridGeometry& g, double hmin, int flow_iter) {
   for (CsStr& c : b.cs_str) {
+    c.csflips = 0;
     for (int j = 1; j <= c.nbcells; ++j) {
       const int i = c.cells(j);
       const int k = c.faces(j);
       const int gh = g.cell2cell(k, i);
+      // Each face keeps through the step the condition that the sign of its flux gives in the
+      // step's first outer iteration: a face whose flux is near zero or turns over while the
+      // flow spins up would otherwise swap between the imposed velocity and the held level from
+      // one iteration to the next, and the outer iteration would stop contracting.
+      cs_count_flip(c, j, f.flux(k, i) < 0.0, 1);
+      if (c.csinflow.size() != c.nbcells) c.csinflow = Array1<int>(c.nbcells, 0);
+      if (flow_iter <= 1) c.csinflow(j) = f.flux(k, i) < 0.0 ? 1 : 0;
+      const bool inflow = c.csinflow(j) != 0;
       if (f.iwet(i) == 0) continue;
       const double a = face_coef(f, g, k, i);
       const int dir = g.idirface(k, i);
-      const bool inflow = f.flux(k, i) < 0.0;
       if (dir == 2 || dir == 4) {
         f.u(gh) = c.csu(j);
         if (inflow) {
@@ -188,8 +210,8 @@ double force_component(const BoundTermInputs& in, int i, const Array1<double>* m
   double f = at(mom, i);
   if (in.waves.waves) {
     if (in.streaming) {
-      const double tau = fric_wave_term(in.rhow, at(in.waves.worbrep, i), at(in.waves.wper, i),
-                                        at(in.wlen, i));
+      const double tau =
+          fric_wave_term(in.rhow, at(in.waves.worbrep, i), at(in.waves.wper, i), at(in.wlen, i));
       f += tau * at(unit, i) / in.rhow;
     }
     f += q3d_force(in, i, q3d_dx, q3d_dy);
@@ -204,13 +226,11 @@ double force_component(const BoundTermInputs& in, int i, const Array1<double>* m
 }  // namespace
 
 double bound_force_x(const BoundTermInputs& in, int i) {
-  return force_component(in, i, in.force_x, in.u, in.us, in.wunitx, in.q3d_c, in.q3d_b,
-                         in.pres_x);
+  return force_component(in, i, in.force_x, in.u, in.us, in.wunitx, in.q3d_c, in.q3d_b, in.pres_x);
 }
 
 double bound_force_y(const BoundTermInputs& in, int i) {
-  return force_component(in, i, in.force_y, in.v, in.vs, in.wunity, in.q3d_b, in.q3d_a,
-                         in.pres_y);
+  return force_component(in, i, in.force_y, in.v, in.vs, in.wunity, in.q3d_b, in.q3d_a, in.pres_y);
 }
 
 void bound_uv_flux(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,
@@ -317,7 +337,7 @@ void bound_uv(Boundaries& b, FlowState& f, const GridGeometry& g, const BoundTer
   cell_pass(f, g, in);
   if (!b.cs_str.empty()) {
     bound_cs_velocity(b, f, g, in);
-    cs_terms(b, f, g, in.hmin);
+    cs_terms(b, f, g, in.hmin, in.flow_iter);
   }
 }
 
@@ -326,7 +346,8 @@ void bound_cs_outflow_ghosts(Boundaries& b, FlowState& f, const GridGeometry& g,
     for (int j = 1; j <= c.nbcells; ++j) {
       const int i = c.cells(j);
       const int k = c.faces(j);
-      if (f.iwet(i) == 0 || f.flux(k, i) < 0.0) continue;
+      const bool inflow = c.csinflow.size() == c.nbcells ? c.csinflow(j) != 0 : f.flux(k, i) < 0.0;
+      if (f.iwet(i) == 0 || inflow) continue;
       const int gh = g.cell2cell(k, i);
       f.u(gh) = carry_over(f, i, gh, f.u(i), hmin);
       f.v(gh) = carry_over(f, i, gh, f.v(i), hmin);
@@ -470,7 +491,14 @@ void bound_pp(Boundaries& b, FlowState& f, const GridGeometry& g, const BoundTer
       const int i = c.cells(j);
       const int k = c.faces(j);
       c.cscoef(j) = 0.0;
-      if (f.flux(k, i) > 0.0) {
+      cs_count_flip(c, j, f.flux(k, i) > 0.0, 2);
+      c.cssign(j) &= 3;
+      // A face that takes no imposed velocity this step holds the string's level, whatever the
+      // sign of its flux in this iteration: with no flux yet (the run's first step) too, so that
+      // the string is open from the start. A dry cell's face stays closed.
+      const bool outflow = c.csinflow.size() == c.nbcells ? c.csinflow(j) == 0 && f.iwet(i) != 0
+                                                          : f.flux(k, i) > 0.0;
+      if (outflow) {
         const int gh = g.cell2cell(k, i);
         f.pp(gh) = grav * c.cswse(j) - f.p(gh);
         const double A = opposite_coef(f, g, k, i);

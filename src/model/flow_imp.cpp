@@ -244,6 +244,15 @@ bool solve_pressure(FlowModel& m, Diag& d) {
   return true;
 }
 
+// Debug mode: how many faces of each cross-shore string would change their condition in this
+// outer iteration if the flux signs of the iteration decided it (the faces keep the condition of
+// the step's first iteration).
+void cs_flip_line(const FlowModel& m, Diag& d, int iter) {
+  std::string l = " Cross-shore faces changing direction, iteration " + std::to_string(iter) + ":";
+  for (const CsStr& c : m.bound.cs_str) l += " " + std::to_string(c.csflips);
+  diag_print(d, {l});
+}
+
 // One attempt at the step. False when it diverged with the variable time step on: the caller
 // then shortens the step and tries again.
 bool flow_imp_attempt(FlowModel& m, Diag& d) {
@@ -315,6 +324,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
     bound_pp(m.bound, f, g, term_inputs(m));
     if (m.structs.on()) struct_bound_pp(m.structs, f, g, struct_inputs(m));
     lap(st.assembly_seconds, clock);
+    if (debug && !m.bound.cs_str.empty()) cs_flip_line(m, d, it);
     if (debug && equation_nan_scan(m, d, eq_pressure) == status_diverged) flow_debug_output(m, d);
     if (!solve_pressure(m, d)) return solve_failed(it);
     bound_cs_correct_fluxes(m.bound, f, g);

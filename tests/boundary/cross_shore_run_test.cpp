@@ -46,6 +46,20 @@ std::vector<double> mass_errors(const std::string& screen) {
   return errors;
 }
 
+// The last outer iteration of every attempt at a step: the one the convergence writes, or the
+// budget's.
+std::vector<int> last_iterations(const std::string& screen) {
+  std::vector<int> last;
+  std::istringstream lines(screen);
+  const std::regex iter_line(R"(^ +([0-9]+) +[-+0-9.E]+ +[-+0-9.E]+ +[-+0-9.E]+ *$)");
+  for (std::string l; std::getline(lines, l);) {
+    std::smatch mm;
+    if (l.rfind("ntime=", 0) == 0) last.push_back(0);
+    if (!last.empty() && std::regex_match(l, mm, iter_line)) last.back() = std::stoi(mm[1].str());
+  }
+  return last;
+}
+
 int run(const testing::TempDir& t, std::string& screen) {
   const std::string cmd = std::string(KAV2D_PATH) + " " + t.file("case.kvcards") +
                           " < /dev/null > " + t.file("screen.txt") + " 2>&1";
@@ -78,21 +92,102 @@ TEST(CrossShoreRun, TheOuterIterationConverges) {
   t.write("case.kvcards", channel(t, 60));
   std::string screen;
   ASSERT_EQ(run(t, screen), 0) << screen;
-  // The last iteration line of every step: the one the convergence writes, or the budget's.
-  std::vector<int> last;
-  std::istringstream lines(screen);
-  const std::regex iter_line(R"(^ +([0-9]+) +[-+0-9.E]+ +[-+0-9.E]+ +[-+0-9.E]+ *$)");
-  for (std::string l; std::getline(lines, l);) {
-    std::smatch mm;
-    if (l.rfind("ntime=", 0) == 0) last.push_back(0);
-    if (!last.empty() && std::regex_match(l, mm, iter_line)) last.back() = std::stoi(mm[1].str());
-  }
+  const std::vector<int> last = last_iterations(screen);
   ASSERT_GE(last.size(), 12u) << screen;
   for (size_t n = 0; n < last.size(); ++n) EXPECT_LE(last[n], 14) << "step " << n + 1;
   EXPECT_EQ(screen.find("Time Step Reduced"), std::string::npos);
   const std::vector<double> errors = mass_errors(screen);
   ASSERT_EQ(errors.size(), last.size());
   for (double e : errors) EXPECT_LT(std::fabs(e), 1e-3);
+}
+
+// A coast 20 cells of 50 m across the shore, sloping from 1 m above the datum to 5 m deep, 8
+// cells along it; its offshore (east) edge is a held level, its south edge a cross-shore string.
+// `kind` "tide": the level rises and falls 0.5 m in 12.42 h, its north edge a wall, so that the
+// water runs across the shore beside the string and the string's faces carry almost nothing.
+// `kind` "wind": the level held at 0 and a wind along the shore, the north edge a second string,
+// so that the longshore current spins up, entering through one string and leaving through the
+// other.
+std::string coast(const testing::TempDir& t, const std::string& kind, double hours) {
+  const int nx = 20, ny = 8;
+  t.write("coast.cart", test::cart_grid(nx, ny, 50.0, 50.0, [](int i, int) {
+            return -1.0 + 6.0 * (i - 1) / (nx - 1);
+          }));
+  std::string east = "1\n" + std::to_string(ny) + "\n";
+  std::string south = "1\n" + std::to_string(nx) + "\n";
+  std::string north = south;
+  for (int j = 1; j <= ny; ++j) east += std::to_string(j * nx) + " ";
+  for (int i = 1; i <= nx; ++i) {
+    south += std::to_string(i) + " ";
+    north += std::to_string((ny - 1) * nx + i) + " ";
+  }
+  t.write("east.bid", east + "\n");
+  t.write("south.bid", south + "\n");
+  t.write("north.bid", north + "\n");
+  std::string cards = "GRID_FILE coast.cart\nHYDRO_TIMESTEP 60.0 sec\nSIMULATION_DURATION " +
+                      std::to_string(hours) +
+                      " hrs\nRAMP_DURATION 0.05 days\nNUM_THREADS 1\n"
+                      "MANNINGS_N_CONSTANT 0.025\nWATER_BALANCE ON\n"
+                      "CROSS-SHORE_CELLSTRING south.bid 1\n";
+  std::string level = "WSE_CONSTANT 0.0";
+  if (kind == "tide") {
+    std::string tide = "XYS 1 50 tide\n";
+    for (int n = 0; n < 50; ++n) {
+      const double h = 0.5 * n;
+      tide +=
+          std::to_string(h) + " " + std::to_string(0.5 * std::sin(2.0 * M_PI * h / 12.42)) + "\n";
+    }
+    t.write("tide.xys", tide);
+    level = "WSE_CURVE tide.xys";
+  } else {
+    t.write("ws.xys", "XYS 1 2 speed\n0 10\n1000 10\n");
+    t.write("wd.xys", "XYS 1 2 direction\n0 180\n1000 180\n");
+    cards +=
+        "CROSS-SHORE_CELLSTRING north.bid 1\nWIND_SPEED_CURVE ws.xys\n"
+        "WIND_DIRECTION_CURVE wd.xys\n";
+  }
+  return cards + "BOUNDARY_BEGIN\n  CELLSTRING east.bid 1\n  WSE_BEGIN\n    " + level +
+         "\n  WSE_END\nBOUNDARY_END\nEND_PARAMETERS\n";
+}
+
+double last_cumulative_error(const std::string& screen) {
+  const std::regex line("Cumulative Water Percent Mass Error: +([-+0-9.E]+)");
+  double e = NAN;
+  for (auto it = std::sregex_iterator(screen.begin(), screen.end(), line);
+       it != std::sregex_iterator(); ++it) {
+    e = std::stod((*it)[1].str());
+  }
+  return e;
+}
+
+// While the flow spins up, faces of a string whose flux is near zero or turns over took the
+// imposed velocity in one outer iteration and the held level in the next, and the iteration
+// stopped contracting: on these coasts steps ran to the limit of 20 iterations, were halved, and
+// the cumulative balance ended near 1e-3 %. Each face now keeps its condition through the step.
+TEST(CrossShoreRun, EveryStepConvergesWhileTheFlowSpinsUp) {
+  struct Case {
+    const char* name;
+    const char* kind;
+    double hours;
+    double cumulative;  // the bound of the cumulative balance (%); 0: none
+  };
+  // The windy coast stores little water beside what runs through it, so its cumulative balance
+  // (a share of the largest storage change) is no measure there; its steps' balances are.
+  for (const Case& c : {Case{"tide across the shore", "tide", 1.5, 1e-4},
+                        Case{"longshore current through two strings", "wind", 1.0, 0.0}}) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir t;
+    t.write("case.kvcards", coast(t, c.kind, c.hours));
+    std::string screen;
+    ASSERT_EQ(run(t, screen), 0) << screen;
+    const std::vector<int> last = last_iterations(screen);
+    ASSERT_GE(last.size(), static_cast<size_t>(c.hours * 60.0));
+    // The first step may take the whole budget while the ramp starts the flow.
+    for (size_t n = 1; n < last.size(); ++n) EXPECT_LT(last[n], 20) << "step " << n + 1;
+    EXPECT_EQ(screen.find("Time Step Reduced"), std::string::npos);
+    for (double e : mass_errors(screen)) EXPECT_LT(std::fabs(e), 1e-2);
+    if (c.cumulative > 0.0) EXPECT_LT(std::fabs(last_cumulative_error(screen)), c.cumulative);
+  }
 }
 
 }  // namespace
