@@ -46,6 +46,9 @@ READERS = [
 
 NAME = r'"([A-Z0-9][A-Z0-9_\-]*)"'
 
+# Block readers that nothing in the card pass calls: their cards are none of the control file's.
+UNCALLED = ["sal_block_read", "solver_block_cards"]
+
 
 DEFAULT_NOTE = re.compile(r"//\s*Card default:\s*")
 
@@ -347,6 +350,12 @@ def groups_of(path):
             out.append((m.start(), names, text[end:end + 700], ""))
     for m in re.finditer(r"c\.name\.(rfind|starts_with)\(" + NAME, text):
         out.append((m.start(), [m.group(2)], text[m.end():m.end() + 700], ""))
+    # Readers that no card pass calls (built for callers of their own) take no card of the file.
+    spans = []
+    for f in UNCALLED:
+        for m in re.finditer(r"\b" + f + r"\([^;{]*?\)\s*\{", text):
+            spans.append((m.start(), closing(text, m.end() - 1)))
+    out = [g for g in out if not any(a <= g[0] < b for a, b in spans)]
     out.sort(key=lambda g: g[0])
     # The parameters of the function each branch stands in (`HydroSettings& s`): which struct
     # a member read into `s.grav` belongs to.

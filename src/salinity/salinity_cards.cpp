@@ -31,17 +31,18 @@ std::string where(const Card& c) {
 // would not know them either.
 template <class Curve, class Constant>
 void read_block(Diag& d, const Card& begin, ControlFile& cf, const SalCardPaths& paths,
-                std::initializer_list<std::string_view> ends, Curve curve, Constant constant) {
+                bool (*is_end)(const Card&), Curve curve, Constant constant) {
   Card c;
   for (;;) {
     if (!cf.next_line(c)) block_unended(d, begin, "  The file ends first");
     if (c.name.empty()) continue;  // comment or empty line
-    if (any_of(c, ends)) return;
+    if (is_end(c)) return;
     if (c.name.size() > 6 && c.name.ends_with("_BEGIN"))
       block_unended(d, begin, "  Found " + c.name + " first," + where(c));
     if (c.is("SALINITY_CURVE")) {
       curve(card_read_dataset(d, c, paths.default_file, paths.flow_path));
     } else if (c.is("SALINITY_CONSTANT")) {
+      // Card default: 0 ppt
       constant(card_read_real(d, c));
     } else {
       card_not_taken(d, c, &begin);
@@ -55,7 +56,10 @@ void read_boundary_block(SalSettings& s, Diag& d, const Card& begin, ControlFile
   SalBoundRec& r = s.block_str.back();
   r.source = where(begin);
   read_block(
-      d, begin, cf, paths, {"SALINITY_BOUNDARY_END", "SALT_BOUNDARY_END", "END"},
+      d, begin, cf, paths,
+      [](const Card& c) {
+        return any_of(c, {"SALINITY_BOUNDARY_END", "SALT_BOUNDARY_END", "END"});
+      },
       [&](const DatasetRef& ds) {
         r.curve_file = ds.file;
         r.curve_path = ds.path;
@@ -69,7 +73,10 @@ SalBlockResult sal_block_read(Diag& d, const Card& begin, ControlFile& cf,
                               const SalCardPaths& paths) {
   SalBlockResult r;
   read_block(
-      d, begin, cf, paths, {"SALINITY_END", "SALT_END", "SAL_END", "END"},
+      d, begin, cf, paths,
+      [](const Card& c) {
+        return any_of(c, {"SALINITY_END", "SALT_END", "SAL_END", "END"});
+      },
       [&](const DatasetRef& ds) {
         r.kind = 2;
         r.file = ds.file;
