@@ -68,35 +68,37 @@ void wse_face(FlowState& f, const GridGeometry& g, int k, int i, double normal_g
 void cell_pass(FlowState& f, const GridGeometry& g, const BoundTermInputs& in) {
   const bool walls = in.wall.on;
   const Array1<double>* rough = in.norm_rough;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncells))
-  for (int i = 1; i <= g.ncells; ++i) {
-    if (f.iwet(i) == 0) {
-      f.u(i) = f.v(i) = 0.0;
-      f.su(i) = f.sv(i) = 0.0;
-      f.sp(i) = f.spu(i) = f.spv(i) = -1.0;
-      continue;
-    }
-    f.spu(i) = f.spv(i) = f.sp(i);
-    if (!walls) continue;
-    const double z0 = in.wall.factor * (rough == nullptr || rough->empty() ? 0.0 : (*rough)(i));
-    for (int k = 1; k <= g.ncface(i); ++k) {
-      if (f.iwet(g.cell2cell(k, i)) != 0) continue;
-      const double fnx = g.fnx(k, i);
-      const double fny = g.fny(k, i);
-      const double area = f.hk(k, i) * g.ds(k, i);
-      if (std::fabs(fny) > 0.999) {
-        f.spu(i) -= fric_cd_loglaw(std::fabs(g.ry(k, i)), z0) * std::fabs(f.u(i)) * area;
-      } else if (std::fabs(fnx) > 0.999) {
-        f.spv(i) -= fric_cd_loglaw(std::fabs(g.rx(k, i)), z0) * std::fabs(f.v(i)) * area;
-      } else {
-        const double c = fric_cd_loglaw(std::hypot(g.rx(k, i), g.ry(k, i)), z0);
-        const double un = fnx * f.u(i) + fny * f.v(i);
-        const double ut = std::hypot(f.u(i) - fnx * un, f.v(i) - fny * un);
-        f.spu(i) -= c * ut * area;
-        f.spv(i) -= c * ut * area;
+  team_region(loop_threads(g.ncells), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= g.ncells; ++i) {
+      if (f.iwet(i) == 0) {
+        f.u(i) = f.v(i) = 0.0;
+        f.su(i) = f.sv(i) = 0.0;
+        f.sp(i) = f.spu(i) = f.spv(i) = -1.0;
+        continue;
+      }
+      f.spu(i) = f.spv(i) = f.sp(i);
+      if (!walls) continue;
+      const double z0 = in.wall.factor * (rough == nullptr || rough->empty() ? 0.0 : (*rough)(i));
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        if (f.iwet(g.cell2cell(k, i)) != 0) continue;
+        const double fnx = g.fnx(k, i);
+        const double fny = g.fny(k, i);
+        const double area = f.hk(k, i) * g.ds(k, i);
+        if (std::fabs(fny) > 0.999) {
+          f.spu(i) -= fric_cd_loglaw(std::fabs(g.ry(k, i)), z0) * std::fabs(f.u(i)) * area;
+        } else if (std::fabs(fnx) > 0.999) {
+          f.spv(i) -= fric_cd_loglaw(std::fabs(g.rx(k, i)), z0) * std::fabs(f.v(i)) * area;
+        } else {
+          const double c = fric_cd_loglaw(std::hypot(g.rx(k, i), g.ry(k, i)), z0);
+          const double un = fnx * f.u(i) + fny * f.v(i);
+          const double ut = std::hypot(f.u(i) - fnx * un, f.v(i) - fny * un);
+          f.spu(i) -= c * ut * area;
+          f.spv(i) -= c * ut * area;
+        }
       }
     }
-  }
+  });
 }
 
 // The cross-shore faces: the solved normal velocity at inflow, zero gradient otherwise.
@@ -188,8 +190,8 @@ double force_component(const BoundTermInputs& in, int i, const Array1<double>* m
   double f = at(mom, i);
   if (in.waves.waves) {
     if (in.streaming) {
-      const double tau = fric_wave_term(in.rhow, at(in.waves.worbrep, i), at(in.waves.wper, i),
-                                        at(in.wlen, i));
+      const double tau =
+          fric_wave_term(in.rhow, at(in.waves.worbrep, i), at(in.waves.wper, i), at(in.wlen, i));
       f += tau * at(unit, i) / in.rhow;
     }
     f += q3d_force(in, i, q3d_dx, q3d_dy);
@@ -204,13 +206,11 @@ double force_component(const BoundTermInputs& in, int i, const Array1<double>* m
 }  // namespace
 
 double bound_force_x(const BoundTermInputs& in, int i) {
-  return force_component(in, i, in.force_x, in.u, in.us, in.wunitx, in.q3d_c, in.q3d_b,
-                         in.pres_x);
+  return force_component(in, i, in.force_x, in.u, in.us, in.wunitx, in.q3d_c, in.q3d_b, in.pres_x);
 }
 
 double bound_force_y(const BoundTermInputs& in, int i) {
-  return force_component(in, i, in.force_y, in.v, in.vs, in.wunity, in.q3d_b, in.q3d_a,
-                         in.pres_y);
+  return force_component(in, i, in.force_y, in.v, in.vs, in.wunity, in.q3d_b, in.q3d_a, in.pres_y);
 }
 
 void bound_uv_flux(int n, const Array1<int>& cells, const Array1<int>& faces, FlowState& f,
@@ -420,37 +420,39 @@ void bound_pp_wse(int n, const Array1<int>& cells, const Array1<int>& faces,
 
 void bound_pp(Boundaries& b, FlowState& f, const GridGeometry& g, const BoundTermInputs& in) {
   const int ncells = g.ncells;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(ncells))
-  for (int i = 1; i <= ncells; ++i) {
-    if (f.iwet(i) != 0) continue;
-    int nwet = 0;
-    for (int k = 1; k <= g.ncface(i); ++k) {
-      const int nb = g.cell2cell(k, i);
-      if (nb <= ncells) nwet += f.iwet(nb);
-    }
-    double wsum = 0.0;
-    double su = 0.0;
-    for (int k = 1; k <= g.ncface(i); ++k) {
-      const int nb = g.cell2cell(k, i);
-      double w = 0.0;
-      if (nwet >= 1) {
-        w = f.iwet(nb);
-      } else if (nb <= ncells) {
-        w = g.dsxy(k, i);
+  team_region(loop_threads(ncells), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      if (f.iwet(i) != 0) continue;
+      int nwet = 0;
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const int nb = g.cell2cell(k, i);
+        if (nb <= ncells) nwet += f.iwet(nb);
       }
-      f.acoef(k, i) = w;
-      wsum += w;
-      su += w * f.p(nb);
+      double wsum = 0.0;
+      double su = 0.0;
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const int nb = g.cell2cell(k, i);
+        double w = 0.0;
+        if (nwet >= 1) {
+          w = f.iwet(nb);
+        } else if (nb <= ncells) {
+          w = g.dsxy(k, i);
+        }
+        f.acoef(k, i) = w;
+        wsum += w;
+        su += w * f.p(nb);
+      }
+      if (wsum > 0.0) {
+        f.su(i) = su - wsum * f.p(i);
+        f.sp(i) = 0.0;
+      } else {
+        // Nothing to follow: the cell keeps its level instead of a row without a diagonal.
+        f.su(i) = 0.0;
+        f.sp(i) = -1.0;
+      }
     }
-    if (wsum > 0.0) {
-      f.su(i) = su - wsum * f.p(i);
-      f.sp(i) = 0.0;
-    } else {
-      // Nothing to follow: the cell keeps its level instead of a row without a diagonal.
-      f.su(i) = 0.0;
-      f.sp(i) = -1.0;
-    }
-  }
+  });
 
   for (const QStr& q : b.q_str) {
     for (int j = 1; j <= q.nbcells; ++j) f.acoef(q.faces(j), q.cells(j)) = 0.0;

@@ -130,30 +130,38 @@ void flow_precip_evap(FlowState& f, const GridGeometry& g, PrecipEvap& pe, doubl
   const double gravinv = 1.0 / grav;
   double held = 0.0;
   double dry_gain = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : held, dry_gain)
-  for (int i = 1; i <= g.ncellsD; ++i) {
-    if (i > g.ncells) {
-      f.p(i) += grav * gain;
-      continue;
-    }
-    const bool wet = f.iwet(i) == 1;
-    const double holds = wet ? f.p(i) * gravinv - g.zb(i) : f.hdry(i);
-    const double delta = gain >= 0.0 ? gain : std::max(gain, -std::max(holds, 0.0));
-    held += (delta - gain) * g.areap(i);
-    double adjust = -(delta - gain) * g.areap(i);
-    f.p(i) += grav * delta;
-    if (wet) {
-      f.eta(i) = f.p(i) * gravinv;
-      f.h(i) = std::max(hmin, f.eta(i) - g.zb(i));
-    } else {
-      f.hdry(i) += delta;
-      if (f.iwet1(i) != 1) {
-        dry_gain += delta * g.areap(i);
-        adjust += delta * g.areap(i);
+  team_region(omp_get_max_threads(), [&, &all_held = held, &all_dry_gain = dry_gain] {
+    double held = 0.0, dry_gain = 0.0;
+#pragma omp for schedule(static) nowait
+    for (int i = 1; i <= g.ncellsD; ++i) {
+      if (i > g.ncells) {
+        f.p(i) += grav * gain;
+        continue;
       }
+      const bool wet = f.iwet(i) == 1;
+      const double holds = wet ? f.p(i) * gravinv - g.zb(i) : f.hdry(i);
+      const double delta = gain >= 0.0 ? gain : std::max(gain, -std::max(holds, 0.0));
+      held += (delta - gain) * g.areap(i);
+      double adjust = -(delta - gain) * g.areap(i);
+      f.p(i) += grav * delta;
+      if (wet) {
+        f.eta(i) = f.p(i) * gravinv;
+        f.h(i) = std::max(hmin, f.eta(i) - g.zb(i));
+      } else {
+        f.hdry(i) += delta;
+        if (f.iwet1(i) != 1) {
+          dry_gain += delta * g.areap(i);
+          adjust += delta * g.areap(i);
+        }
+      }
+      pe.volres_adjust(i) = adjust;
     }
-    pe.volres_adjust(i) = adjust;
-  }
+#pragma omp critical(kav_precip_evap_sums)
+    {
+      all_held += held;
+      all_dry_gain += dry_gain;
+    }
+  });
   pe.evap_held = held;
   pe.dry_gain = dry_gain;
 }
@@ -162,12 +170,14 @@ void flow_volres(const FlowState& f, const GridGeometry& g, const TimeScheme& ts
                  const PrecipEvap& pe, const FlowForcing& fo, const WaterDepth& w,
                  Array1<double>& volres) {
   const double rain = pe.on ? (pe.precipitation - pe.evaporation) * ramp * ts.dt / 3600.0 : 0.0;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncells))
-  for (int i = 1; i <= g.ncells; ++i) {
-    volres(i) = depth_change(f, g, ts, w, i) * g.areap(i) + ts.dt * net_outflow(f, g, i) -
-                g.areap(i) * rain - (fo.mass ? fo.mass_src(i) * ts.dt : 0.0) +
-                (pe.on && pe.volres_adjust.size() >= i ? pe.volres_adjust(i) : 0.0);
-  }
+  team_region(loop_threads(g.ncells), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= g.ncells; ++i) {
+      volres(i) = depth_change(f, g, ts, w, i) * g.areap(i) + ts.dt * net_outflow(f, g, i) -
+                  g.areap(i) * rain - (fo.mass ? fo.mass_src(i) * ts.dt : 0.0) +
+                  (pe.on && pe.volres_adjust.size() >= i ? pe.volres_adjust(i) : 0.0);
+    }
+  });
 }
 
 }  // namespace kav
