@@ -44,6 +44,7 @@
 #include "flow_step_phases.h"
 #include "model/flow_model.h"
 #include "output/global_output.h"
+#include "reference_bicgstab.h"
 #include "run/flow_driver.h"
 #include "run/simulation.h"
 #include "run/wait_policy.h"
@@ -151,6 +152,8 @@ void time_steps(benchmark::State& state, Kind kind) {
     ++steps;
   }
   bench::phases_report(state, *b.m, steps, elapsed, iterations);
+  state.counters["ns/cell-step"] =
+      steps > 0 ? 1e9 * elapsed / (static_cast<double>(steps) * b.m->grid.ncells) : 0.0;
   omp_set_num_threads(1);
 }
 
@@ -287,10 +290,11 @@ BENCHMARK(BM_OutputStep)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The step per cell-step from 100 by 100 to 800 by 800 on 1, 2 and all threads; 500 by 500 also
+// on 4 and 8.
 BENCHMARK(BM_FlowStep)
-    ->ArgsProduct({{200, 500}, {1, 2, 4, 8}})
-    ->Args({200, 0})
-    ->Args({500, 0})
+    ->ArgsProduct({{100, 200, 400, 800}, {1, 2, 0}})
+    ->ArgsProduct({{500}, {1, 2, 4, 8, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -305,6 +309,17 @@ BENCHMARK(BM_FlowStepMesh)
     ->Args({200000, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The yardstick of the 200 by 200 step at one thread: a plain serial ILU(0)-preconditioned
+// BiCGSTAB of 20 iterations on the five-point operator of the same size, in compressed rows,
+// factorisation included.
+void BM_ReferenceBicgstab(benchmark::State& state) {
+  bench::ReferenceSystem s = bench::reference_system(static_cast<int>(state.range(0)));
+  double res = 0.0;
+  for (auto _ : state) res = bench::reference_solve(s, 20);
+  state.counters["residual"] = res;
+}
+BENCHMARK(BM_ReferenceBicgstab)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace kav

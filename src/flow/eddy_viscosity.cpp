@@ -67,8 +67,10 @@ template <class Test>
 std::vector<int> cells_where(const GridGeometry& g, Test test) {
   const int n = g.ncells;
   std::vector<char> hit(static_cast<size_t>(n));
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(n))
-  for (int i = 1; i <= n; ++i) hit[static_cast<size_t>(i - 1)] = test(i) ? 1 : 0;
+  team_region(loop_threads(n), [&] {
+#pragma omp for schedule(guided)
+    for (int i = 1; i <= n; ++i) hit[static_cast<size_t>(i - 1)] = test(i) ? 1 : 0;
+  });
   std::vector<int> cells;
   for (int i = 1; i <= n; ++i) {
     if (hit[static_cast<size_t>(i - 1)] != 0) cells.push_back(i);
@@ -146,8 +148,10 @@ void wall_cells(FlowState& f, const HydroSettings& s, const GridGeometry& g) {
 
 void flow_eddyvis_cells(FlowState& f, const HydroSettings& s, const GridGeometry& g,
                         const EddyInputs& in) {
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(g.ncells))
-  for (int i = 1; i <= g.ncells; ++i) f.vis(i) = cell_viscosity(s, f, in, i);
+  team_region(loop_threads(g.ncells), [&] {
+#pragma omp for schedule(guided)
+    for (int i = 1; i <= g.ncells; ++i) f.vis(i) = cell_viscosity(s, f, in, i);
+  });
 }
 
 void flow_eddyvis_adjust(FlowState& f, const HydroSettings& s, const GridGeometry& g,

@@ -162,49 +162,57 @@ void mesh_face(FlowState& f, const GridGeometry& g, const Array2<double>& c2f, c
 }
 
 void flux_noskew(FlowState& f, const GridGeometry& g, const Array2<double>& c2f, const Fields& fl) {
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(g.ncells))
-  for (int i = 1; i <= g.ncells; ++i) {
-    for (int j = 1; j <= g.nface_sel(i); ++j) {
-      const int k = g.kface_sel(j, i);
-      const int nb = g.cell2cell(k, i);
-      double F = 0.0;
-      if (face_wet(f, i, nb)) {
-        const double dp = f.p(nb) - f.p(i);
-        const double fnx = g.fnx(k, i);
-        const double fny = g.fny(k, i);
-        if (nb > g.ncells) {
-          F = mi_flux(g, f, k, i, fl.u(i) * fnx + fl.v(i) * fny, f.dap(i), dp);
-        } else {
-          const double w = c2f(k, i);
-          const double vn = face_value(fl.u, w, i, nb) * fnx + face_value(fl.v, w, i, nb) * fny;
-          F = mi_flux_face(g, f, fl, c2f, k, i, vn, face_value(f.dap, w, i, nb), dp);
+  team_region(loop_threads(g.ncells), [&] {
+#pragma omp for schedule(guided)
+    for (int i = 1; i <= g.ncells; ++i) {
+      for (int j = 1; j <= g.nface_sel(i); ++j) {
+        const int k = g.kface_sel(j, i);
+        const int nb = g.cell2cell(k, i);
+        double F = 0.0;
+        if (face_wet(f, i, nb)) {
+          const double dp = f.p(nb) - f.p(i);
+          const double fnx = g.fnx(k, i);
+          const double fny = g.fny(k, i);
+          if (nb > g.ncells) {
+            F = mi_flux(g, f, k, i, fl.u(i) * fnx + fl.v(i) * fny, f.dap(i), dp);
+          } else {
+            const double w = c2f(k, i);
+            const double vn = face_value(fl.u, w, i, nb) * fnx + face_value(fl.v, w, i, nb) * fny;
+            F = mi_flux_face(g, f, fl, c2f, k, i, vn, face_value(f.dap, w, i, nb), dp);
+          }
         }
+        set_flux(f, g, k, i, F);
       }
-      set_flux(f, g, k, i, F);
     }
-  }
+  });
 }
 
 void flux_skew(FlowState& f, const GridGeometry& g, const Array2<double>& c2f, const Fields& fl) {
   const int nsimple = g.ncells_simple;
   const int njoint = g.ncells_joint;
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(nsimple))
-  for (int n = 1; n <= nsimple; ++n) {
-    const int i = g.idcellsimple(n);
-    for (int j = 1; j <= g.nnbrx(i); ++j) simple_face(f, g, c2f, fl, g.inbrx(j, i), i, true);
-    for (int j = 1; j <= g.nnbry(i); ++j) simple_face(f, g, c2f, fl, g.inbry(j, i), i, false);
-  }
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(njoint))
-  for (int n = 1; n <= njoint; ++n) {
-    const int i = g.idcelljoint(n);
-    for (int j = 1; j <= g.nnbrx(i); ++j) joint_face(f, g, c2f, fl, g.inbrx(j, i), i, true);
-    for (int j = 1; j <= g.nnbry(i); ++j) joint_face(f, g, c2f, fl, g.inbry(j, i), i, false);
-  }
-  if (g.nfaces > 0) {
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(g.nfaces))
-    for (int i = 1; i <= g.nfaces; ++i) {
-      for (int j = 1; j <= g.nface_sel(i); ++j) mesh_face(f, g, c2f, fl, g.kface_sel(j, i), i);
+  team_region(loop_threads(nsimple), [&] {
+#pragma omp for schedule(guided)
+    for (int n = 1; n <= nsimple; ++n) {
+      const int i = g.idcellsimple(n);
+      for (int j = 1; j <= g.nnbrx(i); ++j) simple_face(f, g, c2f, fl, g.inbrx(j, i), i, true);
+      for (int j = 1; j <= g.nnbry(i); ++j) simple_face(f, g, c2f, fl, g.inbry(j, i), i, false);
     }
+  });
+  team_region(loop_threads(njoint), [&] {
+#pragma omp for schedule(guided)
+    for (int n = 1; n <= njoint; ++n) {
+      const int i = g.idcelljoint(n);
+      for (int j = 1; j <= g.nnbrx(i); ++j) joint_face(f, g, c2f, fl, g.inbrx(j, i), i, true);
+      for (int j = 1; j <= g.nnbry(i); ++j) joint_face(f, g, c2f, fl, g.inbry(j, i), i, false);
+    }
+  });
+  if (g.nfaces > 0) {
+    team_region(loop_threads(g.nfaces), [&] {
+#pragma omp for schedule(guided)
+      for (int i = 1; i <= g.nfaces; ++i) {
+        for (int j = 1; j <= g.nface_sel(i); ++j) mesh_face(f, g, c2f, fl, g.kface_sel(j, i), i);
+      }
+    });
   }
 }
 
@@ -229,19 +237,21 @@ void flow_imp_flux_skew_rc(FlowState& f, const GridGeometry& g, const Array2<dou
 }
 
 void flow_convflux(FlowState& f, const GridGeometry& g, const Array2<double>& c2f) {
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(g.ncells))
-  for (int i = 1; i <= g.ncells; ++i) {
-    for (int j = 1; j <= g.nface_sel(i); ++j) {
-      const int k = g.kface_sel(j, i);
-      const int nb = g.cell2cell(k, i);
-      const double fnx = g.fnx(k, i);
-      const double fny = g.fny(k, i);
-      const double w = c2f(k, i);
-      const double vn =
-          (1.0 - w) * (f.u(i) * fnx + f.v(i) * fny) + w * (f.u(nb) * fnx + f.v(nb) * fny);
-      set_flux(f, g, k, i, g.ds(k, i) * f.hk(k, i) * f.iwet(i) * f.iwet(nb) * vn);
+  team_region(loop_threads(g.ncells), [&] {
+#pragma omp for schedule(guided)
+    for (int i = 1; i <= g.ncells; ++i) {
+      for (int j = 1; j <= g.nface_sel(i); ++j) {
+        const int k = g.kface_sel(j, i);
+        const int nb = g.cell2cell(k, i);
+        const double fnx = g.fnx(k, i);
+        const double fny = g.fny(k, i);
+        const double w = c2f(k, i);
+        const double vn =
+            (1.0 - w) * (f.u(i) * fnx + f.v(i) * fny) + w * (f.u(nb) * fnx + f.v(nb) * fny);
+        set_flux(f, g, k, i, g.ds(k, i) * f.hk(k, i) * f.iwet(i) * f.iwet(nb) * vn);
+      }
     }
-  }
+  });
 }
 
 }  // namespace kav

@@ -131,30 +131,38 @@ void flow_precip_evap(FlowState& f, const GridGeometry& g, PrecipEvap& pe, doubl
   const double gravinv = 1.0 / grav;
   double held = 0.0;
   double dry_gain = 0.0;
-#pragma omp parallel for schedule(static) reduction(+ : held, dry_gain)
-  for (int i = 1; i <= g.ncellsD; ++i) {
-    if (i > g.ncells) {
-      f.p(i) += grav * gain;
-      continue;
-    }
-    const bool wet = f.iwet(i) == 1;
-    const double holds = wet ? f.p(i) * gravinv - g.zb(i) : f.hdry(i);
-    const double delta = gain >= 0.0 ? gain : std::max(gain, -std::max(holds, 0.0));
-    held += (delta - gain) * g.areap(i);
-    double adjust = -(delta - gain) * g.areap(i);
-    f.p(i) += grav * delta;
-    if (wet) {
-      f.eta(i) = f.p(i) * gravinv;
-      f.h(i) = std::max(hmin, f.eta(i) - g.zb(i));
-    } else {
-      f.hdry(i) += delta;
-      if (f.iwet1(i) != 1) {
-        dry_gain += delta * g.areap(i);
-        adjust += delta * g.areap(i);
+  team_region(omp_get_max_threads(), [&, &all_held = held, &all_dry_gain = dry_gain] {
+    double held = 0.0, dry_gain = 0.0;
+#pragma omp for schedule(static) nowait
+    for (int i = 1; i <= g.ncellsD; ++i) {
+      if (i > g.ncells) {
+        f.p(i) += grav * gain;
+        continue;
       }
+      const bool wet = f.iwet(i) == 1;
+      const double holds = wet ? f.p(i) * gravinv - g.zb(i) : f.hdry(i);
+      const double delta = gain >= 0.0 ? gain : std::max(gain, -std::max(holds, 0.0));
+      held += (delta - gain) * g.areap(i);
+      double adjust = -(delta - gain) * g.areap(i);
+      f.p(i) += grav * delta;
+      if (wet) {
+        f.eta(i) = f.p(i) * gravinv;
+        f.h(i) = std::max(hmin, f.eta(i) - g.zb(i));
+      } else {
+        f.hdry(i) += delta;
+        if (f.iwet1(i) != 1) {
+          dry_gain += delta * g.areap(i);
+          adjust += delta * g.areap(i);
+        }
+      }
+      pe.volres_adjust(i) = adjust;
     }
-    pe.volres_adjust(i) = adjust;
-  }
+#pragma omp critical(kav_precip_evap_sums)
+    {
+      all_held += held;
+      all_dry_gain += dry_gain;
+    }
+  });
   pe.evap_held = held;
   pe.dry_gain = dry_gain;
 }
@@ -162,32 +170,36 @@ void flow_precip_evap(FlowState& f, const GridGeometry& g, PrecipEvap& pe, doubl
 void flow_crossdiff(FlowState& f, const GridGeometry& g, const DerCoef& coef) {
   const int n = g.ncells;
   Array1<double> a1(g.ncellsD, 0.0), a2(g.ncellsD, 0.0), a3(g.ncellsD, 0.0), a4(g.ncellsD, 0.0);
-#pragma omp parallel for schedule(static) num_threads(loop_threads(n))
-  for (int i = 1; i <= n; ++i) {
-    const double w = f.vis(i) * f.h(i);
-    a1(i) = w * f.dux(i);
-    a2(i) = w * f.dvx(i);
-    a3(i) = w * f.duy(i);
-    a4(i) = w * f.dvy(i);
-  }
-#pragma omp parallel for schedule(static) num_threads(loop_threads(n))
-  for (int i = 1; i <= n; ++i) {
-    // The cell whose value a stencil entry reads: itself when active and wet, else the centre.
-    auto at = [&](int c) { return c >= 1 && c <= n && f.iwet(c) == 1 ? c : i; };
-    double x1 = 0.0, x3 = 0.0, y2 = 0.0, y4 = 0.0;
-    for (int k = 1; k <= coef.nsx(i); ++k) {
-      const int c = at(coef.isx(k, i));
-      x1 += coef.wx(k, i) * a1(c);
-      x3 += coef.wx(k, i) * a3(c);
+  team_region(loop_threads(n), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      const double w = f.vis(i) * f.h(i);
+      a1(i) = w * f.dux(i);
+      a2(i) = w * f.dvx(i);
+      a3(i) = w * f.duy(i);
+      a4(i) = w * f.dvy(i);
     }
-    for (int k = 1; k <= coef.nsy(i); ++k) {
-      const int c = at(coef.isy(k, i));
-      y2 += coef.wy(k, i) * a2(c);
-      y4 += coef.wy(k, i) * a4(c);
+  });
+  team_region(loop_threads(n), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      // The cell whose value a stencil entry reads: itself when active and wet, else the centre.
+      auto at = [&](int c) { return c >= 1 && c <= n && f.iwet(c) == 1 ? c : i; };
+      double x1 = 0.0, x3 = 0.0, y2 = 0.0, y4 = 0.0;
+      for (int k = 1; k <= coef.nsx(i); ++k) {
+        const int c = at(coef.isx(k, i));
+        x1 += coef.wx(k, i) * a1(c);
+        x3 += coef.wx(k, i) * a3(c);
+      }
+      for (int k = 1; k <= coef.nsy(i); ++k) {
+        const int c = at(coef.isy(k, i));
+        y2 += coef.wy(k, i) * a2(c);
+        y4 += coef.wy(k, i) * a4(c);
+      }
+      f.su(i) += g.areap(i) * (x1 + y2);
+      f.sv(i) += g.areap(i) * (x3 + y4);
     }
-    f.su(i) += g.areap(i) * (x1 + y2);
-    f.sv(i) += g.areap(i) * (x3 + y4);
-  }
+  });
 }
 
 int flow_keep_water(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double grav,
@@ -251,12 +263,14 @@ void flow_volres(const FlowState& f, const GridGeometry& g, const TimeScheme& ts
                  const PrecipEvap& pe, const FlowForcing& fo, const WaterDepth& w,
                  Array1<double>& volres) {
   const double rain = pe.on ? (pe.precipitation - pe.evaporation) * ramp * ts.dt / 3600.0 : 0.0;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncells))
-  for (int i = 1; i <= g.ncells; ++i) {
-    volres(i) = depth_change(f, g, ts, w, i) * g.areap(i) + ts.dt * net_outflow(f, g, i) -
-                g.areap(i) * rain - (fo.mass ? fo.mass_src(i) * ts.dt : 0.0) +
-                (pe.on && pe.volres_adjust.size() >= i ? pe.volres_adjust(i) : 0.0);
-  }
+  team_region(loop_threads(g.ncells), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= g.ncells; ++i) {
+      volres(i) = depth_change(f, g, ts, w, i) * g.areap(i) + ts.dt * net_outflow(f, g, i) -
+                  g.areap(i) * rain - (fo.mass ? fo.mass_src(i) * ts.dt : 0.0) +
+                  (pe.on && pe.volres_adjust.size() >= i ? pe.volres_adjust(i) : 0.0);
+    }
+  });
 }
 
 }  // namespace kav

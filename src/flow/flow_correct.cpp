@@ -67,20 +67,22 @@ void pvfc(FlowState& f, const GridGeometry& g, const DerCoef& coef_b, int limite
   der_grad_eval(g, coef_b, limiter, f.pp, f.dppx, f.dppy);
 
   const int ncells = g.ncells;
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(ncells))
-  for (int i = 1; i <= ncells; ++i) {
-    if (f.iwet(i) != 1) continue;
-    const double c = f.h(i) * f.dap(i) / std::max(1.0 - f.anbap(i), kFloor);
-    f.u(i) -= c * f.dppx(i);
-    f.v(i) -= c * f.dppy(i);
-    for (int j = 1; j <= g.nface_sel(i); ++j) {
-      const int k = g.kface_sel(j, i);
-      const int nb = g.cell2cell(k, i);
-      if (f.iwet(nb) != 1) continue;
-      f.flux(k, i) -= (f.pp(nb) - f.pp(i)) * f.acoef(k, i);
-      f.flux(g.kface_nb(k, i), nb) = -f.flux(k, i);
+  team_region(loop_threads(ncells), [&] {
+#pragma omp for schedule(guided)
+    for (int i = 1; i <= ncells; ++i) {
+      if (f.iwet(i) != 1) continue;
+      const double c = f.h(i) * f.dap(i) / std::max(1.0 - f.anbap(i), kFloor);
+      f.u(i) -= c * f.dppx(i);
+      f.v(i) -= c * f.dppy(i);
+      for (int j = 1; j <= g.nface_sel(i); ++j) {
+        const int k = g.kface_sel(j, i);
+        const int nb = g.cell2cell(k, i);
+        if (f.iwet(nb) != 1) continue;
+        f.flux(k, i) -= (f.pp(nb) - f.pp(i)) * f.acoef(k, i);
+        f.flux(g.kface_nb(k, i), nb) = -f.flux(k, i);
+      }
     }
-  }
+  });
 
   if (pu.skewness_correction) {
     flow_internal::skew_faces(f, g, [&](int k, int i, double c) {
@@ -90,12 +92,14 @@ void pvfc(FlowState& f, const GridGeometry& g, const DerCoef& coef_b, int limite
   }
 
   const int ncellsD = g.ncellsD;
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(ncellsD))
-  for (int i = 1; i <= ncellsD; ++i) {
-    f.p(i) += pu.pres_relax * f.pp(i);
-    f.pp(i) *= pu.pres_corr_fac;
-    f.h(i) = std::max(pu.hmin, f.p(i) * pu.gravinv - g.zb(i));
-  }
+  team_region(loop_threads(ncellsD), [&] {
+#pragma omp for schedule(guided)
+    for (int i = 1; i <= ncellsD; ++i) {
+      f.p(i) += pu.pres_relax * f.pp(i);
+      f.pp(i) *= pu.pres_corr_fac;
+      f.h(i) = std::max(pu.hmin, f.p(i) * pu.gravinv - g.zb(i));
+    }
+  });
 
   for (const CellFace& cf : links.closed_faces) f.p(ghost(g, cf.cell, cf.face)) = f.p(cf.cell);
   auto level_behind = [&](int c, int k) {
@@ -118,23 +122,26 @@ void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>&
   interp_scal_cell2face(g, c2f, f.iwet, skewness_correction, f.p, face_wet_side, f.pk);
   const bool mesh = g.nfaces > 0;
   const int ncells = g.ncells;
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(ncells))
-  for (int i = 1; i <= ncells; ++i) {
-    double sx = 0.0;
-    double sy = 0.0;
-    for (int k = 1; k <= g.ncface(i); ++k) {
-      f.hk(k, i) = std::max(hmin, f.pk(k, i) * gravinv - g.zbk(k, i));
-      sx += g.dsx(k, i) * f.pk(k, i);
-      sy += g.dsy(k, i) * f.pk(k, i);
+  team_region(loop_threads(ncells), [&] {
+#pragma omp for schedule(guided)
+    for (int i = 1; i <= ncells; ++i) {
+      double sx = 0.0;
+      double sy = 0.0;
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        f.hk(k, i) = std::max(hmin, f.pk(k, i) * gravinv - g.zbk(k, i));
+        sx += g.dsx(k, i) * f.pk(k, i);
+        sy += g.dsy(k, i) * f.pk(k, i);
+      }
+      f.dpx(i) = f.dpfx(i) = sx / g.areap(i);
+      f.dpy(i) = f.dpfy(i) = sy / g.areap(i);
+      double gx = 0.0, gy = 0.0;
+      if (mesh && g.ncface(i) == 3 && f.iwet(i) == 1 &&
+          triangle_pressure_gradient(f, g, i, gx, gy)) {
+        f.dpfx(i) = gx;
+        f.dpfy(i) = gy;
+      }
     }
-    f.dpx(i) = f.dpfx(i) = sx / g.areap(i);
-    f.dpy(i) = f.dpfy(i) = sy / g.areap(i);
-    double gx = 0.0, gy = 0.0;
-    if (mesh && g.ncface(i) == 3 && f.iwet(i) == 1 && triangle_pressure_gradient(f, g, i, gx, gy)) {
-      f.dpfx(i) = gx;
-      f.dpfy(i) = gy;
-    }
-  }
+  });
   // The pressure gradient of a wet triangle stays the divergence theorem, the partner of the
   // divergence of the face fluxes that keeps an implicit step from creating energy (a gradient
   // fitted by least squares in its place fed a grid-scale mode under a tide on a fine step). Its
@@ -149,64 +156,68 @@ void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>&
   // triangle along its wall). Interior faces are not held between the two centres' levels, which
   // would undo the reconstruction for a linear level on a skewed pair.
   if (!mesh) return;
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(ncells))
-  for (int i = 1; i <= ncells; ++i) {
-    if (g.ncface(i) != 3 || f.iwet(i) != 1) continue;
-    double sx = 0.0;
-    double sy = 0.0;
-    for (int k = 1; k <= 3; ++k) {
-      const int n = g.cell2cell(k, i);
-      double pf = f.p(i) + f.dpfx(i) * g.rx(k, i) + f.dpfy(i) * g.ry(k, i);
-      if (n <= ncells && f.iwet(n) == 1) {
-        const int kn = g.kface_nb(k, i);
-        const double c = c2f(k, i);
-        pf = (1.0 - c) * (f.p(i) + f.dpfx(i) * g.rpx(k, i) + f.dpfy(i) * g.rpy(k, i)) +
-             c * (f.p(n) + f.dpfx(n) * g.rpx(kn, n) + f.dpfy(n) * g.rpy(kn, n));
+  team_region(loop_threads(ncells), [&] {
+#pragma omp for schedule(guided)
+    for (int i = 1; i <= ncells; ++i) {
+      if (g.ncface(i) != 3 || f.iwet(i) != 1) continue;
+      double sx = 0.0;
+      double sy = 0.0;
+      for (int k = 1; k <= 3; ++k) {
+        const int n = g.cell2cell(k, i);
+        double pf = f.p(i) + f.dpfx(i) * g.rx(k, i) + f.dpfy(i) * g.ry(k, i);
+        if (n <= ncells && f.iwet(n) == 1) {
+          const int kn = g.kface_nb(k, i);
+          const double c = c2f(k, i);
+          pf = (1.0 - c) * (f.p(i) + f.dpfx(i) * g.rpx(k, i) + f.dpfy(i) * g.rpy(k, i)) +
+               c * (f.p(n) + f.dpfx(n) * g.rpx(kn, n) + f.dpfy(n) * g.rpy(kn, n));
+        }
+        sx += g.dsx(k, i) * pf;
+        sy += g.dsy(k, i) * pf;
       }
-      sx += g.dsx(k, i) * pf;
-      sy += g.dsy(k, i) * pf;
+      f.dpx(i) = sx / g.areap(i);
+      f.dpy(i) = sy / g.areap(i);
     }
-    f.dpx(i) = sx / g.areap(i);
-    f.dpy(i) = sy / g.areap(i);
-  }
+  });
 }
 
 void velface_eta(FlowState& f, const GridGeometry& g, const FlowLinks& links, double gravinv,
                  double hmin, Diag& d) {
   const bool mesh = g.nfaces > 0;
   const int ncells = g.ncells;
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(ncells))
-  for (int i = 1; i <= ncells; ++i) {
-    for (int k = 1; k <= g.ncface(i); ++k) f.facevel(k, i) = f.visk(k, i);
-    if (!(f.h(i) > hmin && f.iwet(i) == 1)) {
-      f.u(i) = f.v(i) = f.uv(i) = f.us(i) = f.vs(i) = 0.0;
-      f.h(i) = std::max(f.h(i), hmin);
-      f.eta(i) = -999.0;
-      continue;
-    }
-    if (!mesh) {
-      // Each velocity component stays within the range of the same component of the normal
-      // velocities of the cell's faces. A face without depth or length carries none.
-      double xmin = 1e6, xmax = -1e6, ymin = 1e6, ymax = -1e6;
-      bool bounded = false;
-      for (int k = 1; k <= g.ncface(i); ++k) {
-        const double area = f.hk(k, i) * g.ds(k, i);
-        if (!(area > 1e-12)) continue;
-        const double w = f.flux(k, i) / area;
-        xmin = std::min(xmin, g.fnx(k, i) * w);
-        xmax = std::max(xmax, g.fnx(k, i) * w);
-        ymin = std::min(ymin, g.fny(k, i) * w);
-        ymax = std::max(ymax, g.fny(k, i) * w);
-        bounded = true;
+  team_region(loop_threads(ncells), [&] {
+#pragma omp for schedule(guided)
+    for (int i = 1; i <= ncells; ++i) {
+      for (int k = 1; k <= g.ncface(i); ++k) f.facevel(k, i) = f.visk(k, i);
+      if (!(f.h(i) > hmin && f.iwet(i) == 1)) {
+        f.u(i) = f.v(i) = f.uv(i) = f.us(i) = f.vs(i) = 0.0;
+        f.h(i) = std::max(f.h(i), hmin);
+        f.eta(i) = -999.0;
+        continue;
       }
-      if (bounded) {
-        f.u(i) = std::min(std::max(f.u(i), xmin), xmax);
-        f.v(i) = std::min(std::max(f.v(i), ymin), ymax);
+      if (!mesh) {
+        // Each velocity component stays within the range of the same component of the normal
+        // velocities of the cell's faces. A face without depth or length carries none.
+        double xmin = 1e6, xmax = -1e6, ymin = 1e6, ymax = -1e6;
+        bool bounded = false;
+        for (int k = 1; k <= g.ncface(i); ++k) {
+          const double area = f.hk(k, i) * g.ds(k, i);
+          if (!(area > 1e-12)) continue;
+          const double w = f.flux(k, i) / area;
+          xmin = std::min(xmin, g.fnx(k, i) * w);
+          xmax = std::max(xmax, g.fnx(k, i) * w);
+          ymin = std::min(ymin, g.fny(k, i) * w);
+          ymax = std::max(ymax, g.fny(k, i) * w);
+          bounded = true;
+        }
+        if (bounded) {
+          f.u(i) = std::min(std::max(f.u(i), xmin), xmax);
+          f.v(i) = std::min(std::max(f.v(i), ymin), ymax);
+        }
       }
+      f.eta(i) = f.p(i) * gravinv;
+      f.uv(i) = std::hypot(f.u(i) - f.us(i), f.v(i) - f.vs(i));
     }
-    f.eta(i) = f.p(i) * gravinv;
-    f.uv(i) = std::hypot(f.u(i) - f.us(i), f.v(i) - f.vs(i));
-  }
+  });
 
   for (const FluxString& q : links.flux_strings) {
     if (q.cross_shore) continue;

@@ -26,26 +26,28 @@ void flow_srcsnk_static(FlowState& f, const GridGeometry& g, const TimeScheme& t
   const bool three = ts.time_levels == 2;
   const double b = ts.b;
   const double c = ts.c;
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(g.ncells))
-  for (int i = 1; i <= g.ncells; ++i) {
-    const double A = g.areap(i);
-    const double h2 = three ? f.h2(i) : 0.0;
-    const double hu2 = three ? f.h2(i) * f.u2(i) : 0.0;
-    const double hv2 = three ? f.h2(i) * f.v2(i) : 0.0;
-    double p1 = f.p1(i);
-    double p2 = three ? f.p2(i) : 0.0;
-    // A cell that wets in this step starts from the water it held while dry, not from the level
-    // it followed: what that level adds must flow in through its faces.
-    if (f.iwet(i) == 1 && f.iwet1(i) == 0) p1 = p2 = grav * (g.zb(i) + f.hdry(i));
-    f.stat_src5(i) = -A * rgdt;
-    f.stat_src4(i) = A * (b * p1 - c * p2) * rgdt;
-    // Three levels extrapolate the new depth from the old ones; a fast-drying cell can make
-    // that negative, and the momentum diagonal with it. The depth used stays at least hmin.
-    const double hext = std::max(b * f.h1(i) - c * h2, (b - c) * hmin);
-    f.stat_src3(i) = -A * hext * rdt;
-    f.stat_src1(i) = A * (b * f.h1(i) * f.u1(i) - c * hu2) * rdt;
-    f.stat_src2(i) = A * (b * f.h1(i) * f.v1(i) - c * hv2) * rdt;
-  }
+  team_region(loop_threads(g.ncells), [&] {
+#pragma omp for schedule(guided)
+    for (int i = 1; i <= g.ncells; ++i) {
+      const double A = g.areap(i);
+      const double h2 = three ? f.h2(i) : 0.0;
+      const double hu2 = three ? f.h2(i) * f.u2(i) : 0.0;
+      const double hv2 = three ? f.h2(i) * f.v2(i) : 0.0;
+      double p1 = f.p1(i);
+      double p2 = three ? f.p2(i) : 0.0;
+      // A cell that wets in this step starts from the water it held while dry, not from the level
+      // it followed: what that level adds must flow in through its faces.
+      if (f.iwet(i) == 1 && f.iwet1(i) == 0) p1 = p2 = grav * (g.zb(i) + f.hdry(i));
+      f.stat_src5(i) = -A * rgdt;
+      f.stat_src4(i) = A * (b * p1 - c * p2) * rgdt;
+      // Three levels extrapolate the new depth from the old ones; a fast-drying cell can make
+      // that negative, and the momentum diagonal with it. The depth used stays at least hmin.
+      const double hext = std::max(b * f.h1(i) - c * h2, (b - c) * hmin);
+      f.stat_src3(i) = -A * hext * rdt;
+      f.stat_src1(i) = A * (b * f.h1(i) * f.u1(i) - c * hu2) * rdt;
+      f.stat_src2(i) = A * (b * f.h1(i) * f.v1(i) - c * hv2) * rdt;
+    }
+  });
 }
 
 void coeffsourcesink_uv(FlowState& f, const GridGeometry& g, ConvFn weight, const FricState& fr,
@@ -53,34 +55,36 @@ void coeffsourcesink_uv(FlowState& f, const GridGeometry& g, ConvFn weight, cons
   const bool friction = !fr.cfrict.empty() && !fr.uelwc.empty();
   const bool slope = !fr.fric_aux_a.empty();
   const bool forced = fo.momentum;
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(g.ncells))
-  for (int i = 1; i <= g.ncells; ++i) {
-    const double A = g.areap(i);
-    const double hA = f.h(i) * A;
-    f.su(i) = (f.fc(i) * f.v(i) - f.dpx(i)) * hA + f.stat_src1(i);
-    f.sv(i) = (-f.fc(i) * f.u(i) - f.dpy(i)) * hA + f.stat_src2(i);
-    double fb = 0.0;
-    if (friction) fb = (slope ? fr.fric_aux_a(i) : 1.0) * fr.cfrict(i) * fr.uelwc(i) * A;
-    fric_aux_b(i) = fb;
-    f.sp(i) = f.stat_src3(i) - fb;
-    if (forced) {
-      f.su(i) += fo.mom_x(i) * A;
-      f.sv(i) += fo.mom_y(i) * A;
-      f.sp(i) -= fo.mom_imp(i) * A;
+  team_region(loop_threads(g.ncells), [&] {
+#pragma omp for schedule(guided)
+    for (int i = 1; i <= g.ncells; ++i) {
+      const double A = g.areap(i);
+      const double hA = f.h(i) * A;
+      f.su(i) = (f.fc(i) * f.v(i) - f.dpx(i)) * hA + f.stat_src1(i);
+      f.sv(i) = (-f.fc(i) * f.u(i) - f.dpy(i)) * hA + f.stat_src2(i);
+      double fb = 0.0;
+      if (friction) fb = (slope ? fr.fric_aux_a(i) : 1.0) * fr.cfrict(i) * fr.uelwc(i) * A;
+      fric_aux_b(i) = fb;
+      f.sp(i) = f.stat_src3(i) - fb;
+      if (forced) {
+        f.su(i) += fo.mom_x(i) * A;
+        f.sv(i) += fo.mom_y(i) * A;
+        f.sp(i) -= fo.mom_imp(i) * A;
+      }
+      if (fo.pressure) {
+        f.su(i) -= fo.pres_x(i) * hA;
+        f.sv(i) -= fo.pres_y(i) * hA;
+      }
+      if (fo.stokes_drag) {
+        f.su(i) += f.us(i) * fb;
+        f.sv(i) += f.vs(i) * fb;
+      }
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const double D = f.visk(k, i) * f.hk(k, i) * g.dsxy(k, i);
+        f.acoef(k, i) = weight(D, f.flux(k, i));
+      }
     }
-    if (fo.pressure) {
-      f.su(i) -= fo.pres_x(i) * hA;
-      f.sv(i) -= fo.pres_y(i) * hA;
-    }
-    if (fo.stokes_drag) {
-      f.su(i) += f.us(i) * fb;
-      f.sv(i) += f.vs(i) * fb;
-    }
-    for (int k = 1; k <= g.ncface(i); ++k) {
-      const double D = f.visk(k, i) * f.hk(k, i) * g.dsxy(k, i);
-      f.acoef(k, i) = weight(D, f.flux(k, i));
-    }
-  }
+  });
 }
 
 }  // namespace kav

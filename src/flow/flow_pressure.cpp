@@ -25,10 +25,14 @@ void skewness_source(FlowState& f, const GridGeometry& g, Array2<double>& skewco
   auto clear = [&](int i) {
     for (int k = 1; k <= g.ncface(i); ++k) skewcor(k, i) = 0.0;
   };
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(njoint))
-  for (int n = 1; n <= njoint; ++n) clear(g.idcelljoint(n));
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(npoly))
-  for (int i = 1; i <= npoly; ++i) clear(i);
+  team_region(loop_threads(njoint), [&] {
+#pragma omp for schedule(guided)
+    for (int n = 1; n <= njoint; ++n) clear(g.idcelljoint(n));
+  });
+  team_region(loop_threads(npoly), [&] {
+#pragma omp for schedule(guided)
+    for (int i = 1; i <= npoly; ++i) clear(i);
+  });
 
   flow_internal::skew_faces(f, g, [&](int k, int i, double c) {
     skewcor(k, i) = c;
@@ -40,10 +44,14 @@ void skewness_source(FlowState& f, const GridGeometry& g, Array2<double>& skewco
     for (int k = 1; k <= g.ncface(i); ++k) s += skewcor(k, i);
     f.su(i) += kSkewFactor * s;
   };
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(njoint))
-  for (int n = 1; n <= njoint; ++n) add(g.idcelljoint(n));
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(npoly))
-  for (int i = 1; i <= npoly; ++i) add(i);
+  team_region(loop_threads(njoint), [&] {
+#pragma omp for schedule(guided)
+    for (int n = 1; n <= njoint; ++n) add(g.idcelljoint(n));
+  });
+  team_region(loop_threads(npoly), [&] {
+#pragma omp for schedule(guided)
+    for (int i = 1; i <= npoly; ++i) add(i);
+  });
 }
 
 }  // namespace
@@ -54,40 +62,44 @@ void coefsourcesink_pp(FlowState& f, const GridGeometry& g, const Array2<double>
                        Array2<double>& skewcor) {
   const int ncells = g.ncells;
   const double alpha = pe.vel_relax;
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(ncells))
-  for (int i = 1; i <= ncells; ++i) {
-    double S = 0.0;
-    for (int k = 1; k <= g.ncface(i); ++k) S += f.acoef(k, i);
-    const double wet = f.iwet(i);
-    const double r = wet * alpha / std::max(S - f.sp(i), kFloor);
-    f.anbap(i) = S * r;
-    f.dap(i) = g.areap(i) * r;
-    f.uhat(i) = wet * (f.u(i) + f.dap(i) * f.dpx(i) * f.h(i));
-    f.vhat(i) = wet * (f.v(i) + f.dap(i) * f.dpy(i) * f.h(i));
-  }
-
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(ncells))
-  for (int i = 1; i <= ncells; ++i) {
-    for (int j = 1; j <= g.nface_sel(i); ++j) {
-      const int k = g.kface_sel(j, i);
-      const int nb = g.cell2cell(k, i);
-      double a = 0.0;
-      if (f.iwet(i) * f.iwet(nb) != 0) {
-        const double hf = f.hk(k, i);
-        const double geo = hf * hf * g.ds(k, i) / g.dn(k, i);
-        if (nb > ncells) {
-          a = geo * f.dap(i) / std::max(1.0 - f.anbap(i), kFloor);
-        } else {
-          const double w = c2f(k, i);
-          const double dapf = w * f.dap(nb) + (1.0 - w) * f.dap(i);
-          const double anbf = w * f.anbap(nb) + (1.0 - w) * f.anbap(i);
-          a = geo * dapf / std::max(1.0 - anbf, kFloor);
-        }
-      }
-      f.acoef(k, i) = a;
-      f.acoef(g.kface_nb(k, i), nb) = a;
+  team_region(loop_threads(ncells), [&] {
+#pragma omp for schedule(guided)
+    for (int i = 1; i <= ncells; ++i) {
+      double S = 0.0;
+      for (int k = 1; k <= g.ncface(i); ++k) S += f.acoef(k, i);
+      const double wet = f.iwet(i);
+      const double r = wet * alpha / std::max(S - f.sp(i), kFloor);
+      f.anbap(i) = S * r;
+      f.dap(i) = g.areap(i) * r;
+      f.uhat(i) = wet * (f.u(i) + f.dap(i) * f.dpx(i) * f.h(i));
+      f.vhat(i) = wet * (f.v(i) + f.dap(i) * f.dpy(i) * f.h(i));
     }
-  }
+  });
+
+  team_region(loop_threads(ncells), [&] {
+#pragma omp for schedule(guided)
+    for (int i = 1; i <= ncells; ++i) {
+      for (int j = 1; j <= g.nface_sel(i); ++j) {
+        const int k = g.kface_sel(j, i);
+        const int nb = g.cell2cell(k, i);
+        double a = 0.0;
+        if (f.iwet(i) * f.iwet(nb) != 0) {
+          const double hf = f.hk(k, i);
+          const double geo = hf * hf * g.ds(k, i) / g.dn(k, i);
+          if (nb > ncells) {
+            a = geo * f.dap(i) / std::max(1.0 - f.anbap(i), kFloor);
+          } else {
+            const double w = c2f(k, i);
+            const double dapf = w * f.dap(nb) + (1.0 - w) * f.dap(i);
+            const double anbf = w * f.anbap(nb) + (1.0 - w) * f.anbap(i);
+            a = geo * dapf / std::max(1.0 - anbf, kFloor);
+          }
+        }
+        f.acoef(k, i) = a;
+        f.acoef(g.kface_nb(k, i), nb) = a;
+      }
+    }
+  });
 
   if (pe.skewness_correction) {
     flow_imp_flux_skew(f, g, c2f, flux_gradients);
@@ -98,14 +110,16 @@ void coefsourcesink_pp(FlowState& f, const GridGeometry& g, const Array2<double>
 
   const double ca = ts.a;
   const bool mass = fo.mass;
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(ncells))
-  for (int i = 1; i <= ncells; ++i) {
-    double out = 0.0;
-    for (int k = 1; k <= g.ncface(i); ++k) out += f.flux(k, i);
-    f.sp(i) = f.stat_src5(i);
-    f.su(i) = ca * f.p(i) * f.sp(i) + f.stat_src4(i) - out;
-    if (mass) f.su(i) += fo.mass_src(i);
-  }
+  team_region(loop_threads(ncells), [&] {
+#pragma omp for schedule(guided)
+    for (int i = 1; i <= ncells; ++i) {
+      double out = 0.0;
+      for (int k = 1; k <= g.ncface(i); ++k) out += f.flux(k, i);
+      f.sp(i) = f.stat_src5(i);
+      f.su(i) = ca * f.p(i) * f.sp(i) + f.stat_src4(i) - out;
+      if (mass) f.su(i) += fo.mass_src(i);
+    }
+  });
 
   if (pe.skewness_correction) skewness_source(f, g, skewcor);
 }

@@ -50,27 +50,31 @@ template <class Fn>
 void skew_faces(const FlowState& f, const GridGeometry& g, Fn&& fn) {
   const int njoint = g.ncells_joint;
   const int npoly = g.nfaces;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(njoint))
-  for (int n = 1; n <= njoint; ++n) {
-    const int i = g.idcelljoint(n);
-    if (f.iwet(i) != 1) continue;
-    for (int j = 1; j <= g.nnbrx(i); ++j) {
-      const int k = g.inbrx(j, i);
-      if (skew_neighbour(f, g, g.cell2cell(k, i))) fn(k, i, skew_joint_face(f, g, k, i, true));
+  team_region(loop_threads(njoint), [&] {
+#pragma omp for schedule(static)
+    for (int n = 1; n <= njoint; ++n) {
+      const int i = g.idcelljoint(n);
+      if (f.iwet(i) != 1) continue;
+      for (int j = 1; j <= g.nnbrx(i); ++j) {
+        const int k = g.inbrx(j, i);
+        if (skew_neighbour(f, g, g.cell2cell(k, i))) fn(k, i, skew_joint_face(f, g, k, i, true));
+      }
+      for (int j = 1; j <= g.nnbry(i); ++j) {
+        const int k = g.inbry(j, i);
+        if (skew_neighbour(f, g, g.cell2cell(k, i))) fn(k, i, skew_joint_face(f, g, k, i, false));
+      }
     }
-    for (int j = 1; j <= g.nnbry(i); ++j) {
-      const int k = g.inbry(j, i);
-      if (skew_neighbour(f, g, g.cell2cell(k, i))) fn(k, i, skew_joint_face(f, g, k, i, false));
+  });
+  team_region(loop_threads(npoly), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= npoly; ++i) {
+      if (f.iwet(i) != 1) continue;
+      for (int j = 1; j <= g.nface_sel(i); ++j) {
+        const int k = g.kface_sel(j, i);
+        if (skew_neighbour(f, g, g.cell2cell(k, i))) fn(k, i, skew_poly_face(f, g, k, i));
+      }
     }
-  }
-#pragma omp parallel for schedule(static) num_threads(loop_threads(npoly))
-  for (int i = 1; i <= npoly; ++i) {
-    if (f.iwet(i) != 1) continue;
-    for (int j = 1; j <= g.nface_sel(i); ++j) {
-      const int k = g.kface_sel(j, i);
-      if (skew_neighbour(f, g, g.cell2cell(k, i))) fn(k, i, skew_poly_face(f, g, k, i));
-    }
-  }
+  });
 }
 
 }  // namespace kav::flow_internal

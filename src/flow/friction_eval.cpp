@@ -165,40 +165,44 @@ void fric_eval(FricState& fr, const FricSettings& s, const HydroSettings& hs, Fl
   const int n = g.ncells;
   const double grav = hs.grav;
 
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(n))
-  for (int i = 1; i <= n; ++i) {
-    const double h = f.h(i);
-    switch (s.bottom_roughness_method) {
-      case fric_dynamic:
-      case fric_roughness_height:
-        fr.cfrict(i) = fric_cf_from_z0(fr.norm_rough(i), h);
-        fr.coefman(i) = fric_manning_from_cf(grav, fr.cfrict(i), h);
-        break;
-      case fric_coefficient:
-        fr.coefman(i) = fric_manning_from_cf(grav, fr.cfrict(i), h);
-        fr.norm_rough(i) = fric_z0_from_cf(fr.cfrict(i), h);
-        break;
-      case fric_manning:
-        fr.cfrict(i) = fric_cf_from_manning(grav, fr.coefman(i), h);
-        fr.norm_rough(i) = fric_z0_from_cf(fr.cfrict(i), h);
-        break;
-      case fric_linear:
-        // The stress rho r h U / uelwc * U * uelwc is linear in the speed of the last evaluation.
-        fr.cfrict(i) = s.fric_value * h / std::max(fr.uelwc(i), 1e-15);
-        fr.coefman(i) = fric_manning_from_cf(grav, fr.cfrict(i), h, h);
-        fr.norm_rough(i) = fric_z0_from_cf(fr.cfrict(i), h);
-        break;
-      default:
-        break;
+  team_region(loop_threads(n), [&] {
+#pragma omp for schedule(guided)
+    for (int i = 1; i <= n; ++i) {
+      const double h = f.h(i);
+      switch (s.bottom_roughness_method) {
+        case fric_dynamic:
+        case fric_roughness_height:
+          fr.cfrict(i) = fric_cf_from_z0(fr.norm_rough(i), h);
+          fr.coefman(i) = fric_manning_from_cf(grav, fr.cfrict(i), h);
+          break;
+        case fric_coefficient:
+          fr.coefman(i) = fric_manning_from_cf(grav, fr.cfrict(i), h);
+          fr.norm_rough(i) = fric_z0_from_cf(fr.cfrict(i), h);
+          break;
+        case fric_manning:
+          fr.cfrict(i) = fric_cf_from_manning(grav, fr.coefman(i), h);
+          fr.norm_rough(i) = fric_z0_from_cf(fr.cfrict(i), h);
+          break;
+        case fric_linear:
+          // The stress rho r h U / uelwc * U * uelwc is linear in the speed of the last evaluation.
+          fr.cfrict(i) = s.fric_value * h / std::max(fr.uelwc(i), 1e-15);
+          fr.coefman(i) = fric_manning_from_cf(grav, fr.cfrict(i), h, h);
+          fr.norm_rough(i) = fric_z0_from_cf(fr.cfrict(i), h);
+          break;
+        default:
+          break;
+      }
     }
-  }
+  });
 
   if (s.bed_slope_friction_factor && in.morph_during_ramp_calc) {
     KAV_CHECK(g.dzbx.size() >= n && g.dzby.size() >= n);
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(n))
-    for (int i = 1; i <= n; ++i) {
-      fr.fric_aux_a(i) = std::sqrt(1.0 + g.dzbx(i) * g.dzbx(i) + g.dzby(i) * g.dzby(i));
-    }
+    team_region(loop_threads(n), [&] {
+#pragma omp for schedule(guided)
+      for (int i = 1; i <= n; ++i) {
+        fr.fric_aux_a(i) = std::sqrt(1.0 + g.dzbx(i) * g.dzbx(i) + g.dzby(i) * g.dzby(i));
+      }
+    });
   }
 
   const double rho = hs.rhow;
@@ -207,25 +211,27 @@ void fric_eval(FricState& fr, const FricSettings& s, const HydroSettings& hs, Fl
     KAV_CHECK(quad ? in.worb != nullptr
                    : in.worbrep != nullptr && in.wper != nullptr && in.wang != nullptr);
   }
-#pragma omp parallel for schedule(guided) num_threads(loop_threads(n))
-  for (int i = 1; i <= n; ++i) {
-    BedStress b;
-    if (!in.waves) {
-      b = fric_current_stress(rho, fr.cfrict(i), f.u(i), f.v(i));
-    } else {
-      const BedPoint p{f.h(i), fr.cfrict(i), fr.norm_rough(i), f.u(i), f.v(i), f.us(i), f.vs(i)};
-      WavePoint w;
-      if (in.worb) w.worb = (*in.worb)(i);
-      if (in.worbrep) w.uw = (*in.worbrep)(i);
-      if (in.wper) w.period = (*in.wper)(i);
-      if (in.wang) w.dir = (*in.wang)(i);
-      b = fric_bed_stress(s, fr.wavecur, rho, p, w);
+  team_region(loop_threads(n), [&] {
+#pragma omp for schedule(guided)
+    for (int i = 1; i <= n; ++i) {
+      BedStress b;
+      if (!in.waves) {
+        b = fric_current_stress(rho, fr.cfrict(i), f.u(i), f.v(i));
+      } else {
+        const BedPoint p{f.h(i), fr.cfrict(i), fr.norm_rough(i), f.u(i), f.v(i), f.us(i), f.vs(i)};
+        WavePoint w;
+        if (in.worb) w.worb = (*in.worb)(i);
+        if (in.worbrep) w.uw = (*in.worbrep)(i);
+        if (in.wper) w.period = (*in.wper)(i);
+        if (in.wang) w.dir = (*in.wang)(i);
+        b = fric_bed_stress(s, fr.wavecur, rho, p, w);
+      }
+      f.uv(i) = b.uv;
+      fr.uelwc(i) = b.uwc;
+      fr.tau_bed_mean(i) = b.tau;
+      fr.fric_aux_c(i) = b.ustar;
     }
-    f.uv(i) = b.uv;
-    fr.uelwc(i) = b.uwc;
-    fr.tau_bed_mean(i) = b.tau;
-    fr.fric_aux_c(i) = b.ustar;
-  }
+  });
 }
 
 }  // namespace kav

@@ -4,6 +4,7 @@
 
 #include "core/fortran_format.h"
 #include "flow/hydro.h"
+#include "numerics/loop_threads.h"
 
 namespace kav {
 
@@ -41,8 +42,7 @@ StepStats flow_step_stat(const FlowState& f, const HydroSettings& s, double dt,
                          const GridGeometry& g, Diag& d, bool print) {
   Extremes all;
   const bool by_widths = g.ncells_simple >= 1;
-#pragma omp parallel
-  {
+  team_region(loop_threads(g.ncells), [&] {
     Extremes mine;
 #pragma omp for schedule(static)
     for (int i = 1; i <= g.ncells; ++i) {
@@ -59,7 +59,7 @@ StepStats flow_step_stat(const FlowState& f, const HydroSettings& s, double dt,
     }
 #pragma omp critical(kav_flow_step_stat)
     all.merge(mine);
-  }
+  });
 
   auto id = [&](int cell) { return grid_cell_id(g, cell); };
   StepStats r;

@@ -76,16 +76,21 @@ void dry_isolated_cells(FlowState& f, const GridGeometry& g) {
   do {
     before = f.iwet;
     dried = 0;
-#pragma omp parallel for schedule(static) reduction(+ : dried) num_threads(loop_threads(g.ncells))
-    for (int i = 1; i <= g.ncells; ++i) {
-      if (before(i) != 1) continue;
-      bool wet_neighbour = false;
-      for (int k = 1; k <= g.ncface(i); ++k) wet_neighbour |= before(g.cell2cell(k, i)) == 1;
-      if (!wet_neighbour) {
-        f.iwet(i) = 0;
-        ++dried;
+    team_region(loop_threads(g.ncells), [&, &all_dried = dried] {
+      int dried = 0;
+#pragma omp for schedule(static) nowait
+      for (int i = 1; i <= g.ncells; ++i) {
+        if (before(i) != 1) continue;
+        bool wet_neighbour = false;
+        for (int k = 1; k <= g.ncface(i); ++k) wet_neighbour |= before(g.cell2cell(k, i)) == 1;
+        if (!wet_neighbour) {
+          f.iwet(i) = 0;
+          ++dried;
+        }
       }
-    }
+#pragma omp critical(kav_dry_isolated_count)
+      { all_dried += dried; }
+    });
   } while (dried > 0);
 }
 
@@ -116,25 +121,27 @@ void start_newly_wet(FlowState& f, const GridGeometry& g) {
   const int m = static_cast<int>(fresh.size());
   std::vector<double> nu(fresh.size()), nv(fresh.size()), nvis(fresh.size());
   for (int pass = 1; pass <= 5; ++pass) {
-#pragma omp parallel for schedule(static) num_threads(loop_threads(m))
-    for (int j = 0; j < m; ++j) {
-      const int i = fresh[static_cast<size_t>(j)];
-      double su = 0.0;
-      double sv = 0.0;
-      double svis = 0.0;
-      int nwet = 0;
-      for (int k = 1; k <= g.ncface(i); ++k) {
-        const int nb = g.cell2cell(k, i);
-        su += f.u(nb);
-        sv += f.v(nb);
-        svis += f.vis(nb);
-        nwet += f.iwet(nb);
+    team_region(loop_threads(m), [&] {
+#pragma omp for schedule(static)
+      for (int j = 0; j < m; ++j) {
+        const int i = fresh[static_cast<size_t>(j)];
+        double su = 0.0;
+        double sv = 0.0;
+        double svis = 0.0;
+        int nwet = 0;
+        for (int k = 1; k <= g.ncface(i); ++k) {
+          const int nb = g.cell2cell(k, i);
+          su += f.u(nb);
+          sv += f.v(nb);
+          svis += f.vis(nb);
+          nwet += f.iwet(nb);
+        }
+        const double div = nwet + 1e-15;
+        nu[static_cast<size_t>(j)] = su / div / 1.25;
+        nv[static_cast<size_t>(j)] = sv / div / 1.25;
+        nvis[static_cast<size_t>(j)] = svis / div;
       }
-      const double div = nwet + 1e-15;
-      nu[static_cast<size_t>(j)] = su / div / 1.25;
-      nv[static_cast<size_t>(j)] = sv / div / 1.25;
-      nvis[static_cast<size_t>(j)] = svis / div;
-    }
+    });
     for (int j = 0; j < m; ++j) {
       const int i = fresh[static_cast<size_t>(j)];
       f.u(i) = nu[static_cast<size_t>(j)];
@@ -170,17 +177,19 @@ namespace {
 // structure cells held dry.
 void wetdry_flags(FlowState& f, const HydroSettings& s, const GridGeometry& g,
                   const FlowLinks& links) {
-#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncellsD))
-  for (int i = 1; i <= g.ncellsD; ++i) {
-    const double h = f.p(i) * s.gravinv - g.zb(i);
-    if (h < s.drying_depth) {
-      f.iwet(i) = 0;
-      f.h(i) = std::max(h, s.hmin);
-    } else {
-      f.iwet(i) = 1;
-      f.h(i) = h;
+  team_region(loop_threads(g.ncellsD), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= g.ncellsD; ++i) {
+      const double h = f.p(i) * s.gravinv - g.zb(i);
+      if (h < s.drying_depth) {
+        f.iwet(i) = 0;
+        f.h(i) = std::max(h, s.hmin);
+      } else {
+        f.iwet(i) = 1;
+        f.h(i) = h;
+      }
     }
-  }
+  });
   for (const CellFace& cf : links.closed_faces) f.iwet(g.cell2cell(cf.face, cf.cell)) = 0;
   for (const int c : links.dry_cells) f.iwet(c) = 0;
 }
@@ -196,23 +205,27 @@ void wetdry_cells(FlowState& f, const HydroSettings& s, const GridGeometry& g,
   }
   if (!s.water_ponding) flow_pond(f.iwet, g, links);
 
-    // A cell that has just run dry keeps the water it has. Its level is still its own here; from
-    // now on it follows the wet neighbours and no longer tells what the cell holds.
-#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncells))
-  for (int i = 1; i <= g.ncells; ++i) {
-    if (f.iwet1(i) == 1 && f.iwet(i) == 0) {
-      const double depth = f.p(i) * s.gravinv - g.zb(i);
-      f.hdry(i) = after_step ? depth : std::max(depth, 0.0);
+  // A cell that has just run dry keeps the water it has. Its level is still its own here; from
+  // now on it follows the wet neighbours and no longer tells what the cell holds.
+  team_region(loop_threads(g.ncells), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= g.ncells; ++i) {
+      if (f.iwet1(i) == 1 && f.iwet(i) == 0) {
+        const double depth = f.p(i) * s.gravinv - g.zb(i);
+        f.hdry(i) = after_step ? depth : std::max(depth, 0.0);
+      }
     }
-  }
+  });
 
   if (g.nfaces == 0) {
-#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncells))
-    for (int i = 1; i <= g.ncells; ++i) {
-      int ndry = 0;
-      for (int k = 1; k <= g.ncface(i); ++k) ndry += f.iwet(g.cell2cell(k, i)) == 0 ? 1 : 0;
-      f.iwall(i) = f.iwet(i) == 1 && ndry >= 2 ? 1 : 0;
-    }
+    team_region(loop_threads(g.ncells), [&] {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= g.ncells; ++i) {
+        int ndry = 0;
+        for (int k = 1; k <= g.ncface(i); ++k) ndry += f.iwet(g.cell2cell(k, i)) == 0 ? 1 : 0;
+        f.iwall(i) = f.iwet(i) == 1 && ndry >= 2 ? 1 : 0;
+      }
+    });
   }
   start_newly_wet(f, g);
   if (s.turb_model == turb_mixing_length) flow_wall_distance(f.iwet, g, f.dwall);
@@ -279,16 +292,18 @@ void flow_wall_distance(const Array1<int>& iwet, const GridGeometry& g, Array1<d
   for (int j = 1; j <= g.ncellsD; ++j) {
     if (iwet(j) == 0) dry.push_back(j);
   }
-#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncells))
-  for (int i = 1; i <= g.ncells; ++i) {
-    double dmin = 1.0e6;
-    for (const int j : dry) {
-      if (j == i) continue;
-      const double d = std::hypot(g.x(i) - g.x(j), g.y(i) - g.y(j)) - 0.5 * std::sqrt(g.areap(j));
-      dmin = std::min(dmin, d);
+  team_region(loop_threads(g.ncells), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= g.ncells; ++i) {
+      double dmin = 1.0e6;
+      for (const int j : dry) {
+        if (j == i) continue;
+        const double d = std::hypot(g.x(i) - g.x(j), g.y(i) - g.y(j)) - 0.5 * std::sqrt(g.areap(j));
+        dmin = std::min(dmin, d);
+      }
+      dwall(i) = dmin;
     }
-    dwall(i) = dmin;
-  }
+  });
 }
 
 void flow_pond(Array1<int>& iwet, const GridGeometry& g, const FlowLinks& links) {
@@ -320,10 +335,12 @@ void flow_pond(Array1<int>& iwet, const GridGeometry& g, const FlowLinks& links)
     for (int i = g.ncells; i >= 1; --i) spread(i);
   } while (added > 0);
 
-#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncellsD))
-  for (int i = 1; i <= g.ncellsD; ++i) {
-    if (reach(i) == 0 && iwet(i) == 1) iwet(i) = 0;
-  }
+  team_region(loop_threads(g.ncellsD), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= g.ncellsD; ++i) {
+      if (reach(i) == 0 && iwet(i) == 1) iwet(i) = 0;
+    }
+  });
 }
 
 }  // namespace kav

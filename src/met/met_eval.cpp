@@ -5,6 +5,7 @@
 #include <span>
 
 #include "met/met.h"
+#include "numerics/loop_threads.h"
 #include "numerics/time_series_interp.h"
 
 namespace kav {
@@ -61,24 +62,26 @@ void metsta_eval(MetSettings& s, int ncells, double timehrs, double ramp) {
   const int ns = s.met_station_count();
   const bool stress = !s.wind_relative_velocity && !s.tauwindx.empty();
   const double k = s.wind_drag_coefficient;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    double wx = 0.0;
-    double wy = 0.0;
-    for (int n = 1; n <= ns; ++n) {
-      const MetStation& st = s.stations[static_cast<size_t>(n - 1)];
-      wx += s.met_station_weight(i, n) * st.cur_x;
-      wy += s.met_station_weight(i, n) * st.cur_y;
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      double wx = 0.0;
+      double wy = 0.0;
+      for (int n = 1; n <= ns; ++n) {
+        const MetStation& st = s.stations[static_cast<size_t>(n - 1)];
+        wx += s.met_station_weight(i, n) * st.cur_x;
+        wy += s.met_station_weight(i, n) * st.cur_y;
+      }
+      s.wndx(i) = wx;
+      s.wndy(i) = wy;
+      if (stress) {
+        const double w = std::hypot(wx, wy);
+        const double c = kAirWaterDensity * w * met_drag_coef(w, k);
+        s.tauwindx(i) = c * wx;
+        s.tauwindy(i) = c * wy;
+      }
     }
-    s.wndx(i) = wx;
-    s.wndy(i) = wy;
-    if (stress) {
-      const double w = std::hypot(wx, wy);
-      const double c = kAirWaterDensity * w * met_drag_coef(w, k);
-      s.tauwindx(i) = c * wx;
-      s.tauwindy(i) = c * wy;
-    }
-  }
+  });
 }
 
 void met_eval(MetSettings& s, const MetStep& x, FlowForcing& fo, Diag& d) {
@@ -91,11 +94,13 @@ void met_eval(MetSettings& s, const MetStep& x, FlowForcing& fo, Diag& d) {
     // The gradient acts on the depth of the current iterate, so the assembly takes it apart.
     forcing_pressure_on(fo, x.ncellsD);
     const double r = 1.0 / x.rhow;
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= x.ncells; ++i) {
-      fo.pres_x(i) = s.pressatmdx(i) * r;
-      fo.pres_y(i) = s.pressatmdy(i) * r;
-    }
+    team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= x.ncells; ++i) {
+        fo.pres_x(i) = s.pressatmdx(i) * r;
+        fo.pres_y(i) = s.pressatmdy(i) * r;
+      }
+    });
   }
   if (!met_wind_on(s)) return;
   forcing_momentum_on(fo, x.ncellsD);
@@ -109,16 +114,18 @@ void met_eval(MetSettings& s, const MetStep& x, FlowForcing& fo, Diag& d) {
   // The curve's uniform stress wins; otherwise the stations' per-cell stress.
   const bool curve = s.wind_curve_on;
   const bool cells = !curve && !s.tauwindx.empty();
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= x.ncells; ++i) {
-    if (curve) {
-      fo.mom_x(i) += s.tauwindx_const;
-      fo.mom_y(i) += s.tauwindy_const;
-    } else if (cells) {
-      fo.mom_x(i) += s.tauwindx(i);
-      fo.mom_y(i) += s.tauwindy(i);
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= x.ncells; ++i) {
+      if (curve) {
+        fo.mom_x(i) += s.tauwindx_const;
+        fo.mom_y(i) += s.tauwindy_const;
+      } else if (cells) {
+        fo.mom_x(i) += s.tauwindx(i);
+        fo.mom_y(i) += s.tauwindy(i);
+      }
     }
-  }
+  });
 }
 
 void wind_lagrangian_update(MetSettings& s, const Array1<double>& u, const Array1<double>& v,
@@ -130,27 +137,29 @@ void wind_lagrangian_update(MetSettings& s, const Array1<double>& u, const Array
   if (!curve && !cells) return;
   const bool stokes = us != nullptr && !us->empty() && vs != nullptr && !vs->empty();
   const double k = s.wind_drag_coefficient;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    const double wx = curve ? s.wndx_const : s.wndx(i);
-    const double wy = curve ? s.wndy_const : s.wndy(i);
-    const double sx = stokes ? (*us)(i) : 0.0;
-    const double sy = stokes ? (*vs)(i) : 0.0;
-    const double rx = wx - u(i) + sx;
-    const double ry = wy - v(i) + sy;
-    const double w = std::hypot(rx, ry);
-    // Per unit area: the flow's assembly multiplies the forcing by the cell area.
-    const double c = ramp * kAirWaterDensity * w * met_drag_coef(w, k);
-    s.met_cell_aux(i) = c;
-    const double fx = (sx + wx) * c;
-    const double fy = (sy + wy) * c;
-    fo.mom_x(i) += fx - s.lag_x(i);
-    fo.mom_y(i) += fy - s.lag_y(i);
-    fo.mom_imp(i) += c - s.lag_imp(i);
-    s.lag_x(i) = fx;
-    s.lag_y(i) = fy;
-    s.lag_imp(i) = c;
-  }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      const double wx = curve ? s.wndx_const : s.wndx(i);
+      const double wy = curve ? s.wndy_const : s.wndy(i);
+      const double sx = stokes ? (*us)(i) : 0.0;
+      const double sy = stokes ? (*vs)(i) : 0.0;
+      const double rx = wx - u(i) + sx;
+      const double ry = wy - v(i) + sy;
+      const double w = std::hypot(rx, ry);
+      // Per unit area: the flow's assembly multiplies the forcing by the cell area.
+      const double c = ramp * kAirWaterDensity * w * met_drag_coef(w, k);
+      s.met_cell_aux(i) = c;
+      const double fx = (sx + wx) * c;
+      const double fy = (sy + wy) * c;
+      fo.mom_x(i) += fx - s.lag_x(i);
+      fo.mom_y(i) += fy - s.lag_y(i);
+      fo.mom_imp(i) += c - s.lag_imp(i);
+      s.lag_x(i) = fx;
+      s.lag_y(i) = fy;
+      s.lag_imp(i) = c;
+    }
+  });
 }
 
 }  // namespace kav

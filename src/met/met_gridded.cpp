@@ -14,6 +14,7 @@
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "met/met.h"
+#include "numerics/loop_threads.h"
 #include "operators/smoothing.h"
 #include "solvers/solve.h"
 
@@ -161,8 +162,10 @@ void interp_met2hr(double t, double t1, double t2, double ramp, const Array1<dou
     w = 1.0;
   else
     w = t2 > t1 ? std::clamp((t - t1) / (t2 - t1), 0.0, 1.0) : 1.0;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) out1(i) = (1.0 - w) * ramp * old1(i) + w * ramp * new1(i);
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i) out1(i) = (1.0 - w) * ramp * old1(i) + w * ramp * new1(i);
+  });
 }
 
 void met_wind_grid(MetSettings& s, const MetContext& x, Diag& d) {
@@ -418,27 +421,33 @@ void windpresfield_eval(MetSettings& s, const MetFieldStep& x, Diag& d) {
   interp_met2hr(t, s.wind_time1, s.wind_time2, x.ramp, s.wndy1, s.wndy2, s.wndy);
   smooth_flowgrid_vec(g, *x.iwet, s.wndx, s.wndy, s.wind_smoothing_iterations);
   if (kind == 7) {
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= g.ncells; ++i) {
-      s.tauwindx(i) = s.wndx(i);
-      s.tauwindy(i) = s.wndy(i);
-    }
+    team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= g.ncells; ++i) {
+        s.tauwindx(i) = s.wndx(i);
+        s.tauwindy(i) = s.wndy(i);
+      }
+    });
   } else if (!s.wind_relative_velocity) {
     const double k = s.wind_drag_coefficient;
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= g.ncells; ++i) {
-      const double w = std::hypot(s.wndx(i), s.wndy(i));
-      const double c = kAirWaterDensity * w * met_drag_coef(w, k);
-      s.tauwindx(i) = c * s.wndx(i);
-      s.tauwindy(i) = c * s.wndy(i);
-    }
+    team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= g.ncells; ++i) {
+        const double w = std::hypot(s.wndx(i), s.wndy(i));
+        const double c = kAirWaterDensity * w * met_drag_coef(w, k);
+        s.tauwindx(i) = c * s.wndx(i);
+        s.tauwindy(i) = c * s.wndy(i);
+      }
+    });
   }
   if (pres) {
     interp_met2hr(t, s.pressure_time1, s.pressure_time2, x.ramp, s.pressatm1, s.pressatm2,
                   s.pressatm);
     const double amb = (1.0 - x.ramp) * s.ambient_atm_pressure;
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= s.pressatm.size(); ++i) s.pressatm(i) += amb;
+    team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= s.pressatm.size(); ++i) s.pressatm(i) += amb;
+    });
     der_grad_eval(g, *x.der_coef_a, 0, s.pressatm, s.pressatmdx, s.pressatmdy);
     smooth_flowgrid_vec(g, *x.iwet, s.pressatmdx, s.pressatmdy, s.pressure_smoothing_iterations);
   }

@@ -435,21 +435,25 @@ void flow_recalculate(FlowModel& m, Diag& d) {
   const GridGeometry& g = m.grid;
   const int ncellsD = g.ncellsD;
   const int nmf = g.nmaxfaces;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(ncellsD))
-  for (int i = 1; i <= ncellsD; ++i) {
-    f.u(i) = f.u1(i);
-    f.v(i) = f.v1(i);
-    f.p(i) = f.p1(i);
-    f.h(i) = f.h1(i);
-    f.pp(i) = f.dppx(i) = f.dppy(i) = 0.0;
-    f.iwet(i) = f.iwet1(i);
-    for (int k = 1; k <= nmf; ++k) f.flux(k, i) = f.flux1(k, i);
-  }
+  team_region(loop_threads(ncellsD), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncellsD; ++i) {
+      f.u(i) = f.u1(i);
+      f.v(i) = f.v1(i);
+      f.p(i) = f.p1(i);
+      f.h(i) = f.h1(i);
+      f.pp(i) = f.dppx(i) = f.dppy(i) = 0.0;
+      f.iwet(i) = f.iwet1(i);
+      for (int k = 1; k <= nmf; ++k) f.flux(k, i) = f.flux1(k, i);
+    }
+  });
   if (m.sed.calc_sediment_transport) sed_restore(m);
   if (m.sal.calc_salinity) {
     SalState& st = m.sal_state;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(st.sal.size()))
-    for (int i = 1; i <= st.sal.size(); ++i) st.sal(i) = st.sal1(i);
+    team_region(loop_threads(st.sal.size()), [&] {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= st.sal.size(); ++i) st.sal(i) = st.sal1(i);
+    });
   }
 
   // The step starts again at its new time: so does all its forcing, as a fresh step's would

@@ -156,15 +156,17 @@ void bed_update(FlowModel& m, Diag& d) {
   const double dry = m.hydro.drying_depth;
   const double gi = m.hydro.gravinv;
   const int n = s.nsed;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(nc))
-  for (int i = 1; i <= nc; ++i) {
-    const double h_old = f.h(i);
-    f.h(i) = std::max(dry, f.p(i) * gi - g.zb(i));
-    if (f.h(i) > 2.0 * dry && h_old > 2.0 * dry) {
-      const double r = h_old / f.h(i);
-      for (int k = 1; k <= n; ++k) st.Ctk(i, k) *= r;
+  team_region(loop_threads(nc), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= nc; ++i) {
+      const double h_old = f.h(i);
+      f.h(i) = std::max(dry, f.p(i) * gi - g.zb(i));
+      if (f.h(i) > 2.0 * dry && h_old > 2.0 * dry) {
+        const double r = h_old / f.h(i);
+        for (int k = 1; k <= n; ++k) st.Ctk(i, k) *= r;
+      }
     }
-  }
+  });
   // The face depths, gradients, friction and eddy viscosity of the new depths, as the state
   // derived from them has them (a hot start derives them so).
   flow_grad_interp(f, g, m.c2f, m.der_coef_b, m.der.limiter, m.hydro.skewness_correction, gi,
@@ -198,47 +200,49 @@ void sed_vertical_mixing(FlowModel& m) {
   const int nc = g.ncells;
   const int n = m.sed.nsed;
   auto at = [](const Array1<double>& a, int i) { return i <= a.size() ? a(i) : 0.0; };
-#pragma omp parallel for schedule(static) num_threads(loop_threads(nc))
-  for (int i = 1; i <= nc; ++i) {
-    SurfaceStressCell c;
-    c.run_mode = w.on ? 3 : 2;  // waves act on the flow in run modes 3 to 5
-    c.grav = h.grav;
-    c.rhow = h.rhow;
-    c.drying_depth = h.hmin;
-    c.roller_efficiency = m.rol.roller_efficiency_coefficient;
-    c.roller_dissipation = m.rol.roller_dissipation_coefficient;
-    c.h = f.h(i);
-    c.u = f.u(i);
-    c.v = f.v(i);
-    c.us = at(f.us, i);
-    c.vs = at(f.vs, i);
-    if (w.on) {
-      c.whgt = at(w.Whgt, i);
-      c.wdiss = at(w.wdiss, i);
-      c.roller = at(w.wave_aux1, i);
-      c.wunitx = at(w.wunitx, i);
-      c.wunity = at(w.wunity, i);
+  team_region(loop_threads(nc), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= nc; ++i) {
+      SurfaceStressCell c;
+      c.run_mode = w.on ? 3 : 2;  // waves act on the flow in run modes 3 to 5
+      c.grav = h.grav;
+      c.rhow = h.rhow;
+      c.drying_depth = h.hmin;
+      c.roller_efficiency = m.rol.roller_efficiency_coefficient;
+      c.roller_dissipation = m.rol.roller_dissipation_coefficient;
+      c.h = f.h(i);
+      c.u = f.u(i);
+      c.v = f.v(i);
+      c.us = at(f.us, i);
+      c.vs = at(f.vs, i);
+      if (w.on) {
+        c.whgt = at(w.Whgt, i);
+        c.wdiss = at(w.wdiss, i);
+        c.roller = at(w.wave_aux1, i);
+        c.wunitx = at(w.wunitx, i);
+        c.wunity = at(w.wunity, i);
+      }
+      c.wind_reference = met.wind_relative_velocity ? 1 : 0;
+      c.wind_curve_on = met.wind_curve_on;
+      c.wind_file_on = met.wind_file_on;
+      if (met.wind_curve_on) {
+        c.tauwind_x = met.tauwindx_const;
+        c.tauwind_y = met.tauwindy_const;
+        c.wind_x = met.wndx_const;
+        c.wind_y = met.wndy_const;
+      } else if (met.wind_file_on) {
+        c.tauwind_x = at(met.tauwindx, i);
+        c.tauwind_y = at(met.tauwindy, i);
+        c.wind_x = at(met.wndx, i);
+        c.wind_y = at(met.wndy, i);
+      }
+      // The Lagrangian drag is kept per unit area already.
+      c.lagrangian_drag = at(met.met_cell_aux, i);
+      const SurfaceStress s = q3d_sed_profile(m.q3d, c);
+      const double eps = q3d_shear(m.q3d, h.grav, f.h(i), at(tau_bed, i), s.ustar) / schmidt;
+      for (int k = 1; k <= n; ++k) st.sedk_aux1(i, k) = eps;
     }
-    c.wind_reference = met.wind_relative_velocity ? 1 : 0;
-    c.wind_curve_on = met.wind_curve_on;
-    c.wind_file_on = met.wind_file_on;
-    if (met.wind_curve_on) {
-      c.tauwind_x = met.tauwindx_const;
-      c.tauwind_y = met.tauwindy_const;
-      c.wind_x = met.wndx_const;
-      c.wind_y = met.wndy_const;
-    } else if (met.wind_file_on) {
-      c.tauwind_x = at(met.tauwindx, i);
-      c.tauwind_y = at(met.tauwindy, i);
-      c.wind_x = at(met.wndx, i);
-      c.wind_y = at(met.wndy, i);
-    }
-    // The Lagrangian drag is kept per unit area already.
-    c.lagrangian_drag = at(met.met_cell_aux, i);
-    const SurfaceStress s = q3d_sed_profile(m.q3d, c);
-    const double eps = q3d_shear(m.q3d, h.grav, f.h(i), at(tau_bed, i), s.ustar) / schmidt;
-    for (int k = 1; k <= n; ++k) st.sedk_aux1(i, k) = eps;
-  }
+  });
 }
 
 void sed_imp(FlowModel& m, Diag& d) {
@@ -269,9 +273,11 @@ void sed_imp(FlowModel& m, Diag& d) {
   if (s.sed_capacity_formula != 1) sed_vertical_mixing(m);
   const double rsc = 1.0 / s.schmidt_number;
   const double cmix = s.sediment_constant_mix_coefficient;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(nc))
-  for (int i = 1; i <= nc; ++i)
-    for (int j = 1; j <= g.ncface(i); ++j) st.sed_visk(j, i) = f.facevel(j, i) * rsc + cmix;
+  team_region(loop_threads(nc), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= nc; ++i)
+      for (int j = 1; j <= g.ncface(i); ++j) st.sed_visk(j, i) = f.facevel(j, i) * rsc + cmix;
+  });
   if (s.bedslope_capacity_formulation == 2) bedslopecor_bailard(st, s, g, fin);
   sed_bnd_inflow(st, s, {g, f.flux, f.iwet, f.h, f.uv, faces, c.ramp, c.timehrs}, d);
   sed_morph_switch(s, c.timehrs);
@@ -328,12 +334,14 @@ void sed_imp(FlowModel& m, Diag& d) {
   if (s.morph_during_ramp_calc) {
     bed_update(m, d);
   } else {
-#pragma omp parallel for schedule(static) num_threads(loop_threads(nc))
-    for (int i = 1; i <= nc; ++i) {
-      st.dzb(i) = 0.0;
-      if (n >= 2)
-        for (int k = 1; k <= n; ++k) st.dzbk(i, k) = 0.0;
-    }
+    team_region(loop_threads(nc), [&] {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= nc; ++i) {
+        st.dzb(i) = 0.0;
+        if (n >= 2)
+          for (int k = 1; k <= n; ++k) st.dzbk(i, k) = 0.0;
+      }
+    });
   }
   const Array1<double> none;
   sed_total(st, s, nc,

@@ -214,8 +214,7 @@ void flow_update(FlowModel& m) {
   const bool three_levels = m.hydro.implicit_weighting_factor > 1e-4;
   const bool clear_correction = m.hydro.solution_scheme == 0;
   const int nf = f.flux.dim1();
-#pragma omp parallel num_threads(loop_threads(n))
-  {
+  team_region(loop_threads(n), [&] {
     if (three_levels) {
 #pragma omp for schedule(static)
       for (int i = 1; i <= n; ++i) {
@@ -240,7 +239,7 @@ void flow_update(FlowModel& m) {
         f.dppy(i) = 0.0;
       }
     }
-  }
+  });
   if (m.sed.calc_sediment_transport) sed_update(m, three_levels);
   if (m.sal.calc_salinity && m.sal_state.sal.size() >= n) sal_update(m.sal_state, three_levels);
 }

@@ -29,16 +29,26 @@ std::array<double, K> ordered_sums(int n, Body body) {
     for (int i = 0; i < n; ++i) body(i, total);
     return total;
   }
-  std::vector<std::array<double, K>> part(static_cast<size_t>(nchunk));
-#pragma omp parallel for schedule(static) num_threads(std::min(nchunk, omp_get_max_threads()))
-  for (int c = 0; c < nchunk; ++c) {
+  auto chunk = [&](int c) {
     std::array<double, K> acc{};
     const int hi = c == nchunk - 1 ? n : (c + 1) * ordered_sum_chunk;
     for (int i = c * ordered_sum_chunk; i < hi; ++i) body(i, acc);
-    part[static_cast<size_t>(c)] = acc;
-  }
-  for (const auto& p : part)
+    return acc;
+  };
+  auto add = [&](const std::array<double, K>& p) {
     for (int k = 0; k < K; ++k) total[static_cast<size_t>(k)] += p[static_cast<size_t>(k)];
+  };
+  // One thread adds each chunk's sum as it comes, in the same order, and stays out of the
+  // OpenMP runtime (loop_threads.h says why).
+  const int threads = std::min(nchunk, omp_get_max_threads());
+  if (threads <= 1) {
+    for (int c = 0; c < nchunk; ++c) add(chunk(c));
+    return total;
+  }
+  std::vector<std::array<double, K>> part(static_cast<size_t>(nchunk));
+#pragma omp parallel for schedule(static) num_threads(threads)
+  for (int c = 0; c < nchunk; ++c) part[static_cast<size_t>(c)] = chunk(c);
+  for (const auto& p : part) add(p);
   return total;
 }
 

@@ -7,8 +7,10 @@ namespace kav {
 
 void curvxy(const GridGeometry& g, const DerCoef& coef, const Array1<double>& gx,
             const Array1<double>& gy, Array1<double>& gxx, Array1<double>& gyy) {
-#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncells))
-  for (int i = 1; i <= g.ncells; ++i) der_grad_cell(coef, i, gx, gy, gxx(i), gyy(i));
+  team_region(loop_threads(g.ncells), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= g.ncells; ++i) der_grad_cell(coef, i, gx, gy, gxx(i), gyy(i));
+  });
 }
 
 }  // namespace kav

@@ -55,8 +55,7 @@ void evaluate(const GridGeometry& g, const DerCoef& coef, std::span<Field> field
     }
   }
   const int ncells = g.ncells;
-#pragma omp parallel num_threads(loop_threads(ncells))
-  {
+  team_region(loop_threads(ncells), [&] {
 #pragma omp for schedule(guided)
     for (int i = 1; i <= ncells; ++i) {
       for (Field& f : fields) {
@@ -75,7 +74,7 @@ void evaluate(const GridGeometry& g, const DerCoef& coef, std::span<Field> field
         for (Field& f : fields) recon_mesh(coef, i, f.gx_old, f.gy_old, (*f.dx)(i), (*f.dy)(i));
       }
     }
-  }
+  });
 }
 
 }  // namespace
@@ -116,8 +115,7 @@ void der_grad_eval_recon(const GridGeometry& g, const DerCoef& coef, int limiter
     gy_old = dphiy;
   }
   const int njoint = g.ncells_joint;
-#pragma omp parallel num_threads(loop_threads(njoint))
-  {
+  team_region(loop_threads(njoint), [&] {
 #pragma omp for schedule(guided)
     for (int j = 1; j <= njoint; ++j) {
       const int i = g.idcelljoint(j);
@@ -131,7 +129,7 @@ void der_grad_eval_recon(const GridGeometry& g, const DerCoef& coef, int limiter
         recon_joint(coef, i, gx_old, gy_old, dphix(i), dphiy(i));
       }
     }
-  }
+  });
 }
 
 void der_gradvec_eval_recon(const GridGeometry& g, const DerCoef& coef, int limiter,

@@ -72,8 +72,7 @@ void bounds_limiter(LimiterFn fn, const GridGeometry& g, const Array1<double>& p
                     Array1<double>& dphix, Array1<double>& dphiy, Bounds bounds,
                     Test simple_and_mesh, Test joint) {
   KAV_CHECK(g.nmaxfaces <= static_cast<int>(kFaceNumbers.size()));
-#pragma omp parallel num_threads(loop_threads(g.ncells))
-  {
+  team_region(loop_threads(g.ncells), [&] {
 #pragma omp for schedule(static)
     for (int j = 1; j <= g.ncells_simple; ++j) {
       const int p = g.idcellsimple(j);
@@ -95,7 +94,7 @@ void bounds_limiter(LimiterFn fn, const GridGeometry& g, const Array1<double>& p
     for (int j = 1; j <= g.ncells_joint; ++j) whole(g.idcelljoint(j), joint);
 #pragma omp for schedule(static)
     for (int p = 1; p <= g.nfaces; ++p) whole(p, simple_and_mesh);
-  }
+  });
 }
 
 // The slope-ratio factor along one axis: r is the slope ahead over the slope behind.
@@ -141,8 +140,7 @@ void limitslope(LimiterFn fn, const GridGeometry& g, const Array1<double>& fx,
                 const Array1<double>& fy, const Array1<double>& phi, Array1<double>& dphix,
                 Array1<double>& dphiy) {
   KAV_CHECK(fx.size() == g.ncellsD && fy.size() == g.ncellsD);
-#pragma omp parallel num_threads(loop_threads(g.ncells))
-  {
+  team_region(loop_threads(g.ncells), [&] {
 #pragma omp for schedule(static)
     for (int j = 1; j <= g.ncells_simple; ++j) {
       const int p = g.idcellsimple(j);
@@ -165,7 +163,7 @@ void limitslope(LimiterFn fn, const GridGeometry& g, const Array1<double>& fx,
       dphix(p) *= slope_factor(fn, t[2], v, t[4], fx(p));
       dphiy(p) *= slope_factor(fn, t[1], v, t[3], fy(p));
     }
-  }
+  });
 }
 
 void bjlim(LimiterFn fn, const GridGeometry& g, const Array1<double>& phi, Array1<double>& dphix,

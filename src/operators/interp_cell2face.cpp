@@ -60,73 +60,80 @@ void face_values(const GridGeometry& g, const Array2<double>& c2f, const Array1<
   KAV_CHECK(iwet.size() == g.ncellsD && val.size() == g.ncellsD);
   KAV_CHECK(mode != face_reconstructed || grad.x != nullptr);
   const int ncells = g.ncells;
-#pragma omp parallel for schedule(static) num_threads(loop_threads(ncells))
-  for (int i = 1; i <= ncells; ++i) {
-    for (int m = 1; m <= g.nface_sel(i); ++m) {
-      const int k = g.kface_sel(m, i);
-      const int n = g.cell2cell(k, i);
-      const int kn = g.kface_nb(k, i);
-      const bool wi = iwet(i) == 1, wn = iwet(n) == 1;
-      double psi_i = 0.0, psi_n = 0.0;
-      if (grad.x != nullptr) {
-        psi_i = val(i) + (*grad.x)(i)*g.rx(k, i) + (*grad.y)(i)*g.ry(k, i);
-        psi_n = val(n) + (*grad.x)(n)*g.rx(kn, n) + (*grad.y)(n)*g.ry(kn, n);
-      }
-      double f = 0.0;
-      if (mode_value(mode, val(i), val(n), wi, wn, n > ncells && !wn, c2f(k, i), psi_i, psi_n, f)) {
-        valk(k, i) = f;
-        valk(kn, n) = f;
+  team_region(loop_threads(ncells), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      for (int m = 1; m <= g.nface_sel(i); ++m) {
+        const int k = g.kface_sel(m, i);
+        const int n = g.cell2cell(k, i);
+        const int kn = g.kface_nb(k, i);
+        const bool wi = iwet(i) == 1, wn = iwet(n) == 1;
+        double psi_i = 0.0, psi_n = 0.0;
+        if (grad.x != nullptr) {
+          psi_i = val(i) + (*grad.x)(i)*g.rx(k, i) + (*grad.y)(i)*g.ry(k, i);
+          psi_n = val(n) + (*grad.x)(n)*g.rx(kn, n) + (*grad.y)(n)*g.ry(kn, n);
+        }
+        double f = 0.0;
+        if (mode_value(mode, val(i), val(n), wi, wn, n > ncells && !wn, c2f(k, i), psi_i, psi_n,
+                       f)) {
+          valk(k, i) = f;
+          valk(kn, n) = f;
+        }
       }
     }
-  }
+  });
   if (!skewness_correction || grad.x == nullptr) return;
   const Array1<double>& gx = *grad.x;
   const Array1<double>& gy = *grad.y;
 
   // Joint cells: the face centre is off the line of centres along the face only.
-#pragma omp parallel for schedule(static) num_threads(loop_threads(g.ncells_joint))
-  for (int j = 1; j <= g.ncells_joint; ++j) {
-    const int i = g.idcelljoint(j);
-    for (int m = 1; m <= g.nface_sel(i); ++m) {
-      const int k = g.kface_sel(m, i);
-      const int n = g.cell2cell(k, i);
-      const int kn = g.kface_nb(k, i);
-      const double c = c2f(k, i);
-      double f = valk(k, i);
-      if (std::fabs(g.fnx(k, i)) > 0.999) {
-        f += (1.0 - c) * gy(i) * g.rpy(k, i) + c * gy(n) * g.rpy(kn, n);
-      } else {
-        f += (1.0 - c) * gx(i) * g.rpx(k, i) + c * gx(n) * g.rpx(kn, n);
+  team_region(loop_threads(g.ncells_joint), [&] {
+#pragma omp for schedule(static)
+    for (int j = 1; j <= g.ncells_joint; ++j) {
+      const int i = g.idcelljoint(j);
+      for (int m = 1; m <= g.nface_sel(i); ++m) {
+        const int k = g.kface_sel(m, i);
+        const int n = g.cell2cell(k, i);
+        const int kn = g.kface_nb(k, i);
+        const double c = c2f(k, i);
+        double f = valk(k, i);
+        if (std::fabs(g.fnx(k, i)) > 0.999) {
+          f += (1.0 - c) * gy(i) * g.rpy(k, i) + c * gy(n) * g.rpy(kn, n);
+        } else {
+          f += (1.0 - c) * gx(i) * g.rpx(k, i) + c * gx(n) * g.rpx(kn, n);
+        }
+        f = clamp_between(f, val(i), val(n));
+        valk(k, i) = f;
+        valk(kn, n) = f;
       }
-      f = clamp_between(f, val(i), val(n));
-      valk(k, i) = f;
-      valk(kn, n) = f;
     }
-  }
+  });
 
   // Mesh cells: corrected and bounded between wet cells; a single wet side is reconstructed.
-#pragma omp parallel for schedule(static) num_threads(loop_threads(g.nfaces))
-  for (int i = 1; i <= g.nfaces; ++i) {
-    for (int m = 1; m <= g.nface_sel(i); ++m) {
-      const int k = g.kface_sel(m, i);
-      const int n = g.cell2cell(k, i);
-      const int kn = g.kface_nb(k, i);
-      const double c = c2f(k, i);
-      const bool wi = iwet(i) == 1, wn = iwet(n) == 1;
-      double f = valk(k, i);
-      if (wi && wn) {
-        f += (1.0 - c) * (gx(i) * g.rpx(k, i) + gy(i) * g.rpy(k, i)) +
-             c * (gx(n) * g.rpx(kn, n) + gy(n) * g.rpy(kn, n));
-        f = clamp_between(f, val(i), val(n));
-      } else if (wi) {
-        f += gx(i) * g.rx(k, i) + gy(i) * g.ry(k, i);
-      } else if (wn) {
-        f += gx(n) * g.rx(kn, n) + gy(n) * g.ry(kn, n);
+  team_region(loop_threads(g.nfaces), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= g.nfaces; ++i) {
+      for (int m = 1; m <= g.nface_sel(i); ++m) {
+        const int k = g.kface_sel(m, i);
+        const int n = g.cell2cell(k, i);
+        const int kn = g.kface_nb(k, i);
+        const double c = c2f(k, i);
+        const bool wi = iwet(i) == 1, wn = iwet(n) == 1;
+        double f = valk(k, i);
+        if (wi && wn) {
+          f += (1.0 - c) * (gx(i) * g.rpx(k, i) + gy(i) * g.rpy(k, i)) +
+               c * (gx(n) * g.rpx(kn, n) + gy(n) * g.rpy(kn, n));
+          f = clamp_between(f, val(i), val(n));
+        } else if (wi) {
+          f += gx(i) * g.rx(k, i) + gy(i) * g.ry(k, i);
+        } else if (wn) {
+          f += gx(n) * g.rx(kn, n) + gy(n) * g.ry(kn, n);
+        }
+        valk(k, i) = f;
+        valk(kn, n) = f;
       }
-      valk(k, i) = f;
-      valk(kn, n) = f;
     }
-  }
+  });
 }
 
 }  // namespace

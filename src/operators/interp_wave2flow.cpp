@@ -300,37 +300,45 @@ void apply_w2f(const WaveFlowStencil& s, int c, const std::array<const Array2<do
 void interp_scal_tel2cart(const FlowWaveStencil& s, const Array1<double>& f,
                           const Array1<int>& iwet, Array2<double>& out, double fill,
                           int extrap_mode) {
-#pragma omp parallel for schedule(static) num_threads(loop_threads(s.nj))
-  for (int j = 1; j <= s.nj; ++j)
-    for (int i = 1; i <= s.ni; ++i)
-      apply_f2w<1>(s, s.point(i, j), {&f}, iwet, {&out(i, j)}, fill, extrap_mode);
+  team_region(loop_threads(s.nj), [&] {
+#pragma omp for schedule(static)
+    for (int j = 1; j <= s.nj; ++j)
+      for (int i = 1; i <= s.ni; ++i)
+        apply_f2w<1>(s, s.point(i, j), {&f}, iwet, {&out(i, j)}, fill, extrap_mode);
+  });
 }
 
 void interp_vec_tel2cart(const FlowWaveStencil& s, const Array1<double>& fx,
                          const Array1<double>& fy, const Array1<int>& iwet, Array2<double>& outx,
                          Array2<double>& outy, double fill, int extrap_mode) {
-#pragma omp parallel for schedule(static) num_threads(loop_threads(s.nj))
-  for (int j = 1; j <= s.nj; ++j)
-    for (int i = 1; i <= s.ni; ++i)
-      apply_f2w<2>(s, s.point(i, j), {&fx, &fy}, iwet, {&outx(i, j), &outy(i, j)}, fill,
-                   extrap_mode);
+  team_region(loop_threads(s.nj), [&] {
+#pragma omp for schedule(static)
+    for (int j = 1; j <= s.nj; ++j)
+      for (int i = 1; i <= s.ni; ++i)
+        apply_f2w<2>(s, s.point(i, j), {&fx, &fy}, iwet, {&outx(i, j), &outy(i, j)}, fill,
+                     extrap_mode);
+  });
 }
 
 void interp_scal_cart2tel(const WaveFlowStencil& s, const Array2<double>& f,
                           const Array2<int>& wav_wet, Array1<double>& out, double fill,
                           int extrap_mode) {
   const int n = s.wav_ij.dim2();
-#pragma omp parallel for schedule(static) num_threads(loop_threads(n))
-  for (int c = 1; c <= n; ++c) apply_w2f<1>(s, c, {&f}, wav_wet, {&out(c)}, fill, extrap_mode);
+  team_region(loop_threads(n), [&] {
+#pragma omp for schedule(static)
+    for (int c = 1; c <= n; ++c) apply_w2f<1>(s, c, {&f}, wav_wet, {&out(c)}, fill, extrap_mode);
+  });
 }
 
 void interp_vec_cart2tel(const WaveFlowStencil& s, const Array2<double>& fx,
                          const Array2<double>& fy, const Array2<int>& wav_wet, Array1<double>& outx,
                          Array1<double>& outy, double fill, int extrap_mode) {
   const int n = s.wav_ij.dim2();
-#pragma omp parallel for schedule(static) num_threads(loop_threads(n))
-  for (int c = 1; c <= n; ++c)
-    apply_w2f<2>(s, c, {&fx, &fy}, wav_wet, {&outx(c), &outy(c)}, fill, extrap_mode);
+  team_region(loop_threads(n), [&] {
+#pragma omp for schedule(static)
+    for (int c = 1; c <= n; ++c)
+      apply_w2f<2>(s, c, {&fx, &fy}, wav_wet, {&outx(c), &outy(c)}, fill, extrap_mode);
+  });
 }
 
 }  // namespace kav

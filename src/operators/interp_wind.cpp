@@ -110,46 +110,50 @@ WindStencil interp_coef_wind2tel(Diag& d, const Array2<double>& xw, const Array2
 void interp_scal_curv2tel(const WindStencil& st, const WindValueRule& r, const Array2<double>& v,
                           Array1<double>& out) {
   const int n = out.size();
-#pragma omp parallel for schedule(static) num_threads(loop_threads(n))
-  for (int c = 1; c <= n; ++c) {
-    const int i = st.ij(1, c), j = st.ij(2, c);
-    if (i == 0 || j == 0) {
-      out(c) = r.vdefault;
-      continue;
+  team_region(loop_threads(n), [&] {
+#pragma omp for schedule(static)
+    for (int c = 1; c <= n; ++c) {
+      const int i = st.ij(1, c), j = st.ij(2, c);
+      if (i == 0 || j == 0) {
+        out(c) = r.vdefault;
+        continue;
+      }
+      const double val[4] = {v(i, j), v(i + 1, j), v(i, j + 1), v(i + 1, j + 1)};
+      double s = 0.0, ws = 0.0;
+      for (int k = 0; k < 4; ++k) {
+        if (!counts(r, val[k])) continue;
+        s += st.wij(k + 1, c) * val[k];
+        ws += st.wij(k + 1, c);
+      }
+      out(c) = ws > 1e-6 ? s / ws : r.vdefault;
     }
-    const double val[4] = {v(i, j), v(i + 1, j), v(i, j + 1), v(i + 1, j + 1)};
-    double s = 0.0, ws = 0.0;
-    for (int k = 0; k < 4; ++k) {
-      if (!counts(r, val[k])) continue;
-      s += st.wij(k + 1, c) * val[k];
-      ws += st.wij(k + 1, c);
-    }
-    out(c) = ws > 1e-6 ? s / ws : r.vdefault;
-  }
+  });
 }
 
 void interp_vec_curv2tel(const WindStencil& st, const WindValueRule& r, const Array2<double>& vx,
                          Array1<double>& outx, const Array2<double>& vy, Array1<double>& outy) {
   const int n = outx.size();
-#pragma omp parallel for schedule(static) num_threads(loop_threads(n))
-  for (int c = 1; c <= n; ++c) {
-    const int i = st.ij(1, c), j = st.ij(2, c);
-    if (i == 0 || j == 0) {
-      outx(c) = outy(c) = r.vdefault;
-      continue;
+  team_region(loop_threads(n), [&] {
+#pragma omp for schedule(static)
+    for (int c = 1; c <= n; ++c) {
+      const int i = st.ij(1, c), j = st.ij(2, c);
+      if (i == 0 || j == 0) {
+        outx(c) = outy(c) = r.vdefault;
+        continue;
+      }
+      const double x[4] = {vx(i, j), vx(i + 1, j), vx(i, j + 1), vx(i + 1, j + 1)};
+      const double y[4] = {vy(i, j), vy(i + 1, j), vy(i, j + 1), vy(i + 1, j + 1)};
+      double sx = 0.0, sy = 0.0, ws = 0.0;
+      for (int k = 0; k < 4; ++k) {
+        if (!counts(r, x[k]) || !counts(r, y[k])) continue;
+        sx += st.wij(k + 1, c) * x[k];
+        sy += st.wij(k + 1, c) * y[k];
+        ws += st.wij(k + 1, c);
+      }
+      outx(c) = ws > 1e-6 ? sx / ws : r.vdefault;
+      outy(c) = ws > 1e-6 ? sy / ws : r.vdefault;
     }
-    const double x[4] = {vx(i, j), vx(i + 1, j), vx(i, j + 1), vx(i + 1, j + 1)};
-    const double y[4] = {vy(i, j), vy(i + 1, j), vy(i, j + 1), vy(i + 1, j + 1)};
-    double sx = 0.0, sy = 0.0, ws = 0.0;
-    for (int k = 0; k < 4; ++k) {
-      if (!counts(r, x[k]) || !counts(r, y[k])) continue;
-      sx += st.wij(k + 1, c) * x[k];
-      sy += st.wij(k + 1, c) * y[k];
-      ws += st.wij(k + 1, c);
-    }
-    outx(c) = ws > 1e-6 ? sx / ws : r.vdefault;
-    outy(c) = ws > 1e-6 ? sy / ws : r.vdefault;
-  }
+  });
 }
 
 void interp_curv2pts(const WindStencil& st, const WindValueRule& r, const Array2<double>& vx,

@@ -16,8 +16,7 @@ void smooth_flowgrid_scal(const GridGeometry& g, const Array1<int>& iwet, Array1
   const int n = g.ncells;
   Array1<double> t(n);
   for (int pass = 1; pass <= npass; ++pass) {
-#pragma omp parallel num_threads(loop_threads(n))
-    {
+    team_region(loop_threads(n), [&] {
 #pragma omp for schedule(static)
       for (int k = 1; k <= n; ++k) {
         if (iwet(k) == 0) {
@@ -38,7 +37,7 @@ void smooth_flowgrid_scal(const GridGeometry& g, const Array1<int>& iwet, Array1
       // The loop's barrier: every new value is formed from the old field before any is copied.
 #pragma omp for schedule(static)
       for (int k = 1; k <= n; ++k) f(k) = t(k);
-    }
+    });
   }
 }
 
@@ -58,8 +57,7 @@ void wavegrid_passes(Array2<double>& f, int npass, Stencil value) {
   const int ni = f.dim1(), nj = f.dim2();
   Array2<double> t(ni, nj);
   for (int pass = 1; pass <= npass; ++pass) {
-#pragma omp parallel num_threads(loop_threads(ni* nj))
-    {
+    team_region(loop_threads(ni * nj), [&] {
 #pragma omp for schedule(static)
       for (int j = 1; j <= nj; ++j) {
         const int jm = std::max(j - 1, 1), jp = std::min(j + 1, nj);
@@ -71,7 +69,7 @@ void wavegrid_passes(Array2<double>& f, int npass, Stencil value) {
 #pragma omp for schedule(static)
       for (int j = 1; j <= nj; ++j)
         for (int i = 1; i <= ni; ++i) f(i, j) = t(i, j);
-    }
+    });
   }
 }
 

@@ -9,6 +9,7 @@
 #include "core/text_utils.h"
 #include "input/input.h"
 #include "kora/kora.h"
+#include "numerics/loop_threads.h"
 #include "output/output.h"
 #include "output/statistics.h"
 
@@ -20,39 +21,43 @@ namespace {
 // magnitude.
 void finish_flow(StatFlow& a, int ncells, int count) {
   const double inv = 1.0 / std::max(count, 1);
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    a.wse_sum(i) *= inv;
-    a.wet_count(i) *= inv;
-    a.cur_sum_x(i) *= inv;
-    a.cur_sum_y(i) *= inv;
-    a.curv_sum(i) *= inv;
-    a.rsu_sum(i) *= inv;
-    a.rsv_sum(i) *= inv;
-    a.rsp_sum(i) *= inv;
-    a.cur_res_mag(i) = std::hypot(a.cur_sum_x(i), a.cur_sum_y(i));
-  }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      a.wse_sum(i) *= inv;
+      a.wet_count(i) *= inv;
+      a.cur_sum_x(i) *= inv;
+      a.cur_sum_y(i) *= inv;
+      a.curv_sum(i) *= inv;
+      a.rsu_sum(i) *= inv;
+      a.rsv_sum(i) *= inv;
+      a.rsp_sum(i) *= inv;
+      a.cur_res_mag(i) = std::hypot(a.cur_sum_x(i), a.cur_sum_y(i));
+    }
+  });
 }
 
 // The arrays of a new window; the times of the extremes and the smoothness stay.
 void reset_flow(StatFlow& a, int ncells, bool cartesian) {
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    for (Array1<double>* p :
-         {&a.wse_max, &a.wse_grad_max, &a.cur_max_mag, &a.cur_grad_max, &a.rsu_max, &a.rsv_max,
-          &a.rsp_max, &a.fr_max_x, &a.fr_max_y, &a.dudx_max, &a.dudy_max, &a.dvdx_max, &a.dvdy_max})
-      (*p)(i) = stat_max_start;
-    a.wse_min(i) = stat_min_start;
-    for (Array1<double>* p :
-         {&a.wse_sum, &a.wet_count, &a.cur_max_x, &a.cur_max_y, &a.cur_sum_x, &a.cur_sum_y,
-          &a.cur_res_mag, &a.curv_sum, &a.rsu_sum, &a.rsv_sum, &a.rsp_sum})
-      (*p)(i) = 0.0;
-    if (cartesian) {
-      for (Array1<double>* p :
-           {&a.cr_max_x, &a.cr_max_y, &a.gq_cr_x, &a.gq_cr_y, &a.gq_fr_x, &a.gq_fr_y})
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      for (Array1<double>* p : {&a.wse_max, &a.wse_grad_max, &a.cur_max_mag, &a.cur_grad_max,
+                                &a.rsu_max, &a.rsv_max, &a.rsp_max, &a.fr_max_x, &a.fr_max_y,
+                                &a.dudx_max, &a.dudy_max, &a.dvdx_max, &a.dvdy_max})
         (*p)(i) = stat_max_start;
+      a.wse_min(i) = stat_min_start;
+      for (Array1<double>* p :
+           {&a.wse_sum, &a.wet_count, &a.cur_max_x, &a.cur_max_y, &a.cur_sum_x, &a.cur_sum_y,
+            &a.cur_res_mag, &a.curv_sum, &a.rsu_sum, &a.rsv_sum, &a.rsp_sum})
+        (*p)(i) = 0.0;
+      if (cartesian) {
+        for (Array1<double>* p :
+             {&a.cr_max_x, &a.cr_max_y, &a.gq_cr_x, &a.gq_cr_y, &a.gq_fr_x, &a.gq_fr_y})
+          (*p)(i) = stat_max_start;
+      }
     }
-  }
+  });
 }
 
 // Writes the flow group's datasets in their fixed order. A cell that holds no value for a
@@ -139,25 +144,29 @@ void finish_sed(StatSed& a, const StatGroup& grp, int ncells, int count) {
   const double inv = 1.0 / std::max(count, 1);
   const double len = grp.end - grp.start;
   const double f = len > 0.0 ? grp.interval / len : inv;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    if (a.max_mag(i) == stat_max_start) continue;
-    a.net_x(i) *= f;
-    a.net_y(i) *= f;
-    a.gross(i) *= f;
-    a.res_sum(i) *= inv;
-    a.net_mag(i) = std::hypot(a.net_x(i), a.net_y(i));
-    a.max_mag(i) = std::hypot(a.max_x(i), a.max_y(i));
-  }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      if (a.max_mag(i) == stat_max_start) continue;
+      a.net_x(i) *= f;
+      a.net_y(i) *= f;
+      a.gross(i) *= f;
+      a.res_sum(i) *= inv;
+      a.net_mag(i) = std::hypot(a.net_x(i), a.net_y(i));
+      a.max_mag(i) = std::hypot(a.max_x(i), a.max_y(i));
+    }
+  });
 }
 
 void reset_sed(StatSed& a, int ncells) {
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    a.max_x(i) = a.max_y(i) = a.net_x(i) = a.net_y(i) = a.net_mag(i) = 0.0;
-    a.gross(i) = a.res_sum(i) = 0.0;
-    a.max_mag(i) = stat_max_start;
-  }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      a.max_x(i) = a.max_y(i) = a.net_x(i) = a.net_y(i) = a.net_mag(i) = 0.0;
+      a.gross(i) = a.res_sum(i) = 0.0;
+      a.max_mag(i) = stat_max_start;
+    }
+  });
 }
 
 // "Ones" takes every active cell; the other datasets the cells the window reached, the null value
@@ -190,21 +199,25 @@ void write_sed(const StatSettings& s, const StatFields& x, double timehrs, Diag&
 // The salinity group at a window end: averages of the sums.
 void finish_sal(StatSal& a, int ncells, int count) {
   const double inv = 1.0 / std::max(count, 1);
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    a.sal_sum(i) *= inv;
-    a.res_sum(i) *= inv;
-  }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      a.sal_sum(i) *= inv;
+      a.res_sum(i) *= inv;
+    }
+  });
 }
 
 void reset_sal(StatSal& a, int ncells) {
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    a.sal_max(i) = stat_max_start;
-    a.sal_min(i) = stat_min_start;
-    a.sal_sum(i) = 0.0;
-    a.res_sum(i) = 0.0;
-  }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      a.sal_max(i) = stat_max_start;
+      a.sal_min(i) = stat_min_start;
+      a.sal_sum(i) = 0.0;
+      a.res_sum(i) = 0.0;
+    }
+  });
 }
 
 // A cell that no accumulation reached in the window (none reaches a cell when the window
@@ -228,21 +241,25 @@ void write_sal(const StatSettings& s, const StatFields& x, double timehrs, Diag&
 // the mean height vector.
 void finish_wave(StatWave& a, int ncells, int count) {
   const double inv = 1.0 / std::max(count, 1);
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    a.hgt_sum_x(i) *= inv;
-    a.hgt_sum_y(i) *= inv;
-    a.per_sum(i) *= inv;
-    a.hgt_mean(i) = std::hypot(a.hgt_sum_x(i), a.hgt_sum_y(i));
-  }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      a.hgt_sum_x(i) *= inv;
+      a.hgt_sum_y(i) *= inv;
+      a.per_sum(i) *= inv;
+      a.hgt_mean(i) = std::hypot(a.hgt_sum_x(i), a.hgt_sum_y(i));
+    }
+  });
 }
 
 void reset_wave(StatWave& a, int ncells) {
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    a.hgt_max(i) = a.brk_max(i) = a.ursell_max(i) = stat_max_start;
-    a.hgt_sum_x(i) = a.hgt_sum_y(i) = a.hgt_mean(i) = a.per_sum(i) = 0.0;
-  }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      a.hgt_max(i) = a.brk_max(i) = a.ursell_max(i) = stat_max_start;
+      a.hgt_sum_x(i) = a.hgt_sum_y(i) = a.hgt_mean(i) = a.per_sum(i) = 0.0;
+    }
+  });
 }
 
 // A cell that was dry through the whole window has no wave statistics: the null value.

@@ -9,6 +9,7 @@
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "kora/kora.h"
+#include "numerics/loop_threads.h"
 #include "salinity/salinity.h"
 
 namespace kav {
@@ -146,29 +147,31 @@ void bound_sal_update(std::vector<SalBoundRec>& recs, double t) {
 void bound_sal(const GridGeometry& g, const Array1<int>& iwet, const Array2<double>& flux,
                Array2<double>& acoef, Array1<double>& sp, SalState& st) {
   const int ncells = g.ncells;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    const int nf = g.ncface(i);
-    if (iwet(i) == 1) {
-      for (int k = 1; k <= nf; ++k) acoef(k, i) *= iwet(g.cell2cell(k, i));
-    } else if (iwet(i) == 0) {
-      int nwet = 0;
-      for (int k = 1; k <= nf; ++k) {
-        const int nb = g.cell2cell(k, i);
-        if (nb <= ncells && iwet(nb) == 1) ++nwet;
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      const int nf = g.ncface(i);
+      if (iwet(i) == 1) {
+        for (int k = 1; k <= nf; ++k) acoef(k, i) *= iwet(g.cell2cell(k, i));
+      } else if (iwet(i) == 0) {
+        int nwet = 0;
+        for (int k = 1; k <= nf; ++k) {
+          const int nb = g.cell2cell(k, i);
+          if (nb <= ncells && iwet(nb) == 1) ++nwet;
+        }
+        st.sal_aux(i) = 0.0;
+        for (int k = 1; k <= nf; ++k) {
+          const int nb = g.cell2cell(k, i);
+          const bool active = nb >= 1 && nb <= ncells;
+          if (nwet > 0)
+            acoef(k, i) = active && iwet(nb) == 1 ? 1.0 : 0.0;
+          else
+            acoef(k, i) = active ? g.dsxy(k, i) : 0.0;
+        }
+        sp(i) = 0.0;
       }
-      st.sal_aux(i) = 0.0;
-      for (int k = 1; k <= nf; ++k) {
-        const int nb = g.cell2cell(k, i);
-        const bool active = nb >= 1 && nb <= ncells;
-        if (nwet > 0)
-          acoef(k, i) = active && iwet(nb) == 1 ? 1.0 : 0.0;
-        else
-          acoef(k, i) = active ? g.dsxy(k, i) : 0.0;
-      }
-      sp(i) = 0.0;
     }
-  }
+  });
   // One thread: two boundary faces of one cell add to the same sources.
   for (const SalBoundRec& r : st.sal_str) {
     for (int j = 1; j <= r.ncell; ++j) {

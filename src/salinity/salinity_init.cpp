@@ -8,6 +8,7 @@
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
 #include "input/input.h"
+#include "numerics/loop_threads.h"
 #include "salinity/salinity.h"
 
 namespace kav {
@@ -41,13 +42,15 @@ bool in_mesh_cell(const GridGeometry& g, int i, double px, double py) {
 // active cells. A face to a dummy cell carries nothing: the dummy cells of walls hold no salinity
 // of their own, and boundary cells are fixed anyway.
 void laplace_coefficients(const GridGeometry& g, FlowState& f) {
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= g.ncells; ++i) {
-    for (int k = 1; k <= g.ncface(i); ++k)
-      f.acoef(k, i) = g.cell2cell(k, i) <= g.ncells ? g.dsxy(k, i) : 0.0;
-    f.su(i) = 0.0;
-    f.sp(i) = 0.0;
-  }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= g.ncells; ++i) {
+      for (int k = 1; k <= g.ncface(i); ++k)
+        f.acoef(k, i) = g.cell2cell(k, i) <= g.ncells ? g.dsxy(k, i) : 0.0;
+      f.su(i) = 0.0;
+      f.sp(i) = 0.0;
+    }
+  });
 }
 
 void fix_cell(const GridGeometry& g, FlowState& f, int c, double value) {

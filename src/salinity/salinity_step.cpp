@@ -5,6 +5,7 @@
 #include "core/fortran_format.h"
 #include "flow/convection.h"
 #include "flow/schemes/deferred_correction.h"
+#include "numerics/loop_threads.h"
 #include "salinity/salinity.h"
 
 namespace kav {
@@ -16,25 +17,27 @@ void sal_coefficients(const GridGeometry& g, const FlowState& f, double sal_schm
   const double rsc = 1.0 / sal_schmidt;
   const bool two_levels = ts.time_levels == 1;
   const int ncells = g.ncells;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    // The old depths carry both levels: with the continuity of the flow step this keeps the
-    // salt of a closed basin.
-    if (two_levels) {
-      const double a = g.areap(i) * f.h1(i) * rdt;
-      st.sal_aux(i) = a * st.sal1(i);
-      sp(i) = -a;
-    } else {
-      const double c1 = ts.b * f.h1(i) * g.areap(i) * rdt;
-      const double c2 = ts.c * f.h2(i) * g.areap(i) * rdt;
-      st.sal_aux(i) = c1 * st.sal1(i) - c2 * st.sal2(i);
-      sp(i) = c2 - c1;
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      // The old depths carry both levels: with the continuity of the flow step this keeps the
+      // salt of a closed basin.
+      if (two_levels) {
+        const double a = g.areap(i) * f.h1(i) * rdt;
+        st.sal_aux(i) = a * st.sal1(i);
+        sp(i) = -a;
+      } else {
+        const double c1 = ts.b * f.h1(i) * g.areap(i) * rdt;
+        const double c2 = ts.c * f.h2(i) * g.areap(i) * rdt;
+        st.sal_aux(i) = c1 * st.sal1(i) - c2 * st.sal2(i);
+        sp(i) = c2 - c1;
+      }
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const double D = f.facevel(k, i) * rsc * f.hk(k, i) * g.dsxy(k, i);
+        acoef(k, i) = weight(D, f.flux(k, i));
+      }
     }
-    for (int k = 1; k <= g.ncface(i); ++k) {
-      const double D = f.facevel(k, i) * rsc * f.hk(k, i) * g.dsxy(k, i);
-      acoef(k, i) = weight(D, f.flux(k, i));
-    }
-  }
+  });
 }
 
 void sal_assemble(const SalSettings& s, SalState& st, const SalStepInputs& in) {
@@ -120,15 +123,14 @@ std::string sal_stats_line(const GridGeometry& g, const SalStepStats& s) {
 
 void sal_update(SalState& st, bool three_levels) {
   const int n = st.sal.size();
-#pragma omp parallel
-  {
+  team_region(omp_get_max_threads(), [&] {
     if (three_levels) {
 #pragma omp for schedule(static)
       for (int i = 1; i <= n; ++i) st.sal2(i) = st.sal1(i);
     }
 #pragma omp for schedule(static)
     for (int i = 1; i <= n; ++i) st.sal1(i) = st.sal(i);
-  }
+  });
 }
 
 double sal_mass(const GridGeometry& g, const FlowState& f, const Array1<double>& sal) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/fortran_format.h"
+#include "numerics/loop_threads.h"
 #include "sediment/sed_coef.h"
 #include "sediment/sed_formulas.h"
 
@@ -28,20 +29,22 @@ Array1<double> cell_fall_velocity(const SedState& st, const SedSettings& s, int 
     return ws;
   }
   const double visck = f.hydro.visck;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    const double d = st.d50(i);
-    const double dstar = d * st.dstar_factor;
-    double w;
-    if (s.sed_fall_mode == 1) {
-      w = sed_fallvel_soulsby(visck, d, dstar, 0.0);
-    } else {
-      double sf = 0.0;
-      for (int k = 1; k <= s.nsed; ++k) sf += st.pbk(1)(i, k) * st.corey_shape_factor(k);
-      w = sed_fallvel_wuwang(sf, d, dstar, visck);
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      const double d = st.d50(i);
+      const double dstar = d * st.dstar_factor;
+      double w;
+      if (s.sed_fall_mode == 1) {
+        w = sed_fallvel_soulsby(visck, d, dstar, 0.0);
+      } else {
+        double sf = 0.0;
+        for (int k = 1; k <= s.nsed; ++k) sf += st.pbk(1)(i, k) * st.corey_shape_factor(k);
+        w = sed_fallvel_wuwang(sf, d, dstar, visck);
+      }
+      ws(i) = w > 1e-6 ? w : 1e-6;
     }
-    ws(i) = w > 1e-6 ? w : 1e-6;
-  }
+  });
   return ws;
 }
 
@@ -49,19 +52,21 @@ void bed_length(SedState& st, const SedSettings& s, int ncells, const SedFlowInp
                 double lmin) {
   const int m = s.adaptation_method_bed;
   if (m != 2 && m != 4 && m != 5) return;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    double l = 0.0;
-    if (m == 2) {
-      // A time makes a length with the current that carries the load.
-      l = f.uv(i) * s.adaptation_time_bed;
-    } else if (m == 4) {
-      l = st.dzb(i) > 0.0 ? s.adaptation_depo_length_bed : s.adaptation_eros_length_bed;
-    } else {
-      l = f.h(i) * s.adaptation_depth_factor_bed;
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      double l = 0.0;
+      if (m == 2) {
+        // A time makes a length with the current that carries the load.
+        l = f.uv(i) * s.adaptation_time_bed;
+      } else if (m == 4) {
+        l = st.dzb(i) > 0.0 ? s.adaptation_depo_length_bed : s.adaptation_eros_length_bed;
+      } else {
+        l = f.h(i) * s.adaptation_depth_factor_bed;
+      }
+      st.vlbed(i) = floored(l, lmin);
     }
-    st.vlbed(i) = floored(l, lmin);
-  }
+  });
 }
 
 void check_positive(Diag& d, const char* card, double v) {
@@ -78,38 +83,40 @@ void adaptlensus(SedState& st, const SedSettings& s, int ncells, const SedFlowIn
   if (m < 2 || m > 8) return;
   const double lmin = 5.0 * f.hydro.drying_depth;
   const double sqrt_grav = std::sqrt(f.hydro.grav);
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    const double h = f.h(i);
-    const double u = f.uv(i);
-    const double w = ws(i);
-    double l = 0.0;
-    switch (m) {
-      case 2:
-        l = u * s.adaptation_time_suspended;
-        break;
-      case 3:
-        l = u * h / (w * s.adaptation_coefficient_suspended);
-        break;
-      case 4:
-        l = st.dzb(i) > 0.0 ? s.adaptation_depos_length_suspended
-                            : s.adaptation_eros_length_suspended;
-        break;
-      case 5:
-        l = u * h / (adaptcoef_armanini_disilvio(h, st.d90(i), w, f.ustar(i), sqrt_grav) * w);
-        break;
-      case 6:
-        l = u * h / (adaptcoef_lin(w, f.ustar(i)) * w);
-        break;
-      case 7:
-        l = adapttime_gallappatti(h, u, w, f.ustar(i)) * u;
-        break;
-      default:
-        l = u * std::max(0.05 * h / w, 0.2);
-        break;
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      const double h = f.h(i);
+      const double u = f.uv(i);
+      const double w = ws(i);
+      double l = 0.0;
+      switch (m) {
+        case 2:
+          l = u * s.adaptation_time_suspended;
+          break;
+        case 3:
+          l = u * h / (w * s.adaptation_coefficient_suspended);
+          break;
+        case 4:
+          l = st.dzb(i) > 0.0 ? s.adaptation_depos_length_suspended
+                              : s.adaptation_eros_length_suspended;
+          break;
+        case 5:
+          l = u * h / (adaptcoef_armanini_disilvio(h, st.d90(i), w, f.ustar(i), sqrt_grav) * w);
+          break;
+        case 6:
+          l = u * h / (adaptcoef_lin(w, f.ustar(i)) * w);
+          break;
+        case 7:
+          l = adapttime_gallappatti(h, u, w, f.ustar(i)) * u;
+          break;
+        default:
+          l = u * std::max(0.05 * h / w, 0.2);
+          break;
+      }
+      st.vlsus(i) = floored(l, lmin);
     }
-    st.vlsus(i) = floored(l, lmin);
-  }
+  });
 }
 
 void adaptcoef(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f) {
@@ -120,34 +127,36 @@ void adaptcoef(SedState& st, const SedSettings& s, int ncells, const SedFlowInpu
     bed_length(st, s, ncells, f, 5.0 * f.hydro.drying_depth);
     adaptlensus(st, s, ncells, f, ws);
   }
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    const double uh = f.uv(i) * f.h(i);
-    double a = 0.0;
-    switch (m) {
-      case 1:
-        a = uh / (ws(i) * s.adaptation_length_total);
-        break;
-      case 2:
-        a = f.h(i) / (ws(i) * s.adaptation_time_total);
-        break;
-      case 3:
-        a = uh / (st.vltot(i) * ws(i));
-        break;
-      case 4:
-        a = uh / (ws(i) * (st.dzb(i) > 0.0 ? s.adaptation_length_total_deposition
-                                           : s.adaptation_length_total_erosion));
-        break;
-      default: {
-        const double fs = st.fraction_suspended(i);
-        st.vltot(i) = m == 5 ? std::max(st.vlbed(i), st.vlsus(i))
-                             : (1.0 - fs) * st.vlbed(i) + fs * st.vlsus(i);
-        a = uh / (st.vltot(i) * ws(i));
-        break;
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      const double uh = f.uv(i) * f.h(i);
+      double a = 0.0;
+      switch (m) {
+        case 1:
+          a = uh / (ws(i) * s.adaptation_length_total);
+          break;
+        case 2:
+          a = f.h(i) / (ws(i) * s.adaptation_time_total);
+          break;
+        case 3:
+          a = uh / (st.vltot(i) * ws(i));
+          break;
+        case 4:
+          a = uh / (ws(i) * (st.dzb(i) > 0.0 ? s.adaptation_length_total_deposition
+                                             : s.adaptation_length_total_erosion));
+          break;
+        default: {
+          const double fs = st.fraction_suspended(i);
+          st.vltot(i) = m == 5 ? std::max(st.vlbed(i), st.vlsus(i))
+                               : (1.0 - fs) * st.vlbed(i) + fs * st.vlsus(i);
+          a = uh / (st.vltot(i) * ws(i));
+          break;
+        }
       }
+      st.alphat(i) = f.iwet(i) != 0 ? a : 0.0;
     }
-    st.alphat(i) = f.iwet(i) != 0 ? a : 0.0;
-  }
+  });
 }
 
 void adaptlenbed(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/fortran_format.h"
+#include "numerics/loop_threads.h"
 #include "numerics/special_functions.h"
 #include "sediment/sed_formulas.h"
 #include "sediment/sed_init_internal.h"
@@ -308,32 +309,34 @@ void sed_comp_from_fractions(SedState& st, const GridGeometry& g, int j, const s
 void sedpercentile(const SedState& st, int nsed, int ncells, int pct, Array1<double>& out) {
   const double p = pct / 100.0;
   const Array2<double>& f = st.pbk(1);
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    std::vector<double> w(static_cast<size_t>(nsed) + 1, 0.0);
-    for (int k = 1; k <= nsed; ++k)
-      w[static_cast<size_t>(k)] = w[static_cast<size_t>(k) - 1] + f(i, k);
-    if (p >= w[static_cast<size_t>(nsed)]) {
-      out(i) = st.sed_class_bounds(nsed + 1);
-      continue;
-    }
-    int j = 1;
-    while (!(w[static_cast<size_t>(j) - 1] < p && p <= w[static_cast<size_t>(j)])) ++j;
-    int a = j;
-    for (int k = 1; k <= j; ++k) {
-      if (std::abs(st.diam(k) - st.diam(j)) < 1e-6) {
-        a = k;
-        break;
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      std::vector<double> w(static_cast<size_t>(nsed) + 1, 0.0);
+      for (int k = 1; k <= nsed; ++k)
+        w[static_cast<size_t>(k)] = w[static_cast<size_t>(k) - 1] + f(i, k);
+      if (p >= w[static_cast<size_t>(nsed)]) {
+        out(i) = st.sed_class_bounds(nsed + 1);
+        continue;
       }
+      int j = 1;
+      while (!(w[static_cast<size_t>(j) - 1] < p && p <= w[static_cast<size_t>(j)])) ++j;
+      int a = j;
+      for (int k = 1; k <= j; ++k) {
+        if (std::abs(st.diam(k) - st.diam(j)) < 1e-6) {
+          a = k;
+          break;
+        }
+      }
+      int b = j + 1;
+      for (int k = j; k <= nsed - 1; ++k)
+        if (std::abs(st.diam(k) - st.diam(j)) < 1e-6) b = k + 1;
+      const double wb = w[static_cast<size_t>(b) - 1];
+      const double wa = w[static_cast<size_t>(a) - 1];
+      const double t = (wb - p) / (wb - wa);
+      out(i) = std::exp((1.0 - t) * st.sed_class_bounds_ln(b) + t * st.sed_class_bounds_ln(a));
     }
-    int b = j + 1;
-    for (int k = j; k <= nsed - 1; ++k)
-      if (std::abs(st.diam(k) - st.diam(j)) < 1e-6) b = k + 1;
-    const double wb = w[static_cast<size_t>(b) - 1];
-    const double wa = w[static_cast<size_t>(a) - 1];
-    const double t = (wb - p) / (wb - wa);
-    out(i) = std::exp((1.0 - t) * st.sed_class_bounds_ln(b) + t * st.sed_class_bounds_ln(a));
-  }
+  });
 }
 
 void mixing_layer(const SedSettings& s, SedState& st, int ncells, bool waves,
@@ -343,31 +346,37 @@ void mixing_layer(const SedSettings& s, SedState& st, int ncells, bool waves,
   const double r = st.sed_reduced_gravity;
   if (s.mixing_layer_constant) {
     const double c = s.active_layer_thickness_constant;
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= ncells; ++i) st.db(i, 1) = std::min(std::max(c, 2.0 * st.d50(i)), dmax);
+    team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= ncells; ++i) st.db(i, 1) = std::min(std::max(c, 2.0 * st.d50(i)), dmax);
+    });
   } else if (!waves) {
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= ncells; ++i) {
-      const double d50 = st.d50(i);
-      st.db(i, 1) = std::min(std::max(d50 / 0.014, std::max(2.0 * d50, dmin)), dmax);
-    }
-  } else {
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= ncells; ++i) {
-      const double d50 = st.d50(i);
-      const double ub = worb.empty() ? 0.0 : worb(i);
-      const double t = wper.empty() ? 0.0 : wper(i);
-      const double psi = ub * ub / (r * d50 + 1e-15);
-      const double a = ub * t / (2.0 * std::numbers::pi);
-      double eta = 0.0;
-      if (psi <= 10.0) {
-        eta = 0.22 * a;
-      } else if (psi < 250.0) {
-        eta = 2.8e-13 * std::pow(250.0 - psi, 5) * a;
+    team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= ncells; ++i) {
+        const double d50 = st.d50(i);
+        st.db(i, 1) = std::min(std::max(d50 / 0.014, std::max(2.0 * d50, dmin)), dmax);
       }
-      st.db(i, 1) =
-          std::min(std::max(0.5 * std::max(eta, d50 / 0.007), std::max(2.0 * d50, dmin)), dmax);
-    }
+    });
+  } else {
+    team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= ncells; ++i) {
+        const double d50 = st.d50(i);
+        const double ub = worb.empty() ? 0.0 : worb(i);
+        const double t = wper.empty() ? 0.0 : wper(i);
+        const double psi = ub * ub / (r * d50 + 1e-15);
+        const double a = ub * t / (2.0 * std::numbers::pi);
+        double eta = 0.0;
+        if (psi <= 10.0) {
+          eta = 0.22 * a;
+        } else if (psi < 250.0) {
+          eta = 2.8e-13 * std::pow(250.0 - psi, 5) * a;
+        }
+        st.db(i, 1) =
+            std::min(std::max(0.5 * std::max(eta, d50 / 0.007), std::max(2.0 * d50, dmin)), dmax);
+      }
+    });
   }
 }
 

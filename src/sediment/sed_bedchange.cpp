@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "numerics/loop_threads.h"
 #include "sediment/sed_morph.h"
 
 namespace kav {
@@ -12,9 +13,11 @@ namespace kav {
 void bedchange(SedState& st, const SedSettings& s, int ncells, double dt) {
   const double b = ((s.morph_accel_factor * dt) / st.one_minus_porosity) / s.sediment_density;
   const double ws = st.wsfall(1);
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i)
-    st.dzb(i) = (st.alphat(i) * ws * (st.Ctk(i, 1) - st.Ctkstar(i, 1)) + st.Sb(i, 1)) * b;
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i)
+      st.dzb(i) = (st.alphat(i) * ws * (st.Ctk(i, 1) - st.Ctkstar(i, 1)) + st.Sb(i, 1)) * b;
+  });
 }
 
 void sed_hardbottom_limit(SedState& st, const SedSettings& s) {
@@ -39,11 +42,12 @@ void bedchangesort(SedState& st, const SedSettings& s, int ncells, double dt,
   double res = std::numeric_limits<double>::lowest();
   bool any_wet = false;
 
-#pragma omp parallel reduction(max : res) reduction(|| : any_wet)
-  {
+  team_region(omp_get_max_threads(), [&, &all_res = res, &all_any_wet = any_wet] {
+    double res = std::numeric_limits<double>::lowest();
+    bool any_wet = false;
     // Per-class scratch of this thread, reused for all its cells.
     std::vector<double> pk(static_cast<size_t>(n)), ak(pk), dk(pk), rk(pk), ek(pk), q(pk);
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int i = 1; i <= ncells; ++i) {
       if (iwet(i) == 0) {
         st.dzb(i) = 0.0;
@@ -92,7 +96,13 @@ void bedchangesort(SedState& st, const SedSettings& s, int ncells, double dt,
       }
       res = std::max(res, change);
     }
-  }
+
+#pragma omp critical(kav_bed_change_sums)
+    {
+      all_res = std::max(all_res, res);
+      all_any_wet = all_any_wet || any_wet;
+    }
+  });
   if (any_wet) sed_bed_res = std::max(sed_bed_res, res);
 }
 

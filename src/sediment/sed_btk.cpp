@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "flow/friction.h"
+#include "numerics/loop_threads.h"
 #include "numerics/special_functions.h"
 #include "sediment/sed_coef.h"
 #include "sediment/sed_formulas.h"
@@ -65,28 +66,30 @@ namespace {
 void btk_per_step(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f,
                   bool rouse) {
   const double r = st.sed_reduced_gravity;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    if (f.iwet(i) == 0) {
-      for (int k = 1; k <= s.nsed; ++k) {
-        st.btk(i, k) = 1.0;
-        st.bsk(i, k) = 1.0;
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      if (f.iwet(i) == 0) {
+        for (int k = 1; k <= s.nsed; ++k) {
+          st.btk(i, k) = 1.0;
+          st.bsk(i, k) = 1.0;
+        }
+        continue;
       }
-      continue;
+      const double x = fric_cd_limited(f.uelwc(i), f.uv(i), f.cfrict(i));
+      const double ratio = std::min(0.05 * std::pow(st.d50(i), 1.0 / 6.0) / f.coefman(i), 1.0);
+      const double tau_grain = std::pow(ratio, 1.5) * f.tau_bed_mean(i);
+      for (int k = 1; k <= s.nsed; ++k) {
+        const double y = rouse ? st.wsfall(k) / (0.4 * f.ustar(i))
+                               : f.h(i) * st.wsfall(k) / std::max(st.sedk_aux1(i, k), 1e-6);
+        st.bsk(i, k) = btk_lookup(st.btk_table, x, y);
+        const double ub = sed_bedload_velocity(tau_grain, st.crit_shear_stress(k), st.diam(k), r);
+        const double betab = std::clamp(ub / std::max(f.uv(i), 1e-6), 0.2, 1.0);
+        const double rs = st.rsk(i, k);
+        st.btk(i, k) = std::clamp(1.0 / (rs / st.bsk(i, k) + (1.0 - rs) / betab), 0.1, 1.0);
+      }
     }
-    const double x = fric_cd_limited(f.uelwc(i), f.uv(i), f.cfrict(i));
-    const double ratio = std::min(0.05 * std::pow(st.d50(i), 1.0 / 6.0) / f.coefman(i), 1.0);
-    const double tau_grain = std::pow(ratio, 1.5) * f.tau_bed_mean(i);
-    for (int k = 1; k <= s.nsed; ++k) {
-      const double y = rouse ? st.wsfall(k) / (0.4 * f.ustar(i))
-                             : f.h(i) * st.wsfall(k) / std::max(st.sedk_aux1(i, k), 1e-6);
-      st.bsk(i, k) = btk_lookup(st.btk_table, x, y);
-      const double ub = sed_bedload_velocity(tau_grain, st.crit_shear_stress(k), st.diam(k), r);
-      const double betab = std::clamp(ub / std::max(f.uv(i), 1e-6), 0.2, 1.0);
-      const double rs = st.rsk(i, k);
-      st.btk(i, k) = std::clamp(1.0 / (rs / st.bsk(i, k) + (1.0 - rs) / betab), 0.1, 1.0);
-    }
-  }
+  });
 }
 
 }  // namespace
@@ -97,16 +100,6 @@ void btklogexp(SedState& st, const SedSettings& s, int ncells, const SedFlowInpu
 
 void btklogrouse(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f) {
   btk_per_step(st, s, ncells, f, true);
-}
-
-double btk_exp_analytic(double x, double a) {
-  const double l = std::log(1.0 / x);
-  const double e30 = std::exp(30.0 * x * a);
-  const double ea = std::exp(a);
-  const double e1 = expint_e1(30.0 * x * a).real() - expint_e1(a).real();
-  const double beta =
-      e30 / ((l - 1.0) * (1.0 - e30 / ea)) * (e1 + 3.4011974 / e30 - l / ea);  // ln 30
-  return std::clamp(beta, 0.1, 1.0);
 }
 
 }  // namespace kav

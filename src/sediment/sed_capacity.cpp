@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "flow/friction.h"
+#include "numerics/loop_threads.h"
 #include "sediment/sed_coef.h"
 
 namespace kav {
@@ -36,14 +37,16 @@ void dry_cell(SedState& st, int nsed, int i) {
 template <class CellRates>
 void wet_cells(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f,
                const CellRates& rates) {
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    if (f.iwet(i) == 0) {
-      dry_cell(st, s.nsed, i);
-      continue;
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      if (f.iwet(i) == 0) {
+        dry_cell(st, s.nsed, i);
+        continue;
+      }
+      rates(i, f.h(i), f.uv(i));
     }
-    rates(i, f.h(i), f.uv(i));
-  }
+  });
 }
 
 // The two rates of the van Rijn family above their critical velocity ucr for the effective
@@ -152,35 +155,38 @@ void sedcapac_vanrijn(SedState& st, const SedSettings& s, int ncells, const SedF
 void sedcapac_watanabe(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f,
                        const SedWaveFields* w) {
   const double r = st.sed_reduced_gravity;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    const double h = f.h(i);
-    const double u = f.uv(i);
-    if (f.iwet(i) * u <= 1e-4) {
-      dry_cell(st, s.nsed, i);
-      continue;
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      const double h = f.h(i);
+      const double u = f.uv(i);
+      if (f.iwet(i) * u <= 1e-4) {
+        dry_cell(st, s.nsed, i);
+        continue;
+      }
+      double tau = f.tau_bed_mean(i);
+      if (w) {
+        const double phi = std::abs(w->wang(i) - std::atan2(f.v(i), f.u(i)));
+        tau = sedcap_watanabe_tau(f.hydro.rhow, st.d50(i), f.tau_bed_mean(i), phi, w->worb(i),
+                                  w->wper(i));
+      }
+      for (int k = 1; k <= s.nsed; ++k) {
+        const double xi = st.varsigma(i, k);
+        const double q =
+            sedcap_watanabe_rate(st.watanabe_coef, u, tau, st.crit_shear_stress(k), xi);
+        const double c = s.sediment_density * q / std::max(u * h, 1e-15);
+        const SedRates split =
+            w ? sedcap_vanrijn_wave(r, h, u, w->worb(i), w->wper(i), st.diam(k), st.d90(i),
+                                    st.dstar(k), xi)
+              : sedcap_vanrijn_current(r, h, u, st.diam(k), st.d90(i), st.dstar(k), xi);
+        const double rs = split.qs / std::max(split.qb + split.qs, 1e-15);
+        st.CtstarP(i, k) =
+            std::min(s.capacity_max_total,
+                     ((1.0 - rs) * s.bed_load_scale_factor + rs * s.susp_load_scale_factor) * c);
+        st.rsk(i, k) = rs;
+      }
     }
-    double tau = f.tau_bed_mean(i);
-    if (w) {
-      const double phi = std::abs(w->wang(i) - std::atan2(f.v(i), f.u(i)));
-      tau = sedcap_watanabe_tau(f.hydro.rhow, st.d50(i), f.tau_bed_mean(i), phi, w->worb(i),
-                                w->wper(i));
-    }
-    for (int k = 1; k <= s.nsed; ++k) {
-      const double xi = st.varsigma(i, k);
-      const double q = sedcap_watanabe_rate(st.watanabe_coef, u, tau, st.crit_shear_stress(k), xi);
-      const double c = s.sediment_density * q / std::max(u * h, 1e-15);
-      const SedRates split =
-          w ? sedcap_vanrijn_wave(r, h, u, w->worb(i), w->wper(i), st.diam(k), st.d90(i),
-                                  st.dstar(k), xi)
-            : sedcap_vanrijn_current(r, h, u, st.diam(k), st.d90(i), st.dstar(k), xi);
-      const double rs = split.qs / std::max(split.qb + split.qs, 1e-15);
-      st.CtstarP(i, k) =
-          std::min(s.capacity_max_total,
-                   ((1.0 - rs) * s.bed_load_scale_factor + rs * s.susp_load_scale_factor) * c);
-      st.rsk(i, k) = rs;
-    }
-  }
+  });
 }
 
 void sed_capacity(SedState& st, const SedSettings& s, int ncells, const SedFlowInputs& f,

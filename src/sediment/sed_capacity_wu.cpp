@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "numerics/loop_threads.h"
 #include "sediment/sed_coef.h"
 
 namespace kav {
@@ -34,79 +35,82 @@ void sedcapac_wu(SedState& st, const SedSettings& s, int ncells, const SedFlowIn
   const double fb = s.bed_load_scale_factor;
   const double fs = s.susp_load_scale_factor;
   const double hfloor = 3.0 * f.hydro.hmin;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    const double wet = f.iwet(i) != 0 ? 1.0 : 0.0;
-    const double u = f.uv(i);
-    const double h = f.h(i);
-    auto convert = [&](int k, double qb, double qs) {
-      st.CtstarP(i, k) =
-          std::min(s.capacity_max_total, rhos * (qb + qs) / (std::max(h, hfloor) * u + 1e-15));
-      st.rsk(i, k) = qs / (qb + qs + 1e-15);
-    };
-    if (!w) {
-      const double taub = f.tau_bed_mean(i);
-      const double rn = (std::pow(st.d50(i), 0.166667) / 20.0) / f.coefman(i);
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      const double wet = f.iwet(i) != 0 ? 1.0 : 0.0;
+      const double u = f.uv(i);
+      const double h = f.h(i);
+      auto convert = [&](int k, double qb, double qs) {
+        st.CtstarP(i, k) =
+            std::min(s.capacity_max_total, rhos * (qb + qs) / (std::max(h, hfloor) * u + 1e-15));
+        st.rsk(i, k) = qs / (qb + qs + 1e-15);
+      };
+      if (!w) {
+        const double taub = f.tau_bed_mean(i);
+        const double rn = (std::pow(st.d50(i), 0.166667) / 20.0) / f.coefman(i);
+        for (int k = 1; k <= s.nsed; ++k) {
+          const double dk = st.diam(k);
+          const double taucr = st.varsigma(i, k) * 0.03 * (rhos - rhow) * g * dk;
+          const double phik = std::sqrt(r * dk * dk * dk);
+          const double qs = fs * 2.62e-5 * phik *
+                            std::pow(std::max(0.0, taub / taucr - 1.0) * u / st.wsfall(k), 1.74) *
+                            wet;
+          const double qb = fb * 0.0053 * phik *
+                            std::pow(std::max(0.0, std::pow(rn, 1.5) * taub / taucr - 1.0), 2.2) *
+                            wet;
+          convert(k, qb, qs);
+        }
+        continue;
+      }
+      const double uw = w->worbrep(i);
+      const double t = w->wper(i);
+      const double d50 = st.d50(i);
+      const double d90 = st.d90(i);
+      const double cf = f.cfrict(i);
+      double phi = w->wang(i) - std::atan2(f.v(i), f.u(i));
+      if (phi < 0.0) phi += kTwoPi;
+      const double aw = std::max(0.01, uw * t / kTwoPi);
+      const double lr =
+          aw / (1.0 + 0.00187 * (aw / d50) * (1.0 - std::exp(-std::pow(0.0002 * aw / d50, 1.5))));
+      const double hr = 0.15 * lr * (1.0 - std::exp(-std::pow(5000.0 * d50 / aw, 3.5)));
+      const double rn = std::min((std::pow(d50, 0.1666667) / 20.0) / f.coefman(i), 1.0);
+      const double tc = 0.5 * t;
+      const double tt = t - tc;
+      const double bc = kPi * tc / t;
+      const double bt = kPi * tt / t;
+      const double fcr = 0.5 * uw * uw * std::abs(1.0 + std::sin(2.0 * bc) / (12.0 * bc));
+      const double ftr = 0.5 * uw * uw * std::abs(1.0 + std::sin(2.0 * bt) / (12.0 * bt));
+      const double beta = u * u / (1e-15 + u * u + 0.5 * uw * uw);
+      const double gc = fcr + u * u + 2.0 * u * std::sqrt(fcr) * std::cos(phi);
+      const double gt = ftr + u * u + 2.0 * u * std::sqrt(ftr) * std::cos(kPi - phi);
+      const double ac = half_angle(fcr, u, gc);
+      const double at = half_angle(ftr, u, gt);
+      const double fcw = 0.5 * (2.0 * std::pow(rn, 1.5) * cf * beta +
+                                0.237 * std::pow(aw / (3.0 * d90), -0.52) * (1.0 - beta));
+      const double tbc = rhow * fcw * gc;
+      const double tbt = rhow * fcw * gt;
+      const double tauc = rhow * cf * u * u;
+      const double tauw =
+          0.05925 * std::pow(aw / (3.0 * d90 + 12.0 * hr * hr / lr), -0.52) * rhow * uw * uw;
+      const double taucw = std::sqrt(tauc * tauc + tauw * tauw + 2.0 * tauc * tauw * std::cos(phi));
+      const double ctheta = std::cos(2.0 * ac + 2.0 * at);
       for (int k = 1; k <= s.nsed; ++k) {
         const double dk = st.diam(k);
         const double taucr = st.varsigma(i, k) * 0.03 * (rhos - rhow) * g * dk;
         const double phik = std::sqrt(r * dk * dk * dk);
+        const double sc = 0.0053 * (tc / t) * std::pow(std::max(0.0, tbc / taucr - 1.0), 2.2);
+        const double stt = 0.0053 * (tt / t) * std::pow(std::max(0.0, tbt / taucr - 1.0), 2.2);
+        double sm = std::sqrt(std::max(0.0, sc * sc + stt * stt + 2.0 * sc * stt * ctheta));
+        if (std::isnan(sm)) sm = 0.0;
+        const double qb = fb * phik * wet * sm;
         const double qs = fs * 2.62e-5 * phik *
-                          std::pow(std::max(0.0, taub / taucr - 1.0) * u / st.wsfall(k), 1.74) *
-                          wet;
-        const double qb = fb * 0.0053 * phik *
-                          std::pow(std::max(0.0, std::pow(rn, 1.5) * taub / taucr - 1.0), 2.2) *
+                          std::pow(std::max(0.0, taucw / taucr - 1.0) * u / st.wsfall(k), 1.74) *
                           wet;
         convert(k, qb, qs);
       }
-      continue;
     }
-    const double uw = w->worbrep(i);
-    const double t = w->wper(i);
-    const double d50 = st.d50(i);
-    const double d90 = st.d90(i);
-    const double cf = f.cfrict(i);
-    double phi = w->wang(i) - std::atan2(f.v(i), f.u(i));
-    if (phi < 0.0) phi += kTwoPi;
-    const double aw = std::max(0.01, uw * t / kTwoPi);
-    const double lr =
-        aw / (1.0 + 0.00187 * (aw / d50) * (1.0 - std::exp(-std::pow(0.0002 * aw / d50, 1.5))));
-    const double hr = 0.15 * lr * (1.0 - std::exp(-std::pow(5000.0 * d50 / aw, 3.5)));
-    const double rn = std::min((std::pow(d50, 0.1666667) / 20.0) / f.coefman(i), 1.0);
-    const double tc = 0.5 * t;
-    const double tt = t - tc;
-    const double bc = kPi * tc / t;
-    const double bt = kPi * tt / t;
-    const double fcr = 0.5 * uw * uw * std::abs(1.0 + std::sin(2.0 * bc) / (12.0 * bc));
-    const double ftr = 0.5 * uw * uw * std::abs(1.0 + std::sin(2.0 * bt) / (12.0 * bt));
-    const double beta = u * u / (1e-15 + u * u + 0.5 * uw * uw);
-    const double gc = fcr + u * u + 2.0 * u * std::sqrt(fcr) * std::cos(phi);
-    const double gt = ftr + u * u + 2.0 * u * std::sqrt(ftr) * std::cos(kPi - phi);
-    const double ac = half_angle(fcr, u, gc);
-    const double at = half_angle(ftr, u, gt);
-    const double fcw = 0.5 * (2.0 * std::pow(rn, 1.5) * cf * beta +
-                              0.237 * std::pow(aw / (3.0 * d90), -0.52) * (1.0 - beta));
-    const double tbc = rhow * fcw * gc;
-    const double tbt = rhow * fcw * gt;
-    const double tauc = rhow * cf * u * u;
-    const double tauw =
-        0.05925 * std::pow(aw / (3.0 * d90 + 12.0 * hr * hr / lr), -0.52) * rhow * uw * uw;
-    const double taucw = std::sqrt(tauc * tauc + tauw * tauw + 2.0 * tauc * tauw * std::cos(phi));
-    const double ctheta = std::cos(2.0 * ac + 2.0 * at);
-    for (int k = 1; k <= s.nsed; ++k) {
-      const double dk = st.diam(k);
-      const double taucr = st.varsigma(i, k) * 0.03 * (rhos - rhow) * g * dk;
-      const double phik = std::sqrt(r * dk * dk * dk);
-      const double sc = 0.0053 * (tc / t) * std::pow(std::max(0.0, tbc / taucr - 1.0), 2.2);
-      const double stt = 0.0053 * (tt / t) * std::pow(std::max(0.0, tbt / taucr - 1.0), 2.2);
-      double sm = std::sqrt(std::max(0.0, sc * sc + stt * stt + 2.0 * sc * stt * ctheta));
-      if (std::isnan(sm)) sm = 0.0;
-      const double qb = fb * phik * wet * sm;
-      const double qs = fs * 2.62e-5 * phik *
-                        std::pow(std::max(0.0, taucw / taucr - 1.0) * u / st.wsfall(k), 1.74) * wet;
-      convert(k, qb, qs);
-    }
-  }
+  });
 }
 
 }  // namespace kav

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/fortran_format.h"
+#include "numerics/loop_threads.h"
 #include "sediment/sed_step.h"
 
 namespace kav {
@@ -19,20 +20,22 @@ void coeffsourcesink_c(SedState& st, const SedSettings& s, const SedEquationInpu
   const bool two_levels = ts.time_levels == 1;
   const double rdt = 1.0 / ts.dt;
 
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    const double fc = f.iwet(i) * g.areap(i) * rdt;
-    const double corr = 1.0 / st.btk(i, k) - 1.0;
-    if (two_levels) {
-      su(i) = st.Ctk1(i, k) * f.h1(i) * fc / st.btk1(i, k);
-      sp(i) = -(f.h1(i) + corr * f.h(i)) * fc;
-    } else {
-      su(i) = (ts.b * f.h1(i) * st.Ctk1(i, k) / st.btk1(i, k) -
-               ts.c * f.h2(i) * st.ctk2(i, k) / st.btk2(i, k)) *
-              fc;
-      sp(i) = -((ts.b * f.h1(i) - ts.c * f.h2(i)) + ts.a * f.h(i) * corr) * fc;
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      const double fc = f.iwet(i) * g.areap(i) * rdt;
+      const double corr = 1.0 / st.btk(i, k) - 1.0;
+      if (two_levels) {
+        su(i) = st.Ctk1(i, k) * f.h1(i) * fc / st.btk1(i, k);
+        sp(i) = -(f.h1(i) + corr * f.h(i)) * fc;
+      } else {
+        su(i) = (ts.b * f.h1(i) * st.Ctk1(i, k) / st.btk1(i, k) -
+                 ts.c * f.h2(i) * st.ctk2(i, k) / st.btk2(i, k)) *
+                fc;
+        sp(i) = -((ts.b * f.h1(i) - ts.c * f.h2(i)) + ts.a * f.h(i) * corr) * fc;
+      }
     }
-  }
+  });
 
   // The erodible sediment above a hard bottom, released over one (accelerated) step at the
   // exchange rate, bounds the equilibrium concentration. A dry cell exchanges nothing.
@@ -52,23 +55,28 @@ void coeffsourcesink_c(SedState& st, const SedSettings& s, const SedEquationInpu
 
   const double disp = s.bedload_dispersion_parameter * st.diam(k);
   int bad = 0;
-#pragma omp parallel for schedule(static) reduction(max : bad)
-  for (int i = 1; i <= ncells; ++i) {
-    st.Ctkstar(i, k) = st.CtstarP(i, k) * st.pbk(1)(i, k);
-    const double e = g.areap(i) * st.alphat(i) * ws;
-    sp(i) -= e;
-    su(i) += st.Ctkstar(i, k) * e;
-    for (int j = 1; j <= g.ncface(i); ++j) {
-      const int n = g.cell2cell(j, i);
-      const double w = in.c2f(j, i);
-      const double r = (1.0 - w) * st.rsk(i, k) + w * st.rsk(n, k);
-      const double D =
-          st.sed_visk(j, i) * r * f.hk(j, i) * g.dsxy(j, i) + (1.0 - r) * disp * in.ustar(i);
-      const double a = fn(D, f.flux(j, i));
-      acoef(j, i) = a;
-      if (!std::isfinite(a) || std::fabs(a) > 1e20) bad = std::max(bad, i);
+  team_region(omp_get_max_threads(), [&, &all_bad = bad] {
+    int bad = 0;
+#pragma omp for schedule(static) nowait
+    for (int i = 1; i <= ncells; ++i) {
+      st.Ctkstar(i, k) = st.CtstarP(i, k) * st.pbk(1)(i, k);
+      const double e = g.areap(i) * st.alphat(i) * ws;
+      sp(i) -= e;
+      su(i) += st.Ctkstar(i, k) * e;
+      for (int j = 1; j <= g.ncface(i); ++j) {
+        const int n = g.cell2cell(j, i);
+        const double w = in.c2f(j, i);
+        const double r = (1.0 - w) * st.rsk(i, k) + w * st.rsk(n, k);
+        const double D =
+            st.sed_visk(j, i) * r * f.hk(j, i) * g.dsxy(j, i) + (1.0 - r) * disp * in.ustar(i);
+        const double a = fn(D, f.flux(j, i));
+        acoef(j, i) = a;
+        if (!std::isfinite(a) || std::fabs(a) > 1e20) bad = std::max(bad, i);
+      }
     }
-  }
+#pragma omp critical(kav_sed_equation_bad)
+    { all_bad = std::max(all_bad, bad); }
+  });
   if (bad > 0) {
     dump(bad);
     diag_error(d, {"Problem calculating transport capacity",

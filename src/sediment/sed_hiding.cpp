@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "numerics/loop_threads.h"
 #include "sediment/sed_coef.h"
 
 namespace kav {
@@ -20,12 +21,14 @@ double clamp_factor(const SedSettings& s, double xi) {
 // The methods that compare each class with the fraction-weighted mean diameter of the top layer.
 template <class Factor>
 void by_mean_diameter(SedState& st, const SedSettings& s, int ncells, Factor factor) {
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    double dm = 0.0;
-    for (int k = 1; k <= s.nsed; ++k) dm += st.pbk(1)(i, k) * st.diam(k);
-    for (int k = 1; k <= s.nsed; ++k) st.varsigma(i, k) = clamp_factor(s, factor(st.diam(k), dm));
-  }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      double dm = 0.0;
+      for (int k = 1; k <= s.nsed; ++k) dm += st.pbk(1)(i, k) * st.diam(k);
+      for (int k = 1; k <= s.nsed; ++k) st.varsigma(i, k) = clamp_factor(s, factor(st.diam(k), dm));
+    }
+  });
 }
 
 }  // namespace
@@ -80,21 +83,22 @@ void hidexphayashi(SedState& st, const SedSettings& s, int ncells) {
 
 void hidexpparker(SedState& st, const SedSettings& s, int ncells) {
   const long n = static_cast<long>(ncells) * s.nsed;
-#pragma omp parallel for schedule(static)
-  for (long j = 0; j < n; ++j) {
-    const int k = static_cast<int>(j % s.nsed) + 1;
-    const int i = static_cast<int>(j / s.nsed) + 1;
-    st.varsigma(i, k) =
-        clamp_factor(s, hidexp_parker_factor(st.diam(k), st.d50(i), s.hiding_exposure_coef));
-  }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (long j = 0; j < n; ++j) {
+      const int k = static_cast<int>(j % s.nsed) + 1;
+      const int i = static_cast<int>(j / s.nsed) + 1;
+      st.varsigma(i, k) =
+          clamp_factor(s, hidexp_parker_factor(st.diam(k), st.d50(i), s.hiding_exposure_coef));
+    }
+  });
 }
 
 void hidexpwu(SedState& st, const SedSettings& s, int ncells) {
   const int n = s.nsed;
   std::vector<double> d(static_cast<size_t>(n));
   for (int k = 1; k <= n; ++k) d[static_cast<size_t>(k - 1)] = st.diam(k);
-#pragma omp parallel
-  {
+  team_region(omp_get_max_threads(), [&] {
     std::vector<double> p(static_cast<size_t>(n));
 #pragma omp for schedule(static)
     for (int i = 1; i <= ncells; ++i) {
@@ -102,7 +106,7 @@ void hidexpwu(SedState& st, const SedSettings& s, int ncells) {
       for (int k = 1; k <= n; ++k)
         st.varsigma(i, k) = clamp_factor(s, hidexp_wu_factor(n, d, k, p, s.hiding_exposure_coef));
     }
-  }
+  });
 }
 
 void sed_hiding(SedState& st, const SedSettings& s, int ncells) {

@@ -4,6 +4,7 @@
 // class's inventory of layers 2 to nlay changes by exactly the exchange.
 #include <vector>
 
+#include "numerics/loop_threads.h"
 #include "sediment/sed_morph.h"
 
 namespace kav {
@@ -55,8 +56,7 @@ void bedgrad(SedState& st, const SedSettings& s, int ncells, const Array1<int>& 
   Array2<double>& dd = st.db;
   const Array2<double>& d1 = st.db1;
 
-#pragma omp parallel
-  {
+  team_region(omp_get_max_threads(), [&] {
     std::vector<double> inv(static_cast<size_t>(nsed));
     std::vector<double> shifted(static_cast<size_t>(nsed) * static_cast<size_t>(n));
 #pragma omp for schedule(static)
@@ -104,7 +104,7 @@ void bedgrad(SedState& st, const SedSettings& s, int ncells, const Array1<int>& 
       }
       merge_up(st, i, n, nsed, inv, d2);
     }
-  }
+  });
 }
 
 }  // namespace kav

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "numerics/loop_threads.h"
 #include "sediment/sed_coef.h"
 #include "waves/wave_formulas.h"
 
@@ -224,59 +225,62 @@ void sedcapac_lundvetr(SedState& st, const SedSettings& s, int ncells, const Sed
   const double rhos = s.sediment_density;
   const double hmin = f.hydro.hmin;
   const bool induced = w && s.wave_induced_sed_trans;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    if (f.iwet(i) == 0) {
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      if (f.iwet(i) == 0) {
+        for (int k = 1; k <= s.nsed; ++k) {
+          st.CtstarP(i, k) = 0.0;
+          st.rsk(i, k) = 1.0;
+        }
+        continue;
+      }
+      const double h = f.h(i);
+      const double u = f.uv(i);
+      const double uw = w ? w->worb(i) : 0.0;
+      const double phi = w ? std::abs(w->wang(i) - std::atan2(f.v(i), f.u(i))) : 0.0;
+      const LundVetrShear sh =
+          lundvetr_bed_shear(g, h, u, uw, w ? w->wper(i) : 10.0, phi, rhos, rhow, st.d50(i));
+      double hrms = 0.0, qbrk = 0.0, taper = 0.0;
+      if (induced) {
+        hrms = w->whgt(i) / std::numbers::sqrt2;
+        qbrk = wave_brk_fraction(h, hrms, w->wlen(i), 0.78);
+        const double x = std::min(0.5 * std::max(h / std::max(w->whgt2(i), 0.01) - 1.0, 0.0), 1.0);
+        taper = 0.5 + 0.5 * std::cos(kPi * x);
+      }
+      const double db = w ? w->wdiss(i) : 0.0;
       for (int k = 1; k <= s.nsed; ++k) {
-        st.CtstarP(i, k) = 0.0;
-        st.rsk(i, k) = 1.0;
-      }
-      continue;
-    }
-    const double h = f.h(i);
-    const double u = f.uv(i);
-    const double uw = w ? w->worb(i) : 0.0;
-    const double phi = w ? std::abs(w->wang(i) - std::atan2(f.v(i), f.u(i))) : 0.0;
-    const LundVetrShear sh =
-        lundvetr_bed_shear(g, h, u, uw, w ? w->wper(i) : 10.0, phi, rhos, rhow, st.d50(i));
-    double hrms = 0.0, qbrk = 0.0, taper = 0.0;
-    if (induced) {
-      hrms = w->whgt(i) / std::numbers::sqrt2;
-      qbrk = wave_brk_fraction(h, hrms, w->wlen(i), 0.78);
-      const double x = std::min(0.5 * std::max(h / std::max(w->whgt2(i), 0.01) - 1.0, 0.0), 1.0);
-      taper = 0.5 + 0.5 * std::cos(kPi * x);
-    }
-    const double db = w ? w->wdiss(i) : 0.0;
-    for (int k = 1; k <= s.nsed; ++k) {
-      const double d = st.diam(k);
-      const double ws = st.wsfall(k);
-      const double taucr = st.crit_shear_stress(k);
-      const LundVetrSusp su =
-          lundvetr_susp_load(g, h, u, uw, rhos, rhow, d, ws, st.dstar(k), sh.tauc, sh.tauw,
-                             sh.taucwm, sh.taucwmax, sh.fc, sh.fw, db, taucr);
-      st.sedk_aux1(i, k) = su.eps;
-      st.sedk_aux2(i, k) = su.cr;
-      const double qb0 =
-          lundvetr_bed_load(g, rhos, rhow, sh.taucp, sh.taucwmp, sh.taucwmaxp, taucr);
-      const double xi = st.varsigma(i, k);
-      const double qb = s.bed_load_scale_factor * qb0 / xi;
-      const double qs = s.susp_load_scale_factor * su.qs / xi;
-      const double den = w ? u * h + 1e-15 : std::max(u * h, 1e-15);
-      st.CtstarP(i, k) = std::min(s.capacity_max_total, rhos * (qb + qs) / den);
-      st.rsk(i, k) = std::max(qs, 1e-15) / std::max(qb + qs, 1e-15);
-      if (induced && w->whgt(i) > 2.0 * hmin && h > 3.0 * hmin) {
-        const LundVetrUndertow ut =
-            lundvetr_undertow(h, w->whgt(i), w->wper(i), w->wlen(i), qbrk, rhos, rhow, d, ws, sh.fc,
-                              taucr, sh.taucwmp, sh.taucwmaxp, su.cr, su.eps);
-        const double qba = lundvetr_asym_bed_load(g, h, hrms, w->wper(i), w->worbrep(i), rhos, rhow,
-                                                  d, sh.fw, taucr, sh.taucwmp, sh.taucwmaxp);
-        st.sed_wave_aux(i, k) =
-            rhos * (st.sed_scale_asym_bed * qba + taper * (st.sed_scale_roller_susp * ut.qsr -
-                                                           st.sed_scale_undertow_susp * ut.qsu -
-                                                           st.sed_scale_undertow_bed * ut.qbu));
+        const double d = st.diam(k);
+        const double ws = st.wsfall(k);
+        const double taucr = st.crit_shear_stress(k);
+        const LundVetrSusp su =
+            lundvetr_susp_load(g, h, u, uw, rhos, rhow, d, ws, st.dstar(k), sh.tauc, sh.tauw,
+                               sh.taucwm, sh.taucwmax, sh.fc, sh.fw, db, taucr);
+        st.sedk_aux1(i, k) = su.eps;
+        st.sedk_aux2(i, k) = su.cr;
+        const double qb0 =
+            lundvetr_bed_load(g, rhos, rhow, sh.taucp, sh.taucwmp, sh.taucwmaxp, taucr);
+        const double xi = st.varsigma(i, k);
+        const double qb = s.bed_load_scale_factor * qb0 / xi;
+        const double qs = s.susp_load_scale_factor * su.qs / xi;
+        const double den = w ? u * h + 1e-15 : std::max(u * h, 1e-15);
+        st.CtstarP(i, k) = std::min(s.capacity_max_total, rhos * (qb + qs) / den);
+        st.rsk(i, k) = std::max(qs, 1e-15) / std::max(qb + qs, 1e-15);
+        if (induced && w->whgt(i) > 2.0 * hmin && h > 3.0 * hmin) {
+          const LundVetrUndertow ut =
+              lundvetr_undertow(h, w->whgt(i), w->wper(i), w->wlen(i), qbrk, rhos, rhow, d, ws,
+                                sh.fc, taucr, sh.taucwmp, sh.taucwmaxp, su.cr, su.eps);
+          const double qba =
+              lundvetr_asym_bed_load(g, h, hrms, w->wper(i), w->worbrep(i), rhos, rhow, d, sh.fw,
+                                     taucr, sh.taucwmp, sh.taucwmaxp);
+          st.sed_wave_aux(i, k) =
+              rhos * (st.sed_scale_asym_bed * qba + taper * (st.sed_scale_roller_susp * ut.qsr -
+                                                             st.sed_scale_undertow_susp * ut.qsu -
+                                                             st.sed_scale_undertow_bed * ut.qbu));
+        }
       }
     }
-  }
+  });
 }
 
 }  // namespace kav

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/fortran_format.h"
+#include "numerics/loop_threads.h"
 #include "sediment/sed_morph.h"
 #include "sediment/sed_morph_internal.h"
 
@@ -11,38 +12,42 @@ namespace kav {
 
 void sed_total(SedState& st, const SedSettings& s, int ncells, const SedTotalInputs& in) {
   const int n = s.nsed;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    double ct = 0.0;
-    double ctstar = 0.0;
-    double susp = 0.0;
-    double gx = 0.0;
-    double gy = 0.0;
-    double slope = 0.0;
-    for (int ks = 1; ks <= n; ++ks) {
-      ct += st.Ctk(i, ks);
-      ctstar += st.Ctkstar(i, ks);
-      susp += st.rsk(i, ks) * st.Ctk(i, ks);
-      gx += st.rsk(i, ks) * st.dctkx(i, ks);
-      gy += st.rsk(i, ks) * st.dctky(i, ks);
-      slope += st.qbk_slope(i, ks);
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      double ct = 0.0;
+      double ctstar = 0.0;
+      double susp = 0.0;
+      double gx = 0.0;
+      double gy = 0.0;
+      double slope = 0.0;
+      for (int ks = 1; ks <= n; ++ks) {
+        ct += st.Ctk(i, ks);
+        ctstar += st.Ctkstar(i, ks);
+        susp += st.rsk(i, ks) * st.Ctk(i, ks);
+        gx += st.rsk(i, ks) * st.dctkx(i, ks);
+        gy += st.rsk(i, ks) * st.dctky(i, ks);
+        slope += st.qbk_slope(i, ks);
+      }
+      st.ct(i) = ct;
+      st.ctstar(i) = ctstar;
+      st.fraction_suspended(i) = susp / std::max(ct, 1e-15);
+      const double diff = in.h(i) * in.vis(i) / s.schmidt_number;
+      const double bs = s.bedslope_diffusion_coefficient;
+      st.qtx(i) = in.u(i) * in.h(i) * ct - diff * gx - bs * in.dzbx(i) * slope;
+      st.qty(i) = in.v(i) * in.h(i) * ct - diff * gy - bs * in.dzby(i) * slope;
     }
-    st.ct(i) = ct;
-    st.ctstar(i) = ctstar;
-    st.fraction_suspended(i) = susp / std::max(ct, 1e-15);
-    const double diff = in.h(i) * in.vis(i) / s.schmidt_number;
-    const double bs = s.bedslope_diffusion_coefficient;
-    st.qtx(i) = in.u(i) * in.h(i) * ct - diff * gx - bs * in.dzbx(i) * slope;
-    st.qty(i) = in.v(i) * in.h(i) * ct - diff * gy - bs * in.dzby(i) * slope;
-  }
+  });
   if (!s.wave_induced_sed_trans) return;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    double w = 0.0;
-    for (int ks = 1; ks <= n; ++ks) w += st.qws(i, ks);
-    st.qtx(i) += w * in.wunitx(i);
-    st.qty(i) += w * in.wunity(i);
-  }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      double w = 0.0;
+      for (int ks = 1; ks <= n; ++ks) w += st.qws(i, ks);
+      st.qtx(i) += w * in.wunitx(i);
+      st.qty(i) += w * in.wunity(i);
+    }
+  });
 }
 
 namespace {
@@ -60,14 +65,25 @@ void sed_step_stat(const SedState& st, const SedSettings& s, const GridGeometry&
   sed_detail::CellTop ct;
   sed_detail::CellMax dzb;
   sed_detail::CellMax dpbk;
-#pragma omp parallel for schedule(static) reduction(celltop : ct) reduction(cellmax : dzb, dpbk)
-  for (int i = 1; i <= n; ++i) {
-    if (iwet(i) != 1) continue;
-    ct.offer(st.ct(i), i);
-    dzb.offer(st.dzb(i), i);
-    if (multi)
-      for (int ks = 1; ks <= s.nsed; ++ks) dpbk.offer(st.pbk1(i, ks) - st.pbk(1)(i, ks), i);
-  }
+  team_region(omp_get_max_threads(), [&, &all_ct = ct, &all_dzb = dzb, &all_dpbk = dpbk] {
+    sed_detail::CellTop ct;
+    sed_detail::CellMax dzb;
+    sed_detail::CellMax dpbk;
+#pragma omp for schedule(static) nowait
+    for (int i = 1; i <= n; ++i) {
+      if (iwet(i) != 1) continue;
+      ct.offer(st.ct(i), i);
+      dzb.offer(st.dzb(i), i);
+      if (multi)
+        for (int ks = 1; ks <= s.nsed; ++ks) dpbk.offer(st.pbk1(i, ks) - st.pbk(1)(i, ks), i);
+    }
+#pragma omp critical(kav_sed_step_stat)
+    {
+      all_ct = sed_detail::cell_top_merge(all_ct, ct);
+      all_dzb = sed_detail::cell_max_merge(all_dzb, dzb);
+      all_dpbk = sed_detail::cell_max_merge(all_dpbk, dpbk);
+    }
+  });
   std::string line =
       "   " + stat_item("Ct", g, ct.cell, ct.v) + ", " + stat_item("dzb", g, dzb.cell, dzb.v);
   if (multi) line += ", " + stat_item("dpbk", g, dpbk.cell, dpbk.v);

@@ -44,16 +44,18 @@ void csr_pattern(CsrMatrix& c, const SolverMesh& m) {
 void coef2csr(CsrMatrix& c, const CellSystem& e) {
   const int n = c.n, nmf = c.nmf;
   KAV_CHECK(n == e.ncells && nmf == e.nmf);
-#pragma omp parallel for schedule(static) if (n > par_min)
-  for (int i = 1; i <= n; ++i) {
-    for (int p = c.rowptr[i]; p < c.rowptr[i + 1]; ++p) c.val[p] = 0.0;
-    c.val[c.diagpos[i - 1]] = e.ap[i - 1];
-    const size_t o = e.off(i);
-    for (int k = 0; k < nmf; ++k) {
-      const int p = c.facepos[o + k];
-      if (p >= 0) c.val[p] -= e.a[o + k];
+  team_region(solver_threads(n), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      for (int p = c.rowptr[i]; p < c.rowptr[i + 1]; ++p) c.val[p] = 0.0;
+      c.val[c.diagpos[i - 1]] = e.ap[i - 1];
+      const size_t o = e.off(i);
+      for (int k = 0; k < nmf; ++k) {
+        const int p = c.facepos[o + k];
+        if (p >= 0) c.val[p] -= e.a[o + k];
+      }
     }
-  }
+  });
 }
 
 void ceaambk(const CsrMatrix& c, const double* x, double* y) {

@@ -137,8 +137,10 @@ SolverOutcome iccg5(Solvers& s, const CellSystem& e, int maxit, double* phi) {
     ic_apply(e, d, r, z);
     const double rho = adbk(n, r, z);
     const double beta = rho / cg_divisor(rho_old);
-#pragma omp parallel for schedule(static) if (n > par_min)
-    for (int i = 0; i < n; ++i) p[i] = z[i] + beta * p[i];
+    team_region(solver_threads(n), [&] {
+#pragma omp for schedule(static)
+      for (int i = 0; i < n; ++i) p[i] = z[i] + beta * p[i];
+    });
     double pq = ordered_sum(n, [&](int ix, double& acc) {
       const int i = ix + 1;
       z[i - 1] = av<true>(e, i, p);

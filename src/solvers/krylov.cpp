@@ -59,8 +59,10 @@ SolverOutcome bicgstab(Solvers& s, const CellSystem& e, int maxit, double* phi,
     const double rho = adbk(n, r, rh);
     const double beta = (rho * alpha) / (omega * rho_old + g.beta_add);
     rho_old = rho;
-#pragma omp parallel for schedule(static) if (n > par_min)
-    for (int i = 0; i < n; ++i) p[i] = r[i] + beta * (p[i] - omega * v[i]);
+    team_region(solver_threads(n), [&] {
+#pragma omp for schedule(static)
+      for (int i = 0; i < n; ++i) p[i] = r[i] + beta * (p[i] - omega * v[i]);
+    });
     apply(p, y);
     double rv = ordered_sum(n, [&](int ix, double& acc) {
       const int i = ix + 1;
@@ -70,11 +72,13 @@ SolverOutcome bicgstab(Solvers& s, const CellSystem& e, int maxit, double* phi,
     // Breakdown (the shadow residual is orthogonal to the new direction): keep the iterate.
     if (rv == 0.0 || !std::isfinite(rv)) return make_outcome(it, res0, res, SolverStop::breakdown);
     alpha = rho / rv;
-#pragma omp parallel for schedule(static) if (n > par_min)
-    for (int i = 0; i < n; ++i) {
-      phi[i] += alpha * y[i];
-      r[i] -= alpha * v[i];  // r now holds s
-    }
+    team_region(solver_threads(n), [&] {
+#pragma omp for schedule(static)
+      for (int i = 0; i < n; ++i) {
+        phi[i] += alpha * y[i];
+        r[i] -= alpha * v[i];  // r now holds s
+      }
+    });
     apply(r, y);  // y now holds z
     const auto sums = ordered_sums<2>(n, [&](int ix, std::array<double, 2>& acc) {
       const int i = ix + 1;
@@ -187,12 +191,14 @@ SolverOutcome pgmres_t(Solvers& s, const CellSystem& e, int maxit, double* phi) 
       for (int q = l + 1; q <= j; ++q) sum -= H[l][q] * g[q];
       g[l] = sum / H[l][l];
     }
-#pragma omp parallel for schedule(static) if (n > par_min)
-    for (int i = 0; i < n; ++i) {
-      double zi = 0.0;
-      for (int q = 1; q <= j; ++q) zi += g[q] * Z(q)[i];
-      phi[i] += zi;
-    }
+    team_region(solver_threads(n), [&] {
+#pragma omp for schedule(static)
+      for (int i = 0; i < n; ++i) {
+        double zi = 0.0;
+        for (int q = 1; q <= j; ++q) zi += g[q] * Z(q)[i];
+        phi[i] += zi;
+      }
+    });
     s.gmres_history.push_back({std::sqrt(ss), rho});
     if (rho <= eps1) return make_outcome(k, beta1, rho, SolverStop::converged);
   }

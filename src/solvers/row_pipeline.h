@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "numerics/loop_threads.h"
 #include "solvers/solve.h"
 
 namespace kav {
@@ -186,27 +187,31 @@ void build_waits(RowPipeline::Direction& d, int n, bool forward, Deps deps) {
     });
     for (int w = 0; w < nw; ++w) emit(wt[w], wp[w], wait_position(d, wp[w]));
   };
-#pragma omp parallel for schedule(static)
-  for (int k = 1; k <= n; ++k) {
-    int count = 0;
-    waits_of(k, [&](int, int, int) { ++count; });
-    d.wptr[static_cast<size_t>(k) + 1] = count;
-  }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int k = 1; k <= n; ++k) {
+      int count = 0;
+      waits_of(k, [&](int, int, int) { ++count; });
+      d.wptr[static_cast<size_t>(k) + 1] = count;
+    }
+  });
   d.wptr[1] = 0;
   for (int k = 1; k <= n; ++k) d.wptr[static_cast<size_t>(k) + 1] += d.wptr[static_cast<size_t>(k)];
   const size_t total = static_cast<size_t>(d.wptr[static_cast<size_t>(n) + 1]);
   d.wthread.resize(total);
   d.wpos.resize(total);
   d.wtarget.resize(total);
-#pragma omp parallel for schedule(static)
-  for (int k = 1; k <= n; ++k) {
-    size_t w = static_cast<size_t>(d.wptr[static_cast<size_t>(k)]);
-    waits_of(k, [&](int t, int pos, int want) {
-      d.wthread[w] = t;
-      d.wpos[w] = pos;
-      d.wtarget[w++] = want;
-    });
-  }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int k = 1; k <= n; ++k) {
+      size_t w = static_cast<size_t>(d.wptr[static_cast<size_t>(k)]);
+      waits_of(k, [&](int t, int pos, int want) {
+        d.wthread[w] = t;
+        d.wpos[w] = pos;
+        d.wtarget[w++] = want;
+      });
+    }
+  });
   // Progress is published where another thread waits, and at the end of each range.
   d.publish_at.assign(static_cast<size_t>(n) + 1, 0);
   for (const int k : d.wtarget) d.publish_at[static_cast<size_t>(k)] = 1;

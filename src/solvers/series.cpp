@@ -15,12 +15,14 @@ void rotate_vector(int n, double angle, Array1<double>& u, Array1<double>& v) {
   const double cs = std::cos(a), sn = std::sin(a);
   double* up = u.data();
   double* vp = v.data();
-#pragma omp parallel for schedule(static) if (n > par_min)
-  for (int i = 0; i < n; ++i) {
-    const double u0 = up[i], v0 = vp[i];
-    up[i] = cs * u0 + sn * v0;
-    vp[i] = cs * v0 - sn * u0;
-  }
+  team_region(solver_threads(n), [&] {
+#pragma omp for schedule(static)
+    for (int i = 0; i < n; ++i) {
+      const double u0 = up[i], v0 = vp[i];
+      up[i] = cs * u0 + sn * v0;
+      vp[i] = cs * v0 - sn * u0;
+    }
+  });
 }
 
 void smooth_moving_window(int npass, int& width, int n, Array1<double>& x) {

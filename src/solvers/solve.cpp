@@ -1,7 +1,6 @@
 // The solver dispatcher: under-relaxation, residuals, the choice of solver, the NaN check and
 // the report of each solve.
 #include <fmt/format.h>
-
 #include <omp.h>
 
 #include <algorithm>
@@ -167,8 +166,8 @@ void solve_checks(const SolverMesh& m, const Array1<int>& iwet, const Array2<dou
   KAV_CHECK(q.ieq >= 1 && q.ieq <= n_equations);
   KAV_CHECK(q.su != nullptr && q.sp != nullptr && q.rs != nullptr && q.phi != nullptr);
   KAV_CHECK(acoef.dim1() == m.nmaxfaces && acoef.dim2() >= m.ncellsD);
-  KAV_CHECK(q.su->size() >= m.ncellsD && q.sp->size() >= m.ncellsD &&
-            q.rs->size() >= m.ncellsD && q.phi->size() >= m.ncellsD && iwet.size() >= m.ncells);
+  KAV_CHECK(q.su->size() >= m.ncellsD && q.sp->size() >= m.ncellsD && q.rs->size() >= m.ncellsD &&
+            q.phi->size() >= m.ncellsD && iwet.size() >= m.ncells);
 }
 
 // The solve of one equation without its messages (solve_messages writes them): sets the
@@ -218,9 +217,14 @@ SolverOutcome solve_quiet(Solvers& s, const SolverMesh& m, const Array1<int>& iw
 
   // A NaN (or infinite) value anywhere in the solution: the first such cell is reported.
   int bad = INT_MAX;
-#pragma omp parallel for schedule(static) reduction(min : bad) if (n > par_min)
-  for (int i = 1; i <= n; ++i)
-    if (!std::isfinite(phip[i - 1]) && i < bad) bad = i;
+  team_region(solver_threads(n), [&, &first_bad = bad] {
+    int bad = INT_MAX;
+#pragma omp for schedule(static) nowait
+    for (int i = 1; i <= n; ++i)
+      if (!std::isfinite(phip[i - 1]) && i < bad) bad = i;
+#pragma omp critical(kav_solve_nan_scan)
+    first_bad = std::min(first_bad, bad);
+  });
   if (bad != INT_MAX) {
     o.stop = SolverStop::not_a_number;
     o.bad_cell = bad;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "numerics/loop_threads.h"
 #include "numerics/ordered_sum.h"
 #include "solvers/solve.h"
 
@@ -13,6 +14,11 @@ namespace kav {
 
 // Loops over fewer entries than this run on one thread: forking would cost more than the loop.
 inline constexpr int par_min = 8192;
+
+// The team of a loop over n entries (team_region runs a team of one as a plain loop).
+inline int solver_threads(int n) {
+  return n > par_min ? omp_get_max_threads() : 1;
+}
 
 // The cell equation as the kernels see it: ap(i)*phi(i) - sum_k a(k,i)*phi(nb(k,i)) = su(i).
 struct CellSystem {

@@ -11,30 +11,40 @@ double adbk(int n, const double* a, const double* b) {
   return adbk_fill(n, a, b, [](int) {});
 }
 
-double adak(int n, const double* a) { return adak_fill(n, a, [](int) {}); }
+double adak(int n, const double* a) {
+  return adak_fill(n, a, [](int) {});
+}
 
 // The element-wise kernels write each entry once, so their blocking does not change results.
 void aesmbpak(int n, double s, const double* b, double* a) {
   if (n <= 0 || s == 0.0) return;
-#pragma omp parallel for schedule(static) if (n > par_min)
-  for (int i = 0; i < n; ++i) a[i] += s * b[i];
+  team_region(solver_threads(n), [&] {
+#pragma omp for schedule(static)
+    for (int i = 0; i < n; ++i) a[i] += s * b[i];
+  });
 }
 
 void aesmak(int n, double s, double* a) {
   if (n <= 0) return;
   if (s == 0.0) {  // zeros also where a held a NaN or an infinity
-#pragma omp parallel for schedule(static) if (n > par_min)
-    for (int i = 0; i < n; ++i) a[i] = 0.0;
+    team_region(solver_threads(n), [&] {
+#pragma omp for schedule(static)
+      for (int i = 0; i < n; ++i) a[i] = 0.0;
+    });
     return;
   }
-#pragma omp parallel for schedule(static) if (n > par_min)
-  for (int i = 0; i < n; ++i) a[i] *= s;
+  team_region(solver_threads(n), [&] {
+#pragma omp for schedule(static)
+    for (int i = 0; i < n; ++i) a[i] *= s;
+  });
 }
 
 void zero_range(double* x, int from, int to) {
   const int n = to - from;
-#pragma omp parallel for schedule(static) if (n > par_min)
-  for (int i = from; i < to; ++i) x[i] = 0.0;
+  team_region(solver_threads(n), [&] {
+#pragma omp for schedule(static)
+    for (int i = from; i < to; ++i) x[i] = 0.0;
+  });
 }
 
 }  // namespace kav

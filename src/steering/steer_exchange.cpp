@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/fatal_error.h"
 #include "core/fortran_format.h"
+#include "numerics/loop_threads.h"
 #include "operators/smoothing.h"
 #include "solvers/solve.h"
 
@@ -25,9 +26,11 @@ bool reached(const FlowWaveStencil& s, int i, int j) {
 
 template <class F>
 void each_wave_cell(int ni, int nj, F f) {
-#pragma omp parallel for schedule(static)
-  for (int j = 1; j <= nj; ++j)
-    for (int i = 1; i <= ni; ++i) f(i, j);
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int j = 1; j <= nj; ++j)
+      for (int i = 1; i <= ni; ++i) f(i, j);
+  });
 }
 
 void bed_to_wave(SteerState& st, const SteerSettings& s, const SteerFlowFields& f) {
@@ -232,22 +235,24 @@ void getwave(SteerState& st, const SteerSettings& s, const SteerWaveSettings& ws
     diag_error(d, {"The wave model gave no wave fields to the flow model",
                    "  Spectrum file: " + wm.file(kWaveSpec),
                    "  The wave run needs a whole first record in the spectrum file"});
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ni; ++i)
-    for (int j = 1; j <= nj; ++j) {
-      int a = 0, b = 0;
-      steer_local_cell(imod, ni, nj, i, j, a, b);
-      const double flag = wm.wave_break_flag(a, b);
-      st.wav_strx(i, j) = wm.wave_rs_x(a, b);
-      st.wav_stry(i, j) = wm.wave_rs_y(a, b);
-      st.wav_hgt(i, j) = wm.wave_height(a, b);
-      st.wav_per(i, j) = std::max(wm.wave_period(a, b), 1.0);
-      const double dir = wm.wave_dir(a, b) * kDeg;
-      st.wav_unitx(i, j) = std::cos(dir);
-      st.wav_unity(i, j) = std::sin(dir);
-      st.wav_brkind(i, j) = std::max(flag, 0.0);
-      st.wav_diss(i, j) = -(wm.wave_dissip(a, b) * ws.rhow * flag);
-    }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j) {
+        int a = 0, b = 0;
+        steer_local_cell(imod, ni, nj, i, j, a, b);
+        const double flag = wm.wave_break_flag(a, b);
+        st.wav_strx(i, j) = wm.wave_rs_x(a, b);
+        st.wav_stry(i, j) = wm.wave_rs_y(a, b);
+        st.wav_hgt(i, j) = wm.wave_height(a, b);
+        st.wav_per(i, j) = std::max(wm.wave_period(a, b), 1.0);
+        const double dir = wm.wave_dir(a, b) * kDeg;
+        st.wav_unitx(i, j) = std::cos(dir);
+        st.wav_unity(i, j) = std::sin(dir);
+        st.wav_brkind(i, j) = std::max(flag, 0.0);
+        st.wav_diss(i, j) = -(wm.wave_dissip(a, b) * ws.rhow * flag);
+      }
+  });
 
   if (ws.wave_transport_velocity) wave_mass_flux(st, ws.rhow, ws.grav);
   wave_dissipation(st, ws.rhow, ws.grav);
@@ -277,12 +282,14 @@ void getwave(SteerState& st, const SteerSettings& s, const SteerWaveSettings& ws
   interp_vec_cart2tel_wrap(st, st.wav_unitx, st.wav_unity, wf.wunitx2, wf.wunity2);
   interp_scal_cart2tel_wrap(st, st.wav_brkind, wf.wbrkind2);
   interp_scal_cart2tel_wrap(st, st.wav_diss, wf.wdiss2);
-#pragma omp parallel for schedule(static)
-  for (int c = 1; c <= ws.ncells; ++c) {
-    wf.Whgt2(c) = std::max(wf.Whgt2(c), 0.0);
-    wf.wbrkind2(c) = std::max(wf.wbrkind2(c), 0.0);
-    wf.Wper2(c) = std::max(wf.Wper2(c), 1.0);
-  }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int c = 1; c <= ws.ncells; ++c) {
+      wf.Whgt2(c) = std::max(wf.Whgt2(c), 0.0);
+      wf.wbrkind2(c) = std::max(wf.wbrkind2(c), 0.0);
+      wf.Wper2(c) = std::max(wf.Wper2(c), 1.0);
+    }
+  });
   const double th = steer_turn_angle(imod, ws.grid_angle, st.frame.azimuth);
   const int n = wf.wavestrx2.size();
   rotate_vector(n, th, wf.wavestrx2, wf.wavestry2);

@@ -1,14 +1,15 @@
 // Derived wave fields on the wave grid and the surface roller.
-#include "core/file_guard.h"
 #include "steering/steer_roller.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "core/file_guard.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "kora/kora.h"
+#include "numerics/loop_threads.h"
 #include "waves/wave_formulas.h"
 
 namespace kav {
@@ -71,24 +72,28 @@ void wave_mass_flux(SteerState& st, double rhow, double grav) {
 void wave_dissipation(SteerState& st, double rhow, double grav) {
   const int ni = st.nwavecells, nj = st.nwavecells_x;
   Array2<double> F(ni, nj, 0.0);
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ni; ++i)
-    for (int j = 1; j <= nj; ++j) {
-      const double h = st.wav_dep(i, j);
-      if (h < 0.01) continue;
-      const WaveAt w = wave_at(st, i, j, rhow, grav);
-      const double kh = w.k * h;
-      F(i, j) = w.c * (0.5 + kh / std::sinh(2.0 * kh)) * w.E;
-    }
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ni; ++i)
-    for (int j = 1; j <= nj; ++j) {
-      const int ip = std::min(i + 1, ni), im = std::max(i - 1, 1);
-      const int jp = std::min(j + 1, nj), jm = std::max(j - 1, 1);
-      const double D =
-          std::abs((F(ip, j) - F(im, j)) / st.wav_dxc(i) + (F(i, jp) - F(i, jm)) / st.wav_dyc(j));
-      st.wav_diss(i, j) = std::max(st.wav_diss(i, j), D) * st.wav_brkind(i, j);
-    }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j) {
+        const double h = st.wav_dep(i, j);
+        if (h < 0.01) continue;
+        const WaveAt w = wave_at(st, i, j, rhow, grav);
+        const double kh = w.k * h;
+        F(i, j) = w.c * (0.5 + kh / std::sinh(2.0 * kh)) * w.E;
+      }
+  });
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j) {
+        const int ip = std::min(i + 1, ni), im = std::max(i - 1, 1);
+        const int jp = std::min(j + 1, nj), jm = std::max(j - 1, 1);
+        const double D =
+            std::abs((F(ip, j) - F(im, j)) / st.wav_dxc(i) + (F(i, jp) - F(i, jm)) / st.wav_dyc(j));
+        st.wav_diss(i, j) = std::max(st.wav_diss(i, j), D) * st.wav_brkind(i, j);
+      }
+  });
 }
 
 namespace {
@@ -169,14 +174,16 @@ bool rol_solve(SteerState& st, const RollerSettings& r, double grav, double rhow
   const double hmin = std::max(5.0 * drying_depth, 0.05);
   Array2<double> c(ni, nj), cx(ni, nj), cy(ni, nj);
   Array2<int> wet(ni, nj, 0);
-#pragma omp parallel for schedule(static)
-  for (int j = 1; j <= nj; ++j)
-    for (int i = 1; i <= ni; ++i) {
-      c(i, j) = std::sqrt(grav * std::max(st.wav_dep(i, j), drying_depth));
-      wet(i, j) = st.wav_dep(i, j) > drying_depth && st.wav_hgt(i, j) > 1e-6 ? 1 : 0;
-      cx(i, j) = c(i, j) * st.wav_unitx(i, j) + st.wav_u(i, j);
-      cy(i, j) = c(i, j) * st.wav_unity(i, j) + st.wav_v(i, j);
-    }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int j = 1; j <= nj; ++j)
+      for (int i = 1; i <= ni; ++i) {
+        c(i, j) = std::sqrt(grav * std::max(st.wav_dep(i, j), drying_depth));
+        wet(i, j) = st.wav_dep(i, j) > drying_depth && st.wav_hgt(i, j) > 1e-6 ? 1 : 0;
+        cx(i, j) = c(i, j) * st.wav_unitx(i, j) + st.wav_u(i, j);
+        cy(i, j) = c(i, j) * st.wav_unity(i, j) + st.wav_v(i, j);
+      }
+  });
   double dt = 1e20;
   if (ni >= 2 && nj >= 1) {
     for (int j = 1; j <= nj; ++j)
@@ -237,15 +244,17 @@ bool rol_solve(SteerState& st, const RollerSettings& r, double grav, double rhow
   report(a, e, d);
 
   Array2<double> sxx(ni, nj), sxy(ni, nj), syy(ni, nj);
-#pragma omp parallel for schedule(static)
-  for (int j = 1; j <= nj; ++j)
-    for (int i = 1; i <= ni; ++i) {
-      const double ux = st.wav_unitx(i, j), uy = st.wav_unity(i, j);
-      sxx(i, j) = R(i, j) * ux * ux;
-      sxy(i, j) = R(i, j) * ux * uy;
-      syy(i, j) = R(i, j) * uy * uy;
-      st.wav_diss(i, j) += st.roller_diss(i, j);
-    }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int j = 1; j <= nj; ++j)
+      for (int i = 1; i <= ni; ++i) {
+        const double ux = st.wav_unitx(i, j), uy = st.wav_unity(i, j);
+        sxx(i, j) = R(i, j) * ux * ux;
+        sxy(i, j) = R(i, j) * ux * uy;
+        syy(i, j) = R(i, j) * uy * uy;
+        st.wav_diss(i, j) += st.roller_diss(i, j);
+      }
+  });
   for (int j = 1; j <= nj; ++j)
     for (int i = 1; i <= ni; ++i) {
       const int ip = std::min(i + 1, ni), im = std::max(i - 1, 1);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/fortran_format.h"
+#include "numerics/loop_threads.h"
 #include "numerics/team_barrier.h"
 #include "wave_model/wave_prop.h"
 
@@ -119,8 +120,7 @@ void wave_column_solve(WaveModel& w, int i, int cap_column, Diag& d) {
   int solved = 0;  // the last solve's status, shared
   team.found.resize(static_cast<size_t>(threads));
   team.change_of.resize(static_cast<size_t>(threads));
-#pragma omp parallel num_threads(threads) if (threads > 1)
-  {
+  team_region(threads, [&] {
 #pragma omp single
     {
       team.active = omp_get_num_threads() > 1;
@@ -255,7 +255,7 @@ void wave_column_solve(WaveModel& w, int i, int cap_column, Diag& d) {
     }
 #pragma omp single
     team.active = false;
-  }
+  });
 }
 
 }  // namespace kav

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "input/input.h"
+#include "numerics/loop_threads.h"
 #include "operators/smoothing.h"
 #include "waves/wave_formulas.h"
 #include "waves/waves.h"
@@ -48,16 +49,18 @@ void copy_level(const Level& from, Level& to) {
 void convert_level(Level& l, const Array1<double>& wang_deg, const WaveDatasetInput& in,
                    const GridGeometry& g, const Array1<int>& iwet, double grid_angle, double rhow) {
   const int n = g.ncellsD;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    l.wdiss(i) = -rhow * l.wdiss(i);
-    // Breaking is where this record dissipates: an index left from an earlier record does not
-    // carry over.
-    l.wbrkind(i) = l.wdiss(i) > in.steer_tol ? 1.0 : 0.0;
-    const double a = (wang_deg(i) - grid_angle) * kDeg;
-    l.wunitx(i) = std::cos(a);
-    l.wunity(i) = std::sin(a);
-  }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      l.wdiss(i) = -rhow * l.wdiss(i);
+      // Breaking is where this record dissipates: an index left from an earlier record does not
+      // carry over.
+      l.wbrkind(i) = l.wdiss(i) > in.steer_tol ? 1.0 : 0.0;
+      const double a = (wang_deg(i) - grid_angle) * kDeg;
+      l.wunitx(i) = std::cos(a);
+      l.wunity(i) = std::sin(a);
+    }
+  });
   for (int it = 0; it < in.breaking_smooth_iter; ++it) {
     for (int i = 1; i <= n; ++i)
       if (iwet(i) == 0) l.wbrkind(i) = 1.0;
@@ -68,12 +71,14 @@ void convert_level(Level& l, const Array1<double>& wang_deg, const WaveDatasetIn
   if (in.stress_smooth_iter > 0)
     smooth_flowgrid_vec(g, iwet, l.wavestrx, l.wavestry, in.stress_smooth_iter);
   if (in.period_smooth_iter > 0) smooth_flowgrid_scal(g, iwet, l.Wper, in.period_smooth_iter);
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    if (l.wdiss(i) < in.steer_tol) l.wdiss(i) = 0.0;
-    l.wavestrx(i) *= l.wbrkind(i);
-    l.wavestry(i) *= l.wbrkind(i);
-  }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      if (l.wdiss(i) < in.steer_tol) l.wdiss(i) = 0.0;
+      l.wavestrx(i) *= l.wbrkind(i);
+      l.wavestry(i) *= l.wbrkind(i);
+    }
+  });
 }
 
 enum class Read { done, no_step, no_dataset };
@@ -108,34 +113,38 @@ void blend(WaveFields& w, double t, bool interpolate, int n) {
     f = (t - t1) / (1e-15 - t1 + t2);
   }
   auto mix = [f](double a, double b) { return f == 0.0 ? a : f == 1.0 ? b : a + (b - a) * f; };
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= n; ++i) {
-    w.Whgt(i) = mix(w.Whgt1(i), w.Whgt2(i));
-    w.Wper(i) = mix(w.Wper1(i), w.Wper2(i));
-    w.wavestrx(i) = mix(w.wavestrx1(i), w.wavestrx2(i));
-    w.wavestry(i) = mix(w.wavestry1(i), w.wavestry2(i));
-    double ux = mix(w.wunitx1(i), w.wunitx2(i));
-    double uy = mix(w.wunity1(i), w.wunity2(i));
-    w.wdiss(i) = mix(w.wdiss1(i), w.wdiss2(i));
-    w.wbrkind(i) = mix(w.wbrkind1(i), w.wbrkind2(i));
-    const double len = std::max(std::sqrt(ux * ux + uy * uy), 1e-5);
-    ux /= len;
-    uy /= len;
-    w.wunitx(i) = ux;
-    w.wunity(i) = uy;
-    w.Wang(i) = std::atan2(uy, ux);
-  }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+      w.Whgt(i) = mix(w.Whgt1(i), w.Whgt2(i));
+      w.Wper(i) = mix(w.Wper1(i), w.Wper2(i));
+      w.wavestrx(i) = mix(w.wavestrx1(i), w.wavestrx2(i));
+      w.wavestry(i) = mix(w.wavestry1(i), w.wavestry2(i));
+      double ux = mix(w.wunitx1(i), w.wunitx2(i));
+      double uy = mix(w.wunity1(i), w.wunity2(i));
+      w.wdiss(i) = mix(w.wdiss1(i), w.wdiss2(i));
+      w.wbrkind(i) = mix(w.wbrkind1(i), w.wbrkind2(i));
+      const double len = std::max(std::sqrt(ux * ux + uy * uy), 1e-5);
+      ux /= len;
+      uy /= len;
+      w.wunitx(i) = ux;
+      w.wunity(i) = uy;
+      w.Wang(i) = std::atan2(uy, ux);
+    }
+  });
 }
 
 void apply_ramp(WaveFields& w, double ramp, int ncells) {
   const double s = ramp >= 1e-10 ? std::sqrt(ramp) : 0.0;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    w.Wper(i) = std::max(w.Wper(i), 1.0);
-    w.wavestrx(i) *= ramp;
-    w.wavestry(i) *= ramp;
-    w.Whgt(i) *= s;
-  }
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      w.Wper(i) = std::max(w.Wper(i), 1.0);
+      w.wavestrx(i) *= ramp;
+      w.wavestry(i) *= ramp;
+      w.Whgt(i) *= s;
+    }
+  });
 }
 
 }  // namespace
@@ -163,24 +172,26 @@ void wave_init_constant(WaveFields& w, const WaveSettings& s, double grid_angle,
   const double a = (s.const_wave_direction - grid_angle) * kDeg;
   const double ux = std::cos(a), uy = std::sin(a);
   const double sigma = 2.0 * 3.141592653589793 / s.const_wave_period;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncellsD; ++i) {
-    w.Whgt(i) = s.const_wave_height;
-    w.Wper(i) = s.const_wave_period;
-    w.Wang(i) = s.const_wave_direction;
-    w.wunitx(i) = ux;
-    w.wunity(i) = uy;
-    w.Worb(i) = 0.0;
-    w.Worbrep(i) = 0.0;
-    w.Wlen(i) = kNoWaveLength;
-    // The wave length is found against the current, which is in the grid frame: so is the
-    // direction. Dummy cells keep the no-wave values, as a cell without depth does.
-    if (s.const_wave_height > 0.0 && i <= ncells && f.h(i) > 0.0) {
-      w.Wlen(i) = wavelength(d, sigma, a, f.h(i), f.u(i), f.v(i), grav, 0.001);
-      w.Worb(i) = wave_orbital_velocity(f.h(i), w.Whgt(i), w.Wper(i), w.Wlen(i));
-      w.Worbrep(i) = wave_orbital_velocity_rep(grav, f.h(i), w.Whgt(i), w.Wper(i));
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncellsD; ++i) {
+      w.Whgt(i) = s.const_wave_height;
+      w.Wper(i) = s.const_wave_period;
+      w.Wang(i) = s.const_wave_direction;
+      w.wunitx(i) = ux;
+      w.wunity(i) = uy;
+      w.Worb(i) = 0.0;
+      w.Worbrep(i) = 0.0;
+      w.Wlen(i) = kNoWaveLength;
+      // The wave length is found against the current, which is in the grid frame: so is the
+      // direction. Dummy cells keep the no-wave values, as a cell without depth does.
+      if (s.const_wave_height > 0.0 && i <= ncells && f.h(i) > 0.0) {
+        w.Wlen(i) = wavelength(d, sigma, a, f.h(i), f.u(i), f.v(i), grav, 0.001);
+        w.Worb(i) = wave_orbital_velocity(f.h(i), w.Whgt(i), w.Wper(i), w.Wlen(i));
+        w.Worbrep(i) = wave_orbital_velocity_rep(grav, f.h(i), w.Whgt(i), w.Wper(i));
+      }
     }
-  }
+  });
 }
 
 void wave_init_datasets(WaveFields& w, const WaveDatasetInput& in, const GridGeometry& g,
@@ -246,54 +257,60 @@ void wave_eval(WaveFields& w, bool datasets, const WaveDatasetInput& in, const G
 
 void wave_wetdry(WaveFields& w, FlowState& f, int ncells, const WaveWetDrySettings& s, Diag&) {
   const double grav = s.grav;
-#pragma omp parallel for schedule(static)
-  for (int i = 1; i <= ncells; ++i) {
-    const double h = f.h(i);
-    if (!(h > 0.0) || f.iwet(i) != 1) {
-      // No waves where there is no water: nothing is divided by a depth of zero.
-      w.Whgt(i) = 0.0;
-      w.wavestrx(i) = 0.0;
-      w.wavestry(i) = 0.0;
-      w.Worb(i) = 0.0;
-      w.Worbrep(i) = 0.0;
-      if (h > 0.0) {
-        const double omega = kTwoPi / w.Wper(i);
-        w.Wlen(i) = kTwoPi / wave_dispersion_current(w.Wang(i), h, f.u(i), f.v(i), omega).k;
-      } else {
-        w.Wlen(i) = kNoWaveLength;
-      }
-      continue;
-    }
-    const double omega = kTwoPi / w.Wper(i);
-    w.Whgt(i) = std::min(w.Whgt(i), 0.88 * h);
-    const double k = wave_dispersion_current(w.Wang(i), h, f.u(i), f.v(i), omega).k;
-    w.Wlen(i) = kTwoPi / k;
-    w.Worb(i) = wave_orbital_velocity(h, w.Whgt(i), w.Wper(i), w.Wlen(i));
-    w.Worbrep(i) = wave_orbital_velocity_rep(grav, h, w.Whgt(i), w.Wper(i));
-  }
-  if (s.transport_velocity) {
-#pragma omp parallel for schedule(static)
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
     for (int i = 1; i <= ncells; ++i) {
       const double h = f.h(i);
-      const bool wet = h > 0.0 && f.iwet(i) == 1;
-      if (s.roller_flux && !wet) w.wave_aux1(i) = 0.0;
-      double q = 0.0;
-      if (wet) {
-        // The volume flux of the waves, E / (rho c), and of the roller, 2 E_r / (rho c).
-        const double c = w.Wlen(i) / w.Wper(i);
-        double e = grav * 0.0625 * w.Whgt(i) * w.Whgt(i);
-        if (s.roller_flux) e += w.wave_aux1(i) / s.rhow;
-        q = e / h / c;
+      if (!(h > 0.0) || f.iwet(i) != 1) {
+        // No waves where there is no water: nothing is divided by a depth of zero.
+        w.Whgt(i) = 0.0;
+        w.wavestrx(i) = 0.0;
+        w.wavestry(i) = 0.0;
+        w.Worb(i) = 0.0;
+        w.Worbrep(i) = 0.0;
+        if (h > 0.0) {
+          const double omega = kTwoPi / w.Wper(i);
+          w.Wlen(i) = kTwoPi / wave_dispersion_current(w.Wang(i), h, f.u(i), f.v(i), omega).k;
+        } else {
+          w.Wlen(i) = kNoWaveLength;
+        }
+        continue;
       }
-      f.us(i) = w.wunitx(i) * q;
-      f.vs(i) = w.wunity(i) * q;
+      const double omega = kTwoPi / w.Wper(i);
+      w.Whgt(i) = std::min(w.Whgt(i), 0.88 * h);
+      const double k = wave_dispersion_current(w.Wang(i), h, f.u(i), f.v(i), omega).k;
+      w.Wlen(i) = kTwoPi / k;
+      w.Worb(i) = wave_orbital_velocity(h, w.Whgt(i), w.Wper(i), w.Wlen(i));
+      w.Worbrep(i) = wave_orbital_velocity_rep(grav, h, w.Whgt(i), w.Wper(i));
     }
+  });
+  if (s.transport_velocity) {
+    team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= ncells; ++i) {
+        const double h = f.h(i);
+        const bool wet = h > 0.0 && f.iwet(i) == 1;
+        if (s.roller_flux && !wet) w.wave_aux1(i) = 0.0;
+        double q = 0.0;
+        if (wet) {
+          // The volume flux of the waves, E / (rho c), and of the roller, 2 E_r / (rho c).
+          const double c = w.Wlen(i) / w.Wper(i);
+          double e = grav * 0.0625 * w.Whgt(i) * w.Whgt(i);
+          if (s.roller_flux) e += w.wave_aux1(i) / s.rhow;
+          q = e / h / c;
+        }
+        f.us(i) = w.wunitx(i) * q;
+        f.vs(i) = w.wunity(i) * q;
+      }
+    });
   }
   if (s.record_wet) {
     const int n = std::min(ncells, w.iwet_max.size());
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i)
-      if (f.iwet(i) == 1) w.iwet_max(i) = 1.0;
+    team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+      for (int i = 1; i <= n; ++i)
+        if (f.iwet(i) == 1) w.iwet_max(i) = 1.0;
+    });
   }
 }
 

@@ -22,6 +22,7 @@
 #include "core/fortran_format.h"
 #include "flow_case.h"
 #include "grid/mesh_fixture.h"
+#include "support/region_count.h"
 #include "support/threads.h"
 
 namespace kav::test {
@@ -494,7 +495,7 @@ TEST(FlowStepThreads, ALargeGridGivesTheSameBitsOnOneAndFourThreads) {
     }
     for (int n = 0; n < 5; ++n) c.step();
     if (run == last) {
-      EXPECT_NE(c.m.solvers.ilu.par, nullptr);    // the factorisation's pipeline ran
+      EXPECT_NE(c.m.solvers.ilu.par, nullptr);   // the factorisation's pipeline ran
       EXPECT_GT(c.m.solvers.ilu.pipeline.n, 0);  // the substitutions' pipeline was built
     }
     std::vector<double> v;
@@ -512,6 +513,29 @@ TEST(FlowStepThreads, ALargeGridGivesTheSameBitsOnOneAndFourThreads) {
     for (size_t k = 0; k < runs[0].size(); ++k) differ += runs[0][k] != runs[r][k];
     EXPECT_EQ(differ, 0u) << "run " << r;
   }
+}
+
+// A step on one thread starts no parallel region: each would end at the runtime's barrier with a
+// system call, hundreds a step. The grid is large enough for the solvers' sums to be cut in
+// chunks and for the loops that share by size to be asked for the whole team.
+TEST(FlowStepThreads, OneThreadStepsStartNoParallelRegion) {
+  if (!testing::region_counting()) GTEST_SKIP() << "this OpenMP runtime's regions are not counted";
+  const testing::TeamSetting team("false");
+  FlowCase c;
+  c.write("case.cart",
+          cart_grid(120, 80, 100.0, 100.0, [](int i, int j) { return 4.0 + 0.02 * i + 0.01 * j; }));
+  c.setup("GRID_FILE case.cart\n" + basic_cards(30.0, "NUM_THREADS 1\n"));
+  testing::force_team(c.m.hydro, 1);
+  const int was = omp_get_max_threads();
+  omp_set_num_threads(1);
+  c.set_level([](double x, double) { return 0.05 * (x - 6000.0) / 6000.0; });
+  c.step();  // the first step sets up what the run keeps
+  const long before = testing::parallel_regions();
+  for (int n = 0; n < 4; ++n) c.step();
+  const long started = testing::parallel_regions() - before;
+  omp_set_num_threads(was);
+  EXPECT_EQ(started, 0);
+  EXPECT_GT(std::fabs(c.m.step.stats.max_u), 0.0);  // the water moved
 }
 
 // ---- Divergence ----

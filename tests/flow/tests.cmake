@@ -1,5 +1,6 @@
 kav_add_test(test_flow
   ${CMAKE_SOURCE_DIR}/tests/support/card_audit.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/region_count.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hydro_cards_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hydro_init_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hydro_print_test.cpp

@@ -61,8 +61,7 @@ void cartesian(const DefcorEquation& e, const CartesianForm& form, CellValues ph
   const GridGeometry& g = e.g;
   Array2<double> fcor = defcor::face_corrections(g);
   const int ncells = g.ncells;
-#pragma omp parallel num_threads(loop_threads(ncells))
-  {
+  team_region(loop_threads(ncells), [&] {
 #pragma omp for schedule(static)
     for (int i = 1; i <= ncells; ++i) {
       if (e.iwet(i) == 0) continue;
@@ -77,7 +76,7 @@ void cartesian(const DefcorEquation& e, const CartesianForm& form, CellValues ph
       }
     }
     defcor::subtract_face_sums(g, fcor, su);
-  }
+  });
 }
 
 }  // namespace

@@ -128,8 +128,7 @@ void gradient(const DefcorEquation& e, const GradientForm& form, const CellValue
   const int npoly = g.nfaces;
   // Each face is owned by one cell, listed once in one of the three loops, so the loops write
   // disjoint slots; the sums wait for all of them.
-#pragma omp parallel num_threads(loop_threads(g.ncells))
-  {
+  team_region(loop_threads(g.ncells), [&] {
 #pragma omp for schedule(static)
     for (int n = 1; n <= nsimple; ++n) {
       axis_faces(e, form, phi, gx, gy, fcor, g.idcellsimple(n), false);
@@ -152,7 +151,7 @@ void gradient(const DefcorEquation& e, const GradientForm& form, const CellValue
     // Every active cell: a regular cell beside a joint cell receives the mirror of the joint
     // cell's skewness correction, which keeps the correction free of sources and sinks.
     defcor::subtract_face_sums(g, fcor, su);
-  }
+  });
 }
 
 }  // namespace
