@@ -102,4 +102,14 @@ void btklogrouse(SedState& st, const SedSettings& s, int ncells, const SedFlowIn
   btk_per_step(st, s, ncells, f, true);
 }
 
+double btk_exp_analytic(double x, double a) {
+  const double l = std::log(1.0 / x);
+  const double e30 = std::exp(30.0 * x * a);
+  const double ea = std::exp(a);
+  const double e1 = expint_e1(30.0 * x * a).real() - expint_e1(a).real();
+  const double beta =
+      e30 / ((l - 1.0) * (1.0 - e30 / ea)) * (e1 + 3.4011974 / e30 - l / ea);  // ln 30
+  return std::clamp(beta, 0.1, 1.0);
+}
+
 }  // namespace kav
