@@ -6,7 +6,6 @@
 
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
-#include "numerics/loop_threads.h"
 
 namespace kav {
 
@@ -229,10 +228,13 @@ void unitconv_vec(Diag& d, std::string_view from, std::string_view to, int n, do
   UnitPair p = unitconv_coef(d, from, to);
   if (n <= 0) return;
   const double s = p.scale, o = p.offset;
-  team_region(n > 5000 ? omp_get_max_threads() : 1, [&] {
-#pragma omp for schedule(static)
+  // A short array is converted without entering the threading runtime.
+  if (n <= 5000) {
     for (int i = 0; i < n; ++i) values[i] = s * values[i] + o;
-  });
+    return;
+  }
+#pragma omp parallel for schedule(static)
+  for (int i = 0; i < n; ++i) values[i] = s * values[i] + o;
 }
 
 }  // namespace kav

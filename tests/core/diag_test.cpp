@@ -82,7 +82,11 @@ TEST(Diag, DebugCards) {
   EXPECT_FALSE(debug_cards(cd.diag, make_card("debug_mode ON")));
   EXPECT_EQ(cd.diag.diagnostic_level, 3);
   debug_print(cd.diag);
-  EXPECT_EQ(read_file(t.file("KAV_DIAG.txt")), "\nDebug Mode:                     ON\n");
+  // The level is kept, but no message depends on it: the card says so.
+  EXPECT_EQ(read_file(t.file("KAV_DIAG.txt")),
+            "\nWARNING: Card DIAGNOSTIC_LEVEL has no effect in this program\n  DIAGNOSTIC_LEVEL 3\n"
+            "  The level is kept and chooses no messages: every message is written\n\n\n"
+            "Debug Mode:                     ON\n");
 }
 
 }  // namespace

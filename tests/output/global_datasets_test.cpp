@@ -248,10 +248,12 @@ TEST(GlobalDatasetsProgram, AMissingFolderStopsWithExitStatusOne) {
               "TIME_SERIES_1 1 0.0\nWSE_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
   EXPECT_EQ(run_program(t, "bank.kvcards"), 1);
   const std::string diag = testing::read_file(t.file("KAV_DIAG.txt"));
-  EXPECT_NE(diag.find("ERROR: Could not create scalar dataset: Simulation/Water_Elevation"),
+  // The folder is checked when the card is read, before anything is written.
+  EXPECT_NE(diag.find("OUTPUT_PATH names no folder: \"" + t.dir() + "missing/\""),
             std::string::npos)
       << diag;
-  EXPECT_NE(diag.find("  File: " + t.dir() + "missing/bank_wse.h5"), std::string::npos);
+  EXPECT_NE(diag.find("Line 5 of " + t.file("bank.kvcards")), std::string::npos) << diag;
+  EXPECT_FALSE(std::filesystem::exists(t.dir() + "missing"));
 }
 
 int count_of(const std::string& text, const std::string& what) {

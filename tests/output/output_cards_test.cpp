@@ -1,6 +1,8 @@
 // The output cards: defaults, every synonym, time lists, blocks and the cards that are refused.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -389,9 +391,15 @@ TEST(OutputCards, TimeListsFromSegments) {
 }
 
 TEST(OutputCards, ValuesOfTheOtherCards) {
+  // OUTPUT_PATH must name a folder that exists.
+  testing::TempDir out;
+  const std::string folder = out.dir() + "run1/";
+  std::filesystem::create_directories(folder);
   CardRun r(
       "SIMULATION_LABEL \"Bay run\"\n"
-      "OUTPUT_PATH out/run1/\n"
+      "OUTPUT_PATH " +
+      folder +
+      "\n"
       "HYDRO_OUTPUT_INTERVAL 0.5\n"
       "WAVES_OUTPUT_INTERVAL 30 min\n"
       "TIME_SERIES_INCREMENT 900\n"
@@ -401,7 +409,7 @@ TEST(OutputCards, ValuesOfTheOtherCards) {
       "U_TIME_SERIES_OUTPUT\n"
       "CONC_SUSP_OUTPUT ON\n");
   EXPECT_EQ(r.s.simulation_label, "Bay run");
-  EXPECT_EQ(r.s.output_path, "out/run1/");
+  EXPECT_EQ(r.s.output_path, folder);
   EXPECT_DOUBLE_EQ(r.s.save_point_groups[0].interval, 1800.0);
   EXPECT_DOUBLE_EQ(r.s.save_point_groups[3].interval, 1800.0);
   EXPECT_DOUBLE_EQ(r.s.obs_groups[0].increment, 900.0);

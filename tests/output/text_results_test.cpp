@@ -777,7 +777,7 @@ testing::ProgramOutcome run_coupled(const testing::TempDir& t, const std::string
 // of the result datasets of the same names (the grid is not turned, so the vector's frames agree).
 TEST(SuperAsciiProgram, RollerDatasetsMatchTheResultDatasets) {
   testing::TempDir t;
-  const testing::ProgramOutcome r = run_coupled(t, "GLOBAL_SUPER_ASCII ON\nWAVE_TRANSPORT_VELOCITY ON\n");
+  const testing::ProgramOutcome r = run_coupled(t, "GLOBAL_SUPER_ASCII ON\nWAVE_TRANSPORT_VELOCITY ON\nROLLER_ENERGY_OUTPUT ON\n");
   ASSERT_EQ(r.status, 0) << r.screen;
   const int n = 28 * 3;
   const std::string p = t.dir() + "coupled";

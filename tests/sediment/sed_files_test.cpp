@@ -416,6 +416,8 @@ TEST(SedHotStartBed, GrainSizesWithoutASpreadAreFatal) {
     std::map<std::string, std::function<double(int)>> sizes;
     const char* dataset;
     const char* what;
+    // A value that is no number is refused where the file is read, before any grain size is made.
+    const char* title = "Invalid grain size in initial condition file";
   };
   const Bad cases[] = {
       {{{"D35", [](int i) { return i == 7 ? 0.0 : 0.1; }},
@@ -430,14 +432,14 @@ TEST(SedHotStartBed, GrainSizesWithoutASpreadAreFatal) {
        "Cell 3: D90 0.1"},
       {{{"D35", [](int) { return 0.1; }}, {"D90", [](int) { return std::nan(""); }}},
        "Datasets/D90",
-       "Cell 1: value"},
+       "Cell: 1, value: nan",
+       "The initial condition holds a value that is not a number"},
   };
   for (const Bad& b : cases) {
     SedBedRestart r;
     EXPECT_THROW(r.start(b.sizes), FatalError) << b.what;
     const std::string screen = r.hot.screen();
-    EXPECT_NE(screen.find("Invalid grain size in initial condition file"), std::string::npos)
-        << screen;
+    EXPECT_NE(screen.find(b.title), std::string::npos) << screen;
     EXPECT_NE(screen.find(b.dataset), std::string::npos) << b.dataset << "\n" << screen;
     EXPECT_NE(screen.find(b.what), std::string::npos) << b.what << "\n" << screen;
   }
