@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <cmath>
+#include <initializer_list>
 #include <tuple>
 #include <vector>
 
@@ -57,7 +57,8 @@ void check_numbers(const std::string& file, const GridGeometry& g, const std::st
                                 hi)
                   : std::string("The initial condition holds a value that is not a number"),
               "  File: " + file, "  Dataset: " + path,
-              "  Cell: " + std::to_string(g.idmap(i)) + ", value: " + fmt::format("{}", a(i))});
+              "  Cell: " + std::to_string(grid_cell_id(g, i)) +
+                  ", value: " + fmt::format("{}", a(i))});
 }
 
 namespace {
@@ -171,9 +172,10 @@ bool read_clock(const std::string& file, HotstartClock& c, Diag& d) {
   for (int k = 0; k < 5; ++k) {
     const double x = v[static_cast<size_t>(k)];
     const bool count = k == 0 || k == 1 || k == 3;
-    const bool good = std::isfinite(x) && (!count || (x == std::floor(x) && std::fabs(x) <= 1e6 &&
-                                                      (k == 3 || x >= 0.0))) &&
-                      (k != 2 || x > 0.0);
+    const bool good =
+        std::isfinite(x) &&
+        (!count || (x == std::floor(x) && std::fabs(x) <= 1e6 && (k == 3 || x >= 0.0))) &&
+        (k != 2 || x > 0.0);
     if (!good)
       diag_error(d, {"Invalid step control in the hot-start file: " + file,
                      "  Run_Clock/Step value " + std::to_string(k + 1) + " (" + names[k] +

@@ -147,6 +147,26 @@ TEST(DamagedHotStart, EveryDatasetIsCheckedWhereItIsRead) {
   }
 }
 
+// On a mesh the cell values stand under "Cells/", and a mesh keeps no map of input ids: a wet
+// flag of -inf there ended in a fault while the message looked the cell's id up.
+TEST(DamagedHotStart, AMeshCellValueIsNamedByItsCell) {
+  const Renames two_steps = {
+      {"SIMULATION_DURATION         2.0    hrs", "SIMULATION_DURATION 0.5 hrs"}};
+  TempDir t;
+  const std::string control =
+      copy_example(t, "mesh", two_steps, "HOT_START_FILE restart.h5\nHOT_START_TIME 0.5 hrs\n");
+  ASSERT_EQ(run_program(t, control).status, 0);
+  set_all(t.file("restart.h5"), "Datasets/Cells/Wet/Values",
+          -std::numeric_limits<double>::infinity());
+  const std::string again =
+      copy_example(t, "mesh", two_steps, "INITIAL_CONDITION_FILE restart.h5\n");
+  std::filesystem::remove(t.file("KAV_DIAG.txt"));
+  std::filesystem::remove(t.file("screen.txt"));
+  testing::expect_clear_stop(t, again,
+                             {"ERROR: The initial condition holds a value that is not a number",
+                              "Dataset: Datasets/Cells/Wet", "Cell: 1, value: -inf", "restart.h5"});
+}
+
 // Outputs that share a file stop the run at set-up naming both: a hot-start file named as the
 // water-level result file replaced the results, exit 0.
 TEST(OutputNames, TwoOutputsInOneFileAreRefused) {
