@@ -2,7 +2,9 @@
 // The quasi-3D component: its settings, cards and summary, the surface stress and vertical eddy
 // viscosity the sediment step uses, and the vertical profiles of the current with the dispersion
 // terms they give. The card pass does not offer cards to it, so a run holds its zero settings.
+#include <array>
 #include <string>
+#include <vector>
 
 #include "core/array.h"
 #include "core/card.h"
@@ -159,6 +161,100 @@ double q3d_drift_power(const StreamProfile& p, bool y, double kh2);
 // concentration profile exp(-beta sigma), beta = h ws / eps, times the quadratic profile's
 // deviation b (sigma - 1/2) + c (sigma^2 - 1/3), scaled by exp(-beta) and the class coefficient.
 double q3d_sed_flux_term(double b, double c, double h, double ws, double eps, double coef);
+
+// ---- The cells of a quasi-3D run ----
+
+// What the profile of one cell reads, as plain values: the surface stress inputs (depth, current,
+// wave mass-flux velocities, waves, the wind that applies: the cell's from files, else the
+// constant one), and the bed, roughness, curvature and wave terms of the profiles.
+struct Q3dCell {
+  SurfaceStressCell s;
+  bool wet = true;
+  double tau_bed_mean = 0.0;                   // Pa
+  double uelwc = 0.0, uv = 0.0, cfrict = 0.0;  // the bed stress scale, speed and drag coefficient
+  double dux = 0.0, duy = 0.0, dvx = 0.0, dvy = 0.0;  // current gradients
+  double fc = 0.0;                                    // Coriolis parameter (1/s)
+  bool streaming = false;                             // bed boundary-layer streaming
+  double worbrep = 0.0, wper = 0.0, wlen = 0.0;
+  double wind_drag = 0.4;    // the wind drag constant of the surface roughness
+  double nu_water = 1.0e-6;  // kinematic viscosity of water
+};
+
+// Which profile a wet cell takes: 0 none, 1 LOG, 2 POWER, 3 surf-zone QUAD, 4 surf-zone LOG.
+enum Q3dCode { q3d_none = 0, q3d_log = 1, q3d_power = 2, q3d_quad = 3, q3d_surflog = 4 };
+
+// The profile of one cell with everything it was made from.
+struct Q3dProfile {
+  int code = q3d_none;
+  double u = 0.0, v = 0.0;            // Eulerian depth mean
+  double tau_bx = 0.0, tau_by = 0.0;  // bed stress along it (Pa)
+  double nu = 0.0;                    // vertical viscosity (surf zone)
+  QuadCoef quad;
+  SurfVisc visc;
+  LogCoef log;
+  StreamProfile stream;  // outside the surf zone: relative wind, roughness, transverse amplitudes
+  double kappa = 0.0;    // streamline curvature
+};
+
+// Where the surf-zone profile applies: by the cell's wave dissipation (above 0.001 in run modes 3
+// and above), in every cell of run modes 3 and above, or in every cell.
+enum class Q3dZone { by_dissipation, by_run_mode, surf };
+
+// The profile of a cell: the Eulerian mean and its bed stress (less the streaming stress when
+// `with_streaming` and the cell's switch ask for it), then the surf-zone or the streamwise profile
+// the settings choose. A dry cell has none (all zero).
+Q3dProfile q3d_cell_profile(const Q3dSettings& s, const Q3dCell& c, Q3dZone zone,
+                            bool with_streaming = true);
+// The profile at the levels sigma into u and v (as many values as levels). The LOG profile's bed
+// roughness is taken no higher than the lowest level; without a profile the current is uniform.
+void q3d_profile_levels(const Q3dProfile& p, const std::vector<double>& sigma, double* u,
+                        double* v);
+// Its dispersion coefficients (zero without a profile) and its surface deviations.
+Dispersion q3d_profile_dispersion(const Q3dProfile& p, double h);
+Deviation q3d_profile_wci(const Q3dProfile& p);
+
+// The arrays of a quasi-3D run (one value per cell unless said).
+struct Q3dState {
+  Array1<double> dxx, dxy, dyy;       // dispersion coefficients
+  Array1<double> wci_x, wci_y;        // surface deviations, with the wave-current interaction
+  Array2<double> sed_x, sed_y;        // (class, cell), with sediment transport
+  std::vector<double> station_sigma;  // the nvert levels of the observation-cell profiles
+  std::vector<double> layer_sigma;    // the levels of the layer velocities
+  Array2<double> layer_u, layer_v;    // (level, cell)
+};
+
+// Sizes the arrays (all zero) and the levels, and settles the viscosity settings: the base at
+// least the viscosity of water, and only one of the celerity and the shear coefficients.
+void q3d_init(Q3dSettings& s, Q3dState& q, int ncells, int nsed, bool sediment, double nu_water);
+// The cell routines, over cells 1 .. cells.size() (their profile inputs); a dry cell gets zeros.
+// Dispersion coefficients of each cell's profile (a wet cell without one keeps its values), and
+// with the wave-current interaction its surface deviations and their correction.
+void q3d_dispersion(const Q3dSettings& s, Q3dState& q, const Array1<Q3dCell>& cells);
+// The surface deviations alone; in run modes 3 and above every wet cell takes the surf-zone
+// profile.
+void q3d_wave_current(const Q3dSettings& s, Q3dState& q, const Array1<Q3dCell>& cells);
+// The Eulerian current plus the wave drift of the surf-zone profile into (ux, uy); the y
+// surface deviations are cleared.
+void q3d_wave_drift(const Q3dSettings& s, Q3dState& q, const Array1<Q3dCell>& cells,
+                    Array1<double>& ux, Array1<double>& uy);
+// The suspended-sediment flux terms of the quadratic profile for each class: fall velocity
+// wsfall(k), mixing coefficient eps(k, cell), class coefficient coef(k, cell).
+void q3d_sed_dispersion(const Q3dSettings& s, Q3dState& q, const Array1<Q3dCell>& cells,
+                        const std::vector<double>& wsfall, const Array2<double>& eps,
+                        const Array2<double>& coef);
+// The profile of each cell at the layer levels.
+void q3d_layer_velocity(const Q3dSettings& s, Q3dState& q, const Array1<Q3dCell>& cells);
+
+// The profile of one observation cell at the nvert station levels into prof_u and prof_v, its
+// code and twelve parameters: U, V, Tx, Ty, the relative wind (x, y), zb, zs, the curvature, the
+// viscosity terms (nu and 0 for QUAD, nu_b and the slope for the surf-zone LOG) and a 0. A dry
+// cell gets zero profiles, code and parameters.
+struct Q3dOutput {
+  int code = 0;
+  std::array<double, 12> r{};
+};
+Q3dOutput q3d_output_profile(const Q3dSettings& s, const Q3dState& q, const Q3dCell& c, int nvert,
+                             double* prof_u, double* prof_v);
 
 // The depth integral (numerical, over `n` levels) of the square deviation of a profile from its
 // mean: the dispersion of any profile shape.
