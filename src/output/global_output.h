@@ -11,6 +11,7 @@
 #include "grid/grid.h"
 #include "operators/derivatives.h"
 #include "output/output.h"
+#include "waves/quasi3d.h"
 #include "waves/waves.h"
 
 namespace kav {
@@ -130,6 +131,12 @@ void tecplot_step(OutputSettings& s, const OutputFields& x, const RunClock& c, D
 // One line per variable of every observation-cell group due (the time in seconds a multiple of
 // its increment, within half a second).
 void obs_cells_write(const OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d);
+// The "velpro" line of each cell of the first group when it is due and the quasi-3D mode is on:
+// the time (F9.3), the profile code (I3), then h, u, v, us, vs, the twelve profile parameters and
+// the nvert pairs (u, v) of the profile, each as a blank and E11.4, 255 numbers to a line. Cells
+// are the profile inputs of the active cells.
+void obs_cell_profile_write(const OutputSettings& s, const RunClock& c, const Q3dSettings& qs,
+                            const Q3dState& q, const Array1<Q3dCell>& cells, Diag& d);
 // One record per variable of every save-point group due; nothing at a hot-started run's start.
 void save_point_write(const OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d);
 

@@ -77,11 +77,19 @@ void obs_cell_files_init(OutputSettings& s, const OutputContext& x, const RunClo
   }
 }
 
+namespace {
+
+bool obs_group_due(const ObsCellGroup& grp, const RunClock& c) {
+  return grp.on && point_output_remainder(c.time_sec, grp.increment) < 0.5;
+}
+
+}  // namespace
+
 void obs_cells_write(const OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d) {
   const FlowState& f = x.f;
   for (int i = 1; i <= 4; ++i) {
     const ObsCellGroup& grp = s.obs_groups[static_cast<size_t>(i - 1)];
-    if (!grp.on || !(point_output_remainder(c.time_sec, grp.increment) < 0.5)) continue;
+    if (!obs_group_due(grp, c)) continue;
     const std::string head = " " + fort_f(c.timehrs, 10, 4);
     auto write = [&](size_t j, auto value) {
       std::vector<double> v;
@@ -111,8 +119,31 @@ void obs_cells_write(const OutputSettings& s, const OutputFields& x, const RunCl
       for (const Array1<double>* frac : x.sed->bed_fraction)
         write(0, [&](int k) { return (*frac)(k); });
     }
-    // The velocity profiles come with the quasi-3D component; their file keeps its header.
+    // The velocity profiles (obs_cell_profile_write) need the quasi-3D mode, which no run has
+    // on: their file keeps its header.
   }
+}
+
+void obs_cell_profile_write(const OutputSettings& s, const RunClock& c, const Q3dSettings& qs,
+                            const Q3dState& q, const Array1<Q3dCell>& cells, Diag& d) {
+  const ObsCellGroup& grp = s.obs_groups[static_cast<size_t>(og_obs_time_series - 1)];
+  constexpr size_t velpro = 3;
+  if (!qs.q3d_mode || !obs_group_due(grp, c) || grp.file_names.size() <= velpro) return;
+  const int nvert = std::max(qs.nvert, 0);
+  std::vector<double> pu(static_cast<size_t>(nvert)), pv(static_cast<size_t>(nvert));
+  std::string text;
+  for (int cell : grp.active) {
+    const Q3dCell& qc = cells(cell);
+    const Q3dOutput o = q3d_output_profile(qs, q, qc, nvert, pu.data(), pv.data());
+    std::vector<double> v = {qc.s.h, qc.s.u, qc.s.v, qc.s.us, qc.s.vs};
+    v.insert(v.end(), o.r.begin(), o.r.end());
+    for (size_t k = 0; k < pu.size(); ++k) {
+      v.push_back(pu[k]);
+      v.push_back(pv[k]);
+    }
+    text += wrapped_record(" " + fort_f(c.timehrs, 9, 3) + " " + fort_i(o.code, 3), v);
+  }
+  output_append_file(grp.file_names[velpro], text, d);
 }
 
 void obs_cells_restart(const OutputSettings& s, double restart_time, Diag& d) {

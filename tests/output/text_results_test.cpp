@@ -377,6 +377,91 @@ TEST(ObservationCells, AHotStartAddsAHeaderAndDropsLaterRecords) {
   EXPECT_EQ(l[4], "% time(hrs)         3");
 }
 
+// The velocity-profile lines of the first group, with a hand-made group of a wet and a dry cell
+// and 120 levels: 5 + 12 + 240 = 257 numbers, so each record wraps after 255.
+TEST(ObservationCells, VelocityProfileLinesReadBack) {
+  testing::TempDir t;
+  OutputSettings s;
+  ObsCellGroup& g = s.obs_groups[0];
+  g.on = true;
+  g.increment = 60.0;
+  g.cells = {7, 9};
+  g.active = {1, 2};
+  for (const char* v : {"u", "v", "eta", "velpro"}) g.file_names.push_back(t.file(v));
+  Q3dSettings qs;
+  q3d_default(qs);
+  qs.nvert = 120;
+  Q3dState q;
+  q3d_init(qs, q, 2, 0, false, 1e-6);
+  Array1<Q3dCell> cells(2);
+  SurfaceStressCell& w = cells(1).s;
+  w.h = 3.0;
+  w.u = 0.5;
+  w.v = -0.25;
+  w.wind_x = 6.0;
+  cells(1).uelwc = cells(1).uv = 0.5;
+  cells(1).cfrict = 0.003;
+  cells(2).wet = false;
+  cells(2).s.h = 0.01;
+  RunClock c;
+  c.time_sec = 9000.0;
+  c.timehrs = 2.5;
+  CapturedDiag d;
+  obs_cell_profile_write(s, c, qs, q, cells, d.d);  // the quasi-3D mode is off: nothing
+  EXPECT_FALSE(std::filesystem::exists(t.file("velpro")));
+  qs.q3d_mode = true;
+  c.time_sec = 9030.0;  // not due
+  obs_cell_profile_write(s, c, qs, q, cells, d.d);
+  EXPECT_FALSE(std::filesystem::exists(t.file("velpro")));
+  c.time_sec = 9000.0;
+  std::ofstream(t.file("velpro")) << "% header\n";
+  obs_cell_profile_write(s, c, qs, q, cells, d.d);
+  c.time_sec = 3.6e8;
+  c.timehrs = 100000.0;
+  obs_cell_profile_write(s, c, qs, q, cells, d.d);
+
+  const auto l = lines_of(read_file(t.file("velpro")));
+  ASSERT_EQ(l.size(), 9u);
+  EXPECT_EQ(l[0], "% header");
+  std::vector<double> pu(120), pv(120);
+  const Q3dOutput o = q3d_output_profile(qs, q, cells(1), 120, pu.data(), pv.data());
+  EXPECT_EQ(o.code, 1);  // LOG outside the surf zone
+  std::vector<double> want = {3.0, 0.5, -0.25, 0.0, 0.0};
+  want.insert(want.end(), o.r.begin(), o.r.end());
+  for (size_t k = 0; k < 120; ++k) {
+    want.push_back(pu[k]);
+    want.push_back(pv[k]);
+  }
+  // The numbers of a record, each a blank and 11 characters, checked against the values.
+  auto numbers = [](const std::string& line, size_t from) {
+    std::vector<double> v;
+    EXPECT_EQ((line.size() - from) % 12, 0u) << line.substr(0, 40);
+    for (size_t at = from; at + 12 <= line.size(); at += 12) {
+      EXPECT_EQ(line[at], ' ');
+      EXPECT_EQ(line.substr(at + 3, 1) + line.substr(at + 8, 1), ".E");  // -1.2345E-03
+      v.push_back(std::stod(line.substr(at + 1, 11)));
+    }
+    return v;
+  };
+  EXPECT_EQ(l[1].substr(0, 14), "     2.500   1");
+  EXPECT_EQ(l[1].size(), 14u + 255u * 12u);
+  EXPECT_EQ(l[2].size(), 2u * 12u);
+  std::vector<double> got = numbers(l[1], 14);
+  for (double v : numbers(l[2], 0)) got.push_back(v);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t k = 0; k < got.size(); ++k)
+    EXPECT_NEAR(got[k], want[k], 5e-5 * std::abs(want[k]) + 1e-300) << k;
+  EXPECT_EQ(l[1].substr(14, 12), "  3.0000E+00");
+  // The dry cell: its depth and current, then code, parameters and profiles all zero.
+  EXPECT_EQ(l[3].substr(0, 14), "     2.500   0");
+  const std::vector<double> dry = numbers(l[3], 14);
+  EXPECT_EQ(dry[0], 0.01);
+  for (size_t k = 1; k < dry.size(); ++k) EXPECT_EQ(dry[k], 0.0) << k;
+  EXPECT_EQ(l[4], "  0.0000E+00  0.0000E+00");
+  // A time beyond the 9-character field.
+  EXPECT_EQ(l[5].substr(0, 10), " *********");
+}
+
 // ---- Save points ----
 
 // A grid of 4 by 3 cells whose first cell is not active, so input ids and active cells differ.
@@ -777,7 +862,8 @@ testing::ProgramOutcome run_coupled(const testing::TempDir& t, const std::string
 // of the result datasets of the same names (the grid is not turned, so the vector's frames agree).
 TEST(SuperAsciiProgram, RollerDatasetsMatchTheResultDatasets) {
   testing::TempDir t;
-  const testing::ProgramOutcome r = run_coupled(t, "GLOBAL_SUPER_ASCII ON\nWAVE_TRANSPORT_VELOCITY ON\nROLLER_ENERGY_OUTPUT ON\n");
+  const testing::ProgramOutcome r = run_coupled(
+      t, "GLOBAL_SUPER_ASCII ON\nWAVE_TRANSPORT_VELOCITY ON\nROLLER_ENERGY_OUTPUT ON\n");
   ASSERT_EQ(r.status, 0) << r.screen;
   const int n = 28 * 3;
   const std::string p = t.dir() + "coupled";
