@@ -565,6 +565,51 @@ bool krpSizesOf(std::initializer_list<int> given, hsize_t* sizes) {
   return true;
 }
 
+// The two one-block readers of doubles report their failures on standard output, headed by
+// this file's name.
+kr_status krpReadDset1DDoublePortion(hid_t loc, const char* name, hsize_t start, hsize_t count,
+                                     double* values) {
+  const PortionRead r = krpReadPortionSteps(loc, name, 1, H5T_FLOAT, H5T_NATIVE_DOUBLE, &start,
+                                            &count, false, nullptr, values);
+  if (r.step == PortionStep::type_class) krpReportFailure("ERROR: dataset must be H5T_FLOAT\n");
+  return r.status;
+}
+
+kr_status krpReadDset2DDoublePortion(hid_t loc, const char* name, hsize_t row_start,
+                                     hsize_t row_count, hsize_t col_start, hsize_t col_count,
+                                     double* values) {
+  const hsize_t start[2] = {row_start, col_start};
+  const hsize_t count[2] = {row_count, col_count};
+  const PortionRead r = krpReadPortionSteps(loc, name, 2, H5T_FLOAT, H5T_NATIVE_DOUBLE, start,
+                                            count, false, nullptr, values);
+  constexpr const char* head = "ERROR in krpReadDset2DDoublePortion:";
+  switch (r.step) {
+    case PortionStep::open:
+      krpReportFailure(fmt::format("{} {} {} {}\n", head, r.result, static_cast<long long>(loc),
+                                   name ? name : ""));
+      break;
+    case PortionStep::type_class:
+      krpReportFailure(fmt::format("{} Classtype {} != H5T_FLOAT\n", head, r.result));
+      break;
+    case PortionStep::simple:
+      krpReportFailure(fmt::format("{} NOT H5Sis_simple!\n", head));
+      break;
+    case PortionStep::extent:
+    case PortionStep::memory:
+      krpReportFailure(fmt::format("{} {} {}\n", head, r.result, r.extra));
+      break;
+    case PortionStep::valid:
+      break;
+    case PortionStep::type:
+    case PortionStep::space:
+    case PortionStep::select:
+    case PortionStep::read:
+      if (r.status < 0) krpReportFailure(fmt::format("{} {}\n", head, r.result));
+      break;
+  }
+  return r.status;
+}
+
 kr_status krpReadDset3DDoublePortion(hid_t loc, const char* name, const Box3& box,
                                      std::size_t capacity, double* values) {
   return krpReadDset3DDoublePortions(loc, name, std::vector<Box3>{box}, capacity, values);

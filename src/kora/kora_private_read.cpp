@@ -1,7 +1,5 @@
 // Checked reads of the access layer beyond the plain ones: whole integer and indexed datasets,
-// portions of one block (with their reports on standard output) and unions of blocks.
-#include <fmt/format.h>
-
+// the steps of a one-block read, and unions of blocks.
 #include <cmath>
 #include <numeric>
 
@@ -114,49 +112,6 @@ PortionRead krpReadPortionSteps(hid_t loc, const char* name, int rank, H5T_class
   if (npoints == 0) return {0, S::read};
   const herr_t st = H5Dread(d.get(), mem_type, mem.get(), sp.get(), H5P_DEFAULT, values);
   return {st, S::read, st};
-}
-
-kr_status krpReadDset1DDoublePortion(hid_t loc, const char* name, hsize_t start, hsize_t count,
-                                     double* values) {
-  const PortionRead r = krpReadPortionSteps(loc, name, 1, H5T_FLOAT, H5T_NATIVE_DOUBLE, &start,
-                                            &count, false, nullptr, values);
-  if (r.step == PortionStep::type_class) krpReportFailure("ERROR: dataset must be H5T_FLOAT\n");
-  return r.status;
-}
-
-kr_status krpReadDset2DDoublePortion(hid_t loc, const char* name, hsize_t row_start,
-                                     hsize_t row_count, hsize_t col_start, hsize_t col_count,
-                                     double* values) {
-  const hsize_t start[2] = {row_start, col_start};
-  const hsize_t count[2] = {row_count, col_count};
-  const PortionRead r = krpReadPortionSteps(loc, name, 2, H5T_FLOAT, H5T_NATIVE_DOUBLE, start,
-                                            count, false, nullptr, values);
-  constexpr const char* head = "ERROR in krpReadDset2DDoublePortion:";
-  switch (r.step) {
-    case PortionStep::open:
-      krpReportFailure(fmt::format("{} {} {} {}\n", head, r.result, static_cast<long long>(loc),
-                                   name ? name : ""));
-      break;
-    case PortionStep::type_class:
-      krpReportFailure(fmt::format("{} Classtype {} != H5T_FLOAT\n", head, r.result));
-      break;
-    case PortionStep::simple:
-      krpReportFailure(fmt::format("{} NOT H5Sis_simple!\n", head));
-      break;
-    case PortionStep::extent:
-    case PortionStep::memory:
-      krpReportFailure(fmt::format("{} {} {}\n", head, r.result, r.extra));
-      break;
-    case PortionStep::valid:
-      break;
-    case PortionStep::type:
-    case PortionStep::space:
-    case PortionStep::select:
-    case PortionStep::read:
-      if (r.status < 0) krpReportFailure(fmt::format("{} {}\n", head, r.result));
-      break;
-  }
-  return r.status;
 }
 
 kr_status krpAccessSelection(hid_t dset, hid_t space, bool write, hid_t mem_type,

@@ -1,5 +1,6 @@
 kav_add_test(test_kora
   ${CMAKE_SOURCE_DIR}/tests/support/card_audit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kora_access_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kora_calendar_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kora_call_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kora_coordinates_test.cpp
