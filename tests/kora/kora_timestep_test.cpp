@@ -9,54 +9,18 @@
 #include <regex>
 #include <vector>
 
-#include "kora/kora_test_util.h"
+#include "kora/kora_rows_util.h"
 
 namespace kav::test {
 namespace {
-
-// A member of the given file type, extent and maxima, holding 1, 2, 3, ... (chunked when it
-// can grow).
-void make_member(hid_t g, const char* name, hid_t file_type, std::vector<hsize_t> dims,
-                 std::vector<hsize_t> maxdims) {
-  const int rank = static_cast<int>(dims.size());
-  bool grows = false;
-  for (std::size_t i = 0; i < dims.size(); ++i) grows = grows || maxdims[i] != dims[i];
-  krpDsetCreateSettings s;
-  krpInitCreateSettings(s, rank, grows, -1);
-  hsize_t n = 1;
-  for (int i = 0; i < rank; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    krpSetCreateDim(s, i, dims[k], maxdims[k], std::max<hsize_t>(dims[k], 1));
-    n *= dims[k];
-  }
-  std::vector<double> v(n);
-  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<double>(i + 1);
-  ASSERT_GE(krpCreateAndWriteDset(g, name, s, file_type, H5T_NATIVE_DOUBLE, v.data()), 0) << name;
-}
-
-std::vector<double> read_all(hid_t loc, const char* name) {
-  const hid_t d = H5Dopen2(loc, name, H5P_DEFAULT);
-  const hid_t sp = H5Dget_space(d);
-  std::vector<double> v(static_cast<std::size_t>(H5Sget_simple_extent_npoints(sp)));
-  if (!v.empty()) H5Dread(d, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data());
-  H5Sclose(sp);
-  H5Dclose(d);
-  return v;
-}
-
-std::vector<hsize_t> dims_of(hid_t loc, const char* name) {
-  Extent e;
-  krpGetDsetExtent(loc, name, e);
-  return e.dims;
-}
 
 class KoraTimestep : public KoraTest {};
 
 TEST_F(KoraTimestep, BlocksWrittenAsAUnionReadBack) {
   kora_id fid = new_file("b.h5");
-  make_member(fid, "Values", H5T_IEEE_F32LE, {3, 4}, {H5S_UNLIMITED, 4});
-  make_member(fid, "Ints", H5T_STD_I32LE, {3, 4}, {3, 4});
-  make_member(fid, "Cube", H5T_IEEE_F32LE, {2, 2, 2}, {2, 2, 2});
+  make_dataset(fid, "Values", H5T_IEEE_F32LE, {3, 4}, {H5S_UNLIMITED, 4});
+  make_dataset(fid, "Ints", H5T_STD_I32LE, {3, 4}, {3, 4});
+  make_dataset(fid, "Cube", H5T_IEEE_F32LE, {2, 2, 2}, {2, 2, 2});
   // Two blocks: row 0, columns 2-3, and rows 1-2 of column 0; each point once, in row order.
   const std::vector<Box2> two = {{{0, 2}, {1, 2}}, {{1, 0}, {2, 1}}};
   std::vector<float> w = {-1, -2, -3, -4};
@@ -127,9 +91,9 @@ TEST_F(KoraTimestep, TheBlockWriterGrowsToHoldTheBlock) {
   kora_id fid = new_file("w.h5");
   const int three = 3;
   ASSERT_GE(krpWriteAttInt(fid, "NumTimes", 1, &three), 0);
-  make_member(fid, "Values", H5T_IEEE_F32LE, {2, 3}, {H5S_UNLIMITED, 3});
-  make_member(fid, "Wide", H5T_IEEE_F32LE, {1, 2}, {4, H5S_UNLIMITED});
-  make_member(fid, "Ints", H5T_STD_I32LE, {2, 3}, {H5S_UNLIMITED, 3});
+  make_dataset(fid, "Values", H5T_IEEE_F32LE, {2, 3}, {H5S_UNLIMITED, 3});
+  make_dataset(fid, "Wide", H5T_IEEE_F32LE, {1, 2}, {4, H5S_UNLIMITED});
+  make_dataset(fid, "Ints", H5T_STD_I32LE, {2, 3}, {H5S_UNLIMITED, 3});
   const std::vector<float> v = {7, 8, 9, 10, 11, 12};
   struct Case {
     const char* what;
@@ -285,7 +249,7 @@ TEST_F(KoraTimestep, CountedAppendsWriteFromTheRowAfterTheCountedSteps) {
     const hid_t g = H5Gcreate2(fid, c.what, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
     ASSERT_GE(g, 0);
     if (c.num_times >= 0) krpWriteAttInt(g, "NumTimes", 1, &c.num_times);
-    make_member(g, "M", c.type, c.dims, c.maxdims);
+    make_dataset(g, "M", c.type, c.dims, c.maxdims);
     const kr_status st = c.append(g);
     if (c.status == 0) {
       EXPECT_GE(st, 0) << c.what;
@@ -304,9 +268,9 @@ TEST_F(KoraTimestep, TheDoubleBlockReaderReportsItsFailuresOnStandardOutput) {
   kora_id fid = new_file("r.h5");
   const int two = 2;
   ASSERT_GE(krpWriteAttInt(fid, "NumTimes", 1, &two), 0);
-  make_member(fid, "Values", H5T_IEEE_F32LE, {4, 3}, {H5S_UNLIMITED, 3});
-  make_member(fid, "Ints", H5T_STD_I32LE, {4, 3}, {4, 3});
-  make_member(fid, "Cube", H5T_IEEE_F32LE, {2, 2, 2}, {2, 2, 2});
+  make_dataset(fid, "Values", H5T_IEEE_F32LE, {4, 3}, {H5S_UNLIMITED, 3});
+  make_dataset(fid, "Ints", H5T_STD_I32LE, {4, 3}, {4, 3});
+  make_dataset(fid, "Cube", H5T_IEEE_F32LE, {2, 2, 2}, {2, 2, 2});
   {
     const hid_t sp = H5Screate(H5S_NULL);
     H5Dclose(H5Dcreate2(fid, "Empty", H5T_IEEE_F32LE, sp, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
