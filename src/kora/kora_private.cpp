@@ -632,6 +632,20 @@ kr_status krpReadDset3DDoublePortions(hid_t loc, const char* name, const std::ve
 
 namespace {
 
+// Whether n blocks of `len` units, `gap` units apart, starting `first` units in, end within
+// `size` units; sums and products that would overflow do not.
+bool strided_fits(std::size_t size, std::size_t first, std::size_t n, std::size_t len,
+                  std::size_t gap) {
+  if (n == 0) return true;
+  std::size_t blocks = 0;
+  std::size_t gaps = 0;
+  std::size_t end = 0;
+  if (__builtin_mul_overflow(n, len, &blocks) || __builtin_mul_overflow(n - 1, gap, &gaps) ||
+      __builtin_add_overflow(blocks, gaps, &end) || __builtin_add_overflow(end, first, &end))
+    return false;
+  return end <= size;
+}
+
 template <class T>
 std::vector<T> gather_strided(std::span<const T> source, int n, std::size_t gap, int block,
                               std::size_t first) {
@@ -641,7 +655,7 @@ std::vector<T> gather_strided(std::span<const T> source, int n, std::size_t gap,
   // The gap counts bytes, so a block may start between two values: copied byte by byte.
   const auto* bytes = reinterpret_cast<const unsigned char*>(source.data());
   const std::size_t offset = first * sizeof(T);
-  if (nb > 0 && offset + nb * len + (nb - 1) * gap > source.size_bytes()) return {};
+  if (first > source.size() || !strided_fits(source.size_bytes(), offset, nb, len, gap)) return {};
   std::vector<T> out(nb * static_cast<std::size_t>(block));
   auto* dst = reinterpret_cast<unsigned char*>(out.data());
   for (std::size_t i = 0; i < nb; ++i)
@@ -655,8 +669,8 @@ kr_status scatter_strided(std::span<const T> source, std::span<T> target, int n,
   if (n < 0 || block < 0) return kr_bad_selection;
   const auto nb = static_cast<std::size_t>(n);
   const auto b = static_cast<std::size_t>(block);
-  if (nb * b > source.size()) return kr_bad_selection;
-  if (nb > 0 && first + nb * b + (nb - 1) * gap > target.size()) return kr_bad_selection;
+  if (!strided_fits(source.size(), 0, nb, b, 0) || !strided_fits(target.size(), first, nb, b, gap))
+    return kr_bad_selection;
   for (std::size_t i = 0; i < nb; ++i)
     std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(i * b), b,
                 target.begin() + static_cast<std::ptrdiff_t>(first + i * (b + gap)));

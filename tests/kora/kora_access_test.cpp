@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <regex>
 #include <vector>
 
@@ -457,6 +458,14 @@ TEST_F(KoraAccess, GatherThenScatterRestoresTheLayout) {
       {0, 5, 2, 0, {}},     {3, 1, 2, 2, {}},  // the third block would end past the records
       {4, 1, 2, 0, {}},
   };
+  // Gaps and starts so large that the reach would wrap around are refused as well.
+  const std::size_t huge = std::numeric_limits<std::size_t>::max();
+  EXPECT_TRUE(krpGatherStridedDoubles(rec, 2, huge, 1, 0).empty());
+  EXPECT_TRUE(krpGatherStridedDoubles(rec, 1, 0, 1, huge).empty());
+  std::vector<double> target(9, 0.0);
+  EXPECT_EQ(krpScatterStridedDoubles(g, target, 2, huge, 1, 0), kr_bad_selection);
+  EXPECT_EQ(krpScatterStridedDoubles(g, target, 1, 0, 1, huge), kr_bad_selection);
+  EXPECT_EQ(target, std::vector<double>(9, 0.0));
   for (const Case& c : cases) {
     const std::vector<double> got =
         krpGatherStridedDoubles(rec, c.n, c.gap_values * sizeof(double), c.block, c.first);
