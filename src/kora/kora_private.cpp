@@ -226,9 +226,9 @@ bool krpSkipsDataWrites() {
   return state().skip_set && state().skip_value != 0;
 }
 
-void krpReportFailure(std::string_view text, std::source_location where) {
-  const std::string file = std::filesystem::path(where.file_name()).filename().string();
-  fmt::print(stdout, "{}:{}: {}", file, where.line(), text);
+void krpReportFailure(std::string_view text, const char* file, int line) {
+  const std::string base = std::filesystem::path(file).filename().string();
+  fmt::print(stdout, "{}:{}: {}", base, line, text);
   std::fflush(stdout);
 }
 

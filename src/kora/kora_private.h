@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
@@ -106,9 +105,10 @@ int krpGetSkipDataWrites();
 bool krpSkipsDataWrites();
 
 // Prints one failure line on standard output, headed by the reporting source file's name and
-// line ("kora_private.cpp:123: "); `text` ends with its own line end.
-void krpReportFailure(std::string_view text,
-                      std::source_location where = std::source_location::current());
+// line ("kora_private.cpp:123: "; the defaults are the caller's); `text` ends with its own line
+// end.
+void krpReportFailure(std::string_view text, const char* file = __builtin_FILE(),
+                      int line = __builtin_LINE());
 // Whether this HDF5 can write szip-compressed data.
 bool krpSzipEncoderAvailable();
 
