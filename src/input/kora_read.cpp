@@ -156,39 +156,63 @@ int read_step(const GridGeometry& g, const std::string& file, const std::string&
   return st;
 }
 
+// Opens the dataset group and counts its steps (a fatal error when they cannot be counted);
+// false when the group is missing.
+bool open_counted(ReadFile& f, const std::string& file, const std::string& path, kora_id& group,
+                  int& n, Diag& d) {
+  if (!open_dataset(f, path, group)) return false;
+  kr_status st = 0;
+  n = 0;
+  if (kr_get_dataset_num_times(group, n, st) < 0) {
+    f.close();
+    diag_error(d, named("Could not read number of times from", file, path));
+  }
+  return true;
+}
+
+// Reads one step's row of the chosen step; a fatal error when it cannot be read.
+template <class Row>
+void read_chosen_row(kora_id group, int step, const GridGeometry& g, Row& row, ReadFile& f,
+                     const std::string& file, const std::string& path, const std::string& kind,
+                     Diag& d) {
+  check_row_length(group, g, file, path, d);
+  if (read_row(group, step, g, row) < 0) {
+    f.close();
+    diag_error(d, named("Could not read last time step " + kind + " values from", file, path,
+                        fmt::format("  Time step: {}", step)));
+  }
+}
+
+// The reference time (kNull, with a warning, when it cannot be read); then the file is closed.
+kr_status read_reftime_and_close(ReadFile& f, kora_id group, const std::string& file,
+                                 const std::string& path, double& reftime, Diag& d) {
+  kr_status st = 0;
+  if (kr_read_reftime(group, reftime, st) < 0) {
+    reftime = kNull;
+    diag_warning(d, named("Could not read reference time from", file, path));
+  }
+  return f.close();
+}
+
 template <class Row, class Place>
 int read_last(const GridGeometry& g, const std::string& file, const std::string& path, int& ntimes,
               double& reftime, double& time, const std::string& kind, Place place, Diag& d) {
   Row row;
   ReadFile f(file, d);
   kora_id group = -1;
-  if (!open_dataset(f, path, group)) return -2;
-  kr_status st = 0;
   int n = 0;
-  if (kr_get_dataset_num_times(group, n, st) < 0) {
-    f.close();
-    diag_error(d, named("Could not read number of times from", file, path));
-  }
+  if (!open_counted(f, file, path, group, n, d)) return -2;
   ntimes = n;
-  check_row_length(group, g, file, path, d);
-  const std::string step_line = fmt::format("  Time step: {}", n);
-  if (read_row(group, n, g, row) < 0) {
-    f.close();
-    diag_error(
-        d, named("Could not read last time step " + kind + " values from", file, path, step_line));
-  }
+  read_chosen_row(group, n, g, row, f, file, path, kind, d);
   std::vector<double> times;
   if (read_times(group, times) && static_cast<int>(times.size()) == n) {
     time = times.back();
   } else {
     time = kNull;
-    diag_warning(d, named("Could not read times from", file, path, step_line));
+    diag_warning(d,
+                 named("Could not read times from", file, path, fmt::format("  Time step: {}", n)));
   }
-  if (kr_read_reftime(group, reftime, st) < 0) {
-    reftime = kNull;
-    diag_warning(d, named("Could not read reference time from", file, path));
-  }
-  st = f.close();
+  const kr_status st = read_reftime_and_close(f, group, file, path, reftime, d);
   place(row);
   return st;
 }
@@ -201,13 +225,8 @@ int read_time(const GridGeometry& g, const std::string& file, const std::string&
   Row row;
   ReadFile f(file, d);
   kora_id group = -1;
-  if (!open_dataset(f, path, group)) return -2;
-  kr_status st = 0;
   int n = 0;
-  if (kr_get_dataset_num_times(group, n, st) < 0) {
-    f.close();
-    diag_error(d, named("Could not read number of times from", file, path));
-  }
+  if (!open_counted(f, file, path, group, n, d)) return -2;
   int best = 1;
   std::vector<double> times;
   if (read_times(group, times) && static_cast<int>(times.size()) == n) {
@@ -227,17 +246,8 @@ int read_time(const GridGeometry& g, const std::string& file, const std::string&
     diag_warning(d,
                  named("Could not read times from", file, path, fmt::format("  Time step: {}", n)));
   }
-  check_row_length(group, g, file, path, d);
-  if (read_row(group, best, g, row) < 0) {
-    f.close();
-    diag_error(d, named("Could not read last time step " + kind + " values from", file, path,
-                        fmt::format("  Time step: {}", best)));
-  }
-  if (kr_read_reftime(group, reftime, st) < 0) {
-    reftime = kNull;
-    diag_warning(d, named("Could not read reference time from", file, path));
-  }
-  st = f.close();
+  read_chosen_row(group, best, g, row, f, file, path, kind, d);
+  const kr_status st = read_reftime_and_close(f, group, file, path, reftime, d);
   place(row);
   return st;
 }

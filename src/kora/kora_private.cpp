@@ -4,7 +4,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 namespace kav {
 
@@ -17,6 +21,8 @@ struct LibraryState {
   bool big_endian = false;
   std::vector<std::string> errors;
   std::int64_t read_block_size = 2000000;
+  bool skip_set = false;
+  int skip_value = 0;
 };
 
 LibraryState& state() {
@@ -202,6 +208,30 @@ void krpSetReadBlockSize(std::int64_t size) {
   state().read_block_size = size;
 }
 
+int krpSetSkipDataWrites(int value) {
+  state().skip_set = true;
+  state().skip_value = value;
+  return value;
+}
+
+bool krpIsSkipDataWritesSet() {
+  return state().skip_set;
+}
+
+int krpGetSkipDataWrites() {
+  return state().skip_value;
+}
+
+bool krpSkipsDataWrites() {
+  return state().skip_set && state().skip_value != 0;
+}
+
+void krpReportFailure(std::string_view text, const char* file, int line) {
+  const std::string base = std::filesystem::path(file).filename().string();
+  fmt::print(stdout, "{}:{}: {}", base, line, text);
+  std::fflush(stdout);
+}
+
 bool krpSzipEncoderAvailable() {
   if (H5Zfilter_avail(H5Z_FILTER_SZIP) <= 0) return false;
   unsigned config = 0;
@@ -222,6 +252,14 @@ int krpGetSpaceExtent(hid_t space, Extent& e) {
     if (st < 0) return st;
   }
   return rank;
+}
+
+int krpGetDsetExtent(hid_t loc, const char* name, Extent& e) {
+  DatasetHandle d(H5Dopen2(loc, name, H5P_DEFAULT));
+  if (!d.ok()) return kr_failed;
+  SpaceHandle sp(H5Dget_space(d.get()));
+  if (!sp.ok()) return kr_failed;
+  return krpGetSpaceExtent(sp.get(), e);
 }
 
 H5T_class_t krpGetDsetClass(hid_t dset) {
@@ -247,6 +285,24 @@ void krpInitCreateSettings(krpDsetCreateSettings& s, int rank, bool chunked, int
   s.dims.assign(r, H5S_UNLIMITED);
   s.maxdims.assign(r, H5S_UNLIMITED);
   if (chunked) s.chunk_dims.assign(r, H5S_UNLIMITED);
+}
+
+void krpResetCreateSettings(krpDsetCreateSettings& s, int rank, bool chunked, int deflate_level) {
+  const auto r = static_cast<std::size_t>(rank);
+  if (rank != s.rank) {
+    s.dims.assign(r, H5S_UNLIMITED);
+    s.maxdims.assign(r, H5S_UNLIMITED);
+    if (chunked) s.chunk_dims.assign(r, H5S_UNLIMITED);
+  } else if (chunked && !s.chunked) {
+    s.chunk_dims.assign(r, H5S_UNLIMITED);
+  }
+  if (!chunked) s.chunk_dims.clear();
+  s.rank = rank;
+  s.chunked = chunked;
+  s.deflate_level = deflate_level;
+  s.has_fill = false;
+  s.fill_type = H5I_INVALID_HID;
+  s.fill_value = nullptr;
 }
 
 kr_status krpSetCreateDim(krpDsetCreateSettings& s, int index, hsize_t size, hsize_t maxsize,
@@ -312,6 +368,8 @@ kr_status krpCreateAndWriteDset(hid_t loc, const char* name, const krpDsetCreate
                                 hid_t file_type, hid_t mem_type, const void* values) {
   DatasetHandle d(krpCreateDset(loc, name, s, file_type));
   if (!d.ok()) return d.status();
+  // Ids, types and texts are always written: without them the file could not be read at all.
+  if (krpSkipsDataWrites() && H5Tget_class(mem_type) == H5T_FLOAT) return 0;
   return H5Dwrite(d.get(), mem_type, H5S_ALL, H5S_ALL, H5P_DEFAULT, values);
 }
 
@@ -393,10 +451,11 @@ kr_status krpReadDset1DDouble(hid_t loc, const char* name, int n, double* values
 
 namespace {
 
-// Appends n rows along the first dimension of a dataset of the given rank and floating class
-// whose other sizes are `sizes`.
-kr_status append_rows(hid_t loc, const char* name, int rank, int n, const hsize_t* sizes,
-                      const double* values) {
+// Appends n slices along dimension `grown` (0 or 1) of a dataset of the given rank and class,
+// whose other sizes, in order, are `sizes`.
+kr_status append_along(hid_t loc, const char* name, int rank, int grown, int n,
+                       const hsize_t* sizes, H5T_class_t cls, hid_t mem_type, bool skippable,
+                       const void* values) {
   DatasetHandle d(H5Dopen2(loc, name, H5P_DEFAULT));
   if (!d.ok()) return d.status();
   SpaceHandle sp(H5Dget_space(d.get()));
@@ -406,26 +465,37 @@ kr_status append_rows(hid_t loc, const char* name, int rank, int n, const hsize_
   const int r = krpGetSpaceExtent(sp.get(), e);
   if (r < 0) return r;
   if (r != rank || n < 1) return kr_bad_dataset;
-  const auto rows = static_cast<hsize_t>(n);
-  if (e.maxdims[0] != H5S_UNLIMITED && e.maxdims[0] < e.dims[0] + rows) return kr_bad_dataset;
-  for (int i = 1; i < rank; ++i)
-    if (e.dims[static_cast<std::size_t>(i)] != sizes[i - 1]) return kr_bad_dataset;
-  if (krpGetDsetClass(d.get()) != H5T_FLOAT) return kr_bad_dataset;
+  const auto g = static_cast<std::size_t>(grown);
+  const auto added = static_cast<hsize_t>(n);
+  if (e.maxdims[g] != H5S_UNLIMITED && e.maxdims[g] < e.dims[g] + added) return kr_bad_dataset;
+  for (std::size_t i = 0, k = 0; i < static_cast<std::size_t>(rank); ++i)
+    if (i != g && e.dims[i] != sizes[k++]) return kr_bad_dataset;
+  if (krpGetDsetClass(d.get()) != cls) return kr_bad_dataset;
   std::vector<hsize_t> extent = e.dims;
-  extent[0] += rows;
+  extent[g] += added;
   if (H5Dset_extent(d.get(), extent.data()) < 0) return kr_bad_dataset;
+  if (skippable && krpSkipsDataWrites()) return 0;
   sp.reset(H5Dget_space(d.get()));
   if (!sp.ok()) return sp.status();
   std::vector<hsize_t> start(static_cast<std::size_t>(rank), 0);
   std::vector<hsize_t> count = extent;
-  start[0] = e.dims[0];
-  count[0] = rows;
+  start[g] = e.dims[g];
+  count[g] = added;
   herr_t st =
       H5Sselect_hyperslab(sp.get(), H5S_SELECT_SET, start.data(), nullptr, count.data(), nullptr);
   if (st < 0) return st;
   SpaceHandle mem(H5Screate_simple(rank, count.data(), nullptr));
   if (!mem.ok()) return mem.status();
-  return H5Dwrite(d.get(), H5T_NATIVE_DOUBLE, mem.get(), sp.get(), H5P_DEFAULT, values);
+  return H5Dwrite(d.get(), mem_type, mem.get(), sp.get(), H5P_DEFAULT, values);
+}
+
+// An append whose other sizes are given as ints (a negative one is refused).
+kr_status append_sized(hid_t loc, const char* name, int rank, int grown, int n,
+                       std::initializer_list<int> given, H5T_class_t cls, hid_t mem_type,
+                       bool skippable, const void* values) {
+  hsize_t sizes[2] = {0, 0};
+  if (!krpSizesOf(given, sizes)) return kr_bad_dataset;
+  return append_along(loc, name, rank, grown, n, sizes, cls, mem_type, skippable, values);
 }
 
 // Opens a 3-D dataset of floating class for a portion read; kr_bad_dataset otherwise.
@@ -441,30 +511,103 @@ kr_status open_3d_float(hid_t loc, const char* name, DatasetHandle& d, SpaceHand
   return 0;
 }
 
-// Reads the selection made in sp, after checking that it lies inside the dataset and fits.
-kr_status read_selection(hid_t dset, hid_t sp, std::size_t capacity, double* values) {
-  if (H5Sselect_valid(sp) <= 0) return kr_bad_selection;
-  const hssize_t npoints = H5Sget_select_npoints(sp);
-  if (npoints < 0) return static_cast<kr_status>(npoints);
-  if (static_cast<std::size_t>(npoints) > capacity) return kr_bad_selection;
-  if (npoints == 0) return 0;
-  const hsize_t m[1] = {static_cast<hsize_t>(npoints)};
-  SpaceHandle mem(H5Screate_simple(1, m, nullptr));
-  if (!mem.ok()) return mem.status();
-  return H5Dread(dset, H5T_NATIVE_DOUBLE, mem.get(), sp, H5P_DEFAULT, values);
-}
-
 }  // namespace
 
 kr_status krpAppendDset1DDouble(hid_t loc, const char* name, int n, const double* values) {
-  return append_rows(loc, name, 1, n, nullptr, values);
+  return append_along(loc, name, 1, 0, n, nullptr, H5T_FLOAT, H5T_NATIVE_DOUBLE, true, values);
+}
+
+kr_status krpAppendDset1DFloat(hid_t loc, const char* name, int n, const float* values) {
+  return append_along(loc, name, 1, 0, n, nullptr, H5T_FLOAT, H5T_NATIVE_FLOAT, true, values);
+}
+
+kr_status krpAppendDset1DInt(hid_t loc, const char* name, int n, const int* values) {
+  return append_along(loc, name, 1, 0, n, nullptr, H5T_INTEGER, H5T_NATIVE_INT, false, values);
+}
+
+kr_status krpAppendDset2DFloat(hid_t loc, const char* name, int n, int width, const float* values) {
+  return append_sized(loc, name, 2, 0, n, {width}, H5T_FLOAT, H5T_NATIVE_FLOAT, false, values);
+}
+
+kr_status krpAppendDset2DDouble(hid_t loc, const char* name, int n, int width,
+                                const double* values) {
+  return append_sized(loc, name, 2, 0, n, {width}, H5T_FLOAT, H5T_NATIVE_DOUBLE, false, values);
+}
+
+kr_status krpAppendDset2DUChar(hid_t loc, const char* name, int n, int width,
+                               const unsigned char* values) {
+  return append_sized(loc, name, 2, 0, n, {width}, H5T_INTEGER, H5T_NATIVE_UCHAR, false, values);
+}
+
+kr_status krpAppendDset2DDoubleColumns(hid_t loc, const char* name, int n, int height,
+                                       const double* values) {
+  return append_sized(loc, name, 2, 1, n, {height}, H5T_FLOAT, H5T_NATIVE_DOUBLE, false, values);
 }
 
 kr_status krpAppendDset3DDouble(hid_t loc, const char* name, int n, int size2, int size3,
                                 const double* values) {
-  if (size2 < 0 || size3 < 0) return kr_bad_dataset;
-  const hsize_t sizes[2] = {static_cast<hsize_t>(size2), static_cast<hsize_t>(size3)};
-  return append_rows(loc, name, 3, n, sizes, values);
+  return append_sized(loc, name, 3, 0, n, {size2, size3}, H5T_FLOAT, H5T_NATIVE_DOUBLE, false,
+                      values);
+}
+
+kr_status krpAppendDset3DFloat(hid_t loc, const char* name, int n, int size2, int size3,
+                               const float* values) {
+  return append_sized(loc, name, 3, 0, n, {size2, size3}, H5T_FLOAT, H5T_NATIVE_FLOAT, false,
+                      values);
+}
+
+bool krpSizesOf(std::initializer_list<int> given, hsize_t* sizes) {
+  std::size_t k = 0;
+  for (const int v : given) {
+    if (v < 0) return false;
+    sizes[k++] = static_cast<hsize_t>(v);
+  }
+  return true;
+}
+
+// The two one-block readers of doubles report their failures on standard output, headed by
+// this file's name.
+kr_status krpReadDset1DDoublePortion(hid_t loc, const char* name, hsize_t start, hsize_t count,
+                                     double* values) {
+  const PortionRead r = krpReadPortionSteps(loc, name, 1, H5T_FLOAT, H5T_NATIVE_DOUBLE, &start,
+                                            &count, false, nullptr, values);
+  if (r.step == PortionStep::type_class) krpReportFailure("ERROR: dataset must be H5T_FLOAT\n");
+  return r.status;
+}
+
+kr_status krpReadDset2DDoublePortion(hid_t loc, const char* name, hsize_t row_start,
+                                     hsize_t row_count, hsize_t col_start, hsize_t col_count,
+                                     double* values) {
+  const hsize_t start[2] = {row_start, col_start};
+  const hsize_t count[2] = {row_count, col_count};
+  const PortionRead r = krpReadPortionSteps(loc, name, 2, H5T_FLOAT, H5T_NATIVE_DOUBLE, start,
+                                            count, false, nullptr, values);
+  constexpr const char* head = "ERROR in krpReadDset2DDoublePortion:";
+  switch (r.step) {
+    case PortionStep::open:
+      krpReportFailure(fmt::format("{} {} {} {}\n", head, r.result, static_cast<long long>(loc),
+                                   name ? name : ""));
+      break;
+    case PortionStep::type_class:
+      krpReportFailure(fmt::format("{} Classtype {} != H5T_FLOAT\n", head, r.result));
+      break;
+    case PortionStep::simple:
+      krpReportFailure(fmt::format("{} NOT H5Sis_simple!\n", head));
+      break;
+    case PortionStep::extent:
+    case PortionStep::memory:
+      krpReportFailure(fmt::format("{} {} {}\n", head, r.result, r.extra));
+      break;
+    case PortionStep::valid:
+      break;
+    case PortionStep::type:
+    case PortionStep::space:
+    case PortionStep::select:
+    case PortionStep::read:
+      if (r.status < 0) krpReportFailure(fmt::format("{} {}\n", head, r.result));
+      break;
+  }
+  return r.status;
 }
 
 kr_status krpReadDset3DDoublePortion(hid_t loc, const char* name, const Box3& box,
@@ -481,12 +624,79 @@ kr_status krpReadDset3DDoublePortions(hid_t loc, const char* name, const std::ve
   if (boxes.empty()) return kr_bad_selection;
   // HDF5 keeps a hyperslab's start and count unchecked until the selection is tested, so a box
   // outside the extent is caught by the validity test.
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    const herr_t r = H5Sselect_hyperslab(sp.get(), i == 0 ? H5S_SELECT_SET : H5S_SELECT_OR,
-                                         boxes[i].start, nullptr, boxes[i].count, nullptr);
-    if (r < 0) return kr_bad_selection;
-  }
-  return read_selection(d.get(), sp.get(), capacity, values);
+  if (krpSelectBoxes(sp.get(), boxes) < 0) return kr_bad_selection;
+  return krpAccessSelection(d.get(), sp.get(), false, H5T_NATIVE_DOUBLE, capacity, values);
+}
+
+// ---- Strided copies ----
+
+namespace {
+
+// Whether n blocks of `len` units, `gap` units apart, starting `first` units in, end within
+// `size` units; sums and products that would overflow do not.
+bool strided_fits(std::size_t size, std::size_t first, std::size_t n, std::size_t len,
+                  std::size_t gap) {
+  if (n == 0) return true;
+  std::size_t blocks = 0;
+  std::size_t gaps = 0;
+  std::size_t end = 0;
+  if (__builtin_mul_overflow(n, len, &blocks) || __builtin_mul_overflow(n - 1, gap, &gaps) ||
+      __builtin_add_overflow(blocks, gaps, &end) || __builtin_add_overflow(end, first, &end))
+    return false;
+  return end <= size;
+}
+
+template <class T>
+std::vector<T> gather_strided(std::span<const T> source, int n, std::size_t gap, int block,
+                              std::size_t first) {
+  if (n < 0 || block < 0) return {};
+  const auto nb = static_cast<std::size_t>(n);
+  const auto len = static_cast<std::size_t>(block) * sizeof(T);
+  // The gap counts bytes, so a block may start between two values: copied byte by byte.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(source.data());
+  const std::size_t offset = first * sizeof(T);
+  if (first > source.size() || !strided_fits(source.size_bytes(), offset, nb, len, gap)) return {};
+  std::vector<T> out(nb * static_cast<std::size_t>(block));
+  auto* dst = reinterpret_cast<unsigned char*>(out.data());
+  for (std::size_t i = 0; i < nb; ++i)
+    std::memcpy(dst + i * len, bytes + offset + i * (len + gap), len);
+  return out;
+}
+
+template <class T>
+kr_status scatter_strided(std::span<const T> source, std::span<T> target, int n, std::size_t gap,
+                          int block, std::size_t first) {
+  if (n < 0 || block < 0) return kr_bad_selection;
+  const auto nb = static_cast<std::size_t>(n);
+  const auto b = static_cast<std::size_t>(block);
+  if (!strided_fits(source.size(), 0, nb, b, 0) || !strided_fits(target.size(), first, nb, b, gap))
+    return kr_bad_selection;
+  for (std::size_t i = 0; i < nb; ++i)
+    std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(i * b), b,
+                target.begin() + static_cast<std::ptrdiff_t>(first + i * (b + gap)));
+  return 0;
+}
+
+}  // namespace
+
+std::vector<double> krpGatherStridedDoubles(std::span<const double> source, int n, std::size_t gap,
+                                            int block, std::size_t first) {
+  return gather_strided(source, n, gap, block, first);
+}
+
+std::vector<float> krpGatherStridedFloats(std::span<const float> source, int n, std::size_t gap,
+                                          int block, std::size_t first) {
+  return gather_strided(source, n, gap, block, first);
+}
+
+kr_status krpScatterStridedDoubles(std::span<const double> source, std::span<double> target, int n,
+                                   std::size_t gap, int block, std::size_t first) {
+  return scatter_strided(source, target, n, gap, block, first);
+}
+
+kr_status krpScatterStridedFloats(std::span<const float> source, std::span<float> target, int n,
+                                  std::size_t gap, int block, std::size_t first) {
+  return scatter_strided(source, target, n, gap, block, first);
 }
 
 // ---- Strings ----

@@ -8,6 +8,8 @@
 #include <hdf5.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -93,6 +95,20 @@ hid_t krpGetFileDoubleType();
 std::int64_t krpGetReadBlockSize();
 void krpSetReadBlockSize(std::int64_t size);
 
+// The switch that makes the writers of floating-point data (the whole-dataset writers and the
+// appends of times and extremes) leave their values out: the datasets are still made and grown.
+// Setting it returns the value; a set switch with the value 0 skips nothing.
+int krpSetSkipDataWrites(int value);
+bool krpIsSkipDataWritesSet();
+int krpGetSkipDataWrites();
+// Whether the writers that may skip their data skip it now.
+bool krpSkipsDataWrites();
+
+// Prints one failure line on standard output, headed by the reporting source file's name and
+// line ("kora_private.cpp:123: "; the defaults are the caller's); `text` ends with its own line
+// end.
+void krpReportFailure(std::string_view text, const char* file = __builtin_FILE(),
+                      int line = __builtin_LINE());
 // Whether this HDF5 can write szip-compressed data.
 bool krpSzipEncoderAvailable();
 
@@ -104,6 +120,9 @@ struct Extent {
 };
 // The rank (0 for a scalar dataspace), or a negative status.
 int krpGetSpaceExtent(hid_t space, Extent& e);
+// The extent of the named dataset: its rank (0 for a scalar), or -1 when the dataset or its
+// dataspace cannot be opened, or the failure of reading the extent.
+int krpGetDsetExtent(hid_t loc, const char* name, Extent& e);
 // Opens the dataset; the type class of an open dataset; H5T_NO_CLASS when it cannot be had.
 H5T_class_t krpGetDsetClass(hid_t dset);
 // Whether a dataset of the name opens (probed quietly).
@@ -126,6 +145,10 @@ inline constexpr unsigned krp_filter_szip = 1U;
 inline constexpr unsigned krp_filter_shuffle = 2U;
 
 void krpInitCreateSettings(krpDsetCreateSettings& s, int rank, bool chunked, int deflate_level);
+// Prepares a record for the next dataset: a new rank or chunking gives dims, maxdims and chunk
+// dims of every entry -1 (H5S_UNLIMITED), kept entries stay; no fill value and the given level.
+// The filter flags stay as they were.
+void krpResetCreateSettings(krpDsetCreateSettings& s, int rank, bool chunked, int deflate_level);
 kr_status krpSetCreateDim(krpDsetCreateSettings& s, int index, hsize_t size, hsize_t maxsize,
                           hsize_t chunk);
 void krpSetCreateFillValue(krpDsetCreateSettings& s, hid_t type, const void* value);
@@ -134,7 +157,8 @@ void krpSetCreateShuffle(krpDsetCreateSettings& s, bool on);
 hid_t krpCreatePlistFromSettings(const krpDsetCreateSettings& s);
 // Creates the dataset (the caller closes it); its identifier or a negative status.
 hid_t krpCreateDset(hid_t loc, const char* name, const krpDsetCreateSettings& s, hid_t file_type);
-// Creates the dataset and writes it whole from memory of mem_type.
+// Creates the dataset and writes it whole from memory of mem_type. With the skip-data-writes
+// switch on, floating-point data are left out (the dataset is made; result 0).
 kr_status krpCreateAndWriteDset(hid_t loc, const char* name, const krpDsetCreateSettings& s,
                                 hid_t file_type, hid_t mem_type, const void* values);
 
@@ -159,12 +183,99 @@ kr_status krpWriteDsetInt(hid_t loc, const char* name, hid_t file_type,
 // (kr_bad_dataset when it is missing or of another shape).
 kr_status krpReadDset1DDouble(hid_t loc, const char* name, int n, double* values);
 
-// Appends along the first dimension of an extendible dataset of floating class: n values
-// (1-D), or n planes of size2 x size3 values (3-D, whose other two sizes must be those).
-// Every check is made before the dataset grows; a refused append is kr_bad_dataset.
+// Appends along the first dimension of an extendible dataset (the columns form: along the
+// second): n values (1-D), n rows of `width` values (2-D), n columns of `height` values, or n
+// planes of size2 x size3 values (3-D); the dataset's other sizes must be those, its class the
+// one of the values (floating, or integer for int and unsigned bytes). Every check is made
+// before the dataset grows; a refused append is kr_bad_dataset. The 1-D appends of reals leave
+// their values out when the skip-data-writes switch is on (the dataset still grows; result 0).
 kr_status krpAppendDset1DDouble(hid_t loc, const char* name, int n, const double* values);
+kr_status krpAppendDset1DFloat(hid_t loc, const char* name, int n, const float* values);
+kr_status krpAppendDset1DInt(hid_t loc, const char* name, int n, const int* values);
+kr_status krpAppendDset2DFloat(hid_t loc, const char* name, int n, int width, const float* values);
+kr_status krpAppendDset2DDouble(hid_t loc, const char* name, int n, int width,
+                                const double* values);
+kr_status krpAppendDset2DUChar(hid_t loc, const char* name, int n, int width,
+                               const unsigned char* values);
+kr_status krpAppendDset2DDoubleColumns(hid_t loc, const char* name, int n, int height,
+                                       const double* values);
 kr_status krpAppendDset3DDouble(hid_t loc, const char* name, int n, int size2, int size3,
                                 const double* values);
+kr_status krpAppendDset3DFloat(hid_t loc, const char* name, int n, int size2, int size3,
+                               const float* values);
+
+// Copies sizes given as ints; false when one is negative.
+bool krpSizesOf(std::initializer_list<int> given, hsize_t* sizes);
+
+// A whole dataset of the given rank and sizes (else kr_bad_dataset), of integer class, as ints.
+kr_status krpReadDsetInt(hid_t loc, const char* name, int rank, const hsize_t* dims, int* values);
+// A whole dataset of the given rank and sizes, of floating class, as doubles. When "Indices"
+// stands beside it (one index per value), value i goes to position Indices[i] (0-based, -1:
+// nowhere) of the caller's array of `capacity` doubles; an index outside it refuses the read
+// with kr_bad_selection before anything is placed. Positions no index names keep their values.
+kr_status krpReadDsetDoubleIndexed(hid_t loc, const char* name, int rank, const hsize_t* dims,
+                                   std::size_t capacity, double* values);
+
+// The steps of a checked portion read, so that a reader can report where one stopped.
+enum class PortionStep {
+  open,
+  type,
+  type_class,
+  space,
+  simple,
+  extent,
+  select,
+  valid,
+  memory,
+  read
+};
+struct PortionRead {
+  kr_status status = 0;
+  PortionStep step = PortionStep::read;
+  long long result = 0;  // the failing call's result, or the class found
+  long long extra = 0;   // the rank found, or the number of values selected
+};
+// Gives the rank that a portion read checks (and the status of finding it).
+using PortionRank = kr_status (*)(hid_t loc, const char* name, hid_t space, int& rank);
+// Reads one box start/count of a dataset of `rank` and class `required` as mem_type. The
+// memory space is 1-D of the selected count, or shaped as the box when `box_memory`. Codes:
+// kr_bad_dataset (missing, not simple, another class or rank), kr_bad_selection (a box
+// outside the dataset), else the failing call's result. `rank_of` null: the stored rank.
+PortionRead krpReadPortionSteps(hid_t loc, const char* name, int rank, H5T_class_t required,
+                                hid_t mem_type, const hsize_t* start, const hsize_t* count,
+                                bool box_memory, PortionRank rank_of, void* values);
+// One block of a 1-D or 2-D dataset of floating class, as doubles. They report a failure on
+// standard output as well.
+kr_status krpReadDset1DDoublePortion(hid_t loc, const char* name, hsize_t start, hsize_t count,
+                                     double* values);
+kr_status krpReadDset2DDoublePortion(hid_t loc, const char* name, hsize_t row_start,
+                                     hsize_t row_count, hsize_t col_start, hsize_t col_count,
+                                     double* values);
+
+// A block of a two-dimensional dataset, 0-based.
+struct Box2 {
+  hsize_t start[2] = {0, 0};
+  hsize_t count[2] = {0, 0};
+};
+// Makes the space's selection the union of the boxes (no boxes: nothing selected). 0, or the
+// failure of adding a box.
+template <class Box>
+kr_status krpSelectBoxes(hid_t space, const std::vector<Box>& boxes) {
+  herr_t st = H5Sselect_none(space);
+  for (std::size_t i = 0; st >= 0 && i < boxes.size(); ++i)
+    st =
+        H5Sselect_hyperslab(space, H5S_SELECT_OR, boxes[i].start, nullptr, boxes[i].count, nullptr);
+  return st < 0 ? static_cast<kr_status>(st) : 0;
+}
+// Reads or writes the selection made in `space` (kr_bad_selection when HDF5 finds it outside
+// the dataset or it holds more than `capacity` values), through a 1-D memory space, in the
+// file's row-major order. An empty selection moves nothing and gives 0.
+kr_status krpAccessSelection(hid_t dset, hid_t space, bool write, hid_t mem_type,
+                             std::size_t capacity, void* values);
+// The union of blocks of a two-dimensional dataset of floating class, as floats, each point
+// once; capacity as above.
+kr_status krpReadDset2DFloatPortions(hid_t loc, const char* name, const std::vector<Box2>& blocks,
+                                     std::size_t capacity, float* values);
 
 // A box of a three-dimensional dataset of floating class, 0-based.
 struct Box3 {
@@ -178,6 +289,21 @@ kr_status krpReadDset3DDoublePortion(hid_t loc, const char* name, const Box3& bo
                                      std::size_t capacity, double* values);
 kr_status krpReadDset3DDoublePortions(hid_t loc, const char* name, const std::vector<Box3>& boxes,
                                       std::size_t capacity, double* values);
+
+// ---- Strided copies ----
+// n blocks of `block` values from the source, the first at value `first`, with `gap` bytes
+// skipped after each block. Empty when a block would reach past the source.
+std::vector<double> krpGatherStridedDoubles(std::span<const double> source, int n, std::size_t gap,
+                                            int block, std::size_t first);
+std::vector<float> krpGatherStridedFloats(std::span<const float> source, int n, std::size_t gap,
+                                          int block, std::size_t first);
+// The reverse: n consecutive blocks of the source into the target from value `first`, `gap`
+// values skipped after each block. 0; kr_bad_selection, copying nothing, when a block would
+// reach past the source or the target.
+kr_status krpScatterStridedDoubles(std::span<const double> source, std::span<double> target, int n,
+                                   std::size_t gap, int block, std::size_t first);
+kr_status krpScatterStridedFloats(std::span<const float> source, std::span<float> target, int n,
+                                  std::size_t gap, int block, std::size_t first);
 
 // ---- Strings ----
 kr_status krpWriteDsetString(hid_t loc, const char* name, std::string_view text);

@@ -1,7 +1,10 @@
 // Time-step forms of the dataset reads, appends and extensions.
 #include "kora/kora_timestep.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <initializer_list>
 #include <numeric>
 
 namespace kav {
@@ -36,6 +39,14 @@ kr_status prepare_rows(hid_t loc, const char* name, int rank, hsize_t count, con
   r.new_extent = r.extent.dims;
   r.new_extent[0] = std::max(r.extent.dims[0], r.first_row + count);
   return 0;
+}
+
+// The rank that the counted extent gives, for the block reader's check.
+kr_status counted_rank(hid_t loc, const char* name, hid_t, int& rank) {
+  Extent e;
+  const kr_status st = krtGetSimpleDataspaceInfoFromName(loc, name, false, e);
+  rank = e.rank;
+  return st;
 }
 
 }  // namespace
@@ -121,6 +132,81 @@ kr_status krtReadDsetPortion(hid_t loc, const char* name, int rank, H5T_class_t 
   return H5Dread(d.get(), mem_type, mem.get(), sp.get(), H5P_DEFAULT, values);
 }
 
+kr_status krtReadDset2DDoublePortion(hid_t loc, const char* name, hsize_t row_start,
+                                     hsize_t row_count, hsize_t col_start, hsize_t col_count,
+                                     double* values) {
+  const hsize_t start[2] = {row_start, col_start};
+  const hsize_t count[2] = {row_count, col_count};
+  const PortionRead r = krpReadPortionSteps(loc, name, 2, H5T_FLOAT, H5T_NATIVE_DOUBLE, start,
+                                            count, true, counted_rank, values);
+  constexpr const char* head = "ERROR in krtReadDset2DDoublePortion:";
+  switch (r.step) {
+    case PortionStep::open:
+      krpReportFailure(fmt::format("{} H5Dopen = {}\n", head, r.result));
+      break;
+    case PortionStep::type:
+      krpReportFailure(fmt::format("{} H5Dget_type = {}\n", head, r.result));
+      break;
+    case PortionStep::type_class:
+      krpReportFailure(fmt::format("{} H5Tget_class H5T_FLOAT != {}\n", head, r.result));
+      break;
+    case PortionStep::space:
+      krpReportFailure(fmt::format("{} H5Dget_space {} < 0\n", head, r.result));
+      break;
+    case PortionStep::simple:
+      krpReportFailure(fmt::format("{} H5Sis_simple <= 0\n", head));
+      break;
+    case PortionStep::extent:
+      krpReportFailure(fmt::format("{} krtGetSimpleDataspaceInfoFromName {} < 0 || Rank {} != 2\n",
+                                   head, r.result, r.extra));
+      break;
+    case PortionStep::select:
+      krpReportFailure(fmt::format("{} H5Sselect_hyperslab {} < 0\n", head, r.result));
+      break;
+    case PortionStep::valid:
+      krpReportFailure(fmt::format("{} H5Sselect_valid < 0\n", head));
+      break;
+    case PortionStep::memory:
+      krpReportFailure(fmt::format("{} H5Screate_simple {} < 0\n", head, r.result));
+      break;
+    case PortionStep::read:
+      if (r.status < 0) krpReportFailure(fmt::format("{} H5Dread {} < 0\n", head, r.result));
+      break;
+  }
+  return r.status;
+}
+
+kr_status krtSelectHyperslabs2D(hid_t dset, const std::vector<Box2>& blocks, SpaceHandle& space) {
+  space.reset(H5Dget_space(dset));
+  if (!space.ok()) return space.status();
+  if (H5Sget_simple_extent_ndims(space.get()) != 2) {
+    space.reset();
+    return kr_bad_dataset;
+  }
+  const kr_status st = krpSelectBoxes(space.get(), blocks);
+  if (st < 0) {
+    space.reset();
+    return st;
+  }
+  if (H5Sselect_valid(space.get()) <= 0) {
+    space.reset();
+    return kr_bad_selection;
+  }
+  return 1;
+}
+
+kr_status krtAccessDset2DFloatPortions(hid_t loc, bool write, const char* name,
+                                       const std::vector<Box2>& blocks, std::size_t capacity,
+                                       float* values) {
+  DatasetHandle d(H5Dopen2(loc, name, H5P_DEFAULT));
+  if (!d.ok()) return kr_bad_dataset;
+  if (krpGetDsetClass(d.get()) != H5T_FLOAT) return kr_bad_dataset;
+  SpaceHandle sp;
+  const kr_status st = krtSelectHyperslabs2D(d.get(), blocks, sp);
+  if (st < 0) return st;
+  return krpAccessSelection(d.get(), sp.get(), write, H5T_NATIVE_FLOAT, capacity, values);
+}
+
 kr_status krtAccessDsetFloatPoints(hid_t loc, bool write, const char* name, std::size_t npoints,
                                    const hsize_t* coords, int rank, float* values) {
   DatasetHandle d(H5Dopen2(loc, name, H5P_DEFAULT));
@@ -136,12 +222,7 @@ kr_status krtAccessDsetFloatPoints(hid_t loc, bool write, const char* name, std:
       if (coords[p * static_cast<std::size_t>(rank) + i] >= e.dims[i]) return kr_bad_selection;
   const herr_t st = H5Sselect_elements(sp.get(), H5S_SELECT_SET, npoints, coords);
   if (st < 0) return st;
-  if (H5Sselect_valid(sp.get()) <= 0) return kr_bad_selection;
-  const hsize_t n[1] = {npoints};
-  SpaceHandle mem(H5Screate_simple(1, n, nullptr));
-  if (!mem.ok()) return mem.status();
-  return write ? H5Dwrite(d.get(), H5T_NATIVE_FLOAT, mem.get(), sp.get(), H5P_DEFAULT, values)
-               : H5Dread(d.get(), H5T_NATIVE_FLOAT, mem.get(), sp.get(), H5P_DEFAULT, values);
+  return krpAccessSelection(d.get(), sp.get(), write, H5T_NATIVE_FLOAT, npoints, values);
 }
 
 kr_status krtCheckAddRows(hid_t loc, const char* name, int rank, hsize_t count,
@@ -151,22 +232,81 @@ kr_status krtCheckAddRows(hid_t loc, const char* name, int rank, hsize_t count,
   return st < 0 ? st : 0;
 }
 
-kr_status krtAppendDset1D(hid_t loc, const char* name, int n, hid_t mem_type, const void* values) {
-  if (n < 1) return kr_no_values;
+kr_status krtAppendRows(hid_t loc, const char* name, int rank, hsize_t count, const hsize_t* sizes,
+                        H5T_class_t cls, hid_t mem_type, bool skippable, const void* values) {
+  if (count < 1) return kr_no_values;
   RowsToAdd r;
-  const auto count = static_cast<hsize_t>(n);
-  kr_status st = prepare_rows(loc, name, 1, count, nullptr, H5T_FLOAT, true, r);
+  kr_status st = prepare_rows(loc, name, rank, count, sizes, cls, true, r);
   if (st < 0) return st;
   if (H5Dset_extent(r.dset.get(), r.new_extent.data()) < 0) return kr_bad_dataset;
+  if (skippable && krpSkipsDataWrites()) return 0;
   SpaceHandle sp(H5Dget_space(r.dset.get()));
   if (!sp.ok()) return sp.status();
-  const hsize_t start[1] = {r.first_row};
-  const hsize_t counts[1] = {count};
-  st = H5Sselect_hyperslab(sp.get(), H5S_SELECT_SET, start, nullptr, counts, nullptr);
+  std::vector<hsize_t> start(static_cast<std::size_t>(rank), 0);
+  std::vector<hsize_t> counts = r.extent.dims;
+  start[0] = r.first_row;
+  counts[0] = count;
+  st = H5Sselect_hyperslab(sp.get(), H5S_SELECT_SET, start.data(), nullptr, counts.data(), nullptr);
   if (st < 0) return st;
-  SpaceHandle mem(H5Screate_simple(1, counts, nullptr));
+  SpaceHandle mem(H5Screate_simple(rank, counts.data(), nullptr));
   if (!mem.ok()) return mem.status();
   return H5Dwrite(r.dset.get(), mem_type, mem.get(), sp.get(), H5P_DEFAULT, values);
+}
+
+kr_status krtAppendDset1D(hid_t loc, const char* name, int n, hid_t mem_type, const void* values) {
+  if (n < 1) return kr_no_values;
+  return krtAppendRows(loc, name, 1, static_cast<hsize_t>(n), nullptr, H5T_FLOAT, mem_type, true,
+                       values);
+}
+
+namespace {
+
+// A counted append whose row count and other sizes are given as ints.
+kr_status append_sized(hid_t loc, const char* name, int rank, int count,
+                       std::initializer_list<int> given, H5T_class_t cls, hid_t mem_type,
+                       const void* values) {
+  if (count < 1) return kr_no_values;
+  hsize_t sizes[2] = {0, 0};
+  if (!krpSizesOf(given, sizes)) return kr_bad_dataset;
+  return krtAppendRows(loc, name, rank, static_cast<hsize_t>(count), sizes, cls, mem_type, false,
+                       values);
+}
+
+}  // namespace
+
+kr_status krtExtendWriteDset2DFloat(hid_t loc, const char* name, int count, int width,
+                                    const float* values) {
+  return append_sized(loc, name, 2, count, {width}, H5T_FLOAT, H5T_NATIVE_FLOAT, values);
+}
+
+kr_status krtAppendDset2DDouble(hid_t loc, const char* name, int count, int width,
+                                const double* values) {
+  return append_sized(loc, name, 2, count, {width}, H5T_FLOAT, H5T_NATIVE_DOUBLE, values);
+}
+
+kr_status krtAppendDset2DUChar(hid_t loc, const char* name, int count, int width,
+                               const unsigned char* values) {
+  return append_sized(loc, name, 2, count, {width}, H5T_INTEGER, H5T_NATIVE_UCHAR, values);
+}
+
+kr_status krtAppendDset3DDouble(hid_t loc, const char* name, int count, int size2, int size3,
+                                const double* values) {
+  return append_sized(loc, name, 3, count, {size2, size3}, H5T_FLOAT, H5T_NATIVE_DOUBLE, values);
+}
+
+kr_status krtAppendDset3DFloat(hid_t loc, const char* name, int count, int size2, int size3,
+                               const float* values) {
+  return append_sized(loc, name, 3, count, {size2, size3}, H5T_FLOAT, H5T_NATIVE_FLOAT, values);
+}
+
+// The counted extent cannot change this write: growth takes each size to at least the block's
+// end, and a dataset never shrinks, so measuring against the stored extent gives the same.
+kr_status krtWriteDset2DFloatPortion(hid_t loc, const char* name, hsize_t row_start,
+                                     hsize_t row_count, hsize_t col_start, hsize_t col_count,
+                                     const float* values) {
+  const hsize_t start[2] = {row_start, col_start};
+  const hsize_t count[2] = {row_count, col_count};
+  return krpWriteDsetPortion(loc, name, 2, 2, true, H5T_NATIVE_FLOAT, start, count, values);
 }
 
 kr_status krtExtendDset(hid_t loc, const char* name, int rank, hsize_t count, const hsize_t* sizes,

@@ -25,6 +25,20 @@ kr_status krtReadDset1D(hid_t loc, const char* name, int n, hid_t mem_type, void
 kr_status krtReadDsetPortion(hid_t loc, const char* name, int rank, H5T_class_t required,
                              hid_t mem_type, const hsize_t* start, const hsize_t* count,
                              void* values);
+// Reads a block of a two-dimensional member of floating class as doubles, into memory shaped
+// as the block (row count by column count), reporting a failure on standard output as well.
+kr_status krtReadDset2DDoublePortion(hid_t loc, const char* name, hsize_t row_start,
+                                     hsize_t row_count, hsize_t col_start, hsize_t col_count,
+                                     double* values);
+// Selects the union of the blocks in the dataspace of a two-dimensional dataset (its whole
+// extent, "NumTimes" aside). 1; kr_bad_dataset for another rank; kr_bad_selection for a block
+// outside it; the failure of adding a block. On failure `space` holds nothing.
+kr_status krtSelectHyperslabs2D(hid_t dset, const std::vector<Box2>& blocks, SpaceHandle& space);
+// Reads or writes floats at the union of blocks of a two-dimensional member of floating class,
+// each point once in row-major order; `capacity` is the number of floats `values` holds.
+kr_status krtAccessDset2DFloatPortions(hid_t loc, bool write, const char* name,
+                                       const std::vector<Box2>& blocks, std::size_t capacity,
+                                       float* values);
 // Reads or writes floats at a list of points (npoints tuples of rank 0-based coordinates).
 kr_status krtAccessDsetFloatPoints(hid_t loc, bool write, const char* name, std::size_t npoints,
                                    const hsize_t* coords, int rank, float* values);
@@ -36,6 +50,27 @@ kr_status krtCheckAddRows(hid_t loc, const char* name, int rank, hsize_t count,
                           const hsize_t* sizes, H5T_class_t cls);
 // Writes n values at the row after the counted ones, growing the dataset to hold them.
 kr_status krtAppendDset1D(hid_t loc, const char* name, int n, hid_t mem_type, const void* values);
+// Writes count rows (or planes) after the counted ones into a member of `rank` whose other
+// sizes are `sizes` and whose class is `cls`, growing it to hold them; with `skippable` the
+// skip-data-writes switch leaves the values out (the member still grows; result 0).
+kr_status krtAppendRows(hid_t loc, const char* name, int rank, hsize_t count, const hsize_t* sizes,
+                        H5T_class_t cls, hid_t mem_type, bool skippable, const void* values);
+// The typed forms: rows of `width` values of a 2-D member, planes of size2 x size3 of a 3-D one.
+kr_status krtExtendWriteDset2DFloat(hid_t loc, const char* name, int count, int width,
+                                    const float* values);
+kr_status krtAppendDset2DDouble(hid_t loc, const char* name, int count, int width,
+                                const double* values);
+kr_status krtAppendDset2DUChar(hid_t loc, const char* name, int count, int width,
+                               const unsigned char* values);
+kr_status krtAppendDset3DDouble(hid_t loc, const char* name, int count, int size2, int size3,
+                                const double* values);
+kr_status krtAppendDset3DFloat(hid_t loc, const char* name, int count, int size2, int size3,
+                               const float* values);
+// Writes a block of floats into a two-dimensional member of floating class, growing its rows
+// and columns first to hold it (kr_bad_dataset for every failure).
+kr_status krtWriteDset2DFloatPortion(hid_t loc, const char* name, hsize_t row_start,
+                                     hsize_t row_count, hsize_t col_start, hsize_t col_count,
+                                     const float* values);
 // Grows the dataset to the counted rows + count, writing nothing.
 kr_status krtExtendDset(hid_t loc, const char* name, int rank, hsize_t count, const hsize_t* sizes,
                         hid_t mem_type);

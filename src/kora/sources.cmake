@@ -12,6 +12,7 @@ target_sources(kav PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/kora_mesh.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kora_metadata.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kora_private.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kora_private_read.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kora_timestep.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kora_xsec.cpp
 )

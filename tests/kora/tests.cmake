@@ -1,5 +1,6 @@
 kav_add_test(test_kora
   ${CMAKE_SOURCE_DIR}/tests/support/card_audit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kora_access_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kora_calendar_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kora_call_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kora_coordinates_test.cpp
@@ -10,5 +11,6 @@ kav_add_test(test_kora
   ${CMAKE_CURRENT_LIST_DIR}/kora_mesh_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kora_metadata_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kora_private_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kora_timestep_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kora_xsec_test.cpp
 )
