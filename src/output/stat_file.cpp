@@ -357,24 +357,29 @@ void stat_update_wave(StatSettings& s, const StatFields& x, const RunClock& c, D
       });
 }
 
+namespace {
+
+using StatWriter = void (*)(const StatSettings&, const StatFields&, double, Diag&);
+
+void stat_write_now(const char* words, StatWriter write, const StatSettings& s, const StatFields& x,
+                    double timehrs, Diag& d) {
+  stat_message(words, timehrs, d);
+  write(s, x, timehrs, d);
+}
+
+}  // namespace
+
 void stat_write_flow(const StatSettings& s, const StatFields& x, double timehrs, Diag& d) {
-  stat_message("Writing Flow Statistics at: ", timehrs, d);
-  write_flow(s, x, timehrs, d);
+  stat_write_now("Writing Flow Statistics at: ", write_flow, s, x, timehrs, d);
 }
-
 void stat_write_sed(const StatSettings& s, const StatFields& x, double timehrs, Diag& d) {
-  stat_message("Writing Sediment Statistics at: ", timehrs, d);
-  write_sed(s, x, timehrs, d);
+  stat_write_now("Writing Sediment Statistics at: ", write_sed, s, x, timehrs, d);
 }
-
 void stat_write_sal(const StatSettings& s, const StatFields& x, double timehrs, Diag& d) {
-  stat_message("Writing Salinity Statistics at: ", timehrs, d);
-  write_sal(s, x, timehrs, d);
+  stat_write_now("Writing Salinity Statistics at: ", write_sal, s, x, timehrs, d);
 }
-
 void stat_write_wave(const StatSettings& s, const StatFields& x, double timehrs, Diag& d) {
-  stat_message("Writing Wave Statistics at: ", timehrs, d);
-  write_wave(s, x, timehrs, d);
+  stat_write_now("Writing Wave Statistics at: ", write_wave, s, x, timehrs, d);
 }
 
 bool stat_hotstart_due(const StatSettings& s, double time_sec) {
