@@ -59,7 +59,9 @@ struct MetSettings {
   bool wind_grid_file_on = false;
   bool wind_grid_output_on = false;
   bool wind_relative_velocity = false;  // the Lagrangian frame
-  int wind_file_format = 0;  // 0 Oceanweather, 3 fleet, 6 wind and pressure, 7 stress and pressure
+  // 0 Oceanweather, 1 Blended Sea Winds (no card selects it), 3 fleet, 6 wind and pressure,
+  // 7 stress and pressure
+  int wind_file_format = 0;
   int wind_out_times_list = 0;  // output time list of the meteorological datasets (0 none)
   int wind_curve_index = 1, pressure_curve_index = 1;
 

@@ -2,8 +2,11 @@
 #include "met/met_files.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "core/clock.h"
+#include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
 
@@ -285,6 +288,95 @@ void read_wind_grid_file(const std::string& path, int ni, int nj, Array2<double>
                        "  Line " + std::to_string(f.line_number()) + ": " + v[0] + " " + v[1]});
     }
   }
+}
+
+namespace {
+
+uint32_t big_endian_u32(const unsigned char* b) {
+  return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]};
+}
+
+std::string bsw_record_name(int record) {
+  const int pair = (record - 1) / 2;
+  return std::to_string(record) + " (the " + (record % 2 == 1 ? "x" : "y") + " block of " +
+         fort_i(pair * static_cast<int>(kBswSlotHours), 2, 2) + " h)";
+}
+
+// One record of n values, its framing checked; the values are decoded into `out` when given,
+// else passed over.
+void bsw_record(std::ifstream& in, const std::string& file, int record, size_t n,
+                std::vector<float>* out, Diag& d) {
+  const uint64_t want = static_cast<uint64_t>(n) * 4;
+  unsigned char m[4];
+  const auto ends = [&] {
+    diag_error(d, {"Blended Sea Winds File ends within record " + bsw_record_name(record),
+                   "  File: " + file});
+  };
+  const auto framing = [&](const char* where, uint64_t got) {
+    diag_error(d, {"Invalid record in Blended Sea Winds File", "  File: " + file,
+                   "  Record: " + bsw_record_name(record),
+                   std::string("  Length ") + where + ": " + std::to_string(got) + " bytes, " +
+                       std::to_string(want) + " expected"});
+  };
+  if (!in.read(reinterpret_cast<char*>(m), 4)) ends();
+  if (big_endian_u32(m) != want) framing("before it", big_endian_u32(m));
+  if (out != nullptr) {
+    std::vector<unsigned char> raw(static_cast<size_t>(want));
+    if (!in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(want))) ends();
+    out->resize(n);
+    for (size_t k = 0; k < n; ++k) {
+      const uint32_t bits = big_endian_u32(&raw[4 * k]);
+      std::memcpy(&(*out)[k], &bits, 4);
+    }
+  } else if (!in.seekg(static_cast<std::streamoff>(want), std::ios::cur)) {
+    ends();
+  }
+  if (!in.read(reinterpret_cast<char*>(m), 4)) ends();
+  if (big_endian_u32(m) != want) framing("after it", big_endian_u32(m));
+}
+
+}  // namespace
+
+std::string bsw_file_name(const std::string& prefix, double day) {
+  int year = 0, month = 0, dd = 0, hour = 0, minute = 0, second = 0;
+  julian2cal(day, year, month, dd, hour, minute, second);
+  return prefix + fort_i(year, 4) + fort_i(month, 2, 2) + fort_i(dd, 2, 2);
+}
+
+int read_bsw_record(const std::string& prefix, double start_day, double time, Array2<double>& x,
+                    Array2<double>& y, Diag& d) {
+  // The date of the record: the day count carries the time of day, so minutes survive.
+  const double day = start_day + time / 24.0;
+  int year = 0, month = 0, dd = 0, hour = 0, minute = 0, second = 0;
+  julian2cal(day, year, month, dd, hour, minute, second);
+  const double hours = hour + minute / 60.0 + second / 3600.0;
+  const std::string file = bsw_file_name(prefix, day);
+  if (!file_exists(file)) {
+    diag_warning(d, {"End of Blended Sea Winds Files Reached", "  No file: " + file});
+    return -1;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) diag_error(d, {"Could not open Blended Sea Winds File: ", file});
+  diag_print(d, {" Reading Blended Sea Winds File: " + file});
+  const int nlat = x.dim1(), nlon = x.dim2();
+  const size_t n = static_cast<size_t>(nlat) * static_cast<size_t>(nlon);
+  int slot = 0;
+  while (slot < 3 && kBswSlotHours * slot < hours - 1e-3) ++slot;
+  std::vector<float> bx, by;
+  for (int p = 0; p <= slot; ++p) {
+    const bool wanted = p == slot;
+    bsw_record(in, file, 2 * p + 1, n, wanted ? &bx : nullptr, d);
+    bsw_record(in, file, 2 * p + 2, n, wanted ? &by : nullptr, d);
+  }
+  y.resize(nlat, nlon);
+  for (int i = 1; i <= nlat; ++i) {
+    for (int j = 1; j <= nlon; ++j) {
+      const size_t k = static_cast<size_t>(j - 1) + static_cast<size_t>(nlon) * (i - 1);
+      x(i, j) = bx[k];
+      y(i, j) = by[k];
+    }
+  }
+  return 0;
 }
 
 }  // namespace kav

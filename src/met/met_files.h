@@ -65,6 +65,26 @@ int read_single_record(MetTextFile& f, Diag& d, double& time, double increment, 
 int read_fleet_record(MetTextFile& f, Diag& d, double start_day, double& time, Array2<double>& x,
                       Array2<double>& y);
 
+// Blended Sea Winds: one big-endian unformatted sequential file a day, named prefix + the date as
+// YYYYMMDD, holding up to four pairs of records (the x block, then the y block) at the 6-hour
+// slots 0, 6, 12 and 18 h. A block is one record of nlon * nlat single-precision values,
+// longitude fastest, framed by its length in bytes (4-byte big-endian) before and after.
+inline constexpr int kBswLongitudes = 1440;  // 0 to 359.75 degrees east
+inline constexpr int kBswLatitudes = 719;    // 89.75 degrees north to 89.75 south
+inline constexpr double kBswSpacing = 0.25;  // degrees
+inline constexpr double kBswFirstLatitude = 89.75;
+inline constexpr double kBswSlotHours = 6.0;
+// The daily file holding the record of the day count `day`.
+std::string bsw_file_name(const std::string& prefix, double day);
+// The record of the time `time` (hours since the day count start_day): the day's file is read
+// pair by pair up to the first slot at or after the hour of that time (the last, 18 h, for a later
+// hour), and that pair goes into x and y, whose shape gives the grid: x(i, j) is latitude row i
+// (north first) and longitude column j. Status 0; -1 with a warning when the day's file does not
+// exist (the series has ended). A record whose framing is not that of its block, or a file that
+// ends before the pair, stops the run naming the file and the record.
+int read_bsw_record(const std::string& prefix, double start_day, double time, Array2<double>& x,
+                    Array2<double>& y, Diag& d);
+
 // The nI by nJ points of a coordinates file, one x y pair per line (j fastest).
 void read_wind_grid_file(const std::string& path, int ni, int nj, Array2<double>& x,
                          Array2<double>& y, Diag& d);

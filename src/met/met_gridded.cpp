@@ -181,6 +181,14 @@ void met_wind_grid(MetSettings& s, const MetContext& x, Diag& d) {
     s.wind_grid_dy = g.dy;
     s.wind_grid_x0 = g.sw_lon;
     s.wind_grid_y0 = g.sw_lat + (g.ni - 1) * g.dy;
+  } else if (s.wind_file_format == 1) {
+    // The global grid of the Blended Sea Winds: rows of latitude from the north, columns of
+    // longitude from 0 east, as every other kind's rows and columns run.
+    s.wind_grid_ni = kBswLatitudes;
+    s.wind_grid_nj = kBswLongitudes;
+    s.wind_grid_y0 = kBswFirstLatitude;
+    s.wind_grid_x0 = 0.0;
+    s.wind_grid_dx = s.wind_grid_dy = kBswSpacing;
   }
   const int ni = s.wind_grid_ni, nj = s.wind_grid_nj;
   if (ni <= 0 || nj <= 0)
@@ -297,16 +305,21 @@ void windpresfield_init(MetSettings& s, const MetContext& x, Diag& d) {
   if (s.pressure_file_on && !s.wind_file_on)
     diag_error(d, {"Cannot have variable pressure field without variable wind field"});
   const int kind = s.wind_file_format;
-  if (kind != 0 && kind != 3 && kind != 6 && kind != 7)
+  if (kind != 0 && kind != 1 && kind != 3 && kind != 6 && kind != 7)
     diag_error(d, {"Unknown gridded wind file format " + std::to_string(kind),
-                   "  Oceanweather (0), fleet (3), wind and pressure (6) or stress and pressure "
-                   "(7) files are read"});
+                   "  Oceanweather (0), Blended Sea Winds (1), fleet (3), wind and pressure (6) or "
+                   "stress and pressure (7) files are read"});
+  // The daily wind files hold no pressure: a pressure field would be nothing but its ramp.
+  if (kind == 1 && s.pressure_file_on)
+    diag_error(d, {"Blended Sea Winds files give no pressure field",
+                   "  Give the pressure by a curve, or no pressure"});
   if (s.wind_path.empty()) s.wind_path = x.flow_path;
   if (!s.wind_path.empty() && s.wind_path.back() != '/' && s.wind_path.back() != '\\')
     s.wind_path += "/";
   s.wind_intpcoef_file = s.wind_path + kWindCacheName;
   s.wind_file = in_folder(s.wind_file, x.flow_path);
-  if (!file_exists(s.wind_file))
+  // For the Blended Sea Winds the name is the prefix of the daily files, each looked for in turn.
+  if (kind != 1 && !file_exists(s.wind_file))
     diag_error(d, {"Could not find wind/pressure file: ", s.wind_file});
   const bool ow_pressure = kind == 0 && s.pressure_file_on;
   if (ow_pressure) {
@@ -337,7 +350,7 @@ void windpresfield_init(MetSettings& s, const MetContext& x, Diag& d) {
   s.wind_time1 = s.wind_time2 = s.pressure_time1 = s.pressure_time2 = -1.0;
   s.wind_ended = s.pressure_ended = false;
   std::string skip;
-  if (!s.wind_in.open(s.wind_file))
+  if (kind != 1 && !s.wind_in.open(s.wind_file))
     diag_error(d, {"Could not open wind/pressure file: ", s.wind_file});
   if (kind == 0) s.wind_in.next_line(skip);
   if (ow_pressure) {
@@ -390,6 +403,25 @@ void windpresfield_eval(MetSettings& s, const MetFieldStep& x, Diag& d) {
       }
       s.wind_time1 = s.wind_time2;
       s.wind_time2 = tn;
+      take_wind(s, gx, gy, scale, g.ncells, x.grid_angle);
+    }
+  } else if (kind == 1) {
+    s.undefined_velocity = -9999.0;
+    // The records lie at the slots of the day: the first at the slot at or before the start, so
+    // that every record carries its slot's time.
+    if (s.wind_time1 == -1.0 && s.wind_time2 == -1.0) {
+      const double h0 = (s.start_day - std::floor(s.start_day)) * 24.0;
+      s.wind_time2 = std::floor(h0 / kBswSlotHours + 1e-9) * kBswSlotHours - h0 - kBswSlotHours;
+    }
+    while (!s.wind_ended && t + kTimeTolerance > s.wind_time2) {
+      const double tn = s.wind_time2 + kBswSlotHours;
+      if (read_bsw_record(s.wind_file, s.start_day, tn, gx, gy, d) != 0) {
+        s.wind_ended = true;
+        break;
+      }
+      s.wind_time1 = s.wind_time2;
+      s.wind_time2 = tn;
+      s.pressure_time1 = s.wind_time1;
       take_wind(s, gx, gy, scale, g.ncells, x.grid_angle);
     }
   }

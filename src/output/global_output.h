@@ -137,6 +137,12 @@ void obs_cells_write(const OutputSettings& s, const OutputFields& x, const RunCl
 // are the profile inputs of the active cells.
 void obs_cell_profile_write(const OutputSettings& s, const RunClock& c, const Q3dSettings& qs,
                             const Q3dState& q, const Array1<Q3dCell>& cells, Diag& d);
+// One line of the observation-cell file of variable `var` (1 to the group's count) of group
+// `group` (1 to 4): the time timehrs (hours) and values(cell) at each of the group's cells, in the
+// line format of obs_cells_write. Nothing is written for a group that is off or a variable whose
+// file this run does not keep; a group or variable that does not exist stops the run.
+void obs_cells_write_field(const OutputSettings& s, int group, int var,
+                           const Array1<double>& values, double timehrs, Diag& d);
 // One record per variable of every save-point group due; nothing at a hot-started run's start.
 void save_point_write(const OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d);
 

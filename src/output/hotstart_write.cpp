@@ -62,8 +62,8 @@ std::vector<double> grid_sample(const GridGeometry& g) {
   const int n = std::min({g.ncells, g.x.size(), g.y.size()});
   const int k_max = std::min(n, 16);
   for (int k = 0; k < k_max; ++k) {
-    const int i = k_max == 1 ? 1 : 1 + static_cast<int>(static_cast<long long>(k) * (n - 1) /
-                                                         (k_max - 1));
+    const int i =
+        k_max == 1 ? 1 : 1 + static_cast<int>(static_cast<long long>(k) * (n - 1) / (k_max - 1));
     v.insert(v.end(), {static_cast<double>(i), g.x(i), g.y(i)});
   }
   return v;
@@ -153,6 +153,10 @@ void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double p
   if (!hotstart_due(s, prev_sec, now_sec)) return;
   const double t = now_sec / 3600.0;
   diag_print(d, {" Writing Hotstart File at: " + fort_f(t, 13, 4) + " hrs"});
+  hotstart_write_now(s, x, t, d);
+}
+
+void hotstart_write_now(const HotstartSettings& s, const HotstartFields& x, double t, Diag& d) {
   const FlowState& f = x.f;
   const GridGeometry& g = x.g;
   const bool mesh = g.grid_type == 2;

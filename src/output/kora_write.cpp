@@ -1,4 +1,5 @@
 // One time step of a cell field appended to a dataset of a model data file.
+#include <cstdint>
 #include <vector>
 
 #include "core/file_guard.h"
@@ -62,20 +63,14 @@ void write_step(const KoraTarget& t, const std::string& file, const std::string&
     kr_create_file(file, false, f.id, st);
     if (st < 0) f.id = -1;
   }
-  const char* fail_create =
-      vector ? "Could not create vector dataset: " : "Could not create scalar dataset: ";
-  if (f.id < 0) diag_error(d, {fail_create + path, "  File: " + file});
+  if (f.id < 0) {
+    const char* fail_create =
+        vector ? "Could not create vector dataset: " : "Could not create scalar dataset: ";
+    diag_error(d, {fail_create + path, "  File: " + file});
+  }
   kora_id gid = -1;
-  kr_open_group(f.id, path, gid, st);
-  if (st < 0) {
-    const int compression = t.kora_compression > 0 ? 1 : -1;
-    if (vector)
-      kr_create_vector_dataset(f.id, path, units, "Hours", compression, gid, st);
-    else
-      kr_create_scalar_dataset(f.id, path, units, "Hours", compression, gid, st);
-    if (st < 0 || gid <= 0) diag_error(d, {fail_create + path, "  File: " + file});
-    write_header(t, gid, vector, file, path, d);
-  } else if (t.once) {
+  const bool created = create_kora_dataset(t, f.id, file, path, vector ? 2 : 1, units, gid, st, d);
+  if (!created && t.once) {
     int nt = 0;
     std::vector<double> times;
     if (kr_get_dataset_num_times(gid, nt, st) >= 0 && nt > 0) {
@@ -103,6 +98,33 @@ void write_step(const KoraTarget& t, const std::string& file, const std::string&
 }
 
 }  // namespace
+
+bool create_kora_dataset(const KoraTarget& t, std::int64_t fid, const std::string& file,
+                         const std::string& path, int kind, const std::string& units,
+                         std::int64_t& group, std::int32_t& status, Diag& d) {
+  if (kind != 1 && kind != 2) return false;
+  const bool vector = kind == 2;
+  kora_id gid = -1;
+  kr_status st = 0;
+  kr_open_group(fid, path, gid, st);
+  status = st;
+  if (st >= 0) {
+    group = gid;
+    return false;
+  }
+  const char* fail_create =
+      vector ? "Could not create vector dataset: " : "Could not create scalar dataset: ";
+  const int compression = t.kora_compression > 0 ? 1 : -1;
+  if (vector)
+    kr_create_vector_dataset(fid, path, units, "Hours", compression, gid, st);
+  else
+    kr_create_scalar_dataset(fid, path, units, "Hours", compression, gid, st);
+  if (st < 0 || gid <= 0) diag_error(d, {fail_create + path, "  File: " + file});
+  write_header(t, gid, vector, file, path, d);
+  group = gid;
+  status = st;
+  return true;
+}
 
 void write_kora_scal(const KoraTarget& t, const std::string& file, const std::string& group,
                      const std::string& name, const Array1<double>& values,

@@ -178,4 +178,25 @@ void obs_cells_restart(const OutputSettings& s, double restart_time, Diag& d) {
   }
 }
 
+void obs_cells_write_field(const OutputSettings& s, int group, int var,
+                           const Array1<double>& values, double timehrs, Diag& d) {
+  if (group < 1 || group > 4)
+    diag_error(d, {"No observation-cell group " + std::to_string(group), "  Groups: 1 to 4"});
+  const ObsCellGroup& grp = s.obs_groups[static_cast<size_t>(group - 1)];
+  if (var < 1 || var > static_cast<int>(grp.var_names.size()))
+    diag_error(d, {"No variable " + std::to_string(var) + " in observation-cell group " + grp.name,
+                   "  Variables: 1 to " + std::to_string(grp.var_names.size())});
+  const size_t j = static_cast<size_t>(var - 1);
+  if (!grp.on || j >= grp.file_names.size() || !grp.file_on[j]) return;
+  std::vector<double> v;
+  v.reserve(grp.active.size());
+  for (int cell : grp.active) {
+    if (cell > values.size())
+      diag_error(d, {"Observation-cell field holds fewer values than the cells",
+                     "  Group: " + grp.name, "  Cell: " + std::to_string(cell)});
+    v.push_back(values(cell));
+  }
+  output_append_file(grp.file_names[j], wrapped_record(" " + fort_f(timehrs, 10, 4), v), d);
+}
+
 }  // namespace kav

@@ -2,6 +2,7 @@
 // Output, statistics and hot start: the settings the rest of the program reads, the result files
 // with their groups and output times, and the output step.
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -160,7 +161,7 @@ struct SavePointGroup {
 
 struct OutputSettings {
   std::string simulation_label = "Simulation";
-  std::string output_path;  // the control file's folder by default
+  std::string output_path;       // the control file's folder by default
   std::string output_path_card;  // "OUTPUT_PATH, line N of file" when a card gave it
   int kora_compression = 0;
   bool global_super_ascii = false;
@@ -246,8 +247,7 @@ void text_output_restart(OutputSettings& s, double restart_time, Diag& d);
 
 // The end of a run: the result files it wrote (with `others`, the files other components wrote,
 // such as the structures' discharge logs), and how to look at them.
-void output_files_written(const OutputSettings& s, const std::vector<std::string>& others,
-                          Diag& d);
+void output_files_written(const OutputSettings& s, const std::vector<std::string>& others, Diag& d);
 
 // The "Global Output" block of the run summary.
 void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool salinity, Diag& d);
@@ -307,6 +307,15 @@ void write_kora_scal(const KoraTarget& t, const std::string& file, const std::st
 void write_kora_vec(const KoraTarget& t, const std::string& file, const std::string& group,
                     const std::string& name, const Array1<double>& u, const Array1<double>& v,
                     const std::string& units, double time, int cell_mode, Diag& d);
+// Opens the dataset `path` of the model data file `fid` (a kora_id) that the caller holds open,
+// creating it when missing with the header of the writers above (units, time units "Hours", the
+// compression of t, the reference time, the "nullvalue" -999 and the location): kind 1 a scalar
+// dataset, 2 a vector one; any other kind does nothing. The dataset is left open in `group` for
+// the caller to write and close; `status` is that of the last library call. A dataset that cannot
+// be created stops the run, naming `file` and the path. Returns whether it was created.
+bool create_kora_dataset(const KoraTarget& t, std::int64_t fid, const std::string& file,
+                         const std::string& path, int kind, const std::string& units,
+                         std::int64_t& group, std::int32_t& status, Diag& d);
 
 // The state of the clock's step control that a restart continues from, in this order in the
 // hot-start file: steps halved, steps since the step last changed, the step (s), the pressure
@@ -464,6 +473,9 @@ struct HotstartFields {
 // "Run_Clock". Every value in double precision, stamped with the actual time.
 void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double prev_sec,
                     double now_sec, Diag& d);
+// The same file at once, stamped with the time t (hours): no test of the output times and no
+// message.
+void hotstart_write_now(const HotstartSettings& s, const HotstartFields& x, double t, Diag& d);
 
 // The initial condition of a hot start read from `ic_file` into the flow state: a model data
 // file (extension beginning "h5") or an ASCII dataset file. The file is opened read-only where

@@ -281,6 +281,10 @@ void write_wave(const StatSettings& s, const StatFields& x, double timehrs, Diag
   scal("Wave_Period_Mean", a.per_sum, "sec");
 }
 
+void stat_message(const char* words, double hrs, Diag& d) {
+  diag_print(d, {" ", words + fort_f(hrs, 7, 2) + " hrs", " "});
+}
+
 // One update of a group: the start test, the accumulation, and at a window end the finishing,
 // the message, the datasets and the reset.
 template <class Accum, class Finish>
@@ -297,7 +301,7 @@ void udate_group(StatGroup& grp, const char* words, const RunClock& c, Diag& d, 
   grp.count += 1;
   accum(hrs);
   if (!stat_window_due(grp, now)) return;
-  diag_print(d, {" ", words + fort_f(hrs, 7, 2) + " hrs", " "});
+  stat_message(words, hrs, d);
   finish(hrs, grp.count);
   grp.count = 0;
 }
@@ -351,6 +355,31 @@ void stat_update_wave(StatSettings& s, const StatFields& x, const RunClock& c, D
         write_wave(s, x, hrs, d);
         reset_wave(s.wa, x.g.ncells);
       });
+}
+
+namespace {
+
+using StatWriter = void (*)(const StatSettings&, const StatFields&, double, Diag&);
+
+void stat_write_now(const char* words, StatWriter write, const StatSettings& s, const StatFields& x,
+                    double timehrs, Diag& d) {
+  stat_message(words, timehrs, d);
+  write(s, x, timehrs, d);
+}
+
+}  // namespace
+
+void stat_write_flow(const StatSettings& s, const StatFields& x, double timehrs, Diag& d) {
+  stat_write_now("Writing Flow Statistics at: ", write_flow, s, x, timehrs, d);
+}
+void stat_write_sed(const StatSettings& s, const StatFields& x, double timehrs, Diag& d) {
+  stat_write_now("Writing Sediment Statistics at: ", write_sed, s, x, timehrs, d);
+}
+void stat_write_sal(const StatSettings& s, const StatFields& x, double timehrs, Diag& d) {
+  stat_write_now("Writing Salinity Statistics at: ", write_sal, s, x, timehrs, d);
+}
+void stat_write_wave(const StatSettings& s, const StatFields& x, double timehrs, Diag& d) {
+  stat_write_now("Writing Wave Statistics at: ", write_wave, s, x, timehrs, d);
 }
 
 bool stat_hotstart_due(const StatSettings& s, double time_sec) {

@@ -235,6 +235,14 @@ void stat_accum_wave(StatWave& a, const WaveFields& w, const FlowState& f, int n
 // the window's accumulations.
 void stat_update_wave(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d);
 
+// One group's message and datasets at timehrs (hours) with the arrays as they stand: between
+// window ends the sums rather than the means, and the extremes so far. Nothing is divided,
+// formed, reset or counted.
+void stat_write_flow(const StatSettings& s, const StatFields& x, double timehrs, Diag& d);
+void stat_write_sed(const StatSettings& s, const StatFields& x, double timehrs, Diag& d);
+void stat_write_sal(const StatSettings& s, const StatFields& x, double timehrs, Diag& d);
+void stat_write_wave(const StatSettings& s, const StatFields& x, double timehrs, Diag& d);
+
 // The statistics step of the time loop: each group that is on and has its accumulation.
 void stat_eval(StatSettings& s, const StatFields& x, const RunClock& c, Diag& d);
 

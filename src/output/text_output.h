@@ -18,6 +18,15 @@ void write_tsd_header(const std::string& file, const std::string& series_label,
 // each), at most 10,000 values to a line.
 void write_tsd_record(const std::string& file, double time, std::span<const double> values,
                       Diag& d);
+// A whole series into an existing TSD file: with index 1 (or below) the file is started anew with
+// the header of write_tsd_header (row count 0, so that the reader takes every row to the end of
+// the file), and with index below 1 nothing more is written; with index above 1 the rows are
+// appended. Rows 1 to max(nrow, 1): times(i) (seconds after the reference date), then
+// values(i, 1..nval), in free form with full precision, one line a row. A missing file, or arrays
+// that hold fewer rows or values than the counts, stop the run.
+void write_tsd_series(const std::string& file, const std::string& series_label, int index,
+                      const std::string& series_name, int nval, int nrow, double ref_julian,
+                      const Array1<double>& times, const Array2<double>& values, Diag& d);
 
 // Where the SUPER ASCII files go and what they hold.
 struct SuperAscii {

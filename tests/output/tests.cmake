@@ -5,6 +5,7 @@ kav_add_test(test_output
   ${CMAKE_CURRENT_LIST_DIR}/hotstart_cards_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_cards_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_files_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output_writers_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sediment_output_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statistics_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_output_test.cpp

@@ -398,3 +398,41 @@ TEST(HotstartFile, BoundaryRecordsKeepTheRestartState) {
 
 }  // namespace
 }  // namespace kav
+
+namespace kav {
+namespace {
+
+// The hot-start file written at once, whatever the output settings: the earlier file replaced,
+// every field stamped with the given time, and no progress line.
+TEST(HotstartFile, WrittenAtOnceWithoutTheTimeTest) {
+  FlowCase c;
+  c.write("case.cart", kGrid);
+  c.setup("GRID_FILE case.cart\n" + basic_cards(60.0));
+  c.set_level([](double x, double) { return 0.01 * x / 100.0; });
+  ASSERT_FALSE(c.m.hotstart.hot_start_out);
+  const std::string file = c.file("Hot_Start.h5");
+  ASSERT_EQ(rtrim(c.m.hotstart.hot_start_file), file);
+  const GridGeometry& g = c.m.grid;
+  const FlowState& f = c.m.flow;
+  {
+    KoraTarget t{g, f.iwet, 0.0, 0};
+    hotstart_write_datasets(t, file, "Datasets/", {{"Stale", "m", &f.p}}, 0.5, c.d);
+  }
+  for (double t : {1.25, 2.5}) hotstart_write_now(c.m.hotstart, hotstart_fields(c.m), t, c.d);
+  EXPECT_EQ(c.screen().find("Writing Hotstart File"), std::string::npos) << c.screen();
+  int nt = 0;
+  double reftime = 0.0, time = 0.0;
+  Array1<double> v(g.ncellsD, 0.0);
+  EXPECT_EQ(read_kora_scal_last(g, file, "Datasets/Stale", nt, v, reftime, time, c.d), -2);
+  ASSERT_GE(read_kora_scal_last(g, file, "Datasets/Water_Pressure", nt, v, reftime, time, c.d), 0);
+  EXPECT_EQ(nt, 1);
+  EXPECT_DOUBLE_EQ(time, 2.5);
+  for (int i = 1; i <= g.ncells; ++i) EXPECT_EQ(v(i), f.p(i)) << i;
+  Array1<double> u(g.ncellsD, 0.0);
+  ASSERT_GE(read_kora_vec_last(g, file, "Datasets/Current_Velocity", nt, u, v, reftime, time, c.d),
+            0);
+  EXPECT_DOUBLE_EQ(time, 2.5);
+}
+
+}  // namespace
+}  // namespace kav
