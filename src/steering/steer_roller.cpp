@@ -69,6 +69,38 @@ void wave_mass_flux(SteerState& st, double rhow, double grav) {
     }
 }
 
+void wave_rad_stress(SteerState& st, double rhow, double grav) {
+  const int ni = st.nwavecells, nj = st.nwavecells_x;
+  Array2<double> sxx(ni, nj, 0.0), sxy(ni, nj, 0.0), syy(ni, nj, 0.0);
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j) {
+        const double h = st.wav_dep(i, j);
+        if (h < 0.01 || !(st.wav_hgt(i, j) > 0.0) || !(st.wav_per(i, j) > 0.0)) continue;
+        const WaveAt w = wave_at(st, i, j, rhow, grav);
+        const RadStress s = wave_rad_stress_point(w.E, wave_group_factor(w.k * h),
+                                                  st.wav_unitx(i, j), st.wav_unity(i, j));
+        sxx(i, j) = s.sxx;
+        sxy(i, j) = s.sxy;
+        syy(i, j) = s.syy;
+      }
+  });
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j) {
+        const int ip = std::min(i + 1, ni), im = std::max(i - 1, 1);
+        const int jp = std::min(j + 1, nj), jm = std::max(j - 1, 1);
+        const double dx = st.wav_dxc(i), dy = st.wav_dyc(j);
+        st.wav_strx(i, j) =
+            -((sxx(ip, j) - sxx(im, j)) / dx + (sxy(i, jp) - sxy(i, jm)) / dy) / rhow;
+        st.wav_stry(i, j) =
+            -((sxy(ip, j) - sxy(im, j)) / dx + (syy(i, jp) - syy(i, jm)) / dy) / rhow;
+      }
+  });
+}
+
 void wave_dissipation(SteerState& st, double rhow, double grav) {
   const int ni = st.nwavecells, nj = st.nwavecells_x;
   Array2<double> F(ni, nj, 0.0);
