@@ -34,6 +34,16 @@ WaveAt wave_at(const SteerState& st, int i, int j, double rhow, double grav) {
   return w;
 }
 
+// d(ax)/dx + d(ay)/dy at wave cell (i, j): central differences over the distance they span,
+// one-sided at the edges, none along an axis of a single cell.
+double divergence(const SteerState& st, const Array2<double>& ax, const Array2<double>& ay, int i,
+                  int j) {
+  const int ni = st.nwavecells, nj = st.nwavecells_x;
+  const int ip = std::min(i + 1, ni), im = std::max(i - 1, 1);
+  const int jp = std::min(j + 1, nj), jm = std::max(j - 1, 1);
+  return (ax(ip, j) - ax(im, j)) / st.wav_dxc(i) + (ay(i, jp) - ay(i, jm)) / st.wav_dyc(j);
+}
+
 }  // namespace
 
 void wave_mass_flux(SteerState& st, double rhow, double grav) {
@@ -90,13 +100,8 @@ void wave_rad_stress(SteerState& st, double rhow, double grav) {
 #pragma omp for schedule(static)
     for (int i = 1; i <= ni; ++i)
       for (int j = 1; j <= nj; ++j) {
-        const int ip = std::min(i + 1, ni), im = std::max(i - 1, 1);
-        const int jp = std::min(j + 1, nj), jm = std::max(j - 1, 1);
-        const double dx = st.wav_dxc(i), dy = st.wav_dyc(j);
-        st.wav_strx(i, j) =
-            -((sxx(ip, j) - sxx(im, j)) / dx + (sxy(i, jp) - sxy(i, jm)) / dy) / rhow;
-        st.wav_stry(i, j) =
-            -((sxy(ip, j) - sxy(im, j)) / dx + (syy(i, jp) - syy(i, jm)) / dy) / rhow;
+        st.wav_strx(i, j) = -divergence(st, sxx, sxy, i, j) / rhow;
+        st.wav_stry(i, j) = -divergence(st, sxy, syy, i, j) / rhow;
       }
   });
 }
@@ -119,10 +124,7 @@ void wave_dissipation(SteerState& st, double rhow, double grav) {
 #pragma omp for schedule(static)
     for (int i = 1; i <= ni; ++i)
       for (int j = 1; j <= nj; ++j) {
-        const int ip = std::min(i + 1, ni), im = std::max(i - 1, 1);
-        const int jp = std::min(j + 1, nj), jm = std::max(j - 1, 1);
-        const double D =
-            std::abs((F(ip, j) - F(im, j)) / st.wav_dxc(i) + (F(i, jp) - F(i, jm)) / st.wav_dyc(j));
+        const double D = std::abs(divergence(st, F, F, i, j));
         st.wav_diss(i, j) = std::max(st.wav_diss(i, j), D) * st.wav_brkind(i, j);
       }
   });

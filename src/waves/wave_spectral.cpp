@@ -16,6 +16,9 @@ constexpr double kPi = 3.141592653589793;
 
 }  // namespace
 
+// The representative orbital amplitude and period of a spectrum of bottom velocity (Soulsby, 1987,
+// Coastal Engineering 11, 371-380; Wiberg and Sherwood, 2008, Computers & Geosciences 34,
+// 1243-1262): sqrt(2 m0) and sqrt(m0 / m2) of its moments.
 WaveOrbital wave_orbital_spectrum(Diag& d, const std::vector<double>& f,
                                   const std::vector<double>& S, double df, double h, double grav) {
   KAV_CHECK(f.size() == S.size());
