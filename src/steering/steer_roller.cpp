@@ -34,6 +34,16 @@ WaveAt wave_at(const SteerState& st, int i, int j, double rhow, double grav) {
   return w;
 }
 
+// d(ax)/dx + d(ay)/dy at wave cell (i, j): central differences over the distance they span,
+// one-sided at the edges, none along an axis of a single cell.
+double divergence(const SteerState& st, const Array2<double>& ax, const Array2<double>& ay, int i,
+                  int j) {
+  const int ni = st.nwavecells, nj = st.nwavecells_x;
+  const int ip = std::min(i + 1, ni), im = std::max(i - 1, 1);
+  const int jp = std::min(j + 1, nj), jm = std::max(j - 1, 1);
+  return (ax(ip, j) - ax(im, j)) / st.wav_dxc(i) + (ay(i, jp) - ay(i, jm)) / st.wav_dyc(j);
+}
+
 }  // namespace
 
 void wave_mass_flux(SteerState& st, double rhow, double grav) {
@@ -69,6 +79,33 @@ void wave_mass_flux(SteerState& st, double rhow, double grav) {
     }
 }
 
+void wave_rad_stress(SteerState& st, double rhow, double grav) {
+  const int ni = st.nwavecells, nj = st.nwavecells_x;
+  Array2<double> sxx(ni, nj, 0.0), sxy(ni, nj, 0.0), syy(ni, nj, 0.0);
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j) {
+        const double h = st.wav_dep(i, j);
+        if (h < 0.01 || !(st.wav_hgt(i, j) > 0.0) || !(st.wav_per(i, j) > 0.0)) continue;
+        const WaveAt w = wave_at(st, i, j, rhow, grav);
+        const RadStress s = wave_rad_stress_point(w.E, wave_group_factor(w.k * h),
+                                                  st.wav_unitx(i, j), st.wav_unity(i, j));
+        sxx(i, j) = s.sxx;
+        sxy(i, j) = s.sxy;
+        syy(i, j) = s.syy;
+      }
+  });
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ni; ++i)
+      for (int j = 1; j <= nj; ++j) {
+        st.wav_strx(i, j) = -divergence(st, sxx, sxy, i, j) / rhow;
+        st.wav_stry(i, j) = -divergence(st, sxy, syy, i, j) / rhow;
+      }
+  });
+}
+
 void wave_dissipation(SteerState& st, double rhow, double grav) {
   const int ni = st.nwavecells, nj = st.nwavecells_x;
   Array2<double> F(ni, nj, 0.0);
@@ -87,10 +124,7 @@ void wave_dissipation(SteerState& st, double rhow, double grav) {
 #pragma omp for schedule(static)
     for (int i = 1; i <= ni; ++i)
       for (int j = 1; j <= nj; ++j) {
-        const int ip = std::min(i + 1, ni), im = std::max(i - 1, 1);
-        const int jp = std::min(j + 1, nj), jm = std::max(j - 1, 1);
-        const double D =
-            std::abs((F(ip, j) - F(im, j)) / st.wav_dxc(i) + (F(i, jp) - F(i, jm)) / st.wav_dyc(j));
+        const double D = std::abs(divergence(st, F, F, i, j));
         st.wav_diss(i, j) = std::max(st.wav_diss(i, j), D) * st.wav_brkind(i, j);
       }
   });

@@ -15,6 +15,11 @@ namespace kav {
 // flux the wave-induced mass flux carries (interior cells of a grid of at least 3 cells, or of a
 // single one, along each axis).
 void wave_mass_flux(SteerState& st, double rhow, double grav);
+// The forcing of the wave fields on the wave grid from their radiation stresses, -div S / rhow,
+// written into wav_strx, wav_stry at every cell: energy rhow g H^2/16 where the depth is at least
+// 0.01 m (none elsewhere), the wave number with the current, the group factor with kh at most 10;
+// central differences over wav_dxc, wav_dyc, one-sided at the edges.
+void wave_rad_stress(SteerState& st, double rhow, double grav);
 // wav_diss becomes the larger of itself and the magnitude of the change of the wave energy flux,
 // times the breaking index.
 void wave_dissipation(SteerState& st, double rhow, double grav);

@@ -166,12 +166,32 @@ void wave_alloc(WaveFields& w, int ncellsD) {
   w.datasets_ended = false;
 }
 
+void wave_const_orbital(WaveFields& w, const WaveSettings& s, double grid_angle, const FlowState& f,
+                        int ncells, double grav, Diag& d) {
+  const double a = (s.const_wave_direction - grid_angle) * kDeg;
+  const double sigma = 2.0 * 3.141592653589793 / s.const_wave_period;
+  team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= ncells; ++i) {
+      w.Worb(i) = 0.0;
+      w.Worbrep(i) = 0.0;
+      w.Wlen(i) = kNoWaveLength;
+      // The wave length is found against the current, which is in the grid frame: so is the
+      // direction.
+      if (s.const_wave_height > 0.0 && f.h(i) > 0.0) {
+        w.Wlen(i) = wavelength(d, sigma, a, f.h(i), f.u(i), f.v(i), grav, 0.001);
+        w.Worb(i) = wave_orbital_velocity(f.h(i), w.Whgt(i), w.Wper(i), w.Wlen(i));
+        w.Worbrep(i) = wave_orbital_velocity_rep(grav, f.h(i), w.Whgt(i), w.Wper(i));
+      }
+    }
+  });
+}
+
 void wave_init_constant(WaveFields& w, const WaveSettings& s, double grid_angle, const FlowState& f,
                         int ncells, int ncellsD, double grav, Diag& d) {
   wave_alloc(w, ncellsD);
   const double a = (s.const_wave_direction - grid_angle) * kDeg;
   const double ux = std::cos(a), uy = std::sin(a);
-  const double sigma = 2.0 * 3.141592653589793 / s.const_wave_period;
   team_region(omp_get_max_threads(), [&] {
 #pragma omp for schedule(static)
     for (int i = 1; i <= ncellsD; ++i) {
@@ -180,18 +200,13 @@ void wave_init_constant(WaveFields& w, const WaveSettings& s, double grid_angle,
       w.Wang(i) = s.const_wave_direction;
       w.wunitx(i) = ux;
       w.wunity(i) = uy;
+      // Dummy cells keep the no-wave values, as a cell without depth does.
       w.Worb(i) = 0.0;
       w.Worbrep(i) = 0.0;
       w.Wlen(i) = kNoWaveLength;
-      // The wave length is found against the current, which is in the grid frame: so is the
-      // direction. Dummy cells keep the no-wave values, as a cell without depth does.
-      if (s.const_wave_height > 0.0 && i <= ncells && f.h(i) > 0.0) {
-        w.Wlen(i) = wavelength(d, sigma, a, f.h(i), f.u(i), f.v(i), grav, 0.001);
-        w.Worb(i) = wave_orbital_velocity(f.h(i), w.Whgt(i), w.Wper(i), w.Wlen(i));
-        w.Worbrep(i) = wave_orbital_velocity_rep(grav, f.h(i), w.Whgt(i), w.Wper(i));
-      }
     }
   });
+  wave_const_orbital(w, s, grid_angle, f, ncells, grav, d);
 }
 
 void wave_init_datasets(WaveFields& w, const WaveDatasetInput& in, const GridGeometry& g,

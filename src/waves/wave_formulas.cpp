@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "core/fatal_error.h"
 #include "numerics/special_functions.h"
 
 namespace kav {
@@ -139,30 +140,94 @@ std::string labelled(const char* label, double v) {
 
 }  // namespace
 
-double wavenumber(Diag& d, double sigma, double theta, double h, double u, double v, double grav,
-                  double tol) {
+namespace {
+
+// How the Newton iteration on the dispersion relation with a current ended.
+enum class KEnd { converged, steps_out, blocked, nan };
+
+struct KSolve {
+  double k = 0.0, k0 = 0.0;
+  KEnd end = KEnd::converged;
+};
+
+// Newton steps on F(k) = g k tanh(k h) - (sigma - k Uk)^2 from an explicit deep-to-shallow guess
+// without current (exponents 2.4908 and 0.4015) blended towards the Doppler-shifted one. A step
+// that leaves 1e-6..1e6 gives 2 k0, a NaN step k0; otherwise the first step that moves less than
+// `tol`, or the last step.
+KSolve wavenumber_solve(double sigma, double theta, double h, double u, double v, double grav,
+                        double tol, int max_steps) {
+  KSolve s;
   const double x = sigma * std::sqrt(h / grav);
   const double k0 = x * x / std::pow(1.0 - std::exp(-std::pow(x, 2.4908)), 0.4015) / h;
+  s.k0 = k0;
   const double uk = u * std::cos(theta) + v * std::sin(theta);
   double k = 0.7 * (sigma - k0 * uk) * (sigma - k0 * uk) / (grav * std::tanh(k0 * h)) + 0.3 * k0;
-  for (int step = 1; step <= 6; ++step) {
+  for (int step = 1; step <= max_steps; ++step) {
     const double t = std::tanh(k * h);
     const double r = sigma - k * uk;
     const double f = grav * k * t - r * r;
     const double df = grav * (t + k * h * (1.0 - t * t)) + 2.0 * uk * r;
     const double kn = k - f / df;
-    if (kn < 1e-6 || kn > 1e6) return 2.0 * k0;
-    if (std::isnan(kn)) {
-#pragma omp critical(kav_wavenumber_message)
-      diag_print(d,
-                 {"ERROR: Calculated NaN value for wk in wavenumber", labelled("wa=", sigma),
-                  labelled("wd=", theta), labelled("h=", h), labelled("u=", u), labelled("v=", v)});
-      return k0;
+    if (kn < 1e-6 || kn > 1e6) {
+      s.k = 2.0 * k0;
+      s.end = KEnd::blocked;
+      return s;
     }
-    if (std::abs(kn - k) < tol) return kn;
+    if (std::isnan(kn)) {
+      s.k = k0;
+      s.end = KEnd::nan;
+      return s;
+    }
+    if (std::abs(kn - k) < tol) {
+      s.k = kn;
+      return s;
+    }
     k = kn;
   }
-  return k;
+  s.k = k;
+  s.end = KEnd::steps_out;
+  return s;
+}
+
+Lines wavenumber_arguments(double sigma, double theta, double h, double u, double v) {
+  return {labelled("wa=", sigma), labelled("wd=", theta), labelled("h=", h), labelled("u=", u),
+          labelled("v=", v)};
+}
+
+}  // namespace
+
+double wavenumber(Diag& d, double sigma, double theta, double h, double u, double v, double grav,
+                  double tol) {
+  const KSolve s = wavenumber_solve(sigma, theta, h, u, v, grav, tol, 6);
+  if (s.end == KEnd::nan) {
+    Lines lines = wavenumber_arguments(sigma, theta, h, u, v);
+    lines.insert(lines.begin(), "ERROR: Calculated NaN value for wk in wavenumber");
+#pragma omp critical(kav_wavenumber_message)
+    diag_print(d, lines);
+  }
+  return s.k;
+}
+
+WaveKinematics wavenumber_celerity(Diag& d, double sigma, double theta, double h, double u,
+                                   double v) {
+  const KSolve s = wavenumber_solve(sigma, theta, h, u, v, 9.806, 1e-4, 10);
+  if (s.end == KEnd::nan) {
+    Lines lines = wavenumber_arguments(sigma, theta, h, u, v);
+    lines.insert(lines.begin(), "Calculated NaN value for wk in wavenumber");
+    diag_error(d, lines);
+  }
+  if (s.end == KEnd::blocked) {
+    Lines lines = wavenumber_arguments(sigma, theta, h, u, v);
+    lines.insert(lines.begin(), "Wave blocking detected in wavenumber");
+#pragma omp critical(kav_wavenumber_message)
+    diag_warning(d, lines);
+  }
+  WaveKinematics r;
+  r.k = s.k;
+  r.sigma = sigma - s.k * (u * std::cos(theta) + v * std::sin(theta));
+  r.c = r.sigma / s.k;
+  r.cg = r.c * wave_group_factor(s.k * h);
+  return r;
 }
 
 double wavelength(Diag& d, double sigma, double theta, double h, double u, double v, double grav,
@@ -185,6 +250,47 @@ double wave_brk_fraction(double h, double H, double L, double gamma) {
   const double hmax = 0.88 / k * std::tanh(gamma * k * h / 0.88);
   const double q = hmax / H;
   return std::exp(-q * q);
+}
+
+double wave_group_factor(double kh) {
+  const double x = std::min(kh, 10.0);
+  // kh/sinh(2 kh) tends to 1/2 in shallow water; at no depth it is that limit, not 0/0.
+  if (x == 0.0) return 1.0;
+  return 0.5 + x / std::sinh(2.0 * x);
+}
+
+RadStress wave_rad_stress_point(double E, double n, double ux, double uy) {
+  RadStress s;
+  s.sxx = E * ((ux * ux + 1.0) * n - 0.5);
+  s.syy = E * ((uy * uy + 1.0) * n - 0.5);
+  s.sxy = E * n * ux * uy;
+  return s;
+}
+
+std::vector<WaveBreaking> wave_brk_model_a_list(Diag& d, std::span<const double> h,
+                                                std::span<const double> H,
+                                                std::span<const double> T, double grav) {
+  KAV_CHECK(H.size() == h.size() && T.size() == h.size());
+  std::vector<WaveBreaking> out(h.size());
+  for (size_t p = 0; p < h.size(); ++p) {
+    const double k = wavenumber(d, kTwoPi / T[p], 0.0, h[p], 0.0, 0.0, grav);
+    out[p] = wave_brk_model_a(wave_height_max(h[p], k), H[p] / std::sqrt(2.0), 1.0 / T[p]);
+  }
+  return out;
+}
+
+double wave_brk_diss_single(double h, double H, double L, double T, double rho, double grav) {
+  const double hmax = 0.14 * L * std::tanh(kTwoPi * h / L * 0.78 / 0.88);
+  // No depth carries no wave to break.
+  if (!(hmax > 0.0)) return 0.0;
+  const double hrms = H / std::sqrt(2.0);
+  const double r = hrms * hrms / (hmax * hmax);
+  if (!(r > 0.0)) return 0.0;
+  // The fit passes 1 a little beyond R = 1 (Hrms = Hmax), where every wave breaks: no more than
+  // all of them break.
+  const double qb = std::min(std::exp((0.9698 * r - 1.0) / (0.6574 * r)), 1.0);
+  if (qb < 0.5) return 0.0;
+  return 0.25 * rho * grav * qb * hmax * hmax / T;
 }
 
 }  // namespace kav

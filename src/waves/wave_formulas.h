@@ -2,6 +2,9 @@
 // Point formulas of waves shared by the flow model's wave routines and the spectral wave model:
 // wave numbers with a current, orbital velocities, the largest height a depth carries, the
 // breaking models and the breaking fraction. None keeps state; only wavenumber writes a message.
+#include <span>
+#include <vector>
+
 #include "core/diag.h"
 
 namespace kav {
@@ -24,6 +27,39 @@ double wave_orbital_velocity(double h, double H, double T, double L);
 // Representative bottom orbital velocity 0.19 (1 + tanh(1.34 - 7.76 x / T)) H / x, x = sqrt(h/g).
 double wave_orbital_velocity_rep(double grav, double h, double H, double T);
 
+// The bottom orbital velocity of a spectrum and its period: ub = sqrt(2 sum Su df) and
+// tb = sqrt(sum Su / sum f^2 Su), Su = (2 pi f / sinh(k h))^2 S the spectrum of the bottom
+// velocity, with k from wavenumber without current. `f` and `S` are the bins (Hz, m^2/Hz) of width
+// `df`. Without bottom motion ub = 0 and tb is the period of the largest bin.
+struct WaveOrbital {
+  double ub = 0.0;  // m/s
+  double tb = 0.0;  // s
+};
+WaveOrbital wave_orbital_spectrum(Diag& d, const std::vector<double>& f,
+                                  const std::vector<double>& S, double df, double h, double grav);
+// The same for a JONSWAP spectrum of significant height H and peak period Tp: 97 bins from 0.2 to
+// 5.0 fp in steps of 0.05 fp.
+WaveOrbital wave_orbital_jonswap(Diag& d, double H, double Tp, double h, double grav);
+
+// First-order cnoidal waves of height H and period T over depth h: the elliptic parameter m, the
+// Ursell number H L^2 / h^3 = 16/3 m K(m)^2, the wave length and the celerity. Newton steps on
+// the complementary parameter m1 = 1 - m, each written as "i = ", ", em1 = ", ", Ur = ".
+struct CnoidalWave {
+  double m = 0.0, m1 = 1.0, ur = 0.0, length = 0.0, celerity = 0.0;
+  int steps = 0;
+  bool converged = false;
+};
+CnoidalWave wave_cnoidal(Diag& d, double H, double T, double h, double grav);
+
+// The radiation stresses of waves of energy E (any consistent unit), group factor n, travelling
+// along the unit vector (ux, uy).
+struct RadStress {
+  double sxx = 0.0, sxy = 0.0, syy = 0.0;
+};
+RadStress wave_rad_stress_point(double E, double n, double ux, double uy);
+// The group factor n = 1/2 + kh/sinh(2 kh), kh at most 10.
+double wave_group_factor(double kh);
+
 // The fraction of breaking waves of height H and length L over depth h with breaker index gamma:
 // exp(-(Hmax/H)^2) with Hmax = 0.88/k tanh(gamma k h/0.88); H = 0 gives 0.
 double wave_brk_fraction(double h, double H, double L, double gamma);
@@ -35,6 +71,14 @@ struct WaveKinematics {
   double sigma = 0.0;  // intrinsic angular frequency (rad/s)
   double k = 0.0;      // wave number (rad/m)
 };
+
+// The wave number of wavenumber with g = 9.806, at most 10 steps and the tolerance 1e-4, with the
+// intrinsic angular frequency sigma - k Uk, the phase celerity and the group celerity (group factor
+// 1/2 + kh/sinh(2 kh), kh at most 10). Blocking (2 k0) is a warning "Wave blocking detected in
+// wavenumber", a NaN the fatal error "Calculated NaN value for wk in wavenumber", each with the
+// arguments.
+WaveKinematics wavenumber_celerity(Diag& d, double sigma, double theta, double h, double u,
+                                   double v);
 
 // The Doppler-shifted dispersion relation (omega - k U.e)^2 = g k tanh(k h) for direction
 // `theta`, depth `h`, current (u, v) and absolute angular frequency `omega`. A current that
@@ -79,5 +123,16 @@ struct WaveBreaking {
 WaveBreaking wave_brk_model_a(double hmax, double hrms, double f);
 // Model B: the breaking fraction with the error function, the dissipation from Hrms^3/h.
 WaveBreaking wave_brk_model_b(double h, double hmax, double hrms, double f);
+
+// Model A at each of a list of points of depth h, wave height H (Hrms = H/sqrt 2) and period T:
+// Hmax from the wave number without current, f = 1/T.
+std::vector<WaveBreaking> wave_brk_model_a_list(Diag& d, std::span<const double> h,
+                                                std::span<const double> H,
+                                                std::span<const double> T, double grav);
+
+// The breaking dissipation (W/m^2) of a single wave of height H, length L and period T over depth
+// h: Hmax = 0.14 L tanh(2 pi h/L 0.78/0.88), R = (H/sqrt 2)^2/Hmax^2, Qb = exp((0.9698 R - 1) /
+// (0.6574 R)) at most 1, and 0.25 rho g Qb Hmax^2 / T where Qb reaches 0.5 (0 below).
+double wave_brk_diss_single(double h, double H, double L, double T, double rho, double grav);
 
 }  // namespace kav

@@ -5,12 +5,14 @@
 // wave times with the ramp, the next dataset records when the flow time passes the later wave
 // time, and the wave wet/dry pass after the flow's own wetting and drying.
 #include <string>
+#include <vector>
 
 #include "core/array.h"
 #include "core/card.h"
 #include "core/diag.h"
 #include "flow/hydro.h"
 #include "grid/grid.h"
+#include "operators/derivatives.h"
 
 namespace kav {
 
@@ -84,6 +86,12 @@ void wave_alloc(WaveFields& w, int ncellsD);
 // depth keep no orbital velocity and a wave length of 10 m.
 void wave_init_constant(WaveFields& w, const WaveSettings& s, double grid_angle, const FlowState& f,
                         int ncells, int ncellsD, double grav, Diag& d);
+// The wave length and orbital velocities of constant waves: at every active cell Worb and Worbrep
+// 0 and Wlen 10 m, then, when the constant height is positive and the cell has depth, the wave
+// length found with the wave direction in the grid frame (the frame of the current (u, v)) and
+// the orbital velocities of that length. Dummy cells are not visited.
+void wave_const_orbital(WaveFields& w, const WaveSettings& s, double grid_angle, const FlowState& f,
+                        int ncells, double grav, Diag& d);
 // The first one or two steps of the wave datasets at flow time `time_sec` with ramp factor `ramp`.
 void wave_init_datasets(WaveFields& w, const WaveDatasetInput& in, const GridGeometry& g,
                         const Array1<int>& iwet, double grid_angle, double rhow, double time_sec,
@@ -92,6 +100,22 @@ void wave_init_datasets(WaveFields& w, const WaveDatasetInput& in, const GridGeo
 // At start-up the dissipation grows under the ramp with the forcing, so that a ramped run starts
 // from calm water (every cell, dummy cells included).
 void wave_ramp_dissipation(WaveFields& w, double ramp, int ncellsD);
+
+// ---- Checks ----
+
+// What the check of the wave fields found: the forcing -(dSxx/dx + dSxy/dy, dSxy/dx + dSyy/dy)
+// of every active cell (ncellsD entries, dummy cells 0) and the cells reported.
+struct WaveStressCheck {
+  Array1<double> wavstrx, wavstry;
+  std::vector<int> cells;
+};
+// The radiation stresses of the wave fields (E = g Whgt^2/16, kh = 2 pi h/Wlen at most 10), their
+// forcing at every active cell by the gradient coefficients `coef`, and for every cell where it or
+// the cell's own stresses are not numbers or it exceeds 10 in magnitude the cell's fields on the
+// screen ("ERROR: Found NaN" and the fields), "  Press any key to continue" and one console line;
+// the check then goes on.
+WaveStressCheck wave_stress_check(const WaveFields& w, const FlowState& f, const DerCoef& coef,
+                                  int ncells, int ncellsD, double grav, Diag& d);
 
 // ---- Every step ----
 

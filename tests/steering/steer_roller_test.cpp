@@ -87,6 +87,51 @@ TEST(WaveMassFlux, GridsNarrowerThanThreeCellsKeepTheirForcing) {
   EXPECT_NEAR(w.st.wav_strx(3, 3), 0.25, 1e-12);
 }
 
+// Uniform waves on a flat bed carry uniform radiation stresses: no forcing, inside or at the
+// edges, whatever forcing the fields held before, on uniform and varying cells alike.
+TEST(WaveRadStress, UniformWavesOnAFlatBedGiveNoForcing) {
+  for (const auto& widths : {uniform(6, 10.0), std::vector<double>{10, 20, 30, 15, 5, 40}}) {
+    Grid g(widths, 5, 3.0, 1.2, 8.0);
+    g.st.wav_unitx.fill(std::cos(0.6));
+    g.st.wav_unity.fill(std::sin(0.6));
+    g.st.wav_u.fill(0.3);
+    g.st.wav_strx.fill(0.25);
+    g.st.wav_stry.fill(-0.25);
+    wave_rad_stress(g.st, kRho, kG);
+    for (int j = 1; j <= 5; ++j)
+      for (int i = 1; i <= 6; ++i) {
+        EXPECT_EQ(g.st.wav_strx(i, j), 0.0) << i << " " << j;
+        EXPECT_EQ(g.st.wav_stry(i, j), 0.0) << i << " " << j;
+      }
+  }
+}
+
+// Deep-water waves (k h cut to 10) whose energy grows linearly along x, on cells of varying
+// width: the stresses are linear, so every difference is exact: -(dSxx/dx, dSxy/dx) / rho with
+// S = rho g H^2/16 ((cos^2 a + 1) n - 1/2) and n cos a sin a. Below 0.01 m there are no waves.
+TEST(WaveRadStress, AnEnergyGradientInDeepWater) {
+  const std::vector<double> widths = {10, 20, 30, 15, 5, 40};
+  Grid g(widths, 4, 100.0, 0.0, 4.0);
+  const double slope = 0.02, a = 0.6, cs = std::cos(a), sn = std::sin(a);
+  for (int j = 1; j <= 4; ++j)
+    for (int i = 1; i <= 6; ++i) {
+      g.st.wav_hgt(i, j) = std::sqrt(0.5 + slope * g.st.frame.xc(i));
+      g.st.wav_unitx(i, j) = cs;
+      g.st.wav_unity(i, j) = sn;
+    }
+  wave_rad_stress(g.st, kRho, kG);
+  const double n = 0.5 + 10.0 / std::sinh(20.0), dE = kG * slope / 16.0;
+  for (int j = 1; j <= 4; ++j)
+    for (int i = 1; i <= 6; ++i) {
+      EXPECT_NEAR(g.st.wav_strx(i, j), -dE * ((cs * cs + 1.0) * n - 0.5), 1e-12) << i << " " << j;
+      EXPECT_NEAR(g.st.wav_stry(i, j), -dE * n * cs * sn, 1e-12) << i << " " << j;
+    }
+  // A dry row: no stress there, so the rows beside it feel its edge.
+  for (int i = 1; i <= 6; ++i) g.st.wav_dep(i, 4) = 0.005;
+  wave_rad_stress(g.st, kRho, kG);
+  EXPECT_EQ(g.st.wav_stry(3, 4) > 0.0, true);
+}
+
 // Steady roller over a flat bed with a uniform source: c dR/dx = alpha D - g beta R / c from
 // R = 0 at the first cell gives R(x) = R_inf (1 - exp(-g beta x / c^2)), R_inf = alpha D c /
 // (g beta). The converged solve meets it to the first-order scheme's error, on uniform cells and
