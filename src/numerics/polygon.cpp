@@ -55,6 +55,40 @@ bool interp_tri_weights(double px, double py, const std::array<double, 3>& x,
   return std::fabs(sum - a) / a <= 1e-4;
 }
 
+double quad_area(const std::array<double, 4>& x, const std::array<double, 4>& y) {
+  const double xmin = *std::min_element(x.begin(), x.end());
+  const double ymin = *std::min_element(y.begin(), y.end());
+  const auto sx = [&](size_t j) { return x[j] - xmin; };
+  const auto sy = [&](size_t j) { return y[j] - ymin; };
+  return std::fabs((sx(0) - sx(2)) * (sy(1) - sy(3)) + (sx(1) - sx(3)) * (sy(2) - sy(0))) * 0.5;
+}
+
+bool quad_point_inside(double px, double py, const std::array<double, 4>& x,
+                       const std::array<double, 4>& y, std::optional<double> area) {
+  const double a = area ? *area : quad_area(x, y);
+  const double sum = bbox_overlap({px, x[0], x[1]}, {py, y[0], y[1]}) +
+                     bbox_overlap({px, x[2], x[1]}, {py, y[2], y[1]}) +
+                     bbox_overlap({px, x[2], x[3]}, {py, y[2], y[3]}) +
+                     bbox_overlap({px, x[0], x[3]}, {py, y[0], y[3]});
+  return std::fabs(sum - a) < 1e-3 * a;
+}
+
+bool polygon_point_inside_area(double px, double py, std::span<const double> x,
+                               std::span<const double> y, std::optional<double> area) {
+  const size_t n = x.size();
+  KAV_CHECK(y.size() == n);
+  if (n < 1) return false;
+  const double a = area ? *area : polygon_area(x, y);
+  if (!(a > 0.0)) return false;
+  double sum = 0.0;
+  for (size_t j = 0; j < n; ++j) {
+    const size_t k = j + 1 < n ? j + 1 : 0;
+    sum += bbox_overlap({px, x[j], x[k]}, {py, y[j], y[k]});
+    if ((sum - a) / a > 0.005) return false;
+  }
+  return std::fabs(sum - a) / a < 1e-3;
+}
+
 void polygon_sort_nodes(std::span<double> x, std::span<double> y) {
   const size_t n = x.size();
   KAV_CHECK(y.size() == n);

@@ -26,6 +26,24 @@ double bbox_overlap(const std::array<double, 3>& x, const std::array<double, 3>&
 bool interp_tri_weights(double px, double py, const std::array<double, 3>& x,
                         const std::array<double, 3>& y, std::optional<double> area = {});
 
+// Area of the quadrilateral with corners (x(j), y(j)) in order: half the cross product of its
+// diagonals.
+double quad_area(const std::array<double, 4>& x, const std::array<double, 4>& y);
+
+// Whether (px, py) lies in the quadrilateral: the four triangles the point forms with the sides
+// fill its area (given or computed) to a relative 1e-3. A quadrilateral of zero area holds no
+// point.
+bool quad_point_inside(double px, double py, const std::array<double, 4>& x,
+                       const std::array<double, 4>& y, std::optional<double> area = {});
+
+// Whether (px, py) lies in the polygon with nodes (x(j), y(j)) in order: the triangles the point
+// forms with the sides fill its area (given or computed) to a relative 1e-3. The sum is given up
+// as soon as it exceeds the area by more than half a per cent, so a point far outside costs a
+// few triangles. No nodes, or a polygon of zero area, hold no point. The test suits convex
+// polygons: a concave one refuses a point from which part of its outline is hidden.
+bool polygon_point_inside_area(double px, double py, std::span<const double> x,
+                               std::span<const double> y, std::optional<double> area = {});
+
 // Orders the nodes by their angle atan2(x - mean x, y - mean y) about their mean point,
 // ascending. For a convex polygon this gives its outline whatever order the nodes came in.
 void polygon_sort_nodes(std::span<double> x, std::span<double> y);

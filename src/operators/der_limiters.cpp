@@ -176,6 +176,21 @@ void lcdlim(LimiterFn fn, const GridGeometry& g, const Array1<double>& phi, Arra
   bounds_limiter(fn, g, phi, dphix, dphiy, Bounds::neighbour, Test::beyond_bound, Test::threshold);
 }
 
+// The vector forms limit the two components independently, each as a scalar field of its own.
+void limitslopevec(LimiterFn fn, const GridGeometry& g, const Array1<double>& fx,
+                   const Array1<double>& fy, const Array1<double>& u, const Array1<double>& v,
+                   Array1<double>& dux, Array1<double>& duy, Array1<double>& dvx,
+                   Array1<double>& dvy) {
+  limitslope(fn, g, fx, fy, u, dux, duy);
+  limitslope(fn, g, fx, fy, v, dvx, dvy);
+}
+
+void bjlimvec(LimiterFn fn, const GridGeometry& g, const Array1<double>& u, const Array1<double>& v,
+              Array1<double>& dux, Array1<double>& duy, Array1<double>& dvx, Array1<double>& dvy) {
+  bjlim(fn, g, u, dux, duy);
+  bjlim(fn, g, v, dvx, dvy);
+}
+
 void lcdlimvec(LimiterFn fn, const GridGeometry& g, const Array1<double>& u,
                const Array1<double>& v, Array1<double>& dux, Array1<double>& duy,
                Array1<double>& dvx, Array1<double>& dvy) {
@@ -201,13 +216,15 @@ void der_limit_scal(const GridGeometry& g, const DerCoef& coef, int limiter,
   }
 }
 
-// The two components are limited independently, each as a scalar field of its own.
 void der_limit_vec(const GridGeometry& g, const DerCoef& coef, int limiter, const Array1<double>& u,
                    const Array1<double>& v, Array1<double>& dux, Array1<double>& duy,
                    Array1<double>& dvx, Array1<double>& dvy) {
-  if (limiter < limiter_minmod || limiter > limiter_bjv) return;
-  der_limit_scal(g, coef, limiter, u, dux, duy);
-  der_limit_scal(g, coef, limiter, v, dvx, dvy);
+  const LimiterFn fn = limiter_function(limiter);
+  if (limiter >= limiter_minmod && limiter <= limiter_muscl) {
+    limitslopevec(fn, g, coef.fx, coef.fy, u, v, dux, duy, dvx, dvy);
+  } else if (limiter == limiter_bj || limiter == limiter_bjv) {
+    bjlimvec(fn, g, u, v, dux, duy, dvx, dvy);
+  }
 }
 
 }  // namespace kav

@@ -225,6 +225,14 @@ void bjlim(LimiterFn fn, const GridGeometry& g, const Array1<double>& phi, Array
 // from it.
 void lcdlim(LimiterFn fn, const GridGeometry& g, const Array1<double>& phi, Array1<double>& dphix,
             Array1<double>& dphiy);
+// The vector forms of limitslope and bjlim: u limits (dux, duy) and v limits (dvx, dvy), each
+// component as a scalar field of its own.
+void limitslopevec(LimiterFn fn, const GridGeometry& g, const Array1<double>& fx,
+                   const Array1<double>& fy, const Array1<double>& u, const Array1<double>& v,
+                   Array1<double>& dux, Array1<double>& duy, Array1<double>& dvx,
+                   Array1<double>& dvy);
+void bjlimvec(LimiterFn fn, const GridGeometry& g, const Array1<double>& u, const Array1<double>& v,
+              Array1<double>& dux, Array1<double>& duy, Array1<double>& dvx, Array1<double>& dvy);
 // The vector form of lcdlim (its joint-cell pass tests the neighbour bounds as the other passes).
 void lcdlimvec(LimiterFn fn, const GridGeometry& g, const Array1<double>& u,
                const Array1<double>& v, Array1<double>& dux, Array1<double>& duy,

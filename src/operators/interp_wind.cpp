@@ -60,17 +60,40 @@ bool wind_quad_weights(const Array2<double>& xw, const Array2<double>& yw, int i
   return true;
 }
 
+namespace {
+
+// A stencil for ncell cells that names no quadrilateral yet.
+WindStencil empty_stencil(int ncell) {
+  WindStencil st;
+  st.ij.resize(2, ncell, 0);
+  st.wij.resize(4, ncell, 0.0);
+  return st;
+}
+
+// The area of every quadrilateral of the wind grid (at least 2 by 2 nodes).
+Array2<double> quad_areas(const Array2<double>& xw, const Array2<double>& yw) {
+  const int ni = xw.dim1(), nj = xw.dim2();
+  Array2<double> area(ni - 1, nj - 1);
+  for (int i = 1; i < ni; ++i)
+    for (int j = 1; j < nj; ++j) area(i, j) = wind_quad_area(xw, yw, i, j);
+  return area;
+}
+
+void set_quad(WindStencil& st, int c, int i, int j, const std::array<double, 4>& w) {
+  st.ij(1, c) = i;
+  st.ij(2, c) = j;
+  for (int k = 1; k <= 4; ++k) st.wij(k, c) = w[static_cast<size_t>(k - 1)];
+}
+
+}  // namespace
+
 WindStencil interp_coef_wind2tel(Diag& d, const Array2<double>& xw, const Array2<double>& yw,
                                  int ncell, const Array1<double>& xcell,
                                  const Array1<double>& ycell) {
   const int ni = xw.dim1(), nj = xw.dim2();
-  WindStencil st;
-  st.ij.resize(2, ncell, 0);
-  st.wij.resize(4, ncell, 0.0);
+  WindStencil st = empty_stencil(ncell);
   if (ni < 2 || nj < 2) return st;
-  Array2<double> area(ni - 1, nj - 1);
-  for (int i = 1; i < ni; ++i)
-    for (int j = 1; j < nj; ++j) area(i, j) = wind_quad_area(xw, yw, i, j);
+  const Array2<double> area = quad_areas(xw, yw);
   for (int c = 1; c <= ncell; ++c) {
     const double px = xcell(c), py = ycell(c);
     bool found = false;
@@ -79,9 +102,7 @@ WindStencil interp_coef_wind2tel(Diag& d, const Array2<double>& xw, const Array2
       for (int j = 1; j < nj && !found; ++j) {
         if (wind_quad_weights(xw, yw, i, j, area(i, j), px, py, w)) {
           found = true;
-          st.ij(1, c) = i;
-          st.ij(2, c) = j;
-          for (int k = 1; k <= 4; ++k) st.wij(k, c) = w[static_cast<size_t>(k - 1)];
+          set_quad(st, c, i, j, w);
         }
       }
     }
@@ -168,13 +189,9 @@ WindStencil interp_coef_wind2tel_window(Diag& d, const Array2<double>& xw, const
                                         const Array1<double>& ycell, double x0, double y0,
                                         double angle) {
   const int ni = xw.dim1(), nj = xw.dim2();
-  WindStencil st;
-  st.ij.resize(2, ncell, 0);
-  st.wij.resize(4, ncell, 0.0);
+  WindStencil st = empty_stencil(ncell);
   if (ni < 2 || nj < 2) return st;
-  Array2<double> area(ni - 1, nj - 1);
-  for (int i = 1; i < ni; ++i)
-    for (int j = 1; j < nj; ++j) area(i, j) = wind_quad_area(xw, yw, i, j);
+  const Array2<double> area = quad_areas(xw, yw);
   const double th = angle * 3.14159265358979323846 / 180.0;
   int i0 = 1, j0 = 1;  // the last quadrilateral found
   for (int c = 1; c <= ncell; ++c) {
@@ -189,9 +206,9 @@ WindStencil interp_coef_wind2tel_window(Diag& d, const Array2<double>& xw, const
         for (int j = jlo; j <= jhi && !found; ++j) {
           if (!wind_quad_weights(xw, yw, i, j, area(i, j), px, py, w)) continue;
           found = true;
-          st.ij(1, c) = i0 = i;
-          st.ij(2, c) = j0 = j;
-          for (int k = 1; k <= 4; ++k) st.wij(k, c) = w[static_cast<size_t>(k - 1)];
+          i0 = i;
+          j0 = j;
+          set_quad(st, c, i, j, w);
         }
       }
       const bool whole = ilo == 1 && jlo == 1 && ihi == ni - 1 && jhi == nj - 1;

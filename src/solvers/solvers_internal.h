@@ -89,6 +89,14 @@ double adbk(int n, const double* a, const double* b);        // sum a*b
 double adak(int n, const double* a);                         // sum a*a
 void aesmbpak(int n, double s, const double* b, double* a);  // a += s*b; nothing when s == 0
 void aesmak(int n, double s, double* a);                     // a = s*a; zeros when s == 0
+// Kernels of the same family that the solvers do not use.
+double sumabsk(int n, const double* a);                           // sum |a|
+void aesmbk(int n, double s, const double* b, double* a);         // a = s*b; zeros when s == 0
+void aeambk(int n, double* a, const double* b);                   // a = a*b, element-wise
+void ceambk(int n, const double* a, const double* b, double* c);  // c = a*b, element-wise
+// a = sum over columns j of c(j)*b(:, j), b an n-by-m matrix stored by columns; the first
+// column always counts (as aesmbk), a later column with c(j) == 0 is skipped (as aesmbpak).
+void aesumbmck(int n, int m, const double* b, const double* c, double* a);
 
 // The sum of term(i) over i in [0, n) as adbk and adak take it: the first n mod L terms in
 // order, then blocks of L terms, each block's terms added left to right and the blocks summed

@@ -45,6 +45,49 @@ TEST(PointInTriangle, InsideOnTheSidesAndOutside) {
   EXPECT_FALSE(interp_tri_weights(ox + 0.6, oy + 0.6, fx, fy));
 }
 
+// The inside tests by areas on a unit square (as a quadrilateral and as a polygon) and on a
+// convex hexagon, also far from the origin; a figure of zero area holds no point.
+TEST(PointInFigureByAreas, QuadrilateralsAndPolygons) {
+  EXPECT_EQ(quad_area({0, 1, 1, 0}, {0, 0, 1, 1}), 1.0);
+  EXPECT_EQ(quad_area({0, 0, 1, 1}, {0, 1, 1, 0}), 1.0);  // clockwise
+  EXPECT_EQ(quad_area({500000, 500002, 500002, 500000}, {4000000, 4000000, 4000003, 4000003}), 6.0);
+  // The hexagon of area 9: a 2 by 3 rectangle with a triangle of area 1.5 on either side.
+  const Nodes hx{0, 2, 3, 2, 0, -1}, hy{0, 0, 1.5, 3, 3, 1.5};
+  ASSERT_EQ(polygon_area(hx, hy), 9.0);
+  struct {
+    double px, py;
+    bool in_square, in_hexagon;
+  } cases[] = {
+      {0.5, 0.5, true, true},     {1.5, 0.5, false, true},  {2.6, 1.5, false, true},
+      {2.8, 2.5, false, false},   {0.999, 0.2, true, true}, {1.0, 0.5, true, true},  // a side
+      {-0.2, 0.5, false, true},   {-0.9, 1.5, false, true}, {-0.9, 0.5, false, false},
+      {50.0, 50.0, false, false},  // far outside: given up after the first triangle
+  };
+  for (const double ox : {0.0, 500000.0}) {
+    const double oy = ox == 0.0 ? 0.0 : 4000000.0;
+    const std::array<double, 4> qx{ox, ox + 1, ox + 1, ox}, qy{oy, oy, oy + 1, oy + 1};
+    Nodes px(hx), py(hy);
+    for (double& v : px) v += ox;
+    for (double& v : py) v += oy;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.px << ", " << c.py << " + " << ox);
+      const double x = ox + c.px, y = oy + c.py;
+      EXPECT_EQ(quad_point_inside(x, y, qx, qy), c.in_square);
+      EXPECT_EQ(quad_point_inside(x, y, qx, qy, 1.0), c.in_square);
+      EXPECT_EQ(
+          polygon_point_inside_area(x, y, Nodes(qx.begin(), qx.end()), Nodes(qy.begin(), qy.end())),
+          c.in_square);
+      EXPECT_EQ(polygon_point_inside_area(x, y, px, py), c.in_hexagon);
+      EXPECT_EQ(polygon_point_inside_area(x, y, px, py, 9.0), c.in_hexagon);
+    }
+  }
+  EXPECT_FALSE(quad_point_inside(0.5, 0.0, {0, 1, 2, 3}, {0, 0, 0, 0}));
+  EXPECT_FALSE(polygon_point_inside_area(0.5, 0.0, Nodes{0, 1, 2}, Nodes{0, 0, 0}));
+  EXPECT_FALSE(polygon_point_inside_area(0.0, 0.0, Nodes{}, Nodes{}));
+  // Against a wrong (too large) area the square holds nothing: the check is on the area.
+  EXPECT_FALSE(quad_point_inside(0.5, 0.5, {0, 1, 1, 0}, {0, 0, 1, 1}, 2.0));
+}
+
 TEST(PointInPolygon, OrderOfNodesDoesNotMatter) {
   // A convex hexagon, its nodes listed in every order.
   Nodes x{0, 2, 3, 2, 0, -1}, y{0, 0, 1.5, 3, 3, 1.5};

@@ -282,5 +282,47 @@ TEST(Limiters, VectorGradientsAreLimitedLikeScalarOnes) {
   }
 }
 
+// The vector forms of the slope-ratio and extremum-bound limiters equal two scalar calls, one
+// per component, on simple and joint cells, with every limiter function.
+TEST(Limiters, VectorFormsAreTwoScalarCalls) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  const GridGeometry g = testing::telescoping_grid(12, 12, 5.0, 3, 10, 5, 8);
+  ASSERT_GT(g.ncells_joint, 0);
+  const int n = g.ncellsD;
+  Array1<double> u(n), v(n), ux0(n), uy0(n), vx0(n), vy0(n), fx(n), fy(n);
+  for (int i = 1; i <= n; ++i) {
+    u(i) = value(rng);
+    v(i) = value(rng);
+    ux0(i) = value(rng);
+    uy0(i) = value(rng);
+    vx0(i) = value(rng);
+    vy0(i) = value(rng);
+    fx(i) = 1.0 + 0.5 * value(rng);
+    fy(i) = 1.0 + 0.5 * value(rng);
+  }
+  for (const LimiterFn fn : {lim_minmod, lim_vanleer, lim_vanalbada, lim_muscl, lim_bj, lim_bjv}) {
+    for (const bool slope : {true, false}) {
+      Array1<double> ux = ux0, uy = uy0, vx = vx0, vy = vy0;
+      Array1<double> sx = ux0, sy = uy0, tx = vx0, ty = vy0;
+      if (slope) {
+        limitslopevec(fn, g, fx, fy, u, v, ux, uy, vx, vy);
+        limitslope(fn, g, fx, fy, u, sx, sy);
+        limitslope(fn, g, fx, fy, v, tx, ty);
+      } else {
+        bjlimvec(fn, g, u, v, ux, uy, vx, vy);
+        bjlim(fn, g, u, sx, sy);
+        bjlim(fn, g, v, tx, ty);
+      }
+      EXPECT_EQ(ux, sx);
+      EXPECT_EQ(uy, sy);
+      EXPECT_EQ(vx, tx);
+      EXPECT_EQ(vy, ty);
+      EXPECT_NE(ux, ux0);
+      EXPECT_NE(vy, vy0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kav

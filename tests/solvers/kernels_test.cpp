@@ -49,6 +49,45 @@ TEST(VectorKernels, SumsAndUpdates) {
   EXPECT_EQ(x, (std::vector<double>{3.0, 5.0, 5.0}));
 }
 
+// The kernels the solvers do not use, by hand: sums of absolute values, scaled copies,
+// element-wise products and a combination of columns.
+TEST(VectorKernels, UnusedMembersByHand) {
+  const std::vector<double> a = {1.0, -2.0, 3.0, -4.0, 5.0, -6.0, 7.0, -8.0, 9.0};
+  struct {
+    int n;
+    double sum;
+  } sums[] = {{-1, 0.0}, {0, 0.0}, {3, 6.0}, {7, 28.0}, {9, 45.0}};
+  for (const auto& c : sums) EXPECT_EQ(sumabsk(c.n, a.data()), c.sum) << c.n;
+
+  std::vector<double> x = {nan, 1.0, 2.0};
+  aesmbk(3, 0.0, std::vector<double>{nan, nan, 1.0}.data(), x.data());
+  EXPECT_EQ(x, (std::vector<double>{0.0, 0.0, 0.0}));  // a zero factor zeroes, NaNs or not
+  aesmbk(3, -2.0, std::vector<double>{1.0, 2.5, -3.0}.data(), x.data());
+  EXPECT_EQ(x, (std::vector<double>{-2.0, -5.0, 6.0}));
+  aeambk(3, x.data(), std::vector<double>{0.5, 2.0, -1.0}.data());
+  EXPECT_EQ(x, (std::vector<double>{-1.0, -10.0, -6.0}));
+  std::vector<double> z(3, nan);
+  ceambk(3, x.data(), std::vector<double>{3.0, 0.0, 0.5}.data(), z.data());
+  EXPECT_EQ(z, (std::vector<double>{-3.0, 0.0, -3.0}));
+
+  // b is 3 by 3 by columns; the zero factor of the second column skips its NaN.
+  const std::vector<double> b = {1.0, 2.0, 3.0, nan, nan, nan, 10.0, 20.0, 30.0};
+  struct {
+    int m;
+    std::vector<double> c, want;
+  } combos[] = {
+      {3, {2.0, 0.0, 0.5}, {7.0, 14.0, 21.0}},
+      {1, {2.0, 5.0, 5.0}, {2.0, 4.0, 6.0}},
+      {0, {-1.0, 5.0, 5.0}, {-1.0, -2.0, -3.0}},  // the first column counts even for m < 1
+      {3, {0.0, 0.0, 1.0}, {10.0, 20.0, 30.0}},
+  };
+  for (const auto& c : combos) {
+    std::vector<double> out(3, nan);
+    aesumbmck(3, c.m, b.data(), c.c.data(), out.data());
+    EXPECT_EQ(out, c.want) << c.m;
+  }
+}
+
 // The documented order of the sums: the first n mod L terms in order, then blocks of L terms
 // added left to right, the blocks in chunks of ordered_sum_chunk summed in order, the chunks'
 // sums added in order, and the leading terms' sum added last.

@@ -220,10 +220,21 @@ const SpcsZone* spcs_find_zone(int number);
 ProjPoint geo_to_spcs(Diag& d, double lon_west, double lat, int zone);
 // State plane (metres) to geographic: x the longitude in radians WEST, y the latitude in radians.
 ProjPoint spcs_to_geo(Diag& d, double northing, double easting, int zone);
+// The same over a list of up to three zone numbers, ended by the first 0. With the low bit of
+// east_flag set the longitude is taken as degrees EAST (converted to 360 - lon west). A number
+// no row carries writes "IMPROPER STATE ZONE CODE-" and one without constants "THE ZONE
+// CONSTANTS ARE NOT YET AVAILABLE FOR -", with the number in four digits, on the screen (the
+// inverse first writes an empty line), and the next number is taken; the run goes on. The result
+// is the last zone's that converted, or nothing when none did.
+std::optional<ProjPoint> geo_to_spcs(Diag& d, double lon, double lat,
+                                     const std::array<int, 3>& zones, int east_flag);
+std::optional<ProjPoint> spcs_to_geo(Diag& d, double northing, double easting,
+                                     const std::array<int, 3>& zones);
 
-// A state plane point with the grid convergence (radians, positive east of the central
-// meridian, where grid north lies east of true north) and the point scale factor, on transverse
-// Mercator and Lambert zones (ok false for any other zone or a zone the table lacks). Latitude
+// A state plane point with the grid convergence (radians, positive where grid north lies east
+// of true north, as east of a transverse Mercator or Lambert central meridian) and the point
+// scale factor, on transverse Mercator, Lambert and oblique Mercator zones (ok false for a zone
+// without constants or one the table lacks). Latitude
 // and longitude (west) in radians.
 struct SpcsFactors {
   bool ok = false;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <string>
 
 #include "core/fortran_format.h"
 #include "grid/projection/projection.h"
@@ -238,11 +240,54 @@ const SpcsZone& zone_row(Diag& d, int number, double x, double y) {
 }
 
 // A point far outside its zone can drive the series or the cone beyond their range.
+std::string unconvertible(int zone, double x, double y) {
+  return fmt::format("Cannot convert the point ({}, {}) in state plane zone {}", x, y, zone);
+}
+
 ProjPoint checked(Diag& d, ProjPoint p, int zone, double x, double y) {
-  if (!std::isfinite(p.x) || !std::isfinite(p.y))
-    diag_error(
-        d, {fmt::format("Cannot convert the point ({}, {}) in state plane zone {}", x, y, zone)});
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) diag_error(d, {unconvertible(zone, x, y)});
   return p;
+}
+
+// As checked, for the zone lists: the line goes to the screen and the zone gives no result.
+bool finite_point(Diag& d, ProjPoint p, int zone, double x, double y) {
+  if (std::isfinite(p.x) && std::isfinite(p.y)) return true;
+  diag_screen(d, unconvertible(zone, x, y));
+  return false;
+}
+
+// The row of a zone number of a list, or nullptr after the screen line that says why not (in
+// the inverse direction preceded by an empty line).
+const SpcsZone* usable_zone(Diag& d, int number, bool blank_first) {
+  const SpcsZone* z = spcs_find_zone(number);
+  if (z && z->type != 'N') return z;
+  if (blank_first) diag_screen(d, "");
+  diag_screen(d, z ? "THE ZONE CONSTANTS ARE NOT YET AVAILABLE FOR -" + fort_i(number, 4)
+                   : "IMPROPER STATE ZONE CODE-" + fort_i(number, 4));
+  return nullptr;
+}
+
+// Geographic (radians, longitude west) to (easting, northing) and back, by the zone's type.
+ProjPoint project(const SpcsZone& z, double phi, double lambda) {
+  switch (z.type) {
+    case 'T':
+      return tm_forward(z, phi, lambda);
+    case 'L':
+      return lambert_forward(z, phi, lambda);
+    default:
+      return oblique_forward(z, phi, lambda);
+  }
+}
+
+ProjPoint unproject(const SpcsZone& z, double northing, double easting) {
+  switch (z.type) {
+    case 'T':
+      return tm_inverse(z, northing, easting);
+    case 'L':
+      return lambert_inverse(z, northing, easting);
+    default:
+      return oblique_inverse(z, northing, easting);
+  }
 }
 
 }  // namespace
@@ -256,40 +301,68 @@ const SpcsZone* spcs_find_zone(int number) {
 
 ProjPoint geo_to_spcs(Diag& d, double lon_west, double lat, int zone) {
   const SpcsZone& z = zone_row(d, zone, lon_west, lat);
-  const double phi = lat / kRad, lambda = lon_west / kRad;
-  ProjPoint p;
-  switch (z.type) {
-    case 'T':
-      p = tm_forward(z, phi, lambda);
-      break;
-    case 'L':
-      p = lambert_forward(z, phi, lambda);
-      break;
-    default:
-      p = oblique_forward(z, phi, lambda);
-      break;
-  }
-  return checked(d, p, zone, lon_west, lat);
+  return checked(d, project(z, lat / kRad, lon_west / kRad), zone, lon_west, lat);
 }
 
 ProjPoint spcs_to_geo(Diag& d, double northing, double easting, int zone) {
   const SpcsZone& z = zone_row(d, zone, easting, northing);
-  ProjPoint p;
-  switch (z.type) {
-    case 'T':
-      p = tm_inverse(z, northing, easting);
-      break;
-    case 'L':
-      p = lambert_inverse(z, northing, easting);
-      break;
-    default:
-      p = oblique_inverse(z, northing, easting);
-      break;
+  return checked(d, unproject(z, northing, easting), zone, easting, northing);
+}
+
+std::optional<ProjPoint> geo_to_spcs(Diag& d, double lon, double lat,
+                                     const std::array<int, 3>& zones, int east_flag) {
+  const double lon_west = (east_flag & 1) != 0 ? 360.0 - lon : lon;
+  std::optional<ProjPoint> out;
+  for (const int number : zones) {
+    if (number == 0) break;
+    const SpcsZone* z = usable_zone(d, number, false);
+    if (!z) continue;
+    const ProjPoint p = project(*z, lat / kRad, lon_west / kRad);
+    if (finite_point(d, p, number, lon_west, lat)) out = p;
   }
-  return checked(d, p, zone, easting, northing);
+  return out;
+}
+
+std::optional<ProjPoint> spcs_to_geo(Diag& d, double northing, double easting,
+                                     const std::array<int, 3>& zones) {
+  std::optional<ProjPoint> out;
+  for (const int number : zones) {
+    if (number == 0) break;
+    const SpcsZone* z = usable_zone(d, number, true);
+    if (!z) continue;
+    const ProjPoint p = unproject(*z, northing, easting);
+    if (finite_point(d, p, number, easting, northing)) out = p;
+  }
+  return out;
 }
 
 namespace {
+
+// Grid convergence and point scale of the oblique Mercator zone, in the Hotine form of
+// Snyder (1987, "Map projections: a working manual", USGS Professional Paper 1395, ch. 9):
+// the point scale k = A cos(B u / A) (1 - e^2 sin^2 phi)^(1/2) / (a cos phi cos(B (lambda -
+// lambda0))), Snyder's A carrying k0, where B u / A is the arctangent of the forward equations.
+// The convergence is the direction in which the meridian is drawn: the derivatives of u and v
+// along the meridian, taken in the aposphere's isometric latitude q = B Q(phi) + G (which grows
+// with phi, so only the direction counts), turned by the azimuth of the central line into
+// easting and northing.
+void oblique_factors(const SpcsZone& z, double phi, double lambda, SpcsFactors& f) {
+  const ObliqueConstants o = spcs_oblique_constants(z);
+  const double q = o.b * iso_lat(phi) + o.g;
+  const double s = std::sinh(q), c = std::cosh(q);
+  const double bl = o.b * (lambda - o.lambda0);
+  const double vb = std::sin(bl), cb = std::cos(bl);
+  const double num = s * o.cos_g0 - vb * o.sin_g0;
+  const double minus = c - vb * o.cos_g0 - s * o.sin_g0;
+  const double plus = c + vb * o.cos_g0 + s * o.sin_g0;
+  // d/dq of u = atan(num / cb) and of v = ln(minus / plus) / 2, both without the factor k0 A / B.
+  const double du = cb * c * o.cos_g0 / (num * num + cb * cb);
+  const double dv = 0.5 * ((s - c * o.sin_g0) / minus - (s + c * o.sin_g0) / plus);
+  const double de = dv * o.cos_ac + du * o.sin_ac;
+  const double dn = du * o.cos_ac - dv * o.sin_ac;
+  f.convergence = std::atan2(-de, dn);
+  f.scale = o.k0 * o.a * std::cos(std::atan(num / cb)) * w_of(phi) / (kA * std::cos(phi) * cb);
+}
 
 // Grid convergence and point scale at (phi, lambda west) in radians. Transverse Mercator: the
 // series of Snyder (1987, "Map projections: a working manual", USGS Professional Paper 1395,
@@ -317,12 +390,14 @@ SpcsFactors factors_at(const SpcsZone& z, double phi, double lambda) {
     const double r = l.k / std::exp(iso_lat(phi) * l.sin_phi0);
     f.convergence = (l.lambda0 - lambda) * l.sin_phi0;
     f.scale = r * l.sin_phi0 * w_of(phi) / (kA * c);
+  } else if (z.type == 'O') {
+    oblique_factors(z, phi, lambda, f);
   }
   return f;
 }
 
 bool has_factors(const SpcsZone* z) {
-  return z && (z->type == 'T' || z->type == 'L');
+  return z && (z->type == 'T' || z->type == 'L' || z->type == 'O');
 }
 
 }  // namespace
@@ -332,8 +407,7 @@ SpcsFactors spcs_forward_factors(int zone, double lon_west, double lat) {
   if (!has_factors(z)) return {};
   const double phi = lat / kRad, lambda = lon_west / kRad;
   SpcsFactors f = factors_at(*z, phi, lambda);
-  const ProjPoint p =
-      z->type == 'T' ? tm_forward(*z, phi, lambda) : lambert_forward(*z, phi, lambda);
+  const ProjPoint p = project(*z, phi, lambda);
   f.easting = p.x;
   f.northing = p.y;
   f.ok = true;
@@ -343,8 +417,7 @@ SpcsFactors spcs_forward_factors(int zone, double lon_west, double lat) {
 SpcsFactors spcs_inverse_factors(int zone, double northing, double easting) {
   const SpcsZone* z = spcs_find_zone(zone);
   if (!has_factors(z)) return {};
-  const ProjPoint p =
-      z->type == 'T' ? tm_inverse(*z, northing, easting) : lambert_inverse(*z, northing, easting);
+  const ProjPoint p = unproject(*z, northing, easting);
   SpcsFactors f = factors_at(*z, p.y, p.x);
   f.easting = easting;
   f.northing = northing;
@@ -356,14 +429,7 @@ int spcs_zone_check(Diag& d, const std::array<int, 3>& zones) {
   int status = 0;
   for (const int number : zones) {
     if (number == 0) break;
-    const SpcsZone* z = spcs_find_zone(number);
-    if (!z) {
-      diag_screen(d, "IMPROPER STATE ZONE CODE-" + fort_i(number, 4));
-      status = -1;
-    } else if (z->type == 'N') {
-      diag_screen(d, "THE ZONE CONSTANTS ARE NOT YET AVAILABLE FOR -" + fort_i(number, 4));
-      status = -1;
-    }
+    if (!usable_zone(d, number, false)) status = -1;
   }
   return status;
 }

@@ -266,9 +266,13 @@ TEST(SpcsFactors, ConvergenceAndScaleAgainstTheProjection) {
   const double a = 6378137.0, f_inv = 298.257222101, e2 = 2.0 / f_inv - 1.0 / (f_inv * f_inv);
   int zones = 0;
   for (const SpcsZone* z : selectable_zones()) {
-    if (z->type == 'O') continue;
     ++zones;
-    for (const ProjPoint& p : interior_points(*z)) {
+    std::vector<ProjPoint> points = interior_points(*z);
+    if (z->type == 'O') {  // the panhandle, far from the centre of the line, at both ends
+      points.push_back({130.5, 55.3});
+      points.push_back({139.5, 59.4});
+    }
+    for (const ProjPoint& p : points) {
       SCOPED_TRACE(fmt::format("zone {} at {} W {} N", z->number, p.x, p.y));
       const SpcsFactors g = spcs_forward_factors(z->number, p.x, p.y);
       ASSERT_TRUE(g.ok);
@@ -294,7 +298,74 @@ TEST(SpcsFactors, ConvergenceAndScaleAgainstTheProjection) {
   }
   EXPECT_GT(zones, 100);
   EXPECT_FALSE(spcs_forward_factors(5300, 170.0, -14.0).ok);  // no constants
-  EXPECT_FALSE(spcs_forward_factors(5001, 140.0, 57.0).ok);   // oblique Mercator
+  EXPECT_FALSE(spcs_forward_factors(5400, 90.0, 30.0).ok);    // no such zone
+  // At the centre of the oblique Mercator zone the scale is k0 (the centre lies on the central
+  // line) and the grid, turned back by the line's azimuth, has grid north on the meridian.
+  const SpcsZone* ak = spcs_find_zone(5001);
+  ASSERT_NE(ak, nullptr);
+  f = spcs_forward_factors(5001, ak->c1, ak->c5);
+  EXPECT_NEAR(f.scale, 0.9999, 1e-12);
+  EXPECT_NEAR(f.convergence, 0.0, 1e-12);
+}
+
+// The zone lists: every number up to the first 0 converts in turn and the last that converts
+// gives the result; bad numbers are said on the screen and skipped, and the run goes on. The
+// east flag's low bit takes the longitude as degrees east.
+TEST(SpcsFactors, ZoneListsAndTheEastFlag) {
+  const double lon = 85.0 + 50.0 / 60.0, lat = 30.5;  // the origin of zone 101
+  CapturedDiag ref;
+  const ProjPoint in101 = geo_to_spcs(ref.d, lon, lat, 101);
+  const ProjPoint in102 = geo_to_spcs(ref.d, lon, lat, 102);
+  EXPECT_NEAR(in101.x, 200000.0, 1e-6);
+  EXPECT_NEAR(in101.y, 0.0, 1e-6);
+  struct {
+    std::array<int, 3> zones;
+    double lon;
+    int east_flag;
+    std::optional<ProjPoint> want;
+    const char* screen;
+  } cases[] = {
+      {{101, 0, 0}, lon, 0, in101, ""},
+      {{101, 102, 0}, lon, 0, in102, ""},
+      {{102, 101, 0}, lon, 0, in101, ""},
+      {{101, 0, 102}, lon, 0, in101, ""},  // the first 0 ends the list
+      {{101, 5400, 0}, lon, 0, in101, "IMPROPER STATE ZONE CODE-5400\n"},
+      {{5300, 101, 407},
+       lon,
+       0,
+       in101,
+       "THE ZONE CONSTANTS ARE NOT YET AVAILABLE FOR -5300\nIMPROPER STATE ZONE CODE- 407\n"},
+      {{0, 101, 0}, lon, 0, std::nullopt, ""},
+      {{5400, 0, 0}, lon, 0, std::nullopt, "IMPROPER STATE ZONE CODE-5400\n"},
+      {{101, 0, 0}, 360.0 - lon, 1, in101, ""},  // degrees east
+      {{101, 0, 0}, 360.0 - lon, 3, in101, ""},  // only the low bit counts
+      {{101, 0, 0}, lon, 2, in101, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(
+        fmt::format("zones {} {} {}, flag {}", c.zones[0], c.zones[1], c.zones[2], c.east_flag));
+    CapturedDiag q;
+    const std::optional<ProjPoint> got = geo_to_spcs(q.d, c.lon, lat, c.zones, c.east_flag);
+    ASSERT_EQ(got.has_value(), c.want.has_value());
+    if (got) {
+      EXPECT_NEAR(got->x, c.want->x, 1e-6);
+      EXPECT_NEAR(got->y, c.want->y, 1e-6);
+    }
+    EXPECT_EQ(q.screen(), c.screen);
+    // Back again over the same list: the inverse writes an empty line before each bad number.
+    CapturedDiag r;
+    const ProjPoint xy = c.want.value_or(in101);
+    const std::optional<ProjPoint> back = spcs_to_geo(r.d, xy.y, xy.x, c.zones);
+    ASSERT_EQ(back.has_value(), c.want.has_value());
+    if (back) {
+      EXPECT_NEAR(back->x * kRad, lon, 1e-8);
+      EXPECT_NEAR(back->y * kRad, lat, 1e-8);
+    }
+    std::string blanked;
+    for (const char* p = c.screen; *p; ++p)
+      blanked += (p == c.screen || p[-1] == '\n' ? "\n" : "") + std::string(1, *p);
+    EXPECT_EQ(r.screen(), blanked);
+  }
 }
 
 // The zone checker stops at the first 0 and reports each bad number; the UTM meridians.
