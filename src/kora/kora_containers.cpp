@@ -172,6 +172,12 @@ kr_status kr_read_multi_dataset_guid(kora_id group, std::string& guid) {
 kr_status kr_setup_to_write_datasets(const char* file, const char* mpath, const char* inner,
                                      const char* guid, int mode, kora_id& file_id,
                                      kora_id& group_id) {
+  return krpSetupToWriteDatasets(file, mpath, inner, guid, mode, false, file_id, group_id);
+}
+
+kr_status krpSetupToWriteDatasets(const char* file, const char* mpath, const char* inner,
+                                  const char* guid, int mode, bool in_memory, kora_id& file_id,
+                                  kora_id& group_id) {
   file_id = kr_failed;
   group_id = kr_failed;
   FileHandle f;
@@ -182,7 +188,7 @@ kr_status kr_setup_to_write_datasets(const char* file, const char* mpath, const 
     f.reset(id);
   }
   if (!f.ok()) {
-    const kora_id st = kr_create_file(file, true, id);
+    const kora_id st = krpCreateFile(file, true, in_memory, id);
     if (st < 0) return static_cast<kr_status>(st);
     f.reset(id);
     created = true;

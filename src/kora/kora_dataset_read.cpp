@@ -108,8 +108,20 @@ kr_status read_timestep(hid_t g, int t, int n, int c, T* values) {
   });
 }
 
+// The typed forms of a whole time step: n scalar values, or n vectors of c components.
+template <class T>
+kr_status krpReadScalarValuesTimestep(hid_t g, int t, int n, T* values) {
+  return read_timestep(g, t, n, 0, values);
+}
+
+template <class T>
+kr_status krpReadVectorValuesTimestep(hid_t g, int t, int n, int c, T* values) {
+  if (c < 1) return kr_no_values;
+  return read_timestep(g, t, n, c, values);
+}
+
 // The stored column of value k at row `row` of "Indices" (the first that names it).
-kr_status find_stored_index(hid_t g, int rank, hsize_t row, int k, hsize_t& column) {
+kr_status krpFindStoredIndex(hid_t g, int rank, hsize_t row, int k, hsize_t& column) {
   Extent e;
   kr_status st = member_extent(g, values_name, rank, e);
   if (st < 0) return st;
@@ -140,7 +152,7 @@ kr_status read_at_index(hid_t g, int k, int t, int m, int c, T* values) {
   const hsize_t row = static_cast<hsize_t>(t - 1);
   hsize_t column = static_cast<hsize_t>(k - 1);
   if (has_indices(g)) {
-    const kr_status st = find_stored_index(g, rank, row, k, column);
+    const kr_status st = krpFindStoredIndex(g, rank, row, k, column);
     if (st < 0) return st;
   }
   const hsize_t start[3] = {row, column, 0};
@@ -151,8 +163,8 @@ kr_status read_at_index(hid_t g, int k, int t, int m, int c, T* values) {
 
 // The values (vector: components) at the m listed indices of time steps t to t+s-1, as a list
 // of points in the order step, index, component.
-kr_status access_at_indices(hid_t g, bool write, int m, const int* indices, int t, int s, int c,
-                            float* values) {
+kr_status krpAccessScalarValuesAtIndices(hid_t g, bool write, int m, const int* indices, int t,
+                                         int s, int c, float* values) {
   const bool vector = c > 0;
   if (!krpIsGroupOfType(g, vector ? krp_vector_kind : krp_scalar_kind)) return kr_bad_dataset;
   if (m < 1 || s < 1 || c < 0) return kr_no_values;
@@ -316,15 +328,15 @@ kr_status kr_get_dataset_maxs_double(kora_id group_id, int t, double* maxs) {
 // ---- Values ----
 
 kr_status kr_read_scalar_values_timestep(kora_id group_id, int t, int n, float* values) {
-  return read_timestep(group_id, t, n, 0, values);
+  return krpReadScalarValuesTimestep(group_id, t, n, values);
 }
 
 kr_status kr_read_scalar_values_timestep_double(kora_id group_id, int t, int n, double* values) {
-  return read_timestep(group_id, t, n, 0, values);
+  return krpReadScalarValuesTimestep(group_id, t, n, values);
 }
 
 kr_status kr_read_scalar_values_timestep_int(kora_id group_id, int t, int n, int* values) {
-  return read_timestep(group_id, t, n, 0, values);
+  return krpReadScalarValuesTimestep(group_id, t, n, values);
 }
 
 kr_status kr_read_scalar_values_at_index(kora_id group_id, int k, int t, int m, float* values) {
@@ -342,18 +354,16 @@ kr_status kr_read_scalar_values_at_index_int(kora_id group_id, int k, int t, int
 
 kr_status kr_read_scalar_values_at_indices(kora_id group_id, int m, const int* indices, int t,
                                            int s, float* values) {
-  return access_at_indices(group_id, false, m, indices, t, s, 0, values);
+  return krpAccessScalarValuesAtIndices(group_id, false, m, indices, t, s, 0, values);
 }
 
 kr_status kr_read_vector_values_timestep(kora_id group_id, int t, int n, int c, float* values) {
-  if (c < 1) return kr_no_values;
-  return read_timestep(group_id, t, n, c, values);
+  return krpReadVectorValuesTimestep(group_id, t, n, c, values);
 }
 
 kr_status kr_read_vector_values_timestep_double(kora_id group_id, int t, int n, int c,
                                                 double* values) {
-  if (c < 1) return kr_no_values;
-  return read_timestep(group_id, t, n, c, values);
+  return krpReadVectorValuesTimestep(group_id, t, n, c, values);
 }
 
 kr_status kr_read_vector_values_at_index(kora_id group_id, int k, int t, int m, int c,
@@ -371,7 +381,7 @@ kr_status kr_read_vector_values_at_index_double(kora_id group_id, int k, int t, 
 kr_status kr_read_vector_values_at_indices(kora_id group_id, int m, const int* indices, int t,
                                            int s, int c, float* values) {
   if (c < 1) return kr_no_values;
-  return access_at_indices(group_id, false, m, indices, t, s, c, values);
+  return krpAccessScalarValuesAtIndices(group_id, false, m, indices, t, s, c, values);
 }
 
 // ---- Activity flags ----
@@ -401,7 +411,8 @@ kr_status kr_read_active_values_at_index(kora_id group_id, int k, int t, int m,
 
 kr_status kr_write_scalar_values_at_indices(kora_id group_id, int t, int m, const int* indices,
                                             const float* values) {
-  kr_status st = access_at_indices(group_id, true, m, indices, t, 1, 0, const_cast<float*>(values));
+  kr_status st = krpAccessScalarValuesAtIndices(group_id, true, m, indices, t, 1, 0,
+                                                const_cast<float*>(values));
   if (st < 0) return st;
   // The extremes of the step over its stored columns (with "Indices": those that hold a value).
   Extent e;

@@ -184,7 +184,8 @@ kr_status init_timestep(hid_t g, double time, int n, int c, bool dbl, double vmi
     st = create_values(g, n, c, dbl, level);
   } else {
     undo.will_extend(values_name);
-    st = krtExtendDset(g, values_name, values_rank, 1, sizes, values_mem_type(dbl));
+    st = vector ? krtExtendDset3D(g, values_name, 1, n, c, values_mem_type(dbl))
+                : krtExtendDset2D(g, values_name, 1, n, values_mem_type(dbl));
   }
   if (st < 0) return st;
 
@@ -208,6 +209,18 @@ kr_status init_timestep(hid_t g, double time, int n, int c, bool dbl, double vmi
   return st;
 }
 
+// The typed forms of the start of a time step: a scalar one, and a vector one of c components.
+kr_status krpInitScalarTimestep(hid_t g, double time, int n, bool dbl, double vmin, double vmax,
+                                std::int64_t& index, AppendUndo& undo) {
+  return init_timestep(g, time, n, 0, dbl, vmin, vmax, index, undo);
+}
+
+kr_status krpInitVectorTimestep(hid_t g, double time, int n, int c, bool dbl, double vmin,
+                                double vmax, std::int64_t& index, AppendUndo& undo) {
+  if (c < 1) return kr_no_values;
+  return init_timestep(g, time, n, c, dbl, vmin, vmax, index, undo);
+}
+
 template <class T>
 kr_status write_timestep(hid_t g, double time, int n, int c, const T* values, bool given,
                          double vmin, double vmax) {
@@ -221,13 +234,26 @@ kr_status write_timestep(hid_t g, double time, int n, int c, const T* values, bo
   std::int64_t index = 0;
   kr_status st = init_timestep(g, time, n, c, dbl, vmin, vmax, index, undo);
   if (st < 0) return st;
-  const hsize_t start[3] = {static_cast<hsize_t>(index - 1), 0, 0};
-  const hsize_t count[3] = {1, static_cast<hsize_t>(n), static_cast<hsize_t>(c)};
-  st = krpWriteDsetPortion(g, values_name, c > 0 ? 3 : 2, 2, true, values_mem_type(dbl), start,
-                           count, values);
+  const auto row = static_cast<hsize_t>(index - 1);
+  if (c > 0) {
+    const Box3 box{{row, 0, 0}, {1, static_cast<hsize_t>(n), static_cast<hsize_t>(c)}};
+    st = krpWriteDset3DPortion(g, values_name, values_mem_type(dbl), box, values);
+  } else {
+    st = krpWriteDset2DPortion(g, values_name, values_mem_type(dbl), row, 1, 0,
+                               static_cast<hsize_t>(n), values);
+  }
   if (st < 0) return st;
   undo.commit();
   return st;
+}
+
+// A whole vector time step of c components; the extremes, when not given, are the smallest and
+// largest magnitude.
+template <class T>
+kr_status krpWriteVectorTimestep(hid_t g, double time, int n, int c, const T* values, bool given,
+                                 double vmin, double vmax) {
+  if (c < 1) return kr_no_values;
+  return write_timestep(g, time, n, c, values, given, vmin, vmax);
 }
 
 kr_status init_active(hid_t g, int n, std::int64_t& index, AppendUndo& undo) {
@@ -251,7 +277,7 @@ kr_status init_active(hid_t g, int n, std::int64_t& index, AppendUndo& undo) {
   st = krtCheckAddRows(g, active_name, 2, 1, width, H5T_INTEGER);
   if (st < 0) return st;
   undo.will_extend(active_name);
-  st = krtExtendDset(g, active_name, 2, 1, width, H5T_NATIVE_UCHAR);
+  st = krtExtendDset2D(g, active_name, 1, n, H5T_NATIVE_UCHAR);
   if (st < 0) return st;
   Extent e;
   st = krtGetSimpleDataspaceInfoFromName(g, active_name, false, e);
@@ -457,26 +483,22 @@ kr_status kr_write_scalar_timestep_min_max_double(kora_id group_id, double time,
 
 kr_status kr_write_vector_timestep(kora_id group_id, double time, int n, int c,
                                    const float* values) {
-  if (c < 1) return kr_no_values;
-  return write_timestep(group_id, time, n, c, values, false, 0.0, 0.0);
+  return krpWriteVectorTimestep(group_id, time, n, c, values, false, 0.0, 0.0);
 }
 
 kr_status kr_write_vector_timestep_min_max(kora_id group_id, double time, int n, int c,
                                            const float* values, float min, float max) {
-  if (c < 1) return kr_no_values;
-  return write_timestep(group_id, time, n, c, values, true, min, max);
+  return krpWriteVectorTimestep(group_id, time, n, c, values, true, min, max);
 }
 
 kr_status kr_write_vector_timestep_double(kora_id group_id, double time, int n, int c,
                                           const double* values) {
-  if (c < 1) return kr_no_values;
-  return write_timestep(group_id, time, n, c, values, false, 0.0, 0.0);
+  return krpWriteVectorTimestep(group_id, time, n, c, values, false, 0.0, 0.0);
 }
 
 kr_status kr_write_vector_timestep_min_max_double(kora_id group_id, double time, int n, int c,
                                                   const double* values, double min, double max) {
-  if (c < 1) return kr_no_values;
-  return write_timestep(group_id, time, n, c, values, true, min, max);
+  return krpWriteVectorTimestep(group_id, time, n, c, values, true, min, max);
 }
 
 // ---- Time steps in parts ----
@@ -484,16 +506,15 @@ kr_status kr_write_vector_timestep_min_max_double(kora_id group_id, double time,
 kr_status kr_initialize_scalar_timestep(kora_id group_id, double time, int n, float min, float max,
                                         std::int64_t& index) {
   AppendUndo undo(group_id);
-  const kr_status st = init_timestep(group_id, time, n, 0, false, min, max, index, undo);
+  const kr_status st = krpInitScalarTimestep(group_id, time, n, false, min, max, index, undo);
   if (st >= 0) undo.commit();
   return st;
 }
 
 kr_status kr_initialize_vector_timestep(kora_id group_id, double time, int n, int c, float min,
                                         float max, std::int64_t& index) {
-  if (c < 1) return kr_no_values;
   AppendUndo undo(group_id);
-  const kr_status st = init_timestep(group_id, time, n, c, false, min, max, index, undo);
+  const kr_status st = krpInitVectorTimestep(group_id, time, n, c, false, min, max, index, undo);
   if (st >= 0) undo.commit();
   return st;
 }
@@ -502,32 +523,26 @@ kr_status kr_write_scalar_timestep_portion(kora_id group_id, int t, int m, int k
                                            const float* values) {
   if (m < 1) return kr_no_values;
   if (t < 1 || k < 1) return kr_bad_selection;
-  const hsize_t start[2] = {static_cast<hsize_t>(t - 1), static_cast<hsize_t>(k - 1)};
-  const hsize_t count[2] = {1, static_cast<hsize_t>(m)};
-  return krpWriteDsetPortion(group_id, values_name, 2, 2, true, H5T_NATIVE_FLOAT, start, count,
-                             values);
+  return krpWriteDset2DFloatPortion(group_id, values_name, static_cast<hsize_t>(t - 1), 1,
+                                    static_cast<hsize_t>(k - 1), static_cast<hsize_t>(m), values);
 }
 
 kr_status kr_write_vector_timestep_portion(kora_id group_id, int t, int m, int c, int k, int j,
                                            const float* values) {
   if (m < 1 || c < 1) return kr_no_values;
   if (t < 1 || k < 1 || j < 1) return kr_bad_selection;
-  const hsize_t start[3] = {static_cast<hsize_t>(t - 1), static_cast<hsize_t>(k - 1),
-                            static_cast<hsize_t>(j - 1)};
-  const hsize_t count[3] = {1, static_cast<hsize_t>(m), static_cast<hsize_t>(c)};
-  return krpWriteDsetPortion(group_id, values_name, 3, 2, true, H5T_NATIVE_FLOAT, start, count,
-                             values);
+  const Box3 box{
+      {static_cast<hsize_t>(t - 1), static_cast<hsize_t>(k - 1), static_cast<hsize_t>(j - 1)},
+      {1, static_cast<hsize_t>(m), static_cast<hsize_t>(c)}};
+  return krpWriteDset3DPortion(group_id, values_name, H5T_NATIVE_FLOAT, box, values);
 }
 
 kr_status kr_set_dataset_timestep_min_max(kora_id group_id, int t, float min, float max) {
   if (t < 1) return kr_bad_selection;
-  const hsize_t start[1] = {static_cast<hsize_t>(t - 1)};
-  const hsize_t count[1] = {1};
-  const kr_status st =
-      krpWriteDsetPortion(group_id, mins_name, 1, 1, false, H5T_NATIVE_FLOAT, start, count, &min);
+  const auto row = static_cast<hsize_t>(t - 1);
+  const kr_status st = krpWriteDset1DFloatPortion(group_id, mins_name, row, 1, &min);
   if (st < 0) return st;
-  return krpWriteDsetPortion(group_id, maxs_name, 1, 1, false, H5T_NATIVE_FLOAT, start, count,
-                             &max);
+  return krpWriteDset1DFloatPortion(group_id, maxs_name, row, 1, &max);
 }
 
 // ---- Activity flags ----
@@ -544,10 +559,8 @@ kr_status kr_write_active_timestep(kora_id group_id, int n, const unsigned char*
   std::int64_t index = 0;
   kr_status st = init_active(group_id, n, index, undo);
   if (st < 0) return st;
-  const hsize_t start[2] = {static_cast<hsize_t>(index - 1), 0};
-  const hsize_t count[2] = {1, static_cast<hsize_t>(n)};
-  st =
-      krpWriteDsetPortion(group_id, active_name, 2, 2, true, H5T_NATIVE_UCHAR, start, count, flags);
+  st = krpWriteDset2DPortion(group_id, active_name, H5T_NATIVE_UCHAR,
+                             static_cast<hsize_t>(index - 1), 1, 0, static_cast<hsize_t>(n), flags);
   if (st >= 0) undo.commit();
   return st;
 }
@@ -556,10 +569,8 @@ kr_status kr_write_active_timestep_portion(kora_id group_id, int t, int m, int k
                                            const unsigned char* flags) {
   if (m < 1) return kr_no_values;
   if (t < 1 || k < 1) return kr_bad_selection;
-  const hsize_t start[2] = {static_cast<hsize_t>(t - 1), static_cast<hsize_t>(k - 1)};
-  const hsize_t count[2] = {1, static_cast<hsize_t>(m)};
-  return krpWriteDsetPortion(group_id, active_name, 2, 2, true, H5T_NATIVE_UCHAR, start, count,
-                             flags);
+  return krpWriteDset2DPortion(group_id, active_name, H5T_NATIVE_UCHAR, static_cast<hsize_t>(t - 1),
+                               1, static_cast<hsize_t>(k - 1), static_cast<hsize_t>(m), flags);
 }
 
 // ---- Rewinding ----

@@ -86,18 +86,12 @@ kr_status kr_get_num_error_messages(int& count) {
 }
 
 kr_status kr_get_error_messages(int count, std::vector<std::string>& messages) {
-  const auto& held = krpErrorMessages();
-  if (held.empty() || count != static_cast<int>(held.size())) return kr_failed;
-  messages = held;
-  return 1;
+  return krpGetErrorMessages(count, messages);
 }
 
 // ---- Files ----
 
-namespace {
-
-// Creation of a file on disk or, in_memory, held by HDF5's core driver without a backing store.
-kora_id create_file(const char* name, bool overwrite, bool in_memory, kora_id& file_id) {
+kora_id krpCreateFile(const char* name, bool overwrite, bool in_memory, kora_id& file_id) {
   file_id = kr_failed;
   initialise_for_file_access();
   PlistHandle access(strong_close_access_list());
@@ -118,14 +112,12 @@ kora_id create_file(const char* name, bool overwrite, bool in_memory, kora_id& f
   return file_id;
 }
 
-}  // namespace
-
 kora_id kr_create_file(const char* name, bool overwrite, kora_id& file_id) {
-  return create_file(name, overwrite, false, file_id);
+  return krpCreateFile(name, overwrite, false, file_id);
 }
 
 kora_id kr_create_file_in_memory(const char* name, kora_id& file_id) {
-  return create_file(name, true, true, file_id);
+  return krpCreateFile(name, true, true, file_id);
 }
 
 kora_id kr_open_file(const char* name, bool read_only, kora_id& file_id) {

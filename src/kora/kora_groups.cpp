@@ -25,13 +25,15 @@ std::vector<std::string> split_path(std::string_view path) {
   return parts;
 }
 
-struct GroupSearch {
+// The state of one search: the kind wanted, whether it descends into matches, and the paths of
+// the matches found so far (their number and longest length give the count and the width).
+struct krpGroupSearch {
   std::string kind;
   bool descend = false;
   std::vector<std::string> paths;  // as the object paths give them (from the root)
 };
 
-kr_status search_groups(hid_t start, GroupSearch& s, int depth) {
+kr_status search_groups(hid_t start, krpGroupSearch& s, int depth) {
   if (depth > max_search_depth) {
     krpAppendErrorMessage("Error in krpRecurseCountGroups. The groups are nested too deeply.");
     return kr_failed;
@@ -161,7 +163,7 @@ kr_status krpGetObjectPath(hid_t obj, std::string& path) {
 
 kr_status krpCountGroupsOfType(hid_t start, const char* kind, int& count, int& width,
                                bool descend) {
-  GroupSearch s{kind, descend, {}};
+  krpGroupSearch s{kind, descend, {}};
   const kr_status st = search_groups(start, s, 0);
   if (st < 0) return st;
   count = static_cast<int>(s.paths.size());
@@ -172,7 +174,7 @@ kr_status krpCountGroupsOfType(hid_t start, const char* kind, int& count, int& w
 
 kr_status krpGetGroupPathsOfType(hid_t start, const char* kind, int count, int width, char* buffer,
                                  bool descend) {
-  GroupSearch s{kind, descend, {}};
+  krpGroupSearch s{kind, descend, {}};
   const kr_status st = search_groups(start, s, 0);
   if (st < 0) return st;
   if (static_cast<int>(s.paths.size()) > count) return kr_no_memory;

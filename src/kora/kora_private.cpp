@@ -40,7 +40,9 @@ std::string hdf5_message(hid_t msg_id) {
   return std::string(buf.data());
 }
 
-herr_t error_walk(unsigned n, const H5E_error2_t* err, void*) {
+}  // namespace
+
+herr_t krpErrorWalkCallback(unsigned n, const H5E_error2_t* err, void*) {
   const char* file = err->file_name ? err->file_name : "";
   const char* func = err->func_name ? err->func_name : "";
   const char* desc = err->desc ? err->desc : "";
@@ -53,10 +55,12 @@ herr_t error_walk(unsigned n, const H5E_error2_t* err, void*) {
   return 0;
 }
 
-herr_t error_handler(hid_t estack, void*) {
-  H5Ewalk2(estack, H5E_WALK_UPWARD, error_walk, nullptr);
+herr_t krpErrorHandler(hid_t estack, void*) {
+  H5Ewalk2(estack, H5E_WALK_UPWARD, krpErrorWalkCallback, nullptr);
   return 0;
 }
+
+namespace {
 
 // Reads one string from a dataset or attribute whose stored type is `file_type`, by `read`
 // (called with a memory type and a buffer). Fixed-length and variable-length strings both read.
@@ -149,8 +153,15 @@ QuietErrors::~QuietErrors() {
 
 // ---- State ----
 
+void krpInitErrorList() {
+  auto& errors = state().errors;
+  errors.clear();
+  errors.reserve(max_messages);
+}
+
 void krpAppendErrorMessage(std::string_view text) {
   auto& errors = state().errors;
+  if (errors.capacity() == 0) krpInitErrorList();
   if (errors.size() >= max_messages) return;
   errors.emplace_back(text.substr(0, max_message_length));
 }
@@ -163,13 +174,21 @@ const std::vector<std::string>& krpErrorMessages() {
   return state().errors;
 }
 
+kr_status krpGetErrorMessages(int count, std::vector<std::string>& messages) {
+  const auto& held = state().errors;
+  if (held.empty() || count != static_cast<int>(held.size())) return kr_failed;
+  messages = held;
+  return 1;
+}
+
 void krpClearErrorList() {
-  state().errors.clear();
+  // Frees the slots as well: the list is made again by the next message.
+  state().errors = {};
 }
 
 void krpInstallErrorHandler() {
   krpClearErrorList();
-  H5Eset_auto2(H5E_DEFAULT, error_handler, nullptr);
+  H5Eset_auto2(H5E_DEFAULT, krpErrorHandler, nullptr);
 }
 
 void krpInitialize() {
@@ -260,6 +279,10 @@ int krpGetDsetExtent(hid_t loc, const char* name, Extent& e) {
   SpaceHandle sp(H5Dget_space(d.get()));
   if (!sp.ok()) return kr_failed;
   return krpGetSpaceExtent(sp.get(), e);
+}
+
+void krpFreeExtent(Extent& e) {
+  e = Extent{};
 }
 
 H5T_class_t krpGetDsetClass(hid_t dset) {
@@ -356,8 +379,16 @@ hid_t krpCreatePlistFromSettings(const krpDsetCreateSettings& s) {
   return p.release();
 }
 
+void krpFreeCreateSettings(krpDsetCreateSettings& s) {
+  s = krpDsetCreateSettings{};
+}
+
+hid_t krpCreateSpaceFromSettings(const krpDsetCreateSettings& s) {
+  return H5Screate_simple(s.rank, s.dims.data(), s.maxdims.data());
+}
+
 hid_t krpCreateDset(hid_t loc, const char* name, const krpDsetCreateSettings& s, hid_t file_type) {
-  SpaceHandle sp(H5Screate_simple(s.rank, s.dims.data(), s.maxdims.data()));
+  SpaceHandle sp(krpCreateSpaceFromSettings(s));
   if (!sp.ok()) return sp.get();
   PlistHandle p(krpCreatePlistFromSettings(s));
   if (!p.ok()) return p.get();
@@ -428,12 +459,65 @@ kr_status krpWriteDsetDouble(hid_t loc, const char* name, const krpDsetCreateSet
   return krpCreateAndWriteDset(loc, name, s, krpGetFileDoubleType(), H5T_NATIVE_DOUBLE, values);
 }
 
+kr_status krpWriteDsetFloat(hid_t loc, const char* name, const krpDsetCreateSettings& s,
+                            const float* values) {
+  return krpCreateAndWriteDset(loc, name, s, H5T_NATIVE_FLOAT, H5T_NATIVE_FLOAT, values);
+}
+
 kr_status krpWriteDsetInt(hid_t loc, const char* name, hid_t file_type,
                           const krpDsetCreateSettings& s, const int* values) {
   return krpCreateAndWriteDset(loc, name, s, file_type, H5T_NATIVE_INT, values);
 }
 
-kr_status krpReadDset1DDouble(hid_t loc, const char* name, int n, double* values) {
+kr_status krpWriteDsetUInt(hid_t loc, const char* name, hid_t file_type,
+                           const krpDsetCreateSettings& s, const unsigned* values) {
+  return krpCreateAndWriteDset(loc, name, s, file_type, H5T_NATIVE_UINT, values);
+}
+
+kr_status krpWriteDsetUChar(hid_t loc, const char* name, hid_t file_type,
+                            const krpDsetCreateSettings& s, const unsigned char* values) {
+  return krpCreateAndWriteDset(loc, name, s, file_type, H5T_NATIVE_UCHAR, values);
+}
+
+kr_status krpWriteDset1DPortion(hid_t loc, const char* name, hsize_t start, hsize_t count,
+                                hid_t mem_type, const void* values) {
+  return krpWriteDsetPortion(loc, name, 1, 1, false, mem_type, &start, &count, values);
+}
+
+kr_status krpWriteDset1DDoublePortion(hid_t loc, const char* name, hsize_t start, hsize_t count,
+                                      const double* values) {
+  return krpWriteDset1DPortion(loc, name, start, count, H5T_NATIVE_DOUBLE, values);
+}
+
+kr_status krpWriteDset1DFloatPortion(hid_t loc, const char* name, hsize_t start, hsize_t count,
+                                     const float* values) {
+  return krpWriteDset1DPortion(loc, name, start, count, H5T_NATIVE_FLOAT, values);
+}
+
+kr_status krpWriteDset2DPortion(hid_t loc, const char* name, hid_t mem_type, hsize_t row_start,
+                                hsize_t row_count, hsize_t col_start, hsize_t col_count,
+                                const void* values) {
+  const hsize_t start[2] = {row_start, col_start};
+  const hsize_t count[2] = {row_count, col_count};
+  return krpWriteDsetPortion(loc, name, 2, 2, true, mem_type, start, count, values);
+}
+
+kr_status krpWriteDset2DFloatPortion(hid_t loc, const char* name, hsize_t row_start,
+                                     hsize_t row_count, hsize_t col_start, hsize_t col_count,
+                                     const float* values) {
+  return krpWriteDset2DPortion(loc, name, H5T_NATIVE_FLOAT, row_start, row_count, col_start,
+                               col_count, values);
+}
+
+kr_status krpWriteDset3DPortion(hid_t loc, const char* name, hid_t mem_type, const Box3& box,
+                                const void* values) {
+  return krpWriteDsetPortion(loc, name, 3, 2, true, mem_type, box.start, box.count, values);
+}
+
+namespace {
+
+// A whole 1-D dataset of exactly n values of any class, read as mem_type.
+kr_status read_1d_any_class(hid_t loc, const char* name, int n, hid_t mem_type, void* values) {
   DatasetHandle d;
   {
     QuietErrors quiet;
@@ -446,7 +530,17 @@ kr_status krpReadDset1DDouble(hid_t loc, const char* name, int n, double* values
   if (n < 0 || krpGetSpaceExtent(sp.get(), e) != 1 || e.dims[0] != static_cast<hsize_t>(n))
     return kr_bad_dataset;
   if (n == 0) return 0;
-  return H5Dread(d.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values);
+  return H5Dread(d.get(), mem_type, H5S_ALL, H5S_ALL, H5P_DEFAULT, values);
+}
+
+}  // namespace
+
+kr_status krpReadDset1DDouble(hid_t loc, const char* name, int n, double* values) {
+  return read_1d_any_class(loc, name, n, H5T_NATIVE_DOUBLE, values);
+}
+
+kr_status krpReadDset1DFloat(hid_t loc, const char* name, int n, float* values) {
+  return read_1d_any_class(loc, name, n, H5T_NATIVE_FLOAT, values);
 }
 
 namespace {
@@ -610,13 +704,26 @@ kr_status krpReadDset2DDoublePortion(hid_t loc, const char* name, hsize_t row_st
   return r.status;
 }
 
-kr_status krpReadDset3DDoublePortion(hid_t loc, const char* name, const Box3& box,
-                                     std::size_t capacity, double* values) {
-  return krpReadDset3DDoublePortions(loc, name, std::vector<Box3>{box}, capacity, values);
+namespace {
+
+// One box of a 1-D or 2-D dataset of the class, read as mem_type.
+kr_status read_portion(hid_t loc, const char* name, int rank, H5T_class_t cls, hid_t mem_type,
+                       const hsize_t* start, const hsize_t* count, void* values) {
+  return krpReadPortionSteps(loc, name, rank, cls, mem_type, start, count, false, nullptr, values)
+      .status;
 }
 
-kr_status krpReadDset3DDoublePortions(hid_t loc, const char* name, const std::vector<Box3>& boxes,
-                                      std::size_t capacity, double* values) {
+kr_status read_2d_portion(hid_t loc, const char* name, H5T_class_t cls, hid_t mem_type,
+                          hsize_t row_start, hsize_t row_count, hsize_t col_start,
+                          hsize_t col_count, void* values) {
+  const hsize_t start[2] = {row_start, col_start};
+  const hsize_t count[2] = {row_count, col_count};
+  return read_portion(loc, name, 2, cls, mem_type, start, count, values);
+}
+
+// The union of boxes of a 3-D dataset of floating class, read as mem_type.
+kr_status read_3d_boxes(hid_t loc, const char* name, const std::vector<Box3>& boxes, hid_t mem_type,
+                        std::size_t capacity, void* values) {
   DatasetHandle d;
   SpaceHandle sp;
   const kr_status st = open_3d_float(loc, name, d, sp);
@@ -625,7 +732,49 @@ kr_status krpReadDset3DDoublePortions(hid_t loc, const char* name, const std::ve
   // HDF5 keeps a hyperslab's start and count unchecked until the selection is tested, so a box
   // outside the extent is caught by the validity test.
   if (krpSelectBoxes(sp.get(), boxes) < 0) return kr_bad_selection;
-  return krpAccessSelection(d.get(), sp.get(), false, H5T_NATIVE_DOUBLE, capacity, values);
+  return krpAccessSelection(d.get(), sp.get(), false, mem_type, capacity, values);
+}
+
+}  // namespace
+
+kr_status krpReadDset1DIntPortion(hid_t loc, const char* name, hsize_t start, hsize_t count,
+                                  int* values) {
+  return read_portion(loc, name, 1, H5T_INTEGER, H5T_NATIVE_INT, &start, &count, values);
+}
+
+kr_status krpReadDset2DFloatPortion(hid_t loc, const char* name, hsize_t row_start,
+                                    hsize_t row_count, hsize_t col_start, hsize_t col_count,
+                                    float* values) {
+  return read_2d_portion(loc, name, H5T_FLOAT, H5T_NATIVE_FLOAT, row_start, row_count, col_start,
+                         col_count, values);
+}
+
+kr_status krpReadDset2DIntPortion(hid_t loc, const char* name, hsize_t row_start, hsize_t row_count,
+                                  hsize_t col_start, hsize_t col_count, int* values) {
+  return read_2d_portion(loc, name, H5T_INTEGER, H5T_NATIVE_INT, row_start, row_count, col_start,
+                         col_count, values);
+}
+
+kr_status krpReadDset2DUCharPortion(hid_t loc, const char* name, hsize_t row_start,
+                                    hsize_t row_count, hsize_t col_start, hsize_t col_count,
+                                    unsigned char* values) {
+  return read_2d_portion(loc, name, H5T_INTEGER, H5T_NATIVE_UCHAR, row_start, row_count, col_start,
+                         col_count, values);
+}
+
+kr_status krpReadDset3DDoublePortion(hid_t loc, const char* name, const Box3& box,
+                                     std::size_t capacity, double* values) {
+  return read_3d_boxes(loc, name, {box}, H5T_NATIVE_DOUBLE, capacity, values);
+}
+
+kr_status krpReadDset3DFloatPortion(hid_t loc, const char* name, const Box3& box,
+                                    std::size_t capacity, float* values) {
+  return read_3d_boxes(loc, name, {box}, H5T_NATIVE_FLOAT, capacity, values);
+}
+
+kr_status krpReadDset3DDoublePortions(hid_t loc, const char* name, const std::vector<Box3>& boxes,
+                                      std::size_t capacity, double* values) {
+  return read_3d_boxes(loc, name, boxes, H5T_NATIVE_DOUBLE, capacity, values);
 }
 
 // ---- Strided copies ----

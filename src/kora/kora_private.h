@@ -78,11 +78,19 @@ class QuietErrors {
 };
 
 // ---- Process-wide state ----
-// The error-message list holds at most 256 messages of at most 255 characters.
+// The error-message list holds at most 256 messages of at most 255 characters. It is made
+// empty, with its slots, by the first message after a clear.
+void krpInitErrorList();
 void krpAppendErrorMessage(std::string_view text);
 int krpGetNumErrorMessages();
 const std::vector<std::string>& krpErrorMessages();
+// Copies the messages held: -1 while none is held or when count is not their number; else 1.
+kr_status krpGetErrorMessages(int count, std::vector<std::string>& messages);
 void krpClearErrorList();
+// HDF5's automatic report while a file is open: walks the failed call's stack from the innermost
+// entry out, and the walk appends three messages per entry (where, major, minor). Both give 0.
+herr_t krpErrorHandler(hid_t estack, void* client_data);
+herr_t krpErrorWalkCallback(unsigned n, const H5E_error2_t* err, void* client_data);
 // Clears the list and makes HDF5's failures fill it (in place of HDF5's printing).
 void krpInstallErrorHandler();
 
@@ -123,6 +131,8 @@ int krpGetSpaceExtent(hid_t space, Extent& e);
 // The extent of the named dataset: its rank (0 for a scalar), or -1 when the dataset or its
 // dataspace cannot be opened, or the failure of reading the extent.
 int krpGetDsetExtent(hid_t loc, const char* name, Extent& e);
+// Releases the sizes and maxima: the extent is empty (rank 0) afterwards.
+void krpFreeExtent(Extent& e);
 // Opens the dataset; the type class of an open dataset; H5T_NO_CLASS when it cannot be had.
 H5T_class_t krpGetDsetClass(hid_t dset);
 // Whether a dataset of the name opens (probed quietly).
@@ -154,6 +164,10 @@ kr_status krpSetCreateDim(krpDsetCreateSettings& s, int index, hsize_t size, hsi
 void krpSetCreateFillValue(krpDsetCreateSettings& s, hid_t type, const void* value);
 void krpSetCreateSzip(krpDsetCreateSettings& s, bool on);
 void krpSetCreateShuffle(krpDsetCreateSettings& s, bool on);
+// Releases the record's arrays: it is empty (rank 0) afterwards and must be initialised again.
+void krpFreeCreateSettings(krpDsetCreateSettings& s);
+// The dataspace of the record's sizes and maxima (the caller closes it), or a negative status.
+hid_t krpCreateSpaceFromSettings(const krpDsetCreateSettings& s);
 hid_t krpCreatePlistFromSettings(const krpDsetCreateSettings& s);
 // Creates the dataset (the caller closes it); its identifier or a negative status.
 hid_t krpCreateDset(hid_t loc, const char* name, const krpDsetCreateSettings& s, hid_t file_type);
@@ -173,15 +187,37 @@ kr_status krpWriteDsetPortion(hid_t loc, const char* name, int rank, int growabl
                               hid_t mem_type, const hsize_t* start, const hsize_t* count,
                               const void* values);
 
-// Creates the dataset from the settings and writes it whole: doubles into the file double type,
-// ints into the given file type.
+// Creates the dataset from the settings and writes it whole: floats as native floats, doubles
+// into the file double type, ints, unsigned ints and unsigned bytes into the given file type.
+// The float and double forms leave their values out while the skip-data-writes switch is on.
+kr_status krpWriteDsetFloat(hid_t loc, const char* name, const krpDsetCreateSettings& s,
+                            const float* values);
 kr_status krpWriteDsetDouble(hid_t loc, const char* name, const krpDsetCreateSettings& s,
                              const double* values);
 kr_status krpWriteDsetInt(hid_t loc, const char* name, hid_t file_type,
                           const krpDsetCreateSettings& s, const int* values);
-// A whole one-dimensional dataset of exactly n values read as doubles, whatever its class
-// (kr_bad_dataset when it is missing or of another shape).
+kr_status krpWriteDsetUInt(hid_t loc, const char* name, hid_t file_type,
+                           const krpDsetCreateSettings& s, const unsigned* values);
+kr_status krpWriteDsetUChar(hid_t loc, const char* name, hid_t file_type,
+                            const krpDsetCreateSettings& s, const unsigned char* values);
+// The portion writers: a block of a 1-D dataset (growing it, no class check) or a 2-D one
+// (growing rows and columns; the memory type's class must be the dataset's).
+kr_status krpWriteDset1DPortion(hid_t loc, const char* name, hsize_t start, hsize_t count,
+                                hid_t mem_type, const void* values);
+kr_status krpWriteDset1DDoublePortion(hid_t loc, const char* name, hsize_t start, hsize_t count,
+                                      const double* values);
+kr_status krpWriteDset1DFloatPortion(hid_t loc, const char* name, hsize_t start, hsize_t count,
+                                     const float* values);
+kr_status krpWriteDset2DPortion(hid_t loc, const char* name, hid_t mem_type, hsize_t row_start,
+                                hsize_t row_count, hsize_t col_start, hsize_t col_count,
+                                const void* values);
+kr_status krpWriteDset2DFloatPortion(hid_t loc, const char* name, hsize_t row_start,
+                                     hsize_t row_count, hsize_t col_start, hsize_t col_count,
+                                     const float* values);
+// A whole one-dimensional dataset of exactly n values read as doubles or floats, whatever its
+// class (kr_bad_dataset when it is missing or of another shape).
 kr_status krpReadDset1DDouble(hid_t loc, const char* name, int n, double* values);
+kr_status krpReadDset1DFloat(hid_t loc, const char* name, int n, float* values);
 
 // Appends along the first dimension of an extendible dataset (the columns form: along the
 // second): n values (1-D), n rows of `width` values (2-D), n columns of `height` values, or n
@@ -244,6 +280,19 @@ using PortionRank = kr_status (*)(hid_t loc, const char* name, hid_t space, int&
 PortionRead krpReadPortionSteps(hid_t loc, const char* name, int rank, H5T_class_t required,
                                 hid_t mem_type, const hsize_t* start, const hsize_t* count,
                                 bool box_memory, PortionRank rank_of, void* values);
+// One block of a 1-D or 2-D dataset: of integer class as ints or unsigned bytes, of floating
+// class as floats (kr_bad_dataset for another class, rank or a missing dataset;
+// kr_bad_selection for a block outside it).
+kr_status krpReadDset1DIntPortion(hid_t loc, const char* name, hsize_t start, hsize_t count,
+                                  int* values);
+kr_status krpReadDset2DFloatPortion(hid_t loc, const char* name, hsize_t row_start,
+                                    hsize_t row_count, hsize_t col_start, hsize_t col_count,
+                                    float* values);
+kr_status krpReadDset2DIntPortion(hid_t loc, const char* name, hsize_t row_start, hsize_t row_count,
+                                  hsize_t col_start, hsize_t col_count, int* values);
+kr_status krpReadDset2DUCharPortion(hid_t loc, const char* name, hsize_t row_start,
+                                    hsize_t row_count, hsize_t col_start, hsize_t col_count,
+                                    unsigned char* values);
 // One block of a 1-D or 2-D dataset of floating class, as doubles. They report a failure on
 // standard output as well.
 kr_status krpReadDset1DDoublePortion(hid_t loc, const char* name, hsize_t start, hsize_t count,
@@ -289,6 +338,12 @@ kr_status krpReadDset3DDoublePortion(hid_t loc, const char* name, const Box3& bo
                                      std::size_t capacity, double* values);
 kr_status krpReadDset3DDoublePortions(hid_t loc, const char* name, const std::vector<Box3>& boxes,
                                       std::size_t capacity, double* values);
+kr_status krpReadDset3DFloatPortion(hid_t loc, const char* name, const Box3& box,
+                                    std::size_t capacity, float* values);
+// Writes one box of a 3-D dataset, growing its first two dimensions (never the third) to hold
+// it; the memory type's class must be the dataset's. Every failure is kr_bad_dataset.
+kr_status krpWriteDset3DPortion(hid_t loc, const char* name, hid_t mem_type, const Box3& box,
+                                const void* values);
 
 // ---- Strided copies ----
 // n blocks of `block` values from the source, the first at value `first`, with `gap` bytes
@@ -352,6 +407,16 @@ kr_status krpDeleteGroupMembers(hid_t group);
 // Closes every object still open in the file (H5F_OBJ_ALL: in every file), the file included,
 // and clears the error-message list. 1; -2 when they cannot be counted; the listing's failure.
 kr_status krpCloseAllObjects(hid_t file);
+
+// ---- Files ----
+// Creates a KORA file ("File Type" and "File Version" written), on disk or, in_memory, held by
+// HDF5's core driver without a backing store. The file's identifier, or a negative status.
+kora_id krpCreateFile(const char* name, bool overwrite, bool in_memory, kora_id& file_id);
+// Opens or creates a file to write datasets into a multi-dataset group and an inner group (mode
+// 1 a new file, 2 the target group emptied, else kept); the new file may be held in memory.
+kr_status krpSetupToWriteDatasets(const char* file, const char* mpath, const char* inner,
+                                  const char* guid, int mode, bool in_memory, kora_id& file_id,
+                                  kora_id& group_id);
 
 // A path with its empty components dropped ("/a//b/" gives "a/b").
 std::string krpCleanPath(std::string_view path);

@@ -109,6 +109,14 @@ kr_status krtReadDset1D(hid_t loc, const char* name, int n, hid_t mem_type, void
   return H5Dread(d.get(), mem_type, mem.get(), sp.get(), H5P_DEFAULT, values);
 }
 
+kr_status krtReadDset1DDouble(hid_t loc, const char* name, int n, double* values) {
+  return krtReadDset1D(loc, name, n, H5T_NATIVE_DOUBLE, values);
+}
+
+kr_status krtReadDset1DFloat(hid_t loc, const char* name, int n, float* values) {
+  return krtReadDset1D(loc, name, n, H5T_NATIVE_FLOAT, values);
+}
+
 kr_status krtReadDsetPortion(hid_t loc, const char* name, int rank, H5T_class_t required,
                              hid_t mem_type, const hsize_t* start, const hsize_t* count,
                              void* values) {
@@ -130,6 +138,48 @@ kr_status krtReadDsetPortion(hid_t loc, const char* name, int rank, H5T_class_t 
   SpaceHandle mem(H5Screate_simple(1, n, nullptr));
   if (!mem.ok()) return mem.status();
   return H5Dread(d.get(), mem_type, mem.get(), sp.get(), H5P_DEFAULT, values);
+}
+
+namespace {
+
+kr_status read_2d_portion(hid_t loc, const char* name, H5T_class_t cls, hid_t mem_type,
+                          hsize_t row_start, hsize_t row_count, hsize_t col_start,
+                          hsize_t col_count, void* values) {
+  const hsize_t start[2] = {row_start, col_start};
+  const hsize_t count[2] = {row_count, col_count};
+  return krtReadDsetPortion(loc, name, 2, cls, mem_type, start, count, values);
+}
+
+}  // namespace
+
+kr_status krtReadDset2DFloatPortion(hid_t loc, const char* name, hsize_t row_start,
+                                    hsize_t row_count, hsize_t col_start, hsize_t col_count,
+                                    float* values) {
+  return read_2d_portion(loc, name, H5T_FLOAT, H5T_NATIVE_FLOAT, row_start, row_count, col_start,
+                         col_count, values);
+}
+
+kr_status krtReadDset2DIntPortion(hid_t loc, const char* name, hsize_t row_start, hsize_t row_count,
+                                  hsize_t col_start, hsize_t col_count, int* values) {
+  return read_2d_portion(loc, name, H5T_INTEGER, H5T_NATIVE_INT, row_start, row_count, col_start,
+                         col_count, values);
+}
+
+kr_status krtReadDset2DUCharPortion(hid_t loc, const char* name, hsize_t row_start,
+                                    hsize_t row_count, hsize_t col_start, hsize_t col_count,
+                                    unsigned char* values) {
+  return read_2d_portion(loc, name, H5T_INTEGER, H5T_NATIVE_UCHAR, row_start, row_count, col_start,
+                         col_count, values);
+}
+
+kr_status krtReadDset3DDoublePortion(hid_t loc, const char* name, const Box3& box, double* values) {
+  return krtReadDsetPortion(loc, name, 3, H5T_FLOAT, H5T_NATIVE_DOUBLE, box.start, box.count,
+                            values);
+}
+
+kr_status krtReadDset3DFloatPortion(hid_t loc, const char* name, const Box3& box, float* values) {
+  return krtReadDsetPortion(loc, name, 3, H5T_FLOAT, H5T_NATIVE_FLOAT, box.start, box.count,
+                            values);
 }
 
 kr_status krtReadDset2DDoublePortion(hid_t loc, const char* name, hsize_t row_start,
@@ -207,21 +257,39 @@ kr_status krtAccessDset2DFloatPortions(hid_t loc, bool write, const char* name,
   return krpAccessSelection(d.get(), sp.get(), write, H5T_NATIVE_FLOAT, capacity, values);
 }
 
+kr_status krtSelectPoints(hid_t dset, int rank, std::size_t npoints, const hsize_t* coords,
+                          SpaceHandle& space) {
+  space.reset(H5Dget_space(dset));
+  if (!space.ok()) return space.status();
+  Extent e;
+  if (krpGetSpaceExtent(space.get(), e) != rank) {
+    space.reset();
+    return kr_bad_dataset;
+  }
+  if (npoints == 0) return H5Sselect_none(space.get()) < 0 ? kr_bad_selection : 1;
+  for (std::size_t p = 0; p < npoints; ++p)
+    for (std::size_t i = 0; i < static_cast<std::size_t>(rank); ++i)
+      if (coords[p * static_cast<std::size_t>(rank) + i] >= e.dims[i]) {
+        space.reset();
+        return kr_bad_selection;
+      }
+  const herr_t st = H5Sselect_elements(space.get(), H5S_SELECT_SET, npoints, coords);
+  if (st < 0) {
+    space.reset();
+    return st;
+  }
+  return 1;
+}
+
 kr_status krtAccessDsetFloatPoints(hid_t loc, bool write, const char* name, std::size_t npoints,
                                    const hsize_t* coords, int rank, float* values) {
   DatasetHandle d(H5Dopen2(loc, name, H5P_DEFAULT));
   if (!d.ok()) return kr_bad_dataset;
   if (krpGetDsetClass(d.get()) != H5T_FLOAT) return kr_bad_dataset;
-  SpaceHandle sp(H5Dget_space(d.get()));
-  if (!sp.ok()) return sp.status();
-  Extent e;
-  if (krpGetSpaceExtent(sp.get(), e) != rank) return kr_bad_dataset;
-  if (npoints == 0) return 0;
-  for (std::size_t p = 0; p < npoints; ++p)
-    for (std::size_t i = 0; i < static_cast<std::size_t>(rank); ++i)
-      if (coords[p * static_cast<std::size_t>(rank) + i] >= e.dims[i]) return kr_bad_selection;
-  const herr_t st = H5Sselect_elements(sp.get(), H5S_SELECT_SET, npoints, coords);
+  SpaceHandle sp;
+  const kr_status st = krtSelectPoints(d.get(), rank, npoints, coords, sp);
   if (st < 0) return st;
+  if (npoints == 0) return 0;
   return krpAccessSelection(d.get(), sp.get(), write, H5T_NATIVE_FLOAT, npoints, values);
 }
 
@@ -257,6 +325,14 @@ kr_status krtAppendDset1D(hid_t loc, const char* name, int n, hid_t mem_type, co
   if (n < 1) return kr_no_values;
   return krtAppendRows(loc, name, 1, static_cast<hsize_t>(n), nullptr, H5T_FLOAT, mem_type, true,
                        values);
+}
+
+kr_status krtAppendDset1DDouble(hid_t loc, const char* name, int n, const double* values) {
+  return krtAppendDset1D(loc, name, n, H5T_NATIVE_DOUBLE, values);
+}
+
+kr_status krtAppendDset1DFloat(hid_t loc, const char* name, int n, const float* values) {
+  return krtAppendDset1D(loc, name, n, H5T_NATIVE_FLOAT, values);
 }
 
 namespace {
@@ -304,9 +380,7 @@ kr_status krtAppendDset3DFloat(hid_t loc, const char* name, int count, int size2
 kr_status krtWriteDset2DFloatPortion(hid_t loc, const char* name, hsize_t row_start,
                                      hsize_t row_count, hsize_t col_start, hsize_t col_count,
                                      const float* values) {
-  const hsize_t start[2] = {row_start, col_start};
-  const hsize_t count[2] = {row_count, col_count};
-  return krpWriteDsetPortion(loc, name, 2, 2, true, H5T_NATIVE_FLOAT, start, count, values);
+  return krpWriteDset2DFloatPortion(loc, name, row_start, row_count, col_start, col_count, values);
 }
 
 kr_status krtExtendDset(hid_t loc, const char* name, int rank, hsize_t count, const hsize_t* sizes,
@@ -315,6 +389,19 @@ kr_status krtExtendDset(hid_t loc, const char* name, int rank, hsize_t count, co
   const kr_status st = prepare_rows(loc, name, rank, count, sizes, H5Tget_class(mem_type), true, r);
   if (st < 0) return st;
   return H5Dset_extent(r.dset.get(), r.new_extent.data()) < 0 ? kr_bad_dataset : 0;
+}
+
+kr_status krtExtendDset2D(hid_t loc, const char* name, int count, int width, hid_t type) {
+  hsize_t sizes[1] = {0};
+  if (count < 0 || !krpSizesOf({width}, sizes)) return kr_bad_dataset;
+  return krtExtendDset(loc, name, 2, static_cast<hsize_t>(count), sizes, type);
+}
+
+kr_status krtExtendDset3D(hid_t loc, const char* name, int count, int size2, int size3,
+                          hid_t type) {
+  hsize_t sizes[2] = {0, 0};
+  if (count < 0 || !krpSizesOf({size2, size3}, sizes)) return kr_bad_dataset;
+  return krtExtendDset(loc, name, 3, static_cast<hsize_t>(count), sizes, type);
 }
 
 }  // namespace kav

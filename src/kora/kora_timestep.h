@@ -19,6 +19,8 @@ kr_status krtGetSimpleDataspaceInfoFromName(hid_t loc, const char* name, bool fo
 
 // Reads the first n counted values of a one-dimensional member (n must be its counted length).
 kr_status krtReadDset1D(hid_t loc, const char* name, int n, hid_t mem_type, void* values);
+kr_status krtReadDset1DDouble(hid_t loc, const char* name, int n, double* values);
+kr_status krtReadDset1DFloat(hid_t loc, const char* name, int n, float* values);
 // Reads the box start/count of a member of the given rank and class (H5T_NO_CLASS: any).
 // kr_bad_dataset for a missing member or another rank or class, kr_bad_selection for a box
 // outside the member.
@@ -30,6 +32,18 @@ kr_status krtReadDsetPortion(hid_t loc, const char* name, int rank, H5T_class_t 
 kr_status krtReadDset2DDoublePortion(hid_t loc, const char* name, hsize_t row_start,
                                      hsize_t row_count, hsize_t col_start, hsize_t col_count,
                                      double* values);
+// The typed block readers: a 2-D member of floating class as floats, of integer class as ints or
+// unsigned bytes; a box of a 3-D member of floating class as doubles or floats.
+kr_status krtReadDset2DFloatPortion(hid_t loc, const char* name, hsize_t row_start,
+                                    hsize_t row_count, hsize_t col_start, hsize_t col_count,
+                                    float* values);
+kr_status krtReadDset2DIntPortion(hid_t loc, const char* name, hsize_t row_start, hsize_t row_count,
+                                  hsize_t col_start, hsize_t col_count, int* values);
+kr_status krtReadDset2DUCharPortion(hid_t loc, const char* name, hsize_t row_start,
+                                    hsize_t row_count, hsize_t col_start, hsize_t col_count,
+                                    unsigned char* values);
+kr_status krtReadDset3DDoublePortion(hid_t loc, const char* name, const Box3& box, double* values);
+kr_status krtReadDset3DFloatPortion(hid_t loc, const char* name, const Box3& box, float* values);
 // Selects the union of the blocks in the dataspace of a two-dimensional dataset (its whole
 // extent, "NumTimes" aside). 1; kr_bad_dataset for another rank; kr_bad_selection for a block
 // outside it; the failure of adding a block. On failure `space` holds nothing.
@@ -39,6 +53,12 @@ kr_status krtSelectHyperslabs2D(hid_t dset, const std::vector<Box2>& blocks, Spa
 kr_status krtAccessDset2DFloatPortions(hid_t loc, bool write, const char* name,
                                        const std::vector<Box2>& blocks, std::size_t capacity,
                                        float* values);
+// Selects a list of points (npoints tuples of rank 0-based coordinates; none: nothing selected)
+// in the dataspace of a dataset of that rank. 1; kr_bad_dataset for another rank;
+// kr_bad_selection for a point outside it; the failure of selecting. On failure `space` holds
+// nothing.
+kr_status krtSelectPoints(hid_t dset, int rank, std::size_t npoints, const hsize_t* coords,
+                          SpaceHandle& space);
 // Reads or writes floats at a list of points (npoints tuples of rank 0-based coordinates).
 kr_status krtAccessDsetFloatPoints(hid_t loc, bool write, const char* name, std::size_t npoints,
                                    const hsize_t* coords, int rank, float* values);
@@ -50,6 +70,8 @@ kr_status krtCheckAddRows(hid_t loc, const char* name, int rank, hsize_t count,
                           const hsize_t* sizes, H5T_class_t cls);
 // Writes n values at the row after the counted ones, growing the dataset to hold them.
 kr_status krtAppendDset1D(hid_t loc, const char* name, int n, hid_t mem_type, const void* values);
+kr_status krtAppendDset1DDouble(hid_t loc, const char* name, int n, const double* values);
+kr_status krtAppendDset1DFloat(hid_t loc, const char* name, int n, const float* values);
 // Writes count rows (or planes) after the counted ones into a member of `rank` whose other
 // sizes are `sizes` and whose class is `cls`, growing it to hold them; with `skippable` the
 // skip-data-writes switch leaves the values out (the member still grows; result 0).
@@ -74,5 +96,9 @@ kr_status krtWriteDset2DFloatPortion(hid_t loc, const char* name, hsize_t row_st
 // Grows the dataset to the counted rows + count, writing nothing.
 kr_status krtExtendDset(hid_t loc, const char* name, int rank, hsize_t count, const hsize_t* sizes,
                         hid_t mem_type);
+// The typed forms: rows of `width` values of a 2-D member, planes of size2 x size3 of a 3-D one,
+// whose class must be that of `type`.
+kr_status krtExtendDset2D(hid_t loc, const char* name, int count, int width, hid_t type);
+kr_status krtExtendDset3D(hid_t loc, const char* name, int count, int size2, int size3, hid_t type);
 
 }  // namespace kav

@@ -12,5 +12,6 @@ kav_add_test(test_kora
   ${CMAKE_CURRENT_LIST_DIR}/kora_metadata_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kora_private_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kora_timestep_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kora_typed_forms_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kora_xsec_test.cpp
 )
