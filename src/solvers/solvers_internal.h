@@ -93,6 +93,7 @@ void aesmak(int n, double s, double* a);                     // a = s*a; zeros w
 double sumabsk(int n, const double* a);                           // sum |a|
 void aesmbk(int n, double s, const double* b, double* a);         // a = s*b; zeros when s == 0
 void aeambk(int n, double* a, const double* b);                   // a = a*b, element-wise
+void aeapbk(int n, double* a, const double* b);                   // a = a+b, element-wise
 void ceambk(int n, const double* a, const double* b, double* c);  // c = a*b, element-wise
 // a = sum over columns j of c(j)*b(:, j), b an n-by-m matrix stored by columns; the first
 // column always counts (as aesmbk), a later column with c(j) == 0 is skipped (as aesmbpak).

@@ -64,6 +64,14 @@ void aeambk(int n, double* a, const double* b) {
   ceambk(n, a, b, a);
 }
 
+void aeapbk(int n, double* a, const double* b) {
+  if (n <= 0) return;
+  team_region(solver_threads(n), [&] {
+#pragma omp for schedule(static)
+    for (int i = 0; i < n; ++i) a[i] += b[i];
+  });
+}
+
 void ceambk(int n, const double* a, const double* b, double* c) {
   if (n <= 0) return;
   team_region(solver_threads(n), [&] {

@@ -66,6 +66,11 @@ TEST(VectorKernels, UnusedMembersByHand) {
   EXPECT_EQ(x, (std::vector<double>{-2.0, -5.0, 6.0}));
   aeambk(3, x.data(), std::vector<double>{0.5, 2.0, -1.0}.data());
   EXPECT_EQ(x, (std::vector<double>{-1.0, -10.0, -6.0}));
+  aeapbk(3, x.data(), std::vector<double>{1.5, 10.0, -0.25}.data());
+  EXPECT_EQ(x, (std::vector<double>{0.5, 0.0, -6.25}));
+  aeapbk(3, x.data(), std::vector<double>{1.5, 10.0, -0.25}.data());
+  EXPECT_EQ(x, (std::vector<double>{2.0, 10.0, -6.5}));
+  x = {-1.0, -10.0, -6.0};
   std::vector<double> z(3, nan);
   ceambk(3, x.data(), std::vector<double>{3.0, 0.0, 0.5}.data(), z.data());
   EXPECT_EQ(z, (std::vector<double>{-3.0, 0.0, -3.0}));
