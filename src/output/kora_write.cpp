@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "core/file_guard.h"
+#include "core/held_stops.h"
 #include "grid/grid.h"
 #include "kora/kora.h"
 #include "output/output.h"
@@ -53,6 +54,8 @@ void write_step(const KoraTarget& t, const std::string& file, const std::string&
                 const std::string& units, double time, bool vector, int n, const double* row,
                 Diag& d) {
   diag_guard_output(d, file, "The result file", kResultAdvice);
+  // Declared before the file, so that a stop waits until the file is closed.
+  HeldStops held;
   OpenKoraFile f;
   kr_status st = 0;
   kr_open_file(file, false, f.id, st);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/damaged_cases.h"
+#include "support/stored_dataset.h"
 
 namespace kav {
 namespace {
@@ -370,6 +371,61 @@ TEST(DamagedHotStart, AContinuationIntoADamagedResultFileStopsAtSetUp) {
   testing::expect_clear_stop(
       t, again,
       {"ERROR: The result file that the run continues cannot be read:", "channel_wse.h5"});
+}
+
+// A run stopped by a signal while it appends a record to a result file left the file unreadable
+// now and then; a stop now waits until the file is closed. Each run here is stopped at another
+// point of a run that writes a record every step, and each result file left behind holds the
+// records before the stop as the run that was never stopped wrote them.
+TEST(StoppedRuns, AStopBySignalLeavesTheRecordsBeforeItWhole) {
+  TempDir t;
+  const Renames every_step = {
+      {"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 6.0 hrs"},
+      {"TIME_LIST_1                 1  0.0  12.0  1.0", "TIME_LIST_1 1 0.0 6.0 0.0833333333333"}};
+  const std::string control = copy_example(t, "channel", every_step);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(run_program(t, control).status, 0);
+  const double whole =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  struct Result {
+    const char* file;
+    const char* path;
+    bool vector;
+    testing::Stored full;
+  };
+  std::vector<Result> results = {{"channel_wse.h5", "channel/Water_Elevation", false, {}},
+                                 {"channel_vel.h5", "channel/Current_Velocity", true, {}}};
+  for (Result& r : results) {
+    r.full = testing::read_stored(t.file(r.file), r.path, r.vector);
+    ASSERT_EQ(r.full.times.size(), 73u) << r.file;
+  }
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  const int stops = 20;
+  for (int k = 0; k < stops; ++k) {
+    const int sig = signals[k % 3];
+    // Spread over the length of the whole run as this machine ran it just now.
+    const double delay = whole * (0.05 + 0.9 * k / (stops - 1));
+    SCOPED_TRACE("signal " + std::to_string(sig) + " after " + std::to_string(delay) + " s");
+    for (const Result& r : results) std::filesystem::remove(t.file(r.file));
+    const std::string cmd = "cd " + t.dir() + " && timeout --preserve-status -s " +
+                            std::to_string(sig) + " " + std::to_string(delay) + " " +
+                            std::string(KAV2D_PATH) + " " + t.file(control) +
+                            " < /dev/null > /dev/null 2>&1";
+    const int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    const int status = WEXITSTATUS(rc);
+    EXPECT_TRUE(status == 0 || status == 128 + sig) << status;
+    for (const Result& r : results) {
+      if (!std::filesystem::exists(t.file(r.file))) continue;
+      const testing::Stored s = testing::read_stored(t.file(r.file), r.path, r.vector);
+      ASSERT_TRUE(s.found) << r.file << " cannot be read";
+      ASSERT_LE(s.times.size(), r.full.times.size()) << r.file;
+      for (size_t i = 0; i < s.times.size(); ++i) {
+        EXPECT_EQ(s.times[i], r.full.times[i]) << r.file << " record " << i;
+        EXPECT_EQ(s.rows[i], r.full.rows[i]) << r.file << " record " << i;
+      }
+    }
+  }
 }
 
 // From the second pass: a hot-start file of a grid with as many cells in all but another active
