@@ -93,8 +93,9 @@ const Renames kHalfHour = {
     {"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 0.5 hrs"}};
 
 // Every dataset of a hot-start file is checked where it is read, naming the file, the dataset and
-// the cell: a time that is not a number restarted at 0 h or ended at once with exit 0, and a NaN
-// in a gradient or a flag ended as "Model is divergent" naming nothing, or became a wild integer.
+// the cell: a time that is not a number restarted at 0 h or ended at once with exit 0, a NaN in a
+// gradient or a flag ended as "Model is divergent" naming nothing, or became a wild integer, and
+// a dataset of another time than the state's, or a current far beyond any flow's, was taken.
 TEST(DamagedHotStart, EveryDatasetIsCheckedWhereItIsRead) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -129,6 +130,23 @@ TEST(DamagedHotStart, EveryDatasetIsCheckedWhereItIsRead) {
        nan,
        {"ERROR: The initial condition holds a value that is not a number",
         "Property: Boundary_State/Ghosts", "Entry: 1, value: nan"}},
+      // A dataset of another time than the state's was taken.
+      {"Datasets/Gradient_Dap/Times",
+       1e300,
+       {"ERROR: The initial condition's datasets are of different times",
+        "Dataset: Datasets/Gradient_Dap", "Time: 1e+300 hrs, of the water level"}},
+      {"Datasets/Eddy_Viscosity/Times",
+       0.25,
+       {"ERROR: The initial condition's datasets are of different times",
+        "Dataset: Datasets/Eddy_Viscosity", "Time: 0.25 hrs", ": 0.5 hrs"}},
+      // A current of 1e300 m/s diverged at the first step naming nothing.
+      {"Datasets/Current_Velocity/Values",
+       1e300,
+       {"ERROR: The initial condition holds a value out of its range -100 to 100",
+        "Dataset: Datasets/Current_Velocity", "Cell: 1, value: 1e+300"}},
+      {"Datasets/Current_Velocity/Values",
+       -101.0,
+       {"ERROR: The initial condition holds a value out of its range -100 to 100", "value: -101"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -145,6 +163,40 @@ TEST(DamagedHotStart, EveryDatasetIsCheckedWhereItIsRead) {
     std::vector<std::string> expected = c.expected;
     expected.push_back("restart.h5");
     testing::expect_clear_stop(t, again, expected);
+  }
+}
+
+// A dataset's null value marks the values its writer left out; the hot-start reader takes every
+// value as it stands and never reads the mark, so a damaged one changes nothing: the continuation
+// from a file whose null values are no numbers ends as the one from the file as written.
+TEST(DamagedHotStart, ANullValueThatIsNoNumberChangesNothing) {
+  std::vector<testing::Stored> first;
+  for (const double null : {-999.0, std::numeric_limits<double>::quiet_NaN(),
+                            -std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(null);
+    TempDir t;
+    const std::string control = copy_example(t, "channel", kHalfHour,
+                                             "HOT_START_FILE restart.h5\nHOT_START_TIME 0.5 hrs\n");
+    ASSERT_EQ(run_program(t, control).status, 0);
+    for (const char* name : {"Hdry", "Gradient_Uhat", "Current_Velocity", "Water_Elevation"})
+      set_all(t.file("restart.h5"), std::string("Datasets/") + name + "/PROPERTIES/nullvalue",
+              null);
+    for (const char* result : {"channel_wse.h5", "channel_vel.h5"})
+      std::filesystem::remove(t.file(result));
+    const std::string again = copy_example(t, "channel", {}, "INITIAL_CONDITION_FILE restart.h5\n");
+    ASSERT_EQ(run_program(t, again).status, 0);
+    const std::vector<testing::Stored> got = {
+        testing::read_stored(t.file("channel_wse.h5"), "channel/Water_Elevation"),
+        testing::read_stored(t.file("channel_vel.h5"), "channel/Current_Velocity", true)};
+    for (const testing::Stored& g : got) ASSERT_GT(g.times.size(), 1u);
+    if (first.empty()) {
+      first = got;
+      continue;
+    }
+    for (size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].times, first[k].times);
+      EXPECT_EQ(got[k].rows, first[k].rows);
+    }
   }
 }
 
