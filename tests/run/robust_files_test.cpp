@@ -425,10 +425,11 @@ TEST(DamagedHotStart, AContinuationIntoADamagedResultFileStopsAtSetUp) {
       {"ERROR: The result file that the run continues cannot be read:", "channel_wse.h5"});
 }
 
-// A run stopped by a signal while it appends a record to a result file left the file unreadable
-// now and then; a stop now waits until the file is closed. Each run here is stopped at another
-// point of a run that writes a record every step, and each result file left behind holds the
-// records before the stop as the run that was never stopped wrote them.
+// A run stopped by a signal while it wrote a record into a result file left the file unreadable
+// now and then: a stop that can be held now waits until the file is closed, and a new file is
+// made under another name and named once its first record is whole, which a SIGKILL cannot undo.
+// Each run here is stopped at another point of a run that writes a record every step, and each
+// result file left behind holds the records before the stop as the run never stopped wrote them.
 TEST(StoppedRuns, AStopBySignalLeavesTheRecordsBeforeItWhole) {
   TempDir t;
   const Renames every_step = {
@@ -451,10 +452,10 @@ TEST(StoppedRuns, AStopBySignalLeavesTheRecordsBeforeItWhole) {
     r.full = testing::read_stored(t.file(r.file), r.path, r.vector);
     ASSERT_EQ(r.full.times.size(), 73u) << r.file;
   }
-  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  const int signals[] = {SIGTERM, SIGKILL, SIGINT, SIGHUP};
   const int stops = 20;
   for (int k = 0; k < stops; ++k) {
-    const int sig = signals[k % 3];
+    const int sig = signals[k % 4];
     // Spread over the length of the whole run as this machine ran it just now.
     const double delay = whole * (0.05 + 0.9 * k / (stops - 1));
     SCOPED_TRACE("signal " + std::to_string(sig) + " after " + std::to_string(delay) + " s");
@@ -468,6 +469,9 @@ TEST(StoppedRuns, AStopBySignalLeavesTheRecordsBeforeItWhole) {
     const int status = WEXITSTATUS(rc);
     EXPECT_TRUE(status == 0 || status == 128 + sig) << status;
     for (const Result& r : results) {
+      // A stop that was held let the file be named first.
+      if (sig != SIGKILL)
+        EXPECT_FALSE(std::filesystem::exists(t.file(std::string(r.file) + ".partial")));
       if (!std::filesystem::exists(t.file(r.file))) continue;
       const testing::Stored s = testing::read_stored(t.file(r.file), r.path, r.vector);
       ASSERT_TRUE(s.found) << r.file << " cannot be read";
