@@ -16,6 +16,7 @@ constexpr int kStops[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXCPU};
 // one of the two sees the other, so no stop is lost (both acting ends the process once).
 std::atomic<int> holders{0};
 std::atomic<int> pending{0};
+std::atomic<bool> released{false};
 
 [[noreturn]] void stop_now(int sig) {
   signal(sig, SIG_DFL);
@@ -52,11 +53,18 @@ void install_once() {
 
 HeldStops::HeldStops() {
   install_once();
-  holders.fetch_add(1);
+  if (!released.load()) holders.fetch_add(1);
 }
 
 HeldStops::~HeldStops() {
-  if (holders.fetch_sub(1) != 1) return;
+  if (released.load() || holders.fetch_sub(1) != 1) return;
+  const int sig = pending.load();
+  if (sig != 0) stop_now(sig);
+}
+
+void HeldStops::release_all() {
+  if (released.exchange(true)) return;
+  holders.store(0);
   const int sig = pending.load();
   if (sig != 0) stop_now(sig);
 }

@@ -11,6 +11,10 @@ namespace kav {
 // was started with ignored, or for which another handler is set, is left alone.
 class HeldStops {
  public:
+  // Lets every stop act at once from now on, one that came meanwhile first: the run is ending on
+  // a fatal error and may wait for a line from the console, where a stop must not wait.
+  static void release_all();
+
   HeldStops();
   ~HeldStops();
   HeldStops(const HeldStops&) = delete;

@@ -79,6 +79,23 @@ TEST(HeldStops, AStopDuringAWriteWaitsForItsEndThenEndsTheProcess) {
          mark('a');
        },
        SIGTERM, ""},
+      {"a fatal stop lets a held stop act before it waits for the console",
+       [] {
+         HeldStops held;
+         raise(SIGTERM);
+         mark('a');
+         HeldStops::release_all();
+         mark('b');
+       },
+       SIGTERM, "a"},
+      {"after a fatal stop nothing is held",
+       [] {
+         HeldStops::release_all();
+         HeldStops held;
+         raise(SIGINT);
+         mark('a');
+       },
+       SIGINT, ""},
       {"a signal started ignored stays ignored",
        [] {
          signal(SIGHUP, SIG_IGN);
