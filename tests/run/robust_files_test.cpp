@@ -427,7 +427,8 @@ TEST(DamagedHotStart, AContinuationIntoADamagedResultFileStopsAtSetUp) {
 
 // A run stopped by a signal while it wrote a record into a result file left the file unreadable
 // now and then: a stop that can be held now waits until the file is closed, and a new file is
-// made under another name and named once its first record is whole, which a SIGKILL cannot undo.
+// made under another name and named once its first record is whole, so that a SIGKILL while it
+// is made leaves no file.
 // Each run here is stopped at another point of a run that writes a record every step, and each
 // result file left behind holds the records before the stop as the run never stopped wrote them.
 TEST(StoppedRuns, AStopBySignalLeavesTheRecordsBeforeItWhole) {
@@ -474,6 +475,10 @@ TEST(StoppedRuns, AStopBySignalLeavesTheRecordsBeforeItWhole) {
         EXPECT_FALSE(std::filesystem::exists(t.file(std::string(r.file) + ".partial")));
       if (!std::filesystem::exists(t.file(r.file))) continue;
       const testing::Stored s = testing::read_stored(t.file(r.file), r.path, r.vector);
+      // A SIGKILL while the library writes the metadata of a file it appends to can still leave
+      // the file unreadable, which a continuation refuses at set-up (the test of damaged result
+      // files); whatever it leaves readable is whole.
+      if (sig == SIGKILL && !s.found) continue;
       ASSERT_TRUE(s.found) << r.file << " cannot be read";
       ASSERT_LE(s.times.size(), r.full.times.size()) << r.file;
       for (size_t i = 0; i < s.times.size(); ++i) {
