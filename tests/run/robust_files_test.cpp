@@ -60,6 +60,14 @@ TEST(DamagedWaveFiles, SpectrumRowsMissingDoubledOrNegativeAreRefused) {
         "spec.in, line 9"},
        {{"spec.in", std::string(kSpectrumHead) +
                         record("2024010100", {kRow, kRow, kPeak, kPeak, kRow, kRow}) + good}}},
+      {"a row given twice in the last record the run reads",
+       "coupled",
+       {},
+       "",
+       {"ERROR: A record's header holds more than its 5 values: 7 values on its line",
+        "spec.in, line 33"},
+       {{"spec.in", std::string(kSpectrumHead) + good + good + good + good +
+                        record("2024010100", {kRow, kRow, kPeak, kPeak, kRow, kRow})}}},
       {"a negative energy",
        "coupled",
        {},
