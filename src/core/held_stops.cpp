@@ -16,7 +16,7 @@ constexpr int kStops[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXCPU};
 // one of the two sees the other, so no stop is lost (both acting ends the process once).
 std::atomic<int> holders{0};
 std::atomic<int> pending{0};
-std::atomic<bool> released{false};
+std::atomic<int> releases{0};
 
 [[noreturn]] void stop_now(int sig) {
   signal(sig, SIG_DFL);
@@ -51,19 +51,19 @@ void install_once() {
 
 }  // namespace
 
-HeldStops::HeldStops() {
+HeldStops::HeldStops() : generation_(releases.load()) {
   install_once();
-  if (!released.load()) holders.fetch_add(1);
+  holders.fetch_add(1);
 }
 
 HeldStops::~HeldStops() {
-  if (released.load() || holders.fetch_sub(1) != 1) return;
+  if (releases.load() != generation_ || holders.fetch_sub(1) != 1) return;
   const int sig = pending.load();
   if (sig != 0) stop_now(sig);
 }
 
 void HeldStops::release_all() {
-  if (released.exchange(true)) return;
+  releases.fetch_add(1);
   holders.store(0);
   const int sig = pending.load();
   if (sig != 0) stop_now(sig);

@@ -11,14 +11,18 @@ namespace kav {
 // was started with ignored, or for which another handler is set, is left alone.
 class HeldStops {
  public:
-  // Lets every stop act at once from now on, one that came meanwhile first: the run is ending on
-  // a fatal error and may wait for a line from the console, where a stop must not wait.
+  // Ends every hold now living, a stop that came meanwhile acting at once: the run is ending on a
+  // fatal error and may wait for a line from the console, where a stop must not wait. Holds made
+  // later hold as before (a caller of the model that catches the error goes on).
   static void release_all();
 
   HeldStops();
   ~HeldStops();
   HeldStops(const HeldStops&) = delete;
   HeldStops& operator=(const HeldStops&) = delete;
+
+ private:
+  int generation_;  // the count of releases when made: a hold released since ends as nothing
 };
 
 }  // namespace kav

@@ -88,14 +88,21 @@ TEST(HeldStops, AStopDuringAWriteWaitsForItsEndThenEndsTheProcess) {
          mark('b');
        },
        SIGTERM, "a"},
-      {"after a fatal stop nothing is held",
+      {"a hold released by a fatal stop ends as nothing; a later one holds",
        [] {
-         HeldStops::release_all();
-         HeldStops held;
-         raise(SIGINT);
-         mark('a');
+         { HeldStops before; }
+         {
+           HeldStops released;
+           HeldStops::release_all();
+         }
+         {
+           HeldStops later;
+           raise(SIGINT);
+           mark('a');
+         }
+         mark('b');
        },
-       SIGINT, ""},
+       SIGINT, "a"},
       {"a signal started ignored stays ignored",
        [] {
          signal(SIGHUP, SIG_IGN);
