@@ -482,12 +482,19 @@ TEST(StoppedRuns, AStopBySignalLeavesTheRecordsBeforeItWhole) {
       if (sig != SIGKILL)
         EXPECT_FALSE(std::filesystem::exists(t.file(std::string(r.file) + ".partial")));
       if (!std::filesystem::exists(t.file(r.file))) continue;
-      const testing::Stored s = testing::read_stored(t.file(r.file), r.path, r.vector);
+      kora_id fid = -1;
+      kr_status st = 0;
+      const bool opens = kr_open_file(t.file(r.file), true, fid, st) >= 0 && fid >= 0;
+      if (opens) kr_close_file(fid, st);
       // A SIGKILL while the library writes the metadata of a file it appends to can still leave
       // the file unreadable, which a continuation refuses at set-up (the test of damaged result
       // files); whatever it leaves readable is whole.
-      if (sig == SIGKILL && !s.found) continue;
-      ASSERT_TRUE(s.found) << r.file << " cannot be read";
+      if (sig == SIGKILL && !opens) continue;
+      ASSERT_TRUE(opens) << r.file << " cannot be read";
+      // A stop between the datasets of one output time leaves the later ones a record short (or
+      // not yet made).
+      const testing::Stored s = testing::read_stored(t.file(r.file), r.path, r.vector);
+      if (!s.found) continue;
       ASSERT_LE(s.times.size(), r.full.times.size()) << r.file;
       for (size_t i = 0; i < s.times.size(); ++i) {
         EXPECT_EQ(s.times[i], r.full.times[i]) << r.file << " record " << i;
