@@ -278,10 +278,12 @@ def hotstart_variants(files, kav2d, rng, timeout):
         paths = []
         with h5py.File(hot, "r") as h:
             # The values, times and property arrays the reader takes (not the stored extremes
-            # "Mins" and "Maxs", which it never reads).
+            # "Mins" and "Maxs" nor a dataset's null value "PROPERTIES/nullvalue", which it never
+            # reads: the run from a file with those damaged is the run from the file as written).
             h.visititems(lambda name, obj: paths.append(name)
                          if isinstance(obj, h5py.Dataset) and obj.dtype.kind == "f" and
-                         not name.endswith(("/Mins", "/Maxs")) else None)
+                         not name.endswith(("/Mins", "/Maxs", "/PROPERTIES/nullvalue"))
+                         else None)
         cont = text[:end] + "INITIAL_CONDITION_FILE hot.h5\n" + text[end:]
         for path in rng.sample(paths, min(len(paths), 12)):
             for bad in (float("nan"), float("inf"), -float("inf"), 1e300):

@@ -9,6 +9,7 @@
 #include "core/fatal_error.h"
 #include "core/file_guard.h"
 #include "core/fortran_format.h"
+#include "core/held_stops.h"
 #include "core/tokenizer.h"
 
 namespace kav {
@@ -57,8 +58,8 @@ void refuse_input_output(Diag& d, const std::string& file, const std::string& wh
     d.pending = false;
     d.pending_records.clear();
   }
-  diag_error(d, {what + " is an input file of the run: " + file, "  Input file: " + input,
-                 "  " + advice});
+  diag_error(
+      d, {what + " is an input file of the run: " + file, "  Input file: " + input, "  " + advice});
 }
 
 void refuse_input_as_diag_file(Diag& d, const std::string& file) {
@@ -100,6 +101,7 @@ Lines titled(const char* title, const Lines& lines) {
 [[noreturn]] void press_key_and_stop(Diag& d, const std::string& what) {
   *d.out << "  Press any key to continue." << '\n';
   d.out->flush();
+  HeldStops::release_all();
   console_read_line(d);
   throw FatalError(what);
 }

@@ -8,6 +8,7 @@ target_sources(kav PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/diag.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fatal_error.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fortran_format.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/held_stops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_lock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_utils.cpp

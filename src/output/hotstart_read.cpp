@@ -90,8 +90,28 @@ Found read_one(const HotstartSettings& s, const GridGeometry& g, const std::stri
     if (!std::isfinite(r.time))
       diag_error(d, {"The initial condition's time is not a number: " + fmt::format("{}", r.time),
                      "  File: " + s.ic_file, "  Dataset: " + r.path});
+    // Every dataset of the file holds the state of one instant, the time of the first read (a
+    // hot-start file is written whole at one time): a dataset of another time is damaged, or
+    // would mix two states.
+    const bool dated = s.ic_wse_read || s.ic_pressure_read || s.ic_velocity_read;
+    if (dated && std::fabs(r.time - s.ic_time) > 1e-6 * std::max(1.0, std::fabs(s.ic_time)))
+      diag_error(d, {"The initial condition's datasets are of different times",
+                     "  File: " + s.ic_file, "  Dataset: " + r.path,
+                     fmt::format("  Time: {} hrs, of the water level, pressure or current: {} hrs",
+                                 r.time, s.ic_time)});
   }
   return r;
+}
+
+// The fastest flows a depth-averaged model meets (dam-break fronts, tsunami run-up) reach some
+// 20 to 30 m/s. A current of this speed would hold a velocity head u^2/2g of some 500 m, and it is
+// the long-wave celerity sqrt(g h) of a sea 1000 m deep: no coastal flow comes near it, while a
+// damaged value beyond it diverged at the first step naming nothing.
+constexpr double kMaxStartSpeed = 100.0;  // m/s
+
+void check_speed(const HotstartSettings& s, const GridGeometry& g, const Found& r,
+                 const Array1<double>& a, Diag& d) {
+  if (r.found) check_numbers(s.ic_file, g, r.path, a, d, -kMaxStartSpeed, kMaxStartSpeed);
 }
 
 // A wall's dummy cell follows its cell, as the step leaves it.
@@ -243,9 +263,14 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
     s.ic_time = r.time;
   }
   r = read_one(s, g, "Current_Velocity", f.u, &f.v, d);
-  if (!r.found) {
+  if (r.found) {
+    check_speed(s, g, r, f.u, d);
+    check_speed(s, g, r, f.v, d);
+  } else {
     r = read_one(s, g, "u", f.u, nullptr, d);
+    check_speed(s, g, r, f.u, d);
     if (r.found) r = read_one(s, g, "v", f.v, nullptr, d);
+    check_speed(s, g, r, f.v, d);
   }
   if (r.found) {
     s.ic_velocity_read = true;
@@ -299,8 +324,13 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
   // The older time level: all three parts, or the level is built from the state as usual.
   if (f.p1.size() >= g.ncellsD && f.h1.size() >= g.ncellsD) {
     Array1<double> p1 = f.p1, u1 = f.u1, v1 = f.v1, h1 = f.h1;
-    if (read_one(s, g, "Old_Water_Pressure", p1, nullptr, d).found &&
-        read_one(s, g, "Old_Current_Velocity", u1, &v1, d).found &&
+    const auto old_speed = [&] {
+      const Found r1 = read_one(s, g, "Old_Current_Velocity", u1, &v1, d);
+      check_speed(s, g, r1, u1, d);
+      check_speed(s, g, r1, v1, d);
+      return r1.found;
+    };
+    if (read_one(s, g, "Old_Water_Pressure", p1, nullptr, d).found && old_speed() &&
         read_one(s, g, "Old_Total_Depth", h1, nullptr, d).found) {
       f.p1 = p1;
       f.u1 = u1;

@@ -1,8 +1,12 @@
 // One time step of a cell field appended to a dataset of a model data file.
 #include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/file_guard.h"
+#include "core/held_stops.h"
 #include "grid/grid.h"
 #include "kora/kora.h"
 #include "output/output.h"
@@ -54,13 +58,25 @@ void write_step(const KoraTarget& t, const std::string& file, const std::string&
                 const std::string& units, double time, bool vector, int n, const double* row,
                 Diag& d) {
   diag_guard_output(d, file, "The result file", kResultAdvice);
+  // Declared before the file, so that a stop waits until the file is closed.
+  HeldStops held;
   OpenKoraFile f;
   kr_status st = 0;
+  // A new file is made under a temporary name beside it and renamed once its first record is
+  // closed: a stop that cannot be held (SIGKILL) while the file is made leaves no file, never
+  // one that cannot be read.
+  std::string made;
   kr_open_file(file, false, f.id, st);
   if (st < 0) {
     f.id = -1;
+    std::error_code ec;
     // Never over an existing file: one that is no model data file stops below.
-    kr_create_file(file, false, f.id, st);
+    if (!std::filesystem::exists(file, ec) && !ec) {
+      made = file + ".partial";
+      diag_guard_output(d, made, "The result file's temporary file", kResultAdvice);
+      std::filesystem::remove(made, ec);  // left by a run stopped while it made the file
+    }
+    kr_create_file(made.empty() ? file : made, false, f.id, st);
     if (st < 0) f.id = -1;
   }
   if (f.id < 0) {
@@ -95,6 +111,13 @@ void write_step(const KoraTarget& t, const std::string& file, const std::string&
   f.id = -1;
   kr_close_file(fid, st);
   if (st < 0) kora_fail(d, "Could not close model data file after writing dataset", file, path);
+  if (!made.empty()) {
+    std::error_code ec;
+    std::filesystem::rename(made, file, ec);
+    if (ec)
+      diag_error(d, {"Could not give the new result file its name", "  File: " + file,
+                     "  Written: " + made, "  " + ec.message()});
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/file_guard.h"
 #include "core/fortran_format.h"
+#include "core/held_stops.h"
 #include "core/text_utils.h"
 #include "kora/kora.h"
 #include "numerics/loop_threads.h"
@@ -325,6 +326,8 @@ void rol_write(const SteerState& st, const RollerOutput& out, Diag& d) {
   diag_guard_output(d, name, "The roller data file",
                     "Give the wave model data file another name in the wave simulation file");
   kr_initialize();
+  // A stop by signal waits until the file is closed (see HeldStops).
+  HeldStops held;
   kora_id file = -1;
   if (kr_open_file(name.c_str(), false, file) < 0) {
     const kora_id r = kr_create_file(name.c_str(), false, file);

@@ -5,6 +5,7 @@
 
 #include "core/file_guard.h"
 #include "core/fortran_format.h"
+#include "core/held_stops.h"
 #include "core/text_utils.h"
 #include "kora/kora.h"
 #include "wave_model/wave_model_internal.h"
@@ -101,6 +102,8 @@ void wave_kora_write(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
       return;
     }
   }
+  // A stop by signal waits until the file is closed (see HeldStops).
+  HeldStops held;
   kora_id file = -1;
   if (kr_open_file(name.c_str(), false, file) < 0) {
     const kora_id r = kr_create_file(name.c_str(), false, file);

@@ -82,6 +82,29 @@ bool spectrum_values(WaveModel& w, WaveFile& f, Array2<double>& e, Diag& d) {
   return true;
 }
 
+// The line after a record is the next record's header, which holds 5 values (or the file ends):
+// a line of more is a row of the spectrum given twice or one too many. It is looked at now, not
+// when the next record is read, which a run that ends first would never do.
+void row_after_record(WaveFile& f, Diag& d) {
+  const WaveFile::Mark at = f.mark();
+  std::string line;
+  if (f.line(line)) {
+    size_t n = 0;
+    for (size_t i = 0; i < line.size();) {
+      const size_t b = line.find_first_not_of(" \t\r,", i);
+      if (b == std::string::npos) break;
+      ++n;
+      i = line.find_first_of(" \t\r,", b);
+      if (i == std::string::npos) break;
+    }
+    if (n > 5)
+      diag_error(d, {"A record's header holds more than its 5 values: " + std::to_string(n) +
+                         " values on its line",
+                     "  (a row of the spectrum given twice, or one too many)", file_line(f)});
+  }
+  f.seek(at);
+}
+
 bool pass_record(WaveModel& w, WaveFile& f) {
   std::string l;
   std::vector<std::string> v;
@@ -206,7 +229,9 @@ bool wave_record_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   }
   if (w.wave_spec_flag == 1) w.wave_in_value = 0.0;
   show_stamp(w, d);
-  return spectrum_values(w, f, w.wave_spec, d);
+  if (!spectrum_values(w, f, w.wave_spec, d)) return false;
+  if (w.opt.ibnd == 0) row_after_record(f, d);
+  return true;
 }
 
 bool wave_record2_read(WaveModel& w, Diag& d) {

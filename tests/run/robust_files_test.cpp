@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/damaged_cases.h"
+#include "support/stored_dataset.h"
 
 namespace kav {
 namespace {
@@ -59,6 +60,14 @@ TEST(DamagedWaveFiles, SpectrumRowsMissingDoubledOrNegativeAreRefused) {
         "spec.in, line 9"},
        {{"spec.in", std::string(kSpectrumHead) +
                         record("2024010100", {kRow, kRow, kPeak, kPeak, kRow, kRow}) + good}}},
+      {"a row given twice in the last record the run reads",
+       "coupled",
+       {},
+       "",
+       {"ERROR: A record's header holds more than its 5 values: 7 values on its line",
+        "spec.in, line 33"},
+       {{"spec.in", std::string(kSpectrumHead) + good + good + good + good +
+                        record("2024010100", {kRow, kRow, kPeak, kPeak, kRow, kRow})}}},
       {"a negative energy",
        "coupled",
        {},
@@ -92,8 +101,9 @@ const Renames kHalfHour = {
     {"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 0.5 hrs"}};
 
 // Every dataset of a hot-start file is checked where it is read, naming the file, the dataset and
-// the cell: a time that is not a number restarted at 0 h or ended at once with exit 0, and a NaN
-// in a gradient or a flag ended as "Model is divergent" naming nothing, or became a wild integer.
+// the cell: a time that is not a number restarted at 0 h or ended at once with exit 0, a NaN in a
+// gradient or a flag ended as "Model is divergent" naming nothing, or became a wild integer, and
+// a dataset of another time than the state's, or a current far beyond any flow's, was taken.
 TEST(DamagedHotStart, EveryDatasetIsCheckedWhereItIsRead) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -128,6 +138,23 @@ TEST(DamagedHotStart, EveryDatasetIsCheckedWhereItIsRead) {
        nan,
        {"ERROR: The initial condition holds a value that is not a number",
         "Property: Boundary_State/Ghosts", "Entry: 1, value: nan"}},
+      // A dataset of another time than the state's was taken.
+      {"Datasets/Gradient_Dap/Times",
+       1e300,
+       {"ERROR: The initial condition's datasets are of different times",
+        "Dataset: Datasets/Gradient_Dap", "Time: 1e+300 hrs, of the water level"}},
+      {"Datasets/Eddy_Viscosity/Times",
+       0.25,
+       {"ERROR: The initial condition's datasets are of different times",
+        "Dataset: Datasets/Eddy_Viscosity", "Time: 0.25 hrs", ": 0.5 hrs"}},
+      // A current of 1e300 m/s diverged at the first step naming nothing.
+      {"Datasets/Current_Velocity/Values",
+       1e300,
+       {"ERROR: The initial condition holds a value out of its range -100 to 100",
+        "Dataset: Datasets/Current_Velocity", "Cell: 1, value: 1e+300"}},
+      {"Datasets/Current_Velocity/Values",
+       -101.0,
+       {"ERROR: The initial condition holds a value out of its range -100 to 100", "value: -101"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -144,6 +171,40 @@ TEST(DamagedHotStart, EveryDatasetIsCheckedWhereItIsRead) {
     std::vector<std::string> expected = c.expected;
     expected.push_back("restart.h5");
     testing::expect_clear_stop(t, again, expected);
+  }
+}
+
+// A dataset's null value marks the values its writer left out; the hot-start reader takes every
+// value as it stands and never reads the mark, so a damaged one changes nothing: the continuation
+// from a file whose null values are no numbers ends as the one from the file as written.
+TEST(DamagedHotStart, ANullValueThatIsNoNumberChangesNothing) {
+  std::vector<testing::Stored> first;
+  for (const double null : {-999.0, std::numeric_limits<double>::quiet_NaN(),
+                            -std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(null);
+    TempDir t;
+    const std::string control = copy_example(t, "channel", kHalfHour,
+                                             "HOT_START_FILE restart.h5\nHOT_START_TIME 0.5 hrs\n");
+    ASSERT_EQ(run_program(t, control).status, 0);
+    for (const char* name : {"Hdry", "Gradient_Uhat", "Current_Velocity", "Water_Elevation"})
+      set_all(t.file("restart.h5"), std::string("Datasets/") + name + "/PROPERTIES/nullvalue",
+              null);
+    for (const char* result : {"channel_wse.h5", "channel_vel.h5"})
+      std::filesystem::remove(t.file(result));
+    const std::string again = copy_example(t, "channel", {}, "INITIAL_CONDITION_FILE restart.h5\n");
+    ASSERT_EQ(run_program(t, again).status, 0);
+    const std::vector<testing::Stored> got = {
+        testing::read_stored(t.file("channel_wse.h5"), "channel/Water_Elevation"),
+        testing::read_stored(t.file("channel_vel.h5"), "channel/Current_Velocity", true)};
+    for (const testing::Stored& g : got) ASSERT_GT(g.times.size(), 1u);
+    if (first.empty()) {
+      first = got;
+      continue;
+    }
+    for (size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].times, first[k].times);
+      EXPECT_EQ(got[k].rows, first[k].rows);
+    }
   }
 }
 
@@ -370,6 +431,77 @@ TEST(DamagedHotStart, AContinuationIntoADamagedResultFileStopsAtSetUp) {
   testing::expect_clear_stop(
       t, again,
       {"ERROR: The result file that the run continues cannot be read:", "channel_wse.h5"});
+}
+
+// A run stopped by a signal while it wrote a record into a result file left the file unreadable
+// now and then: a stop that can be held now waits until the file is closed, and a new file is
+// made under another name and named once its first record is whole, so that a SIGKILL while it
+// is made leaves no file.
+// Each run here is stopped at another point of a run that writes a record every step, and each
+// result file left behind holds the records before the stop as the run never stopped wrote them.
+TEST(StoppedRuns, AStopBySignalLeavesTheRecordsBeforeItWhole) {
+  TempDir t;
+  const Renames every_step = {
+      {"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 6.0 hrs"},
+      {"TIME_LIST_1                 1  0.0  12.0  1.0", "TIME_LIST_1 1 0.0 6.0 0.0833333333333"}};
+  const std::string control = copy_example(t, "channel", every_step);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(run_program(t, control).status, 0);
+  const double whole =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  struct Result {
+    const char* file;
+    const char* path;
+    bool vector;
+    testing::Stored full;
+  };
+  std::vector<Result> results = {{"channel_wse.h5", "channel/Water_Elevation", false, {}},
+                                 {"channel_vel.h5", "channel/Current_Velocity", true, {}}};
+  for (Result& r : results) {
+    r.full = testing::read_stored(t.file(r.file), r.path, r.vector);
+    ASSERT_EQ(r.full.times.size(), 73u) << r.file;
+  }
+  const int signals[] = {SIGTERM, SIGKILL, SIGINT, SIGHUP};
+  const int stops = 20;
+  for (int k = 0; k < stops; ++k) {
+    const int sig = signals[k % 4];
+    // Spread over the length of the whole run as this machine ran it just now.
+    const double delay = whole * (0.05 + 0.9 * k / (stops - 1));
+    SCOPED_TRACE("signal " + std::to_string(sig) + " after " + std::to_string(delay) + " s");
+    for (const Result& r : results) std::filesystem::remove(t.file(r.file));
+    const std::string cmd = "cd " + t.dir() + " && timeout --preserve-status -s " +
+                            std::to_string(sig) + " " + std::to_string(delay) + " " +
+                            std::string(KAV2D_PATH) + " " + t.file(control) +
+                            " < /dev/null > /dev/null 2>&1";
+    const int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    const int status = WEXITSTATUS(rc);
+    EXPECT_TRUE(status == 0 || status == 128 + sig) << status;
+    for (const Result& r : results) {
+      // A stop that was held let the file be named first.
+      if (sig != SIGKILL)
+        EXPECT_FALSE(std::filesystem::exists(t.file(std::string(r.file) + ".partial")));
+      if (!std::filesystem::exists(t.file(r.file))) continue;
+      kora_id fid = -1;
+      kr_status st = 0;
+      const bool opens = kr_open_file(t.file(r.file), true, fid, st) >= 0 && fid >= 0;
+      if (opens) kr_close_file(fid, st);
+      // A SIGKILL while the library writes the metadata of a file it appends to can still leave
+      // the file unreadable, which a continuation refuses at set-up (the test of damaged result
+      // files); whatever it leaves readable is whole.
+      if (sig == SIGKILL && !opens) continue;
+      ASSERT_TRUE(opens) << r.file << " cannot be read";
+      // A stop between the datasets of one output time leaves the later ones a record short (or
+      // not yet made).
+      const testing::Stored s = testing::read_stored(t.file(r.file), r.path, r.vector);
+      if (!s.found) continue;
+      ASSERT_LE(s.times.size(), r.full.times.size()) << r.file;
+      for (size_t i = 0; i < s.times.size(); ++i) {
+        EXPECT_EQ(s.times[i], r.full.times[i]) << r.file << " record " << i;
+        EXPECT_EQ(s.rows[i], r.full.rows[i]) << r.file << " record " << i;
+      }
+    }
+  }
 }
 
 // From the second pass: a hot-start file of a grid with as many cells in all but another active

@@ -1,0 +1,28 @@
+#pragma once
+// A stop asked of the run by a signal (an interrupt from the terminal, a batch system's
+// termination, a lost session) while it writes a record into a model data file waits until the
+// file is closed. The library writes a file's metadata in place as it closes it, so a stop in
+// that window could leave the records already there unreadable; a stop between writes cannot.
+// A stop that cannot be caught (SIGKILL, a power cut) still can.
+namespace kav {
+
+// Holds the stops while it lives; nests. On the last one's end a stop that came meanwhile ends
+// the process as the signal would have, with the signal's own status. A signal that the process
+// was started with ignored, or for which another handler is set, is left alone.
+class HeldStops {
+ public:
+  // Ends every hold now living, a stop that came meanwhile acting at once: the run is ending on a
+  // fatal error and may wait for a line from the console, where a stop must not wait. Holds made
+  // later hold as before (a caller of the model that catches the error goes on).
+  static void release_all();
+
+  HeldStops();
+  ~HeldStops();
+  HeldStops(const HeldStops&) = delete;
+  HeldStops& operator=(const HeldStops&) = delete;
+
+ private:
+  int generation_;  // the count of releases when made: a hold released since ends as nothing
+};
+
+}  // namespace kav
