@@ -479,8 +479,9 @@ TEST(StoppedRuns, AStopBySignalLeavesTheRecordsBeforeItWhole) {
     EXPECT_TRUE(status == 0 || status == 128 + sig) << status;
     for (const Result& r : results) {
       // A stop that was held let the file be named first.
-      if (sig != SIGKILL)
+      if (sig != SIGKILL) {
         EXPECT_FALSE(std::filesystem::exists(t.file(std::string(r.file) + ".partial")));
+      }
       if (!std::filesystem::exists(t.file(r.file))) continue;
       kora_id fid = -1;
       kr_status st = 0;
@@ -496,7 +497,11 @@ TEST(StoppedRuns, AStopBySignalLeavesTheRecordsBeforeItWhole) {
       const testing::Stored s = testing::read_stored(t.file(r.file), r.path, r.vector);
       if (!s.found) continue;
       ASSERT_LE(s.times.size(), r.full.times.size()) << r.file;
-      for (size_t i = 0; i < s.times.size(); ++i) {
+      // A SIGKILL while the file is closed can leave the record being written counted but not
+      // all on disk (read as the fill value); the records before it are whole.
+      const size_t whole_records =
+          sig == SIGKILL && !s.times.empty() ? s.times.size() - 1 : s.times.size();
+      for (size_t i = 0; i < whole_records; ++i) {
         EXPECT_EQ(s.times[i], r.full.times[i]) << r.file << " record " << i;
         EXPECT_EQ(s.rows[i], r.full.rows[i]) << r.file << " record " << i;
       }
