@@ -204,10 +204,6 @@ void flow_crossdiff(FlowState& f, const GridGeometry& g, const DerCoef& coef) {
 
 int flow_keep_water(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double grav,
                     double hmin) {
-  // Cartesian and telescoping grids only: on a mesh the cut-back kept the draining triangles of a
-  // rocking bowl wet longer and raised the current along the shore from 0.69 to 0.93 of the
-  // exact amplitude. Meshes still let a step drain a cell below its bed.
-  if (g.nfaces > 0) return 0;
   const double gravinv = 1.0 / grav;
   auto depth = [&](int i) { return f.p(i) * gravinv - g.zb(i); };
   auto emptied = [&](int i) { return i <= g.ncells && f.iwet(i) == 1 && depth(i) < 0.0; };
@@ -219,6 +215,7 @@ int flow_keep_water(FlowState& f, const GridGeometry& g, const TimeScheme& ts, d
   // The level change of cell i for a volume flux q leaving it over the step.
   auto level_drop = [&](int i, double q) { return grav * ts.dt * q / (ts.a * g.areap(i)); };
   std::vector<char> cut(static_cast<size_t>(g.ncells) + 1, 0);
+  std::vector<int> touched;  // the cells cut back and their neighbours, in order
   // Every pass only lowers outflows towards zero; a cell can only be emptied by a cut inflow
   // while it still gives water, so the passes end. The bound is a guard.
   for (int pass = 0; pass < 1000 && !work.empty(); ++pass) {
@@ -244,17 +241,27 @@ int flow_keep_water(FlowState& f, const GridGeometry& g, const TimeScheme& ts, d
         held += q;
         f.p(nb) -= level_drop(nb, q);
         f.h(nb) = std::max(hmin, depth(nb));
+        touched.push_back(nb);
         if (emptied(nb)) next.push_back(nb);
       }
       f.p(i) += level_drop(i, held);
-      // What round-off leaves below the bed of a cell that now gives only what it holds.
-      if (keep > 0.0) {
-        while (depth(i) < 0.0) f.p(i) = std::nextafter(f.p(i), 1e300);
-      }
       f.h(i) = std::max(hmin, depth(i));
       cut[static_cast<size_t>(i)] = 1;
+      touched.push_back(i);
     }
     work = std::move(next);
+  }
+  // What round-off leaves below the bed of a cell that now gives only what it holds, or of a
+  // neighbour whose inflow was cut when it gave nothing: a few units in the last place of its
+  // level, which lift it to its bed. A cell further below loses water through faces that are not
+  // cut (an open boundary), and is left as it is.
+  for (const int i : touched) {
+    if (!(depth(i) < 0.0)) continue;
+    double p = f.p(i);
+    for (int ulp = 0; ulp < 64 && p * gravinv - g.zb(i) < 0.0; ++ulp) p = std::nextafter(p, 1e300);
+    if (p * gravinv - g.zb(i) < 0.0) continue;
+    f.p(i) = p;
+    f.h(i) = std::max(hmin, depth(i));
   }
   return static_cast<int>(std::count(cut.begin(), cut.end(), 1));
 }

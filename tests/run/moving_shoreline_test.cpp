@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -155,10 +157,11 @@ BowlGrid telescoping_bowl(const Bowl& b, const testing::TempDir& t, double half)
   return r;
 }
 
-// A mesh over the same square: the grid's squares, some of them cut into two triangles (those
-// above the axis from south-west to north-east, their mirror images below it from north-west to
-// south-east), the bed given at the nodes. A cell's bed is the mean of its nodes' beds.
-BowlGrid mesh_bowl(const Bowl& b, const testing::TempDir& t) {
+// A mesh over the same square: the grid's squares, every `cut_every`-th of them along the
+// diagonals cut into two triangles (those above the axis from south-west to north-east, their
+// mirror images below it from north-west to south-east; 1 cuts them all, 0 none), the bed given at
+// the nodes. A cell's bed is the mean of its nodes' beds.
+BowlGrid mesh_bowl(const Bowl& b, const testing::TempDir& t, int cut_every = 3) {
   const int n = b.n;
   testing::MeshBuilder mesh;
   BowlGrid r;
@@ -170,8 +173,8 @@ BowlGrid mesh_bowl(const Bowl& b, const testing::TempDir& t) {
     double zs = 0.0, a2 = 0.0, cx = 0.0, cy = 0.0;
     for (size_t k = 0; k < corners.size(); ++k) {
       const auto [x, y] = corner(corners[k].first, corners[k].second);
-      const auto [x1, y1] = corner(corners[(k + 1) % corners.size()].first,
-                                   corners[(k + 1) % corners.size()].second);
+      const auto [x1, y1] =
+          corner(corners[(k + 1) % corners.size()].first, corners[(k + 1) % corners.size()].second);
       const int id = mesh.node(x + 0.5 * n * b.dx, y + 0.5 * n * b.dx, -b.bed(x, y));
       ids.push_back(id);
       if (static_cast<size_t>(id) > r.node_x.size()) {
@@ -194,7 +197,7 @@ BowlGrid mesh_bowl(const Bowl& b, const testing::TempDir& t) {
     for (int i = 0; i < n; ++i) {
       const bool north = 2 * j >= n;
       const int jm = north ? j : n - 1 - j;
-      if ((i + jm) % 3 != 0) {
+      if (cut_every == 0 || (i + jm) % cut_every != 0) {
         add({{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}});
       } else if (north) {
         add({{i, j}, {i + 1, j}, {i + 1, j + 1}});
@@ -244,8 +247,7 @@ std::vector<double> initial_levels(const Bowl& b, const BowlGrid& grid, double f
 // The water of a field of levels over the bowl's bed (m3).
 double water(const BowlGrid& grid, const std::vector<double>& eta) {
   double v = 0.0;
-  for (size_t c = 0; c < grid.size(); ++c)
-    v += std::max(eta[c] - grid.bed[c], 0.0) * grid.area[c];
+  for (size_t c = 0; c < grid.size(); ++c) v += std::max(eta[c] - grid.bed[c], 0.0) * grid.area[c];
   return v;
 }
 
@@ -302,9 +304,8 @@ double hotstart_volume(const std::string& file, const BowlGrid& grid) {
   if (!(p.found && wet.found && hdry.found)) return 0.0;
   double v = 0.0;
   for (size_t c = 0; c < grid.size(); ++c) {
-    const double depth = wet.rows.back()[c] > 0.5
-                             ? p.rows.back()[c] / kGrav - grid.bed[c]
-                             : hdry.rows.back()[c];
+    const double depth =
+        wet.rows.back()[c] > 0.5 ? p.rows.back()[c] / kGrav - grid.bed[c] : hdry.rows.back()[c];
     v += depth * grid.area[c];
   }
   return v;
@@ -461,11 +462,17 @@ TEST(MovingShoreline, PlanarSurfaceInAParaboloidOnATelescopingGrid) {
 // water of a draining triangle lags the falling level and runs off along the shore at about
 // 1.5 times the exact amplitude (1.65 in the cell itself); the triangles carry twice the
 // Cartesian grid's current across the axis inside (0.11 of the amplitude) and damp the rocking
-// by 0.032 a period more than the time scheme. These bounds hold the figures where they stand.
+// by 0.030 a period more than the time scheme. A triangle that wets on the rising side with one
+// wet neighbour runs along the shore at up to 0.93 of the amplitude in its first two wet steps
+// (the node beside it); the step it wets in turns on millimetres of level (0.0507 m deep against
+// a drying depth of 0.05 m, when draining cells elsewhere give no more water than they hold;
+// 0.0417 m, and wetting a step later at 0.01 of the amplitude, when they ran 0.14 m below their
+// beds). These bounds hold the figures where they stand.
 TEST(MovingShoreline, PlanarSurfaceInAParaboloidOnAMesh) {
   const Bowl b;
   testing::TempDir t;
   Bounds bounds;
+  bounds.cross_flow_shore = 0.95;
   bounds.max_speed = 1.6;
   bounds.cross_flow = 0.12;
   bounds.damping = 0.035;
@@ -513,22 +520,189 @@ TEST(MovingShoreline, ALakeAtRestStaysAtRest) {
   }
 }
 
-// No cell ever holds negative water, at the default thresholds and with every threshold at 0.01 m.
-// The implicit step alone drained thin cells below their beds and gave their neighbours the water
-// they did not have: over two periods of this bowl, 0.12 m below the bed at the defaults and
-// 0.21 m below with the thresholds at 0.01 m. Every cell's water, wet or dry, stays at or above
-// zero after every step over a period of the rocking, and the water the balance counts stays the
-// initial condition's.
-TEST(MovingShoreline, NoCellHoldsNegativeWater) {
+// The grid forms a whole run is checked on.
+struct GridForm {
+  const char* name;
+  BowlGrid (*make)(const Bowl&, const testing::TempDir&);
+};
+const GridForm kGridForms[] = {
+    {"cartesian", [](const Bowl& b, const testing::TempDir& t) { return cartesian_bowl(b, t); }},
+    {"telescoping",
+     [](const Bowl& b, const testing::TempDir& t) { return telescoping_bowl(b, t, 600.0); }},
+    {"quadrilateral mesh",
+     [](const Bowl& b, const testing::TempDir& t) { return mesh_bowl(b, t, 0); }},
+    {"triangle mesh", [](const Bowl& b, const testing::TempDir& t) { return mesh_bowl(b, t, 1); }},
+};
+
+const char* const kLowThresholds =
+    "DRYING_DEPTH 0.01\nMIN_DEPTH 0.01\nDRYING_DEPTH_ONE_CELL 0.01\nDRYING_DEPTH_TWO_CELL 0.01\n";
+
+// The records of a SUPER ASCII dataset file, `per_line` values to a line for each of n cells.
+std::vector<std::vector<double>> read_super(const std::string& file, size_t n, size_t per_line) {
+  std::ifstream in(file);
+  EXPECT_TRUE(in.good()) << file;
+  std::vector<std::vector<double>> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("TS ", 0) != 0) continue;
+    std::vector<double> row(n * per_line);
+    for (double& v : row) in >> v;
+    if (!in) break;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// What the cells of the bowl held through a whole run, read from its outputs. Every output gives
+// every cell's pressure, and so its level. A step takes part only the cells whose level the
+// output before it left the drying depth or more above their beds (the channel and pond rules
+// may dry some of them); a wet cell's level less its bed is the water it holds, while a dry cell
+// keeps the water it ran dry with and its level follows its wet neighbours. So a cell that ever
+// holds negative water is first below its bed at the end of a step it took part in. The hot-start
+// file at the end gives the flags and what the dry cells hold.
+struct Holding {
+  size_t records = 0;
+  int cells_below = 0;        // cells below their bed at one output or more
+  double least = 0.0;         // the most negative depth at any output (m)
+  double least_end = 0.0;     // the least water a cell holds at the end, wet or dry (m)
+  double dry_off = 0.0;       // a dry cell's level less its bed, against what it holds, at the end
+  int dry_end = 0;            // dry cells at the end
+  double volume_error = 0.0;  // water at the end over the initial condition's, less 1
+  double fastest = 0.0;       // the largest current at any output (m/s)
+  double level_off = 0.0;     // the largest level of a cell under water at any output (m)
+};
+
+// The cells across the faces of each cell of a mesh: those sharing two of its nodes.
+std::vector<std::vector<size_t>> face_neighbours(const BowlGrid& grid) {
+  std::map<std::pair<size_t, size_t>, std::vector<size_t>> sides;
+  for (size_t c = 0; c < grid.cell_nodes.size(); ++c) {
+    const std::vector<size_t>& nodes = grid.cell_nodes[c];
+    for (size_t k = 0; k < nodes.size(); ++k) {
+      const size_t a = nodes[k], b = nodes[(k + 1) % nodes.size()];
+      sides[{std::min(a, b), std::max(a, b)}].push_back(c);
+    }
+  }
+  std::vector<std::vector<size_t>> r(grid.cell_nodes.size());
+  for (const auto& [side, cells] : sides)
+    if (cells.size() == 2) {
+      r[cells[0]].push_back(cells[1]);
+      r[cells[1]].push_back(cells[0]);
+    }
+  return r;
+}
+
+Holding run_holding(const Bowl& b, const testing::TempDir& t, const BowlGrid& grid,
+                    const std::string& thresholds, double drying_depth) {
+  Holding r;
+  const std::vector<double> eta = initial_levels(b, grid);
+  t.write("bowl.dat", ascii_levels(initial_levels(b, grid, 0.0, true)));
+  std::string cards = bowl_cards(b, grid,
+                                 "INITIAL_CONDITION_FILE bowl.dat\n" + thresholds +
+                                     "GLOBAL_SUPER_FILES ON\nPRESSURE_OUTPUT ON\n");
+  t.write("case.kvcards", cards);
+  EXPECT_EQ(run_kav2d(t), 0) << testing::read_file(t.file("screen.txt"));
+  const size_t n = grid.size();
+  const auto p = read_super(t.file("case_p.dat"), n, 1);
+  const auto vel = read_super(t.file("case_vel.dat"), n, 2);
+  EXPECT_EQ(p.size(), static_cast<size_t>(b.steps() + 1));
+  EXPECT_EQ(vel.size(), p.size());
+  r.records = p.size();
+  // The pressure is written to six digits: a level within 1e-5 m of the bed is at the bed.
+  constexpr double kPrinted = 1e-5;
+  std::vector<char> below(n, 0);
+  auto depth = [&](size_t k, size_t c) { return p[k][c] / kGrav - grid.bed[c]; };
+  // On a mesh a cell deep enough still dries when none of its face neighbours is: the cells of a
+  // step are those left by that rule, applied until it dries no more. On the other grids the
+  // channel rules dry cells shallower than the one-cell drying depth, five times the drying
+  // depth: only cells deeper than that are sure to take part.
+  const bool mesh = !grid.cell_nodes.empty();
+  const std::vector<std::vector<size_t>> faces = mesh ? face_neighbours(grid) : decltype(faces){};
+  const double least_depth = (mesh ? 1.0 : 5.0) * drying_depth - kPrinted;
+  for (size_t k = 1; k < p.size(); ++k) {
+    std::vector<char> part(n, 0);
+    for (size_t c = 0; c < n; ++c) part[c] = depth(k - 1, c) >= least_depth ? 1 : 0;
+    for (bool dried = mesh; dried;) {
+      dried = false;
+      for (size_t c = 0; c < n; ++c) {
+        if (!part[c] ||
+            std::any_of(faces[c].begin(), faces[c].end(), [&](size_t m) { return part[m] != 0; }))
+          continue;
+        part[c] = 0;
+        dried = true;
+      }
+    }
+    for (size_t c = 0; c < n; ++c) {
+      if (!part[c]) continue;
+      r.least = std::min(r.least, depth(k, c));
+      if (depth(k, c) < -kPrinted) below[c] = 1;
+      if (depth(k, c) > drying_depth)
+        r.level_off = std::max(r.level_off, std::fabs(p[k][c] / kGrav));
+    }
+  }
+  r.cells_below = static_cast<int>(std::count(below.begin(), below.end(), 1));
+  for (const auto& row : vel)
+    for (size_t c = 0; c < n; ++c)
+      r.fastest = std::max(r.fastest, std::hypot(row[2 * c], row[2 * c + 1]));
+
+  const std::string file = t.file("Hot_Start.h5");
+  const std::string group = grid.cell_nodes.empty() ? "Datasets/" : "Datasets/Cells/";
+  const auto pe = testing::read_stored(file, group + "Water_Pressure");
+  const auto wet = testing::read_stored(file, group + "Wet");
+  const auto hdry = testing::read_stored(file, group + "Hdry");
+  EXPECT_TRUE(pe.found && wet.found && hdry.found) << file;
+  if (pe.found && wet.found && hdry.found) {
+    for (size_t c = 0; c < n; ++c) {
+      const double level = pe.rows.back()[c] / kGrav - grid.bed[c];
+      const bool is_wet = wet.rows.back()[c] > 0.5;
+      const double held = is_wet ? level : hdry.rows.back()[c];
+      r.least_end = std::min(r.least_end, held);
+      if (!is_wet) {
+        ++r.dry_end;
+        r.dry_off = std::max(r.dry_off, std::fabs(level - held));
+      }
+    }
+  }
+  r.volume_error = hotstart_volume(file, grid) / water(grid, eta) - 1.0;
+  return r;
+}
+
+std::string report(const Holding& h) {
+  return fmt::format(
+      "records {}; cells below their bed {}, the most negative depth {:.3e} m; least water at the "
+      "end {:.3e} m ({} dry cells, level against held water {:.1e} m); volume at the end / "
+      "initial - 1 {:.2e}; fastest current {:.3e} m/s; largest level under water {:.2e} m\n",
+      h.records, h.cells_below, h.least, h.least_end, h.dry_end, h.dry_off, h.volume_error,
+      h.fastest, h.level_off);
+}
+
+// The bowl on each grid form, at the default thresholds and with every threshold at 0.01 m.
+class OnEveryGridForm : public ::testing::TestWithParam<GridForm> {
+ protected:
+  template <class F>
+  void each_threshold(F check) {
+    for (const std::string& thresholds : {std::string(), std::string(kLowThresholds)}) {
+      const std::string what =
+          fmt::format("{}, {}", GetParam().name, thresholds.empty() ? "defaults" : "0.01 m");
+      SCOPED_TRACE(what);
+      check(what, thresholds, thresholds.empty() ? 0.05 : 0.01);
+    }
+  }
+};
+
+// No cell ever holds negative water, and the water the balance counts stays the initial
+// condition's after every step over a period of the rocking, by the model's own state: a wet
+// cell's level less its bed, a dry cell's water. The implicit step alone drained thin cells below
+// their beds and gave their neighbours the water they did not have: over one period of this bowl
+// at the defaults and with the thresholds at 0.01 m, 136 and 238 cells, down to 0.13 m and 0.22 m
+// below the bed on the Cartesian grid, 134 and 232 (0.14 m, 0.25 m) on the quadrilateral mesh and
+// 244 and 422 (0.14 m, 0.21 m) on the triangle mesh.
+TEST_P(OnEveryGridForm, NoCellHoldsNegativeWater) {
   const Bowl b;
-  const std::string low =
-      "DRYING_DEPTH 0.01\nMIN_DEPTH 0.01\nDRYING_DEPTH_ONE_CELL 0.01\nDRYING_DEPTH_TWO_CELL 0.01\n";
-  for (const std::string thresholds : {std::string(), low}) {
-    SCOPED_TRACE(thresholds.empty() ? "defaults" : "0.01 m");
+  each_threshold([&](const std::string& what, const std::string& thresholds, double) {
     test::FlowCase c;
-    const BowlGrid grid = cartesian_bowl(b, c.t);
+    const BowlGrid grid = GetParam().make(b, c.t);
     const std::vector<double> eta = initial_levels(b, grid);
-    c.write("bowl.dat", ascii_levels(eta));
+    c.write("bowl.dat", ascii_levels(initial_levels(b, grid, 0.0, true)));
     std::string cards = bowl_cards(b, grid, "INITIAL_CONDITION_FILE bowl.dat\n" + thresholds);
     c.setup(cards.substr(0, cards.find("END_PARAMETERS")));
     const GridGeometry& g = c.m.grid;
@@ -537,20 +711,65 @@ TEST(MovingShoreline, NoCellHoldsNegativeWater) {
     EXPECT_NEAR(c.volume() / v0 - 1.0, 0.0, 1e-13);
     double least = 0.0;
     int dried = 0;
+    std::vector<char> below(static_cast<size_t>(g.ncells) + 1, 0);
     for (int step = 1; step <= b.steps(); ++step) {
       const Array1<int> before = f.iwet;
       c.step();
       for (int i = 1; i <= g.ncells; ++i) {
         const double held = f.iwet(i) == 1 ? f.p(i) * c.m.hydro.gravinv - g.zb(i) : f.hdry(i);
         least = std::min(least, held);
+        if (held < 0.0) below[static_cast<size_t>(i)] = 1;
         dried += before(i) == 1 && f.iwet(i) == 0 ? 1 : 0;
       }
       EXPECT_NEAR(c.volume() / v0 - 1.0, 0.0, 1e-12) << "step " << step;
     }
+    std::printf("%s: cells below their bed %d, the most negative depth %.3e m\n", what.c_str(),
+                static_cast<int>(std::count(below.begin(), below.end(), 1)), least);
     EXPECT_GT(dried, 0);
     EXPECT_GE(least, 0.0);
-  }
+  });
 }
+
+// The same through whole runs of the program, read back from its outputs: no cell of the rocking
+// bowl below its bed at any output, none holding negative water at the end, and the water the
+// cells hold, wet or dry, the initial condition's to round-off.
+TEST_P(OnEveryGridForm, NoCellHoldsNegativeWaterInAWholeRun) {
+  const Bowl b;
+  each_threshold([&](const std::string& what, const std::string& thresholds, double dry) {
+    testing::TempDir t;
+    const Holding h = run_holding(b, t, GetParam().make(b, t), thresholds, dry);
+    std::printf("%s: %s", what.c_str(), report(h).c_str());
+    EXPECT_EQ(h.cells_below, 0) << report(h);
+    // The test's beds are the program's to round-off.
+    EXPECT_GE(h.least_end, -1e-12) << report(h);
+    EXPECT_GT(h.dry_end, 0) << report(h);
+    EXPECT_LT(std::fabs(h.volume_error), 1e-12) << report(h);
+  });
+}
+
+// A lake at rest in the bowl stays at rest through a whole run: no current, the level of every
+// cell under water the lake's, no cell below its bed.
+TEST_P(OnEveryGridForm, ALakeAtRestStaysAtRestInAWholeRun) {
+  Bowl b;
+  b.e = 0.0;
+  b.steps_per_period = 10;
+  each_threshold([&](const std::string&, const std::string& thresholds, double dry) {
+    testing::TempDir t;
+    const Holding h = run_holding(b, t, GetParam().make(b, t), thresholds, dry);
+    EXPECT_EQ(h.cells_below, 0) << report(h);
+    EXPECT_LT(h.fastest, 1e-9) << report(h);
+    EXPECT_LT(h.level_off, 1e-9) << report(h);
+    EXPECT_LT(std::fabs(h.volume_error), 1e-12) << report(h);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(MovingShoreline, OnEveryGridForm, ::testing::ValuesIn(kGridForms),
+                         [](const ::testing::TestParamInfo<GridForm>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (ch == ' ') ch = '_';
+                           return name;
+                         });
 
 // Cells that start dry hold the water their level gives, whichever way the run starts: from an
 // ASCII initial condition, from a model data file that keeps no dry-cell water, and from a level
