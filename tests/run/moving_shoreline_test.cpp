@@ -565,7 +565,6 @@ struct Holding {
   int cells_below = 0;        // cells below their bed at one output or more
   double least = 0.0;         // the most negative depth at any output (m)
   double least_end = 0.0;     // the least water a cell holds at the end, wet or dry (m)
-  double dry_off = 0.0;       // a dry cell's level less its bed, against what it holds, at the end
   int dry_end = 0;            // dry cells at the end
   double volume_error = 0.0;  // water at the end over the initial condition's, less 1
   double fastest = 0.0;       // the largest current at any output (m/s)
@@ -656,10 +655,7 @@ Holding run_holding(const Bowl& b, const testing::TempDir& t, const BowlGrid& gr
       const bool is_wet = wet.rows.back()[c] > 0.5;
       const double held = is_wet ? level : hdry.rows.back()[c];
       r.least_end = std::min(r.least_end, held);
-      if (!is_wet) {
-        ++r.dry_end;
-        r.dry_off = std::max(r.dry_off, std::fabs(level - held));
-      }
+      r.dry_end += is_wet ? 0 : 1;
     }
   }
   r.volume_error = hotstart_volume(file, grid) / water(grid, eta) - 1.0;
@@ -669,10 +665,10 @@ Holding run_holding(const Bowl& b, const testing::TempDir& t, const BowlGrid& gr
 std::string report(const Holding& h) {
   return fmt::format(
       "records {}; cells below their bed {}, the most negative depth {:.3e} m; least water at the "
-      "end {:.3e} m ({} dry cells, level against held water {:.1e} m); volume at the end / "
-      "initial - 1 {:.2e}; fastest current {:.3e} m/s; largest level under water {:.2e} m\n",
-      h.records, h.cells_below, h.least, h.least_end, h.dry_end, h.dry_off, h.volume_error,
-      h.fastest, h.level_off);
+      "end {:.3e} m ({} dry cells); volume at the end / initial - 1 {:.2e}; fastest current "
+      "{:.3e} m/s; largest level under water {:.2e} m\n",
+      h.records, h.cells_below, h.least, h.least_end, h.dry_end, h.volume_error, h.fastest,
+      h.level_off);
 }
 
 // The bowl on each grid form, at the default thresholds and with every threshold at 0.01 m.
