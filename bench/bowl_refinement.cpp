@@ -72,6 +72,7 @@ struct Figures {
   double fastest_inside = 0.0;  // three or more cells inside the shoreline
   double current_error = 0.0;   // there, off the time scheme's planar current
   std::string where;            // the cell, time and state of the largest current error
+  std::string map;              // the cells around it at that record (with --map)
   double cross_flow = 0.0;
   double plane_departure = 0.0;
   double level_rms = 0.0;
@@ -85,7 +86,8 @@ int run(const std::string& cmd) {
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
-Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_cards) {
+Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_cards, int map_half,
+              const std::vector<double>& trace) {
   kav::testing::TempDir t;
   const int n = b.n();
   t.write("case.cart", kav::test::cart_grid(n, n, b.dx, b.dx, [&](int i, int j) {
@@ -153,6 +155,20 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
     auto wet = [&](int i, int j) {
       return i >= 1 && j >= 1 && i <= n && j <= n && z[cell(i, j)] > -998.0;
     };
+    for (size_t m = 0; m + 1 < trace.size(); m += 2) {
+      // The cell whose centre lies nearest the point asked for.
+      const int i =
+          std::clamp(static_cast<int>(std::lround(trace[m] / b.dx + 0.5 * (n + 1))), 1, n);
+      const int j =
+          std::clamp(static_cast<int>(std::lround(trace[m + 1] / b.dx + 0.5 * (n + 1))), 1, n);
+      const size_t c = cell(i, j);
+      const double x = b.xc(i), y = b.xc(j);
+      std::printf(
+          "  trace (%.1f, %.1f) t/T %.3f: %s depth %.3f u %+.3f v %+.3f U %+.3f level-plane "
+          "%+.4f\n",
+          x, y, k * dt / b.period, wet(i, j) ? "wet" : "dry", wet(i, j) ? z[c] - b.bed(x, y) : 0.0,
+          uv[2 * c], uv[2 * c + 1], U, wet(i, j) ? z[c] - (alpha * x + beta) : 0.0);
+    }
     double sxx = 0.0, sxz = 0.0, sx = 0.0, sz = 0.0, su = 0.0, cnt = 0.0;
     for (int j = 1; j <= n; ++j)
       for (int i = 1; i <= n; ++i) {
@@ -169,6 +185,26 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
           const double err = std::hypot(uv[2 * c] - U, uv[2 * c + 1]) / b.speed();
           if (err > f.current_error) {
             f.current_error = err;
+            if (map_half > 0) {
+              // Rows from north to south: depth (m), then the current's departure (u - U, v)
+              // over the amplitude; dry cells shown as dots.
+              f.map.clear();
+              for (int jj = j + map_half; jj >= j - map_half; --jj) {
+                std::string a, c;
+                for (int ii = i - map_half; ii <= i + map_half; ++ii) {
+                  if (!wet(ii, jj)) {
+                    a += "      .";
+                    c += "           .";
+                    continue;
+                  }
+                  const size_t q = cell(ii, jj);
+                  a += fmt::format(" {:6.2f}", z[q] - b.bed(b.xc(ii), b.xc(jj)));
+                  c += fmt::format(" {:+5.2f},{:+5.2f}", (uv[2 * q] - U) / b.speed(),
+                                   uv[2 * q + 1] / b.speed());
+                }
+                f.map += a + "\n" + c + "\n";
+              }
+            }
             f.where = fmt::format(
                 "record {} (t/T {:.3f}) at x {:.1f} y {:.1f}: depth {:.3f} m, u {:.3f} v {:.3f}, "
                 "scheme's U {:.3f} (m/s)",
@@ -236,6 +272,8 @@ int main(int argc, char** argv) {
   int steps = 40;
   int periods = 2;
   std::string cards;
+  int map_half = 0;
+  std::vector<double> trace;
   for (int k = 2; k + 1 < argc; k += 2) {
     const std::string opt = argv[k];
     const std::string val = argv[k + 1];
@@ -248,6 +286,12 @@ int main(int argc, char** argv) {
       steps = std::stoi(val);
     } else if (opt == "--periods") {
       periods = std::stoi(val);
+    } else if (opt == "--trace") {
+      std::stringstream s(val);
+      std::string item;
+      while (std::getline(s, item, ',')) trace.push_back(std::stod(item));
+    } else if (opt == "--map") {
+      map_half = std::stoi(val);
     } else if (opt == "--cards") {
       cards = val;
     } else {
@@ -265,11 +309,11 @@ int main(int argc, char** argv) {
     b.dx = dx;
     b.periods = periods;
     b.steps_per_period = static_cast<int>(std::lround(steps * cells.front() / dx));
-    const Figures f = study(b, kav2d, cards);
+    const Figures f = study(b, kav2d, cards, map_half, trace);
     std::printf("| %g | %d | %.3f | %.3f | %.3f | %.4f | %.4f | %.4f | %.4f | %.4g | %.0f |\n", dx,
                 b.steps_per_period, f.fastest, f.fastest_inside, f.current_error, f.cross_flow,
                 f.plane_departure, f.level_rms, f.damping_gap, f.least_water, f.seconds);
-    std::printf("  largest current error: %s\n", f.where.c_str());
+    std::printf("  largest current error: %s\n%s", f.where.c_str(), f.map.c_str());
     std::fflush(stdout);
     all.push_back(f);
   }
