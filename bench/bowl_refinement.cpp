@@ -4,6 +4,12 @@
 // own planar solution.
 //
 //   bowl_refinement KAV2D [--cells 50,25,12.5] [--steps 40] [--periods 2] [--cards "CARD v;..."]
+//                   [--map HALF] [--trace X,Y,...]
+//
+// The cards are added after the run's own (advection and mixing off, no friction), so that
+// "ADVECTION_SCHEME UPWIND" brings advection back. --map prints, at the record of the largest
+// current error, the depths and the current's departure (u - U, v) of the cells within HALF cells
+// of the worst one; --trace prints each record's state of the cells nearest the points given.
 //
 // The bowl's bed lies h0 (1 - r^2/a^2) below the datum; the exact solution is
 //   level = (e h0 / a^2) (2 x cos wt - e cos^2 wt),  u = -e w sin wt,  v = 0,  w^2 = 2 g h0 / a^2
@@ -24,6 +30,27 @@
 // - the gap between the amplitude factor per period and backward Euler's;
 // - the most negative water any active cell holds at the end (its level below the bed, or what a
 //   dry cell keeps), m.
+//
+// What it shows (step halved with the cells, 40 steps a period at 50 m, two periods):
+//
+// figure at 50, 25, 12.5 m          advection off         ADVECTION_SCHEME UPWIND
+//   fastest / amplitude             1.10  1.39  1.58      1.14  1.15  1.08
+//   current error 3+ cells inside   0.32  0.61  0.74      0.12  0.12  0.15
+//   cross-flow / amplitude          5.3   8.3   9.5 %     4.0   4.4   5.0 %
+//   level RMS (m)                   0.033 0.033 0.034     0.025 0.020 0.018
+//
+// Without advection the error is not held by a depth: at 50 and 25 m (one period) DRYING_DEPTH
+// 0.01 gives a current error of 0.31/0.62 and 0.2 gives 0.38/0.69 against 0.32/0.61, the channel
+// depths at 0.01 m or NARROW_CHANNELS ON change nothing. It is held by the momentum of the cells
+// the shoreline wets: a dry cell's current is zero, so a cell that wets starts from rest (the
+// neighbours' current the wetting gives it only starts the outer iteration), and the water that
+// fills it crosses whichever of its faces are wet, along the shore on a staircase. With nothing to
+// carry momentum in, the deficit and the cross-flow stay in the cell for good (the pressure
+// removes only what diverges), so the band of error is the zone the shoreline sweeps, and its
+// cells carry what each wetting left (--trace shows a cell starting 1.3 m/s behind the scheme's
+// current and keeping 0.5 m/s of it, with 0.75 m/s across the flow). With advection the water
+// brings its current; the error three cells inside stays at 0.12 to 0.15 of the amplitude, but it
+// does not fall either: each wetting still fills the cell through its x and y faces.
 #include <fmt/format.h>
 #include <sys/wait.h>
 
