@@ -49,8 +49,8 @@
 // removes only what diverges), so the band of error is the zone the shoreline sweeps, and its
 // cells carry what each wetting left (--trace shows a cell starting 1.3 m/s behind the scheme's
 // current and keeping 0.5 m/s of it, with 0.75 m/s across the flow). With advection the water
-// brings its current; the error three cells inside stays at 0.12 to 0.15 of the amplitude, but it
-// does not fall either: each wetting still fills the cell through its x and y faces.
+// brings its current; the error three cells inside stays at 0.12 to 0.15 of the amplitude and does
+// not fall: each wetting still fills the cell through its x and y faces.
 #include <fmt/format.h>
 #include <sys/wait.h>
 
