@@ -4,6 +4,12 @@
 // own planar solution.
 //
 //   bowl_refinement KAV2D [--cells 50,25,12.5] [--steps 40] [--periods 2] [--cards "CARD v;..."]
+//                   [--map HALF] [--trace X,Y,...]
+//
+// The cards are added after the run's own (advection and mixing off, no friction), so that
+// "ADVECTION_SCHEME UPWIND" brings advection back. --map prints, at the record of the largest
+// current error, the depths and the current's departure (u - U, v) of the cells within HALF cells
+// of the worst one; --trace prints each record's state of the cells nearest the points given.
 //
 // The bowl's bed lies h0 (1 - r^2/a^2) below the datum; the exact solution is
 //   level = (e h0 / a^2) (2 x cos wt - e cos^2 wt),  u = -e w sin wt,  v = 0,  w^2 = 2 g h0 / a^2
@@ -24,6 +30,27 @@
 // - the gap between the amplitude factor per period and backward Euler's;
 // - the most negative water any active cell holds at the end (its level below the bed, or what a
 //   dry cell keeps), m.
+//
+// What it shows (step halved with the cells, 40 steps a period at 50 m, two periods):
+//
+// figure at 50, 25, 12.5 m          advection off         ADVECTION_SCHEME UPWIND
+//   fastest / amplitude             1.10  1.39  1.58      1.14  1.15  1.08
+//   current error 3+ cells inside   0.32  0.61  0.74      0.12  0.12  0.15
+//   cross-flow / amplitude          5.3   8.3   9.5 %     4.0   4.4   5.0 %
+//   level RMS (m)                   0.033 0.033 0.034     0.025 0.020 0.018
+//
+// Without advection the error is not held by a depth: at 50 and 25 m (one period) DRYING_DEPTH
+// 0.01 gives a current error of 0.31/0.62 and 0.2 gives 0.38/0.69 against 0.32/0.61, the channel
+// depths at 0.01 m or NARROW_CHANNELS ON change nothing. It is held by the momentum of the cells
+// the shoreline wets: a dry cell's current is zero, so a cell that wets starts from rest (the
+// neighbours' current the wetting gives it only starts the outer iteration), and the water that
+// fills it crosses whichever of its faces are wet, along the shore on a staircase. With nothing to
+// carry momentum in, the deficit and the cross-flow stay in the cell for good (the pressure
+// removes only what diverges), so the band of error is the zone the shoreline sweeps, and its
+// cells carry what each wetting left (--trace shows a cell starting 1.3 m/s behind the scheme's
+// current and keeping 0.5 m/s of it, with 0.75 m/s across the flow). With advection the water
+// brings its current; the error three cells inside stays at 0.12 to 0.15 of the amplitude and does
+// not fall: each wetting still fills the cell through its x and y faces.
 #include <fmt/format.h>
 #include <sys/wait.h>
 
@@ -72,6 +99,7 @@ struct Figures {
   double fastest_inside = 0.0;  // three or more cells inside the shoreline
   double current_error = 0.0;   // there, off the time scheme's planar current
   std::string where;            // the cell, time and state of the largest current error
+  std::string map;              // the cells around it at that record (with --map)
   double cross_flow = 0.0;
   double plane_departure = 0.0;
   double level_rms = 0.0;
@@ -85,7 +113,8 @@ int run(const std::string& cmd) {
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
-Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_cards) {
+Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_cards, int map_half,
+              const std::vector<double>& trace) {
   kav::testing::TempDir t;
   const int n = b.n();
   t.write("case.cart", kav::test::cart_grid(n, n, b.dx, b.dx, [&](int i, int j) {
@@ -153,6 +182,20 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
     auto wet = [&](int i, int j) {
       return i >= 1 && j >= 1 && i <= n && j <= n && z[cell(i, j)] > -998.0;
     };
+    for (size_t m = 0; m + 1 < trace.size(); m += 2) {
+      // The cell whose centre lies nearest the point asked for.
+      const int i =
+          std::clamp(static_cast<int>(std::lround(trace[m] / b.dx + 0.5 * (n + 1))), 1, n);
+      const int j =
+          std::clamp(static_cast<int>(std::lround(trace[m + 1] / b.dx + 0.5 * (n + 1))), 1, n);
+      const size_t c = cell(i, j);
+      const double x = b.xc(i), y = b.xc(j);
+      std::printf(
+          "  trace (%.1f, %.1f) t/T %.3f: %s depth %.3f u %+.3f v %+.3f U %+.3f level-plane "
+          "%+.4f\n",
+          x, y, k * dt / b.period, wet(i, j) ? "wet" : "dry", wet(i, j) ? z[c] - b.bed(x, y) : 0.0,
+          uv[2 * c], uv[2 * c + 1], U, wet(i, j) ? z[c] - (alpha * x + beta) : 0.0);
+    }
     double sxx = 0.0, sxz = 0.0, sx = 0.0, sz = 0.0, su = 0.0, cnt = 0.0;
     for (int j = 1; j <= n; ++j)
       for (int i = 1; i <= n; ++i) {
@@ -169,6 +212,26 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
           const double err = std::hypot(uv[2 * c] - U, uv[2 * c + 1]) / b.speed();
           if (err > f.current_error) {
             f.current_error = err;
+            if (map_half > 0) {
+              // Rows from north to south: depth (m), then the current's departure (u - U, v)
+              // over the amplitude; dry cells shown as dots.
+              f.map.clear();
+              for (int jj = j + map_half; jj >= j - map_half; --jj) {
+                std::string a, c;
+                for (int ii = i - map_half; ii <= i + map_half; ++ii) {
+                  if (!wet(ii, jj)) {
+                    a += "      .";
+                    c += "           .";
+                    continue;
+                  }
+                  const size_t q = cell(ii, jj);
+                  a += fmt::format(" {:6.2f}", z[q] - b.bed(b.xc(ii), b.xc(jj)));
+                  c += fmt::format(" {:+5.2f},{:+5.2f}", (uv[2 * q] - U) / b.speed(),
+                                   uv[2 * q + 1] / b.speed());
+                }
+                f.map += a + "\n" + c + "\n";
+              }
+            }
             f.where = fmt::format(
                 "record {} (t/T {:.3f}) at x {:.1f} y {:.1f}: depth {:.3f} m, u {:.3f} v {:.3f}, "
                 "scheme's U {:.3f} (m/s)",
@@ -236,6 +299,8 @@ int main(int argc, char** argv) {
   int steps = 40;
   int periods = 2;
   std::string cards;
+  int map_half = 0;
+  std::vector<double> trace;
   for (int k = 2; k + 1 < argc; k += 2) {
     const std::string opt = argv[k];
     const std::string val = argv[k + 1];
@@ -248,6 +313,12 @@ int main(int argc, char** argv) {
       steps = std::stoi(val);
     } else if (opt == "--periods") {
       periods = std::stoi(val);
+    } else if (opt == "--trace") {
+      std::stringstream s(val);
+      std::string item;
+      while (std::getline(s, item, ',')) trace.push_back(std::stod(item));
+    } else if (opt == "--map") {
+      map_half = std::stoi(val);
     } else if (opt == "--cards") {
       cards = val;
     } else {
@@ -265,11 +336,11 @@ int main(int argc, char** argv) {
     b.dx = dx;
     b.periods = periods;
     b.steps_per_period = static_cast<int>(std::lround(steps * cells.front() / dx));
-    const Figures f = study(b, kav2d, cards);
+    const Figures f = study(b, kav2d, cards, map_half, trace);
     std::printf("| %g | %d | %.3f | %.3f | %.3f | %.4f | %.4f | %.4f | %.4f | %.4g | %.0f |\n", dx,
                 b.steps_per_period, f.fastest, f.fastest_inside, f.current_error, f.cross_flow,
                 f.plane_departure, f.level_rms, f.damping_gap, f.least_water, f.seconds);
-    std::printf("  largest current error: %s\n", f.where.c_str());
+    std::printf("  largest current error: %s\n%s", f.where.c_str(), f.map.c_str());
     std::fflush(stdout);
     all.push_back(f);
   }

@@ -260,17 +260,21 @@ std::string ascii_levels(const std::vector<double>& eta) {
   return t + "ENDDS\n";
 }
 
-std::string bowl_cards(const Bowl& b, const BowlGrid& grid, const std::string& start) {
+// Advection is off unless asked for (a uniform current has none); with it on, the default
+// scheme, with no viscosity, is upwind.
+std::string bowl_cards(const Bowl& b, const BowlGrid& grid, const std::string& start,
+                       bool advection = false) {
   const double end = b.steps() * b.dt();
   return grid.cards +
          fmt::format(
              "HYDRO_TIMESTEP {} sec\nSIMULATION_DURATION {} hrs\n"
              "RAMP_DURATION 0.0 days\nTURBULENCE_MODEL CONSTANT\nEDDY_VISCOSITY_CONSTANT 0.0\n"
-             "USE_ADVECTION_TERMS OFF\nUSE_MIXING_TERMS OFF\nBOTTOM_FRICTION_COEF_CONSTANT 0.0\n"
+             "{}USE_MIXING_TERMS OFF\nBOTTOM_FRICTION_COEF_CONSTANT 0.0\n"
              "VARIABLE_TIMESTEP OFF\n{}"
              "TIME_LIST_1 1 0.0 {} {} sec\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
              "HOT_START_TIME {:.6f} hrs\nEND_PARAMETERS\n",
-             b.dt(), end / 3600.0, start, end, b.dt(), (end - 0.5 * b.dt()) / 3600.0);
+             b.dt(), end / 3600.0, advection ? "" : "USE_ADVECTION_TERMS OFF\n", start, end, b.dt(),
+             (end - 0.5 * b.dt()) / 3600.0);
 }
 
 int run_kav2d(const testing::TempDir& t) {
@@ -518,6 +522,101 @@ TEST(MovingShoreline, ALakeAtRestStaysAtRest) {
     }
     EXPECT_LT(fastest, 1e-9);
   }
+}
+
+// The figures of a refinement study against the time scheme's own planar solution: any plane
+// alpha x + beta with a uniform current U keeps the water within a disc of radius a when
+// beta = -alpha^2 a^2 / (4 h0), and dU/dt = -g alpha, d alpha/dt = (2 h0 / a^2) U, advanced by
+// backward Euler as the model advances them, is free of spatial error.
+struct Refinement {
+  double fastest = 0.0;        // the largest current anywhere, over the exact amplitude
+  double current_error = 0.0;  // the largest current's departure from the scheme's, three or
+                               // more cells inside the shoreline (every cell within two wet)
+  double level_rms = 0.0;      // the level's RMS departure where both hold water (m)
+  double volume_error = 0.0;   // water at the end over the initial condition's, less 1
+};
+
+Refinement refinement_run(const Bowl& b, bool advection) {
+  testing::TempDir t;
+  const BowlGrid grid = cartesian_bowl(b, t);
+  const std::vector<double> eta = initial_levels(b, grid);
+  t.write("bowl.dat", ascii_levels(eta));
+  t.write("case.kvcards", bowl_cards(b, grid, "INITIAL_CONDITION_FILE bowl.dat\n", advection));
+  EXPECT_EQ(run_kav2d(t), 0) << testing::read_file(t.file("screen.txt"));
+  const auto wse = testing::read_stored(t.file("case_sol.h5"), "Simulation/Water_Elevation");
+  const auto vel = testing::read_stored(t.file("case_sol.h5"), "Simulation/Current_Velocity", true);
+  EXPECT_EQ(wse.rows.size(), static_cast<size_t>(b.steps() + 1));
+  Refinement r;
+  const int n = b.n;
+  const double k2 = 2.0 * b.h0() / (b.a * b.a);
+  double alpha = 2.0 * b.e * b.h0() / (b.a * b.a), U = 0.0, sq = 0.0, count = 0.0;
+  for (size_t k = 0; k < std::min(wse.rows.size(), vel.rows.size()); ++k) {
+    if (k > 0) {
+      U = (U - kGrav * b.dt() * alpha) / (1.0 + kGrav * k2 * b.dt() * b.dt());
+      alpha += k2 * b.dt() * U;
+    }
+    const double beta = -alpha * alpha * b.a * b.a / (4.0 * b.h0());
+    const auto& z = wse.rows[k];
+    const auto& uv = vel.rows[k];
+    auto cell = [&](int i, int j) { return static_cast<size_t>((j - 1) * n + i - 1); };
+    auto wet = [&](int i, int j) {
+      return i >= 1 && j >= 1 && i <= n && j <= n && z[cell(i, j)] > -998.0;
+    };
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) {
+        if (!wet(i, j)) continue;
+        const size_t c = cell(i, j);
+        const double speed = std::hypot(uv[2 * c], uv[2 * c + 1]);
+        r.fastest = std::max(r.fastest, speed / b.speed());
+        bool deep = true;
+        for (int dj = -2; dj <= 2 && deep; ++dj)
+          for (int di = -2; di <= 2 && deep; ++di) deep = wet(i + di, j + dj);
+        if (deep)
+          r.current_error =
+              std::max(r.current_error, std::hypot(uv[2 * c] - U, uv[2 * c + 1]) / b.speed());
+        const double planar = alpha * grid.x[c] + beta;
+        if (planar > grid.bed[c]) {
+          sq += (z[c] - planar) * (z[c] - planar);
+          count += 1.0;
+        }
+      }
+  }
+  r.level_rms = std::sqrt(sq / std::max(count, 1.0));
+  r.volume_error = hotstart_volume(t.file("Hot_Start.h5"), grid) / water(grid, eta) - 1.0;
+  return r;
+}
+
+// The moving shoreline under refinement, with the cells halved and the step with them (one
+// period at 50 m and 40 steps, at 25 m and 80 steps). A cell the shoreline wets holds no current
+// of its own at the old time level: the water that fills it brings its current through the
+// advection of momentum. With advection the current three cells inside the shoreline stays
+// within 0.13 of the amplitude of the scheme's own and the largest within 1.15 of the amplitude,
+// and the level's error falls at an order above 0.5 (0.028 m, 0.019 m). Without advection
+// nothing brings the current into a cell that wets: it keeps the deficit it starts with, and
+// the cross-flow that filled it, for good, so that the current's error there grows with
+// refinement (0.32, 0.61 of the amplitude), as many cells wetting one after the other as the
+// zone the shoreline sweeps is wide. The current's error three cells inside does not fall with
+// advection either (0.12 at both): the bound holds it where it stands.
+TEST(MovingShoreline, TheWaterThatWetsACellBringsItsCurrent) {
+  Bowl coarse;
+  Bowl fine = coarse;
+  fine.n *= 2;
+  fine.dx /= 2.0;
+  fine.steps_per_period *= 2;
+  const Refinement c = refinement_run(coarse, true);
+  const Refinement f = refinement_run(fine, true);
+  const std::string r = fmt::format(
+      "largest current / amplitude {:.3f} {:.3f}; current error 3+ cells inside {:.3f} {:.3f}; "
+      "level RMS {:.4f} {:.4f} m; water {:.2e} {:.2e}",
+      c.fastest, f.fastest, c.current_error, f.current_error, c.level_rms, f.level_rms,
+      c.volume_error, f.volume_error);
+  std::printf("%s\n", r.c_str());
+  for (const Refinement& x : {c, f}) {
+    EXPECT_LT(x.fastest, 1.2) << r;
+    EXPECT_LT(x.current_error, 0.13) << r;
+    EXPECT_LT(std::fabs(x.volume_error), 1e-11) << r;
+  }
+  EXPECT_GE(std::log2(c.level_rms / f.level_rms), 0.5) << r;
 }
 
 // The grid forms a whole run is checked on.
