@@ -1,7 +1,6 @@
 // The compressed-row copy of the cell equation over the active cells, from which the incomplete
 // LU preconditioner is built.
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <utility>
 
@@ -67,7 +66,7 @@ void coef2csr(CsrMatrix& c, const CellSystem& e) {
           v[p] = ((seen & bit) != 0 ? v[p] : 0.0) - e.a[o + k];
           seen |= bit;
         }
-        if (std::popcount(seen) == len) continue;
+        if (seen == (len == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << len) - 1)) continue;
       }
       for (int p = p0; p < p0 + len; ++p) v[p] = 0.0;
       v[c.diagpos[i - 1]] = e.ap[i - 1];

@@ -116,8 +116,9 @@ bool keep_above_guess(double* a, int* ind, int n, int keep, double scale, double
     return false;
   }
   guess = 0.5 * (lo + hi) / scale;
-  for (int k = 0; k < n; ++k)
-    if (std::abs(a[k]) > cut && vetoed(std::abs(a[k]))) return false;
+  bool veto = false;  // taken over the row without branches: a veto is rare
+  for (int k = 0; k < n; ++k) veto |= (std::abs(a[k]) > cut) & vetoed(std::abs(a[k]));
+  if (veto) return false;
   int q = 0;
   for (int k = 0; k < n; ++k) {
     a[q] = a[k];
@@ -290,7 +291,7 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
   // of equal entries becomes the pivot follows the order the split leaves, so the quick way,
   // which keeps another order, serves only rows that exchange nothing.
   const double xmax0 = std::abs(uv[0]);
-  auto exchanges = [&](double t) { return t > xmax0 && t * permtol > xmax0; };
+  auto exchanges = [&](double t) { return (t > xmax0) & (t * permtol > xmax0); };
   if (nu < 1 || !(keep_above_guess(uv + 1, uc + 1, lenu - 1, nu - 1, tnorm, *rw.cut_u, exchanges) ||
                   keep_largest_in_order(uv + 1, uc + 1, lenu - 1, nu - 1, exchanges)))
     split_by_magnitude(uv + 1, uc + 1, lenu - 1, nu);
