@@ -32,6 +32,7 @@
 #include <fmt/format.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -320,6 +321,47 @@ void BM_ReferenceBicgstab(benchmark::State& state) {
   state.counters["residual"] = res;
 }
 BENCHMARK(BM_ReferenceBicgstab)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The step of an n by n basin at one thread set beside the yardstick of the same size in one
+// sitting: each iteration sets the basin up afresh and, after the untimed step that settles the
+// solver storage, times its next three steps (the steps that BM_FlowStep times, the same work in
+// every iteration), each followed by a reference solve, so that on a shared machine both meet
+// the same load. "x reference" is the fastest step over the fastest reference solve ("step ms",
+// "reference ms"); "outer iterations" those of the three steps.
+void BM_FlowStepVsReference(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  bench::ReferenceSystem s = bench::reference_system(n);
+  double best_step = INFINITY, best_ref = INFINITY, res = 0.0;
+  long outer = 0, steps = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Basin b(n, 1);
+    b.step();
+    state.ResumeTiming();
+    for (int k = 0; k < 3; ++k) {
+      const double t0 = omp_get_wtime();
+      b.step();
+      const double t1 = omp_get_wtime();
+      res = bench::reference_solve(s, 20);
+      const double t2 = omp_get_wtime();
+      best_step = std::min(best_step, t1 - t0);
+      best_ref = std::min(best_ref, t2 - t1);
+      outer += b.m->flow_iter;
+      ++steps;
+    }
+  }
+  benchmark::DoNotOptimize(res);
+  state.counters["step ms"] = 1e3 * best_step;
+  state.counters["reference ms"] = 1e3 * best_ref;
+  state.counters["x reference"] = best_step / best_ref;
+  state.counters["outer iterations"] = static_cast<double>(outer) / static_cast<double>(steps);
+  omp_set_num_threads(1);
+}
+BENCHMARK(BM_FlowStepVsReference)
+    ->Arg(200)
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace kav

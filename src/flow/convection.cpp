@@ -46,7 +46,14 @@ double conv_exponential(double D, double F) {
   // The weight c/(e^c - 1) tends to 1 as c tends to 0: still water diffuses fully. A floor on
   // the denominator would instead drop the weight towards 0 below c = 1e-6 and remove all
   // diffusion at zero flux; expm1 keeps the ratio exact down to the smallest c.
-  const double weight = c > 0.0 ? c / std::expm1(c) : 1.0;
+  // From |F| >= D on c is exactly 1, and so is its weight, taken once: by the library's expm1
+  // at run time, as every other c (the compiler would fold a constant one correctly rounded,
+  // which may differ in the last bit).
+  static const double weight_at_one = [] {
+    volatile double one = 1.0;
+    return one / std::expm1(one);
+  }();
+  const double weight = c == 1.0 ? weight_at_one : c > 0.0 ? c / std::expm1(c) : 1.0;
   return outflow_part(F) + D * weight;
 }
 

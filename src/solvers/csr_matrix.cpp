@@ -1,6 +1,7 @@
 // The compressed-row copy of the cell equation over the active cells, from which the incomplete
 // LU preconditioner is built.
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "solvers/solvers_internal.h"
@@ -47,12 +48,31 @@ void coef2csr(CsrMatrix& c, const CellSystem& e) {
   team_region(solver_threads(n), [&] {
 #pragma omp for schedule(static)
     for (int i = 1; i <= n; ++i) {
-      for (int p = c.rowptr[i]; p < c.rowptr[i + 1]; ++p) c.val[p] = 0.0;
-      c.val[c.diagpos[i - 1]] = e.ap[i - 1];
+      // Each entry starts from 0 at its first write (the diagonal from ap), so that the row
+      // needs no clearing pass; seen holds the entries written. Every entry of the pattern has
+      // the diagonal or a face, but a row too long for seen, or one with an entry left out,
+      // is cleared first as a whole.
+      const int p0 = c.rowptr[i], len = c.rowptr[i + 1] - p0;
       const size_t o = e.off(i);
+      double* v = c.val.data();
+      if (len <= 64) {
+        const int d = c.diagpos[i - 1];
+        v[d] = e.ap[i - 1];
+        std::uint64_t seen = std::uint64_t{1} << (d - p0);
+        for (int k = 0; k < nmf; ++k) {
+          const int p = c.facepos[o + k];
+          if (p < 0) continue;
+          const std::uint64_t bit = std::uint64_t{1} << (p - p0);
+          v[p] = ((seen & bit) != 0 ? v[p] : 0.0) - e.a[o + k];
+          seen |= bit;
+        }
+        if (seen == (len == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << len) - 1)) continue;
+      }
+      for (int p = p0; p < p0 + len; ++p) v[p] = 0.0;
+      v[c.diagpos[i - 1]] = e.ap[i - 1];
       for (int k = 0; k < nmf; ++k) {
         const int p = c.facepos[o + k];
-        if (p >= 0) c.val[p] -= e.a[o + k];
+        if (p >= 0) v[p] -= e.a[o + k];
       }
     }
   });

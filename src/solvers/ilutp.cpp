@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -115,8 +116,9 @@ bool keep_above_guess(double* a, int* ind, int n, int keep, double scale, double
     return false;
   }
   guess = 0.5 * (lo + hi) / scale;
-  for (int k = 0; k < n; ++k)
-    if (std::abs(a[k]) > cut && vetoed(std::abs(a[k]))) return false;
+  bool veto = false;  // taken over the row without branches: a veto is rare
+  for (int k = 0; k < n; ++k) veto |= (std::abs(a[k]) > cut) & vetoed(std::abs(a[k]));
+  if (veto) return false;
   int q = 0;
   for (int k = 0; k < n; ++k) {
     a[q] = a[k];
@@ -289,7 +291,7 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
   // of equal entries becomes the pivot follows the order the split leaves, so the quick way,
   // which keeps another order, serves only rows that exchange nothing.
   const double xmax0 = std::abs(uv[0]);
-  auto exchanges = [&](double t) { return t > xmax0 && t * permtol > xmax0; };
+  auto exchanges = [&](double t) { return (t > xmax0) & (t * permtol > xmax0); };
   if (nu < 1 || !(keep_above_guess(uv + 1, uc + 1, lenu - 1, nu - 1, tnorm, *rw.cut_u, exchanges) ||
                   keep_largest_in_order(uv + 1, uc + 1, lenu - 1, nu - 1, exchanges)))
     split_by_magnitude(uv + 1, uc + 1, lenu - 1, nu);
@@ -369,6 +371,18 @@ void prepare(IluFactors& f, int n) {
   }
 }
 
+// A factor row of at most short_row entries is copied by one move of short_row entries, which
+// the compiler inlines, when both ends have the room: a library call per part of every row cost
+// more than the copies.
+constexpr int short_row = 8;
+template <class T>
+void copy_entries(const T* from, int n, T* to, bool room) {
+  if (room && n <= short_row)
+    std::memcpy(to, from, short_row * sizeof(T));
+  else
+    std::copy(from, from + n, to);
+}
+
 // Doubles the factor storage, or more when a row needs it; kept out of the row loop.
 [[gnu::noinline]] void grow_storage(IluFactors& f, size_t need) {
   f.val.resize(std::max(2 * f.val.size(), need));
@@ -400,10 +414,14 @@ void ilutp_sequential(const CsrMatrix& c, const SolverSettings& st, IluFactors& 
           if (q + m > f.val.size()) grow_storage(f, q + m);
           double* val = f.val.data() + q;
           int* col = f.col.data() + q;
-          std::copy(lv, lv + nl, val);
-          std::copy(lc, lc + nl, col);
-          std::copy(uv, uv + nu, val + nl);
-          std::copy(uc, uc + nu, col + nl);
+          // Room for short_row entries past both parts (the next row writes over what lies
+          // beyond this one's, and the storage is cut to the rows at the end).
+          const bool room =
+              n >= short_row && q + static_cast<size_t>(nl) + short_row <= f.val.size();
+          copy_entries(lv, nl, val, room);
+          copy_entries(lc, nl, col, room);
+          copy_entries(uv, nu, val + nl, room);
+          copy_entries(uc, nu, col + nl, room);
           f.upos[static_cast<size_t>(ii - 1)] = static_cast<int>(q) + nl;
           q += m;
           f.rowptr[ii + 1] = static_cast<int>(q);

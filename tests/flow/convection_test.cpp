@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -63,6 +64,13 @@ TEST(ConvectionWeights, EdgeCases) {
   EXPECT_NEAR(conv_exponential(1.0, -3.0), 3.0 + 1.0 / (std::numbers::e - 1.0), 1e-15);
   EXPECT_NEAR(conv_exponential(1.0, 3.0), conv_exponential(1.0, 1.0), 1e-15);
   EXPECT_NEAR(conv_exponential(1.0, 1.0), 0.58198, 1e-5);
+  // From |F| >= D on, the weight is that of c = 1 to the bit as the library's expm1 gives it at
+  // run time, as for every other c: a constant that the compiler folds, correctly rounded, ends
+  // in another bit here and changes a flow step's result.
+  volatile double one = 1.0;
+  const double at_one = one / std::expm1(one);
+  for (const double F : {1.0, 3.0, -1.0, -3.0, 1e30})
+    EXPECT_EQ(conv_exponential(1.0, F), std::max(-F, 0.0) + 1.0 * at_one) << F;
   // Still water diffuses fully; the weight tends to 1 smoothly below any small Peclet number.
   EXPECT_EQ(conv_exponential(2.0, 0.0), 2.0);
   EXPECT_NEAR(conv_exponential(2.0, 1e-8), 2.0, 1e-7);
