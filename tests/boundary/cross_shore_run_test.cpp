@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "flow/flow_case.h"
+#include "support/step_lines.h"
 #include "support/temp_dir.h"
 
 namespace kav {
@@ -37,30 +37,9 @@ std::string channel(const testing::TempDir& t, int nx = 30) {
          "  WSE_END\nBOUNDARY_END\nEND_PARAMETERS\n";
 }
 
-// Every step's balance line, in percent.
-std::vector<double> mass_errors(const std::string& screen) {
-  const std::regex line("Current Water Percent Mass Error: +([-+0-9.E]+)");
-  std::vector<double> errors;
-  for (auto it = std::sregex_iterator(screen.begin(), screen.end(), line);
-       it != std::sregex_iterator(); ++it) {
-    errors.push_back(std::stod((*it)[1].str()));
-  }
-  return errors;
-}
-
-// The last outer iteration of every attempt at a step: the one the convergence writes, or the
-// budget's.
-std::vector<int> last_iterations(const std::string& screen) {
-  std::vector<int> last;
-  std::istringstream lines(screen);
-  const std::regex iter_line(R"(^ +([0-9]+) +[-+0-9.E]+ +[-+0-9.E]+ +[-+0-9.E]+ *$)");
-  for (std::string l; std::getline(lines, l);) {
-    std::smatch mm;
-    if (l.rfind("ntime=", 0) == 0) last.push_back(0);
-    if (!last.empty() && std::regex_match(l, mm, iter_line)) last.back() = std::stoi(mm[1].str());
-  }
-  return last;
-}
+using testing::last_cumulative_error;
+using testing::last_iterations;
+using testing::mass_errors;
 
 int run(const testing::TempDir& t, std::string& screen) {
   const std::string cmd = std::string(KAV2D_PATH) + " " + t.file("case.kvcards") +
@@ -150,16 +129,6 @@ std::string coast(const testing::TempDir& t, const std::string& kind, double hou
   }
   return cards + "BOUNDARY_BEGIN\n  CELLSTRING east.bid 1\n  WSE_BEGIN\n    " + level +
          "\n  WSE_END\nBOUNDARY_END\nEND_PARAMETERS\n";
-}
-
-double last_cumulative_error(const std::string& screen) {
-  const std::regex line("Cumulative Water Percent Mass Error: +([-+0-9.E]+)");
-  double e = NAN;
-  for (auto it = std::sregex_iterator(screen.begin(), screen.end(), line);
-       it != std::sregex_iterator(); ++it) {
-    e = std::stod((*it)[1].str());
-  }
-  return e;
 }
 
 // While the flow spins up, faces of a string whose flux is near zero or turns over took the
