@@ -82,6 +82,22 @@ TEST(CrossShoreRun, TheOuterIterationConverges) {
   for (double e : errors) EXPECT_LT(std::fabs(e), 1e-3);
 }
 
+// The strings of an nx by ny grid: its column `column` as `sea`, its first and last rows as
+// "south.bid" and "north.bid".
+void edge_strings(const testing::TempDir& t, int nx, int ny, int column, const std::string& sea) {
+  std::string side = "1\n" + std::to_string(ny) + "\n";
+  std::string south = "1\n" + std::to_string(nx) + "\n";
+  std::string north = south;
+  for (int j = 1; j <= ny; ++j) side += std::to_string((j - 1) * nx + column) + " ";
+  for (int i = 1; i <= nx; ++i) {
+    south += std::to_string(i) + " ";
+    north += std::to_string((ny - 1) * nx + i) + " ";
+  }
+  t.write(sea, side + "\n");
+  t.write("south.bid", south + "\n");
+  t.write("north.bid", north + "\n");
+}
+
 // A coast 20 cells of 50 m across the shore, sloping from 1 m above the datum to 5 m deep, 8
 // cells along it; its offshore (east) edge is a held level, its south edge a cross-shore string.
 // `kind` "tide": the level rises and falls 0.5 m in 12.42 h, its north edge a wall, so that the
@@ -94,17 +110,7 @@ std::string coast(const testing::TempDir& t, const std::string& kind, double hou
   t.write("coast.cart", test::cart_grid(nx, ny, 50.0, 50.0, [](int i, int) {
             return -1.0 + 6.0 * (i - 1) / (nx - 1);
           }));
-  std::string east = "1\n" + std::to_string(ny) + "\n";
-  std::string south = "1\n" + std::to_string(nx) + "\n";
-  std::string north = south;
-  for (int j = 1; j <= ny; ++j) east += std::to_string(j * nx) + " ";
-  for (int i = 1; i <= nx; ++i) {
-    south += std::to_string(i) + " ";
-    north += std::to_string((ny - 1) * nx + i) + " ";
-  }
-  t.write("east.bid", east + "\n");
-  t.write("south.bid", south + "\n");
-  t.write("north.bid", north + "\n");
+  edge_strings(t, nx, ny, nx, "east.bid");
   std::string cards = "GRID_FILE coast.cart\nHYDRO_TIMESTEP 60.0 sec\nSIMULATION_DURATION " +
                       std::to_string(hours) +
                       " hrs\nRAMP_DURATION 0.05 days\nNUM_THREADS 1\n"
@@ -197,17 +203,7 @@ std::string oblique_beach(const testing::TempDir& t) {
     }
   }
   t.write("spec.in", spec);
-  std::string west = "1\n" + std::to_string(ny) + "\n";
-  std::string south = "1\n" + std::to_string(nx) + "\n";
-  std::string north = south;
-  for (int j = 1; j <= ny; ++j) west += std::to_string((j - 1) * nx + 1) + " ";
-  for (int i = 1; i <= nx; ++i) {
-    south += std::to_string(i) + " ";
-    north += std::to_string((ny - 1) * nx + i) + " ";
-  }
-  t.write("west.bid", west + "\n");
-  t.write("south.bid", south + "\n");
-  t.write("north.bid", north + "\n");
+  edge_strings(t, nx, ny, 1, "west.bid");
   return "GRID_FILE beach.cart\nWAVE_SIM_FILE " + t.file("waves.sim") +
          "\nHYDRO_TIMESTEP 5.0 sec\nSIMULATION_DURATION 0.25 hrs\nRAMP_DURATION 0.01 days\n"
          "STEERING_INTERVAL 0.25 hrs\nNUM_THREADS 1\nMANNINGS_N_CONSTANT 0.03\nWATER_BALANCE ON\n"
