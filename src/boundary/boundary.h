@@ -39,14 +39,14 @@ inline constexpr double kMaxBoundaryLevel = 1e4;
 
 // What every boundary record begins with: where its string comes from and the string itself.
 struct BoundHead {
-  int idnum = 0;        // ID of the string in its boundary ID file
-  int idtype = 0;       // 1 cell string, 2 node string
-  std::string bidfile;  // boundary ID file
-  std::string bidpath;  // name or path of the string in that file
+  int idnum = 0;            // ID of the string in its boundary ID file
+  int idtype = 0;           // 1 cell string, 2 node string
+  std::string bidfile;      // boundary ID file
+  std::string bidpath;      // name or path of the string in that file
   std::string series_card;  // "CURVE, line N of file" where the block names its series
-  int nbcells = 0;      // boundary cells of the string
-  Array1<int> cells;    // active cell of each, in string order
-  Array1<int> faces;    // the face of that cell on the boundary
+  int nbcells = 0;          // boundary cells of the string
+  Array1<int> cells;        // active cell of each, in string order
+  Array1<int> faces;        // the face of that cell on the boundary
 };
 
 // Flux boundary: a given total flux enters or leaves through the string.
@@ -345,6 +345,14 @@ struct Boundaries {
   // Faces of active cells onto dummy cells that no boundary string claims, in cell and then
   // face order.
   std::vector<CellFace> bnd_list;
+  // The faces whose rows held a water level in the last pressure-correction equation, each with
+  // the coefficient moved into its row's sources (bound_pp fills it; see bound_wse_correct_fluxes).
+  struct HeldFace {
+    int cell = 0;
+    int face = 0;
+    double coef = 0.0;
+  };
+  std::vector<HeldFace> wse_held;
 
   int nbndstr() const { return static_cast<int>(bnd_str.size()); }
 };
@@ -564,6 +572,17 @@ void bound_cs_outflow_ghosts(Boundaries& b, FlowState& f, const GridGeometry& g,
 // across the face, so that the face fluxes keep the water the equation balanced.
 void bound_cs_correct_fluxes(const Boundaries& b, FlowState& f, const GridGeometry& g);
 
+// After the pressure-correction solve: the faces of the water-level strings take the correction
+// their rows assumed, as the outflow faces of the cross-shore strings do. A row that holds the
+// level behind its face counts the face's flux as corrected by the coefficient it moved times
+// the jump of the correction across the face, but the face's coefficient is 0 by then and the
+// velocity correction leaves the flux as the momentum gave it: each step's last correction went
+// uncounted, and the water balance drifted by it (on a beach under oblique waves with the
+// longshore current through cross-shore strings, -1.1e-4 % over 2 h, all of it at the held
+// level offshore). The step calls it in runs with cross-shore strings, whose balance must count
+// every face the correction held; runs without them keep the fluxes the momentum gave.
+void bound_wse_correct_fluxes(const Boundaries& b, FlowState& f, const GridGeometry& g);
+
 // The level of a cross-shore string follows its first cell, and the rows of its outflow faces
 // hold it at that cell's level of the iteration before. Held so, the string's level lags the
 // solution by an iteration, and the lag falls only by the first cell's response to its own
@@ -580,6 +599,11 @@ bool bound_cs_unit_sources(const CsStr& c, Array1<double>& su);
 void bound_cs_follow_first_cell(const Boundaries& b, FlowState& f, const GridGeometry& g,
                                 const std::vector<int>& strings,
                                 const std::vector<Array1<double>>& response);
+
+// The faces of each cross-shore string whose rows held the string's level in this outer
+// iteration (a coefficient taken), handed to the flow step's string links: the dummy cells of
+// those faces keep the correction and level they were given, the others follow their cells.
+void bound_cs_held_faces(const Boundaries& b, FlowLinks& links);
 
 // ---- Boundary terms of the flow equations ----
 

@@ -131,4 +131,16 @@ FlowLinks bound_flow_links(const Boundaries& b) {
   return links;
 }
 
+void bound_cs_held_faces(const Boundaries& b, FlowLinks& links) {
+  size_t n = 0;
+  for (FluxString& s : links.flux_strings) {
+    if (!s.cross_shore) continue;
+    if (n >= b.cs_str.size()) break;
+    const CsStr& c = b.cs_str[n++];
+    s.held.assign(s.faces.size(), 0);
+    if (c.cscoef.size() != c.nbcells || s.faces.size() != static_cast<size_t>(c.nbcells)) continue;
+    for (int j = 1; j <= c.nbcells; ++j) s.held[static_cast<size_t>(j - 1)] = c.cscoef(j) != 0.0;
+  }
+}
+
 }  // namespace kav

@@ -357,17 +357,30 @@ void bound_cs_outflow_ghosts(Boundaries& b, FlowState& f, const GridGeometry& g,
   }
 }
 
+namespace {
+
+// The correction of a face flux by the jump of the pressure correction across it, on both sides.
+void correct_face(FlowState& f, const GridGeometry& g, int i, int k, double coef) {
+  const int gh = g.cell2cell(k, i);
+  f.flux(k, i) -= (f.pp(gh) - f.pp(i)) * coef;
+  f.flux(g.kface_nb(k, i), gh) = -f.flux(k, i);
+}
+
+}  // namespace
+
 void bound_cs_correct_fluxes(const Boundaries& b, FlowState& f, const GridGeometry& g) {
   for (const CsStr& c : b.cs_str) {
     if (c.cscoef.size() != c.nbcells) continue;
     for (int j = 1; j <= c.nbcells; ++j) {
-      if (c.cscoef(j) == 0.0) continue;
-      const int i = c.cells(j);
-      const int k = c.faces(j);
-      const int gh = g.cell2cell(k, i);
-      f.flux(k, i) -= (f.pp(gh) - f.pp(i)) * c.cscoef(j);
-      f.flux(g.kface_nb(k, i), gh) = -f.flux(k, i);
+      if (c.cscoef(j) != 0.0) correct_face(f, g, c.cells(j), c.faces(j), c.cscoef(j));
     }
+  }
+}
+
+void bound_wse_correct_fluxes(const Boundaries& b, FlowState& f, const GridGeometry& g) {
+  // A dry cell's row ties its level to its neighbours' and moves no water.
+  for (const Boundaries::HeldFace& h : b.wse_held) {
+    if (h.coef != 0.0 && f.iwet(h.cell) == 1) correct_face(f, g, h.cell, h.face, h.coef);
   }
 }
 
@@ -481,7 +494,10 @@ void bound_pp(Boundaries& b, FlowState& f, const GridGeometry& g, const BoundTer
     for (int j = 1; j <= q.nbcells; ++j) f.acoef(q.faces(j), q.cells(j)) = 0.0;
   }
   const double grav = in.grav;
+  b.wse_held.clear();
   auto level = [&](auto& r, const Array1<double>& wse) {
+    for (int j = 1; j <= r.nbcells; ++j)
+      b.wse_held.push_back({r.cells(j), r.faces(j), f.acoef(r.faces(j), r.cells(j))});
     bound_pp_wse(r.nbcells, r.cells, r.faces, wse, f, g, grav);
   };
   for (TidStr& t : b.tid_str) level(t, held_level(t, f, g, in));

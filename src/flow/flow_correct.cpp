@@ -49,6 +49,14 @@ inline int ghost(const GridGeometry& g, int c, int k) {
   return g.cell2cell(k, c);
 }
 
+// Whether face n of string s holds the string's level behind it: the condition its rows of the
+// iteration took, so that the dummy cell keeps the correction those rows were solved with.
+inline bool holds_level(const FlowState& f, const FluxString& s, size_t n) {
+  if (!s.cross_shore) return false;
+  if (s.held.size() == s.faces.size()) return s.held[n] != 0;
+  return f.flux(s.faces[n].face, s.faces[n].cell) > 0.0;
+}
+
 }  // namespace
 
 void pvfc(FlowState& f, const GridGeometry& g, const DerCoef& coef_b, int limiter,
@@ -58,9 +66,9 @@ void pvfc(FlowState& f, const GridGeometry& g, const DerCoef& coef_b, int limite
   // correction its dummy cell was given, which it keeps.
   for (const CellFace& cf : links.closed_faces) f.pp(ghost(g, cf.cell, cf.face)) = f.pp(cf.cell);
   for (const FluxString& s : links.flux_strings) {
-    for (const CellFace& cf : s.faces) {
-      if (!s.cross_shore || f.flux(cf.face, cf.cell) <= 0.0)
-        f.pp(ghost(g, cf.cell, cf.face)) = f.pp(cf.cell);
+    for (size_t n = 0; n < s.faces.size(); ++n) {
+      const CellFace& cf = s.faces[n];
+      if (!holds_level(f, s, n)) f.pp(ghost(g, cf.cell, cf.face)) = f.pp(cf.cell);
     }
   }
 
@@ -109,8 +117,8 @@ void pvfc(FlowState& f, const GridGeometry& g, const DerCoef& coef_b, int limite
   };
   // Water leaving through a cross-shore face keeps the level the correction gave its dummy cell.
   for (const FluxString& s : links.flux_strings) {
-    for (const CellFace& cf : s.faces) {
-      if (!s.cross_shore || f.flux(cf.face, cf.cell) <= 0.0) level_behind(cf.cell, cf.face);
+    for (size_t n = 0; n < s.faces.size(); ++n) {
+      if (!holds_level(f, s, n)) level_behind(s.faces[n].cell, s.faces[n].face);
     }
   }
 }

@@ -186,6 +186,10 @@ struct FluxString {
   bool cross_shore = false;
   std::vector<CellFace> faces;  // in string order
   double qflux = 0.0;           // the total flux given now (m3/s, flux strings)
+  // Cross-shore strings: per face, whether the pressure correction held the string's level
+  // behind it in this outer iteration (the face's dummy cell then keeps the correction and the
+  // level it was given). Empty: the faces whose flux leaves the cell.
+  std::vector<char> held;
 };
 
 // What the hydrodynamic routines need of the boundaries and the structures, as plain data that

@@ -1,6 +1,7 @@
 // Examples run by kav2d show what they are about: in the basin a wind sets the water up against
 // the far shore, and when it drops the basin seiches with the period of a long wave's run to the
-// far shore and back; the sediment example writes its sediment and bed results.
+// far shore and back; the sediment example writes its sediment and bed results; the cross-shore
+// example converges at every step and keeps its water.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/step_lines.h"
 #include "support/temp_dir.h"
 
 namespace kav {
@@ -136,6 +138,23 @@ TEST(StructuresExample, ListsItsDischargeLogs) {
       EXPECT_NE(r.screen.find(f, listed), std::string::npos) << f << "\n" << r.screen;
     }
   EXPECT_GT(logs, 0);
+}
+
+// The cross-shore example: the tide pushes water in at the east end and it leaves through the
+// cross-shore string at the west end. Every step converges within the budget (the first may take
+// it while the ramp starts the flow), none is halved, and the water balance closes: each step
+// within 2e-4 % and the run within 1e-6 % (2.4e-4 % and 1.6e-6 % while the held level at the
+// east end let each step's last correction through uncounted).
+TEST(CrossShoreExample, EveryStepConvergesAndTheBalanceCloses) {
+  TempDir t;
+  const testing::ProgramOutcome r = run_example(t, "cross_shore", {"cross_shore_wse.h5"});
+  ASSERT_EQ(r.status, 0);
+  const std::vector<int> last = testing::last_iterations(r.screen);
+  ASSERT_EQ(last.size(), 60u);  // 2 h of 120 s
+  for (size_t n = 1; n < last.size(); ++n) EXPECT_LT(last[n], 20) << "step " << n + 1;
+  EXPECT_EQ(r.screen.find("Time Step Reduced"), std::string::npos);
+  for (double e : testing::mass_errors(r.screen)) EXPECT_LT(std::fabs(e), 2e-4);
+  EXPECT_LT(std::fabs(testing::last_cumulative_error(r.screen)), 1e-6);
 }
 
 }  // namespace
