@@ -147,8 +147,8 @@ void time_steps(benchmark::State& state, Kind kind) {
   const int n = static_cast<int>(state.range(0));
   Basin b(n, static_cast<int>(state.range(1)), {}, kind);
   b.step();
-  for (int k = 0; k < 4 * TeamTrial::kPairs && b.m->step.team.verdict == TeamTrial::Verdict::open &&
-                  b.m->hydro.num_threads > 1;
+  for (int k = 0; k < TeamTrial::kFirst + 2 * TeamTrial::kPairs &&
+                  b.m->step.team.verdict == TeamTrial::Verdict::open && b.m->hydro.num_threads > 1;
        ++k)
     b.step();
   bench::phases_reset(*b.m);
