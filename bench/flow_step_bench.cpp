@@ -22,6 +22,9 @@
 // thread: on 500 by 500 the flow step took 1.8 s in 7 outer iterations and the statistics step of
 // the flow group 18 ms, 1.0 % of it.
 //
+// The team each step takes is the faster of its team and one thread, found by the run's first
+// steps (team_trial.h); OMP_DYNAMIC=false keeps the team asked for.
+//
 // bench/speedup.sh on the same machine (load average 11 to 15, minimum of two runs), passive
 // waits: the 500 by 500 step took 1.18 s at 1 thread (45 % factorisation, 14 % triangular
 // solves, about 5 times the bandwidth bound of its 9.3 GB), 4.07 s at 2 threads (the triangular
@@ -137,11 +140,18 @@ struct Basin {
   }
 };
 
-// Timed steps of a case after one untimed step, which settles the solver storage.
+// Timed steps of a case after one untimed step, which settles the solver storage, and on more
+// than one thread after the steps in which the run tries its team against one thread
+// (team_trial.h): the timed steps run as the rest of a run does. "team" is the thread count the
+// steps ran on (one where the trial found one thread faster).
 void time_steps(benchmark::State& state, Kind kind) {
   const int n = static_cast<int>(state.range(0));
   Basin b(n, static_cast<int>(state.range(1)), {}, kind);
   b.step();
+  for (int k = 0; k < TeamTrial::kFirst + 2 * TeamTrial::kPairs &&
+                  b.m->step.team.verdict == TeamTrial::Verdict::open && b.m->hydro.num_threads > 1;
+       ++k)
+    b.step();
   bench::phases_reset(*b.m);
   double elapsed = 0.0;
   long steps = 0, iterations = 0;
@@ -155,6 +165,7 @@ void time_steps(benchmark::State& state, Kind kind) {
   bench::phases_report(state, *b.m, steps, elapsed, iterations);
   state.counters["ns/cell-step"] =
       steps > 0 ? 1e9 * elapsed / (static_cast<double>(steps) * b.m->grid.ncells) : 0.0;
+  state.counters["team"] = omp_get_max_threads();  // as the last step left it
   omp_set_num_threads(1);
 }
 

@@ -1,28 +1,37 @@
 #!/usr/bin/env bash
-# Runs the flow step at 1, 2, 4 and 8 threads and prints its time and the speed-ups.
+# Runs the flow step at 1, 2 and all threads and prints its time per step and per cell-step and
+# the speed-ups; then every example at one thread and at its control file's thread count
+# (bench/examples_speed.sh).
 #   bench/speedup.sh [build folder] [case ...]
-# Cases are flow-step benchmarks of bench_flow_step with their size: BM_FlowStep/200,
-# BM_FlowStep/500, BM_FlowStepOpen/500, BM_FlowStepMesh/200000 (the default: all four).
+# Cases are flow-step benchmarks of bench_flow_step with their size: BM_FlowStep/100,
+# BM_FlowStep/200, BM_FlowStep/400 and BM_FlowStep/800 (the default), BM_FlowStep/500,
+# BM_FlowStepOpen/500, BM_FlowStepMesh/200000.
 # Environment:
-#   REPS=3       repetitions of each run; the minimum counts (the machine may be shared)
-#   THREADS="1 2 4 8"
+#   REPS=3       repetitions of each run; the minimum counts (the machine may be shared). The
+#                thread counts of a case run in turn within each repetition, so that each sees
+#                the same load.
+#   THREADS="1 2 0"  (0: all cores; 4 and 8 for BM_FlowStep/500 and the others)
+#   MIN_TIME=1   seconds of timed steps of each run, at least (one step when it takes longer)
+#   EXAMPLES=1   0: the flow steps only
 #   LOAD=1       keeps every core busy with another process (a plain busy loop per core) while
 #                the steps run, to see the steps on a loaded machine
 # The benchmark takes the program's wait policy (passive unless the environment sets one):
 # GOMP_SPINCOUNT=300000 gives the OpenMP runtime's default spinning waits. Each step takes the
-# cores that other work leaves it; OMP_DYNAMIC=false keeps the thread count asked for.
-# Columns: milliseconds per step (minimum), the speed-up over the first thread count, the share
-# of the solves' factorisation and triangular solves, and the step's time over the bandwidth
-# bound of its bytes.
+# cores that other work leaves it, and its team only where the run's first steps found it faster
+# than one thread (the "team" column: the threads the timed steps ran on); OMP_DYNAMIC=false
+# keeps the thread count asked for.
+# Columns: milliseconds per step (minimum), nanoseconds per cell-step, the speed-up over the
+# first thread count, the team, the share of the solves' factorisation and triangular solves,
+# and the step's time over the bandwidth bound of its bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 shift $(($# > 0 ? 1 : 0))
 CASES=("$@")
 [ ${#CASES[@]} -gt 0 ] ||
-  CASES=(BM_FlowStep/200 BM_FlowStep/500 BM_FlowStepOpen/500 BM_FlowStepMesh/200000)
+  CASES=(BM_FlowStep/100 BM_FlowStep/200 BM_FlowStep/400 BM_FlowStep/800)
 REPS=${REPS:-3}
-THREADS=${THREADS:-"1 2 4 8"}
+THREADS=${THREADS:-"1 2 0"}
 EXE=$BUILD/bench_flow_step
 [ -x "$EXE" ] || { echo "speedup.sh: $EXE not built (cmake --build $BUILD --target bench_flow_step)" >&2; exit 1; }
 
@@ -39,20 +48,38 @@ fi
 echo "$(uptime)"
 echo "wait policy: OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-} GOMP_SPINCOUNT=${GOMP_SPINCOUNT:-}" \
   "(empty: the program's default, passive); LOAD=${LOAD:-0}"
-printf '%-24s %7s %10s %8s %8s %8s %8s\n' case threads ms/step speed-up factor trisolve x-bound
+printf '%-24s %7s %10s %9s %8s %5s %8s %8s %8s\n' case threads ms/step ns/cell speed-up team \
+  factor trisolve x-bound
 for c in "${CASES[@]}"; do
+  declare -A best=()
+  for _ in $(seq "$REPS"); do
+    for t in $THREADS; do
+      json=$("$EXE" --benchmark_filter="^$c/$t/real_time\$" --benchmark_format=json \
+        --benchmark_min_time="${MIN_TIME:-1}" 2>/dev/null)
+      line=$(python3 -c '
+import json, sys
+b = [b for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type") == "iteration"][0]
+print(b["real_time"], b["ns/cell-step"], int(b["team"]), b["factorisation"],
+      b["triangular solves"], b["x bound"])
+' <<<"$json")
+      old=${best[$t]:-}
+      if [ -z "$old" ] || python3 -c "import sys; sys.exit(0 if ${line%% *} < ${old%% *} else 1)"; then
+        best[$t]=$line
+      fi
+    done
+  done
   base=""
   for t in $THREADS; do
-    json=$("$EXE" --benchmark_filter="^$c/$t/real_time\$" --benchmark_repetitions="$REPS" \
-      --benchmark_format=json 2>/dev/null)
-    read -r ms fact tri xb < <(python3 -c '
-import json, sys
-runs = [b for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type") == "iteration"]
-best = min(runs, key=lambda b: b["real_time"])
-print(best["real_time"], best["factorisation"], best["triangular solves"], best["x bound"])
-' <<<"$json")
+    read -r ms ns team fact tri xb <<<"${best[$t]}"
     [ -n "$base" ] || base=$ms
-    printf '%-24s %7s %10.1f %8.2f %8.2f %8.2f %8.2f\n' "$c" "$t" "$ms" \
-      "$(python3 -c "print($base / $ms)")" "$fact" "$tri" "$xb"
+    printf '%-24s %7s %10.1f %9.0f %8.2f %5s %8.2f %8.2f %8.2f\n' "$c" "$t" "$ms" "$ns" \
+      "$(python3 -c "print($base / $ms)")" "$team" "$fact" "$tri" "$xb"
   done
+  unset best
 done
+echo "$(uptime)"
+if [ "${EXAMPLES:-1}" = 1 ]; then
+  stop_load
+  busy=()
+  REPS=$REPS bench/examples_speed.sh "$BUILD"
+fi

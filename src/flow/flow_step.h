@@ -25,6 +25,7 @@
 #include "flow/friction.h"
 #include "flow/hydro.h"
 #include "grid/grid.h"
+#include "numerics/team_trial.h"
 #include "numerics/thread_share.h"
 #include "operators/derivatives.h"
 
@@ -91,6 +92,7 @@ struct FlowStepState {
   double assembly_seconds = 0.0;
   double gradient_seconds = 0.0;
   ThreadShare threads;  // other work seen at the last steps, which sets the step's thread count
+  TeamTrial team;       // whether the step runs faster on its threads than on one
 };
 
 // The time-step line and an iteration line as the screen and the diagnostic file show them.

@@ -414,9 +414,12 @@ std::string flow_iter_line(int iter, double p_res, double u_res, double v_res) {
 }
 
 void flow_imp(FlowModel& m, Diag& d) {
-  // The cores that other work leaves this step (the step's transport solves included).
-  omp_set_num_threads(step_threads(m.step.threads, m.hydro.num_threads));
+  // The cores that other work leaves this step (the step's transport solves included), or one
+  // thread where the run's first steps were faster on one (team_trial.h). The step's work is
+  // its cells times its outer iterations.
+  omp_set_num_threads(trial_begin(m.step.team, step_threads(m.step.threads, m.hydro.num_threads)));
   while (!flow_imp_attempt(m, d)) flow_recalculate(m, d);
+  trial_end(m.step.team, static_cast<double>(m.grid.ncells) * std::max(m.flow_iter, 1));
 }
 
 void flow_recalculate(FlowModel& m, Diag& d) {

@@ -25,6 +25,8 @@ char task_state(const std::filesystem::path& stat) {
   return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
 }
 
+}  // namespace
+
 bool team_fixed() {
   const char* v = std::getenv("OMP_DYNAMIC");
   if (v == nullptr) return false;
@@ -32,8 +34,6 @@ bool team_fixed() {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s == "false" || s == "0" || s == "no";
 }
-
-}  // namespace
 
 int runnable_elsewhere() {
   // The fourth field of /proc/loadavg: runnable tasks/all tasks.

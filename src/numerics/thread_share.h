@@ -13,8 +13,8 @@
 // The count is an instant's, and a short-lived task (a kernel worker, a shell command) is often
 // caught in it. A step therefore goes to fewer threads only when other work has been seen at the
 // last few steps in a row (the run's first count stands for the steps before it: work that is
-// there when the run starts is taken as lasting), and back to more as soon as it is gone. A low-priority background job
-// counts as other work: the step leaves it its core.
+// there when the run starts is taken as lasting), and back to more as soon as it is gone. A
+// low-priority background job counts as other work: the step leaves it its core.
 //
 // The user's environment can fix the team: OMP_DYNAMIC=false, OpenMP's own word for "never adjust
 // the team size", keeps the thread count the run asked for.
@@ -26,6 +26,9 @@ struct ThreadShare {
   int next = 0;
   bool started = false;  // the first count stands for the steps before it
 };
+
+// Whether the environment fixes the team: OMP_DYNAMIC=false (or 0, no).
+bool team_fixed();
 
 // Tasks of other processes ready to run at this instant; -1 when the system does not say.
 int runnable_elsewhere();

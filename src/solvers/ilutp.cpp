@@ -617,12 +617,17 @@ void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
     return nthreads > 1 && nthreads >= f.pipeline.min_threads &&
            static_cast<long long>(n) >= static_cast<long long>(rows_per_thread) * nthreads;
   };
-  const bool parallel = enough(f.pipeline.factor_min_rows_per_thread);
+  // Where the factorisation may run as a pipeline, the run's first factorisations try it against
+  // the loop (team_trial.h).
+  const bool parallel = enough(f.pipeline.factor_min_rows_per_thread) &&
+                        trial_begin(f.pipeline.factor_trial, nthreads) > 1;
   if (parallel && !f.par) f.par = std::make_shared<IluParallelWork>();
   if (!parallel || !ilutp_parallel(c, st, f)) ilutp_sequential(c, st, f);
+  trial_end(f.pipeline.factor_trial, n);
 
-  // The parallel substitutions follow the factors' own structure.
-  if (enough(f.pipeline.min_rows_per_thread)) {
+  // The parallel substitutions follow the factors' own structure, unless the run's first passes
+  // found them faster as the loop.
+  if (enough(f.pipeline.min_rows_per_thread) && !trial_chose_one(f.pipeline.trial)) {
     row_pipeline_build(
         f.pipeline, n,
         [&](int i, auto fn) {

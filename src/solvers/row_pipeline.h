@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "numerics/loop_threads.h"
+#include "numerics/team_trial.h"
 #include "solvers/solve.h"
 
 namespace kav {
@@ -257,13 +258,19 @@ inline bool row_pipeline_parallel(const RowPipeline* pp, int n, bool forward) {
 
 // Runs row(i) for i = 1..n (forward) or n..1 (backward) with the result of that sequential loop.
 // When the pipeline does not run (row_pipeline_parallel), the loop runs as it is.
+// Where the pipeline may run, the run's first passes try it against the loop (team_trial.h):
+// on two threads of a virtual machine whose cores pass a cache line in about 800 ns, the pressure
+// substitutions took 8.9 ms a solve through the pipeline against 5.1 ms as the loop, while on
+// eight quiet threads the pipeline of a 500 by 500 basin is the faster.
 template <class Row>
 void row_pipeline_run(RowPipeline* pp, int n, bool forward, Row row) {
-  if (!row_pipeline_parallel(pp, n, forward)) {
+  const bool parallel = row_pipeline_parallel(pp, n, forward);
+  if (!parallel || trial_begin(pp->trial, (forward ? pp->fwd : pp->bwd).threads) == 1) {
     if (forward)
       for (int i = 1; i <= n; ++i) row(i);
     else
       for (int i = n; i >= 1; --i) row(i);
+    if (parallel) trial_end(pp->trial, n);
     return;
   }
   RowPipeline::Direction& d = forward ? pp->fwd : pp->bwd;
@@ -316,6 +323,7 @@ void row_pipeline_run(RowPipeline* pp, int n, bool forward, Row row) {
       }
     }
   }
+  trial_end(pp->trial, n);
 }
 
 }  // namespace kav

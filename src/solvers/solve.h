@@ -28,6 +28,7 @@
 #include "core/array.h"
 #include "core/card.h"
 #include "core/diag.h"
+#include "numerics/team_trial.h"
 
 namespace kav {
 
@@ -187,6 +188,9 @@ struct RowPipeline {
   // waiting on each other. The 199,692 rows of a triangle mesh, cut into chunks of 32 rows,
   // factorised more slowly on four threads than on one.
   int factor_min_mean_chunk = 128;
+  // Whether the passes, and apart from them the factorisation, run faster through the pipeline
+  // than as the loop on this machine (team_trial.h).
+  TeamTrial trial, factor_trial;
 };
 
 struct IluParallelWork;  // the parallel factorisation's work arrays (ilutp.cpp)

@@ -9,6 +9,7 @@
 #include "core/fortran_format.h"
 #include "numerics/loop_threads.h"
 #include "numerics/team_barrier.h"
+#include "numerics/team_trial.h"
 #include "wave_model/wave_prop.h"
 
 namespace kav {
@@ -114,8 +115,11 @@ void wave_column_solve(WaveModel& w, int i, int cap_column, Diag& d) {
   // A team larger than the cores the process may use only waits at its barriers for threads
   // that have no core: it is cut to them (`team_cores` stands in for the machine's count).
   const int cores = p.team_cores > 0 ? p.team_cores : omp_get_num_procs();
-  const int threads =
-      nj * (kl - kf + 1) >= p.par_min ? std::clamp(p.threads, 1, std::max(1, cores)) : 1;
+  // The team also has to be faster on this machine than one thread: the first columns of the
+  // run try both (team_trial.h), the work of a column being its rows times its bins.
+  const int work = nj * (kl - kf + 1);
+  const int threads = trial_begin(
+      p.column_team, work >= p.par_min ? std::clamp(p.threads, 1, std::max(1, cores)) : 1);
   WaveTeamState& team = p.team;
   int solved = 0;  // the last solve's status, shared
   team.found.resize(static_cast<size_t>(threads));
@@ -256,6 +260,7 @@ void wave_column_solve(WaveModel& w, int i, int cap_column, Diag& d) {
 #pragma omp single
     team.active = false;
   });
+  trial_end(p.column_team, work);
 }
 
 }  // namespace kav

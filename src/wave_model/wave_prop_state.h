@@ -7,6 +7,7 @@
 
 #include "core/array.h"
 #include "numerics/team_barrier.h"
+#include "numerics/team_trial.h"
 #include "numerics/thread_share.h"
 #include "waves/wave_formulas.h"
 
@@ -174,6 +175,7 @@ struct WaveProp {
   ThreadShare share;         // other work on the machine, seen at the last spectra
   int par_min = 4096;        // systems smaller than this are swept on one thread
   int team_cores = 0;        // the cores a column's team may fill (0: those of the process)
+  TeamTrial column_team;     // whether a column's team is faster than one thread
   long long sweep_rows = 0;  // variables times sweeps of every solve (a measure of the work)
   // Corner currents of the local frame (built from the cell currents).
   Array2<double> node_u, node_v;

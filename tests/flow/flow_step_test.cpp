@@ -469,6 +469,27 @@ TEST(FlowStepThreads, OneAndFourThreadsGiveTheSameFields) {
       EXPECT_NEAR(runs[0][k], runs[r][k], 1e-9 * pscale) << "run " << r;
 }
 
+// A basin of 120 by 80 cells with a tilted surface, on the thread count asked for.
+void large_case(FlowCase& c, int threads) {
+  c.write("case.cart",
+          cart_grid(120, 80, 100.0, 100.0, [](int i, int j) { return 4.0 + 0.02 * i + 0.01 * j; }));
+  c.setup("GRID_FILE case.cart\n" +
+          basic_cards(30.0, "NUM_THREADS " + std::to_string(threads) + "\n"));
+  testing::force_team(c.m.hydro, threads);
+  c.set_level([](double x, double y) { return 0.05 * (x - 6000.0) / 6000.0 + 0.01 * y / 8000.0; });
+}
+
+// Its level and current, cell by cell.
+std::vector<double> large_case_fields(const FlowCase& c) {
+  std::vector<double> v;
+  for (int i = 1; i <= c.m.grid.ncells; ++i) {
+    v.push_back(c.m.flow.p(i));
+    v.push_back(c.m.flow.u(i));
+    v.push_back(c.m.flow.v(i));
+  }
+  return v;
+}
+
 // Above a few thousand cells the solvers' sums run on several threads. Their order is fixed, so
 // a run on 4 threads gives the bits of a run on 1 (an OpenMP reduction adds the threads' sums in
 // the order they finish, and the last bits then vary from run to run).
@@ -482,13 +503,7 @@ TEST(FlowStepThreads, ALargeGridGivesTheSameBitsOnOneAndFourThreads) {
   for (int run = 0; run <= last; ++run) {
     const int threads = run == 0 ? 1 : 4;
     FlowCase c;
-    c.write("case.cart", cart_grid(120, 80, 100.0, 100.0,
-                                   [](int i, int j) { return 4.0 + 0.02 * i + 0.01 * j; }));
-    c.setup("GRID_FILE case.cart\n" +
-            basic_cards(30.0, "NUM_THREADS " + std::to_string(threads) + "\n"));
-    testing::force_team(c.m.hydro, threads);
-    c.set_level(
-        [](double x, double y) { return 0.05 * (x - 6000.0) / 6000.0 + 0.01 * y / 8000.0; });
+    large_case(c, threads);
     if (run == last) {
       RowPipeline& p = c.m.solvers.ilu.pipeline;
       p.factor_min_rows_per_thread = p.min_rows_per_thread = p.factor_min_mean_chunk = 0;
@@ -498,13 +513,7 @@ TEST(FlowStepThreads, ALargeGridGivesTheSameBitsOnOneAndFourThreads) {
       EXPECT_NE(c.m.solvers.ilu.par, nullptr);   // the factorisation's pipeline ran
       EXPECT_GT(c.m.solvers.ilu.pipeline.n, 0);  // the substitutions' pipeline was built
     }
-    std::vector<double> v;
-    for (int i = 1; i <= c.m.grid.ncells; ++i) {
-      v.push_back(c.m.flow.p(i));
-      v.push_back(c.m.flow.u(i));
-      v.push_back(c.m.flow.v(i));
-    }
-    runs.push_back(v);
+    runs.push_back(large_case_fields(c));
     omp_set_num_threads(1);
   }
   ASSERT_GT(runs[0].size(), 3u * 8192u);
@@ -536,6 +545,36 @@ TEST(FlowStepThreads, OneThreadStepsStartNoParallelRegion) {
   omp_set_num_threads(was);
   EXPECT_EQ(started, 0);
   EXPECT_GT(std::fabs(c.m.step.stats.max_u), 0.0);  // the water moved
+}
+
+// Where the environment leaves the team to the program, the run's first steps try their team
+// against one thread, as do the factorisation's and the substitutions' pipelines, and the faster
+// keeps each (team_trial.h): the steps give the bits of one thread throughout. A step whose trial
+// chose one thread starts no parallel region, though four threads were asked for.
+TEST(FlowStepThreads, TheTrialsOfTheTeamKeepEveryBit) {
+  const int steps = TeamTrial::kFirst + 2 * TeamTrial::kPairs + 2;
+  std::vector<double> runs[3];
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    const int threads = run == 0 ? 1 : 4;
+    std::optional<testing::TeamSetting> team(run == 0 ? "false" : nullptr);
+    FlowCase c;
+    large_case(c, threads);
+    RowPipeline& p = c.m.solvers.ilu.pipeline;
+    p.factor_min_rows_per_thread = p.min_rows_per_thread = p.factor_min_mean_chunk = 0;
+    if (run == 2) c.m.step.team.verdict = TeamTrial::Verdict::one;
+    c.step();
+    const long before = testing::parallel_regions();
+    for (int n = 1; n < steps; ++n) c.step();
+    const long started = testing::parallel_regions() - before;
+    if (run == 2 && testing::region_counting()) EXPECT_EQ(started, 0);
+    team.reset();
+    runs[run] = large_case_fields(c);
+    omp_set_num_threads(1);
+  }
+  ASSERT_GT(runs[0].size(), 3u * 8192u);
+  EXPECT_TRUE(runs[0] == runs[1]);
+  EXPECT_TRUE(runs[0] == runs[2]);
 }
 
 // ---- Divergence ----

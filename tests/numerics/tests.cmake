@@ -4,6 +4,7 @@ kav_add_test(test_numerics
   ${CMAKE_CURRENT_LIST_DIR}/special_functions_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stopwatch_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/team_barrier_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/team_trial_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/thread_share_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/time_series_interp_test.cpp
 )

@@ -9,6 +9,7 @@
 #include "solvers/solvers_internal.h"
 #include "solvers/test_systems.h"
 #include "support/captured_diag.h"
+#include "support/threads.h"
 
 namespace kav {
 namespace {
@@ -347,6 +348,58 @@ TEST(Ilu0, SolvesATridiagonalSystemExactly) {
   // In place, as the Krylov solvers apply it.
   ilu_solve(f, b.data(), b.data());
   for (int i = 0; i < n; ++i) EXPECT_EQ(b[static_cast<size_t>(i)], z[static_cast<size_t>(i)]) << i;
+}
+
+// Where the environment leaves the team to the program, the first factorisations and passes
+// run through the pipelines and as the loops in turn, and the faster keeps them (team_trial.h):
+// every factorisation and every solve gives the bits of one thread, before and after the choice.
+// When the loops win, the factors no longer build the pipeline of their substitutions.
+TEST(Ilutp, TheTrialsOfThePipelinesKeepEveryBit) {
+  const testing::TeamSetting free(nullptr);
+  TestSystem t = test::cartesian(90, 70, 0.4, 0.2);
+  std::vector<double> r(static_cast<size_t>(t.ncells));
+  for (int i = 1; i <= t.ncells; ++i) r[static_cast<size_t>(i - 1)] = std::sin(0.3 * i);
+  auto setup = [](IluFactors& f) {
+    f.pipeline.min_rows_per_thread = f.pipeline.factor_min_rows_per_thread = 0;
+    f.pipeline.factor_min_mean_chunk = 0;
+  };
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(1);
+  CsrMatrix c1;
+  IluFactors f1;
+  setup(f1);
+  std::vector<double> ap;
+  factor(t, SolverSettings{}, c1, f1, ap);
+  std::vector<double> z1(r.size());
+  ilu_solve(f1, r.data(), z1.data());
+
+  omp_set_num_threads(4);
+  CsrMatrix c;
+  IluFactors f;
+  setup(f);
+  const int rounds = TeamTrial::kFirst + 2 * TeamTrial::kPairs + 1;
+  for (int k = 0; k < rounds; ++k) {
+    SCOPED_TRACE(k);
+    factor(t, SolverSettings{}, c, f, ap);
+    EXPECT_EQ(fingerprint(f), fingerprint(f1));
+    std::vector<double> z(r.size());
+    ilu_solve(f, r.data(), z.data());  // a forward and a backward pass: two calls of the trial
+    EXPECT_EQ(z, z1);
+  }
+  // Both trials ran their calls on both sides and chose.
+  for (const TeamTrial* tr : {&f.pipeline.factor_trial, &f.pipeline.trial}) {
+    EXPECT_NE(tr->verdict, TeamTrial::Verdict::open);
+    EXPECT_LT(tr->best_one, 1.0);
+    EXPECT_LT(tr->best_team, 1.0);
+  }
+  // One thread chosen for the passes: the next factorisation builds no pipeline for them.
+  f.pipeline.trial.verdict = TeamTrial::Verdict::one;
+  factor(t, SolverSettings{}, c, f, ap);
+  EXPECT_EQ(f.pipeline.n, 0);
+  std::vector<double> z(r.size());
+  ilu_solve(f, r.data(), z.data());
+  EXPECT_EQ(z, z1);
+  omp_set_num_threads(saved);
 }
 
 }  // namespace

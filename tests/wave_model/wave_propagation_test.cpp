@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "prop_case.h"
+#include "support/threads.h"
 #include "waves/wave_formulas.h"
 
 namespace kav::testing {
@@ -243,6 +244,24 @@ TEST(WavePropagation, ThreadsGiveTheSameFields) {
   b->w.prop.team_cores = 4;  // a team of four, whatever the machine
   a->run();
   b->run();
+  for (int i = 1; i <= a->w.wave_out_nj; ++i)
+    for (int j = 1; j <= 5; ++j) EXPECT_EQ(a->H(i, j), b->H(i, j));
+}
+
+// Where the environment leaves the team to the program, the first columns run on one thread and
+// on the team in turn and the faster keeps the rest (team_trial.h): the same fields to the bit.
+TEST(WavePropagation, TheTrialOfTheColumnsTeamKeepsEveryBit) {
+  auto a = beach(4.0, 1.0), b = beach(4.0, 1.0);
+  b->w.prop.threads = 4;
+  b->w.prop.par_min = 0;
+  b->w.prop.team_cores = 4;
+  a->run();
+  {
+    const TeamSetting free(nullptr);
+    b->run();
+  }
+  EXPECT_NE(b->w.prop.column_team.verdict, TeamTrial::Verdict::open);
+  EXPECT_LT(b->w.prop.column_team.best_team, 1.0);  // a column ran on the team
   for (int i = 1; i <= a->w.wave_out_nj; ++i)
     for (int j = 1; j <= 5; ++j) EXPECT_EQ(a->H(i, j), b->H(i, j));
 }

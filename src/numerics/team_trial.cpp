@@ -1,0 +1,62 @@
+// The trial of a stage's team against one thread.
+#include "numerics/team_trial.h"
+
+#include <omp.h>
+
+#include <algorithm>
+
+#include "numerics/thread_share.h"
+
+namespace kav {
+
+int trial_threads(TeamTrial& t, int requested, bool fixed) {
+  t.pending = 0;
+  if (requested <= 1) return 1;
+  if (fixed) return requested;
+  switch (t.verdict) {
+    case TeamTrial::Verdict::one:
+      return 1;
+    case TeamTrial::Verdict::team:
+      return requested;
+    case TeamTrial::Verdict::open:
+      break;
+  }
+  if (t.calls < TeamTrial::kFirst) {
+    ++t.calls;
+    return 1;
+  }
+  // One thread first, then the team, in turn: the two sides see the same moments of the run.
+  const bool team = (t.calls - TeamTrial::kFirst) % 2 == 1;
+  t.pending = team ? 2 : 1;
+  return team ? requested : 1;
+}
+
+void trial_note(TeamTrial& t, double seconds_per_unit) {
+  if (t.pending == 0 || t.verdict != TeamTrial::Verdict::open) {
+    t.pending = 0;
+    return;
+  }
+  double& best = t.pending == 2 ? t.best_team : t.best_one;
+  best = std::min(best, seconds_per_unit);
+  t.pending = 0;
+  if (++t.calls < TeamTrial::kFirst + 2 * TeamTrial::kPairs) return;
+  t.verdict = t.best_team < TeamTrial::kGain * t.best_one ? TeamTrial::Verdict::team
+                                                          : TeamTrial::Verdict::one;
+}
+
+int trial_begin(TeamTrial& t, int requested) {
+  const int threads = trial_threads(t, requested, requested > 1 && team_fixed());
+  if (t.pending != 0) t.started = omp_get_wtime();
+  return threads;
+}
+
+void trial_end(TeamTrial& t, double work) {
+  if (t.pending == 0) return;
+  trial_note(t, (omp_get_wtime() - t.started) / std::max(work, 1.0));
+}
+
+bool trial_chose_one(const TeamTrial& t) {
+  return t.verdict == TeamTrial::Verdict::one && !team_fixed();
+}
+
+}  // namespace kav

@@ -1,0 +1,107 @@
+// The trial of a stage's team against one thread: given the times of its first calls, the
+// threads of every call and the verdict.
+#include "numerics/team_trial.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/threads.h"
+
+namespace kav {
+namespace {
+
+// Runs a trial of 4 threads asked for with the given time per unit of work for the calls on one
+// thread and on the team, in the order they come; returns the threads of each call.
+std::vector<int> run_trial(TeamTrial& t, const std::vector<double>& one,
+                           const std::vector<double>& team, int calls) {
+  std::vector<int> threads;
+  size_t a = 0, b = 0;
+  for (int c = 0; c < calls; ++c) {
+    const int n = trial_threads(t, 4, false);
+    threads.push_back(n);
+    if (t.pending == 1) trial_note(t, one.at(a++));
+    if (t.pending == 2) trial_note(t, team.at(b++));
+  }
+  return threads;
+}
+
+TEST(TeamTrial, TheTeamKeepsTheStageOnlyWhereItIsClearlyFaster) {
+  struct Case {
+    const char* what;
+    std::vector<double> one, team;
+    TeamTrial::Verdict verdict;
+  };
+  const Case cases[] = {
+      {"twice as fast on the team", {2.0, 2.1, 2.0}, {1.0, 1.1, 1.0}, TeamTrial::Verdict::team},
+      {"slower on the team", {1.0, 1.0, 1.0}, {1.4, 1.3, 1.5}, TeamTrial::Verdict::one},
+      // 3 % faster is within what a shared machine's noise gives: one thread.
+      {"hardly faster on the team", {1.0, 1.0, 1.0}, {0.97, 0.97, 0.97}, TeamTrial::Verdict::one},
+      // The least time of each side counts: one slow call on one thread (other work took its
+      // core) does not hand the stage to the team.
+      {"one slow call on one thread", {3.0, 1.0, 1.0}, {1.2, 1.2, 1.2}, TeamTrial::Verdict::one},
+      {"one slow call on the team", {1.0, 1.0, 1.0}, {3.0, 0.5, 0.6}, TeamTrial::Verdict::team},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TeamTrial t;
+    const std::vector<int> threads = run_trial(t, c.one, c.team, 10);
+    // A first call on one thread, the trial's calls in turn, then the verdict's.
+    const int after = c.verdict == TeamTrial::Verdict::team ? 4 : 1;
+    EXPECT_EQ(threads, (std::vector<int>{1, 1, 4, 1, 4, 1, 4, after, after, after}));
+    EXPECT_EQ(t.verdict, c.verdict);
+  }
+}
+
+TEST(TeamTrial, CallsOnOneThreadAskedForAndFixedTeamsAreNoSamples) {
+  TeamTrial t;
+  EXPECT_EQ(trial_threads(t, 4, false), 1);  // the first call
+  EXPECT_EQ(trial_threads(t, 4, false), 1);  // the trial's first call on one thread
+  trial_note(t, 1.0);
+  // Other work left the stage one thread: no call on the team to time.
+  EXPECT_EQ(trial_threads(t, 1, false), 1);
+  EXPECT_EQ(t.pending, 0);
+  trial_note(t, 100.0);  // not a sample: ignored
+  // A fixed team is what was asked for, and no sample either.
+  EXPECT_EQ(trial_threads(t, 8, true), 8);
+  EXPECT_EQ(t.pending, 0);
+  trial_note(t, 100.0);
+  EXPECT_EQ(t.calls, 2);
+  EXPECT_EQ(t.best_one, 1.0);
+  // The trial goes on where it stood: the team's turn.
+  EXPECT_EQ(trial_threads(t, 4, false), 4);
+  EXPECT_EQ(t.pending, 2);
+  // A verdict of one thread still yields to a fixed team.
+  t.verdict = TeamTrial::Verdict::one;
+  EXPECT_EQ(trial_threads(t, 4, false), 1);
+  EXPECT_EQ(trial_threads(t, 4, true), 4);
+}
+
+TEST(TeamTrial, TheEnvironmentFixesTheTeam) {
+  TeamTrial t;
+  t.verdict = TeamTrial::Verdict::one;
+  {
+    const testing::TeamSetting fixed("false");
+    EXPECT_EQ(trial_begin(t, 4), 4);
+    EXPECT_FALSE(trial_chose_one(t));
+  }
+  {
+    const testing::TeamSetting free(nullptr);
+    EXPECT_EQ(trial_begin(t, 4), 1);
+    EXPECT_TRUE(trial_chose_one(t));
+  }
+  // A timed call of the open trial: trial_end notes a time per unit of work (never negative).
+  const testing::TeamSetting free(nullptr);
+  TeamTrial open;
+  EXPECT_EQ(trial_begin(open, 4), 1);
+  trial_end(open, 10.0);
+  EXPECT_EQ(trial_begin(open, 4), 1);
+  EXPECT_EQ(open.pending, 1);
+  trial_end(open, 10.0);
+  EXPECT_GE(open.best_one, 0.0);
+  EXPECT_EQ(open.calls, 2);
+}
+
+}  // namespace
+}  // namespace kav
