@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <omp.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -45,7 +46,8 @@ struct Channel {
   FlowModel* m = &sim->flow_model;
 
   Channel(int n, int threads) {
-    dir = std::filesystem::temp_directory_path() / fmt::format("kav_bench_bound_channel_{}", n);
+    dir = std::filesystem::temp_directory_path() /
+          fmt::format("kav_bench_bound_channel_{}_{}", n, static_cast<long>(getpid()));
     std::filesystem::create_directories(dir);
     bench::write_square_cart(dir / "channel.cart", n, [](int, int) { return 5.0; });
     const std::string boundaries = bench::write_edge_boundaries(dir, n, 2.0 * 100.0 * n);

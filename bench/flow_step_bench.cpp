@@ -34,6 +34,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <omp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -110,8 +111,9 @@ struct Basin {
   FlowModel* m = &sim->flow_model;
 
   Basin(int n, int threads, const std::string& extra_cards = {}, Kind kind = Kind::basin) {
-    dir = std::filesystem::temp_directory_path() /
-          fmt::format("kav_bench_flow_step_{}_{}", static_cast<int>(kind), n);
+    dir = std::filesystem::temp_directory_path() / fmt::format("kav_bench_flow_step_{}_{}_{}",
+                                                               static_cast<int>(kind), n,
+                                                               static_cast<long>(getpid()));
     std::filesystem::create_directories(dir);
     double L = 100.0 * n;
     const std::string grid =
