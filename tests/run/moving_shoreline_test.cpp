@@ -823,6 +823,47 @@ TEST(MovingShoreline, CellsThatStartDryHoldTheWaterTheirLevelGives) {
   }
 }
 
+// Water left on the slope when the shoreline falls may be cut off from the rest: a wet cell whose
+// faces lead only to dry cells and to each other. Its level has no slope to follow, so its current
+// must not grow. On the triangle mesh with every threshold at 0.01 m, a pair of such triangles
+// 0.02 m deep, beside wet cells 1.2 m lower that they touched only at a node, took the slope to
+// those cells as their own and gained g times it every step: 14.4 m/s, 9.2 times the amplitude,
+// with no water through any of their faces. No cell whose faces carried no water over a step is
+// faster after it, and the fastest current anywhere is 4.9 m/s, 3.1 times the amplitude: a thin
+// triangle still drains through a face whose downhill cell lies at its bed, its level 0.7 m above
+// that cell's (the bound keeps a margin of a tenth over that figure).
+TEST(MovingShoreline, WaterCutOffOnTheSlopeGainsNoCurrent) {
+  const Bowl b;
+  test::FlowCase c;
+  const BowlGrid grid = mesh_bowl(b, c.t, 1);
+  c.write("bowl.dat", ascii_levels(initial_levels(b, grid, 0.0, true)));
+  std::string cards =
+      bowl_cards(b, grid, std::string("INITIAL_CONDITION_FILE bowl.dat\n") + kLowThresholds);
+  c.setup(cards.substr(0, cards.find("END_PARAMETERS")));
+  const GridGeometry& g = c.m.grid;
+  const FlowState& f = c.m.flow;
+  double fastest = 0.0;
+  int cut_off = 0;
+  for (int step = 1; step <= b.steps(); ++step) {
+    const Array1<double> u = f.u, v = f.v;
+    c.step();
+    for (int i = 1; i <= g.ncells; ++i) {
+      if (f.iwet(i) != 1) continue;
+      const double speed = std::hypot(f.u(i), f.v(i));
+      fastest = std::max(fastest, speed);
+      bool carries = false;
+      for (int k = 1; k <= g.ncface(i); ++k) carries = carries || std::fabs(f.flux(k, i)) > 1e-9;
+      if (carries) continue;
+      ++cut_off;
+      EXPECT_LE(speed, std::hypot(u(i), v(i)) + 1e-9) << "cell " << i << " step " << step;
+    }
+  }
+  std::printf("fastest current %.3f m/s (%.3f of the amplitude); cut-off cell steps %d\n", fastest,
+              fastest / b.speed(), cut_off);
+  EXPECT_GT(cut_off, 0);
+  EXPECT_LT(fastest / b.speed(), 3.5);
+}
+
 // A tide running up a plane beach and back, run by the program from its files: a channel three
 // cells wide whose bed rises uniformly from 3.9 m below the datum at its west end, a water-level
 // boundary, to 2 m above it at its east end; the tide's level at the boundary is -A cos wt. The
