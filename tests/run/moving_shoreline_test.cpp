@@ -864,6 +864,58 @@ TEST(MovingShoreline, WaterCutOffOnTheSlopeGainsNoCurrent) {
   EXPECT_LT(fastest / b.speed(), 3.5);
 }
 
+// A puddle on a slope, two triangles of one square, touching a lake of two triangles lower down
+// only at a node: the two squares beside both stand high and dry. Both stay at rest.
+TEST(MovingShoreline, APuddleTouchingALakeAtANodeStaysAtRest) {
+  const double dx = 10.0;
+  testing::MeshBuilder mesh;
+  // Two by two squares on a bed rising 0.05 m a metre towards the north-east; the north-west and
+  // south-east corners of the block stand 10 m high.
+  auto n = [&](int i, int j) {
+    const bool ridge = (i == 0 && j == 2) || (i == 2 && j == 0);
+    return mesh.node(i * dx, j * dx, ridge ? -10.0 : -0.05 * dx * (i + j));
+  };
+  mesh.element({n(0, 0), n(1, 0), n(1, 1)});
+  mesh.element({n(0, 0), n(1, 1), n(0, 1)});
+  mesh.element({n(1, 0), n(2, 0), n(2, 1), n(1, 1)});
+  mesh.element({n(0, 1), n(1, 1), n(1, 2), n(0, 2)});
+  mesh.element({n(1, 1), n(2, 1), n(2, 2)});
+  mesh.element({n(1, 1), n(2, 2), n(1, 2)});
+  test::FlowCase c;
+  c.write("case.2dm", mesh.text());
+  c.setup(
+      "GRID_TYPE UNSTRUCTURED\nGRID_FILE case.2dm\nHYDRO_TIMESTEP 10 sec\n"
+      "SIMULATION_DURATION 1.0 hrs\nRAMP_DURATION 0.0 days\nTURBULENCE_MODEL CONSTANT\n"
+      "EDDY_VISCOSITY_CONSTANT 0.0\nUSE_ADVECTION_TERMS OFF\nUSE_MIXING_TERMS OFF\n"
+      "BOTTOM_FRICTION_COEF_CONSTANT 0.0\nVARIABLE_TIMESTEP OFF\n" +
+      std::string(kLowThresholds));
+  // Both pairs lie 0.1 m deep on beds 0.5 m and 1.5 m up.
+  const double lake = 0.6, puddle = 1.6;
+  auto level = [&](double x, double y) {
+    return x + y < 1.5 * dx ? lake : x + y > 2.5 * dx ? puddle : 0.0;
+  };
+  c.set_level(level);
+  const GridGeometry& g = c.m.grid;
+  const FlowState& f = c.m.flow;
+  int wet = 0;
+  for (int i = 1; i <= g.ncells; ++i) wet += f.iwet(i);
+  ASSERT_EQ(wet, 4);
+  double fastest = 0.0;
+  for (int step = 1; step <= 20; ++step) {
+    c.step();
+    for (int i = 1; i <= g.ncells; ++i) {
+      if (g.ncface(i) == 4) {
+        EXPECT_EQ(f.iwet(i), 0) << "cell " << i << " step " << step;
+        continue;
+      }
+      EXPECT_NEAR(f.p(i) * c.m.hydro.gravinv, level(g.x(i), g.y(i)), 1e-9)
+          << "cell " << i << " step " << step;
+      fastest = std::max(fastest, std::hypot(f.u(i), f.v(i)));
+    }
+  }
+  EXPECT_LT(fastest, 1e-9);
+}
+
 // A tide running up a plane beach and back, run by the program from its files: a channel three
 // cells wide whose bed rises uniformly from 3.9 m below the datum at its west end, a water-level
 // boundary, to 2 m above it at its east end; the tide's level at the boundary is -A cos wt. The
