@@ -1,6 +1,7 @@
 // The correction of the flow state by the pressure correction, the face values and gradients of
 // the corrected state, and the face velocities and water level at the end of the step.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/fortran_format.h"
@@ -15,16 +16,58 @@ namespace {
 
 constexpr double kFloor = 1e-6;
 
+// The cells of the fit below: a wet triangle's face neighbours, then the cells sharing one of
+// its nodes.
+inline int fit_cell(const GridGeometry& g, int i, int m) {
+  return m <= g.ncface(i) ? g.cell2cell(m, i) : g.istencil(m - g.ncface(i), i);
+}
+
+// Which cells of the fit hold water joined to the triangle's own through the faces of wet cells
+// (joined(m) for the m-th cell of the fit). Where a dry cell lies among them, a wet cell that
+// meets the triangle only at a node may belong to other water: a puddle left on the slope above
+// a falling shoreline took the slope to that water, far below it, as its own, and its current
+// grew by g times that slope every step while no face of it carried any water.
+bool fit_joined(const FlowState& f, const GridGeometry& g, int i, std::array<char, 64>& joined) {
+  const int n = g.ncface(i) + g.nstencil(i);
+  if (n > static_cast<int>(joined.size())) return false;
+  bool dry = false;
+  for (int m = 1; m <= n; ++m) {
+    const int c = fit_cell(g, i, m);
+    dry = dry || (c <= g.ncells && f.iwet(c) != 1);
+  }
+  if (!dry) return false;
+  for (int m = 1; m <= n; ++m) joined[static_cast<size_t>(m - 1)] = 0;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (int m = 1; m <= n; ++m) {
+      const int c = fit_cell(g, i, m);
+      char& j = joined[static_cast<size_t>(m - 1)];
+      if (j || f.iwet(c) != 1) continue;
+      j = m <= g.ncface(i) ? 1 : 0;
+      for (int k = 1; k <= (c <= g.ncells ? g.ncface(c) : 0) && !j; ++k) {
+        const int nb = g.cell2cell(k, c);
+        for (int q = 1; q <= n && !j; ++q)
+          j = joined[static_cast<size_t>(q - 1)] && fit_cell(g, i, q) == nb ? 1 : 0;
+      }
+      grew = grew || j;
+    }
+  }
+  return true;
+}
+
 // A least-squares fit (weights 1/d) of the gradient of p in a wet triangle over its wet face
-// neighbours and the cells sharing one of its nodes; false when they lie on one line.
+// neighbours and the cells sharing one of its nodes (only those joined to it where some of them
+// are dry); false when they lie on one line.
 bool triangle_pressure_gradient(const FlowState& f, const GridGeometry& g, int i, double& gx,
                                 double& gy) {
-  const int nface = g.ncface(i);
-  const int n = nface + g.nstencil(i);
+  const int n = g.ncface(i) + g.nstencil(i);
+  std::array<char, 64> joined;
+  const bool some_dry = fit_joined(f, g, i, joined);
   double sxx = 0.0, syy = 0.0, sxy = 0.0, sxp = 0.0, syp = 0.0;
   for (int m = 1; m <= n; ++m) {
-    const int nb = m <= nface ? g.cell2cell(m, i) : g.istencil(m - nface, i);
+    const int nb = fit_cell(g, i, m);
     if (f.iwet(nb) != 1) continue;
+    if (some_dry && !joined[static_cast<size_t>(m - 1)]) continue;
     const double dx = g.x(nb) - g.x(i), dy = g.y(nb) - g.y(i);
     const double dist = std::hypot(dx, dy);
     if (dist == 0.0) continue;

@@ -922,6 +922,99 @@ TEST(MovingShoreline, CellsThatStartDryHoldTheWaterTheirLevelGives) {
   }
 }
 
+// Water left on the slope when the shoreline falls may be cut off from the rest: a wet cell whose
+// faces lead only to dry cells and to each other. Its level has no slope to follow, so its current
+// must not grow. On the triangle mesh with every threshold at 0.01 m, a pair of such triangles
+// 0.02 m deep, beside wet cells 1.2 m lower that they touched only at a node, took the slope to
+// those cells as their own and gained g times it every step: 14.4 m/s, 9.2 times the amplitude,
+// with no water through any of their faces. No cell whose faces carried no water over a step is
+// faster after it, and the fastest current anywhere is 4.9 m/s, 3.1 times the amplitude: a thin
+// triangle still drains through a face whose downhill cell lies at its bed, its level 0.7 m above
+// that cell's (the bound keeps a margin of a tenth over that figure).
+TEST(MovingShoreline, WaterCutOffOnTheSlopeGainsNoCurrent) {
+  const Bowl b;
+  test::FlowCase c;
+  const BowlGrid grid = mesh_bowl(b, c.t, 1);
+  c.write("bowl.dat", ascii_levels(initial_levels(b, grid, 0.0, true)));
+  std::string cards =
+      bowl_cards(b, grid, std::string("INITIAL_CONDITION_FILE bowl.dat\n") + kLowThresholds);
+  c.setup(cards.substr(0, cards.find("END_PARAMETERS")));
+  const GridGeometry& g = c.m.grid;
+  const FlowState& f = c.m.flow;
+  double fastest = 0.0;
+  int cut_off = 0;
+  for (int step = 1; step <= b.steps(); ++step) {
+    const Array1<double> u = f.u, v = f.v;
+    c.step();
+    for (int i = 1; i <= g.ncells; ++i) {
+      if (f.iwet(i) != 1) continue;
+      const double speed = std::hypot(f.u(i), f.v(i));
+      fastest = std::max(fastest, speed);
+      bool carries = false;
+      for (int k = 1; k <= g.ncface(i); ++k) carries = carries || std::fabs(f.flux(k, i)) > 1e-9;
+      if (carries) continue;
+      ++cut_off;
+      EXPECT_LE(speed, std::hypot(u(i), v(i)) + 1e-9) << "cell " << i << " step " << step;
+    }
+  }
+  std::printf("fastest current %.3f m/s (%.3f of the amplitude); cut-off cell steps %d\n", fastest,
+              fastest / b.speed(), cut_off);
+  EXPECT_GT(cut_off, 0);
+  EXPECT_LT(fastest / b.speed(), 3.5);
+}
+
+// A puddle on a slope, two triangles of one square, touching a lake of two triangles lower down
+// only at a node: the two squares beside both stand high and dry. Both stay at rest.
+TEST(MovingShoreline, APuddleTouchingALakeAtANodeStaysAtRest) {
+  const double dx = 10.0;
+  testing::MeshBuilder mesh;
+  // Two by two squares on a bed rising 0.05 m a metre towards the north-east; the north-west and
+  // south-east corners of the block stand 10 m high.
+  auto n = [&](int i, int j) {
+    const bool ridge = (i == 0 && j == 2) || (i == 2 && j == 0);
+    return mesh.node(i * dx, j * dx, ridge ? -10.0 : -0.05 * dx * (i + j));
+  };
+  mesh.element({n(0, 0), n(1, 0), n(1, 1)});
+  mesh.element({n(0, 0), n(1, 1), n(0, 1)});
+  mesh.element({n(1, 0), n(2, 0), n(2, 1), n(1, 1)});
+  mesh.element({n(0, 1), n(1, 1), n(1, 2), n(0, 2)});
+  mesh.element({n(1, 1), n(2, 1), n(2, 2)});
+  mesh.element({n(1, 1), n(2, 2), n(1, 2)});
+  test::FlowCase c;
+  c.write("case.2dm", mesh.text());
+  c.setup(
+      "GRID_TYPE UNSTRUCTURED\nGRID_FILE case.2dm\nHYDRO_TIMESTEP 10 sec\n"
+      "SIMULATION_DURATION 1.0 hrs\nRAMP_DURATION 0.0 days\nTURBULENCE_MODEL CONSTANT\n"
+      "EDDY_VISCOSITY_CONSTANT 0.0\nUSE_ADVECTION_TERMS OFF\nUSE_MIXING_TERMS OFF\n"
+      "BOTTOM_FRICTION_COEF_CONSTANT 0.0\nVARIABLE_TIMESTEP OFF\n" +
+      std::string(kLowThresholds));
+  // Both pairs lie 0.1 m deep on beds 0.5 m and 1.5 m up.
+  const double lake = 0.6, puddle = 1.6;
+  auto level = [&](double x, double y) {
+    return x + y < 1.5 * dx ? lake : x + y > 2.5 * dx ? puddle : 0.0;
+  };
+  c.set_level(level);
+  const GridGeometry& g = c.m.grid;
+  const FlowState& f = c.m.flow;
+  int wet = 0;
+  for (int i = 1; i <= g.ncells; ++i) wet += f.iwet(i);
+  ASSERT_EQ(wet, 4);
+  double fastest = 0.0;
+  for (int step = 1; step <= 20; ++step) {
+    c.step();
+    for (int i = 1; i <= g.ncells; ++i) {
+      if (g.ncface(i) == 4) {
+        EXPECT_EQ(f.iwet(i), 0) << "cell " << i << " step " << step;
+        continue;
+      }
+      EXPECT_NEAR(f.p(i) * c.m.hydro.gravinv, level(g.x(i), g.y(i)), 1e-9)
+          << "cell " << i << " step " << step;
+      fastest = std::max(fastest, std::hypot(f.u(i), f.v(i)));
+    }
+  }
+  EXPECT_LT(fastest, 1e-9);
+}
+
 // A tide running up a plane beach and back, run by the program from its files: a channel three
 // cells wide whose bed rises uniformly from 3.9 m below the datum at its west end, a water-level
 // boundary, to 2 m above it at its east end; the tide's level at the boundary is -A cos wt. The
