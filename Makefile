@@ -30,8 +30,10 @@ build: configure
 run: build
 	./$(BUILD)/kav2d $(EXAMPLE) < /dev/null
 
+# The tests run as batches, one process for many tests of a program, the longest first
+# (scripts/run_tests.py; `ctest --test-dir $(BUILD) -R NAME` runs any one test on its own).
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	python3 scripts/run_tests.py $(BUILD) -j $(JOBS) --costs tests/test_costs.txt --column release
 
 # Unit tests in an AddressSanitizer and UndefinedBehaviorSanitizer build.
 sanitize-build: deps
@@ -39,7 +41,7 @@ sanitize-build: deps
 	cmake --build $(ASAN) -j $(JOBS)
 
 sanitize: sanitize-build
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS) -E '^example_'
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 python3 scripts/run_tests.py $(ASAN) -j $(JOBS) -E '^example_' --costs tests/test_costs.txt --column sanitize
 
 # A quick sample of the mutation driver: damaged variants of every example run by the sanitizer
 # build's program, each input checksummed before and after; status 1 on any crash, hang, changed
