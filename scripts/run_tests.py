@@ -18,6 +18,7 @@ file, as tests/test_costs.txt is made).
 """
 import argparse
 import json
+import math
 import os
 import re
 import signal
@@ -84,18 +85,20 @@ def read_costs(path, column=None):
                 w = [w[0], w[2]]  # ctest's record: name, runs, mean seconds
             if len(w) > index:
                 try:
-                    costs[w[0]] = float(w[index])
+                    v = float(w[index])
                 except ValueError:
-                    pass
+                    continue
+                if math.isfinite(v):  # nan: not measured in that build
+                    costs[w[0]] = v
     return costs
 
 
 def make_batches(tests, costs, jobs):
     """Batches of one program's tests of about equal time; other tests alone."""
-    known = [costs[t["name"]] for t in tests if t["name"] in costs]
+    known = [costs[t["gname"]] for t in tests if t["gname"] in costs]
     guess = sorted(known)[len(known) // 2] if known else 1.0
     for t in tests:
-        t["cost"] = costs.get(t["name"], guess)
+        t["cost"] = costs.get(t["gname"], guess)  # a parameter's value may change its ctest name
     total = sum(t["cost"] for t in tests)
     # About a dozen batches a worker: the last ones are short, so the workers end together, and
     # the processes started are a few dozen, not a thousand.
@@ -305,7 +308,8 @@ def main():
     record = a.record or own
     os.makedirs(os.path.dirname(os.path.abspath(record)), exist_ok=True)
     merged = read_costs(record)
-    merged.update({n: s for n, (st, s) in r.results.items() if st != "FAILED"})
+    gnames = {t["name"]: t["gname"] for t in tests}
+    merged.update({gnames[n]: s for n, (st, s) in r.results.items() if st != "FAILED"})
     with open(record, "w") as f:
         for n in sorted(merged):
             f.write(f"{n} {merged[n]:.3f}\n")
