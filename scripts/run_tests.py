@@ -295,7 +295,6 @@ def main():
     tests = ctest_tests(build, a.regex, a.exclude)
     own = os.path.join(build, "Testing", "Temporary", "test_costs.txt")
     costs = read_costs(a.costs, a.column)
-    costs.update(read_costs(os.path.join(build, "Testing", "Temporary", "CTestCostData.txt")))
     costs.update(read_costs(own))
     batches = make_batches(tests, costs, max(1, a.jobs))
     print(f"run_tests: {len(tests)} tests in {len(batches)} batches on {a.jobs} workers")
