@@ -383,6 +383,15 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
   return true;
 }
 
+// The least cells of a step that tries its team against one thread. Below 2 times
+// loop_min_per_thread cells no loop of the step shares its items (loop_threads), nor do the
+// solvers' pipelines (25,000 rows a thread): a team of any size could only run the two momentum
+// solves side by side, while every trial call on the team costs its wake-ups and the run's
+// first steps. The step of a 100 by 100 basin (10,000 cells) on two threads took 68 to 91 ms
+// against 64 to 70 ms on one (two processors of a shared 8-core virtual machine), and every
+// example case (18 to 584 cells) was found slower on its team by its trial.
+constexpr int step_team_min_cells = 2 * loop_min_per_thread;
+
 }  // namespace
 
 void flow_friction_eddyvis(FlowModel& m) {
@@ -416,8 +425,10 @@ std::string flow_iter_line(int iter, double p_res, double u_res, double v_res) {
 void flow_imp(FlowModel& m, Diag& d) {
   // The cores that other work leaves this step (the step's transport solves included), or one
   // thread where the run's first steps were faster on one (team_trial.h). The step's work is
-  // its cells times its outer iterations.
-  omp_set_num_threads(trial_begin(m.step.team, step_threads(m.step.threads, m.hydro.num_threads)));
+  // its cells times its outer iterations. A grid below step_team_min_cells runs on one thread
+  // without a trial, unless the environment fixes the team.
+  const int asked = m.grid.ncells >= step_team_min_cells || team_fixed() ? m.hydro.num_threads : 1;
+  omp_set_num_threads(trial_begin(m.step.team, step_threads(m.step.threads, asked)));
   while (!flow_imp_attempt(m, d)) flow_recalculate(m, d);
   trial_end(m.step.team, static_cast<double>(m.grid.ncells) * std::max(m.flow_iter, 1));
 }
