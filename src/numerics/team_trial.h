@@ -11,16 +11,16 @@
 // two threads as on one, while a 500 by 500 basin ran 2.2 times as fast on eight.
 //
 // So the stage measures itself: after a first call that settles its storage, its next calls run
-// on one thread and on the team in the order one, team, team, one (twice), and each side's least
-// time per unit of work counts (the least, because other work on the machine only ever adds
-// time). The order matters where a stage's calls alternate between two kinds of work: the
-// substitutions' pipeline runs a forward pass, then a backward one; a solver's factorisation may
-// serve two equations in turn. Taken one, team, one, team, every call on one thread was a
+// on one thread and on the team in the order one, team, team, one, one, team, and each side's
+// least time per unit of work counts (the least, because other work on the machine only ever
+// adds time). The order matters where a stage's calls alternate between two kinds of work: the
+// substitutions' pipeline runs a forward pass, then a backward one; a solver's factorisation
+// may serve two equations in turn. Taken one, team, one, team, every call on one thread was a
 // backward pass and every call on the team a forward one, and the verdict weighed the two
-// passes, not the two team sizes; in the order above each side times both kinds alike. The
-// team keeps the stage for the rest of the run only when it took less than kGain of one
-// thread's time; otherwise the stage runs on one thread. Every stage that takes a trial gives the
-// same bits on any number of threads, so the trial changes the time of a run, never its result.
+// passes, not the two team sizes; in the order above each side times both kinds. The team
+// keeps the stage for the rest of the run only when it took less than kGain of one thread's
+// time; otherwise the stage runs on one thread. Every stage that takes a trial gives the same
+// bits on any number of threads, so the trial changes the time of a run, never its result.
 //
 // The user's environment can fix the team: with OMP_DYNAMIC=false (OpenMP's own word for "never
 // adjust the team size") no trial is made and the stage runs on the team it was given.
@@ -30,9 +30,8 @@ namespace kav {
 
 struct TeamTrial {
   static constexpr int kFirst = 1;       // calls before the trial, on one thread
-  static constexpr int kPairs = 4;       // calls on one thread and on the team, each (even)
+  static constexpr int kPairs = 3;       // calls on one thread and on the team, each
   static constexpr double kGain = 0.95;  // the team's share of one thread's time to keep it
-  static_assert(kPairs % 2 == 0, "the order one, team, team, one takes whole fours");
   enum class Verdict { open, one, team };
   Verdict verdict = Verdict::open;
   int calls = 0;  // calls of the trial so far (kFirst of them untimed)

@@ -58,11 +58,11 @@ TEST(TeamTrial, TheTeamKeepsTheStageOnlyWhereItIsClearlyFaster) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TeamTrial t;
-    const std::vector<int> threads = run_trial(t, c.one, c.team, 12);
-    // A first call on one thread, the trial's calls (one, team, team, one, twice), then the
+    const std::vector<int> threads = run_trial(t, c.one, c.team, 10);
+    // A first call on one thread, the trial's calls (one, team, team, one, one, team), then the
     // verdict's.
     const int after = c.verdict == TeamTrial::Verdict::team ? 4 : 1;
-    EXPECT_EQ(threads, (std::vector<int>{1, 1, 4, 4, 1, 1, 4, 4, 1, after, after, after}));
+    EXPECT_EQ(threads, (std::vector<int>{1, 1, 4, 4, 1, 1, 4, after, after, after}));
     EXPECT_EQ(t.verdict, c.verdict);
   }
 }
@@ -76,7 +76,7 @@ TEST(TeamTrial, CallsOfAlternatingKindsWeighBothSidesAlike) {
     SCOPED_TRACE(second_kind);
     TeamTrial t;
     std::vector<int> threads;
-    for (int c = 0; c < 12; ++c) {
+    for (int c = 0; c < 10; ++c) {
       threads.push_back(trial_threads(t, 4, false));
       // Calls 0, 2, 4, ... are the first kind, costing 1 on one thread and on the team; the
       // others the second kind. The team is no faster: one thread keeps the stage.
