@@ -435,10 +435,10 @@ std::string flow_iter_line(int iter, double p_res, double u_res, double v_res) {
 
 void flow_imp(FlowModel& m, Diag& d) {
   // The run's first steps start from rest and, under a ramp, from weak forcing: the step that
-  // ends the ramp tries the team again, with the factorisation's and the substitutions'
-  // pipelines, on steps like the rest of the run's.
+  // ends a ramp of more than one step tries the team again, with the factorisation's and the
+  // substitutions' pipelines, on steps like the rest of the run's.
   const RunClock& c = m.clock;
-  if (c.ramp_duration > 0.0 && c.timehrs >= c.ramp_duration &&
+  if (c.ramp_duration * 3600.0 > c.dt && c.timehrs >= c.ramp_duration &&
       c.timehrs - c.dt / 3600.0 < c.ramp_duration) {
     trial_reopen(m.step.team);
     trial_reopen(m.solvers.ilu.pipeline.trial);
