@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs every example (or those named) at one thread and at the thread count its control file
 # asks for, side by side: the two runs of each repetition follow each other, so that both see the
-# same load. Prints the minimum wall time of each, their ratio and the load average.
+# same load. Prints the minimum wall time of each, their ratio, the median of the repetitions'
+# ratios (each repetition's two runs saw the same moment of the machine) with the least and the
+# greatest of them, and the load average.
 #   bench/examples_speed.sh [build folder] [example ...]
 # Environment:
 #   REPS=3   repetitions of each run; the minimum counts (the machine may be shared)
@@ -31,7 +33,8 @@ run() {  # run folder cards: prints the wall time in seconds
   python3 -c "print($t1 - $t0)"
 }
 echo "$(uptime)"
-printf '%-14s %8s %10s %10s %8s\n' example threads 1-thread-s default-s ratio
+printf '%-14s %8s %10s %10s %8s %8s %15s\n' example threads 1-thread-s default-s ratio median \
+  ratio-range
 for ex in "${NAMES[@]}"; do
   cards=$(ls examples/"$ex"/*.kvcards | head -1)
   [ -n "$cards" ] || continue
@@ -39,6 +42,7 @@ for ex in "${NAMES[@]}"; do
   threads=$(awk '$1 == "NUM_THREADS" {print $2}' "$cards")
   best1=""
   bestd=""
+  ratios=""
   for _ in $(seq "$REPS"); do
     for mode in one default; do
       rm -rf "$WORK/$mode"
@@ -51,12 +55,18 @@ for ex in "${NAMES[@]}"; do
       s=$(run "$WORK/$mode" "$name")
       if [ "$mode" = one ]; then
         best1=$(python3 -c "print(min(x for x in [$s, ${best1:-1e99}]))")
+        s1=$s
       else
         bestd=$(python3 -c "print(min(x for x in [$s, ${bestd:-1e99}]))")
+        ratios="$ratios $(python3 -c "print($s / $s1)")"
       fi
     done
   done
-  printf '%-14s %8s %10.3f %10.3f %8.3f\n' "$ex" "${threads:-1}" "$best1" "$bestd" \
-    "$(python3 -c "print($bestd / $best1)")"
+  read -r med lo hi < <(python3 -c "
+import statistics
+r = [float(x) for x in '$ratios'.split()]
+print(statistics.median(r), min(r), max(r))")
+  printf '%-14s %8s %10.3f %10.3f %8.3f %8.3f %7.3f-%-7.3f\n' "$ex" "${threads:-1}" "$best1" \
+    "$bestd" "$(python3 -c "print($bestd / $best1)")" "$med" "$lo" "$hi"
 done
 echo "$(uptime)"

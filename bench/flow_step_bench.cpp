@@ -142,18 +142,26 @@ struct Basin {
   }
 };
 
-// Timed steps of a case after one untimed step, which settles the solver storage, and on more
-// than one thread after the steps in which the run tries its team against one thread
-// (team_trial.h): the timed steps run as the rest of a run does. "team" is the thread count the
-// steps ran on (one where the trial found one thread faster).
+// What a trial found: 0 still open (or never tried), 1 one thread, 2 the team.
+double verdict_code(const TeamTrial& t) {
+  return t.verdict == TeamTrial::Verdict::open  ? 0.0
+         : t.verdict == TeamTrial::Verdict::one ? 1.0
+                                                : 2.0;
+}
+
+// Timed steps of a case after one untimed step, which settles the solver storage, and after the
+// steps in which a run on more than one thread tries its team against one thread
+// (team_trial.h): the timed steps run as the rest of a run does. Every thread count leaves the
+// same steps untimed, so that each times the same steps of the sloshing basin (later steps take
+// fewer outer iterations). "team" is the thread count the steps ran on (one where the trial
+// found one thread faster); "step trial", "factor trial" and "pass trial" what the trials of
+// the step, of the factorisation's pipeline and of the substitutions' pipeline found (0 open or
+// never tried, 1 one thread, 2 the team).
 void time_steps(benchmark::State& state, Kind kind) {
   const int n = static_cast<int>(state.range(0));
   Basin b(n, static_cast<int>(state.range(1)), {}, kind);
   b.step();
-  for (int k = 0; k < TeamTrial::kFirst + 2 * TeamTrial::kPairs &&
-                  b.m->step.team.verdict == TeamTrial::Verdict::open && b.m->hydro.num_threads > 1;
-       ++k)
-    b.step();
+  for (int k = 0; k < TeamTrial::kFirst + 2 * TeamTrial::kPairs; ++k) b.step();
   bench::phases_reset(*b.m);
   double elapsed = 0.0;
   long steps = 0, iterations = 0;
@@ -168,6 +176,9 @@ void time_steps(benchmark::State& state, Kind kind) {
   state.counters["ns/cell-step"] =
       steps > 0 ? 1e9 * elapsed / (static_cast<double>(steps) * b.m->grid.ncells) : 0.0;
   state.counters["team"] = omp_get_max_threads();  // as the last step left it
+  state.counters["step trial"] = verdict_code(b.m->step.team);
+  state.counters["factor trial"] = verdict_code(b.m->solvers.ilu.pipeline.factor_trial);
+  state.counters["pass trial"] = verdict_code(b.m->solvers.ilu.pipeline.trial);
   omp_set_num_threads(1);
 }
 

@@ -22,7 +22,9 @@
 # keeps the thread count asked for.
 # Columns: milliseconds per step (minimum), nanoseconds per cell-step, the speed-up over the
 # first thread count, the team, the share of the solves' factorisation and triangular solves,
-# and the step's time over the bandwidth bound of its bytes.
+# the step's time over the bandwidth bound of its bytes, and what the trials of the step, of the
+# factorisation's pipeline and of the substitutions' pipeline found ("trials", step/factor/pass:
+# 0 open or never tried, 1 one thread, 2 the team). Every thread count times the same steps.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
@@ -48,8 +50,8 @@ fi
 echo "$(uptime)"
 echo "wait policy: OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-} GOMP_SPINCOUNT=${GOMP_SPINCOUNT:-}" \
   "(empty: the program's default, passive); LOAD=${LOAD:-0}"
-printf '%-24s %7s %10s %9s %8s %5s %8s %8s %8s\n' case threads ms/step ns/cell speed-up team \
-  factor trisolve x-bound
+printf '%-24s %7s %10s %9s %8s %5s %8s %8s %8s %7s\n' case threads ms/step ns/cell speed-up team \
+  factor trisolve x-bound trials
 for c in "${CASES[@]}"; do
   declare -A best=()
   for _ in $(seq "$REPS"); do
@@ -60,7 +62,8 @@ for c in "${CASES[@]}"; do
 import json, sys
 b = [b for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type") == "iteration"][0]
 print(b["real_time"], b["ns/cell-step"], int(b["team"]), b["factorisation"],
-      b["triangular solves"], b["x bound"])
+      b["triangular solves"], b["x bound"],
+      "/".join("%d" % b[k] if k in b else "-" for k in ("step trial", "factor trial", "pass trial")))
 ' <<<"$json")
       old=${best[$t]:-}
       if [ -z "$old" ] || python3 -c "import sys; sys.exit(0 if ${line%% *} < ${old%% *} else 1)"; then
@@ -70,10 +73,10 @@ print(b["real_time"], b["ns/cell-step"], int(b["team"]), b["factorisation"],
   done
   base=""
   for t in $THREADS; do
-    read -r ms ns team fact tri xb <<<"${best[$t]}"
+    read -r ms ns team fact tri xb trials <<<"${best[$t]}"
     [ -n "$base" ] || base=$ms
-    printf '%-24s %7s %10.1f %9.0f %8.2f %5s %8.2f %8.2f %8.2f\n' "$c" "$t" "$ms" "$ns" \
-      "$(python3 -c "print($base / $ms)")" "$team" "$fact" "$tri" "$xb"
+    printf '%-24s %7s %10.1f %9.0f %8.2f %5s %8.2f %8.2f %8.2f %7s\n' "$c" "$t" "$ms" "$ns" \
+      "$(python3 -c "print($base / $ms)")" "$team" "$fact" "$tri" "$xb" "$trials"
   done
   unset best
 done

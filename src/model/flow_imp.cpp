@@ -383,6 +383,26 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
   return true;
 }
 
+// The least cells of a step that tries its team against one thread. Below 2 times
+// loop_min_per_thread cells no loop of the step shares its items (loop_threads), nor do the
+// solvers' pipelines (25,000 rows a thread): a team of any size could only run the two momentum
+// solves side by side, while each of the trial's calls on the team costs its wake-ups. The step
+// of a 100 by 100 basin (10,000 cells) took 68 to 91 ms on two threads against 64 to 70 ms on
+// one (two processors of a shared 8-core virtual machine), and the trial of every example case
+// (18 to 584 cells) found its team slower. Below it the step runs on one thread, unless the
+// environment fixes the team (OMP_DYNAMIC=false).
+constexpr int step_team_min_cells = 2 * loop_min_per_thread;
+
+// Opens a trial that has given its verdict again (team_trial.h), once the stage's calls have
+// become like the rest of the run's: its next calls take their turns anew, without an untimed
+// first call (the stage's storage is settled), and give a new verdict. A trial still open
+// (a ramp of a step or two) goes on as it is.
+void trial_reopen(TeamTrial& t) {
+  if (t.verdict == TeamTrial::Verdict::open) return;
+  t = TeamTrial{};
+  t.calls = TeamTrial::kFirst;
+}
+
 }  // namespace
 
 void flow_friction_eddyvis(FlowModel& m) {
@@ -414,10 +434,22 @@ std::string flow_iter_line(int iter, double p_res, double u_res, double v_res) {
 }
 
 void flow_imp(FlowModel& m, Diag& d) {
+  // The run's first steps start from rest and, under a ramp, from weak forcing: the step that
+  // ends a ramp of more than one step tries the team again, with the factorisation's and the
+  // substitutions' pipelines, on steps like the rest of the run's.
+  const RunClock& c = m.clock;
+  if (c.ramp_duration * 3600.0 > c.dt && c.timehrs >= c.ramp_duration &&
+      c.timehrs - c.dt / 3600.0 < c.ramp_duration) {
+    trial_reopen(m.step.team);
+    trial_reopen(m.solvers.ilu.pipeline.trial);
+    trial_reopen(m.solvers.ilu.pipeline.factor_trial);
+  }
   // The cores that other work leaves this step (the step's transport solves included), or one
   // thread where the run's first steps were faster on one (team_trial.h). The step's work is
-  // its cells times its outer iterations.
-  omp_set_num_threads(trial_begin(m.step.team, step_threads(m.step.threads, m.hydro.num_threads)));
+  // its cells times its outer iterations. A grid below step_team_min_cells runs on one thread
+  // without a trial, unless the environment fixes the team.
+  const int asked = m.grid.ncells >= step_team_min_cells || team_fixed() ? m.hydro.num_threads : 1;
+  omp_set_num_threads(trial_begin(m.step.team, step_threads(m.step.threads, asked)));
   while (!flow_imp_attempt(m, d)) flow_recalculate(m, d);
   trial_end(m.step.team, static_cast<double>(m.grid.ncells) * std::max(m.flow_iter, 1));
 }

@@ -25,8 +25,10 @@ int trial_threads(TeamTrial& t, int requested, bool fixed) {
     ++t.calls;
     return 1;
   }
-  // One thread first, then the team, in turn: the two sides see the same moments of the run.
-  const bool team = (t.calls - TeamTrial::kFirst) % 2 == 1;
+  // One thread, the team, the team, one thread, and on: the two sides see the same moments of
+  // the run, and both kinds of a stage whose calls alternate (team_trial.h).
+  const int k = (t.calls - TeamTrial::kFirst) % 4;
+  const bool team = k == 1 || k == 2;
   t.pending = team ? 2 : 1;
   return team ? requested : 1;
 }

@@ -11,11 +11,16 @@
 // two threads as on one, while a 500 by 500 basin ran 2.2 times as fast on eight.
 //
 // So the stage measures itself: after a first call that settles its storage, its next calls run
-// on one thread and on the team in turn, and each side's least time per unit of work counts
-// (the least, because other work on the machine only ever adds time). The team keeps the stage
-// for the rest of the run only when it took less than kGain of one thread's time; otherwise the
-// stage runs on one thread. Every stage that takes a trial gives the same bits on any number of
-// threads, so the trial changes the time of a run, never its result.
+// on one thread and on the team in the order one, team, team, one, one, team, and each side's
+// least time per unit of work counts (the least, because other work on the machine only ever
+// adds time). The order matters where a stage's calls alternate between two kinds of work: the
+// substitutions' pipeline runs a forward pass, then a backward one; a solver's factorisation
+// may serve two equations in turn. Taken one, team, one, team, every call on one thread was a
+// backward pass and every call on the team a forward one, and the verdict weighed the two
+// passes, not the two team sizes; in the order above each side times both kinds. The team
+// keeps the stage for the rest of the run only when it took less than kGain of one thread's
+// time; otherwise the stage runs on one thread. Every stage that takes a trial gives the same
+// bits on any number of threads, so the trial changes the time of a run, never its result.
 //
 // The user's environment can fix the team: with OMP_DYNAMIC=false (OpenMP's own word for "never
 // adjust the team size") no trial is made and the stage runs on the team it was given.

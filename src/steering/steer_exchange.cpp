@@ -24,9 +24,11 @@ bool reached(const FlowWaveStencil& s, int i, int j) {
   return s.count(s.point(i, j)) != -1;
 }
 
+// Steering loops share their cells by size (loop_threads): the exchanges of a small wave grid,
+// one of them before the run's first step, enter no parallel region.
 template <class F>
 void each_wave_cell(int ni, int nj, F f) {
-  team_region(omp_get_max_threads(), [&] {
+  team_region(loop_threads(ni * nj), [&] {
 #pragma omp for schedule(static)
     for (int j = 1; j <= nj; ++j)
       for (int i = 1; i <= ni; ++i) f(i, j);
@@ -235,7 +237,7 @@ void getwave(SteerState& st, const SteerSettings& s, const SteerWaveSettings& ws
     diag_error(d, {"The wave model gave no wave fields to the flow model",
                    "  Spectrum file: " + wm.file(kWaveSpec),
                    "  The wave run needs a whole first record in the spectrum file"});
-  team_region(omp_get_max_threads(), [&] {
+  team_region(loop_threads(ni * nj), [&] {
 #pragma omp for schedule(static)
     for (int i = 1; i <= ni; ++i)
       for (int j = 1; j <= nj; ++j) {
@@ -282,7 +284,7 @@ void getwave(SteerState& st, const SteerSettings& s, const SteerWaveSettings& ws
   interp_vec_cart2tel_wrap(st, st.wav_unitx, st.wav_unity, wf.wunitx2, wf.wunity2);
   interp_scal_cart2tel_wrap(st, st.wav_brkind, wf.wbrkind2);
   interp_scal_cart2tel_wrap(st, st.wav_diss, wf.wdiss2);
-  team_region(omp_get_max_threads(), [&] {
+  team_region(loop_threads(ws.ncells), [&] {
 #pragma omp for schedule(static)
     for (int c = 1; c <= ws.ncells; ++c) {
       wf.Whgt2(c) = std::max(wf.Whgt2(c), 0.0);

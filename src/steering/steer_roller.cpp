@@ -83,7 +83,7 @@ void wave_mass_flux(SteerState& st, double rhow, double grav) {
 void wave_rad_stress(SteerState& st, double rhow, double grav) {
   const int ni = st.nwavecells, nj = st.nwavecells_x;
   Array2<double> sxx(ni, nj, 0.0), sxy(ni, nj, 0.0), syy(ni, nj, 0.0);
-  team_region(omp_get_max_threads(), [&] {
+  team_region(loop_threads(ni * nj), [&] {
 #pragma omp for schedule(static)
     for (int i = 1; i <= ni; ++i)
       for (int j = 1; j <= nj; ++j) {
@@ -97,7 +97,7 @@ void wave_rad_stress(SteerState& st, double rhow, double grav) {
         syy(i, j) = s.syy;
       }
   });
-  team_region(omp_get_max_threads(), [&] {
+  team_region(loop_threads(ni * nj), [&] {
 #pragma omp for schedule(static)
     for (int i = 1; i <= ni; ++i)
       for (int j = 1; j <= nj; ++j) {
@@ -110,7 +110,7 @@ void wave_rad_stress(SteerState& st, double rhow, double grav) {
 void wave_dissipation(SteerState& st, double rhow, double grav) {
   const int ni = st.nwavecells, nj = st.nwavecells_x;
   Array2<double> F(ni, nj, 0.0);
-  team_region(omp_get_max_threads(), [&] {
+  team_region(loop_threads(ni * nj), [&] {
 #pragma omp for schedule(static)
     for (int i = 1; i <= ni; ++i)
       for (int j = 1; j <= nj; ++j) {
@@ -121,7 +121,7 @@ void wave_dissipation(SteerState& st, double rhow, double grav) {
         F(i, j) = w.c * (0.5 + kh / std::sinh(2.0 * kh)) * w.E;
       }
   });
-  team_region(omp_get_max_threads(), [&] {
+  team_region(loop_threads(ni * nj), [&] {
 #pragma omp for schedule(static)
     for (int i = 1; i <= ni; ++i)
       for (int j = 1; j <= nj; ++j) {
@@ -209,7 +209,7 @@ bool rol_solve(SteerState& st, const RollerSettings& r, double grav, double rhow
   const double hmin = std::max(5.0 * drying_depth, 0.05);
   Array2<double> c(ni, nj), cx(ni, nj), cy(ni, nj);
   Array2<int> wet(ni, nj, 0);
-  team_region(omp_get_max_threads(), [&] {
+  team_region(loop_threads(ni * nj), [&] {
 #pragma omp for schedule(static)
     for (int j = 1; j <= nj; ++j)
       for (int i = 1; i <= ni; ++i) {
@@ -279,7 +279,7 @@ bool rol_solve(SteerState& st, const RollerSettings& r, double grav, double rhow
   report(a, e, d);
 
   Array2<double> sxx(ni, nj), sxy(ni, nj), syy(ni, nj);
-  team_region(omp_get_max_threads(), [&] {
+  team_region(loop_threads(ni * nj), [&] {
 #pragma omp for schedule(static)
     for (int j = 1; j <= nj; ++j)
       for (int i = 1; i <= ni; ++i) {

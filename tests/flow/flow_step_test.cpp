@@ -470,9 +470,9 @@ TEST(FlowStepThreads, OneAndFourThreadsGiveTheSameFields) {
 }
 
 // A basin of 120 by 80 cells with a tilted surface, on the thread count asked for.
-void large_case(FlowCase& c, int threads) {
+void large_case(FlowCase& c, int threads, int ni = 120, int nj = 80) {
   c.write("case.cart",
-          cart_grid(120, 80, 100.0, 100.0, [](int i, int j) { return 4.0 + 0.02 * i + 0.01 * j; }));
+          cart_grid(ni, nj, 100.0, 100.0, [](int i, int j) { return 4.0 + 0.02 * i + 0.01 * j; }));
   c.setup("GRID_FILE case.cart\n" +
           basic_cards(30.0, "NUM_THREADS " + std::to_string(threads) + "\n"));
   testing::force_team(c.m.hydro, threads);
@@ -559,7 +559,7 @@ TEST(FlowStepThreads, TheTrialsOfTheTeamKeepEveryBit) {
     const int threads = run == 0 ? 1 : 4;
     std::optional<testing::TeamSetting> team(run == 0 ? "false" : nullptr);
     FlowCase c;
-    large_case(c, threads);
+    large_case(c, threads, 140, 120);  // enough cells for the step to try its team
     RowPipeline& p = c.m.solvers.ilu.pipeline;
     p.factor_min_rows_per_thread = p.min_rows_per_thread = p.factor_min_mean_chunk = 0;
     if (run == 2) c.m.step.team.verdict = TeamTrial::Verdict::one;
@@ -575,6 +575,45 @@ TEST(FlowStepThreads, TheTrialsOfTheTeamKeepEveryBit) {
   ASSERT_GT(runs[0].size(), 3u * 8192u);
   EXPECT_TRUE(runs[0] == runs[1]);
   EXPECT_TRUE(runs[0] == runs[2]);
+}
+
+// Below 16,384 cells no loop of a step shares its items: a step asked for 4 threads, its team
+// left to the program, runs on one thread without trying its team, and starts no parallel
+// region.
+TEST(FlowStepThreads, ASmallGridRunsOnOneThreadWithoutATrial) {
+  const testing::TeamSetting team(nullptr);
+  FlowCase c;
+  large_case(c, 4);
+  ASSERT_LT(c.m.grid.ncells, 16384);
+  c.step();
+  const long before = testing::parallel_regions();
+  for (int n = 0; n < TeamTrial::kFirst + 2 * TeamTrial::kPairs + 2; ++n) c.step();
+  const long started = testing::parallel_regions() - before;
+  if (testing::region_counting()) EXPECT_EQ(started, 0);
+  EXPECT_EQ(c.m.step.team.calls, 0);
+  EXPECT_EQ(c.m.step.team.verdict, TeamTrial::Verdict::open);
+  EXPECT_EQ(omp_get_max_threads(), 1);
+  omp_set_num_threads(1);
+}
+
+// The first steps of a ramp start from rest under weak forcing: the step that ends the ramp,
+// and only that one, opens the trials of the step's team and of the pipelines again.
+TEST(FlowStepThreads, TheStepThatEndsTheRampTriesTheTeamAgain) {
+  const testing::TeamSetting team(nullptr);
+  FlowCase c;
+  large_case(c, 4);
+  c.m.clock.ramp_duration = 5.5 * 30.0 / 3600.0;  // hours: within the sixth step of 30 s
+  RowPipeline& p = c.m.solvers.ilu.pipeline;
+  for (int n = 1; n <= 8; ++n) {
+    SCOPED_TRACE(n);
+    for (TeamTrial* t : {&c.m.step.team, &p.trial, &p.factor_trial})
+      t->verdict = TeamTrial::Verdict::one;
+    c.step();
+    for (const TeamTrial* t : {&c.m.step.team, &p.trial, &p.factor_trial})
+      EXPECT_EQ(t->verdict == TeamTrial::Verdict::open, n == 6);
+  }
+  EXPECT_EQ(c.m.clock.ramp, 1.0);
+  omp_set_num_threads(1);
 }
 
 // ---- Divergence ----

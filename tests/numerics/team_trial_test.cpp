@@ -34,23 +34,57 @@ TEST(TeamTrial, TheTeamKeepsTheStageOnlyWhereItIsClearlyFaster) {
     TeamTrial::Verdict verdict;
   };
   const Case cases[] = {
-      {"twice as fast on the team", {2.0, 2.1, 2.0}, {1.0, 1.1, 1.0}, TeamTrial::Verdict::team},
-      {"slower on the team", {1.0, 1.0, 1.0}, {1.4, 1.3, 1.5}, TeamTrial::Verdict::one},
+      {"twice as fast on the team",
+       {2.0, 2.1, 2.0, 2.0},
+       {1.0, 1.1, 1.0, 1.0},
+       TeamTrial::Verdict::team},
+      {"slower on the team", {1.0, 1.0, 1.0, 1.0}, {1.4, 1.3, 1.5, 1.4}, TeamTrial::Verdict::one},
       // 3 % faster is within what a shared machine's noise gives: one thread.
-      {"hardly faster on the team", {1.0, 1.0, 1.0}, {0.97, 0.97, 0.97}, TeamTrial::Verdict::one},
+      {"hardly faster on the team",
+       {1.0, 1.0, 1.0, 1.0},
+       {0.97, 0.97, 0.97, 0.97},
+       TeamTrial::Verdict::one},
       // The least time of each side counts: one slow call on one thread (other work took its
       // core) does not hand the stage to the team.
-      {"one slow call on one thread", {3.0, 1.0, 1.0}, {1.2, 1.2, 1.2}, TeamTrial::Verdict::one},
-      {"one slow call on the team", {1.0, 1.0, 1.0}, {3.0, 0.5, 0.6}, TeamTrial::Verdict::team},
+      {"one slow call on one thread",
+       {3.0, 1.0, 1.0, 1.0},
+       {1.2, 1.2, 1.2, 1.2},
+       TeamTrial::Verdict::one},
+      {"one slow call on the team",
+       {1.0, 1.0, 1.0, 1.0},
+       {3.0, 0.5, 0.6, 0.6},
+       TeamTrial::Verdict::team},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TeamTrial t;
     const std::vector<int> threads = run_trial(t, c.one, c.team, 10);
-    // A first call on one thread, the trial's calls in turn, then the verdict's.
+    // A first call on one thread, the trial's calls (one, team, team, one, one, team), then the
+    // verdict's.
     const int after = c.verdict == TeamTrial::Verdict::team ? 4 : 1;
-    EXPECT_EQ(threads, (std::vector<int>{1, 1, 4, 1, 4, 1, 4, after, after, after}));
+    EXPECT_EQ(threads, (std::vector<int>{1, 1, 4, 4, 1, 1, 4, after, after, after}));
     EXPECT_EQ(t.verdict, c.verdict);
+  }
+}
+
+// A stage whose calls alternate between two kinds of work (a forward and a backward pass, two
+// equations' factorisations) that take the same time on either side: both sides time both
+// kinds, so neither looks faster. Taken in plain turns, one side would have timed only the
+// cheap kind and won by its cost alone.
+TEST(TeamTrial, CallsOfAlternatingKindsWeighBothSidesAlike) {
+  for (const double second_kind : {1.5, 0.6}) {
+    SCOPED_TRACE(second_kind);
+    TeamTrial t;
+    std::vector<int> threads;
+    for (int c = 0; c < 10; ++c) {
+      threads.push_back(trial_threads(t, 4, false));
+      // Calls 0, 2, 4, ... are the first kind, costing 1 on one thread and on the team; the
+      // others the second kind. The team is no faster: one thread keeps the stage.
+      if (t.pending != 0) trial_note(t, c % 2 == 0 ? 1.0 : second_kind);
+    }
+    EXPECT_EQ(t.verdict, TeamTrial::Verdict::one);
+    EXPECT_EQ(t.best_one, t.best_team);
+    EXPECT_EQ(threads.back(), 1);
   }
 }
 
