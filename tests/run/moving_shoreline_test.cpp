@@ -393,10 +393,11 @@ std::string report(const Figures& f, const Bowl& b) {
 }
 
 // Runs the bowl on a grid and measures the run against the exact solution.
-Figures run_bowl(const Bowl& b, const testing::TempDir& t, const BowlGrid& grid) {
+Figures run_bowl(const Bowl& b, const testing::TempDir& t, const BowlGrid& grid,
+                 const std::string& cards = {}) {
   const std::vector<double> eta = initial_levels(b, grid);
   t.write("bowl.dat", ascii_levels(initial_levels(b, grid, 0.0, true)));
-  t.write("case.kvcards", bowl_cards(b, grid, "INITIAL_CONDITION_FILE bowl.dat\n"));
+  t.write("case.kvcards", bowl_cards(b, grid, "INITIAL_CONDITION_FILE bowl.dat\n" + cards));
   EXPECT_EQ(run_kav2d(t), 0) << testing::read_file(t.file("screen.txt"));
   return measure(t, b, grid, water(grid, eta));
 }
@@ -865,6 +866,31 @@ INSTANTIATE_TEST_SUITE_P(MovingShoreline, OnEveryGridForm, ::testing::ValuesIn(k
                              if (ch == ' ') ch = '_';
                            return name;
                          });
+
+// On a triangle mesh with every drying threshold at 0.01 m the water runs no faster than at the
+// defaults. A thin layer left on the slope of the bowl by the falling level drained into a
+// neighbour standing at its own bed, far below, and took the difference of the two levels, the
+// step of the bed, for the slope of the water: a layer of 0.02 m ran down at 4.9 m/s, 3.1 times
+// the amplitude (1.7 at the defaults). With the levels compared over the higher of the two beds
+// the largest current is 1.72 times the amplitude against 1.70 at the defaults (at the nodes of
+// the solution file; 1.79 and 1.76 in the cells): what is left is the fast water along the
+// flanks that the defaults have too (see the mesh test above).
+TEST(MovingShoreline, LowDryingThresholdsSpeedNoWaterOnATriangleMesh) {
+  const Bowl b;
+  std::vector<Figures> runs;
+  for (const char* thresholds : {"", kLowThresholds}) {
+    testing::TempDir t;
+    runs.push_back(run_bowl(b, t, mesh_bowl(b, t, 1), thresholds));
+    std::printf("%s:\n%s", *thresholds ? "0.01 m" : "defaults", report(runs.back(), b).c_str());
+  }
+  const Figures& low = runs[1];
+  const std::string r = report(low, b);
+  EXPECT_LT(low.max_speed, 1.85) << r;
+  EXPECT_LT(low.max_speed, 1.05 * runs[0].max_speed) << r;
+  EXPECT_LT(std::fabs(low.volume_error), 1e-11) << r;
+  ASSERT_EQ(low.decay.size(), 1u) << r;
+  EXPECT_NEAR(low.decay[0], b.scheme_factor(), 0.03) << r;
+}
 
 // Cells that start dry hold the water their level gives, whichever way the run starts: from an
 // ASCII initial condition, from a model data file that keeps no dry-cell water, and from a level
