@@ -121,6 +121,7 @@ void phases_report(benchmark::State& state, const FlowModel& m, long steps, doub
   const double bound = bytes / triad_bandwidth();
   state.counters["GB/step"] = bytes * 1e-9;
   state.counters["ilu applies"] = applies;
+  state.counters["factorisations"] = facts;
   state.counters["bound s/step"] = bound;
   state.counters["x bound"] = bound > 0.0 ? seconds * per / bound : 0.0;
 }

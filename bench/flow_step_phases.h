@@ -30,7 +30,7 @@
 namespace kav::bench {
 
 // Counts and wall-clock seconds of the wrapped kernels since the last reset ("ilu applies" is
-// the triangular solves per step).
+// the triangular solves per step, "factorisations" the factorisations per step).
 struct IluClock {
   long factorisations = 0;
   long solves = 0;
