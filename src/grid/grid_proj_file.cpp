@@ -113,7 +113,7 @@ void read_wkt(const std::string& wkt, ProjRecord& p, ProjTexts& t) {
   }
 }
 
-std::string quoted(std::initializer_list<std::string> pieces) {
+std::string quoted_pieces(std::initializer_list<std::string> pieces) {
   std::string s = "\"";
   bool first = true;
   for (const auto& piece : pieces) {
@@ -145,8 +145,8 @@ void proj_from_grid_file(GridSettings& s, GridGeometry& g, Diag& d) {
     // A grid without coordinates lies in a local frame.
     diag_warning(d, kora_failure_lines("Grid file has no projection; the grid is taken as local",
                                        file, group + "Coordinates", st));
-    g.horiz_projection_name = quoted({"Local", "m"});
-    g.vert_datum_name = quoted({"Local", "m"});
+    g.horiz_projection_name = quoted_pieces({"Local", "m"});
+    g.vert_datum_name = quoted_pieces({"Local", "m"});
     return;
   }
 
@@ -177,8 +177,8 @@ void proj_from_grid_file(GridSettings& s, GridGeometry& g, Diag& d) {
                                        group + "Coordinates/WKT", st));
   }
 
-  g.horiz_projection_name = quoted({t.datum, t.name, t.zone, t.units});
-  g.vert_datum_name = quoted({t.vert_datum, t.vert_units});
+  g.horiz_projection_name = quoted_pieces({t.datum, t.name, t.zone, t.units});
+  g.vert_datum_name = quoted_pieces({t.vert_datum, t.vert_units});
 }
 
 }  // namespace kav
