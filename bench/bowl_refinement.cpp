@@ -34,12 +34,10 @@
 // What it shows (step halved with the cells, 40 steps a period at 50 m, two periods):
 //
 // figure at 50, 25, 12.5 m          advection off         ADVECTION_SCHEME UPWIND
-//   fastest / amplitude             1.10  1.38  1.58      1.14  1.15  1.08
-//   current error 3+ cells inside   0.23  0.60  0.74      0.10  0.11  0.13
-//   cross-flow / amplitude          4.9   7.1   9.5 %     3.9   4.0   4.1 %
-//   level RMS (m)                   0.031 0.031 0.034     0.024 0.020 0.018
-// (advection off at 12.5 m: before the cells that wet held their own momentum; the columns with
-// advection are with it.)
+//   fastest / amplitude             1.10  1.39  1.58      1.14  1.15  1.08
+//   current error 3+ cells inside   0.32  0.61  0.74      0.10  0.11  0.13
+//   cross-flow / amplitude          5.3   8.3   9.5 %     3.9   4.0   4.1 %
+//   level RMS (m)                   0.033 0.033 0.034     0.024 0.020 0.018
 //
 // Without advection the error is not held by a depth: at 50 and 25 m (one period) DRYING_DEPTH
 // 0.01 gives a current error of 0.31/0.62 and 0.2 gives 0.38/0.69 against 0.32/0.61, the channel
@@ -55,6 +53,8 @@
 // level it followed while dry (often ten times what it kept), which dragged the flow back: with
 // the momentum it held (none) the error three cells inside fell from 0.123, 0.120, 0.151 to the
 // figures above, the cross-flow from 4.0, 4.4, 5.0 %. It still does not fall with refinement.
+// (Without advection the cell is left as it was: holding almost nothing, with no momentum coming
+// in, it took the whole push of the slope, and a triangle mesh at 0.01 m thresholds diverged.)
 // --trace shows where it comes from: the last wet cell before a dry one feels half the slope (the
 // level of its face to the dry cell is its own), and lags while the shoreline stands at a cell's
 // edge, longest at the turning points; the water then piles at the shoreline until the dry cell's
