@@ -35,9 +35,9 @@
 //
 // figure at 50, 25, 12.5 m          advection off         ADVECTION_SCHEME UPWIND
 //   fastest / amplitude             1.10  1.39  1.58      1.14  1.15  1.08
-//   current error 3+ cells inside   0.32  0.61  0.74      0.12  0.12  0.15
-//   cross-flow / amplitude          5.3   8.3   9.5 %     4.0   4.4   5.0 %
-//   level RMS (m)                   0.033 0.033 0.034     0.025 0.020 0.018
+//   current error 3+ cells inside   0.32  0.61  0.74      0.10  0.11  0.13
+//   cross-flow / amplitude          5.3   8.3   9.5 %     3.9   4.0   4.1 %
+//   level RMS (m)                   0.033 0.033 0.034     0.024 0.020 0.018
 //
 // Without advection the error is not held by a depth: at 50 and 25 m (one period) DRYING_DEPTH
 // 0.01 gives a current error of 0.31/0.62 and 0.2 gives 0.38/0.69 against 0.32/0.61, the channel
@@ -49,8 +49,19 @@
 // removes only what diverges), so the band of error is the zone the shoreline sweeps, and its
 // cells carry what each wetting left (--trace shows a cell starting 1.3 m/s behind the scheme's
 // current and keeping 0.5 m/s of it, with 0.75 m/s across the flow). With advection the water
-// brings its current; the error three cells inside stays at 0.12 to 0.15 of the amplitude and does
-// not fall: each wetting still fills the cell through its x and y faces.
+// brings its current. A cell that wets used to count, besides, as still water as deep as the
+// level it followed while dry (often ten times what it kept), which dragged the flow back: with
+// the momentum it held (none) the error three cells inside fell from 0.123, 0.120, 0.151 to the
+// figures above, the cross-flow from 4.0, 4.4, 5.0 %. It still does not fall with refinement.
+// (Without advection the cell is left as it was: holding almost nothing, with no momentum coming
+// in, it took the whole push of the slope, and a triangle mesh at 0.01 m thresholds diverged.)
+// --trace shows where it comes from: the last wet cell before a dry one feels half the slope (the
+// level of its face to the dry cell is its own), and lags while the shoreline stands at a cell's
+// edge, longest at the turning points; the water then piles at the shoreline until the dry cell's
+// level passes its bed by the drying depth, and the cell wets in a burst. Extrapolating the level
+// of that face from the opposite side gives the last wet cell the whole slope but makes the pile
+// higher (current error 0.123, 0.108; cross-flow 3.8, 5.0 %): the shoreline moves a whole cell at
+// a time whatever the face levels say.
 #include <fmt/format.h>
 #include <sys/wait.h>
 

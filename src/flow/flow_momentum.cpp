@@ -50,6 +50,28 @@ void flow_srcsnk_static(FlowState& f, const GridGeometry& g, const TimeScheme& t
   });
 }
 
+// A cell that wets held only the water it kept while dry, and that at rest. Taken as still water
+// as deep as the level it followed (often ten times what it kept), each cell the shoreline wets
+// started behind the flow and held it back: in Thacker's bowl the current three cells inside the
+// shoreline stayed 0.12 of its amplitude off at every resolution. Held as it was, the cell's
+// current is that of the water that the advection of momentum brings in through its wet faces, as
+// where a cell floods in the momentum-conserving scheme of Stelling & Duinmeijer (Int. J. Numer.
+// Meth. Fluids 43, 2003, 1329-1354). Without advection nothing brings that current in, and a cell
+// holding almost nothing took the whole push of the slope: it is left to the level it followed
+// then.
+void flow_wetting_momentum(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double hmin) {
+  const double rdt = 1.0 / ts.dt;
+  const double share = ts.b - ts.c;  // of the new level's storage, the old levels all held
+  team_region(loop_threads(g.ncells), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= g.ncells; ++i) {
+      if (f.iwet(i) != 1 || f.iwet1(i) != 0) continue;
+      f.stat_src3(i) = -g.areap(i) * share * std::max(f.hdry(i), hmin) * rdt;
+      f.stat_src1(i) = f.stat_src2(i) = 0.0;
+    }
+  });
+}
+
 void coeffsourcesink_uv(FlowState& f, const GridGeometry& g, ConvFn weight, const FricState& fr,
                         const FlowForcing& fo, Array1<double>& fric_aux_b) {
   const bool friction = !fr.cfrict.empty() && !fr.uelwc.empty();

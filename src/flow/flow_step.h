@@ -108,6 +108,11 @@ std::string flow_iter_line(int iter, double p_res, double u_res, double v_res);
 void flow_srcsnk_static(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double grav,
                         double hmin);
 
+// The momentum storage of the cells that wet in this step, where the advection of momentum
+// carries the current of the water that fills them: stat_src1..3 from the water the cell held
+// while dry (at least hmin deep), which was at rest, not from the level it followed.
+void flow_wetting_momentum(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double hmin);
+
 // The momentum equations: face coefficients acoef by the weighting function, the explicit
 // sources su, sv (pressure gradient, Coriolis force and the forcing's momentum sources) and the
 // shared implicit source sp (storage, bottom friction and the forcing's implicit part).

@@ -272,6 +272,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
   diag_print(d, {" ", flow_step_line(clk.nstep, clk.dt, clk.time_sec), kIterHeader});
   const TimeScheme ts = flow_time_scheme(clk, s);
   flow_srcsnk_static(f, g, ts, s.grav, s.hmin);
+  if (s.advection_scheme != adv_none) flow_wetting_momentum(f, g, ts, s.hmin);
 
   const ConvFn weight = conv_momentum(s.advection_scheme);
   const PressureEquation pe{m.solvers.settings.relax[eq_u - 1], s.skewness_correction};

@@ -588,16 +588,16 @@ Refinement refinement_run(const Bowl& b, bool advection) {
 }
 
 // The moving shoreline under refinement, with the cells halved and the step with them (one
-// period at 50 m and 40 steps, at 25 m and 80 steps). A cell the shoreline wets holds no current
-// of its own at the old time level: the water that fills it brings its current through the
-// advection of momentum. With advection the current three cells inside the shoreline stays
-// within 0.13 of the amplitude of the scheme's own and the largest within 1.15 of the amplitude,
-// and the level's error falls at an order above 0.5 (0.028 m, 0.019 m). Without advection
-// nothing brings the current into a cell that wets: it keeps the deficit it starts with, and
-// the cross-flow that filled it, for good, so that the current's error there grows with
-// refinement (0.32, 0.61 of the amplitude), as many cells wetting one after the other as the
-// zone the shoreline sweeps is wide. The current's error three cells inside does not fall with
-// advection either (0.12 at both): the bound holds it where it stands.
+// period at 50 m and 40 steps, at 25 m and 80 steps). A cell the shoreline wets held only the
+// water it kept while dry, and that at rest: the water that fills it brings its current through
+// the advection of momentum. Taken as still water as deep as the level the dry cell followed, each
+// wetting held the flow back (the current three cells inside the shoreline 0.123 and 0.120 of the
+// amplitude off the scheme's own; 0.104 and 0.109 since). The largest current stays within 1.15
+// of the amplitude, and the level's error falls at an order above 0.5 (0.027 m, 0.019 m). The
+// current's error three cells inside still does not fall with refinement: the bound holds it
+// where it stands. Without advection nothing brings the current into a cell that wets: it keeps
+// the deficit it starts with, and the cross-flow that filled it, for good, so that the current's
+// error there grows with refinement (0.23, 0.60 of the amplitude over two periods).
 TEST(MovingShoreline, TheWaterThatWetsACellBringsItsCurrent) {
   Bowl coarse;
   Bowl fine = coarse;
@@ -614,7 +614,7 @@ TEST(MovingShoreline, TheWaterThatWetsACellBringsItsCurrent) {
   std::printf("%s\n", r.c_str());
   for (const Refinement& x : {c, f}) {
     EXPECT_LT(x.fastest, 1.2) << r;
-    EXPECT_LT(x.current_error, 0.13) << r;
+    EXPECT_LT(x.current_error, 0.115) << r;
     EXPECT_LT(std::fabs(x.volume_error), 1e-11) << r;
   }
   EXPECT_GE(std::log2(c.level_rms / f.level_rms), 0.5) << r;
@@ -771,16 +771,20 @@ std::string report(const Holding& h) {
       h.level_off);
 }
 
-// The bowl on each grid form, at the default thresholds and with every threshold at 0.01 m.
+// The bowl on each grid form, at the default thresholds and with every threshold at 0.01 m, and
+// at the defaults with the advection of momentum a user runs with: the cells that wet then take
+// their current from the water that fills them, holding little of their own.
 class OnEveryGridForm : public ::testing::TestWithParam<GridForm> {
  protected:
   template <class F>
   void each_threshold(F check) {
-    for (const std::string& thresholds : {std::string(), std::string(kLowThresholds)}) {
-      const std::string what =
-          fmt::format("{}, {}", GetParam().name, thresholds.empty() ? "defaults" : "0.01 m");
+    const std::string advection = "ADVECTION_SCHEME EXPONENTIAL\n";
+    for (const std::string& thresholds : {std::string(), std::string(kLowThresholds), advection}) {
+      const bool low = thresholds.find("DRYING_DEPTH") != std::string::npos;
+      const std::string what = fmt::format("{}, {}{}", GetParam().name, low ? "0.01 m" : "defaults",
+                                           thresholds == advection ? ", advection" : "");
       SCOPED_TRACE(what);
-      check(what, thresholds, thresholds.empty() ? 0.05 : 0.01);
+      check(what, thresholds, low ? 0.01 : 0.05);
     }
   }
 };
