@@ -127,13 +127,12 @@ void flow_precip_evap(FlowState& f, const GridGeometry& g, PrecipEvap& pe, doubl
   pe.dry_gain = 0.0;
   if (!pe.on) return;
   if (pe.volres_adjust.size() != g.ncells) pe.volres_adjust.resize(g.ncells);
+  if (pe.held_cell.size() != g.ncells) pe.held_cell.resize(g.ncells);
+  if (pe.dry_gain_cell.size() != g.ncells) pe.dry_gain_cell.resize(g.ncells);
   const double gain = ramp * (pe.precipitation - pe.evaporation) * dt / 3600.0;
   const double gravinv = 1.0 / grav;
-  double held = 0.0;
-  double dry_gain = 0.0;
-  team_region(omp_get_max_threads(), [&, &all_held = held, &all_dry_gain = dry_gain] {
-    double held = 0.0, dry_gain = 0.0;
-#pragma omp for schedule(static) nowait
+  team_region(loop_threads(g.ncellsD), [&] {
+#pragma omp for schedule(static)
     for (int i = 1; i <= g.ncellsD; ++i) {
       if (i > g.ncells) {
         f.p(i) += grav * gain;
@@ -142,7 +141,8 @@ void flow_precip_evap(FlowState& f, const GridGeometry& g, PrecipEvap& pe, doubl
       const bool wet = f.iwet(i) == 1;
       const double holds = wet ? f.p(i) * gravinv - g.zb(i) : f.hdry(i);
       const double delta = gain >= 0.0 ? gain : std::max(gain, -std::max(holds, 0.0));
-      held += (delta - gain) * g.areap(i);
+      const double held = (delta - gain) * g.areap(i);
+      double dry_gain = 0.0;
       double adjust = -(delta - gain) * g.areap(i);
       f.p(i) += grav * delta;
       if (wet) {
@@ -151,18 +151,22 @@ void flow_precip_evap(FlowState& f, const GridGeometry& g, PrecipEvap& pe, doubl
       } else {
         f.hdry(i) += delta;
         if (f.iwet1(i) != 1) {
-          dry_gain += delta * g.areap(i);
+          dry_gain = delta * g.areap(i);
           adjust += delta * g.areap(i);
         }
       }
       pe.volres_adjust(i) = adjust;
-    }
-#pragma omp critical(kav_precip_evap_sums)
-    {
-      all_held += held;
-      all_dry_gain += dry_gain;
+      pe.held_cell(i) = held;
+      pe.dry_gain_cell(i) = dry_gain;
     }
   });
+  // Summed in cell order, so that the balance is the same to the bit whatever the team.
+  double held = 0.0;
+  double dry_gain = 0.0;
+  for (int i = 1; i <= g.ncells; ++i) {
+    held += pe.held_cell(i);
+    dry_gain += pe.dry_gain_cell(i);
+  }
   pe.evap_held = held;
   pe.dry_gain = dry_gain;
 }

@@ -65,6 +65,9 @@ struct PrecipEvap {
   // Per active cell, what the volume residual must add so that those two do not count as error
   // (m3); empty before the first pass.
   Array1<double> volres_adjust{};
+  // Per active cell, its share of evap_held and of dry_gain (m3), summed in cell order.
+  Array1<double> held_cell{};
+  Array1<double> dry_gain_cell{};
 };
 
 // The time derivative of the step, (a new - b old + c older) / dt: (1, 1, 0) with two levels,

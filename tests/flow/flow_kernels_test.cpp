@@ -10,9 +10,11 @@
 #include "core/fortran_format.h"
 #include "flow/flow_step.h"
 #include "flow_fixture.h"
+#include "numerics/loop_threads.h"
 #include "operators/derivatives.h"
 #include "support/captured_diag.h"
 #include "support/grids.h"
+#include "support/threads.h"
 
 namespace kav {
 namespace {
@@ -448,6 +450,38 @@ TEST(WaterBalance, EvaporationAndThreeLevels) {
   EXPECT_NEAR(wb.cum_evap, -200.0, 1e-9);
   EXPECT_NEAR(wb.cum_storage, -200.0, 1e-9);
   EXPECT_NEAR(wb.cum_storage + wb.cum_bnd_efflux - wb.cum_precip - wb.cum_evap, 0.0, 1e-9);
+}
+
+// Evaporation on a grid wide enough for a team: the water it finds no water to take and the
+// water dry cells gain are summed in cell order, the same to the bit on one thread and on four.
+TEST(WaterBalance, EvaporationSumsAreTheSameOnAnyTeam) {
+  DrawnGrid grid = drawn_grid(std::vector<std::string>(170, std::string(200, '5')), 10.0);
+  const GridGeometry& g = grid.g;
+  ASSERT_GE(g.ncells, 4 * loop_min_per_thread);
+  const testing::TeamSetting team("false");
+  double held[2], gained[2];
+  for (int k = 0; k < 2; ++k) {
+    HydroSettings s;
+    FlowState f;
+    hydro_alloc(f, s, g);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> r(0.0, 1.0);
+    for (int i = 1; i <= g.ncells; ++i) {
+      f.iwet(i) = r(rng) < 0.3 ? 0 : 1;
+      f.iwet1(i) = f.iwet(i);
+      f.hdry(i) = 0.02 * r(rng);
+      f.p(i) = kGrav * (g.zb(i) + 0.05 * r(rng));
+    }
+    PrecipEvap pe{true, 0.0, 0.5};
+    testing::on_threads(k == 0 ? 1 : 4,
+                        [&] { flow_precip_evap(f, g, pe, 1.0, 600.0, kGrav, s.hmin); });
+    held[k] = pe.evap_held;
+    gained[k] = pe.dry_gain;
+  }
+  EXPECT_GT(held[0], 0.0);
+  EXPECT_LT(gained[0], 0.0);
+  EXPECT_EQ(held[0], held[1]);
+  EXPECT_EQ(gained[0], gained[1]);
 }
 
 }  // namespace
