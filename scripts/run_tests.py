@@ -280,6 +280,13 @@ class Runner:
 
 
 def main():
+    # A shell without job control starts background commands with SIGINT and SIGQUIT ignored, and
+    # an ignored signal stays ignored in every program started from here: the tests of stops by
+    # signal would then see none. The tests start, as under ctest, with the default actions.
+    if signal.getsignal(signal.SIGINT) == signal.SIG_IGN:
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+    if signal.getsignal(signal.SIGQUIT) == signal.SIG_IGN:
+        signal.signal(signal.SIGQUIT, signal.SIG_DFL)
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("build")
     ap.add_argument("--jobs", "-j", type=int, default=os.cpu_count())

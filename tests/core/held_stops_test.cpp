@@ -13,10 +13,13 @@
 namespace kav {
 namespace {
 
-// The child's status, and whether it reached the end of `body` (its exit status 7).
+// The child's status, and whether it reached the end of `body` (its exit status 7). The child
+// starts as a program started from a terminal: a test run in the background of a shell without
+// job control inherits SIGINT and SIGQUIT ignored, and those stay ignored in the program.
 int in_child(void (*body)()) {
   const pid_t pid = fork();
   if (pid == 0) {
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXCPU}) signal(sig, SIG_DFL);
     body();
     _exit(7);
   }
