@@ -160,7 +160,7 @@ inline void build_share(RowPipeline::Direction& d, int n, int nthreads, int min_
 // The waits of each row (by its position k in the pass) for the share above: the threads other
 // than its own that run rows it reads, each with the furthest position needed there and the
 // position to wait for (wait_lead). The rows are independent here, so the lists are built in
-// parallel (count, offsets, fill).
+// parallel (count, offsets, fill), on as many threads as the rows' number pays for.
 template <class Deps>
 void build_waits(RowPipeline::Direction& d, int n, bool forward, Deps deps) {
   d.wptr.assign(static_cast<size_t>(n) + 2, 0);
@@ -188,7 +188,7 @@ void build_waits(RowPipeline::Direction& d, int n, bool forward, Deps deps) {
     });
     for (int w = 0; w < nw; ++w) emit(wt[w], wp[w], wait_position(d, wp[w]));
   };
-  team_region(omp_get_max_threads(), [&] {
+  team_region(loop_threads(n), [&] {
 #pragma omp for schedule(static)
     for (int k = 1; k <= n; ++k) {
       int count = 0;
@@ -202,7 +202,7 @@ void build_waits(RowPipeline::Direction& d, int n, bool forward, Deps deps) {
   d.wthread.resize(total);
   d.wpos.resize(total);
   d.wtarget.resize(total);
-  team_region(omp_get_max_threads(), [&] {
+  team_region(loop_threads(n), [&] {
 #pragma omp for schedule(static)
     for (int k = 1; k <= n; ++k) {
       size_t w = static_cast<size_t>(d.wptr[static_cast<size_t>(k)]);

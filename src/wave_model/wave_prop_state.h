@@ -176,6 +176,7 @@ struct WaveProp {
   int par_min = 4096;        // systems smaller than this are swept on one thread
   int team_cores = 0;        // the cores a column's team may fill (0: those of the process)
   TeamTrial column_team;     // whether a column's team is faster than one thread
+  TeamTrial sweep_team;      // the same for a sweep that runs outside a column's team
   long long sweep_rows = 0;  // variables times sweeps of every solve (a measure of the work)
   // Corner currents of the local frame (built from the cell currents).
   Array2<double> node_u, node_v;

@@ -10,6 +10,7 @@
 
 #include "core/fortran_format.h"
 #include "numerics/team_barrier.h"
+#include "numerics/team_trial.h"
 #include "wave_model/wave_prop.h"
 
 namespace kav {
@@ -287,10 +288,14 @@ int wave_solve_gsr(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
     return 0;
   }
   const auto& groups = f.conflict ? none : colour_lists(ts, n, nb);
-  const int threads = n >= w.prop.par_min ? std::max(1, w.prop.threads) : 1;
+  // A sweep shared by a team of its own (the column runs on one thread) takes the team only where
+  // the run's first sweeps found it faster than one thread (team_trial.h): both give the same
+  // bits.
+  const int threads = trial_begin(
+      w.prop.sweep_team, !groups.empty() && n >= w.prop.par_min ? std::max(1, w.prop.threads) : 1);
   double c = 100.0;
   int l = 0;
-  if (groups.empty() || threads == 1) {
+  if (threads == 1) {
     l = serial_sweeps(w, groups, n, f.bad, t, lim, c);
   } else {
     TeamBarrier bar;
@@ -309,6 +314,7 @@ int wave_solve_gsr(WaveModel& w, int i, int j1, int j2, int n, Diag& d) {
       }
     }
   }
+  trial_end(w.prop.sweep_team, static_cast<double>(n) * std::max(l, 1));
   return gsr_finish(w, i, j1, j2, f.bad, l, c, d);
 }
 

@@ -5,7 +5,9 @@
 #include <random>
 #include <vector>
 
+#include "numerics/team_trial.h"
 #include "prop_case.h"
+#include "support/threads.h"
 
 namespace kav::testing {
 namespace {
@@ -119,6 +121,25 @@ TEST(WaveSolvers, PointSweepGivesTheSameSolutionOnOneAndFourThreads) {
   ASSERT_EQ(a.solve(0), 0);
   ASSERT_EQ(b.solve(0), 0);
   for (int r = 1; r <= a.n; ++r) EXPECT_EQ(a.value(r), b.value(r));
+}
+
+// Where the environment leaves the team to the program, a sweep outside a column's team tries
+// its own team against one thread on its first solves and keeps the faster: every solve, on
+// either side of the trial, gives the one-thread solution to the bit.
+TEST(WaveSolvers, TheTrialOfThePointSweepsTeamKeepsEveryBit) {
+  SystemCase a(30, 9), b(30, 9);
+  a.random(7);
+  b.random(7);
+  b.c.w.prop.threads = 4;
+  b.c.w.prop.par_min = 0;
+  ASSERT_EQ(a.solve(0), 0);
+  const TeamSetting free(nullptr);
+  for (int call = 1; call <= TeamTrial::kFirst + 2 * TeamTrial::kPairs + 1; ++call) {
+    ASSERT_EQ(b.solve(0), 0);
+    for (int r = 1; r <= a.n; ++r) ASSERT_EQ(a.value(r), b.value(r)) << "solve " << call;
+  }
+  EXPECT_NE(b.c.w.prop.sweep_team.verdict, TeamTrial::Verdict::open);
+  EXPECT_LT(b.c.w.prop.sweep_team.best_team, 1.0);  // a sweep ran on the team
 }
 
 TEST(WaveSolvers, AdiIsExactWithBinCouplingsOnly) {
