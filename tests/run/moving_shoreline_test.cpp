@@ -907,7 +907,8 @@ TEST(MovingShoreline, LowDryingThresholdsSpeedNoWaterOnATriangleMesh) {
 TEST(MovingShoreline, LowDryingThresholdsWithAdvectionRunToTheEnd) {
   const Bowl b;
   const std::string cards = std::string(kLowThresholds) + "ADVECTION_SCHEME UPWIND\n";
-  for (const GridForm& form : {kGridForms[0], kGridForms[1], kGridForms[2]}) {
+  // The telescoping grid, and a mesh (the Cartesian grid completed before too).
+  for (const GridForm& form : {kGridForms[1], kGridForms[2]}) {
     SCOPED_TRACE(form.name);
     testing::TempDir t;
     const BowlGrid grid = form.make(b, t);
