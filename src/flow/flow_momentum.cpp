@@ -72,6 +72,42 @@ void flow_wetting_momentum(FlowState& f, const GridGeometry& g, const TimeScheme
   });
 }
 
+// A wet cell whose level the iteration has taken below its bed plus hmin holds no water of its
+// own, while its faces, as deep as the level between it and its neighbours stands over their
+// beds, still carry many times what it held. The momentum equation in the form the step solves
+// counts on its diagonal the water the cell held and the water that flows in; the water that
+// leaves it carries its momentum only through the balance of the two, which the iteration has
+// not reached. Where the water leaving is more than the cell held and received, the diagonal
+// takes the form that conserves momentum (as in the scheme of Stelling & Duinmeijer above), the
+// new water (hmin deep) and the water leaving it, so the cell gives out no more momentum than it
+// held and received. Without it a film of 0.01 m on
+// the slope of a bowl took its momentum from the few millimetres it held, its neighbours' face
+// fluxes followed the sign of its inflow from one iteration to the next, and the step stopped
+// as "Model is divergent". Elsewhere, at convergence, the two diagonals agree.
+void flow_draining_momentum(FlowState& f, const GridGeometry& g, const TimeScheme& ts,
+                            double hmin) {
+  const double rdt = 1.0 / ts.dt;
+  const double share = ts.b - ts.c;  // the new level's storage coefficient
+  team_region(loop_threads(g.ncells), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= g.ncells; ++i) {
+      if (f.iwet(i) != 1 || f.h(i) > hmin) continue;
+      double out = 0.0, in = 0.0;
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const double F = f.flux(k, i);
+        if (F > 0.0) {
+          out += F;
+        } else {
+          in -= F;
+        }
+      }
+      const double conserving = share * g.areap(i) * f.h(i) * rdt + out;
+      const double solved = -f.stat_src3(i) + in;
+      if (conserving > solved) f.sp(i) -= conserving - solved;
+    }
+  });
+}
+
 void coeffsourcesink_uv(FlowState& f, const GridGeometry& g, ConvFn weight, const FricState& fr,
                         const FlowForcing& fo, Array1<double>& fric_aux_b) {
   const bool friction = !fr.cfrict.empty() && !fr.uelwc.empty();

@@ -116,6 +116,11 @@ void flow_srcsnk_static(FlowState& f, const GridGeometry& g, const TimeScheme& t
 // while dry (at least hmin deep), which was at rest, not from the level it followed.
 void flow_wetting_momentum(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double hmin);
 
+// After coeffsourcesink_uv, with the advection of momentum on: a wet cell the iteration has
+// drained to hmin whose faces carry out more water than it held and received takes, on the
+// momentum diagonal sp, the new water and the water leaving it (the momentum-conserving form).
+void flow_draining_momentum(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double hmin);
+
 // The momentum equations: face coefficients acoef by the weighting function, the explicit
 // sources su, sv (pressure gradient, Coriolis force and the forcing's momentum sources) and the
 // shared implicit source sp (storage, bottom friction and the forcing's implicit part).

@@ -308,6 +308,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
       wind_lagrangian_update(m.met, f.u, f.v, &f.us, &f.vs, g.ncells, clk.ramp, m.forcing);
     clock = std::chrono::steady_clock::now();
     coeffsourcesink_uv(f, g, weight, m.friction, fo, st.fric_aux_b);
+    if (s.advection_scheme != adv_none) flow_draining_momentum(f, g, ts, s.hmin);
     defcor_momentum(f, g, m.c2f, s.advection_scheme);
     bound_uv(m.bound, f, g, term_inputs(m));
     if (m.structs.on()) struct_bound_uv(m.structs, f, g, struct_inputs(m));

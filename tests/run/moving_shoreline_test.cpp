@@ -896,6 +896,38 @@ TEST(MovingShoreline, LowDryingThresholdsSpeedNoWaterOnATriangleMesh) {
   EXPECT_NEAR(low.decay[0], b.scheme_factor(), 0.03) << r;
 }
 
+// The bowl with the advection of momentum a user runs with (upwind) and every drying threshold at
+// 0.01 m. A film left on the slope by the falling level, drained below its bed within the outer
+// iteration, took its momentum from the millimetres it had held while its faces carried out many
+// times that: the fluxes of its faces turned with the sign of its inflow from one iteration to
+// the next, and the telescoping grid stopped at the 19th step as "Model is divergent". Each run
+// now completes with no cell below its bed at any output and none holding negative water at the
+// end, the water the cells hold (wet or dry) the initial condition's to round-off, the largest
+// current within 1.5 times the exact amplitude and the damping near the time scheme's.
+TEST(MovingShoreline, LowDryingThresholdsWithAdvectionRunToTheEnd) {
+  const Bowl b;
+  const std::string cards = std::string(kLowThresholds) + "ADVECTION_SCHEME UPWIND\n";
+  // The telescoping grid, and a mesh (the Cartesian grid completed before too).
+  for (const GridForm& form : {kGridForms[1], kGridForms[2]}) {
+    SCOPED_TRACE(form.name);
+    testing::TempDir t;
+    const BowlGrid grid = form.make(b, t);
+    const Holding h = run_holding(b, t, grid, cards, 0.01);
+    const Figures f = measure(t, b, grid, water(grid, initial_levels(b, grid)));
+    const std::string r = report(h) + report(f, b);
+    std::printf("%s:\n%s", form.name, r.c_str());
+    EXPECT_EQ(h.records, static_cast<size_t>(b.steps() + 1)) << r;
+    EXPECT_EQ(h.cells_below, 0) << r;
+    EXPECT_GE(h.least_end, -1e-12) << r;
+    EXPECT_GT(h.dry_end, 0) << r;
+    EXPECT_LT(std::fabs(h.volume_error), 1e-11) << r;
+    EXPECT_LT(h.fastest / b.speed(), 1.5) << r;
+    EXPECT_LT(f.max_speed, 1.5) << r;
+    ASSERT_EQ(f.decay.size(), 1u) << r;
+    EXPECT_NEAR(f.decay[0], b.scheme_factor(), 0.03) << r;
+  }
+}
+
 // Cells that start dry hold the water their level gives, whichever way the run starts: from an
 // ASCII initial condition, from a model data file that keeps no dry-cell water, and from a level
 // set on a cold start. A thin film on the slope above the shoreline starts dry with its water.
