@@ -80,10 +80,10 @@ void flow_wetting_momentum(FlowState& f, const GridGeometry& g, const TimeScheme
 // not reached. Where the water leaving is more than the cell held and received, the diagonal
 // takes the form that conserves momentum (as in the scheme of Stelling & Duinmeijer above), the
 // new water (hmin deep) and the water leaving it, so the cell gives out no more momentum than it
-// held and received. Without it a film of 0.01 m on
-// the slope of a bowl took its momentum from the few millimetres it held, its neighbours' face
-// fluxes followed the sign of its inflow from one iteration to the next, and the step stopped
-// as "Model is divergent". Elsewhere, at convergence, the two diagonals agree.
+// held and received. Without it a film of 0.01 m on the slope of a bowl took its momentum from
+// the few millimetres it held, its neighbours' face fluxes followed the sign of its inflow from
+// one iteration to the next, and the step stopped as "Model is divergent". Elsewhere, at
+// convergence, the two diagonals agree.
 void flow_draining_momentum(FlowState& f, const GridGeometry& g, const TimeScheme& ts,
                             double hmin) {
   const double rdt = 1.0 / ts.dt;
