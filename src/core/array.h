@@ -50,11 +50,11 @@ class Array1 {
 
   KAV_ACCESSOR T& operator()(int i) {
     KAV_BOUNDS(i >= 1 && i <= n_);
-    return d_.data()[static_cast<size_t>(i - 1)];
+    return d_[static_cast<size_t>(i - 1)];
   }
   KAV_ACCESSOR const T& operator()(int i) const {
     KAV_BOUNDS(i >= 1 && i <= n_);
-    return d_.data()[static_cast<size_t>(i - 1)];
+    return d_[static_cast<size_t>(i - 1)];
   }
 
   int size() const { return n_; }
@@ -95,13 +95,11 @@ class Array2 {
 
   KAV_ACCESSOR T& operator()(int k, int i) {
     KAV_BOUNDS(k >= 1 && k <= n1_ && i >= 1 && i <= n2_);
-    return d_
-        .data()[static_cast<size_t>(i - 1) * static_cast<size_t>(n1_) + static_cast<size_t>(k - 1)];
+    return d_[static_cast<size_t>(i - 1) * static_cast<size_t>(n1_) + static_cast<size_t>(k - 1)];
   }
   KAV_ACCESSOR const T& operator()(int k, int i) const {
     KAV_BOUNDS(k >= 1 && k <= n1_ && i >= 1 && i <= n2_);
-    return d_
-        .data()[static_cast<size_t>(i - 1) * static_cast<size_t>(n1_) + static_cast<size_t>(k - 1)];
+    return d_[static_cast<size_t>(i - 1) * static_cast<size_t>(n1_) + static_cast<size_t>(k - 1)];
   }
 
   int dim1() const { return n1_; }
