@@ -7,9 +7,20 @@
 #include "core/fatal_error.h"
 
 #ifdef KAV_BOUNDS_CHECK
-#define KAV_BOUNDS(cond) KAV_CHECK(cond)
+#define KAV_BOUNDS(cond) \
+  ((cond) ? static_cast<void>(0) : ::kav::bounds_failed(#cond, __FILE__, __LINE__))
 #else
 #define KAV_BOUNDS(cond) static_cast<void>(0)
+#endif
+
+// The sanitizers' checks make even a one-line accessor too large for the optimised sanitizer build
+// to inline on its own: the calls to the accessors and to std::vector's took three quarters of a
+// mesh run's time there. Forced inline, each access keeps its bounds check and the sanitizers'
+// checks. Unoptimised code (the tests' own) and the Release build are left as they are.
+#if defined(KAV_BOUNDS_CHECK) && defined(__OPTIMIZE__)
+#define KAV_ACCESSOR [[gnu::always_inline]]
+#else
+#define KAV_ACCESSOR
 #endif
 
 namespace kav {
@@ -37,11 +48,11 @@ class Array1 {
   }
   void fill(const T& v) { std::fill(d_.begin(), d_.end(), v); }
 
-  T& operator()(int i) {
+  KAV_ACCESSOR T& operator()(int i) {
     KAV_BOUNDS(i >= 1 && i <= n_);
     return d_[static_cast<size_t>(i - 1)];
   }
-  const T& operator()(int i) const {
+  KAV_ACCESSOR const T& operator()(int i) const {
     KAV_BOUNDS(i >= 1 && i <= n_);
     return d_[static_cast<size_t>(i - 1)];
   }
@@ -82,11 +93,11 @@ class Array2 {
   }
   void fill(const T& v) { std::fill(d_.begin(), d_.end(), v); }
 
-  T& operator()(int k, int i) {
+  KAV_ACCESSOR T& operator()(int k, int i) {
     KAV_BOUNDS(k >= 1 && k <= n1_ && i >= 1 && i <= n2_);
     return d_[static_cast<size_t>(i - 1) * static_cast<size_t>(n1_) + static_cast<size_t>(k - 1)];
   }
-  const T& operator()(int k, int i) const {
+  KAV_ACCESSOR const T& operator()(int k, int i) const {
     KAV_BOUNDS(k >= 1 && k <= n1_ && i >= 1 && i <= n2_);
     return d_[static_cast<size_t>(i - 1) * static_cast<size_t>(n1_) + static_cast<size_t>(k - 1)];
   }
@@ -97,7 +108,7 @@ class Array2 {
   T* data() { return d_.data(); }
   const T* data() const { return d_.data(); }
   // Pointer to the n1 values of column i (all face slots of one cell).
-  T* col(int i) {
+  KAV_ACCESSOR T* col(int i) {
     KAV_BOUNDS(i >= 1 && i <= n2_);
     return d_.data() + static_cast<size_t>(i - 1) * static_cast<size_t>(n1_);
   }

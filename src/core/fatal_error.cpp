@@ -9,4 +9,8 @@ void check_failed(const char* condition, const char* file, int line, const std::
   throw InternalError(what);
 }
 
+void bounds_failed(const char* condition, const char* file, int line) {
+  check_failed(condition, file, line);
+}
+
 }  // namespace kav

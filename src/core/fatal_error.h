@@ -22,6 +22,10 @@ class InternalError : public FatalError {
 // program's own words; the condition, file and line follow it.
 [[noreturn]] void check_failed(const char* condition, const char* file, int line,
                                const std::string& message = {});
+// A failed bounds check (KAV_BOUNDS): check_failed with no message, kept out of line and apart
+// from the string it would build so that the checked accessors stay small.
+[[noreturn, gnu::cold, gnu::noinline]] void bounds_failed(const char* condition, const char* file,
+                                                          int line);
 
 }  // namespace kav
 
