@@ -7,9 +7,20 @@
 #include "core/fatal_error.h"
 
 #ifdef KAV_BOUNDS_CHECK
-#define KAV_BOUNDS(cond) KAV_CHECK(cond)
+// Not KAV_CHECK, whose message argument put a string on the stack of every access: a sanitizer
+// gave each call a frame of its own.
+#define KAV_BOUNDS(cond) \
+  ((cond) ? static_cast<void>(0) : ::kav::bounds_failed(#cond, __FILE__, __LINE__))
+// The checks and a sanitizer's own make an access too large for the inliner of a build optimised
+// a little (a cost of 595 against its limit of 225); called, the accesses took a fifth of a run.
+#define KAV_ACCESS [[gnu::always_inline]]
+namespace kav {
+// An index out of an array's bounds: check_failed with no message.
+[[noreturn]] void bounds_failed(const char* condition, const char* file, int line);
+}  // namespace kav
 #else
 #define KAV_BOUNDS(cond) static_cast<void>(0)
+#define KAV_ACCESS
 #endif
 
 namespace kav {
@@ -37,11 +48,11 @@ class Array1 {
   }
   void fill(const T& v) { std::fill(d_.begin(), d_.end(), v); }
 
-  T& operator()(int i) {
+  KAV_ACCESS T& operator()(int i) {
     KAV_BOUNDS(i >= 1 && i <= n_);
     return d_[static_cast<size_t>(i - 1)];
   }
-  const T& operator()(int i) const {
+  KAV_ACCESS const T& operator()(int i) const {
     KAV_BOUNDS(i >= 1 && i <= n_);
     return d_[static_cast<size_t>(i - 1)];
   }
@@ -82,11 +93,11 @@ class Array2 {
   }
   void fill(const T& v) { std::fill(d_.begin(), d_.end(), v); }
 
-  T& operator()(int k, int i) {
+  KAV_ACCESS T& operator()(int k, int i) {
     KAV_BOUNDS(k >= 1 && k <= n1_ && i >= 1 && i <= n2_);
     return d_[static_cast<size_t>(i - 1) * static_cast<size_t>(n1_) + static_cast<size_t>(k - 1)];
   }
-  const T& operator()(int k, int i) const {
+  KAV_ACCESS const T& operator()(int k, int i) const {
     KAV_BOUNDS(k >= 1 && k <= n1_ && i >= 1 && i <= n2_);
     return d_[static_cast<size_t>(i - 1) * static_cast<size_t>(n1_) + static_cast<size_t>(k - 1)];
   }

@@ -9,4 +9,9 @@ void check_failed(const char* condition, const char* file, int line, const std::
   throw InternalError(what);
 }
 
+// Declared in core/array.h, which checks bounds in Debug and sanitizer builds.
+void bounds_failed(const char* condition, const char* file, int line) {
+  check_failed(condition, file, line);
+}
+
 }  // namespace kav
