@@ -1,38 +1,53 @@
 // Metadata text: files whose "Metadata" group h5py writes (as other tools do, with padded
 // fixed-length strings) turned into one line of XML, checked character by character and parsed
 // by Python's XML reader.
+#include <fmt/format.h>
+
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kora/kora_test_util.h"
 
 namespace kav::test {
 namespace {
 
-// Writes a KORA file with h5py: the root tags, then `body` (with `texts(group, name, values)`
-// for a fixed-length string array and `number(group, name, value)` for a one-value double).
+// Writes KORA files with h5py: each file's root tags, then its body (with
+// `texts(group, name, values)` for a fixed-length string array and `number(group, name, value)`
+// for a one-value double).
 constexpr const char* fixture_head = R"(import sys
 import h5py
 import numpy as np
-f = h5py.File(sys.argv[1], 'w')
-f['File Type'] = np.array([b'Kora'], dtype='S5')
-f['File Version'] = np.array([2.0], dtype=np.float32)
 def texts(g, name, values, size=None):
     values = [v.encode() for v in values]
     g[name] = np.array(values, dtype='S%d' % (size or max(len(v) for v in values)))
 def number(g, name, value):
     g[name] = np.array([value], dtype=np.float64)
 )";
+constexpr const char* fixture_file = R"(f = h5py.File(sys.argv[{}], 'w')
+f['File Type'] = np.array([b'Kora'], dtype='S5')
+f['File Version'] = np.array([2.0], dtype=np.float32)
+)";
 
 class KoraMetadata : public KoraTest {
  protected:
   std::string fixture(const std::string& name, const std::string& body) {
-    const std::string script = path(name + ".py");
-    std::ofstream(script) << fixture_head << body << "f.close()\n";
-    bool ok = false;
-    const std::string out = run("/usr/bin/python3 '" + script + "' '" + path(name) + "' 2>&1", ok);
-    EXPECT_TRUE(ok) << out;
+    fixtures({{name, body}});
     return path(name);
+  }
+  // Several files (name, body) by one python3, which takes longer to load h5py than to write them.
+  void fixtures(const std::vector<std::pair<std::string, std::string>>& files) {
+    const std::string script = path(files.front().first + ".py");
+    std::string text = fixture_head, names;
+    for (size_t k = 0; k < files.size(); ++k) {
+      text += fmt::format(fixture_file, k + 1) + files[k].second + "f.close()\n";
+      names += " '" + path(files[k].first) + "'";
+    }
+    std::ofstream(script) << text;
+    bool ok = false;
+    const std::string out = run("/usr/bin/python3 '" + script + "'" + names + " 2>&1", ok);
+    EXPECT_TRUE(ok) << out;
   }
 
   static std::string xml_of(const std::string& file, kr_status& st) {
@@ -133,8 +148,11 @@ TEST_F(KoraMetadata, MissingPartsShortenTheText) {
        "<spatial><bottombound>-1.250000</bottombound><leftbound></leftbound>"
        "<rightbound></rightbound><topbound></topbound></spatial></metadata>"},
   };
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const Case& c : cases) files.emplace_back(c.name, c.body);
+  fixtures(files);
   for (const Case& c : cases) {
-    const std::string file = fixture(c.name, c.body);
+    const std::string file = path(c.name);
     kr_status st = 0;
     const std::string xml = xml_of(file, st);
     EXPECT_GE(st, 0) << c.name;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,11 +101,37 @@ void set_all(const std::string& file, const std::string& path, double value) {
 const Renames kHalfHour = {
     {"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 0.5 hrs"}};
 
+// The hot-start files damaged here are all the one that the channel example writes after half an
+// hour, and the result files beside it those of the same run: the run is made once, and each case
+// starts from a copy of the folder as it left it.
+class DamagedHotStart : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() { kept_.reset(); }
+
+  // The run into "restart.h5"; its folder's files are copied into `t`.
+  static testing::ProgramRun run_into(const TempDir& t) {
+    if (!kept_) {
+      kept_ = std::make_unique<TempDir>();
+      const std::string control = copy_example(
+          *kept_, "channel", kHalfHour, "HOT_START_FILE restart.h5\nHOT_START_TIME 0.5 hrs\n");
+      run_ = run_program(*kept_, control);
+    }
+    for (const auto& e : std::filesystem::directory_iterator(kept_->path()))
+      std::filesystem::copy_file(e.path(), t.path() / e.path().filename(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    return run_;
+  }
+
+ private:
+  static inline std::unique_ptr<TempDir> kept_;
+  static inline testing::ProgramRun run_;
+};
+
 // Every dataset of a hot-start file is checked where it is read, naming the file, the dataset and
 // the cell: a time that is not a number restarted at 0 h or ended at once with exit 0, a NaN in a
 // gradient or a flag ended as "Model is divergent" naming nothing, or became a wild integer, and
 // a dataset of another time than the state's, or a current far beyond any flow's, was taken.
-TEST(DamagedHotStart, EveryDatasetIsCheckedWhereItIsRead) {
+TEST_F(DamagedHotStart, EveryDatasetIsCheckedWhereItIsRead) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const struct {
@@ -159,9 +186,7 @@ TEST(DamagedHotStart, EveryDatasetIsCheckedWhereItIsRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     TempDir t;
-    const std::string control = copy_example(t, "channel", kHalfHour,
-                                             "HOT_START_FILE restart.h5\nHOT_START_TIME 0.5 hrs\n");
-    ASSERT_EQ(run_program(t, control).status, 0);
+    ASSERT_EQ(run_into(t).status, 0);
     set_all(t.file("restart.h5"), c.path, c.value);
     const std::string again =
         copy_example(t, "channel", kHalfHour, "INITIAL_CONDITION_FILE restart.h5\n");
@@ -177,15 +202,13 @@ TEST(DamagedHotStart, EveryDatasetIsCheckedWhereItIsRead) {
 // A dataset's null value marks the values its writer left out; the hot-start reader takes every
 // value as it stands and never reads the mark, so a damaged one changes nothing: the continuation
 // from a file whose null values are no numbers ends as the one from the file as written.
-TEST(DamagedHotStart, ANullValueThatIsNoNumberChangesNothing) {
+TEST_F(DamagedHotStart, ANullValueThatIsNoNumberChangesNothing) {
   std::vector<testing::Stored> first;
   for (const double null : {-999.0, std::numeric_limits<double>::quiet_NaN(),
                             -std::numeric_limits<double>::infinity()}) {
     SCOPED_TRACE(null);
     TempDir t;
-    const std::string control = copy_example(t, "channel", kHalfHour,
-                                             "HOT_START_FILE restart.h5\nHOT_START_TIME 0.5 hrs\n");
-    ASSERT_EQ(run_program(t, control).status, 0);
+    ASSERT_EQ(run_into(t).status, 0);
     for (const char* name : {"Hdry", "Gradient_Uhat", "Current_Velocity", "Water_Elevation"})
       set_all(t.file("restart.h5"), std::string("Datasets/") + name + "/PROPERTIES/nullvalue",
               null);
@@ -210,7 +233,7 @@ TEST(DamagedHotStart, ANullValueThatIsNoNumberChangesNothing) {
 
 // On a mesh the cell values stand under "Cells/", and a mesh keeps no map of input ids: a wet
 // flag of -inf there ended in a fault while the message looked the cell's id up.
-TEST(DamagedHotStart, AMeshCellValueIsNamedByItsCell) {
+TEST_F(DamagedHotStart, AMeshCellValueIsNamedByItsCell) {
   const Renames two_steps = {
       {"SIMULATION_DURATION         2.0    hrs", "SIMULATION_DURATION 0.5 hrs"}};
   TempDir t;
@@ -417,11 +440,9 @@ TEST(SpecialFiles, WaveInputsThatAreNoRegularFilesAreRefused) {
 
 // A result file damaged by a stop during its write was called "missing" by the continuation,
 // which then failed at its first output time with "Could not create scalar dataset".
-TEST(DamagedHotStart, AContinuationIntoADamagedResultFileStopsAtSetUp) {
+TEST_F(DamagedHotStart, AContinuationIntoADamagedResultFileStopsAtSetUp) {
   TempDir t;
-  const std::string control =
-      copy_example(t, "channel", kHalfHour, "HOT_START_FILE restart.h5\nHOT_START_TIME 0.5 hrs\n");
-  ASSERT_EQ(run_program(t, control).status, 0);
+  ASSERT_EQ(run_into(t).status, 0);
   const auto size = std::filesystem::file_size(t.file("channel_wse.h5"));
   std::filesystem::resize_file(t.file("channel_wse.h5"), size / 2);
   std::filesystem::remove(t.file("KAV_DIAG.txt"));
@@ -511,11 +532,9 @@ TEST(StoppedRuns, AStopBySignalLeavesTheRecordsBeforeItWhole) {
 
 // From the second pass: a hot-start file of a grid with as many cells in all but another active
 // set was taken; a series given by a path alone was refused without naming the card's line.
-TEST(DamagedHotStart, AnotherActiveSetAndAPathAloneAreNamed) {
+TEST_F(DamagedHotStart, AnotherActiveSetAndAPathAloneAreNamed) {
   TempDir t;
-  const std::string control =
-      copy_example(t, "channel", kHalfHour, "HOT_START_FILE restart.h5\nHOT_START_TIME 0.5 hrs\n");
-  ASSERT_EQ(run_program(t, control).status, 0);
+  ASSERT_EQ(run_into(t).status, 0);
   // One active cell of the channel made inactive: as many cells, one fewer active.
   std::string grid = testing::read_file(t.file("channel.cart"));
   const std::string again =

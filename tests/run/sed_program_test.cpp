@@ -2,11 +2,13 @@
 // its hot-start file: every dataset of its results, its statistics and its closing hot-start file
 // has the bits of the run that never stopped, compared by h5py.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "flow/flow_case.h"
 #include "output/bank_program.h"
@@ -38,10 +40,17 @@ std::string basin_cards(const std::string& extra) {
          extra + "END_PARAMETERS\n";
 }
 
-// Every dataset of the first file and of the second, by name, bit for bit; the names that differ
-// or that only one file holds are printed. The count of datasets compared is printed last.
+// For each pair of files named after it, every dataset of the first file and of the second, by
+// name, bit for bit: a line "file" with the pair's first name, the names that differ or that only
+// one file holds, and last the count of datasets compared (or the error that stopped the reading).
+// One process for every pair: python3 takes longer to start with h5py than to compare the files.
+// Exit status 77 when there is no h5py (as 127 when there is no python3).
 constexpr const char* kCompare = R"PY(
-import sys, h5py, numpy as np
+import sys
+try:
+    import h5py
+except Exception:
+    sys.exit(77)
 def sets(path):
     out = {}
     with h5py.File(path, 'r') as f:
@@ -50,17 +59,29 @@ def sets(path):
                 out[name] = (obj.dtype.str, obj.shape, obj[()].tobytes())
         f.visititems(take)
     return out
-a, b = sets(sys.argv[1]), sets(sys.argv[2])
-bad = sorted(n for n in set(a) | set(b) if a.get(n) != b.get(n))
-for n in bad:
-    print('differs:', n)
-print('compared', len(a))
-sys.exit(1 if bad else 0)
+args = sys.argv[1:]
+for first, second in zip(args[0::2], args[1::2]):
+    print('file', first)
+    try:
+        a, b = sets(first), sets(second)
+    except Exception as e:
+        print('error:', e)
+        continue
+    for n in sorted(n for n in set(a) | set(b) if a.get(n) != b.get(n)):
+        print('differs:', n)
+    print('compared', len(a))
 )PY";
 
+// The part of the comparison's output about the pair whose first file is `file`.
+std::string pair_report(const std::string& out, const std::string& file) {
+  const size_t at = out.find("file " + file + "\n");
+  if (at == std::string::npos) return {};
+  const size_t from = out.find('\n', at) + 1;
+  const size_t next = out.find("file ", from);
+  return out.substr(from, next == std::string::npos ? std::string::npos : next - from);
+}
+
 TEST(SedimentHotStart, TheProgramContinuesASedimentRunWithStatisticsBitwise) {
-  if (std::system("/usr/bin/python3 -c 'import h5py' > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << "no python3 with h5py";
   testing::TempDir whole, split;
   write_basin(whole);
   write_basin(split);
@@ -75,15 +96,25 @@ TEST(SedimentHotStart, TheProgramContinuesASedimentRunWithStatisticsBitwise) {
   const std::string screen = testing::read_file(split.file("screen.txt"));
   EXPECT_NE(screen.find("Read sediment concentrations"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Unable to find"), std::string::npos) << screen;
+  const std::vector<std::string> files = {"case_sol.h5", "case_stat.h5", "Hot_Start.h5"};
+  std::string pairs;
+  for (const std::string& file : files)
+    pairs += " '" + whole.file(file) + "' '" + split.file(file) + "'";
   whole.write("compare.py", kCompare);
-  for (const char* file : {"case_sol.h5", "case_stat.h5", "Hot_Start.h5"}) {
+  const std::string out = whole.file("compare.txt");
+  const int status = std::system(
+      ("/usr/bin/python3 '" + whole.file("compare.py") + "'" + pairs + " > '" + out + "' 2>&1")
+          .c_str());
+  const int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (rc == 77 || rc == 127) GTEST_SKIP() << "no python3 with h5py";
+  EXPECT_EQ(rc, 0) << testing::read_file(out);
+  const std::string report = testing::read_file(out);
+  for (const std::string& file : files) {
     SCOPED_TRACE(file);
-    const std::string out = whole.file("compare.txt");
-    const std::string cmd = "/usr/bin/python3 '" + whole.file("compare.py") + "' '" +
-                            whole.file(file) + "' '" + split.file(file) + "' > '" + out + "' 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << testing::read_file(out);
-    EXPECT_NE(testing::read_file(out).find("compared"), std::string::npos)
-        << testing::read_file(out);
+    const std::string part = pair_report(report, whole.file(file));
+    EXPECT_EQ(part.find("differs:"), std::string::npos) << part;
+    EXPECT_EQ(part.find("error:"), std::string::npos) << part;
+    EXPECT_NE(part.find("compared"), std::string::npos) << report;
   }
   // The wind stirred the sand up and moved the bed in the window under way at the restart.
   const testing::Stored conc = testing::read_stored(whole.file("case_sol.h5"), "run/Concentration");

@@ -1,25 +1,21 @@
+#include <dlfcn.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <numbers>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/fatal_error.h"
 #include "grid/projection/projection.h"
 #include "support/captured_diag.h"
-#include "support/temp_dir.h"
 
 namespace kav {
 namespace {
 
 using testing::CapturedDiag;
-using testing::TempDir;
 
 constexpr double kRad = 180.0 / std::numbers::pi;
 
@@ -138,13 +134,86 @@ TEST(Spcs, ScaleOnTheCentralMeridian) {
 // PROJ, the standard tool, converts the same points with its own formulas from the zone
 // definitions in its database (EPSG conversion 10000 + 100*SS + 30 + ZZ of zone SSZZ; Kentucky
 // North's conversion under that code was deprecated for 15303).
-class SpcsAgainstProj : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (std::system("command -v cct >/dev/null 2>&1 && command -v projinfo >/dev/null 2>&1") != 0)
-      GTEST_SKIP() << "PROJ (proj-bin) is not installed";
+// PROJ's own library, the one its tools cct and projinfo are built on, loaded at run time through
+// its stable C interface: one process takes every zone, where a projinfo and a cct for each of
+// the 124 zones (nearly 500 processes with their shells) took a minute of processor time. The
+// calls are theirs: projinfo's "-k operation -o PROJ" reads the conversion from the database and
+// writes its PROJ string; cct builds the operation from that string, turns degrees into radians
+// where the operation takes angles, and transforms each point forward.
+class ProjLibrary {
+ public:
+  // The library that cct itself loads, so that the test asks the PROJ installed as its tools.
+  ProjLibrary() {
+    const std::string libs = read_command("ldd \"$(command -v cct)\" 2>/dev/null");
+    const size_t name = libs.find("libproj.so");
+    if (name == std::string::npos) return;
+    const size_t arrow = libs.find("=> ", name);
+    if (arrow == std::string::npos) return;
+    const size_t from = arrow + 3, to = libs.find_first_of(" \n", from);
+    path_ = libs.substr(from, to - from);
+    // Never closed: the library's own exit handlers stay valid to the end of the process.
+    handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) return;
+    ok_ = bind(context_create_, "proj_context_create") &&
+          bind(context_destroy_, "proj_context_destroy") &&
+          bind(create_from_database_, "proj_create_from_database") &&
+          bind(create_, "proj_create") && bind(as_proj_string_, "proj_as_proj_string") &&
+          bind(angular_input_, "proj_angular_input") && bind(trans_, "proj_trans") &&
+          bind(destroy_, "proj_destroy");
+    if (ok_) context_ = context_create_();
+    ok_ = ok_ && context_ != nullptr;
   }
-  static std::string run(const std::string& cmd) {
+  ~ProjLibrary() {
+    if (context_) context_destroy_(context_);
+  }
+  ProjLibrary(const ProjLibrary&) = delete;
+  ProjLibrary& operator=(const ProjLibrary&) = delete;
+
+  bool loaded() const { return ok_; }
+  const std::string& path() const { return path_; }
+
+  // The PROJ string of an EPSG coordinate operation, or "" with PROJ's refusal unknown.
+  std::string operation_definition(int epsg) const {
+    Pj* op = create_from_database_(context_, "EPSG", std::to_string(epsg).c_str(),
+                                   kCategoryCoordinateOperation, 0, nullptr);
+    if (!op) return "";
+    const char* text = as_proj_string_(context_, op, kProj5, nullptr);
+    std::string def = text ? text : "";
+    destroy_(op);
+    return def;
+  }
+
+  // The points (longitude, latitude in degrees) through the operation a definition gives, forward;
+  // empty where PROJ cannot build it.
+  std::vector<ProjPoint> forward(const std::string& def,
+                                 const std::vector<ProjPoint>& lonlat) const {
+    std::vector<ProjPoint> out;
+    Pj* op = create_(context_, def.c_str());
+    if (!op) return out;
+    const bool radians = angular_input_(op, kForward) != 0;
+    for (const ProjPoint& g : lonlat) {
+      Coord c{};
+      c.v[0] = radians ? g.x / kRad : g.x;
+      c.v[1] = radians ? g.y / kRad : g.y;
+      c = trans_(op, kForward, c);
+      out.push_back({c.v[0], c.v[1]});
+    }
+    destroy_(op);
+    return out;
+  }
+
+ private:
+  struct Context;
+  struct Pj;
+  // PJ_COORD: four doubles.
+  union Coord {
+    double v[4];
+  };
+  static constexpr int kCategoryCoordinateOperation = 4;  // PJ_CATEGORY_COORDINATE_OPERATION
+  static constexpr int kProj5 = 0;                        // PJ_PROJ_5
+  static constexpr int kForward = 1;                      // PJ_FWD
+
+  static std::string read_command(const std::string& cmd) {
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
       char buf[512];
@@ -153,32 +222,48 @@ class SpcsAgainstProj : public ::testing::Test {
     }
     return out;
   }
+  template <class F>
+  bool bind(F& f, const char* name) {
+    f = reinterpret_cast<F>(dlsym(handle_, name));
+    return f != nullptr;
+  }
+
+  std::string path_;
+  void* handle_ = nullptr;
+  bool ok_ = false;
+  Context* context_ = nullptr;
+  Context* (*context_create_)() = nullptr;
+  Context* (*context_destroy_)(Context*) = nullptr;
+  Pj* (*create_from_database_)(Context*, const char*, const char*, int, int,
+                               const char* const*) = nullptr;
+  Pj* (*create_)(Context*, const char*) = nullptr;
+  const char* (*as_proj_string_)(Context*, const Pj*, int, const char* const*) = nullptr;
+  int (*angular_input_)(Pj*, int) = nullptr;
+  Coord (*trans_)(Pj*, int, Coord) = nullptr;
+  Pj* (*destroy_)(Pj*) = nullptr;
 };
 
-TEST_F(SpcsAgainstProj, EveryZoneAgreesWithin1Cm) {
-  TempDir t;
+TEST(SpcsAgainstProj, EveryZoneAgreesWithin1Cm) {
+  const ProjLibrary proj;
+  if (!proj.loaded()) GTEST_SKIP() << "PROJ (proj-bin) is not installed";
   for (const SpcsZone* z : selectable_zones()) {
     const int epsg =
         z->number == 1601 ? 15303 : 10000 + 100 * (z->number / 100) + 30 + z->number % 100;
-    std::string def = run("projinfo -k operation -o PROJ -q EPSG:" + std::to_string(epsg));
-    for (char& ch : def)
-      if (ch == '\n') ch = ' ';
-    ASSERT_NE(def.find("+proj="), std::string::npos) << z->code << ": " << def;
+    const std::string def = proj.operation_definition(epsg);
+    ASSERT_NE(def.find("+proj="), std::string::npos)
+        << z->code << ": EPSG:" << epsg << " in " << proj.path();
     const auto pts = interior_points(*z);
-    {
-      std::ofstream in(t.file("in.txt"));
-      in.precision(15);
-      for (const ProjPoint& g : pts) in << -g.x << " " << g.y << " 0 0\n";
-    }
-    std::istringstream out(
-        run("cct -d 6 " + def + " +ellps=GRS80 < " + t.file("in.txt") + " 2>&1"));
-    for (const ProjPoint& g : pts) {
-      double e = 0, n = 0, h = 0, tt = 0;
-      ASSERT_TRUE(out >> e >> n >> h >> tt) << z->code << ": " << out.str();
+    std::vector<ProjPoint> lonlat;
+    for (const ProjPoint& g : pts) lonlat.push_back({-g.x, g.y});
+    const std::vector<ProjPoint> en = proj.forward(def + " +ellps=GRS80", lonlat);
+    ASSERT_EQ(en.size(), pts.size()) << z->code << ": " << def;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      const ProjPoint& g = pts[i];
+      ASSERT_TRUE(std::isfinite(en[i].x) && std::isfinite(en[i].y)) << z->code << ": " << def;
       CapturedDiag cd;
       const ProjPoint p = geo_to_spcs(cd.diag, g.x, g.y, z->number);
-      EXPECT_NEAR(p.x, e, 0.01) << z->code << " at " << g.x << " W " << g.y;
-      EXPECT_NEAR(p.y, n, 0.01) << z->code << " at " << g.x << " W " << g.y;
+      EXPECT_NEAR(p.x, en[i].x, 0.01) << z->code << " at " << g.x << " W " << g.y;
+      EXPECT_NEAR(p.y, en[i].y, 0.01) << z->code << " at " << g.x << " W " << g.y;
     }
   }
 }
