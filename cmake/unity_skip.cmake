@@ -1,10 +1,12 @@
-# Files compiled on their own in a unity build (KAV_UNITY): each defines a file-local name (a
+# Files compiled on their own in a unity build (KAV_UNITY): each would define a file-local name (a
 # constant, a helper in an anonymous namespace) that another file of its batch defines too, or
-# calls a helper that another file's same-named helper would make ambiguous. Such a clash stops
+# call a helper that another file's same-named helper would make ambiguous. Such a clash stops
 # the build; a file-local helper that shares only its name with another file's, with other
 # parameters, compiles without a word and a call may then pick the other: give such helpers
-# distinct names (or list the file here). A file taken off this list by renaming its helpers
-# joins a batch again.
+# distinct names (or list the file here). The list is empty: every file joins a batch. A file
+# added to a target shifts the batches after it, so scripts/unity_names.py BUILD_DIR lists the
+# file-local names that two files of one batch share (a `using namespace` at file scope reaches
+# the batch's later files too).
 set(kav_unity_skip
 )
 foreach(f IN LISTS kav_unity_skip)

@@ -601,7 +601,7 @@ TEST(SavePoints, WrongIdWarnsAndTiesTakeTheLowerCell) {
       << sp.c.screen();
 }
 
-int run_program(const testing::TempDir& t, const std::string& control) {
+int run_results_program(const testing::TempDir& t, const std::string& control) {
   const std::string cmd = std::string(KAV2D_PATH) + " " + t.file(control) + " < /dev/null > " +
                           t.file("screen.txt") + " 2>&1";
   const int rc = std::system(cmd.c_str());
@@ -620,7 +620,7 @@ TEST(SavePointProgram, APointOnAnInactiveCellIsPlacedAndRecorded) {
           "SIMULATION_DURATION 1.0 hrs\nRAMP_DURATION 0 days\n"
           "STARTING_DATE_TIME 2000-01-01 00:00:00\nHYDRO_OUTPUT_INTERVAL 0.5 hrs\n"
           "SAVE_POINT Ghost 1 50.0 50.0 HYDRO\nEND_PARAMETERS\n");
-  ASSERT_EQ(run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
+  ASSERT_EQ(run_results_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
   const std::string screen = read_file(t.file("screen.txt"));
   EXPECT_NE(screen.find("Save point cell is not an active cell of the grid; the point is placed in "
                         "the nearest cell\n"),
@@ -788,7 +788,7 @@ TEST(SuperAsciiProgram, IndexPointFileAndDatasetsOfARunReadBack) {
     t->write("case.cart", grid);
     t->write("case.kvcards",
              cards + (t == &with ? "GLOBAL_SUPER_ASCII ON\n" : "") + "END_PARAMETERS\n");
-    ASSERT_EQ(run_program(*t, "case.kvcards"), 0) << read_file(t->file("screen.txt"));
+    ASSERT_EQ(run_results_program(*t, "case.kvcards"), 0) << read_file(t->file("screen.txt"));
   }
   const std::string p = with.dir() + "case";
   EXPECT_EQ(read_file(p + "_sol.sup"), "SUPER\nSCAT2D\t\"" + p + ".xy\"\nDATA    \"" + p +
