@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kSearchRadius = 1.0e6;  // m: a cell farther from the parent has no value
 
-void zeros(int n, std::initializer_list<Array1<double>*> arrays) {
+void zero_fill(int n, std::initializer_list<Array1<double>*> arrays) {
   for (Array1<double>* a : arrays) a->resize(n, 0.0);
 }
 
@@ -208,7 +208,7 @@ void bound_nest_strings(Boundaries& b, const GridGeometry& g, const BoundStart& 
     nest_cells(r, b, g, start, d);
     const NestParent& p = b.nest_parent[static_cast<size_t>(r.iparent - 1)];
     r.wse_buf.resize(r.nbcells, p.wse_iorder);
-    zeros(r.nbcells, {&r.wseinit, &r.wsecell});
+    zero_fill(r.nbcells, {&r.wseinit, &r.wsecell});
   }
   for (NhvStr& r : b.nhv_str) {
     nest_cells(r, b, g, start, d);
@@ -216,7 +216,7 @@ void bound_nest_strings(Boundaries& b, const GridGeometry& g, const BoundStart& 
     r.wse_buf.resize(r.nbcells, p.wse_iorder);
     r.u_buf.resize(r.nbcells, p.vel_iorder);
     r.v_buf.resize(r.nbcells, p.vel_iorder);
-    zeros(r.nbcells, {&r.wseinit, &r.wsecell, &r.uinit, &r.ucell, &r.vinit, &r.vcell});
+    zero_fill(r.nbcells, {&r.wseinit, &r.wsecell, &r.uinit, &r.ucell, &r.vinit, &r.vcell});
   }
 }
 

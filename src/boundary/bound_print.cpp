@@ -16,7 +16,7 @@ namespace kav {
 namespace {
 
 constexpr double kDeg = 57.2957763671875;
-constexpr double kCubicFoot = 0.028316848;
+constexpr double kCubicMetresPerCubicFoot = 0.028316848;
 
 std::string on_off(bool v) {
   return v ? "ON" : "OFF";
@@ -64,8 +64,8 @@ void print_flux(Lines& l, const QStr& q, int n, double grid_angle) {
     // The constant is kept as the boundary's total in m3/s; shown in the units it was given.
     double div = 1.0;
     if (q.fluxunits == 0) div = q.nbcells;
-    if (q.fluxunits == 2) div = kCubicFoot;
-    if (q.fluxunits == 3) div = kCubicFoot * q.nbcells;
+    if (q.fluxunits == 2) div = kCubicMetresPerCubicFoot;
+    if (q.fluxunits == 3) div = kCubicMetresPerCubicFoot * q.nbcells;
     l.push_back("      Flux Value:               " + fort_e(q.fluxconst / div, 10, 3));
   } else if (q.fluxtype == 3) {
     l.push_back("      Stage-Flux Curve:           ");
@@ -81,7 +81,7 @@ void print_flux(Lines& l, const QStr& q, int n, double grid_angle) {
   l.push_back("      Conveyance Coefficient:   " + fort_f(q.conveyance, 8, 3));
 }
 
-double at(const Array1<double>& a, int i, double none) {
+double value_or_none(const Array1<double>& a, int i, double none) {
   return i <= a.size() ? a(i) : none;
 }
 
@@ -119,8 +119,9 @@ void print_tidal(Lines& l, const TidStr& t, int n, double grid_angle) {
           k <= static_cast<int>(t.conname.size()) ? t.conname[static_cast<size_t>(k - 1)] : "";
       l.push_back("      " + fort_i(k, 2) + "  " + pad_right(name, 6) +
                   fort_f(t.speed(k) * kDeg, 9, 5) + "  " + fort_f(t.amp(k), 7, 3) + "  " +
-                  fort_f(t.phase(k) * kDeg, 8, 2) + "   " + fort_f(at(t.nodal, k, 1.0), 7, 3) +
-                  "    " + fort_f(at(t.eqarg, k, 0.0) * kDeg, 8, 2));
+                  fort_f(t.phase(k) * kDeg, 8, 2) + "   " +
+                  fort_f(value_or_none(t.nodal, k, 1.0), 7, 3) + "    " +
+                  fort_f(value_or_none(t.eqarg, k, 0.0) * kDeg, 8, 2));
     }
   }
   if (grad)
@@ -310,11 +311,11 @@ void con_rows(Lines& l, const ConTable& t, const Array2<double>& amp, const Arra
   for (int k = 1; k <= t.ncon; ++k) {
     const ConSummary s = con_summary(amp, phase, ncells, k);
     l.push_back("      " + fort_i(k, 2) + "  " + pad_right(con_name(t, k), 6) +
-                fort_f(at(*t.speed, k, 0.0) * kDeg, 9, 5) + " " + fort_f(s.amin, 6, 3) +
+                fort_f(value_or_none(*t.speed, k, 0.0) * kDeg, 9, 5) + " " + fort_f(s.amin, 6, 3) +
                 fort_f(s.amax, 6, 3) + fort_f(s.amean, 6, 3) + " " + fort_f(s.pmin, 6, 1) +
                 fort_f(s.pmax, 6, 1) + fort_f(s.pmean, 6, 1) + " " +
-                fort_f(at(*t.nodal, k, 1.0), 6, 3) + "  " +
-                fort_f(at(*t.eqarg, k, 0.0) * kDeg, 6, 2));
+                fort_f(value_or_none(*t.nodal, k, 1.0), 6, 3) + "  " +
+                fort_f(value_or_none(*t.eqarg, k, 0.0) * kDeg, 6, 2));
   }
 }
 
@@ -323,10 +324,10 @@ void con_rows_free(Lines& l, const ConTable& t, const Array2<double>& amp,
                    const Array2<double>& phase, int ncells) {
   for (int k = 1; k <= t.ncon; ++k) {
     const ConSummary s = con_summary(amp, phase, ncells, k);
-    l.push_back(fmt::format(" {} {} {:g} {:g} {:g} {:g} {:g} {:g} {:g} {:g} {:g}", k,
-                            rtrim(con_name(t, k)), at(*t.speed, k, 0.0) * kDeg, s.amin, s.amax,
-                            s.amean, s.pmin, s.pmax, s.pmean, at(*t.nodal, k, 1.0),
-                            at(*t.eqarg, k, 0.0) * kDeg));
+    l.push_back(fmt::format(
+        " {} {} {:g} {:g} {:g} {:g} {:g} {:g} {:g} {:g} {:g}", k, rtrim(con_name(t, k)),
+        value_or_none(*t.speed, k, 0.0) * kDeg, s.amin, s.amax, s.amean, s.pmin, s.pmax, s.pmean,
+        value_or_none(*t.nodal, k, 1.0), value_or_none(*t.eqarg, k, 0.0) * kDeg));
   }
 }
 

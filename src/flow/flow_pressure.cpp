@@ -14,7 +14,7 @@ namespace kav {
 
 namespace {
 
-constexpr double kFloor = 1e-6;
+constexpr double kPressureFloor = 1e-6;
 constexpr double kSkewFactor = 0.2;
 
 // The skewness part of the source of joint and polygon cells: a fixed share of the flux that the
@@ -68,7 +68,7 @@ void coefsourcesink_pp(FlowState& f, const GridGeometry& g, const Array2<double>
       double S = 0.0;
       for (int k = 1; k <= g.ncface(i); ++k) S += f.acoef(k, i);
       const double wet = f.iwet(i);
-      const double r = wet * alpha / std::max(S - f.sp(i), kFloor);
+      const double r = wet * alpha / std::max(S - f.sp(i), kPressureFloor);
       f.anbap(i) = S * r;
       f.dap(i) = g.areap(i) * r;
       f.uhat(i) = wet * (f.u(i) + f.dap(i) * f.dpx(i) * f.h(i));
@@ -87,12 +87,12 @@ void coefsourcesink_pp(FlowState& f, const GridGeometry& g, const Array2<double>
           const double hf = f.hk(k, i);
           const double geo = hf * hf * g.ds(k, i) / g.dn(k, i);
           if (nb > ncells) {
-            a = geo * f.dap(i) / std::max(1.0 - f.anbap(i), kFloor);
+            a = geo * f.dap(i) / std::max(1.0 - f.anbap(i), kPressureFloor);
           } else {
             const double w = c2f(k, i);
             const double dapf = w * f.dap(nb) + (1.0 - w) * f.dap(i);
             const double anbf = w * f.anbap(nb) + (1.0 - w) * f.anbap(i);
-            a = geo * dapf / std::max(1.0 - anbf, kFloor);
+            a = geo * dapf / std::max(1.0 - anbf, kPressureFloor);
           }
         }
         f.acoef(k, i) = a;

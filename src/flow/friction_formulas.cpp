@@ -12,7 +12,7 @@ namespace kav {
 
 namespace {
 
-constexpr double kKappa = 0.4;
+constexpr double kFormulasKappa = 0.4;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 double excursion(double uw, double period) {
@@ -28,7 +28,7 @@ double fric_cd_loglaw(double h, double z0) {
   // The law has no meaning for a roughness as high as the water; half the depth is the same cap
   // as the depth-averaged profile takes.
   if (z >= h) z = 0.5 * h;
-  const double r = kKappa / std::log(h / z);
+  const double r = kFormulasKappa / std::log(h / z);
   return r * r;
 }
 
@@ -38,7 +38,7 @@ double fric_wavecur_vecsum(double a, double b, double phi) {
 
 double fric_cd_limited(double a, double b, double c) {
   const double cf = std::max(a / std::max(b, 1e-6) * c, 1e-5);
-  return std::min(std::exp(-1.0 - kKappa / std::sqrt(cf)), 0.01);
+  return std::min(std::exp(-1.0 - kFormulasKappa / std::sqrt(cf)), 0.01);
 }
 
 double fric_neg2log10(double x) {
@@ -163,7 +163,7 @@ double fric_cd_transition(double u, double h, double z0, double nu) {
       } else if (ksp > 2.25) {
         fn = std::pow((ksp - 2.25) / 87.75 + cs * ksp, std::sin(0.4258 * (std::log(ksp) - 0.811)));
       }
-      const double r = kKappa / (std::log(9.0 * hplus / fn) - 1.0);
+      const double r = kFormulasKappa / (std::log(9.0 * hplus / fn) - 1.0);
       next = r * r;
     }
     const double change = std::abs(next - cd) / cd;

@@ -152,7 +152,7 @@ void area_statistics(GridGeometry& g) {
 
 // Of the two sides of a face the lower-numbered real cell owns it; a face towards a dummy cell
 // belongs to its real cell.
-void face_ownership(GridGeometry& g) {
+void mesh_face_ownership(GridGeometry& g) {
   Array2<int> unowned(g.nmaxfaces, g.ncellsD, 1);
   for (int i = 1; i <= g.ncells; ++i) {
     g.nface_sel(i) = 0;
@@ -227,7 +227,7 @@ void grid_geometry_unstructured(GridGeometry& g, const MeshDumps& dumps, Diag& d
   g.xglobal = g.x;
   g.yglobal = g.y;
   g.nfaces = g.ncells;
-  face_ownership(g);
+  mesh_face_ownership(g);
   extended_stencil(g, d);
   if (dumps.geo_cells) write_geo(g, dumps.prefix + "_geo.txt", d);
 }

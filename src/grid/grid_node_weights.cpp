@@ -8,7 +8,7 @@ namespace kav {
 
 namespace {
 
-constexpr double kNoValue = -999.0;
+constexpr double kNoWeightValue = -999.0;
 constexpr double kMinWetWeight = 1e-5;
 
 // Hands each cell of node n that counts to add(cell, weight) and returns the sum of their
@@ -60,7 +60,7 @@ void interp_out_scal(const GridGeometry& g, const Array1<double>& phi, Array1<do
     if (wetmode == 1) {
       node(n) = s;
     } else {
-      node(n) = w > kMinWetWeight ? s / w : kNoValue;
+      node(n) = w > kMinWetWeight ? s / w : kNoWeightValue;
     }
   }
 }
@@ -80,7 +80,7 @@ void interp_out_vec(const GridGeometry& g, const Array1<double>& u, const Array1
       node(1, n) = su / w;
       node(2, n) = sv / w;
     } else {
-      node(1, n) = node(2, n) = kNoValue;
+      node(1, n) = node(2, n) = kNoWeightValue;
     }
   }
 }

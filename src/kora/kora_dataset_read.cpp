@@ -12,9 +12,9 @@ namespace kav {
 
 namespace {
 
-constexpr const char* values_name = "Values";
+constexpr const char* dataset_values_name = "Values";
 constexpr const char* indices_name = "Indices";
-constexpr const char* active_name = "Active";
+constexpr const char* dataset_active_name = "Active";
 
 bool is_dataset_group(hid_t g) {
   return krpIsGroupOfType(g, krp_scalar_kind) || krpIsGroupOfType(g, krp_vector_kind);
@@ -81,11 +81,11 @@ kr_status read_timestep(hid_t g, int t, int n, int c, T* values) {
   if (!has_indices(g)) {
     const hsize_t start[3] = {row, 0, 0};
     const hsize_t count[3] = {1, static_cast<hsize_t>(n), cc};
-    return krtReadDsetPortion(g, values_name, rank, value_class<T>(), mem_type<T>(), start, count,
-                              values);
+    return krtReadDsetPortion(g, dataset_values_name, rank, value_class<T>(), mem_type<T>(), start,
+                              count, values);
   }
   Extent e;
-  kr_status st = member_extent(g, values_name, rank, e);
+  kr_status st = member_extent(g, dataset_values_name, rank, e);
   if (st < 0) return st;
   std::vector<int> idx;
   std::vector<T> buf;
@@ -95,8 +95,8 @@ kr_status read_timestep(hid_t g, int t, int n, int c, T* values) {
     buf.assign(count * cc, T{});
     const hsize_t start[3] = {row, first, 0};
     const hsize_t counts[3] = {1, count, cc};
-    s = krtReadDsetPortion(g, values_name, rank, value_class<T>(), mem_type<T>(), start, counts,
-                           buf.data());
+    s = krtReadDsetPortion(g, dataset_values_name, rank, value_class<T>(), mem_type<T>(), start,
+                           counts, buf.data());
     if (s < 0) return s;
     for (hsize_t j = 0; j < count; ++j) {
       const int i = idx[j];
@@ -123,7 +123,7 @@ kr_status krpReadVectorValuesTimestep(hid_t g, int t, int n, int c, T* values) {
 // The stored column of value k at row `row` of "Indices" (the first that names it).
 kr_status krpFindStoredIndex(hid_t g, int rank, hsize_t row, int k, hsize_t& column) {
   Extent e;
-  kr_status st = member_extent(g, values_name, rank, e);
+  kr_status st = member_extent(g, dataset_values_name, rank, e);
   if (st < 0) return st;
   bool found = false;
   std::vector<int> idx;
@@ -157,8 +157,8 @@ kr_status read_at_index(hid_t g, int k, int t, int m, int c, T* values) {
   }
   const hsize_t start[3] = {row, column, 0};
   const hsize_t count[3] = {static_cast<hsize_t>(m), 1, static_cast<hsize_t>(vector ? c : 1)};
-  return krtReadDsetPortion(g, values_name, rank, value_class<T>(), mem_type<T>(), start, count,
-                            values);
+  return krtReadDsetPortion(g, dataset_values_name, rank, value_class<T>(), mem_type<T>(), start,
+                            count, values);
 }
 
 // The values (vector: components) at the m listed indices of time steps t to t+s-1, as a list
@@ -184,7 +184,7 @@ kr_status krpAccessScalarValuesAtIndices(hid_t g, bool write, int m, const int* 
       }
     }
   }
-  return krtAccessDsetFloatPoints(g, write, values_name,
+  return krtAccessDsetFloatPoints(g, write, dataset_values_name,
                                   coords.size() / static_cast<std::size_t>(rank), coords.data(),
                                   rank, values);
 }
@@ -205,11 +205,11 @@ kr_status read_units(hid_t g, const char* name, std::size_t max_length, std::str
   return st;
 }
 
-kr_status paths_size(hid_t loc, const char* kind, int& count, int& length) {
+kr_status dataset_paths_size(hid_t loc, const char* kind, int& count, int& length) {
   return krpCountGroupsOfType(loc, kind, count, length, false);
 }
 
-kr_status paths(hid_t loc, const char* kind, int count, int length, char* buffer) {
+kr_status dataset_paths(hid_t loc, const char* kind, int count, int length, char* buffer) {
   return krpGetGroupPathsOfType(loc, kind, count, length, buffer, false);
 }
 
@@ -231,7 +231,7 @@ kr_status kr_get_dataset_width(kora_id group_id, long long& n) {
   Extent e;
   const bool vector = krpIsGroupOfType(group_id, krp_vector_kind);
   if (!vector && !krpIsGroupOfType(group_id, krp_scalar_kind)) return kr_bad_dataset;
-  const kr_status st = member_extent(group_id, values_name, vector ? 3 : 2, e);
+  const kr_status st = member_extent(group_id, dataset_values_name, vector ? 3 : 2, e);
   if (st < 0) return st;
   if (e.dims[1] > static_cast<hsize_t>(std::numeric_limits<long long>::max()))
     return kr_bad_dataspace;
@@ -246,14 +246,14 @@ kr_status kr_get_dataset_num_values(kora_id group_id, int& n) {
     return e.dims[1] > static_cast<hsize_t>(std::numeric_limits<int>::max());
   };
   if (krpIsGroupOfType(group_id, krp_vector_kind)) {
-    const kr_status st = member_extent(group_id, values_name, 3, e);
+    const kr_status st = member_extent(group_id, dataset_values_name, 3, e);
     if (st < 0) return st;
     if (too_wide()) return kr_bad_dataspace;
     n = static_cast<int>(e.dims[1]);
     return 1;
   }
   if (!krpIsGroupOfType(group_id, krp_scalar_kind)) return kr_bad_dataset;
-  kr_status st = member_extent(group_id, values_name, 2, e);
+  kr_status st = member_extent(group_id, dataset_values_name, 2, e);
   if (st < 0) return st;
   if (too_wide()) return kr_bad_dataspace;
   if (!has_indices(group_id)) {
@@ -275,12 +275,12 @@ kr_status kr_get_dataset_num_values(kora_id group_id, int& n) {
 
 kr_status kr_get_dataset_num_active(kora_id group_id, int& n) {
   if (!is_dataset_group(group_id)) return kr_bad_dataset;
-  if (!krpDsetExists(group_id, active_name)) {
+  if (!krpDsetExists(group_id, dataset_active_name)) {
     n = 0;
     return 1;
   }
   Extent e;
-  const kr_status st = member_extent(group_id, active_name, 2, e);
+  const kr_status st = member_extent(group_id, dataset_active_name, 2, e);
   if (st < 0) return st;
   n = static_cast<int>(e.dims[1]);
   return 1;
@@ -289,7 +289,7 @@ kr_status kr_get_dataset_num_active(kora_id group_id, int& n) {
 kr_status kr_get_dataset_vec_num_components(kora_id group_id, int& c) {
   if (!krpIsGroupOfType(group_id, krp_vector_kind)) return kr_bad_dataset;
   Extent e;
-  const kr_status st = member_extent(group_id, values_name, 3, e);
+  const kr_status st = member_extent(group_id, dataset_values_name, 3, e);
   if (st < 0) return st;
   c = static_cast<int>(e.dims[2]);
   return 1;
@@ -392,8 +392,8 @@ kr_status kr_read_active_timestep(kora_id group_id, int t, int n, unsigned char*
   if (t < 1) return kr_bad_selection;
   const hsize_t start[2] = {static_cast<hsize_t>(t - 1), 0};
   const hsize_t count[2] = {1, static_cast<hsize_t>(n)};
-  return krtReadDsetPortion(group_id, active_name, 2, H5T_INTEGER, H5T_NATIVE_UCHAR, start, count,
-                            flags);
+  return krtReadDsetPortion(group_id, dataset_active_name, 2, H5T_INTEGER, H5T_NATIVE_UCHAR, start,
+                            count, flags);
 }
 
 kr_status kr_read_active_values_at_index(kora_id group_id, int k, int t, int m,
@@ -403,8 +403,8 @@ kr_status kr_read_active_values_at_index(kora_id group_id, int k, int t, int m,
   if (k < 1 || t < 1) return kr_bad_selection;
   const hsize_t start[2] = {static_cast<hsize_t>(t - 1), static_cast<hsize_t>(k - 1)};
   const hsize_t count[2] = {static_cast<hsize_t>(m), 1};
-  return krtReadDsetPortion(group_id, active_name, 2, H5T_INTEGER, H5T_NATIVE_UCHAR, start, count,
-                            flags);
+  return krtReadDsetPortion(group_id, dataset_active_name, 2, H5T_INTEGER, H5T_NATIVE_UCHAR, start,
+                            count, flags);
 }
 
 // ---- Changing listed values ----
@@ -416,14 +416,14 @@ kr_status kr_write_scalar_values_at_indices(kora_id group_id, int t, int m, cons
   if (st < 0) return st;
   // The extremes of the step over its stored columns (with "Indices": those that hold a value).
   Extent e;
-  st = member_extent(group_id, values_name, 2, e);
+  st = member_extent(group_id, dataset_values_name, 2, e);
   if (st < 0) return st;
   const auto width = static_cast<int>(e.dims[1]);
   std::vector<float> row(e.dims[1]);
   const hsize_t start[2] = {static_cast<hsize_t>(t - 1), 0};
   const hsize_t count[2] = {1, e.dims[1]};
-  st = krtReadDsetPortion(group_id, values_name, 2, H5T_FLOAT, H5T_NATIVE_FLOAT, start, count,
-                          row.data());
+  st = krtReadDsetPortion(group_id, dataset_values_name, 2, H5T_FLOAT, H5T_NATIVE_FLOAT, start,
+                          count, row.data());
   if (st < 0) return st;
   std::vector<char> taken(e.dims[1], 1);
   if (has_indices(group_id)) {
@@ -447,27 +447,27 @@ kr_status kr_write_scalar_values_at_indices(kora_id group_id, int t, int m, cons
 // ---- Finding dataset groups ----
 
 kr_status kr_get_scalar_dataset_paths_size(kora_id loc, int& count, int& length) {
-  return paths_size(loc, krp_scalar_kind, count, length);
+  return dataset_paths_size(loc, krp_scalar_kind, count, length);
 }
 
 kr_status kr_get_scalar_dataset_paths(kora_id loc, int count, int length, char* buffer) {
-  return paths(loc, krp_scalar_kind, count, length, buffer);
+  return dataset_paths(loc, krp_scalar_kind, count, length, buffer);
 }
 
 kr_status kr_get_vector_dataset_paths_size(kora_id loc, int& count, int& length) {
-  return paths_size(loc, krp_vector_kind, count, length);
+  return dataset_paths_size(loc, krp_vector_kind, count, length);
 }
 
 kr_status kr_get_vector_dataset_paths(kora_id loc, int count, int length, char* buffer) {
-  return paths(loc, krp_vector_kind, count, length, buffer);
+  return dataset_paths(loc, krp_vector_kind, count, length, buffer);
 }
 
 kr_status kr_get_station_paths_size(kora_id loc, int& count, int& length) {
-  return paths_size(loc, "Station", count, length);
+  return dataset_paths_size(loc, "Station", count, length);
 }
 
 kr_status kr_get_station_paths(kora_id loc, int count, int length, char* buffer) {
-  return paths(loc, "Station", count, length, buffer);
+  return dataset_paths(loc, "Station", count, length, buffer);
 }
 
 kora_id kr_open_dataset_scalar_group(kora_id loc, kora_id& group_id) {

@@ -13,13 +13,13 @@ namespace kav {
 namespace {
 
 constexpr const char* kind = "GEOMETRIC PATHS";
-constexpr const char* guid_name = "Guid";
-constexpr const char* compression_name = "GeompathCompression";
+constexpr const char* geompath_guid_name = "Guid";
+constexpr const char* geompath_compression_name = "GeompathCompression";
 constexpr const char* null_name = "GeompathNullvalue";
-constexpr const char* times_name = "Times";
+constexpr const char* geompath_times_name = "Times";
 constexpr const char* locations_name = "Locations";
-constexpr const char* mins_name = "GeompathMins";
-constexpr const char* maxs_name = "GeompathMaxs";
+constexpr const char* geompath_mins_name = "GeompathMins";
+constexpr const char* geompath_maxs_name = "GeompathMaxs";
 
 // The extremes are kept per coordinate of (x, y, z) triples.
 constexpr int dimensionality = 3;
@@ -31,7 +31,7 @@ kr_status fail(const char* message, kr_status st) {
 
 // The extent of a member: its rank, or a negative status; kr_bad_dataspace when its dataspace
 // is not simple; kr_bad_class when it is not of floating class.
-int member_extent(hid_t group, const char* name, Extent& e) {
+int geompath_member_extent(hid_t group, const char* name, Extent& e) {
   DatasetHandle d(H5Dopen2(group, name, H5P_DEFAULT));
   if (!d.ok()) return d.status();
   SpaceHandle sp(H5Dget_space(d.get()));
@@ -93,10 +93,10 @@ kr_status kr_create_geometric_path_group(kora_id parent, const char* path, const
   GroupHandle g(krpCreateTypedGroup(parent, path, kind));
   group_id = g.get();
   if (!g.ok()) return fail("Failure creating Geometric Path Group", g.status());
-  kr_status st = krpWriteDsetString(g.get(), guid_name, guid);
+  kr_status st = krpWriteDsetString(g.get(), geompath_guid_name, guid);
   if (st < 0) st = fail("Failure writing GUID for Geometric Path Group", st);
   if (st >= 0) {
-    st = krpWriteAttInt(g.get(), compression_name, 1, &compression);
+    st = krpWriteAttInt(g.get(), geompath_compression_name, 1, &compression);
     if (st < 0) st = fail("Failure writing compression type for Geometric Path Group", st);
   }
   if (st >= 0) {
@@ -118,15 +118,15 @@ kr_status kr_write_particle_timestep(kora_id group, int d, double time, int p,
   if (p < 1) return fail("Error-Trying to save a timestep with 0 Geometric Paths", kr_failed);
   if (d != dimensionality) return fail("Error-Geometric Paths must have 3 coordinates", kr_failed);
   int compression = -1;
-  kr_status st = krpReadAttInt(group, compression_name, 1, &compression);
+  kr_status st = krpReadAttInt(group, geompath_compression_name, 1, &compression);
   if (st < 0) return st;
 
-  const bool has_times = krpDsetExists(group, times_name);
+  const bool has_times = krpDsetExists(group, geompath_times_name);
   const bool has_locations = krpDsetExists(group, locations_name);
   Extent te;
-  const int trank = has_times ? member_extent(group, times_name, te) : 0;
+  const int trank = has_times ? geompath_member_extent(group, geompath_times_name, te) : 0;
   Extent le;
-  const int lrank = has_locations ? member_extent(group, locations_name, le) : 0;
+  const int lrank = has_locations ? geompath_member_extent(group, locations_name, le) : 0;
   if (has_times != has_locations)
     return fail("Error-Inconsistent Geometric Path times and locations", kr_failed);
   double null_value = 0.0;
@@ -152,13 +152,13 @@ kr_status kr_write_particle_timestep(kora_id group, int d, double time, int p,
   std::vector<double> maxs(nd, -DBL_MAX);
   bool has_mins = false;
   bool has_maxs = false;
-  krpDoesAttributeExist(group, mins_name, has_mins);
-  krpDoesAttributeExist(group, maxs_name, has_maxs);
+  krpDoesAttributeExist(group, geompath_mins_name, has_mins);
+  krpDoesAttributeExist(group, geompath_maxs_name, has_maxs);
   if (has_mins != has_maxs)
     return fail("Error-Inconsistend mins and maxes of Geometric Paths", kr_failed);
   if (has_mins) {
-    st = krpReadAttDouble(group, mins_name, d, mins.data());
-    if (st >= 0) st = krpReadAttDouble(group, maxs_name, d, maxs.data());
+    st = krpReadAttDouble(group, geompath_mins_name, d, mins.data());
+    if (st >= 0) st = krpReadAttDouble(group, geompath_maxs_name, d, maxs.data());
     if (st < 0) return fail("Error-Can't setup mins and maxes of Geometric Paths", kr_failed);
   }
 
@@ -168,7 +168,7 @@ kr_status kr_write_particle_timestep(kora_id group, int d, double time, int p,
     krpDsetCreateSettings s;
     krpInitCreateSettings(s, 1, true, compression);
     krpSetCreateDim(s, 0, 1, H5S_UNLIMITED, 10);
-    st = krpWriteDsetDouble(group, times_name, s, &time);
+    st = krpWriteDsetDouble(group, geompath_times_name, s, &time);
     if (st < 0) return fail("Error-Unable to write Geometric Path times", st);
     krpInitCreateSettings(s, 3, true, compression);
     krpSetCreateDim(s, 0, 1, H5S_UNLIMITED, 1);
@@ -178,7 +178,7 @@ kr_status kr_write_particle_timestep(kora_id group, int d, double time, int p,
     st = krpWriteDsetDouble(group, locations_name, s, locations);
     if (st < 0) return st;
   } else {
-    st = krpAppendDset1DDouble(group, times_name, 1, &time);
+    st = krpAppendDset1DDouble(group, geompath_times_name, 1, &time);
     if (st < 0) return fail("Error-Unable to write Geometric Path times", st);
     if (np > le.dims[1]) {
       DatasetHandle ds(H5Dopen2(group, locations_name, H5P_DEFAULT));
@@ -198,11 +198,11 @@ kr_status kr_write_particle_timestep(kora_id group, int d, double time, int p,
     }
   }
   if (has_mins) {
-    st = overwrite_doubles(group, mins_name, mins);
-    if (st >= 0) st = overwrite_doubles(group, maxs_name, maxs);
+    st = overwrite_doubles(group, geompath_mins_name, mins);
+    if (st >= 0) st = overwrite_doubles(group, geompath_maxs_name, maxs);
   } else {
-    st = krpWriteAttDouble(group, mins_name, d, mins.data());
-    if (st >= 0) st = krpWriteAttDouble(group, maxs_name, d, maxs.data());
+    st = krpWriteAttDouble(group, geompath_mins_name, d, mins.data());
+    if (st >= 0) st = krpWriteAttDouble(group, geompath_maxs_name, d, maxs.data());
     if (st < 0) return fail("Error-Can't setup mins and maxes of Geometric Paths", kr_failed);
   }
   return st < 0 ? st : 0;
@@ -217,7 +217,7 @@ kr_status kr_get_total_num_paths(kora_id group, int& p) {
 }
 
 kr_status kr_get_path_num_times(kora_id group, int& t) {
-  return extent_of(group, times_name, 1, 0, t);
+  return extent_of(group, geompath_times_name, 1, 0, t);
 }
 
 kr_status kr_get_path_dimensionality(kora_id group, int& d) {
@@ -225,7 +225,7 @@ kr_status kr_get_path_dimensionality(kora_id group, int& d) {
 }
 
 kr_status kr_get_path_times(kora_id group, int t, double* times) {
-  return krpReadDset1DDouble(group, times_name, t, times);
+  return krpReadDset1DDouble(group, geompath_times_name, t, times);
 }
 
 kr_status kr_read_path_locations_at_time(kora_id group, int t, int p, int m, double* locations) {

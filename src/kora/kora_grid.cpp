@@ -14,24 +14,24 @@ constexpr const char* extrude_type_name = "Extrudetype";
 constexpr const char* num_i_name = "NumI";
 constexpr const char* num_j_name = "NumJ";
 
-kr_status write_int(hid_t grid, const char* name, int value) {
+kr_status grid_write_int(hid_t grid, const char* name, int value) {
   return krpWriteAttInt(grid, name, 1, &value);
 }
 
 kr_status write_int_in(hid_t grid, const char* name, int value, int lo, int hi, kr_status refused) {
   if (value < lo || value > hi) return refused;
-  return write_int(grid, name, value);
+  return grid_write_int(grid, name, value);
 }
 
-kr_status write_double(hid_t grid, const char* name, double value) {
+kr_status grid_write_double(hid_t grid, const char* name, double value) {
   return krpWriteAttDouble(grid, name, 1, &value);
 }
 
-kr_status read_int(hid_t grid, const char* name, int& value) {
+kr_status grid_read_int(hid_t grid, const char* name, int& value) {
   return krpReadAttInt(grid, name, 1, &value);
 }
 
-kr_status read_double(hid_t grid, const char* name, double& value) {
+kr_status grid_read_double(hid_t grid, const char* name, double& value) {
   return krpReadAttDouble(grid, name, 1, &value);
 }
 
@@ -75,35 +75,35 @@ kr_status kr_write_grid_orientation(kora_id grid, int code) {
 }
 
 kr_status kr_write_grid_bearing(kora_id grid, double value) {
-  return write_double(grid, "Bearing", value);
+  return grid_write_double(grid, "Bearing", value);
 }
 
 kr_status kr_write_grid_dip(kora_id grid, double value) {
-  return write_double(grid, "Dip", value);
+  return grid_write_double(grid, "Dip", value);
 }
 
 kr_status kr_write_grid_roll(kora_id grid, double value) {
-  return write_double(grid, "Roll", value);
+  return grid_write_double(grid, "Roll", value);
 }
 
 kr_status kr_write_grid_comp_origin(kora_id grid, int code) {
-  return write_int(grid, "CompOrigin", code);
+  return grid_write_int(grid, "CompOrigin", code);
 }
 
 kr_status kr_write_grid_direction(kora_id grid, int code) {
-  return write_int(grid, "Direction", code);
+  return grid_write_int(grid, "Direction", code);
 }
 
 kr_status kr_write_grid_num_i(kora_id grid, int count) {
-  return write_int(grid, num_i_name, count);
+  return grid_write_int(grid, num_i_name, count);
 }
 
 kr_status kr_write_grid_num_j(kora_id grid, int count) {
-  return write_int(grid, num_j_name, count);
+  return grid_write_int(grid, num_j_name, count);
 }
 
 kr_status kr_write_grid_num_k(kora_id grid, int count) {
-  return write_int(grid, "NumK", count);
+  return grid_write_int(grid, "NumK", count);
 }
 
 kr_status kr_write_grid_coords_i(kora_id grid, int n, const double* values) {
@@ -116,7 +116,7 @@ kr_status kr_write_grid_coords_j(kora_id grid, int n, const double* values) {
 
 kr_status kr_write_grid_coords_k(kora_id grid, int n, const double* values) {
   int dims = 0;
-  const kr_status st = read_int(grid, num_dimensions_name, dims);
+  const kr_status st = grid_read_int(grid, num_dimensions_name, dims);
   if (st < 0) return st;
   if (dims != 3) return kr_grid_bad_dimensions;
   return write_values(grid, "CoordsK", n, values);
@@ -124,7 +124,7 @@ kr_status kr_write_grid_coords_k(kora_id grid, int n, const double* values) {
 
 kr_status kr_write_grid_extrusion(kora_id grid, int layers, int n, const double* values) {
   int type = 0;
-  kr_status st = read_int(grid, extrude_type_name, type);
+  kr_status st = grid_read_int(grid, extrude_type_name, type);
   if (st < 0) return st;
   long long demanded = 0;
   switch (type) {
@@ -135,9 +135,9 @@ kr_status kr_write_grid_extrusion(kora_id grid, int layers, int n, const double*
     case 3: {
       int ni = 0;
       int nj = 0;
-      st = read_int(grid, num_i_name, ni);
+      st = grid_read_int(grid, num_i_name, ni);
       if (st < 0) return st;
-      st = read_int(grid, num_j_name, nj);
+      st = grid_read_int(grid, num_j_name, nj);
       if (st < 0) return st;
       // Type 2 gives a value per cell corner, type 3 per cell, of every layer.
       const long long corner = type == 2 ? 1 : 0;
@@ -148,7 +148,7 @@ kr_status kr_write_grid_extrusion(kora_id grid, int layers, int n, const double*
       return kr_grid_bad_extrude_type;
   }
   if (n != demanded) return kr_grid_bad_extrude_count;
-  st = write_int(grid, "Extrudelayers", layers);
+  st = grid_write_int(grid, "Extrudelayers", layers);
   if (st < 0) return st;
   return write_values(grid, "Extrudevals", n, values);
 }
@@ -156,15 +156,15 @@ kr_status kr_write_grid_extrusion(kora_id grid, int layers, int n, const double*
 // ---- Readers ----
 
 kr_status kr_read_grid_type(kora_id grid, int& code) {
-  return read_int(grid, "Gridtype", code);
+  return grid_read_int(grid, "Gridtype", code);
 }
 
 kr_status kr_read_grid_num_dimensions(kora_id grid, int& count) {
-  return read_int(grid, num_dimensions_name, count);
+  return grid_read_int(grid, num_dimensions_name, count);
 }
 
 kr_status kr_read_grid_extrude_type(kora_id grid, int& code) {
-  return read_int(grid, extrude_type_name, code);
+  return grid_read_int(grid, extrude_type_name, code);
 }
 
 kr_status kr_read_grid_origin(kora_id grid, double& x, double& y, double& z) {
@@ -178,43 +178,43 @@ kr_status kr_read_grid_origin(kora_id grid, double& x, double& y, double& z) {
 }
 
 kr_status kr_read_grid_orientation(kora_id grid, int& code) {
-  return read_int(grid, "Orientation", code);
+  return grid_read_int(grid, "Orientation", code);
 }
 
 kr_status kr_read_grid_bearing(kora_id grid, double& value) {
-  return read_double(grid, "Bearing", value);
+  return grid_read_double(grid, "Bearing", value);
 }
 
 kr_status kr_read_grid_dip(kora_id grid, double& value) {
-  return read_double(grid, "Dip", value);
+  return grid_read_double(grid, "Dip", value);
 }
 
 kr_status kr_read_grid_roll(kora_id grid, double& value) {
-  return read_double(grid, "Roll", value);
+  return grid_read_double(grid, "Roll", value);
 }
 
 kr_status kr_read_grid_comp_origin(kora_id grid, int& code) {
-  return read_int(grid, "CompOrigin", code);
+  return grid_read_int(grid, "CompOrigin", code);
 }
 
 kr_status kr_read_grid_direction(kora_id grid, int& code) {
-  return read_int(grid, "Direction", code);
+  return grid_read_int(grid, "Direction", code);
 }
 
 kr_status kr_read_grid_num_i(kora_id grid, int& count) {
-  return read_int(grid, num_i_name, count);
+  return grid_read_int(grid, num_i_name, count);
 }
 
 kr_status kr_read_grid_num_j(kora_id grid, int& count) {
-  return read_int(grid, num_j_name, count);
+  return grid_read_int(grid, num_j_name, count);
 }
 
 kr_status kr_read_grid_num_k(kora_id grid, int& count) {
-  return read_int(grid, "NumK", count);
+  return grid_read_int(grid, "NumK", count);
 }
 
 kr_status kr_read_grid_extrude_layers(kora_id grid, int& layers) {
-  return read_int(grid, "Extrudelayers", layers);
+  return grid_read_int(grid, "Extrudelayers", layers);
 }
 
 kr_status kr_read_grid_coords_i(kora_id grid, int n, double* values) {

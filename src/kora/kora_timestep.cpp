@@ -142,9 +142,9 @@ kr_status krtReadDsetPortion(hid_t loc, const char* name, int rank, H5T_class_t 
 
 namespace {
 
-kr_status read_2d_portion(hid_t loc, const char* name, H5T_class_t cls, hid_t mem_type,
-                          hsize_t row_start, hsize_t row_count, hsize_t col_start,
-                          hsize_t col_count, void* values) {
+kr_status timestep_read_2d_portion(hid_t loc, const char* name, H5T_class_t cls, hid_t mem_type,
+                                   hsize_t row_start, hsize_t row_count, hsize_t col_start,
+                                   hsize_t col_count, void* values) {
   const hsize_t start[2] = {row_start, col_start};
   const hsize_t count[2] = {row_count, col_count};
   return krtReadDsetPortion(loc, name, 2, cls, mem_type, start, count, values);
@@ -155,21 +155,21 @@ kr_status read_2d_portion(hid_t loc, const char* name, H5T_class_t cls, hid_t me
 kr_status krtReadDset2DFloatPortion(hid_t loc, const char* name, hsize_t row_start,
                                     hsize_t row_count, hsize_t col_start, hsize_t col_count,
                                     float* values) {
-  return read_2d_portion(loc, name, H5T_FLOAT, H5T_NATIVE_FLOAT, row_start, row_count, col_start,
-                         col_count, values);
+  return timestep_read_2d_portion(loc, name, H5T_FLOAT, H5T_NATIVE_FLOAT, row_start, row_count,
+                                  col_start, col_count, values);
 }
 
 kr_status krtReadDset2DIntPortion(hid_t loc, const char* name, hsize_t row_start, hsize_t row_count,
                                   hsize_t col_start, hsize_t col_count, int* values) {
-  return read_2d_portion(loc, name, H5T_INTEGER, H5T_NATIVE_INT, row_start, row_count, col_start,
-                         col_count, values);
+  return timestep_read_2d_portion(loc, name, H5T_INTEGER, H5T_NATIVE_INT, row_start, row_count,
+                                  col_start, col_count, values);
 }
 
 kr_status krtReadDset2DUCharPortion(hid_t loc, const char* name, hsize_t row_start,
                                     hsize_t row_count, hsize_t col_start, hsize_t col_count,
                                     unsigned char* values) {
-  return read_2d_portion(loc, name, H5T_INTEGER, H5T_NATIVE_UCHAR, row_start, row_count, col_start,
-                         col_count, values);
+  return timestep_read_2d_portion(loc, name, H5T_INTEGER, H5T_NATIVE_UCHAR, row_start, row_count,
+                                  col_start, col_count, values);
 }
 
 kr_status krtReadDset3DDoublePortion(hid_t loc, const char* name, const Box3& box, double* values) {
@@ -338,9 +338,9 @@ kr_status krtAppendDset1DFloat(hid_t loc, const char* name, int n, const float* 
 namespace {
 
 // A counted append whose row count and other sizes are given as ints.
-kr_status append_sized(hid_t loc, const char* name, int rank, int count,
-                       std::initializer_list<int> given, H5T_class_t cls, hid_t mem_type,
-                       const void* values) {
+kr_status timestep_append_sized(hid_t loc, const char* name, int rank, int count,
+                                std::initializer_list<int> given, H5T_class_t cls, hid_t mem_type,
+                                const void* values) {
   if (count < 1) return kr_no_values;
   hsize_t sizes[2] = {0, 0};
   if (!krpSizesOf(given, sizes)) return kr_bad_dataset;
@@ -352,27 +352,29 @@ kr_status append_sized(hid_t loc, const char* name, int rank, int count,
 
 kr_status krtExtendWriteDset2DFloat(hid_t loc, const char* name, int count, int width,
                                     const float* values) {
-  return append_sized(loc, name, 2, count, {width}, H5T_FLOAT, H5T_NATIVE_FLOAT, values);
+  return timestep_append_sized(loc, name, 2, count, {width}, H5T_FLOAT, H5T_NATIVE_FLOAT, values);
 }
 
 kr_status krtAppendDset2DDouble(hid_t loc, const char* name, int count, int width,
                                 const double* values) {
-  return append_sized(loc, name, 2, count, {width}, H5T_FLOAT, H5T_NATIVE_DOUBLE, values);
+  return timestep_append_sized(loc, name, 2, count, {width}, H5T_FLOAT, H5T_NATIVE_DOUBLE, values);
 }
 
 kr_status krtAppendDset2DUChar(hid_t loc, const char* name, int count, int width,
                                const unsigned char* values) {
-  return append_sized(loc, name, 2, count, {width}, H5T_INTEGER, H5T_NATIVE_UCHAR, values);
+  return timestep_append_sized(loc, name, 2, count, {width}, H5T_INTEGER, H5T_NATIVE_UCHAR, values);
 }
 
 kr_status krtAppendDset3DDouble(hid_t loc, const char* name, int count, int size2, int size3,
                                 const double* values) {
-  return append_sized(loc, name, 3, count, {size2, size3}, H5T_FLOAT, H5T_NATIVE_DOUBLE, values);
+  return timestep_append_sized(loc, name, 3, count, {size2, size3}, H5T_FLOAT, H5T_NATIVE_DOUBLE,
+                               values);
 }
 
 kr_status krtAppendDset3DFloat(hid_t loc, const char* name, int count, int size2, int size3,
                                const float* values) {
-  return append_sized(loc, name, 3, count, {size2, size3}, H5T_FLOAT, H5T_NATIVE_FLOAT, values);
+  return timestep_append_sized(loc, name, 3, count, {size2, size3}, H5T_FLOAT, H5T_NATIVE_FLOAT,
+                               values);
 }
 
 // The counted extent cannot change this write: growth takes each size to at least the block's

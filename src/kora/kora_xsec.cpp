@@ -156,7 +156,7 @@ kr_status make_indexed_groups(hid_t xsec, const char* member, const char* prefix
   return 1;
 }
 
-kr_status read_count(hid_t xsec, const Place& p, const char* name, int& count) {
+kr_status xsec_read_count(hid_t xsec, const Place& p, const char* name, int& count) {
   int n = 0;
   int value = 0;
   const kr_status st = read_numbers(xsec, p, name, 1, n, &value);
@@ -180,7 +180,7 @@ kr_status kr_write_num_cross_sections(kora_id xsec, int s, int compression) {
 }
 
 kr_status kr_read_num_cross_sections(kora_id xsec, int& s) {
-  return read_count(xsec, whole_set("XSECS"), "XSECS", s);
+  return xsec_read_count(xsec, whole_set("XSECS"), "XSECS", s);
 }
 
 kr_status kr_write_num_line_props(kora_id xsec, int p, int compression) {
@@ -192,7 +192,7 @@ kr_status kr_write_num_line_props(kora_id xsec, int p, int compression) {
 }
 
 kr_status kr_read_num_line_props(kora_id xsec, int& p) {
-  return read_count(xsec, whole_set("LineProperties"), "Line Prop. Number", p);
+  return xsec_read_count(xsec, whole_set("LineProperties"), "Line Prop. Number", p);
 }
 
 kr_status kr_write_enum_count(kora_id xsec, int j, int count, int compression) {
@@ -200,7 +200,7 @@ kr_status kr_write_enum_count(kora_id xsec, int j, int count, int compression) {
 }
 
 kr_status kr_read_enum_count(kora_id xsec, int j, int& count) {
-  return read_count(xsec, enumeration(j), "Number of Enums", count);
+  return xsec_read_count(xsec, enumeration(j), "Number of Enums", count);
 }
 
 // ---- Arrays ----

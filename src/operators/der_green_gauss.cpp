@@ -17,9 +17,9 @@ constexpr double kClosureTolerance = 1e-5;  // 1/m
 // Cells whose extents along a shared face differ by less than this fraction need no
 // reconstruction across it.
 constexpr double kSameExtent = 0.1;
-constexpr double kDropWeight = 1e-8;
+constexpr double kGreenGaussDropWeight = 1e-8;
 
-std::string numbers(const std::vector<double>& v) {
+std::string listed_numbers(const std::vector<double>& v) {
   std::string s;
   for (double x : v) s += fmt::format(" {:.7g}", x);
   return s;
@@ -99,11 +99,11 @@ void cbggcr_telescoping(DerCoef& coef, const GridGeometry& g, const Array2<doubl
   for (int j = 1; j <= g.nnbry(i); ++j) face(g.inbry(j, i), false);
   coef.nrx(i) = coef.nry(i) = 0;
   for (size_t j = 0; j < cx.size(); ++j) {
-    if (std::fabs(cx[j]) > kDropWeight) {
+    if (std::fabs(cx[j]) > kGreenGaussDropWeight) {
       coef.irx(++coef.nrx(i), i) = xcell[j];
       coef.wxy(coef.nrx(i), i) = cx[j];
     }
-    if (std::fabs(cy[j]) > kDropWeight) {
+    if (std::fabs(cy[j]) > kGreenGaussDropWeight) {
       coef.iry(++coef.nry(i), i) = ycell[j];
       coef.wyx(coef.nry(i), i) = cy[j];
     }
@@ -151,9 +151,9 @@ void der_coef_cbgg(DerCoef& coef, const GridGeometry& g, const Array2<double>& c
       sy += wyt[j];
     }
     if (!(std::fabs(sx) <= kClosureTolerance && std::fabs(sy) <= kClosureTolerance)) {
-      diag_error(
-          d, {"Problem calculating gradient coefficients", std::to_string(i) + numbers({sx, sy}),
-              "wcxt: " + numbers(wxt), "wcyt: " + numbers(wyt)});
+      diag_error(d, {"Problem calculating gradient coefficients",
+                     std::to_string(i) + listed_numbers({sx, sy}), "wcxt: " + listed_numbers(wxt),
+                     "wcyt: " + listed_numbers(wyt)});
     }
     der_coef_store(coef, i, wxt, wyt, xcell, ycell, d);
   }

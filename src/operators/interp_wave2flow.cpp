@@ -22,7 +22,7 @@ using detail::stencil_dist;
 
 namespace {
 
-constexpr double deg2rad = std::numbers::pi / 180.0;
+constexpr double deg_to_rad = std::numbers::pi / 180.0;
 
 std::string list_of(std::span<const double> v) {
   std::string s;
@@ -121,7 +121,7 @@ void cart_stencils(const WaveGridFrame& w, const Array1<double>& xl, const Array
 
 // Position of global (X, Y) in the wave grid's frame.
 std::pair<double, double> to_wave_frame(const WaveGridFrame& w, double X, double Y) {
-  const double a = w.azimuth * deg2rad;
+  const double a = w.azimuth * deg_to_rad;
   const double dx = X - w.x0, dy = Y - w.y0;
   return {dx * std::cos(a) + dy * std::sin(a), -dx * std::sin(a) + dy * std::cos(a)};
 }
@@ -207,7 +207,7 @@ void interp_quad_coef(Diag& d, double xi, double yi, const std::array<double, 4>
 void interp_coef_cart2tel(const WaveGridFrame& w, const GridGeometry& g, double grid_origin_x,
                           double grid_origin_y, double grid_angle, double ext_dist,
                           WaveFlowStencil& s, Diag& d) {
-  const double th = grid_angle * deg2rad;
+  const double th = grid_angle * deg_to_rad;
   Array1<double> xl(g.ncellsD), yl(g.ncellsD);
   for (int c = 1; c <= g.ncellsD; ++c) {
     const double X = grid_origin_x + g.x(c) * std::cos(th) - g.y(c) * std::sin(th);

@@ -9,7 +9,7 @@ namespace kav {
 
 namespace {
 
-bool is_any(const Card& c, std::initializer_list<const char*> names) {
+bool hotstart_is_any(const Card& c, std::initializer_list<const char*> names) {
   for (const char* n : names)
     if (c.is(n)) return true;
   return false;
@@ -24,7 +24,7 @@ std::string in_folder(const std::string& file, const std::string& flow_path) {
 
 bool hotstart_cards(HotstartSettings& s, Diag& d, const Card& c, ControlFile&,
                     const std::string& flow_path) {
-  if (is_any(c, {"INITIAL_STARTUP_FILE", "INITIAL_CONDITION_FILE"})) {
+  if (hotstart_is_any(c, {"INITIAL_STARTUP_FILE", "INITIAL_CONDITION_FILE"})) {
     // A value without an extension is a path, and it names the file too.
     const DatasetRef r =
         card_read_dataset(d, c, c.value(1), flow_path, DatasetRef{s.ic_file, s.ic_path});
@@ -49,7 +49,7 @@ bool hotstart_cards(HotstartSettings& s, Diag& d, const Card& c, ControlFile&,
     const CardDate t = card_read_date(d, c);
     s.ic_date_julian = cal2julian(t.year, t.month, t.day, t.hour, t.minute, t.second);
     s.ic_date_given = true;
-  } else if (is_any(c, {"HOT_START_OUTPUT_FILE", "HOT_START_FILE"})) {
+  } else if (hotstart_is_any(c, {"HOT_START_OUTPUT_FILE", "HOT_START_FILE"})) {
     // Card default: Hot_Start.h5 in the control file's folder
     // Names the file only; a time or an interval switches the output on.
     s.hot_start_file = in_folder(card_read_text(d, c), flow_path);
@@ -58,8 +58,8 @@ bool hotstart_cards(HotstartSettings& s, Diag& d, const Card& c, ControlFile&,
     s.hot_start_out_time = card_read_real_units(d, c, "hrs", "hrs");
     s.hot_start_at_time = true;
     s.hot_start_out = true;
-  } else if (is_any(c, {"AUTO_HOT_START_INTERVAL", "HOT_START_INTERVAL",
-                        "HOT_START_OUTPUT_INTERVAL"})) {
+  } else if (hotstart_is_any(c, {"AUTO_HOT_START_INTERVAL", "HOT_START_INTERVAL",
+                                 "HOT_START_OUTPUT_INTERVAL"})) {
     s.hot_start_interval = card_read_real(d, c);  // hours, no unit word
     s.hot_start_recurring = true;
     s.hot_start_out = true;

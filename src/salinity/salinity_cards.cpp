@@ -11,7 +11,7 @@ namespace kav {
 
 namespace {
 
-bool any_of(const Card& c, std::initializer_list<std::string_view> names) {
+bool salinity_any_of(const Card& c, std::initializer_list<std::string_view> names) {
   for (std::string_view n : names)
     if (c.is(n)) return true;
   return false;
@@ -58,7 +58,7 @@ void read_boundary_block(SalSettings& s, Diag& d, const Card& begin, ControlFile
   read_block(
       d, begin, cf, paths,
       [](const Card& c) {
-        return any_of(c, {"SALINITY_BOUNDARY_END", "SALT_BOUNDARY_END", "END"});
+        return salinity_any_of(c, {"SALINITY_BOUNDARY_END", "SALT_BOUNDARY_END", "END"});
       },
       [&](const DatasetRef& ds) {
         r.curve_file = ds.file;
@@ -75,7 +75,7 @@ SalBlockResult sal_block_read(Diag& d, const Card& begin, ControlFile& cf,
   read_block(
       d, begin, cf, paths,
       [](const Card& c) {
-        return any_of(c, {"SALINITY_END", "SALT_END", "SAL_END", "END"});
+        return salinity_any_of(c, {"SALINITY_END", "SALT_END", "SAL_END", "END"});
       },
       [&](const DatasetRef& ds) {
         r.kind = 2;
@@ -103,9 +103,9 @@ bool sal_cards(SalSettings& s, double& sal_ref, Diag& d, const Card& c, ControlF
       card_invalid(d, c, "The Schmidt number must be above 0: " + c.value(1));
   } else if (c.is("CALC_SALINITY")) {
     card_read_onoff(d, c, s.calc_salinity);
-  } else if (any_of(c, {"SALINITY_MAX_ITERATIONS", "SALINITY_MAX_ITER"})) {
+  } else if (salinity_any_of(c, {"SALINITY_MAX_ITERATIONS", "SALINITY_MAX_ITER"})) {
     s.sal_maxit = card_read_int(d, c);
-  } else if (any_of(c, {"SALINITY_IC_CONSTANT", "SALINITY_IC"})) {
+  } else if (salinity_any_of(c, {"SALINITY_IC_CONSTANT", "SALINITY_IC"})) {
     s.sal_ic_const = card_read_real_units(d, c, "ppt", "ppt");
     // Brines reach some 300 ppt; a salinity beyond 1000 ppt is a typing error, which would end
     // the run only as a divergence of the transport.
@@ -115,7 +115,7 @@ bool sal_cards(SalSettings& s, double& sal_ref, Diag& d, const Card& c, ControlF
   } else if (c.is("SALINITY_IC_DATASET")) {
     s.sal_ic_dataset = card_read_dataset(d, c, paths.default_file, paths.flow_path);
     s.sal_ic_type = sal_ic_dataset;
-  } else if (any_of(c, {"SALINITY_IC_ASCII", "SALINITY_IC_SCATTERSET"})) {
+  } else if (salinity_any_of(c, {"SALINITY_IC_ASCII", "SALINITY_IC_SCATTERSET"})) {
     s.sal_ic_file = card_read_text(d, c);
     s.sal_ic_type = sal_ic_scatter;
   } else if (c.is("SALINITY_CELLSTRING")) {

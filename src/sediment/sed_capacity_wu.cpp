@@ -12,8 +12,8 @@ namespace kav {
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kPi = std::numbers::pi;
+constexpr double kWuTwoPi = 2.0 * std::numbers::pi;
+constexpr double kWuPi = std::numbers::pi;
 
 // Half the angle between the current and the combined velocity of one half cycle, from the
 // triangle of the orbital velocity sqrt(f), the current u and the combined velocity sqrt(gg).
@@ -69,21 +69,21 @@ void sedcapac_wu(SedState& st, const SedSettings& s, int ncells, const SedFlowIn
       const double d90 = st.d90(i);
       const double cf = f.cfrict(i);
       double phi = w->wang(i) - std::atan2(f.v(i), f.u(i));
-      if (phi < 0.0) phi += kTwoPi;
-      const double aw = std::max(0.01, uw * t / kTwoPi);
+      if (phi < 0.0) phi += kWuTwoPi;
+      const double aw = std::max(0.01, uw * t / kWuTwoPi);
       const double lr =
           aw / (1.0 + 0.00187 * (aw / d50) * (1.0 - std::exp(-std::pow(0.0002 * aw / d50, 1.5))));
       const double hr = 0.15 * lr * (1.0 - std::exp(-std::pow(5000.0 * d50 / aw, 3.5)));
       const double rn = std::min((std::pow(d50, 0.1666667) / 20.0) / f.coefman(i), 1.0);
       const double tc = 0.5 * t;
       const double tt = t - tc;
-      const double bc = kPi * tc / t;
-      const double bt = kPi * tt / t;
+      const double bc = kWuPi * tc / t;
+      const double bt = kWuPi * tt / t;
       const double fcr = 0.5 * uw * uw * std::abs(1.0 + std::sin(2.0 * bc) / (12.0 * bc));
       const double ftr = 0.5 * uw * uw * std::abs(1.0 + std::sin(2.0 * bt) / (12.0 * bt));
       const double beta = u * u / (1e-15 + u * u + 0.5 * uw * uw);
       const double gc = fcr + u * u + 2.0 * u * std::sqrt(fcr) * std::cos(phi);
-      const double gt = ftr + u * u + 2.0 * u * std::sqrt(ftr) * std::cos(kPi - phi);
+      const double gt = ftr + u * u + 2.0 * u * std::sqrt(ftr) * std::cos(kWuPi - phi);
       const double ac = half_angle(fcr, u, gc);
       const double at = half_angle(ftr, u, gt);
       const double fcw = 0.5 * (2.0 * std::pow(rn, 1.5) * cf * beta +

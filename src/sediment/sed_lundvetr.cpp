@@ -13,15 +13,15 @@ namespace kav {
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kPi = std::numbers::pi;
+constexpr double kLundTwoPi = 2.0 * std::numbers::pi;
+constexpr double kLundPi = std::numbers::pi;
 
 // The suspended-profile coefficient of one stress; a, b below the ratio 1 and c, d above it.
 double sigma_of(double ws, double ustar, double a, double b, double c, double dd) {
   if (ustar <= 0.0) return 0.0;
   const double ratio = ws / ustar;
-  if (ratio <= 1.0) return a * std::pow(std::sin(0.5 * kPi * ratio), 2) + b;
-  return c * std::pow(std::sin(0.5 * kPi * ustar / ws), 2) + dd;
+  if (ratio <= 1.0) return a * std::pow(std::sin(0.5 * kLundPi * ratio), 2) + b;
+  return c * std::pow(std::sin(0.5 * kLundPi * ustar / ws), 2) + dd;
 }
 
 double current_fc(double h, double z0) {
@@ -43,7 +43,7 @@ double lundvetr_ripple_height(double psi, double aw) {
 LundVetrShear lundvetr_bed_shear(double g, double h, double u, double uw, double t, double phi,
                                  double rhos, double rhow, double d50) {
   const double sm1g = (rhos / rhow - 1.0) * g;
-  const double aw = uw > 0.0 ? uw * t / kTwoPi : 0.0;
+  const double aw = uw > 0.0 ? uw * t / kLundTwoPi : 0.0;
   LundVetrShear r;
   if (uw > 0.0) {
     const double psi = uw * uw / (sm1g * d50);
@@ -246,7 +246,7 @@ void sedcapac_lundvetr(SedState& st, const SedSettings& s, int ncells, const Sed
         hrms = w->whgt(i) / std::numbers::sqrt2;
         qbrk = wave_brk_fraction(h, hrms, w->wlen(i), 0.78);
         const double x = std::min(0.5 * std::max(h / std::max(w->whgt2(i), 0.01) - 1.0, 0.0), 1.0);
-        taper = 0.5 + 0.5 * std::cos(kPi * x);
+        taper = 0.5 + 0.5 * std::cos(kLundPi * x);
       }
       const double db = w ? w->wdiss(i) : 0.0;
       for (int k = 1; k <= s.nsed; ++k) {

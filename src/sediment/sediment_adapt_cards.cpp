@@ -32,11 +32,11 @@ constexpr UnitReal adaptation_values[] = {
     {"ADAPTATION_DEPO_LENGTH_BED", &SedSettings::adaptation_depo_length_bed, "m"},
 };
 
-struct PlainReal {
+struct AdaptReal {
   std::string_view name;
   double SedSettings::*field;
 };
-constexpr PlainReal slope_reals[] = {
+constexpr AdaptReal slope_reals[] = {
     {"AVALANCHE_RELAX", &SedSettings::avalanche_relax_coefficient},
     {"AVALANCHE_RELAX_COEF", &SedSettings::avalanche_relax_coefficient},
     {"AVALANCHE_RELAX_COEFFICIENT", &SedSettings::avalanche_relax_coefficient},
@@ -141,7 +141,7 @@ bool sed_adaptation_cards(SedSettings& s, Diag& d, const Card& c) {
 }
 
 bool sed_slope_cards(SedSettings& s, Diag& d, const Card& c) {
-  for (const PlainReal& p : slope_reals) {
+  for (const AdaptReal& p : slope_reals) {
     if (c.is(p.name)) {
       s.*p.field = plain_real(d, c);
       return true;

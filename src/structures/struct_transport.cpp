@@ -15,7 +15,7 @@ namespace kav {
 
 namespace {
 
-constexpr double kTiny = 1e-15;
+constexpr double kTinyTransport = 1e-15;
 
 // Applies the terms of every METH-1 gate cell that is open and every METH-1 weir cell:
 // fn(c, orient, q).
@@ -61,8 +61,8 @@ SideLoad side_load(const GridGeometry& g, int c, int orient, const Array1<double
   if (!l.both) return l;
   l.cA = scA / nA;
   l.cO = scO / nO;
-  l.rA = r ? srcA / (scA + kTiny) : 1.0;
-  l.rO = r ? srcO / (scO + kTiny) : 1.0;
+  l.rA = r ? srcA / (scA + kTinyTransport) : 1.0;
+  l.rO = r ? srcO / (scO + kTinyTransport) : 1.0;
   return l;
 }
 

@@ -18,7 +18,7 @@ namespace kav {
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kGridDegToRad = 0.017453292519943295;
 constexpr int kBlock = 30;
 // Far beyond any real database (a 1/16 degree global grid has 33 million nodes), but it keeps a
 // damaged header from asking for memory that no machine has.
@@ -145,11 +145,11 @@ bool interpolate(const DbGrid& g, double xp, double yp, double& amp, double& pha
   double cx = 0.0, sy = 0.0;
   for (size_t k = 0; k < 4; ++k) {
     const double wk = w[k] / std::max(sum, 1.0e-10);
-    cx += wk * g.a(ci[k], cj[k]) * std::cos(g.p(ci[k], cj[k]) * kDegToRad);
-    sy += wk * g.a(ci[k], cj[k]) * std::sin(g.p(ci[k], cj[k]) * kDegToRad);
+    cx += wk * g.a(ci[k], cj[k]) * std::cos(g.p(ci[k], cj[k]) * kGridDegToRad);
+    sy += wk * g.a(ci[k], cj[k]) * std::sin(g.p(ci[k], cj[k]) * kGridDegToRad);
   }
   const double r = std::sqrt(cx * cx + sy * sy);
-  phase = r > 1.0e-6 ? std::acos(std::clamp(cx / r, -1.0, 1.0)) / kDegToRad : 0.0;
+  phase = r > 1.0e-6 ? std::acos(std::clamp(cx / r, -1.0, 1.0)) / kGridDegToRad : 0.0;
   if (sy < 0.0) phase = 360.0 - phase;
   amp = r / 100.0;
   return true;

@@ -14,7 +14,7 @@ namespace kav {
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kSetupDegToRad = 0.017453292519943295;
 
 bool starts(const std::string& s, const char* prefix) {
   return s.rfind(prefix, 0) == 0;
@@ -170,17 +170,17 @@ TdbSetup bound_tdb_setup(Diag& d, const TdbRequest& r, const Array1<double>& x,
 
   const int n = x.size();
   for (int k = 1; k <= m; ++k) {
-    s.eqarg(k) *= kDegToRad;
-    c.speeds(k) *= kDegToRad;
-    for (int i = 1; i <= n; ++i) c.wse_phase(i, k) *= kDegToRad;
+    s.eqarg(k) *= kSetupDegToRad;
+    c.speeds(k) *= kSetupDegToRad;
+    for (int i = 1; i <= n; ++i) c.wse_phase(i, k) *= kSetupDegToRad;
   }
   const bool smooth = r.smooth_iter > 0 && smooth_width >= 3 && m > 0;
   if (smooth) smooth_columns(r.smooth_iter, smooth_width, n, m, c.wse_amp, c.wse_phase);
   if (r.velocities) {
     for (int k = 1; k <= m; ++k) {
       for (int i = 1; i <= n; ++i) {
-        c.u_phase(i, k) *= kDegToRad;
-        c.v_phase(i, k) *= kDegToRad;
+        c.u_phase(i, k) *= kSetupDegToRad;
+        c.v_phase(i, k) *= kSetupDegToRad;
       }
     }
     if (smooth) {

@@ -12,7 +12,7 @@ namespace kav {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kFieldsPi = std::numbers::pi;
 
 // Rows of a grid-frame field (the last row first, i ascending in a row), `per` values a cell,
 // each handed to `put` with the cell's local indices. On failure `why` says what went wrong.
@@ -243,14 +243,14 @@ void wind(WaveModel& w, Diag& d) {
       sum += s;
       if (s > vmax) {
         vmax = s;
-        w.wave_in_dir = std::atan2(vl(i, j), ul(i, j) + 0.0001) * 180.0 / kPi;
+        w.wave_in_dir = std::atan2(vl(i, j), ul(i, j) + 0.0001) * 180.0 / kFieldsPi;
       }
     }
   w.wave_in_value = sum / (2.0 * nil * njl);
   if (w.wave_hs < 0.005 && w.wave_in_value >= 0.1) {
     // Only the wind drives this spectrum: nothing enters at the seaward column.
     for (int j = 1; j <= njl; ++j) w.wave_depth_local(1, j) = -100.0;
-    w.wave_incident_dir = w.wave_incident_dir_copy = w.wave_in_dir * kPi / 180.0;
+    w.wave_incident_dir = w.wave_incident_dir_copy = w.wave_in_dir * kFieldsPi / 180.0;
   }
   wave_screen(
       d,

@@ -12,7 +12,7 @@ namespace kav {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kCheckTwoPi = 6.283185307179586;
 
 std::string line_of(const char* label, double v) {
   return list_record(std::string(label) + list_real(v));
@@ -29,7 +29,7 @@ WaveStressCheck wave_stress_check(const WaveFields& w, const FlowState& f, const
   // through an open boundary give no forcing beside it.
   Array1<double> sxx(ncellsD, 0.0), sxy(ncellsD, 0.0), syy(ncellsD, 0.0);
   for (int i = 1; i <= ncellsD; ++i) {
-    const double kh = std::min(kTwoPi * f.h(i) / w.Wlen(i), 10.0);
+    const double kh = std::min(kCheckTwoPi * f.h(i) / w.Wlen(i), 10.0);
     const double E = grav * w.Whgt(i) * w.Whgt(i) / 16.0;
     const RadStress s = wave_rad_stress_point(E, wave_group_factor(kh), w.wunitx(i), w.wunity(i));
     sxx(i) = s.sxx;

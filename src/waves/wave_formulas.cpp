@@ -130,7 +130,7 @@ WaveBreaking wave_brk_model_b(double h, double hmax, double hrms, double f) {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kFormulasTwoPi = 6.283185307179586;
 
 std::string labelled(const char* label, double v) {
   std::ostringstream o;
@@ -232,12 +232,12 @@ WaveKinematics wavenumber_celerity(Diag& d, double sigma, double theta, double h
 
 double wavelength(Diag& d, double sigma, double theta, double h, double u, double v, double grav,
                   double tol) {
-  return kTwoPi / wavenumber(d, sigma, theta, h, u, v, grav, tol);
+  return kFormulasTwoPi / wavenumber(d, sigma, theta, h, u, v, grav, tol);
 }
 
 double wave_orbital_velocity(double h, double H, double T, double L) {
-  const double kh = std::min(kTwoPi * h / L, 10.0);
-  return std::min(H, 0.78 * h) * (kTwoPi / 2.0) / (std::max(T, 2.0) * std::sinh(kh));
+  const double kh = std::min(kFormulasTwoPi * h / L, 10.0);
+  return std::min(H, 0.78 * h) * (kFormulasTwoPi / 2.0) / (std::max(T, 2.0) * std::sinh(kh));
 }
 
 double wave_orbital_velocity_rep(double grav, double h, double H, double T) {
@@ -246,7 +246,7 @@ double wave_orbital_velocity_rep(double grav, double h, double H, double T) {
 }
 
 double wave_brk_fraction(double h, double H, double L, double gamma) {
-  const double k = kTwoPi / L;
+  const double k = kFormulasTwoPi / L;
   const double hmax = 0.88 / k * std::tanh(gamma * k * h / 0.88);
   const double q = hmax / H;
   return std::exp(-q * q);
@@ -273,14 +273,14 @@ std::vector<WaveBreaking> wave_brk_model_a_list(Diag& d, std::span<const double>
   KAV_CHECK(H.size() == h.size() && T.size() == h.size());
   std::vector<WaveBreaking> out(h.size());
   for (size_t p = 0; p < h.size(); ++p) {
-    const double k = wavenumber(d, kTwoPi / T[p], 0.0, h[p], 0.0, 0.0, grav);
+    const double k = wavenumber(d, kFormulasTwoPi / T[p], 0.0, h[p], 0.0, 0.0, grav);
     out[p] = wave_brk_model_a(wave_height_max(h[p], k), H[p] / std::sqrt(2.0), 1.0 / T[p]);
   }
   return out;
 }
 
 double wave_brk_diss_single(double h, double H, double L, double T, double rho, double grav) {
-  const double hmax = 0.14 * L * std::tanh(kTwoPi * h / L * 0.78 / 0.88);
+  const double hmax = 0.14 * L * std::tanh(kFormulasTwoPi * h / L * 0.78 / 0.88);
   // No depth carries no wave to break.
   if (!(hmax > 0.0)) return 0.0;
   const double hrms = H / std::sqrt(2.0);

@@ -11,8 +11,8 @@ namespace kav {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
+constexpr double kSpectralTwoPi = 6.283185307179586;
+constexpr double kSpectralPi = 3.141592653589793;
 
 }  // namespace
 
@@ -30,8 +30,8 @@ WaveOrbital wave_orbital_spectrum(Diag& d, const std::vector<double>& f,
       r.tb = 1.0 / f[n];
     }
     if (!(S[n] > 0.0)) continue;
-    const double k = wavenumber(d, kTwoPi * f[n], 0.0, h, 0.0, 0.0, grav);
-    const double a = kTwoPi * f[n] / std::sinh(k * h);
+    const double k = wavenumber(d, kSpectralTwoPi * f[n], 0.0, h, 0.0, 0.0, grav);
+    const double a = kSpectralTwoPi * f[n] / std::sinh(k * h);
     const double su = a * a * S[n];
     m0 += su * df;
     m2 += f[n] * f[n] * su * df;
@@ -143,9 +143,9 @@ CnoidalWave wave_cnoidal(Diag& d, double H, double T, double h, double grav) {
   // (small Ursell numbers) or of the solitary wave, K = ln(4 / sqrt(m1)) (large ones). The
   // relation has a second, spurious root where c^2 is nearly 0; starting from the linear wave
   // keeps the iteration on the wave's own branch.
-  const double kh = wavenumber(d, kTwoPi / T, 0.0, h, 0.0, 0.0, grav) * h;
-  const double ur0 = eps * (kTwoPi / kh) * (kTwoPi / kh);
-  const double m_sin = 3.0 * ur0 / (4.0 * kPi * kPi);
+  const double kh = wavenumber(d, kSpectralTwoPi / T, 0.0, h, 0.0, 0.0, grav) * h;
+  const double ur0 = eps * (kSpectralTwoPi / kh) * (kSpectralTwoPi / kh);
+  const double m_sin = 3.0 * ur0 / (4.0 * kSpectralPi * kSpectralPi);
   double m1 = m_sin < 0.5 ? 1.0 - m_sin
                           : std::min(16.0 * std::exp(-2.0 * std::sqrt(3.0 * ur0 / 16.0)), 0.5);
   m1 = std::clamp(m1, 1e-300, 1.0 - 1e-12);

@@ -22,7 +22,7 @@
 namespace kav::test {
 namespace {
 
-constexpr double kGrav = 9.81;
+constexpr double kOpenGrav = 9.81;
 
 enum class Form { cartesian, telescoping, mesh };
 
@@ -169,7 +169,7 @@ TEST_P(OpenAtRest, LakeHeldAtItsLevelStaysStill) {
   for (int n = 0; n < 50; ++n) c.step();
   const FlowState& f = c.m.flow;
   for (int i = 1; i <= c.m.grid.ncells; ++i) {
-    EXPECT_NEAR(f.p(i) / kGrav, 0.3, 1e-8) << i;
+    EXPECT_NEAR(f.p(i) / kOpenGrav, 0.3, 1e-8) << i;
     EXPECT_LT(std::hypot(f.u(i), f.v(i)), 1e-8) << i;
   }
 }
@@ -189,7 +189,7 @@ TEST_P(OpenAtRest, RaisedBoundaryFillsTheChannelToItsLevel) {
   for (int n = 0; n < 600; ++n) c.step();  // 10 h
   const FlowState& f = c.m.flow;
   for (int i = 1; i <= c.m.grid.ncells; ++i) {
-    EXPECT_NEAR(f.p(i) / kGrav, 0.1, 1e-3) << i;
+    EXPECT_NEAR(f.p(i) / kOpenGrav, 0.1, 1e-3) << i;
     EXPECT_LT(std::hypot(f.u(i), f.v(i)), 1e-3) << i;
   }
   EXPECT_NEAR(c.volume() - v0, 0.1 * area, 1e-3 * area);
@@ -250,7 +250,7 @@ TEST(OpenChannel, SteadyFlowCarriesItsInflowOutWithManningsSlope) {
   // The middle row, away from both ends: the surface slope against the friction slope of the
   // reach's mean depth.
   const int a = nx + 6, b = nx + nx - 5;
-  const double slope = (m.flow.p(a) - m.flow.p(b)) / kGrav / (m.grid.x(b) - m.grid.x(a));
+  const double slope = (m.flow.p(a) - m.flow.p(b)) / kOpenGrav / (m.grid.x(b) - m.grid.x(a));
   double hm = 0.0;
   for (int i = a; i <= b; ++i) hm += m.flow.h(i);
   hm /= b - a + 1;
@@ -304,7 +304,7 @@ TEST(OpenChannel, HydrographVolumeGoesIntoStorageAndOut) {
         for (int j = 1; j <= h.nbcells; ++j) out += m.flow.flux(h.faces(j), h.cells(j));
       }
       const double vn = c.volume();
-      EXPECT_NEAR(vn - v, (Qt - out) * 60.0, area * m.hydro.pres_target_res / kGrav + 1e-6)
+      EXPECT_NEAR(vn - v, (Qt - out) * 60.0, area * m.hydro.pres_target_res / kOpenGrav + 1e-6)
           << k.name << " step " << n;
       v = vn;
       in_total += Qt * 60.0;
@@ -397,7 +397,7 @@ TEST(OpenWaterBalance, ClosesWithTheBoundaryFluxes) {
     }
     const WaterBalance& wb = m.step.wb;
     const double area = nx * ny * 1e4;
-    const double per_step = area * m.hydro.pres_target_res / kGrav;
+    const double per_step = area * m.hydro.pres_target_res / kOpenGrav;
     EXPECT_GT(std::fabs(wb.cum_storage), 1000.0) << k.name;  // water did cross
     EXPECT_NEAR(wb.cum_bnd_efflux, efflux, 1e-9 * std::fabs(wb.cum_storage)) << k.name;
     EXPECT_NEAR(wb.cum_bnd_efflux, wb.cum_face_efflux, 1e-9 * std::fabs(wb.cum_storage)) << k.name;

@@ -21,7 +21,8 @@ using testing::drawn_grid;
 using testing::DrawnGrid;
 
 // Runs python3 with h5py on a script that writes a KORA file; false when h5py is missing.
-bool h5py_write(const testing::TempDir& t, const std::string& file, const std::string& body) {
+bool strings_h5py_write(const testing::TempDir& t, const std::string& file,
+                        const std::string& body) {
   if (std::system("/usr/bin/python3 -c 'import h5py' >/dev/null 2>&1") != 0) return false;
   const std::string script =
       t.write("fixture.py",
@@ -182,9 +183,9 @@ TEST_F(BoundStrings, NodeStringOfNNodesGivesNMinusOnePairs) {
 TEST_F(BoundStrings, ModelDataFileCellsGiveTheTextFileStringsPairs) {
   const DrawnGrid grid = drawn_grid({"111", "111", "111"});
   const std::string h5 = tmp.file("b.h5");
-  if (!h5py_write(tmp, h5,
-                  "g = f.create_group('Boundaries/West')\n"
-                  "g['Cells'] = np.array([7, 4, 1, 2, 3], dtype=np.int32)\n"))
+  if (!strings_h5py_write(tmp, h5,
+                          "g = f.create_group('Boundaries/West')\n"
+                          "g['Cells'] = np.array([7, 4, 1, 2, 3], dtype=np.int32)\n"))
     GTEST_SKIP() << "h5py is not installed";
   BoundHead from_h5 = head(h5, "Boundaries/West");
   BoundHead from_bid = head(bid({7, 4, 1, 2, 3}), "1", 1);

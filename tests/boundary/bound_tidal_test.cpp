@@ -16,7 +16,7 @@ namespace {
 using testing::CapturedDiag;
 using testing::TempDir;
 
-constexpr double kRad = 0.017453292519943295;
+constexpr double kTidalRad = 0.017453292519943295;
 
 class BoundTidal : public ::testing::Test {
  protected:
@@ -45,8 +45,8 @@ class BoundTidal : public ::testing::Test {
     r.phase.resize(r.nconst);
     for (int k = 1; k <= r.nconst; ++k) {
       r.amp(k) = amp[k - 1];
-      r.speed(k) = speed_deg[k - 1] * kRad;
-      r.phase(k) = phase_deg[k - 1] * kRad;
+      r.speed(k) = speed_deg[k - 1] * kTidalRad;
+      r.phase(k) = phase_deg[k - 1] * kTidalRad;
     }
   }
   double x(const TidStr& r, int j) const { return g.x(r.cells(j)); }

@@ -25,7 +25,7 @@ struct HeldCurrent {
 
 // A 12 by 3 channel of 100 m cells, 2 m deep, its west end a cross-shore string and its east end
 // held at 0, under a 10 m/s wind from the west.
-HeldCurrent run(const std::string& waves) {
+HeldCurrent run_with_waves(const std::string& waves) {
   FlowCase c;
   c.write("case.cart", cart_grid(12, 3, 100.0, 100.0, [](int, int) { return 2.0; }));
   c.write("west.bid", "1\n3\n1 13 25\n");
@@ -54,9 +54,9 @@ HeldCurrent run(const std::string& waves) {
 }
 
 TEST(CrossShoreWaves, HeldCurrentTakesTheWaveCurrentStress) {
-  const HeldCurrent bare = run("");
-  const HeldCurrent waves =
-      run("CONSTANT_WAVE_HEIGHT 1.0\nCONSTANT_WAVE_PERIOD 8\nCONSTANT_WAVE_DIRECTION 0\n");
+  const HeldCurrent bare = run_with_waves("");
+  const HeldCurrent waves = run_with_waves(
+      "CONSTANT_WAVE_HEIGHT 1.0\nCONSTANT_WAVE_PERIOD 8\nCONSTANT_WAVE_DIRECTION 0\n");
   // The wind drives the string in both runs alike; the waves change only the friction.
   ASSERT_GT(bare.force, 1e-5);
   ASSERT_EQ(waves.force, bare.force);

@@ -10,7 +10,7 @@
 namespace kav {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kFormulasPi = std::numbers::pi;
 
 TEST(FricFormulas, LogLawDrag) {
   EXPECT_NEAR(fric_cd_loglaw(1.0, 0.001), 0.0033531, 1e-7);
@@ -24,8 +24,8 @@ TEST(FricFormulas, LogLawDrag) {
 
 TEST(FricFormulas, StressSumsAndSplits) {
   EXPECT_DOUBLE_EQ(fric_wavecur_vecsum(3.0, 4.0, 0.0), 7.0);
-  EXPECT_NEAR(fric_wavecur_vecsum(3.0, 4.0, kPi / 2.0), 5.0, 1e-12);
-  EXPECT_NEAR(fric_wavecur_vecsum(3.0, 4.0, kPi), 1.0, 1e-12);
+  EXPECT_NEAR(fric_wavecur_vecsum(3.0, 4.0, kFormulasPi / 2.0), 5.0, 1e-12);
+  EXPECT_NEAR(fric_wavecur_vecsum(3.0, 4.0, kFormulasPi), 1.0, 1e-12);
 
   const EulerianStress e = fric_eulerian_stress(2.0, 0.5, 0.7, 0.2, 0.3);
   EXPECT_DOUBLE_EQ(e.ue, 0.3);
@@ -59,11 +59,11 @@ TEST(FricFormulas, WaveFriction) {
     EXPECT_NEAR(fric_fw_soulsby(r), 1.39 * std::pow(30.0 * r, -0.52), 1e-3 * fric_fw_soulsby(r));
   }
   EXPECT_DOUBLE_EQ(fric_fw_soulsby(0.01), fric_fw_soulsby(0.3));
-  EXPECT_NEAR(fric_rel_roughness(1.0, 2.0 * kPi, 0.01), 1.0 / 0.3, 1e-12);
+  EXPECT_NEAR(fric_rel_roughness(1.0, 2.0 * kFormulasPi, 0.01), 1.0 / 0.3, 1e-12);
 
   // Streaming term: 0.0637 c fw Uw^3 q / T with fw = 1.39 (A / 1.25e-5)^-0.52.
   const double uw = 0.8, T = 9.0;
-  const double fw = 1.39 * std::pow(uw * T / (2.0 * kPi) / 1.25e-5, -0.52);
+  const double fw = 1.39 * std::pow(uw * T / (2.0 * kFormulasPi) / 1.25e-5, -0.52);
   EXPECT_NEAR(fric_wave_term(1025.0, uw, T, 60.0), 0.0637 * 1025.0 * fw * 0.512 * 60.0 / T,
               1e-4 * fric_wave_term(1025.0, uw, T, 60.0));
   EXPECT_EQ(fric_wave_term(1025.0, 0.0, T, 60.0), 0.0);

@@ -18,7 +18,7 @@ using testing::TempDir;
 
 const std::string kHeader3 = "ADCIRC run of the bay\n   2   3   1800.0   18   1\n";
 
-int count_of(const std::string& text, const std::string& part) {
+int adcirc_count_of(const std::string& text, const std::string& part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
@@ -67,12 +67,12 @@ TEST(Adcirc, VelocityRecordsAndTheirLargeValues) {
   EXPECT_EQ(un.vec(), (std::vector<double>{0.1, 5.0, -5.01}));
   EXPECT_EQ(vn.vec(), (std::vector<double>{0.2, -5.0, 0.0}));
   // 5.0 is within the limit; -5.01 beyond it.
-  EXPECT_EQ(count_of(cd.screen(), "WARNING: Large velocities found in"), 1);
+  EXPECT_EQ(adcirc_count_of(cd.screen(), "WARNING: Large velocities found in"), 1);
   EXPECT_TRUE(holds(cd.screen(), "  ADCIRC fort.64 file\n  k= 3\n  un(k)= -5.01\n  vn(k)= 0\n"));
   cd.out.str("");
   read_fort64(f, 3, t, un, vn, cd.d);
   // One warning per node, however many of its components are large.
-  EXPECT_EQ(count_of(cd.screen(), "WARNING: Large velocities found in"), 2);
+  EXPECT_EQ(adcirc_count_of(cd.screen(), "WARNING: Large velocities found in"), 2);
 }
 
 TEST(Adcirc, CutRecordsAndAnotherGridsFileStopTheRun) {

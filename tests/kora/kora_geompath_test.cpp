@@ -13,7 +13,7 @@
 namespace kav::test {
 namespace {
 
-constexpr double null = -999.0;
+constexpr double null_value = -999.0;
 
 class KoraGeompath : public KoraTest {
  protected:
@@ -21,7 +21,8 @@ class KoraGeompath : public KoraTest {
   std::pair<kora_id, kora_id> new_paths(int compression = 4) {
     const kora_id fid = new_file("p.h5");
     kora_id g = -1;
-    EXPECT_GE(kr_create_geometric_path_group(fid, "Tracks", "guid-1", compression, g, null), 0);
+    EXPECT_GE(kr_create_geometric_path_group(fid, "Tracks", "guid-1", compression, g, null_value),
+              0);
     return {fid, g};
   }
 
@@ -49,7 +50,7 @@ TEST_F(KoraGeompath, MorePathsLaterReadAsNullAtEarlierTimes) {
   EXPECT_EQ(kr_get_path_dimensionality(g, d), 1);
   EXPECT_GE(kr_get_path_null_value(g, nv), 0);
   EXPECT_EQ(std::vector<int>({p, t, d}), std::vector<int>({3, 2, 3}));
-  EXPECT_EQ(nv, null);
+  EXPECT_EQ(nv, null_value);
   std::vector<double> times(2);
   EXPECT_GE(kr_get_path_times(g, 2, times.data()), 0);
   EXPECT_EQ(times, std::vector<double>({0.5, 1.5}));
@@ -57,10 +58,10 @@ TEST_F(KoraGeompath, MorePathsLaterReadAsNullAtEarlierTimes) {
 
   std::vector<double> at(9);
   EXPECT_GE(kr_read_path_locations_at_time(g, 1, 1, 3, at.data()), 0);
-  EXPECT_EQ(at, std::vector<double>({1, 2, 3, 4, 5, 6, null, null, null}));
+  EXPECT_EQ(at, std::vector<double>({1, 2, 3, 4, 5, 6, null_value, null_value, null_value}));
   std::vector<double> track(6);
   EXPECT_GE(kr_read_path_locations_for_path(g, 3, 1, 2, track.data()), 0);
-  EXPECT_EQ(track, std::vector<double>({null, null, null, 13, 14, 15}));
+  EXPECT_EQ(track, std::vector<double>({null_value, null_value, null_value, 13, 14, 15}));
   EXPECT_GE(kr_read_path_locations_for_path(g, 2, 2, 1, track.data()), 0);
   EXPECT_EQ(std::vector<double>(track.begin(), track.begin() + 3),
             std::vector<double>({10, 11, 12}));

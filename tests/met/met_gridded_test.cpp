@@ -317,7 +317,7 @@ TEST(MetGridded, OceanweatherPressureHoldsItsFirstRecordBeforeItsTime) {
   EXPECT_NEAR(s.pressatm(1), 100750.0, 1e-9);
 }
 
-int run_program(const testing::TempDir& t, const std::string& control) {
+int run_gridded_program(const testing::TempDir& t, const std::string& control) {
   const std::string cmd = std::string(KAV2D_PATH) + " " + t.file(control) + " < /dev/null > " +
                           t.file("screen.txt") + " 2>&1";
   const int rc = std::system(cmd.c_str());
@@ -358,10 +358,10 @@ TEST(MetGridded, PressureWindAndStressDatasetsReadBackWithH5py) {
           "WIND_PRESSURE_TIME_INCREMENT 10 hrs\nATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS 0\n"
           "OUTPUT_ATM_PRESS ON\nOUTPUT_ATM_PRESS_GRAD ON\nWIND_STRESS_OUTPUT ON\n"
           "END_PARAMETERS\n");
-  ASSERT_EQ(run_program(t, "box.kvcards"), 0) << testing::read_file(t.file("screen.txt"));
+  ASSERT_EQ(run_gridded_program(t, "box.kvcards"), 0) << testing::read_file(t.file("screen.txt"));
   // The cache lies beside the run, and a second run reads it.
   EXPECT_TRUE(std::filesystem::exists(t.file("Intpcoef_wndfl.bin")));
-  ASSERT_EQ(run_program(t, "box.kvcards"), 0);
+  ASSERT_EQ(run_gridded_program(t, "box.kvcards"), 0);
   EXPECT_NE(testing::read_file(t.file("screen.txt")).find(" Reading wind-to-flow"),
             std::string::npos);
   if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no python3 with h5py";
@@ -396,7 +396,7 @@ TEST(MetGridded, TecplotFilesCarryTheFilePressure) {
           "WIND_PRESSURE_SINGLE_FILE wp.txt\nWIND_PRESSURE_GRID_PARAM 8 9 500 -200 100 100\n"
           "WIND_PRESSURE_TIME_INCREMENT 10 hrs\nATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS 0\n"
           "END_PARAMETERS\n");
-  ASSERT_EQ(run_program(t, "box.kvcards"), 0) << testing::read_file(t.file("screen.txt"));
+  ASSERT_EQ(run_gridded_program(t, "box.kvcards"), 0) << testing::read_file(t.file("screen.txt"));
   const double x[] = {50, 150, 250, 350};
   for (const char* name : {"box_tecplot.dat", "box_tecplot.his"}) {
     const std::string text = testing::read_file(t.file(name));

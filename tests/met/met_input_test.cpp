@@ -22,14 +22,14 @@ using testing::CapturedDiag;
 using testing::TempDir;
 
 // A station file's record line: date, direction, speed and six unused values.
-std::string record(int y, int mo, int d, int h, int mi, double dir, double speed) {
+std::string station_record(int y, int mo, int d, int h, int mi, double dir, double speed) {
   return fmt::format("{} {} {} {} {} {} {} 0 0 0 0 0 0\n", y, mo, d, h, mi, dir, speed);
 }
 
 // Hourly records from first to last hour (inclusive) of one day.
 std::string hours(int y, int mo, int d, int first, int last) {
   std::string t;
-  for (int h = first; h <= last; ++h) t += record(y, mo, d, h, 0, 180.0, 5.0);
+  for (int h = first; h <= last; ++h) t += station_record(y, mo, d, h, 0, 180.0, 5.0);
   return t;
 }
 
@@ -38,7 +38,7 @@ const std::string kHeader = "station A1\nyyyy mm dd hh mi dir spd ...\n";
 TEST(MetStationFile, WindowAcrossTheNewYear) {
   TempDir t;
   t.write("A1h2007.txt", kHeader + hours(2007, 12, 31, 0, 11) +
-                             record(2007, 12, 31, 11, 30, 170.0, 4.0) +
+                             station_record(2007, 12, 31, 11, 30, 170.0, 4.0) +
                              hours(2007, 12, 31, 12, 23));
   t.write("A1h2008.txt",
           kHeader + hours(2008, 1, 1, 0, 23) + hours(2008, 1, 2, 0, 23) + hours(2008, 1, 3, 0, 5));
@@ -58,9 +58,10 @@ TEST(MetStationFile, WindowAcrossTheNewYear) {
 
 TEST(MetStationFile, MissingRecordsAndBadFiles) {
   TempDir t;
-  t.write("B2h2010.txt",
-          kHeader + record(2010, 5, 1, 0, 0, 999.0, 5.0) + record(2010, 5, 1, 1, 0, 90.0, 99.0) +
-              record(2010, 5, 1, 2, 0, 90.0, 99.5) + record(2010, 5, 1, 3, 0, 90.0, 6.0));
+  t.write("B2h2010.txt", kHeader + station_record(2010, 5, 1, 0, 0, 999.0, 5.0) +
+                             station_record(2010, 5, 1, 1, 0, 90.0, 99.0) +
+                             station_record(2010, 5, 1, 2, 0, 90.0, 99.5) +
+                             station_record(2010, 5, 1, 3, 0, 90.0, 6.0));
   const double start = cal2julian(2010, 5, 1, 0, 0, 0);
   {
     CapturedDiag cd;
@@ -81,8 +82,9 @@ TEST(MetStationFile, MissingRecordsAndBadFiles) {
       {"D4", kHeader + "2010 5 1 0\n", start, "fewer than 7 values"},
       {"E5", kHeader + "2010 5 x 0 0 90 5\n", start, "not an integer: x"},
       {"F6", kHeader + "2010 13 1 0 0 90 5\n", start, "invalid date"},
-      {"G7", kHeader + record(2010, 5, 1, 2, 0, 90, 5) + record(2010, 5, 1, 1, 0, 90, 5), start,
-       "Times do not increase in Met Station G7"},
+      {"G7",
+       kHeader + station_record(2010, 5, 1, 2, 0, 90, 5) + station_record(2010, 5, 1, 1, 0, 90, 5),
+       start, "Times do not increase in Met Station G7"},
   };
   for (const Case& k : cases) {
     if (!k.text.empty()) t.write(std::string(k.name) + "h2010.txt", k.text);
@@ -118,7 +120,7 @@ struct MetCase {
   }
 };
 
-std::string xys(const std::vector<std::pair<double, double>>& pts) {
+std::string input_xys(const std::vector<std::pair<double, double>>& pts) {
   std::string t = fmt::format("XYS 1 {} curve\n", pts.size());
   for (auto [x, y] : pts) t += fmt::format("{} {}\n", x, y);
   return t;
@@ -132,8 +134,8 @@ TEST(MetCurves, DirectionsGiveGridComponents) {
       {0, 0, 0, -10}, {90, 0, -10, 0}, {180, 0, 0, 10}, {270, 0, 10, 0}, {0, 90, -10, 0}};
   for (const Case& k : cases) {
     MetCase c;
-    c.t.write("ws.xys", xys({{0, 10}}));
-    c.t.write("wd.xys", xys({{0, k.dir}}));
+    c.t.write("ws.xys", input_xys({{0, 10}}));
+    c.t.write("wd.xys", input_xys({{0, k.dir}}));
     c.s.wind_curve_on = true;
     c.s.wind_file = "ws.xys";
     c.s.wind_path = "wd.xys";
@@ -147,8 +149,8 @@ TEST(MetCurves, DirectionsGiveGridComponents) {
 
 TEST(MetCurves, ValuesInTimeStressAndProfile) {
   MetCase c;
-  c.t.write("ws.xys", xys({{1, 10}, {3, 20}}));
-  c.t.write("wd.xys", xys({{1, 270}, {3, 270}}));
+  c.t.write("ws.xys", input_xys({{1, 10}, {3, 20}}));
+  c.t.write("wd.xys", input_xys({{1, 270}, {3, 270}}));
   c.s.wind_curve_on = true;
   c.s.wind_file = "ws.xys";
   c.s.wind_path = "wd.xys";
@@ -164,8 +166,8 @@ TEST(MetCurves, ValuesInTimeStressAndProfile) {
   EXPECT_NEAR(c.s.tauwindy_const, 0.0, 1e-9);
   // The anemometer height scales the wind to 10 m; height 0 counts as 0.01 m.
   MetCase h;
-  h.t.write("ws.xys", xys({{0, 1}}));
-  h.t.write("wd.xys", xys({{0, 270}}));
+  h.t.write("ws.xys", input_xys({{0, 1}}));
+  h.t.write("wd.xys", input_xys({{0, 270}}));
   h.s.wind_curve_on = true;
   h.s.wind_file = "ws.xys";
   h.s.wind_path = "wd.xys";
@@ -192,8 +194,8 @@ TEST(MetInit, AllocatesOnlyWhatItsInputsNeed) {
   }
   {
     MetCase c;
-    c.t.write("ws.xys", xys({{0, 10}, {5, 10}}));
-    c.t.write("wd.xys", xys({{0, 90}, {5, 90}}));
+    c.t.write("ws.xys", input_xys({{0, 10}, {5, 10}}));
+    c.t.write("wd.xys", input_xys({{0, 90}, {5, 90}}));
     c.s.wind_curve_on = true;
     c.s.wind_file = "ws.xys";
     c.s.wind_path = "wd.xys";
@@ -209,8 +211,8 @@ TEST(MetInit, AllocatesOnlyWhatItsInputsNeed) {
 TEST(MetCurves, AStationNamesItsYearlyFilesWithOrWithoutTxt) {
   for (const char* name : {"A1.txt", "A1"}) {
     MetCase c;
-    c.t.write("A1h2010.txt",
-              kHeader + record(2010, 5, 1, 0, 0, 90.0, 8.0) + record(2010, 5, 1, 4, 0, 90.0, 4.0));
+    c.t.write("A1h2010.txt", kHeader + station_record(2010, 5, 1, 0, 0, 90.0, 8.0) +
+                                 station_record(2010, 5, 1, 4, 0, 90.0, 4.0));
     c.s.wind_curve_on = true;
     c.s.wind_file = name;
     c.s.wind_path = c.t.dir();
@@ -275,8 +277,8 @@ TEST(MetCurves, FaultyInputsStop) {
     for (int i = 0; i < 10; ++i) ten.push_back({i, 5});
     eleven = ten;
     eleven.push_back({10, 5});
-    c.t.write("ws.xys", xys(ten));
-    c.t.write("wd.xys", xys(eleven));
+    c.t.write("ws.xys", input_xys(ten));
+    c.t.write("wd.xys", input_xys(eleven));
     c.t.write("w.dat", "1 2 3\n");
     c.t.write("p.h5", "");
     if (w == "lengths") {
@@ -307,7 +309,7 @@ TEST(MetCurves, FaultyInputsStop) {
 
 TEST(MetPressure, InverseBarometerHeadOnTheBoundaryLevels) {
   MetCase c;
-  c.t.write("p.xys", xys({{0, 100325}, {10, 100325}}));
+  c.t.write("p.xys", input_xys({{0, 100325}, {10, 100325}}));
   c.s.pressure_curve_on = true;
   c.s.pressure_file = "p.xys";
   c.x.grav = 9.81;
@@ -337,10 +339,10 @@ TEST(MetPressure, InverseBarometerHeadOnTheBoundaryLevels) {
 
 TEST(MetStations, WeightsAndCellWinds) {
   MetCase c;
-  c.t.write("s1.xys", xys({{0, 10}, {10, 10}}));
-  c.t.write("d1.xys", xys({{0, 270}, {10, 270}}));
-  c.t.write("s2.xys", xys({{0, 4}, {10, 4}}));
-  c.t.write("d2.xys", xys({{0, 90}, {10, 90}}));
+  c.t.write("s1.xys", input_xys({{0, 10}, {10, 10}}));
+  c.t.write("d1.xys", input_xys({{0, 270}, {10, 270}}));
+  c.t.write("s2.xys", input_xys({{0, 4}, {10, 4}}));
+  c.t.write("d2.xys", input_xys({{0, 90}, {10, 90}}));
   c.s.met_station_on = true;
   // Cells are 10 m wide: cell 1's centre is (5, 5), cell 2's (15, 5).
   MetStation& a = c.s.stations.emplace_back();
@@ -373,8 +375,8 @@ TEST(MetStations, WeightsAndCellWinds) {
   for (int i = ncells + 1; i <= c.g.ncellsD; ++i) EXPECT_EQ(c.s.wndx(i), 0.0);
   // One station: every weight is 1 and every cell gets its wind times the ramp.
   MetCase one;
-  one.t.write("s1.xys", xys({{0, 10}, {10, 10}}));
-  one.t.write("d1.xys", xys({{0, 180}, {10, 180}}));
+  one.t.write("s1.xys", input_xys({{0, 10}, {10, 10}}));
+  one.t.write("d1.xys", input_xys({{0, 180}, {10, 180}}));
   one.s.met_station_on = true;
   MetStation& st = one.s.stations.emplace_back();
   st.name = "only";
@@ -392,8 +394,8 @@ TEST(MetStations, WeightsAndCellWinds) {
 
 TEST(MetStations, GeographicPositionsAreConvertedToTheGridsProjection) {
   MetCase c;
-  c.t.write("s.xys", xys({{0, 5}}));
-  c.t.write("d.xys", xys({{0, 90}}));
+  c.t.write("s.xys", input_xys({{0, 5}}));
+  c.t.write("d.xys", input_xys({{0, 90}}));
   c.s.met_station_on = true;
   c.s.met_proj.horiz_system = kSystemGeographic;
   c.s.met_proj.horiz_units = kUnitsDegrees;
@@ -418,8 +420,8 @@ TEST(MetStations, GeographicPositionsAreConvertedToTheGridsProjection) {
 
 TEST(MetStations, TimeSmoothingAndMissingValues) {
   MetCase c;
-  c.t.write("s.xys", xys({{0, 0}, {1, 0}, {2, 9}, {3, 0}, {4, -99}}));
-  c.t.write("d.xys", xys({{0, 270}, {1, 270}, {2, 270}, {3, 270}, {4, 270}}));
+  c.t.write("s.xys", input_xys({{0, 0}, {1, 0}, {2, 9}, {3, 0}, {4, -99}}));
+  c.t.write("d.xys", input_xys({{0, 270}, {1, 270}, {2, 270}, {3, 270}, {4, 270}}));
   c.s.met_station_on = true;
   MetStation& a = c.s.stations.emplace_back();
   a.name = "s";

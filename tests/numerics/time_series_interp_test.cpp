@@ -42,7 +42,7 @@ TEST_F(SquareSeries, TableOfCases) {
       {3, 12.5, 0, 1.5625, 1}, {7, 12.5, 0, 1.5625, 1},  // degree capped at n - 1
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "p=" << c.p << " t=" << c.t << " pos=" << c.pos_in);
+    SCOPED_TRACE(::testing::Message() << "p=" << c.p << " t=" << c.t << " pos=" << c.pos_in);
     int pos = c.pos_in;
     EXPECT_NEAR(eval(c.t, c.p, pos), c.value, 1e-12);
     EXPECT_EQ(pos, c.pos_out);

@@ -31,7 +31,6 @@ namespace {
 
 using testing::CapturedDiag;
 using testing::read_stored;
-using testing::Stored;
 using testing::TempDir;
 
 // ---- TSD series ----
@@ -229,7 +228,7 @@ TEST(KoraDataset, CreatedWithItsHeaderOrOpenedAndLeftOpen) {
     EXPECT_DOUBLE_EQ(u(i), 0.5 * (2 * (i - 1)) + 1.0);
     EXPECT_DOUBLE_EQ(v(i), 0.5 * (2 * (i - 1) + 1) + 1.0);
   }
-  const Stored s = read_stored(file, "Group/Scalar");
+  const testing::Stored s = read_stored(file, "Group/Scalar");
   EXPECT_EQ(s.units, "m");
   EXPECT_FALSE(read_stored(file, "Group/Neither").found);
 }
@@ -312,7 +311,7 @@ TEST(StatWrite, BetweenOutputsTheSumsAndTheCountKept) {
   }
   for (int n = M + 1; n <= N; ++n) step(n);
   for (const Case& k : cases) {
-    const Stored st = read_stored(s.stat_file, std::string("Simulation/") + k.dataset);
+    const testing::Stored st = read_stored(s.stat_file, std::string("Simulation/") + k.dataset);
     ASSERT_EQ(st.times.size(), 3u) << k.dataset;
     EXPECT_DOUBLE_EQ(st.times[1], hrs) << k.dataset;
     for (int i = 1; i <= g.ncells; ++i) {

@@ -41,7 +41,7 @@ std::vector<std::string> lines_of(const std::string& text) {
   return v;
 }
 
-int count_of(const std::string& text, const std::string& part) {
+int results_count_of(const std::string& text, const std::string& part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
@@ -289,10 +289,10 @@ TEST(ObservationCells, HeadersLinesAndDueTimes) {
   for (int n = 0; n <= 4; ++n) tc.output(n, 30.0 * n);
   const std::string u = read_file(tc.c.file("case_u.txt"));
   EXPECT_EQ(u.substr(0, u.find('\n') + 1), "% time(hrs)         3         7         2\n");
-  EXPECT_EQ(count_of(u, "\n"), 4);  // the header and the times 0, 60 and 120 s
+  EXPECT_EQ(results_count_of(u, "\n"), 4);  // the header and the times 0, 60 and 120 s
   EXPECT_NE(u.find("\n     0.0167  3.7500E-01  8.7500E-01  2.5000E-01\n"), std::string::npos) << u;
   EXPECT_EQ(read_file(tc.c.file("case_velpro.txt")), "% time(hrs)         3         7         2\n");
-  EXPECT_EQ(count_of(read_file(tc.c.file("case_Qx.txt")), "\n"), 6);
+  EXPECT_EQ(results_count_of(read_file(tc.c.file("case_Qx.txt")), "\n"), 6);
   EXPECT_FALSE(std::filesystem::exists(tc.c.file("case_Csus.txt")));
 
   // Read back as a table whose comments start with "%".
@@ -362,7 +362,7 @@ TEST(ObservationCells, AHotStartAddsAHeaderAndDropsLaterRecords) {
   FlowModel& m = tc.m();
   for (int n = 0; n <= 4; ++n) tc.output(n, 1800.0 * n);  // 0 to 2 h
   const std::string file = tc.c.file("case_eta.txt");
-  ASSERT_EQ(count_of(read_file(file), "\n"), 6);
+  ASSERT_EQ(results_count_of(read_file(file), "\n"), 6);
   // The run restarted from its state at 1 h.
   m.output.cold_start = false;
   OutputContext x = tc.context(false);
@@ -559,7 +559,7 @@ TEST(SavePoints, HeadersIndexRecordsAndClosingLines) {
               "  5.0000E-01  1.2500E+00 -3.0000E-03  0.0000E+00  0.0000E+00\nVECTOR_TS_END\n"),
       std::string::npos)
       << uv;
-  EXPECT_EQ(count_of(uv, "TS_END"), 1);
+  EXPECT_EQ(results_count_of(uv, "TS_END"), 1);
   const std::string flux = read_file(sp.c.file("case_flux.sp"));
   EXPECT_NE(flux.find("  5.0000E-01  3.7500E+00 -9.0000E-03"), std::string::npos) << flux;
   EXPECT_TRUE(read_file(sp.c.file("case_totdep.sp")).ends_with("SCALAR_TS_END\n"));
@@ -601,7 +601,7 @@ TEST(SavePoints, WrongIdWarnsAndTiesTakeTheLowerCell) {
       << sp.c.screen();
 }
 
-int run_program(const testing::TempDir& t, const std::string& control) {
+int run_results_program(const testing::TempDir& t, const std::string& control) {
   const std::string cmd = std::string(KAV2D_PATH) + " " + t.file(control) + " < /dev/null > " +
                           t.file("screen.txt") + " 2>&1";
   const int rc = std::system(cmd.c_str());
@@ -620,7 +620,7 @@ TEST(SavePointProgram, APointOnAnInactiveCellIsPlacedAndRecorded) {
           "SIMULATION_DURATION 1.0 hrs\nRAMP_DURATION 0 days\n"
           "STARTING_DATE_TIME 2000-01-01 00:00:00\nHYDRO_OUTPUT_INTERVAL 0.5 hrs\n"
           "SAVE_POINT Ghost 1 50.0 50.0 HYDRO\nEND_PARAMETERS\n");
-  ASSERT_EQ(run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
+  ASSERT_EQ(run_results_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
   const std::string screen = read_file(t.file("screen.txt"));
   EXPECT_NE(screen.find("Save point cell is not an active cell of the grid; the point is placed in "
                         "the nearest cell\n"),
@@ -679,7 +679,7 @@ TEST(SavePoints, AHotStartContinuesTheFilesOfTheEarlierRun) {
   for (int n = 0; n <= 4; ++n) sp.write(900.0 * n);  // every step: 0 to 1 h
   save_point_close(m.output, sp.c.d);
   const std::string file = sp.c.file("case_eta.sp");
-  ASSERT_EQ(count_of(read_file(file), "SCALAR_TS_END"), 1);
+  ASSERT_EQ(results_count_of(read_file(file), "SCALAR_TS_END"), 1);
   // The run restarted from its state at 0.5 h.
   OutputContext x;
   x.flow_path = sp.c.t.dir();
@@ -693,8 +693,8 @@ TEST(SavePoints, AHotStartContinuesTheFilesOfTheEarlierRun) {
   sp.write(2700.0);
   save_point_close(m.output, sp.c.d);
   const std::string t = read_file(file);
-  EXPECT_EQ(count_of(t, "SCALAR_TS_END"), 1);
-  EXPECT_EQ(count_of(t, "  5.0000E-01"), 1);
+  EXPECT_EQ(results_count_of(t, "SCALAR_TS_END"), 1);
+  EXPECT_EQ(results_count_of(t, "  5.0000E-01"), 1);
   EXPECT_TRUE(
       t.ends_with("  2.5000E-01  0.0000E+00\n  5.0000E-01  0.0000E+00\n"
                   "  7.5000E-01  0.0000E+00\nSCALAR_TS_END\n"))
@@ -788,7 +788,7 @@ TEST(SuperAsciiProgram, IndexPointFileAndDatasetsOfARunReadBack) {
     t->write("case.cart", grid);
     t->write("case.kvcards",
              cards + (t == &with ? "GLOBAL_SUPER_ASCII ON\n" : "") + "END_PARAMETERS\n");
-    ASSERT_EQ(run_program(*t, "case.kvcards"), 0) << read_file(t->file("screen.txt"));
+    ASSERT_EQ(run_results_program(*t, "case.kvcards"), 0) << read_file(t->file("screen.txt"));
   }
   const std::string p = with.dir() + "case";
   EXPECT_EQ(read_file(p + "_sol.sup"), "SUPER\nSCAT2D\t\"" + p + ".xy\"\nDATA    \"" + p +
@@ -839,10 +839,10 @@ TEST(SuperAsciiProgram, IndexPointFileAndDatasetsOfARunReadBack) {
   // The other text files of the run: a history zone at step 0, observation lines at every step,
   // and one closing line per save-point file.
   EXPECT_EQ(parse_tecplot(read_file(with.file("case_tecplot.his"))).size(), 1u);
-  EXPECT_EQ(count_of(read_file(with.file("case_eta.txt")), "\n"), 8);
+  EXPECT_EQ(results_count_of(read_file(with.file("case_eta.txt")), "\n"), 8);
   for (const char* v : {"eta", "uv", "flux", "totdep"}) {
     const std::string t = read_file(with.file(std::string("case_") + v + ".sp"));
-    EXPECT_EQ(count_of(t, "_TS_END"), 1) << v;
+    EXPECT_EQ(results_count_of(t, "_TS_END"), 1) << v;
     EXPECT_TRUE(t.ends_with("_TS_END\n")) << v;
   }
 }

@@ -31,7 +31,7 @@ using test::cart_grid;
 
 // kav2d in the case's folder, where the files that belong to the working directory (a steered
 // mesh's "Poly2cart.xyz") land too.
-int run(const testing::TempDir& t) {
+int run_restart_case(const testing::TempDir& t) {
   const std::string cmd = "cd '" + t.dir() + "' && " + std::string(KAV2D_PATH) + " " +
                           t.file("case.kvcards") + " < /dev/null > " + t.file("screen.txt") +
                           " 2>&1";
@@ -219,15 +219,15 @@ void run_row(const Row& r, double stop = 1.0) {
   whole.write("case.kvcards", common + ic + "SIMULATION_DURATION " + hours(2 * t) +
                                   "\nHOT_START_TIME " + hours(2 * t) +
                                   "\nHOT_START_FILE End.h5\nEND_PARAMETERS\n");
-  ASSERT_EQ(run(whole), 0) << testing::read_file(whole.file("screen.txt"));
+  ASSERT_EQ(run_restart_case(whole), 0) << testing::read_file(whole.file("screen.txt"));
   halves.write("case.kvcards", common + ic + "SIMULATION_DURATION " + hours(stop * t) +
                                    "\nHOT_START_TIME " + hours(t) + "\nEND_PARAMETERS\n");
-  ASSERT_EQ(run(halves), 0) << testing::read_file(halves.file("screen.txt"));
+  ASSERT_EQ(run_restart_case(halves), 0) << testing::read_file(halves.file("screen.txt"));
   halves.write("case.kvcards", common +
                                    "INITIAL_CONDITION_FILE Hot_Start.h5\nSIMULATION_DURATION " +
                                    hours(2 * t) + "\nHOT_START_TIME " + hours(2 * t) +
                                    "\nHOT_START_FILE End.h5\nEND_PARAMETERS\n");
-  ASSERT_EQ(run(halves), 0) << testing::read_file(halves.file("screen.txt"));
+  ASSERT_EQ(run_restart_case(halves), 0) << testing::read_file(halves.file("screen.txt"));
   ASSERT_TRUE(std::filesystem::exists(whole.file("End.h5")));
   ASSERT_TRUE(std::filesystem::exists(halves.file("End.h5")));
   std::string report;

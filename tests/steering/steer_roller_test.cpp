@@ -11,7 +11,7 @@
 namespace kav {
 namespace {
 
-constexpr double kG = 9.806;
+constexpr double kRollerG = 9.806;
 constexpr double kRho = 1025.0;
 
 // A wave grid of cells of the given widths along i, nj rows of 1 m, uniform fields: depth h,
@@ -49,7 +49,7 @@ TEST(WaveDissipation, UniformWavesKeepTheModelsDissipationWhereTheyBreak) {
   g.st.wav_diss.fill(3.0);
   g.st.wav_brkind(2, 2) = 0.0;
   g.st.wav_brkind(3, 2) = 0.5;
-  wave_dissipation(g.st, kRho, kG);
+  wave_dissipation(g.st, kRho, kRollerG);
   EXPECT_NEAR(g.st.wav_diss(4, 3), 3.0, 1e-9);
   EXPECT_EQ(g.st.wav_diss(2, 2), 0.0);
   EXPECT_NEAR(g.st.wav_diss(3, 2), 1.5, 1e-9);
@@ -61,14 +61,14 @@ TEST(WaveDissipation, TheEnergyFluxsChangeGivesTheDissipation) {
   Grid g(uniform(5, 10.0), 3, 5.0, 1.0, 8.0);
   for (int j = 1; j <= 3; ++j)
     for (int i = 1; i <= 5; ++i) g.st.wav_hgt(i, j) = 1.0 - 0.1 * i;
-  wave_dissipation(g.st, kRho, kG);
+  wave_dissipation(g.st, kRho, kRollerG);
   // Energy flux at cell i from linear theory, independently: E cg with cg from k h.
   auto flux = [](double H) {
     const double h = 5.0, sigma = 2.0 * 3.141592653589793 / 8.0;
-    double k = sigma / std::sqrt(kG * h);
-    for (int it = 0; it < 100; ++it) k = sigma * sigma / (kG * std::tanh(k * h));
+    double k = sigma / std::sqrt(kRollerG * h);
+    for (int it = 0; it < 100; ++it) k = sigma * sigma / (kRollerG * std::tanh(k * h));
     const double c = sigma / k, n = 0.5 + k * h / std::sinh(2.0 * k * h);
-    return 0.0625 * kRho * kG * H * H * c * n;
+    return 0.0625 * kRho * kRollerG * H * H * c * n;
   };
   const double want = std::abs(flux(0.6) - flux(0.8)) / 20.0;
   // The wave number is the wave model's own, found to its tolerance.
@@ -78,12 +78,12 @@ TEST(WaveDissipation, TheEnergyFluxsChangeGivesTheDissipation) {
 TEST(WaveMassFlux, GridsNarrowerThanThreeCellsKeepTheirForcing) {
   Grid g(uniform(2, 10.0), 5, 2.0, 1.0, 8.0);
   g.st.wav_strx.fill(0.25);
-  wave_mass_flux(g.st, kRho, kG);
+  wave_mass_flux(g.st, kRho, kRollerG);
   EXPECT_EQ(g.st.wav_strx(2, 3), 0.25);
   // Uniform waves carry a uniform mass flux: no divergence inside a wider grid either.
   Grid w(uniform(5, 10.0), 5, 2.0, 1.0, 8.0);
   w.st.wav_strx.fill(0.25);
-  wave_mass_flux(w.st, kRho, kG);
+  wave_mass_flux(w.st, kRho, kRollerG);
   EXPECT_NEAR(w.st.wav_strx(3, 3), 0.25, 1e-12);
 }
 
@@ -97,7 +97,7 @@ TEST(WaveRadStress, UniformWavesOnAFlatBedGiveNoForcing) {
     g.st.wav_u.fill(0.3);
     g.st.wav_strx.fill(0.25);
     g.st.wav_stry.fill(-0.25);
-    wave_rad_stress(g.st, kRho, kG);
+    wave_rad_stress(g.st, kRho, kRollerG);
     for (int j = 1; j <= 5; ++j)
       for (int i = 1; i <= 6; ++i) {
         EXPECT_EQ(g.st.wav_strx(i, j), 0.0) << i << " " << j;
@@ -119,8 +119,8 @@ TEST(WaveRadStress, AnEnergyGradientInDeepWater) {
       g.st.wav_unitx(i, j) = cs;
       g.st.wav_unity(i, j) = sn;
     }
-  wave_rad_stress(g.st, kRho, kG);
-  const double n = 0.5 + 10.0 / std::sinh(20.0), dE = kG * slope / 16.0;
+  wave_rad_stress(g.st, kRho, kRollerG);
+  const double n = 0.5 + 10.0 / std::sinh(20.0), dE = kRollerG * slope / 16.0;
   for (int j = 1; j <= 4; ++j)
     for (int i = 1; i <= 6; ++i) {
       EXPECT_NEAR(g.st.wav_strx(i, j), -dE * ((cs * cs + 1.0) * n - 0.5), 1e-12) << i << " " << j;
@@ -128,7 +128,7 @@ TEST(WaveRadStress, AnEnergyGradientInDeepWater) {
     }
   // A dry row: no stress there, so the rows beside it feel its edge.
   for (int i = 1; i <= 6; ++i) g.st.wav_dep(i, 4) = 0.005;
-  wave_rad_stress(g.st, kRho, kG);
+  wave_rad_stress(g.st, kRho, kRollerG);
   EXPECT_EQ(g.st.wav_stry(3, 4) > 0.0, true);
 }
 
@@ -138,11 +138,11 @@ TEST(WaveRadStress, AnEnergyGradientInDeepWater) {
 // on cells of varying width alike.
 TEST(RollerSolve, ConvergedRollerMeetsItsEnergyBalance) {
   const double h = 0.5, D = 10.0;
-  const double c = std::sqrt(kG * h);
+  const double c = std::sqrt(kRollerG * h);
   RollerSettings r;
   const double rinf =
-      r.roller_efficiency_coefficient * D * c / (kG * r.roller_dissipation_coefficient);
-  const double k = kG * r.roller_dissipation_coefficient / (c * c);
+      r.roller_efficiency_coefficient * D * c / (kRollerG * r.roller_dissipation_coefficient);
+  const double k = kRollerG * r.roller_dissipation_coefficient / (c * c);
   std::vector<double> varying;
   for (int i = 0; i < 120; ++i) varying.push_back((i / 5) % 2 == 0 ? 0.1 : 0.15);
   for (const auto& widths : {uniform(120, 0.1), varying}) {
@@ -151,7 +151,7 @@ TEST(RollerSolve, ConvergedRollerMeetsItsEnergyBalance) {
       g.st.wav_diss.fill(D);
       r.roller_scheme = scheme;
       RollerOutput out;
-      ASSERT_TRUE(rol_solve(g.st, r, kG, kRho, 0.05, out, g.d)) << g.out.str();
+      ASSERT_TRUE(rol_solve(g.st, r, kRollerG, kRho, 0.05, out, g.d)) << g.out.str();
       double worst = 0.0;
       for (int i = 2; i < g.st.nwavecells; ++i) {
         const double x = g.st.frame.xc(i) - g.st.frame.xc(1);
@@ -166,7 +166,7 @@ TEST(RollerSolve, ConvergedRollerMeetsItsEnergyBalance) {
           const double dx = g.st.frame.xc(i) - g.st.frame.xc(i - 1);
           const double R = g.st.roller_energy(i, 2), Rm = g.st.roller_energy(i - 1, 2);
           const double residual = c * (R - Rm) / dx +
-                                  kG * r.roller_dissipation_coefficient * R / c -
+                                  kRollerG * r.roller_dissipation_coefficient * R / c -
                                   r.roller_efficiency_coefficient * D;
           EXPECT_LT(std::abs(residual), 3e-2 * D) << i << " widths " << widths[1];
         }
@@ -181,7 +181,7 @@ TEST(RollerSolve, WithoutBreakingTheRollerEndsAfterTwentySweepsAndAddsNothing) {
   Grid g(uniform(8, 10.0), 4, 5.0, 1.0, 8.0);
   g.st.wav_strx.fill(0.5);
   RollerSettings r;
-  ASSERT_TRUE(rol_solve(g.st, r, kG, kRho, 0.05, RollerOutput{}, g.d));
+  ASSERT_TRUE(rol_solve(g.st, r, kRollerG, kRho, 0.05, RollerOutput{}, g.d));
   EXPECT_NE(g.out.str().find("\n     20     0.000E+00\n"), std::string::npos)
       << "[" << g.out.str() << "]";
   EXPECT_NE(g.out.str().find("*** Starting Roller ****"), std::string::npos);
@@ -196,7 +196,7 @@ TEST(RollerSolve, TheForceFadesOutInShallowWater) {
     Grid g(uniform(40, 0.5), 3, h, 0.1, 6.0);
     g.st.wav_diss.fill(10.0);
     RollerSettings r;
-    ASSERT_TRUE(rol_solve(g.st, r, kG, kRho, 0.05, RollerOutput{}, g.d));
+    ASSERT_TRUE(rol_solve(g.st, r, kRollerG, kRho, 0.05, RollerOutput{}, g.d));
     const double dsxx = (g.st.roller_energy(6, 2) - g.st.roller_energy(4, 2)) / 1.0;
     if (h < 0.25) {
       EXPECT_EQ(g.st.wav_strx(5, 2), 0.0);

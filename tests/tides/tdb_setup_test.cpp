@@ -20,7 +20,7 @@ using testing::GridDbFile;
 using testing::kDeg;
 using testing::TempDir;
 
-bool has(const std::string& s, const std::string& what) {
+bool setup_has(const std::string& s, const std::string& what) {
   return s.find(what) != std::string::npos;
 }
 
@@ -77,9 +77,9 @@ TEST(TdbSetup, WithoutAProjectionTheDatabaseIsReadInGeographicNad83Degrees) {
   s.r.latitude_average = 42.0;
   s.points({{500000.0, 4649776.22}});
   const TdbSetup out = s.run();
-  EXPECT_TRUE(has(s.cd.screen(),
-                  "WARNING: Tidal Database Horizontal Projection not specified\n"
-                  " Assuming Projection: Geographic, NAD83, degrees\n"))
+  EXPECT_TRUE(setup_has(s.cd.screen(),
+                        "WARNING: Tidal Database Horizontal Projection not specified\n"
+                        " Assuming Projection: Geographic, NAD83, degrees\n"))
       << s.cd.screen();
   EXPECT_EQ(s.dbproj.horiz_datum, kDatumNad83);
   EXPECT_EQ(s.dbproj.horiz_system, kSystemGeographic);
@@ -121,11 +121,11 @@ TEST(TdbSetup, ConstituentsMatchTheYearsTableAndEndInRadians) {
   s.points({{1.0, 1.0}, {2.0, 1.0}, {3.0, 1.0}});
   const TdbSetup out = s.run();
   const std::string screen = s.cd.screen();
-  EXPECT_FALSE(has(screen, "Name: STEADY"));
-  EXPECT_TRUE(has(screen, "WARNING: Tidal constituent not found\n  Name: XX9\n  Speed: "));
+  EXPECT_FALSE(setup_has(screen, "Name: STEADY"));
+  EXPECT_TRUE(setup_has(screen, "WARNING: Tidal constituent not found\n  Name: XX9\n  Speed: "));
   EXPECT_TRUE(
-      has(screen, "\n  Setting nodal factor to 1.0\n  Setting equilibrium argument to 0.0"));
-  EXPECT_FALSE(has(screen, "Horizontal Projection not specified"));
+      setup_has(screen, "\n  Setting nodal factor to 1.0\n  Setting equilibrium argument to 0.0"));
+  EXPECT_FALSE(setup_has(screen, "Horizontal Projection not specified"));
 
   Array1<std::string> names;
   Array1<double> speeds, factors, args;
@@ -164,7 +164,7 @@ TEST(TdbSetup, DatabaseNamesAndSpeedsThatStopTheRun) {
     s.r.dbname = c.name;
     s.points({{1.0, 1.0}});
     EXPECT_THROW(s.run(), FatalError) << c.name;
-    EXPECT_TRUE(has(s.cd.screen(), c.expect)) << s.cd.screen();
+    EXPECT_TRUE(setup_has(s.cd.screen(), c.expect)) << s.cd.screen();
   }
   // M2 given 0.0002 degrees per hour too fast.
   DbSetup s;
@@ -179,9 +179,9 @@ TEST(TdbSetup, DatabaseNamesAndSpeedsThatStopTheRun) {
   s.r.dbname = "MANTATIDE";
   s.points({{1.0, 1.0}});
   EXPECT_THROW(s.run(), FatalError);
-  EXPECT_TRUE(has(s.cd.screen(),
-                  "ERROR: Invalid tidal constituent speed found in tidal database\n"
-                  "  Tidal database: MANTATIDE\n  Name: M2\n"))
+  EXPECT_TRUE(setup_has(s.cd.screen(),
+                        "ERROR: Invalid tidal constituent speed found in tidal database\n"
+                        "  Tidal database: MANTATIDE\n  Name: M2\n"))
       << s.cd.screen();
 }
 
@@ -199,7 +199,7 @@ TEST(TdbSetup, CellsWithoutDataTakeTheNearestCellsConstantsAndNoneIsFatal) {
   EXPECT_DOUBLE_EQ(out.c.wse_amp(2, 1), out.c.wse_amp(3, 1));
   EXPECT_DOUBLE_EQ(out.c.wse_phase(2, 1), out.c.wse_phase(3, 1));
   EXPECT_GT(out.c.wse_amp(2, 1), 0.0);
-  EXPECT_TRUE(has(s.cd.screen(), "WARNING: Boundary cells without tidal database data: 1"));
+  EXPECT_TRUE(setup_has(s.cd.screen(), "WARNING: Boundary cells without tidal database data: 1"));
 
   DbSetup none;
   none.t.write("M2.legi", g.text());
@@ -207,9 +207,9 @@ TEST(TdbSetup, CellsWithoutDataTakeTheNearestCellsConstantsAndNoneIsFatal) {
   none.r.requested = {"M2"};
   none.points({{118.0, 41.0}, {120.0, 41.5}});
   EXPECT_THROW(none.run(), FatalError);
-  EXPECT_TRUE(has(none.cd.screen(),
-                  "ERROR: No boundary cell lies where the tidal database has data\n"
-                  "  Tidal database: LEPROVOST"));
+  EXPECT_TRUE(setup_has(none.cd.screen(),
+                        "ERROR: No boundary cell lies where the tidal database has data\n"
+                        "  Tidal database: LEPROVOST"));
 
   // A mesh nowhere near the string gives nothing to interpolate from.
   DbSetup far;
@@ -225,8 +225,8 @@ TEST(TdbSetup, CellsWithoutDataTakeTheNearestCellsConstantsAndNoneIsFatal) {
   far.points({{500.0, 500.0}, {501.0, 500.0}});
   EXPECT_THROW(far.run(), FatalError);
   EXPECT_TRUE(
-      has(far.cd.screen(), "ERROR: No boundary cell lies where the tidal database has data"));
-  EXPECT_FALSE(has(far.cd.screen(), "nearest database node"));
+      setup_has(far.cd.screen(), "ERROR: No boundary cell lies where the tidal database has data"));
+  EXPECT_FALSE(setup_has(far.cd.screen(), "nearest database node"));
 }
 
 }  // namespace

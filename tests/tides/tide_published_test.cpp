@@ -90,7 +90,7 @@ Published read_dump(const std::string& file) {
   return p;
 }
 
-double arg_diff(double a, double b) {
+double published_arg_diff(double a, double b) {
   return std::abs(std::fmod(a - b + 540.0, 360.0) - 180.0);
 }
 
@@ -122,7 +122,7 @@ TEST(TidePublished, YearlyFactorsAndArgumentsMatchXTideTables) {
       const std::string name(tide_constituent(k).name);
       ASSERT_TRUE(pub.factors.count(name)) << name;
       const double df = std::abs(f(k) - pub.factors.at(name)[row]);
-      const double dv = arg_diff(v(k), pub.args.at(name)[row]);
+      const double dv = published_arg_diff(v(k), pub.args.at(name)[row]);
       // M1 and L2 carry the factor 1 by the table's rule; MSF carries no nodal phase here;
       // M1's argument is defined differently from table to table.
       if (name != "M1" && name != "L2") {

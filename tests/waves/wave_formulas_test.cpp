@@ -20,7 +20,7 @@ namespace {
 
 using testing::CapturedDiag;
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kFormulasPi = 3.141592653589793;
 
 // The root of (sigma - k Uk)^2 = g k tanh(k h) by bisection on the branch below sigma/Uk.
 double dispersion_root(double sigma, double h, double uk, double g) {
@@ -42,19 +42,19 @@ TEST(WaveNumber, AgreesWithTheDispersionRelationFromDeepToShallowWater) {
   };
   for (const Case c : {Case{10, 10, 0}, Case{10, 1, 0}, Case{10, 200, 0}, Case{4, 50, 0},
                        Case{6, 5, 0.5}, Case{8, 20, -0.5}, Case{12, 3, 0.3}}) {
-    const double sigma = 2 * kPi / c.period;
+    const double sigma = 2 * kFormulasPi / c.period;
     const double k = wavenumber(cd.d, sigma, 0.0, c.depth, c.uk, 0.0, g, 1e-8);
     EXPECT_NEAR(k, dispersion_root(sigma, c.depth, c.uk, g), 1e-6 * k)
         << c.period << " s over " << c.depth << " m, current " << c.uk;
     // The current is taken along the wave direction: the same current across it does nothing.
-    EXPECT_NEAR(wavenumber(cd.d, sigma, kPi / 2, c.depth, 0.0, c.uk, g, 1e-8), k, 1e-6 * k);
+    EXPECT_NEAR(wavenumber(cd.d, sigma, kFormulasPi / 2, c.depth, 0.0, c.uk, g, 1e-8), k, 1e-6 * k);
   }
   EXPECT_EQ(cd.screen(), "");
 }
 
 TEST(WaveNumber, TenSecondsOverTenMetresAndItsLimits) {
   CapturedDiag cd;
-  const double sigma = 2 * kPi / 10.0;
+  const double sigma = 2 * kFormulasPi / 10.0;
   EXPECT_NEAR(wavenumber(cd.d, sigma, 0.0, 10.0, 0.0, 0.0, 9.81), 0.0680, 5e-5);
   EXPECT_NEAR(wavelength(cd.d, sigma, 0.0, 10.0, 0.0, 0.0, 9.81), 92.4, 0.05);
   // Against a current of 2 m/s the waves shorten.
@@ -85,7 +85,7 @@ TEST(WaveNumber, ANanStepGivesTheGuessAndWholeMessageLinesFromManyThreads) {
 
 TEST(WaveDispersionCurrent, AgreesWithTheDispersionRelationWithoutCurrent) {
   for (double h : {1.0, 10.0, 100.0}) {
-    const double sigma = 2 * kPi / 8.0;
+    const double sigma = 2 * kFormulasPi / 8.0;
     const WaveKinematics r = wave_dispersion_current(0.0, h, 0.0, 0.0, sigma);
     EXPECT_NEAR(r.k, dispersion_root(sigma, h, 0.0, 9.806), 0.01 * r.k) << h;
   }
@@ -95,7 +95,7 @@ TEST(WaveDispersionCurrent, AgreesWithTheDispersionRelationWithoutCurrent) {
 // current too weak or too far off the wave direction is left out; blocking falls back to the
 // waves without current.
 TEST(WaveDispersionCurrent, CurrentsAlongAcrossAndAgainstTheWaves) {
-  const double g = 9.806, h = 60.0, omega = 2 * kPi / 6.0;
+  const double g = 9.806, h = 60.0, omega = 2 * kFormulasPi / 6.0;
   const WaveKinematics still = wave_dispersion_current(0.0, h, 0.0, 0.0, omega);
   struct Case {
     const char* what;
@@ -104,7 +104,7 @@ TEST(WaveDispersionCurrent, CurrentsAlongAcrossAndAgainstTheWaves) {
   };
   const Case cases[] = {{"following", 0.0, 0.5, 0.0, 0.5},
                         {"opposing", 0.0, -0.5, 0.0, -0.5},
-                        {"following, waves along y", kPi / 2, 0.0, 0.5, 0.5},
+                        {"following, waves along y", kFormulasPi / 2, 0.0, 0.5, 0.5},
                         {"opposing at 40 degrees", 0.3, -0.8 * std::cos(0.3 - 0.7), 0.0, 0.0}};
   for (const Case& c : cases) {
     const WaveKinematics r = wave_dispersion_current(c.theta, h, c.u, c.v, omega);
@@ -133,15 +133,15 @@ TEST(WaveDispersionCurrent, CurrentsAlongAcrossAndAgainstTheWaves) {
 TEST(OrbitalVelocity, LinearTheoryAndItsLimits) {
   const double L = 92.4;
   // pi H / (T sinh(k h)).
-  EXPECT_NEAR(wave_orbital_velocity(10.0, 1.0, 10.0, L), kPi / (10.0 * std::sinh(2 * kPi * 10 / L)),
-              1e-12);
+  EXPECT_NEAR(wave_orbital_velocity(10.0, 1.0, 10.0, L),
+              kFormulasPi / (10.0 * std::sinh(2 * kFormulasPi * 10 / L)), 1e-12);
   // The height is at most 0.78 h, the period at least 2 s, k h at most 10.
   EXPECT_DOUBLE_EQ(wave_orbital_velocity(1.0, 5.0, 10.0, L),
                    wave_orbital_velocity(1.0, 0.78, 10.0, L));
   EXPECT_DOUBLE_EQ(wave_orbital_velocity(10.0, 1.0, 1.0, L),
                    wave_orbital_velocity(10.0, 1.0, 2.0, L));
   EXPECT_DOUBLE_EQ(wave_orbital_velocity(100.0, 1.0, 5.0, 10.0),
-                   1.0 * kPi / (5.0 * std::sinh(10.0)));
+                   1.0 * kFormulasPi / (5.0 * std::sinh(10.0)));
   const double x = std::sqrt(2.0 / 9.81);
   EXPECT_NEAR(wave_orbital_velocity_rep(9.81, 2.0, 0.5, 8.0),
               0.19 * (1 + std::tanh(1.34 - 7.76 * x / 8.0)) * 0.5 / x, 1e-12);
@@ -156,7 +156,7 @@ TEST(Breaking, ModelValuesAndTheBreakingFraction) {
   EXPECT_NEAR(wave_brk_model_b(2.0, 2.2, 1.0, 0.1).qb, 0.106, 1e-3);
   EXPECT_EQ(wave_brk_model_b(2.0, 2.5, 1.0, 0.1).flag, 0);
   // exp(-(Hmax/H)^2) with Hmax of the depth-limited wave; no height, no breaking.
-  const double L = 40.0, k = 2 * kPi / L, h = 2.0;
+  const double L = 40.0, k = 2 * kFormulasPi / L, h = 2.0;
   const double hmax = 0.88 / k * std::tanh(0.78 * k * h / 0.88);
   EXPECT_NEAR(wave_brk_fraction(h, hmax, L, 0.78), std::exp(-1.0), 1e-12);
   EXPECT_EQ(wave_brk_fraction(h, 0.0, L, 0.78), 0.0);
@@ -173,7 +173,7 @@ TEST(WaveNumberCelerity, DispersionRelationAndCeleritiesByTheirDefinitions) {
   };
   for (const Case c : {Case{10, 10, 0}, Case{10, 1, 0}, Case{6, 300, 0}, Case{6, 5, 0.5},
                        Case{8, 20, -0.5}, Case{12, 3, 0.3}}) {
-    const double sigma = 2 * kPi / c.period;
+    const double sigma = 2 * kFormulasPi / c.period;
     const WaveKinematics r = wavenumber_celerity(cd.d, sigma, 0.0, c.depth, c.uk, 0.0);
     const std::string what = std::to_string(c.period) + " s over " + std::to_string(c.depth);
     EXPECT_NEAR(r.k, dispersion_root(sigma, c.depth, c.uk, g), 1e-4 * r.k) << what;
@@ -187,16 +187,18 @@ TEST(WaveNumberCelerity, DispersionRelationAndCeleritiesByTheirDefinitions) {
     EXPECT_NEAR(r.cg, cg * r.c / (intrinsic(r.k) / r.k), 1e-6 * cg) << what;
   }
   // Deep water: cg = c/2; shallow: cg = c.
-  const WaveKinematics deep = wavenumber_celerity(cd.d, 2 * kPi / 4.0, 0.0, 500.0, 0.0, 0.0);
+  const WaveKinematics deep =
+      wavenumber_celerity(cd.d, 2 * kFormulasPi / 4.0, 0.0, 500.0, 0.0, 0.0);
   EXPECT_NEAR(deep.cg, 0.5 * deep.c, 1e-6 * deep.c);
-  const WaveKinematics shallow = wavenumber_celerity(cd.d, 2 * kPi / 60.0, 0.0, 0.5, 0.0, 0.0);
+  const WaveKinematics shallow =
+      wavenumber_celerity(cd.d, 2 * kFormulasPi / 60.0, 0.0, 0.5, 0.0, 0.0);
   EXPECT_NEAR(shallow.cg, shallow.c, 1e-3 * shallow.c);
   EXPECT_EQ(cd.screen(), "");
 }
 
 TEST(WaveNumberCelerity, BlockingWarnsAndANanStops) {
   CapturedDiag cd;
-  const double sigma = 2 * kPi / 10.0;
+  const double sigma = 2 * kFormulasPi / 10.0;
   const WaveKinematics r = wavenumber_celerity(cd.d, sigma, 0.0, 10.0, -4.0, 0.0);
   // Twice the guess without current, as wavenumber gives.
   EXPECT_NEAR(r.k, wavenumber(cd.d, sigma, 0.0, 10.0, -4.0, 0.0, 9.806), 1e-12);
@@ -225,8 +227,8 @@ TEST(WaveNumberCelerity, BlockingWarnsAndANanStops) {
 TEST(OrbitalVelocitySpectrum, ANarrowSpectrumTendsToTheSingleWave) {
   CapturedDiag cd;
   const double g = 9.81, h = 8.0, H = 1.0, T = 9.0, f0 = 1.0 / T;
-  const double L = wavelength(cd.d, 2 * kPi * f0, 0.0, h, 0.0, 0.0, g);
-  const double single = kPi * H / (T * std::sinh(2 * kPi * h / L));
+  const double L = wavelength(cd.d, 2 * kFormulasPi * f0, 0.0, h, 0.0, 0.0, g);
+  const double single = kFormulasPi * H / (T * std::sinh(2 * kFormulasPi * h / L));
   // One bin holds it all: the single wave exactly.
   const WaveOrbital one = wave_orbital_spectrum(cd.d, {f0}, {H * H / 8.0 / 0.01}, 0.01, h, g);
   EXPECT_NEAR(one.ub, single, 1e-12 * single);
@@ -238,7 +240,7 @@ TEST(OrbitalVelocitySpectrum, ANarrowSpectrumTendsToTheSingleWave) {
     for (int n = -200; n <= 200; ++n) {
       const double fn = f0 + n * df, x = (fn - f0) / (width * f0);
       f.push_back(fn);
-      S.push_back(H * H / 8.0 * std::exp(-0.5 * x * x) / (std::sqrt(2 * kPi) * width * f0));
+      S.push_back(H * H / 8.0 * std::exp(-0.5 * x * x) / (std::sqrt(2 * kFormulasPi) * width * f0));
     }
     const WaveOrbital r = wave_orbital_spectrum(cd.d, f, S, df, h, g);
     const double error = std::abs(r.ub - single) / single;
@@ -267,8 +269,9 @@ TEST(OrbitalVelocitySpectrum, JonswapInShallowWaterMovesTheBedAsLongWaves) {
   EXPECT_EQ(wave_orbital_jonswap(cd.d, 0.0, 6.0, 10.0, g).ub, 0.0);
   // Between the two it lies near the single wave of the rms height at the peak period.
   const double hm = 10.0, Tm = 8.0;
-  const double L = wavelength(cd.d, 2 * kPi / Tm, 0.0, hm, 0.0, 0.0, g);
-  const double single = kPi * (1.0 / std::sqrt(2.0)) / (Tm * std::sinh(2 * kPi * hm / L));
+  const double L = wavelength(cd.d, 2 * kFormulasPi / Tm, 0.0, hm, 0.0, 0.0, g);
+  const double single =
+      kFormulasPi * (1.0 / std::sqrt(2.0)) / (Tm * std::sinh(2 * kFormulasPi * hm / L));
   EXPECT_NEAR(wave_orbital_jonswap(cd.d, 1.0, Tm, hm, g).ub, single, 0.15 * single);
   EXPECT_EQ(cd.screen(), "");
 }
@@ -331,7 +334,7 @@ TEST(CnoidalWave, AgreesWithTheRelationSolvedIndependently) {
 TEST(CnoidalWave, SinusoidalAndSolitaryLimits) {
   CapturedDiag cd;
   const double g = 9.81, h = 1.0, T = 6.0;
-  const double L = wavelength(cd.d, 2 * kPi / T, 0.0, h, 0.0, 0.0, g);
+  const double L = wavelength(cd.d, 2 * kFormulasPi / T, 0.0, h, 0.0, 0.0, g);
   double last_m = 1.0;
   for (const double H : {0.1, 0.02, 0.004, 0.0008, 0.00016}) {
     const CnoidalWave w = wave_cnoidal(cd.d, H, T, h, g);
@@ -341,7 +344,7 @@ TEST(CnoidalWave, SinusoidalAndSolitaryLimits) {
   // Ur = 16/3 m K^2 with K = pi/2 of the sinusoidal wave.
   const CnoidalWave low = wave_cnoidal(cd.d, 0.00016, T, h, g);
   EXPECT_LT(low.m, 0.01);
-  EXPECT_NEAR(low.ur, 4.0 * kPi * kPi / 3.0 * low.m, 0.01 * low.ur);
+  EXPECT_NEAR(low.ur, 4.0 * kFormulasPi * kFormulasPi / 3.0 * low.m, 0.01 * low.ur);
   EXPECT_NEAR(low.length, L, 3e-3 * L);
   const CnoidalWave high = wave_cnoidal(cd.d, 0.3, 60.0, h, g);
   EXPECT_GT(high.m, 0.999);
@@ -358,7 +361,7 @@ TEST(Breaking, ModelAOverAListIsModelAAtEachPoint) {
   ASSERT_EQ(r.size(), h.size());
   int breaking = 0;
   for (size_t p = 0; p < h.size(); ++p) {
-    const double k = wavenumber(cd.d, 2 * kPi / T[p], 0.0, h[p], 0.0, 0.0, g);
+    const double k = wavenumber(cd.d, 2 * kFormulasPi / T[p], 0.0, h[p], 0.0, 0.0, g);
     const WaveBreaking one =
         wave_brk_model_a(wave_height_max(h[p], k), H[p] / std::sqrt(2.0), 1.0 / T[p]);
     EXPECT_EQ(r[p].qb, one.qb) << p;

@@ -16,7 +16,7 @@ namespace kav {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kRad = 180.0 / kPi;  // degrees per radian
+constexpr double kSpcsRad = 180.0 / kPi;  // degrees per radian
 constexpr double kA = 6378137.0;
 constexpr double kInvF = 298.257222101;
 constexpr double kF = 1.0 / kInvF;
@@ -53,10 +53,10 @@ TmConstants tm_constants(const SpcsZone& z) {
   t.u4 = 15.0 * n2 / 16.0 - 15.0 * n4 / 32.0;
   t.u6 = -35.0 * n3 / 48.0;
   t.u8 = 315.0 * n4 / 512.0;
-  const double phi0 = z.c3 / kRad;
+  const double phi0 = z.c3 / kSpcsRad;
   t.omega0 = phi0 + t.u2 * std::sin(2 * phi0) + t.u4 * std::sin(4 * phi0) +
              t.u6 * std::sin(6 * phi0) + t.u8 * std::sin(8 * phi0);
-  t.lambda0 = z.c1 / kRad;
+  t.lambda0 = z.c1 / kSpcsRad;
   return t;
 }
 
@@ -124,14 +124,14 @@ struct LambertConstants {
 };
 
 LambertConstants spcs_lambert_constants(const SpcsZone& z) {
-  const double phi1 = z.c4 / kRad, phi2 = z.c5 / kRad, phib = z.c6 / kRad;
+  const double phi1 = z.c4 / kSpcsRad, phi2 = z.c5 / kSpcsRad, phib = z.c6 / kSpcsRad;
   const double q1 = iso_lat(phi1), q2 = iso_lat(phi2);
   const double w1 = w_of(phi1), w2 = w_of(phi2);
   LambertConstants l;
   l.sin_phi0 = std::log(w2 * std::cos(phi1) / (w1 * std::cos(phi2))) / (q2 - q1);
   l.k = kA * std::cos(phi1) * std::exp(q1 * l.sin_phi0) / (w1 * l.sin_phi0);
   l.rb = l.k / std::exp(iso_lat(phib) * l.sin_phi0);
-  l.lambda0 = z.c1 / kRad;
+  l.lambda0 = z.c1 / kSpcsRad;
   return l;
 }
 
@@ -169,7 +169,7 @@ struct ObliqueConstants {
 };
 
 ObliqueConstants spcs_oblique_constants(const SpcsZone& z) {
-  const double phic = z.c5 / kRad, lambdac = z.c1 / kRad, alphac = z.c4;
+  const double phic = z.c5 / kSpcsRad, lambdac = z.c1 / kSpcsRad, alphac = z.c4;
   const double sc = std::sin(phic), cc = std::cos(phic);
   ObliqueConstants o;
   o.k0 = 1.0 - 1.0 / z.c6;
@@ -301,7 +301,7 @@ const SpcsZone* spcs_find_zone(int number) {
 
 ProjPoint geo_to_spcs(Diag& d, double lon_west, double lat, int zone) {
   const SpcsZone& z = zone_row(d, zone, lon_west, lat);
-  return checked(d, project(z, lat / kRad, lon_west / kRad), zone, lon_west, lat);
+  return checked(d, project(z, lat / kSpcsRad, lon_west / kSpcsRad), zone, lon_west, lat);
 }
 
 ProjPoint spcs_to_geo(Diag& d, double northing, double easting, int zone) {
@@ -317,7 +317,7 @@ std::optional<ProjPoint> geo_to_spcs(Diag& d, double lon, double lat,
     if (number == 0) break;
     const SpcsZone* z = usable_zone(d, number, false);
     if (!z) continue;
-    const ProjPoint p = project(*z, lat / kRad, lon_west / kRad);
+    const ProjPoint p = project(*z, lat / kSpcsRad, lon_west / kSpcsRad);
     if (finite_point(d, p, number, lon_west, lat)) out = p;
   }
   return out;
@@ -405,7 +405,7 @@ bool has_factors(const SpcsZone* z) {
 SpcsFactors spcs_forward_factors(int zone, double lon_west, double lat) {
   const SpcsZone* z = spcs_find_zone(zone);
   if (!has_factors(z)) return {};
-  const double phi = lat / kRad, lambda = lon_west / kRad;
+  const double phi = lat / kSpcsRad, lambda = lon_west / kSpcsRad;
   SpcsFactors f = factors_at(*z, phi, lambda);
   const ProjPoint p = project(*z, phi, lambda);
   f.easting = p.x;

@@ -34,8 +34,8 @@ const GridForm kForms[] = {
 // The schemes without a correction of their own (NONE; UPWIND and SMART, which runs as UPWIND
 // and on telescoping grids and meshes still carries the skewness correction) and the five with
 // one.
-const char* const kSchemes[] = {"NONE",    "UPWIND",   "HLPA", "GAMMA",
-                                "CUBISTA", "ALVSMART", "HOAB", "SMART"};
+const char* const kStepSchemes[] = {"NONE",    "UPWIND",   "HLPA", "GAMMA",
+                                    "CUBISTA", "ALVSMART", "HOAB", "SMART"};
 
 void setup(FlowCase& c, const GridForm& form, const std::string& scheme) {
   c.write(form.as, testing::read_file(std::string(KAV_SOURCE_DIR) + "/examples/" + form.example));
@@ -47,7 +47,7 @@ void setup(FlowCase& c, const GridForm& form, const std::string& scheme) {
 // Still water halfway up the bed of every example: the cells above it dry, the rest at rest.
 TEST(DeferredCorrectionFlowStep, LakeAtRestStaysAtRestWithEveryScheme) {
   for (const GridForm& form : kForms) {
-    for (const char* scheme : kSchemes) {
+    for (const char* scheme : kStepSchemes) {
       SCOPED_TRACE(std::string(form.name) + " " + scheme);
       FlowCase c;
       setup(c, form, scheme);
@@ -110,7 +110,7 @@ double top_speed(const FlowCase& c) {
 TEST(DeferredCorrectionFlowStep, GyreTurnsWithEveryScheme) {
   for (const GridForm& form : kForms) {
     std::vector<double> upwind_u;
-    for (const char* scheme : kSchemes) {
+    for (const char* scheme : kStepSchemes) {
       SCOPED_TRACE(std::string(form.name) + " " + scheme);
       FlowCase c;
       setup(c, form, scheme);

@@ -15,7 +15,7 @@ namespace {
 
 using testing::CapturedDiag;
 
-ProjRecord rec(int datum, int system, int zone = 0, int units = kUnitsMeters) {
+ProjRecord convert_rec(int datum, int system, int zone = 0, int units = kUnitsMeters) {
   ProjRecord p;
   p.horiz_datum = datum;
   p.horiz_system = system;
@@ -24,8 +24,8 @@ ProjRecord rec(int datum, int system, int zone = 0, int units = kUnitsMeters) {
   return p;
 }
 
-const ProjRecord kGeo83 = rec(kDatumNad83, kSystemGeographic, 0, kUnitsDegrees);
-const ProjRecord kGeo27 = rec(kDatumNad27, kSystemGeographic, 0, kUnitsDegrees);
+const ProjRecord kGeo83 = convert_rec(kDatumNad83, kSystemGeographic, 0, kUnitsDegrees);
+const ProjRecord kGeo27 = convert_rec(kDatumNad27, kSystemGeographic, 0, kUnitsDegrees);
 
 struct Points {
   std::vector<double> x, y;
@@ -39,11 +39,14 @@ TEST(ProjConvert, NothingToDo) {
   struct {
     ProjRecord from, to;
   } cases[] = {
-      {rec(kDatumLocal, kSystemLocal), rec(kDatumLocal, kSystemUtm, 18)},  // LOCAL never converts
-      {rec(kDatumNad83, kSystemUtm, 18), rec(kDatumNad83, kSystemUtm, 18)},
-      {rec(kDatumNad83, kSystemUtm, 0), rec(kDatumNad83, kSystemUtm, 18)},  // zone never given
-      {rec(kDatumNad27, kSystemStatePlane, 101), rec(kDatumNad27, kSystemStatePlane, 101)},
-      {rec(kDatumNad83, kSystemGeographic, 3, kUnitsDegrees), kGeo83},  // zone is no matter
+      {convert_rec(kDatumLocal, kSystemLocal),
+       convert_rec(kDatumLocal, kSystemUtm, 18)},  // LOCAL never converts
+      {convert_rec(kDatumNad83, kSystemUtm, 18), convert_rec(kDatumNad83, kSystemUtm, 18)},
+      {convert_rec(kDatumNad83, kSystemUtm, 0),
+       convert_rec(kDatumNad83, kSystemUtm, 18)},  // zone never given
+      {convert_rec(kDatumNad27, kSystemStatePlane, 101),
+       convert_rec(kDatumNad27, kSystemStatePlane, 101)},
+      {convert_rec(kDatumNad83, kSystemGeographic, 3, kUnitsDegrees), kGeo83},  // zone is no matter
   };
   for (const auto& c : cases) {
     CapturedDiag cd;
@@ -57,7 +60,7 @@ TEST(ProjConvert, NothingToDo) {
   for (const ProjRecord& from : {kGeo83, kGeo27}) {
     CapturedDiag cd;
     std::vector<double> x, y;
-    ProjRecord to = rec(from.horiz_datum, kSystemUtm, 18);
+    ProjRecord to = convert_rec(from.horiz_datum, kSystemUtm, 18);
     proj_convert(cd.diag, from, to, x, y);
     EXPECT_TRUE(cd.screen().empty()) << cd.screen();
   }
@@ -66,7 +69,7 @@ TEST(ProjConvert, NothingToDo) {
 TEST(ProjConvert, Nad83GeographicAndUtm) {
   CapturedDiag cd;
   // Under NAD83 the unit fields play no part: degrees in, metres out.
-  const ProjRecord utm18 = rec(kDatumNad83, kSystemUtm, 18, kUnitsFeet);
+  const ProjRecord utm18 = convert_rec(kDatumNad83, kSystemUtm, 18, kUnitsFeet);
   std::vector<double> x = {-75.0, -73.5}, y = {40.0, 40.5};
   proj_convert(cd.diag, kGeo83, utm18, x, y, 40.0);
   EXPECT_NEAR(x[0], 500000.0, 1e-6);
@@ -98,7 +101,7 @@ TEST(ProjConvert, Nad83GeographicAndUtm) {
 // western edge (6), where no exception applies: the point comes back 1.5 degrees east.
 TEST(ProjConvert, NorwayMeridianPerDirection) {
   CapturedDiag cd;
-  const ProjRecord utm32 = rec(kDatumNad83, kSystemUtm, 32);
+  const ProjRecord utm32 = convert_rec(kDatumNad83, kSystemUtm, 32);
   std::vector<double> x = {7.5, 10.5}, y = {60.0, 60.3};
   proj_convert(cd.diag, kGeo83, utm32, x, y, 60.0);
   EXPECT_NEAR(x[0], 500000.0, 1e-6);
@@ -129,7 +132,7 @@ TEST(ProjConvert, SvalbardInverseMeridians) {
   };
   for (const auto& c : cases) {
     CapturedDiag cd;
-    const ProjRecord utm = rec(kDatumNad83, kSystemUtm, c.zone);
+    const ProjRecord utm = convert_rec(kDatumNad83, kSystemUtm, c.zone);
     std::vector<double> x = {c.e}, y = {c.n};
     proj_convert(cd.diag, utm, kGeo83, x, y, c.average_latitude);
     // About a centimetre (1e-7 degrees of arc) at 100 km from the meridian: the inverse series.
@@ -154,7 +157,8 @@ TEST(ProjConvert, GridChosenByThePointsLatitude) {
   for (const auto& c : cases) {
     CapturedDiag cd;
     std::vector<double> x = {c.lon}, y = {c.lat};
-    proj_convert(cd.diag, kGeo83, rec(kDatumNad83, kSystemUtm, c.zone), x, y, c.average_latitude);
+    proj_convert(cd.diag, kGeo83, convert_rec(kDatumNad83, kSystemUtm, c.zone), x, y,
+                 c.average_latitude);
     EXPECT_NEAR(x[0], c.e, 0.01) << c.zone << " " << c.lon << " " << c.lat;
     EXPECT_NEAR(y[0], c.n, 0.01) << c.zone << " " << c.lon << " " << c.lat;
   }
@@ -163,7 +167,7 @@ TEST(ProjConvert, GridChosenByThePointsLatitude) {
 // The false northing goes to the points whose computed northing is negative, whatever the
 // hemisphere of the average latitude.
 TEST(ProjConvert, FalseNorthingByTheSignOfTheNorthing) {
-  const ProjRecord utm18 = rec(kDatumNad83, kSystemUtm, 18);
+  const ProjRecord utm18 = convert_rec(kDatumNad83, kSystemUtm, 18);
   {
     CapturedDiag cd;
     std::vector<double> x = {-72.5, -77.25}, y = {0.5, -12.5};
@@ -185,7 +189,7 @@ TEST(ProjConvert, FalseNorthingByTheSignOfTheNorthing) {
 // The hemisphere of UTM northings comes from the band of the average latitude: a southern grid
 // converts as southern, also when its average latitude lies within 4 degrees of the equator.
 TEST(ProjConvert, SouthernReferenceLatitude) {
-  const ProjRecord utm18 = rec(kDatumNad83, kSystemUtm, 18);
+  const ProjRecord utm18 = convert_rec(kDatumNad83, kSystemUtm, 18);
   for (double ref : {-3.0, -12.0}) {
     CapturedDiag cd;
     std::vector<double> x = {255470.3828}, y = {8617116.7535};
@@ -199,8 +203,8 @@ TEST(ProjConvert, SouthernReferenceLatitude) {
 // Without an average latitude the zone is set up at latitude 0, as the Part's default says, and
 // a warning says so, in both directions.
 TEST(ProjConvert, NoAverageLatitude) {
-  const ProjRecord utm18 = rec(kDatumNad83, kSystemUtm, 18);
-  const ProjRecord utm32 = rec(kDatumNad83, kSystemUtm, 32);
+  const ProjRecord utm18 = convert_rec(kDatumNad83, kSystemUtm, 18);
+  const ProjRecord utm32 = convert_rec(kDatumNad83, kSystemUtm, 32);
   {
     // From UTM: the northings read as northern.
     CapturedDiag cd;
@@ -236,7 +240,7 @@ TEST(ProjConvert, NoAverageLatitude) {
     // Between two zones one warning serves both.
     CapturedDiag cd;
     std::vector<double> x = {500000.0}, y = {4427757.2187};
-    proj_convert(cd.diag, utm18, rec(kDatumNad83, kSystemUtm, 17), x, y);
+    proj_convert(cd.diag, utm18, convert_rec(kDatumNad83, kSystemUtm, 17), x, y);
     const std::string screen = cd.screen();
     EXPECT_EQ(screen.find("WARNING:"), screen.rfind("WARNING:")) << screen;
     EXPECT_TRUE(has(cd, "UTM zone 18 is set up")) << screen;
@@ -248,7 +252,7 @@ TEST(ProjConvert, NoAverageLatitude) {
 // own value, 5e-13 degrees short of the point).
 TEST(ProjConvert, UpsInverseKeepsTheValueBeforeTheLast) {
   CapturedDiag cd;
-  const ProjRecord utm31 = rec(kDatumNad83, kSystemUtm, 31);
+  const ProjRecord utm31 = convert_rec(kDatumNad83, kSystemUtm, 31);
   std::vector<double> x = {20.0}, y = {86.0};
   proj_convert(cd.diag, kGeo83, utm31, x, y, 89.0);
   EXPECT_NEAR(x[0], 2151948.7519, 0.01);
@@ -262,7 +266,7 @@ TEST(ProjConvert, UpsInverseKeepsTheValueBeforeTheLast) {
 // and a conversion into zone 1 leaves the coordinates as they are.
 TEST(ProjConvert, Zone61) {
   CapturedDiag cd;
-  const ProjRecord utm61 = rec(kDatumNad83, kSystemUtm, 61);
+  const ProjRecord utm61 = convert_rec(kDatumNad83, kSystemUtm, 61);
   std::vector<double> x = {500000.0, 400000.0}, y = {1000000.0, 1000000.0};
   proj_convert(cd.diag, utm61, kGeo83, x, y, 10.0);
   EXPECT_NEAR(x[0], 183.0, 1e-9);  // PROJ: -177
@@ -270,7 +274,7 @@ TEST(ProjConvert, Zone61) {
   EXPECT_NEAR(x[1], 182.090120468, 1e-7);  // PROJ: -177.909879532
   EXPECT_NEAR(y[1], 9.045433262, 1e-7);
   std::vector<double> ax = {500000.0, 400000.0}, ay = {1000000.0, 1000000.0};
-  proj_convert(cd.diag, utm61, rec(kDatumNad83, kSystemUtm, 1), ax, ay, 10.0);
+  proj_convert(cd.diag, utm61, convert_rec(kDatumNad83, kSystemUtm, 1), ax, ay, 10.0);
   EXPECT_NEAR(ax[0], 500000.0, 1e-3);
   EXPECT_NEAR(ax[1], 400000.0, 1e-3);
   EXPECT_NEAR(ay[1], 1000000.0, 1e-3);
@@ -278,7 +282,7 @@ TEST(ProjConvert, Zone61) {
 
 TEST(ProjConvert, Nad83StatePlane) {
   CapturedDiag cd;
-  const ProjRecord la_south = rec(kDatumNad83, kSystemStatePlane, 1702);
+  const ProjRecord la_south = convert_rec(kDatumNad83, kSystemStatePlane, 1702);
   std::vector<double> x = {-90.0}, y = {30.0};
   proj_convert(cd.diag, kGeo83, la_south, x, y);
   const double e = x[0], n = y[0];
@@ -305,9 +309,10 @@ TEST(ProjConvert, DifferentZonesGoThroughGeographic) {
     ProjRecord a, b;
     double lon, lat;
   } cases[] = {
-      {rec(kDatumNad83, kSystemUtm, 17), rec(kDatumNad83, kSystemUtm, 18), -78.2, 36.0},
-      {rec(kDatumNad83, kSystemStatePlane, 1701), rec(kDatumNad83, kSystemStatePlane, 1702), -91.5,
-       31.0},
+      {convert_rec(kDatumNad83, kSystemUtm, 17), convert_rec(kDatumNad83, kSystemUtm, 18), -78.2,
+       36.0},
+      {convert_rec(kDatumNad83, kSystemStatePlane, 1701),
+       convert_rec(kDatumNad83, kSystemStatePlane, 1702), -91.5, 31.0},
   };
   for (const auto& c : cases) {
     CapturedDiag cd;
@@ -326,37 +331,43 @@ TEST(ProjConvert, FatalPairs) {
     ProjRecord from, to;
     std::vector<std::string> message;
   } cases[] = {
-      {rec(kDatumNad83, kSystemUtm, 18),
-       rec(kDatumNad27, kSystemUtm, 18),
+      {convert_rec(kDatumNad83, kSystemUtm, 18),
+       convert_rec(kDatumNad27, kSystemUtm, 18),
        {"ERROR: Cannot convert between different Horizontal Projections"}},
-      {rec(kDatumLocal, kSystemLocal),
+      {convert_rec(kDatumLocal, kSystemLocal),
        kGeo83,
        {"ERROR: Cannot convert between different Horizontal Projections"}},
-      {rec(kDatumNad83, kSystemUtm, 18),
-       rec(kDatumNad83, kSystemStatePlane, 101),
+      {convert_rec(kDatumNad83, kSystemUtm, 18),
+       convert_rec(kDatumNad83, kSystemStatePlane, 101),
        {"ERROR: Cannot convert from\nUTM\n to\nSTATE_PLANE\n"}},
-      {rec(kDatumNad83, kSystemStatePlane, 101),
-       rec(kDatumNad83, kSystemUtm, 16),
+      {convert_rec(kDatumNad83, kSystemStatePlane, 101),
+       convert_rec(kDatumNad83, kSystemUtm, 16),
        {"ERROR: Cannot convert from\nSTATE_PLANE\n to\nUTM\n"}},
       {kGeo83,
-       rec(kDatumNad83, kSystemGeographic, 0, kUnitsRadians),
+       convert_rec(kDatumNad83, kSystemGeographic, 0, kUnitsRadians),
        {"ERROR: Cannot convert from\nGEOGRAPHIC\n to\nGEOGRAPHIC\n"}},
-      {kGeo83, rec(kDatumNad83, 5), {"ERROR: Cannot convert from\nGEOGRAPHIC\n to\nMERCATOR"}},
-      // Other systems would be left unconverted: they stop the run instead.
-      {rec(kDatumNad83, 5), kGeo83, {"ERROR: Cannot convert from\nMERCATOR\n to\nGEOGRAPHIC"}},
-      {kGeo83, rec(kDatumNad83, kSystemUtm, 0), {"ERROR: Invalid UTM zone 0"}},
-      {rec(kDatumNad83, kSystemUtm, 0), kGeo83, {"ERROR: Invalid UTM zone 0"}},
       {kGeo83,
-       rec(kDatumNad83, kSystemStatePlane, 5400),
+       convert_rec(kDatumNad83, 5),
+       {"ERROR: Cannot convert from\nGEOGRAPHIC\n to\nMERCATOR"}},
+      // Other systems would be left unconverted: they stop the run instead.
+      {convert_rec(kDatumNad83, 5),
+       kGeo83,
+       {"ERROR: Cannot convert from\nMERCATOR\n to\nGEOGRAPHIC"}},
+      {kGeo83, convert_rec(kDatumNad83, kSystemUtm, 0), {"ERROR: Invalid UTM zone 0"}},
+      {convert_rec(kDatumNad83, kSystemUtm, 0), kGeo83, {"ERROR: Invalid UTM zone 0"}},
+      {kGeo83,
+       convert_rec(kDatumNad83, kSystemStatePlane, 5400),
        {"ERROR: IMPROPER STATE ZONE CODE-5400", "Point: 90, 30"}},
       {kGeo27,
-       rec(kDatumNad27, kSystemStatePlane, 5101),
+       convert_rec(kDatumNad27, kSystemStatePlane, 5101),
        {"ERROR: NAD27 State Plane zone 5101 does not exist"}},
-      {kGeo27, rec(kDatumNad27, kSystemUtm, 0), {"ERROR: Invalid UTM zone 0"}},
+      {kGeo27, convert_rec(kDatumNad27, kSystemUtm, 0), {"ERROR: Invalid UTM zone 0"}},
       {kGeo27,
-       rec(kDatumNad27, kSystemLocal),
+       convert_rec(kDatumNad27, kSystemLocal),
        {"ERROR: Cannot convert from\nGEOGRAPHIC\n to\nLOCAL"}},
-      {kGeo27, rec(kDatumNad27, kSystemUtm, 99), {"ERROR: Cannot convert the point (-90, 30)"}},
+      {kGeo27,
+       convert_rec(kDatumNad27, kSystemUtm, 99),
+       {"ERROR: Cannot convert the point (-90, 30)"}},
   };
   for (const auto& c : cases) {
     CapturedDiag cd;
@@ -370,7 +381,7 @@ TEST(ProjConvert, FatalPairs) {
 // program's own series (Snyder's worked example).
 TEST(ProjConvert, Nad27ThroughTheCartographicPackage) {
   CapturedDiag cd;
-  const ProjRecord utm18 = rec(kDatumNad27, kSystemUtm, 18);
+  const ProjRecord utm18 = convert_rec(kDatumNad27, kSystemUtm, 18);
   std::vector<double> x = {-73.5}, y = {40.5};
   proj_convert(cd.diag, kGeo27, utm18, x, y);
   EXPECT_NEAR(x[0], 627106.5, 0.1);
@@ -380,7 +391,7 @@ TEST(ProjConvert, Nad27ThroughTheCartographicPackage) {
   EXPECT_NEAR(x[0], own.x, 0.1);
   EXPECT_NEAR(y[0], own.y, 0.1);
   // The same zone in US survey feet, and back, in the records' own units.
-  const ProjRecord utm18ft = rec(kDatumNad27, kSystemUtm, 18, kUnitsFeet);
+  const ProjRecord utm18ft = convert_rec(kDatumNad27, kSystemUtm, 18, kUnitsFeet);
   const double e = x[0], n = y[0];
   proj_convert(cd.diag, utm18, utm18ft, x, y);
   EXPECT_NEAR(x[0], e * 3937.0 / 1200.0, 1e-3);
@@ -391,13 +402,14 @@ TEST(ProjConvert, Nad27ThroughTheCartographicPackage) {
   // Into the neighbouring zone directly and through geographic coordinates.
   std::vector<double> ax = {-78.2}, ay = {36.0}, bx = {-78.2}, by = {36.0};
   proj_convert(cd.diag, kGeo27, utm18, ax, ay);
-  proj_convert(cd.diag, utm18, rec(kDatumNad27, kSystemUtm, 17), ax, ay);
-  proj_convert(cd.diag, kGeo27, rec(kDatumNad27, kSystemUtm, 17), bx, by);
+  proj_convert(cd.diag, utm18, convert_rec(kDatumNad27, kSystemUtm, 17), ax, ay);
+  proj_convert(cd.diag, kGeo27, convert_rec(kDatumNad27, kSystemUtm, 17), bx, by);
   EXPECT_NEAR(ax[0], bx[0], 0.01);
   EXPECT_NEAR(ay[0], by[0], 0.01);
   // State plane: the origin of Alabama East (30 30' N, 85 50' W) is 500000 ft east, 0 north.
   std::vector<double> sx = {-(85.0 + 50.0 / 60.0)}, sy = {30.5};
-  proj_convert(cd.diag, kGeo27, rec(kDatumNad27, kSystemStatePlane, 101, kUnitsFeet), sx, sy);
+  proj_convert(cd.diag, kGeo27, convert_rec(kDatumNad27, kSystemStatePlane, 101, kUnitsFeet), sx,
+               sy);
   EXPECT_NEAR(sx[0], 500000.0, 1e-3);
   EXPECT_NEAR(sy[0], 0.0, 1e-3);
   EXPECT_TRUE(cd.screen().empty()) << cd.screen();
@@ -406,8 +418,8 @@ TEST(ProjConvert, Nad27ThroughTheCartographicPackage) {
 // The second array converter hands every record to the cartographic package on Clarke 1866,
 // whatever its datum, and reports the package's flag.
 TEST(ProjConvert, ThroughTheCartographicPackageAlone) {
-  const ProjRecord utm18_83 = rec(kDatumNad83, kSystemUtm, 18);
-  const ProjRecord utm18_27 = rec(kDatumNad27, kSystemUtm, 18);
+  const ProjRecord utm18_83 = convert_rec(kDatumNad83, kSystemUtm, 18);
+  const ProjRecord utm18_27 = convert_rec(kDatumNad27, kSystemUtm, 18);
   std::vector<double> x, y;
   EXPECT_EQ(proj_convert_gctp(kGeo27, utm18_27, x, y), 1);  // no points
   // NAD83 records take no datum check and no WGS 84: Snyder's Clarke 1866 example.
@@ -425,7 +437,7 @@ TEST(ProjConvert, ThroughTheCartographicPackageAlone) {
   // again with the records it refused, the package would report success and convert them with
   // its previous set-up (UTM zone 18 here).
   std::vector<double> bx = {-73.5, -73.5}, by = {40.5, 40.5};
-  EXPECT_NE(proj_convert_gctp(kGeo27, rec(kDatumNad27, kSystemUtm, 99), bx, by), 0);
+  EXPECT_NE(proj_convert_gctp(kGeo27, convert_rec(kDatumNad27, kSystemUtm, 99), bx, by), 0);
   EXPECT_EQ(bx, (std::vector<double>{-73.5, -73.5}));
   EXPECT_EQ(by, (std::vector<double>{40.5, 40.5}));
   // A pair it takes converts again after the refusal.
@@ -435,12 +447,13 @@ TEST(ProjConvert, ThroughTheCartographicPackageAlone) {
 // The package remembers the systems of its last call; a refused pair asked for again right after
 // its refusal is refused again, not converted with an earlier set-up.
 TEST(ProjConvert, RefusedRecordsStayRefused) {
-  const ProjRecord utm18_27 = rec(kDatumNad27, kSystemUtm, 18);
+  const ProjRecord utm18_27 = convert_rec(kDatumNad27, kSystemUtm, 18);
   double x = -73.5, y = 40.5;
   ASSERT_EQ(gctp_point(kGeo27, utm18_27, x, y), 0);
   for (int k = 0; k < 3; ++k) {
     double bx = -73.5, by = 40.5;
-    EXPECT_NE(gctp_point(kGeo27, rec(kDatumNad27, kSystemUtm, 99), bx, by), 0) << "call " << k;
+    EXPECT_NE(gctp_point(kGeo27, convert_rec(kDatumNad27, kSystemUtm, 99), bx, by), 0)
+        << "call " << k;
     EXPECT_EQ(bx, -73.5);
     EXPECT_EQ(by, 40.5);
   }
