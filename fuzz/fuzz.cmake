@@ -1,12 +1,29 @@
 # Fuzz targets (libFuzzer): one program per reader, built only with KAV_FUZZ=ON and clang.
 # kav_add_fuzz(<name>) builds fuzz/fuzz_<name>.cpp; its seeds lie in fuzz/corpus/<name>/.
 add_custom_target(fuzz_targets)
+# What several targets share, compiled once: the wave model's small case, which would otherwise
+# be compiled and instrumented in each of the seventeen targets that run it (5 s of processor
+# time each, against under 1 s for a target's own few lines).
+add_library(kav_fuzz_common STATIC ${CMAKE_CURRENT_LIST_DIR}/fuzz_wave_case.cpp)
+target_link_libraries(kav_fuzz_common PUBLIC kav)
+target_include_directories(kav_fuzz_common PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+# The standard headers every target reads, precompiled once (with KAV_PCH, as the tests' are):
+# reading them took about half of a reader target's compile, 44 times over.
+set(KAV_FUZZ_PCH_HEADERS <algorithm> <filesystem> <fstream> <iostream> <sstream> <string> <vector>)
 function(kav_add_fuzz name)
   add_executable(fuzz_${name} ${CMAKE_CURRENT_LIST_DIR}/fuzz_${name}.cpp)
-  target_link_libraries(fuzz_${name} PRIVATE kav PkgConfig::HDF5)
-  target_include_directories(fuzz_${name} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(fuzz_${name} PRIVATE kav_fuzz_common kav PkgConfig::HDF5)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzz_targets fuzz_${name})
+  if(KAV_PCH)
+    get_property(pch_owner GLOBAL PROPERTY KAV_FUZZ_PCH_OWNER)
+    if(pch_owner)
+      target_precompile_headers(fuzz_${name} REUSE_FROM ${pch_owner})
+    else()
+      target_precompile_headers(fuzz_${name} PRIVATE ${KAV_FUZZ_PCH_HEADERS})
+      set_property(GLOBAL PROPERTY KAV_FUZZ_PCH_OWNER fuzz_${name})
+    endif()
+  endif()
 endfunction()
 
 kav_add_fuzz(cards)

@@ -2,14 +2,11 @@
 // The wave model on a small case in a scratch folder of the process: a simulation file, options,
 // a depth grid of 4 by 3 cells and a spectrum file of one record, one of whose files (or a file
 // beside them) holds the fuzz input. The folder is cleared before and after every input, so that
-// the counter and result files of one input never reach the next.
-#include <filesystem>
-#include <fstream>
+// the counter and result files of one input never reach the next. Compiled once
+// (fuzz_wave_case.cpp) for the many targets that differ only in the file their input goes to.
+#include <cstddef>
+#include <cstdint>
 #include <string>
-#include <system_error>
-
-#include "fuzz_input.h"
-#include "wave_model/wave_model.h"
 
 namespace kav::fuzz {
 
@@ -19,41 +16,7 @@ namespace kav::fuzz {
 enum class WaveFuzzRun { kSimFile, kStart, kWhole };
 
 // `name` is the file the input goes to; `options` the options file.
-inline void wave_case_run(const std::string& name, const std::string& options, WaveFuzzRun run,
-                          const uint8_t* data, size_t size) {
-  static const std::string dir = scratch_path("wave_" + name) + "/";
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-  std::filesystem::create_directories(dir, ec);
-  auto put = [&](const std::string& file, const char* text, size_t n) {
-    std::ofstream f(dir + file, std::ios::binary | std::ios::trunc);
-    f.write(text, static_cast<std::streamsize>(n));
-  };
-  auto put_text = [&](const std::string& file, const std::string& text) {
-    put(file, text.data(), text.size());
-  };
-  put_text("case.sim", "KAV       0.0 0.0 0.0\n");
-  put_text("options.std", options);
-  put_text("dep.in", "4 3 10.0\n6 5 4 3\n6 5 4 3\n6 5 4 3\n");
-  put_text("spec.in", "3 2\n0.05 0.1 0.15\n1 0 0 0.1 0\n0.1 0.2\n0.3 0.4\n0.1 0.1\n");
-  put(name, reinterpret_cast<const char*>(data), size);
-  {
-    QuietDiag q;
-    run_reader([&] {
-      WaveModel w;
-      WaveRunContext ctx;
-      ctx.run_mode = 1;
-      ctx.work_dir = dir;
-      ctx.sim_arg = dir + "case.sim";
-      if (run == WaveFuzzRun::kSimFile)
-        wave_sim_read(w, ctx.sim_arg, q.d);
-      else if (run == WaveFuzzRun::kStart)
-        wave_model_start(w, ctx, q.d);
-      else
-        wave_model_run(w, ctx, q.d);
-    });
-  }
-  std::filesystem::remove_all(dir, ec);
-}
+void wave_case_run(const std::string& name, const std::string& options, WaveFuzzRun run,
+                   const uint8_t* data, size_t size);
 
 }  // namespace kav::fuzz

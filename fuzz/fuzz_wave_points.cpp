@@ -2,7 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "fuzz_wave_case.h"
+#include "wave_model/wave_model.h"
 
 namespace {
 

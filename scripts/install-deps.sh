@@ -10,6 +10,7 @@ packages=(
   proj-bin python3-h5py python3-xarray  # the results guide's snippets are run by a test
   xtide-data tcd-utils  # published tidal tables that the tides tests compare against
   clang-14 clang libclang-rt-14-dev libomp-14-dev  # fuzz targets (libFuzzer) and ThreadSanitizer
+  lld  # links the sanitizer and fuzz builds in a third of the time
 )
 
 missing=()
