@@ -112,6 +112,10 @@ TEST(WaveSolvers, AgreeWithADenseSolveOnRandomDominantSystems) {
       }
 }
 
+// A sweep shared by four threads gives the one-thread solution to the bit, on a team the
+// environment fixes and where it leaves the team to the program: a sweep outside a column's team
+// then tries its own team against one thread on its first solves and keeps the faster, and
+// every solve, on either side of the trial, gives the same bits.
 TEST(WaveSolvers, PointSweepGivesTheSameSolutionOnOneAndFourThreads) {
   SystemCase a(30, 9), b(30, 9);
   a.random(7);
@@ -121,18 +125,6 @@ TEST(WaveSolvers, PointSweepGivesTheSameSolutionOnOneAndFourThreads) {
   ASSERT_EQ(a.solve(0), 0);
   ASSERT_EQ(b.solve(0), 0);
   for (int r = 1; r <= a.n; ++r) EXPECT_EQ(a.value(r), b.value(r));
-}
-
-// Where the environment leaves the team to the program, a sweep outside a column's team tries
-// its own team against one thread on its first solves and keeps the faster: every solve, on
-// either side of the trial, gives the one-thread solution to the bit.
-TEST(WaveSolvers, TheTrialOfThePointSweepsTeamKeepsEveryBit) {
-  SystemCase a(30, 9), b(30, 9);
-  a.random(7);
-  b.random(7);
-  b.c.w.prop.threads = 4;
-  b.c.w.prop.par_min = 0;
-  ASSERT_EQ(a.solve(0), 0);
   const TeamSetting free(nullptr);
   for (int call = 1; call <= TeamTrial::kFirst + 2 * TeamTrial::kPairs + 1; ++call) {
     ASSERT_EQ(b.solve(0), 0);
