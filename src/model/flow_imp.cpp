@@ -401,7 +401,7 @@ constexpr int step_team_min_cells = 2 * loop_min_per_thread;
 // (a ramp of a step or two) goes on as it is.
 void trial_reopen(TeamTrial& t) {
   if (t.verdict == TeamTrial::Verdict::open) return;
-  t = TeamTrial{};
+  trial_restart(t);
   t.calls = TeamTrial::kFirst;
 }
 

@@ -17,7 +17,7 @@ int trial_threads(TeamTrial& t, int requested, bool fixed) {
     case TeamTrial::Verdict::one:
       return 1;
     case TeamTrial::Verdict::team:
-      return requested;
+      return trial_team(t, requested);
     case TeamTrial::Verdict::open:
       break;
   }
@@ -30,7 +30,8 @@ int trial_threads(TeamTrial& t, int requested, bool fixed) {
   const int k = (t.calls - TeamTrial::kFirst) % 4;
   const bool team = k == 1 || k == 2;
   t.pending = team ? 2 : 1;
-  return team ? requested : 1;
+  if (team) t.tried = trial_team(t, requested);
+  return team ? t.tried : 1;
 }
 
 void trial_note(TeamTrial& t, double seconds_per_unit) {
@@ -44,6 +45,14 @@ void trial_note(TeamTrial& t, double seconds_per_unit) {
   if (++t.calls < TeamTrial::kFirst + 2 * TeamTrial::kPairs) return;
   t.verdict = t.best_team < TeamTrial::kGain * t.best_one ? TeamTrial::Verdict::team
                                                           : TeamTrial::Verdict::one;
+  // The whole team lost: half of it takes its turns against one thread anew (without an untimed
+  // first call: the stage's storage is settled).
+  if (t.verdict == TeamTrial::Verdict::one && t.halves && t.tried >= 4) {
+    const int half = t.tried / 2;
+    trial_restart(t);
+    t.size = half;
+    t.calls = TeamTrial::kFirst;
+  }
 }
 
 int trial_begin(TeamTrial& t, int requested) {

@@ -22,6 +22,13 @@
 // time; otherwise the stage runs on one thread. Every stage that takes a trial gives the same
 // bits on any number of threads, so the trial changes the time of a run, never its result.
 //
+// A stage that can run on part of its team (a row pipeline: its threads' share is made for a
+// thread count) halves its team where the whole team lost, and tries again, down to two threads.
+// A pipeline's rows pass their values between the threads at every grid row, and a team of many
+// threads may lose to one thread where half of it wins: the 250,000-row substitutions of a 500 by
+// 500 basin took 2.4 to 3.0 ms a pass on four threads against 5.4 to 6.2 ms on one, while on
+// eight the trial found one thread faster and the passes, a fifth of the step, stayed on one.
+//
 // The user's environment can fix the team: with OMP_DYNAMIC=false (OpenMP's own word for "never
 // adjust the team size") no trial is made and the stage runs on the team it was given.
 #include <limits>
@@ -39,16 +46,42 @@ struct TeamTrial {
   double best_team = std::numeric_limits<double>::infinity();  // the same on the team
   int pending = 0;       // the call under way: 0 no sample, 1 one thread, 2 the team
   double started = 0.0;  // its start (omp_get_wtime)
+  // Whether the stage may run on part of the team (then a lost trial halves it), the most
+  // threads it takes (0: the team asked for) and the threads of the trial's calls on the team.
+  bool halves = false;
+  int size = 0;
+  int tried = 0;
 };
+
+// A trial that halves its team where the whole team lost.
+inline TeamTrial halving_trial() {
+  TeamTrial t;
+  t.halves = true;
+  return t;
+}
+
+// The trial opened again on the whole team asked for, as a new one (the kind it is kept).
+inline void trial_restart(TeamTrial& t) {
+  const bool halves = t.halves;
+  t = TeamTrial{};
+  t.halves = halves;
+}
 
 // The threads of the stage's next call when `requested` are asked for (the team is fixed when
 // `fixed`): one during the trial's calls on one thread and once the trial found the team slower,
-// `requested` otherwise. Notes which side of the trial the call stands for.
+// the team otherwise (`requested`, or fewer where a halving trial has cut it: trial_team).
+// Notes which side of the trial the call stands for.
 int trial_threads(TeamTrial& t, int requested, bool fixed);
 
 // Notes the time per unit of work of the call that trial_threads last gave the threads of, and
 // gives the verdict once the trial's calls are done.
 void trial_note(TeamTrial& t, double seconds_per_unit);
+
+// The team of a stage when `requested` threads are asked for: `requested`, or at most the
+// threads that a halving trial has come down to.
+inline int trial_team(const TeamTrial& t, int requested) {
+  return t.size > 0 && t.size < requested ? t.size : requested;
+}
 
 // trial_threads for this process's environment (OMP_DYNAMIC), with the call's clock started.
 int trial_begin(TeamTrial& t, int requested);

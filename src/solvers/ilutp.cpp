@@ -479,8 +479,9 @@ struct IluParallelWork {
 
 namespace {
 
-// The rows as a pipeline of chunks; false when a row needs a column exchange.
-bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
+// The rows as a pipeline of chunks on nthreads threads; false when a row needs a column
+// exchange.
+bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f, int nthreads) {
   const int n = c.n;
   IluParallelWork& pw = *f.par;
   RowPipeline::Direction& d = pw.chunks.fwd;
@@ -492,7 +493,6 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f)
     pw.chunks.n = n;
   }
   const int nchunks = static_cast<int>(d.start.size()) - 1;
-  const int nthreads = omp_get_max_threads();
   if (nthreads == 1 || nchunks < 2 * nthreads || n / nchunks < f.pipeline.factor_min_mean_chunk)
     return false;
 
@@ -517,7 +517,7 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f)
   constexpr size_t stride = pipeline_detail::progress_stride;
   bool failed = false;
 
-#pragma omp parallel
+#pragma omp parallel num_threads(nthreads)
   {
     const int t = omp_get_thread_num(), nt = omp_get_num_threads();
     const RowWork rw = row_work(pw.rows[static_cast<size_t>(t)], n, clear_rows);
@@ -618,11 +618,12 @@ void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
            static_cast<long long>(n) >= static_cast<long long>(rows_per_thread) * nthreads;
   };
   // Where the factorisation may run as a pipeline, the run's first factorisations try it against
-  // the loop (team_trial.h).
-  const bool parallel = enough(f.pipeline.factor_min_rows_per_thread) &&
-                        trial_begin(f.pipeline.factor_trial, nthreads) > 1;
-  if (parallel && !f.par) f.par = std::make_shared<IluParallelWork>();
-  if (!parallel || !ilutp_parallel(c, st, f)) ilutp_sequential(c, st, f);
+  // the loop, on the whole team and on halves of it (team_trial.h).
+  const int team = enough(f.pipeline.factor_min_rows_per_thread)
+                       ? trial_begin(f.pipeline.factor_trial, nthreads)
+                       : 1;
+  if (team > 1 && !f.par) f.par = std::make_shared<IluParallelWork>();
+  if (team <= 1 || !ilutp_parallel(c, st, f, team)) ilutp_sequential(c, st, f);
   trial_end(f.pipeline.factor_trial, n);
 
   // The parallel substitutions follow the factors' own structure, unless the run's first passes

@@ -221,11 +221,17 @@ void build_waits(RowPipeline::Direction& d, int n, bool forward, Deps deps) {
 
 }  // namespace pipeline_detail
 
+// The threads the passes of a pipeline take: the present thread count, or fewer where the trial
+// of its passes has halved its team.
+inline int row_pipeline_team(const RowPipeline& p) {
+  return trial_team(p.trial, omp_get_max_threads());
+}
+
 // Builds the pipeline of n rows: lower(i, f) calls f(j) for every row j < i that row i reads in
 // a forward pass, upper(i, f) for every row j > i that it reads in a backward pass. With
 // keep_chunks, a pipeline of n rows keeps its chunks and only renews the waits (for factors
 // whose structure changes from one factorisation to the next). The threads' share is made for
-// the present thread count; the pipeline runs on that count only.
+// the pipeline's team (row_pipeline_team); the pipeline runs on that team only.
 template <class Lower, class Upper>
 void row_pipeline_build(RowPipeline& p, int n, Lower lower, Upper upper, bool keep_chunks = false) {
   const bool new_chunks = !keep_chunks || p.n != n;
@@ -234,7 +240,7 @@ void row_pipeline_build(RowPipeline& p, int n, Lower lower, Upper upper, bool ke
     pipeline_detail::build_chunks(p.bwd, n, false, upper);
   }
   p.n = n;
-  const int nthreads = omp_get_max_threads();
+  const int nthreads = row_pipeline_team(p);
   if (new_chunks || p.fwd.threads != nthreads || p.fwd.min_piece != p.min_piece) {
     // The counters of both directions start afresh with the pass numbers.
     for (auto* d : {&p.fwd, &p.bwd}) pipeline_detail::build_share(*d, n, nthreads, p.min_piece);
@@ -245,10 +251,11 @@ void row_pipeline_build(RowPipeline& p, int n, Lower lower, Upper upper, bool ke
 }
 
 // Whether a pass of n rows runs through the pipeline: not without one, on fewer threads than
-// its minimum or on another than it was built for, with too few chunks to share or with too
-// few rows per thread.
+// its minimum or on another team than it was built for (the trial may have halved the team since:
+// the next build makes the share for it), with too few chunks to share or with too few rows per
+// thread.
 inline bool row_pipeline_parallel(const RowPipeline* pp, int n, bool forward) {
-  const int nthreads = omp_get_max_threads();
+  const int nthreads = pp ? row_pipeline_team(*pp) : 1;
   const RowPipeline::Direction* dp = pp ? (forward ? &pp->fwd : &pp->bwd) : nullptr;
   const int nchunks = dp ? static_cast<int>(dp->start.size()) - 1 : 0;
   return dp && pp->n == n && nthreads > 1 && nthreads >= pp->min_threads &&

@@ -207,7 +207,8 @@ SolverOutcome solve_quiet(Solvers& s, const SolverMesh& m, const Array1<int>& iw
   s.residual[static_cast<size_t>(ieq - 1)] = res;
 
   // The sweeps' share of the threads follows the thread count of this step.
-  if (omp_get_max_threads() > 1 && s.grid_pipeline.fwd.threads != omp_get_max_threads())
+  const int sweep_team = trial_team(s.grid_pipeline.trial, omp_get_max_threads());
+  if (omp_get_max_threads() > 1 && s.grid_pipeline.fwd.threads != sweep_team)
     grid_pipeline_build(s.grid_pipeline, m);
   const CellSystem e = cell_system(m, s.four_faces, acoef, ap, sup, &s.grid_pipeline);
   SolverOutcome o = dispatch(s, e, ieq, res, phip, d);

@@ -189,8 +189,9 @@ struct RowPipeline {
   // factorised more slowly on four threads than on one.
   int factor_min_mean_chunk = 128;
   // Whether the passes, and apart from them the factorisation, run faster through the pipeline
-  // than as the loop on this machine (team_trial.h).
-  TeamTrial trial, factor_trial;
+  // than as the loop on this machine, and on how many threads (team_trial.h: a team that loses
+  // to one thread is halved and tried again).
+  TeamTrial trial = halving_trial(), factor_trial = halving_trial();
 };
 
 struct IluParallelWork;  // the parallel factorisation's work arrays (ilutp.cpp)

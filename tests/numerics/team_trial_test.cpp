@@ -88,6 +88,71 @@ TEST(TeamTrial, CallsOfAlternatingKindsWeighBothSidesAlike) {
   }
 }
 
+// A halving trial (a row pipeline's): where the whole team of 8 lost, half of it takes its turns
+// against one thread anew, without an untimed first call, and so on down to two threads. The
+// team it keeps is the first that wins; where none wins, one thread.
+TEST(TeamTrial, AHalvingTrialTriesHalfTheTeamWhereTheWholeLost) {
+  struct Case {
+    const char* what;
+    double eight, four, two;  // time per unit of work on each team; 1 on one thread
+    std::vector<int> threads;
+    TeamTrial::Verdict verdict;
+    int size;
+  };
+  const Case cases[] = {
+      {"eight win", 0.5, 0.4, 0.4, {1, 1, 8, 8, 1, 1, 8, 8, 8}, TeamTrial::Verdict::team, 0},
+      {"four win",
+       1.2,
+       0.6,
+       0.4,
+       {1, 1, 8, 8, 1, 1, 8, 1, 4, 4, 1, 1, 4, 4, 4},
+       TeamTrial::Verdict::team,
+       4},
+      {"two win",
+       1.2,
+       1.1,
+       0.7,
+       {1, 1, 8, 8, 1, 1, 8, 1, 4, 4, 1, 1, 4, 1, 2, 2, 1, 1, 2, 2, 2},
+       TeamTrial::Verdict::team,
+       2},
+      {"none wins",
+       1.2,
+       1.1,
+       1.0,
+       {1, 1, 8, 8, 1, 1, 8, 1, 4, 4, 1, 1, 4, 1, 2, 2, 1, 1, 2, 1, 1},
+       TeamTrial::Verdict::one,
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TeamTrial t = halving_trial();
+    std::vector<int> threads;
+    for (size_t k = 0; k < c.threads.size(); ++k) {
+      const int n = trial_threads(t, 8, false);
+      threads.push_back(n);
+      trial_note(t, n == 8 ? c.eight : n == 4 ? c.four : n == 2 ? c.two : 1.0);
+    }
+    EXPECT_EQ(threads, c.threads);
+    EXPECT_EQ(t.verdict, c.verdict);
+    EXPECT_EQ(t.size, c.size);
+    // Opened again (the end of a ramp), the trial starts from the whole team, still halving.
+    trial_restart(t);
+    EXPECT_TRUE(t.halves);
+    EXPECT_EQ(t.size, 0);
+    EXPECT_EQ(t.verdict, TeamTrial::Verdict::open);
+  }
+  // A trial that does not halve keeps one thread where the team lost; three threads are not
+  // halved (one and a half threads would be one).
+  for (const int asked : {8, 3}) {
+    TeamTrial t;
+    t.halves = asked == 3;
+    for (int k = 0; k < 7; ++k) trial_note(t, trial_threads(t, asked, false) == 1 ? 1.0 : 1.5);
+    EXPECT_EQ(t.verdict, TeamTrial::Verdict::one);
+    EXPECT_EQ(t.size, 0);
+    EXPECT_EQ(trial_threads(t, asked, false), 1);
+  }
+}
+
 TEST(TeamTrial, CallsOnOneThreadAskedForAndFixedTeamsAreNoSamples) {
   TeamTrial t;
   EXPECT_EQ(trial_threads(t, 4, false), 1);  // the first call

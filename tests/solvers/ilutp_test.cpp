@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "solvers/row_pipeline.h"
 #include "solvers/solvers_internal.h"
 #include "solvers/test_systems.h"
 #include "support/captured_diag.h"
@@ -362,6 +363,8 @@ TEST(Ilutp, TheTrialsOfThePipelinesKeepEveryBit) {
   auto setup = [](IluFactors& f) {
     f.pipeline.min_rows_per_thread = f.pipeline.factor_min_rows_per_thread = 0;
     f.pipeline.factor_min_mean_chunk = 0;
+    // The whole team against one thread only: a lost trial would try half the team anew.
+    f.pipeline.trial.halves = f.pipeline.factor_trial.halves = false;
   };
   const int saved = omp_get_max_threads();
   omp_set_num_threads(1);
@@ -400,6 +403,61 @@ TEST(Ilutp, TheTrialsOfThePipelinesKeepEveryBit) {
   ilu_solve(f, r.data(), z.data());
   EXPECT_EQ(z, z1);
   omp_set_num_threads(saved);
+}
+
+// Where the trials have halved the pipelines' team, the factorisation and the substitutions run
+// on part of the threads (two or three of four; the share of the substitutions is made for that
+// team): the factors and every solve keep the bits of one thread. A team halved after the
+// factorisation built the share runs the passes as the loops until the next one builds it anew.
+TEST(Ilutp, PipelinesOnPartOfTheTeamKeepEveryBit) {
+  const testing::TeamSetting free(nullptr);
+  for (bool tri : {false, true}) {
+    SCOPED_TRACE(tri ? "triangles" : "cartesian");
+    TestSystem t = tri ? test::triangles(60, 40, 0.6, -0.3) : test::cartesian(90, 70, 0.4, 0.2);
+    std::vector<double> r(static_cast<size_t>(t.ncells));
+    for (int i = 1; i <= t.ncells; ++i) r[static_cast<size_t>(i - 1)] = std::cos(0.7 * i);
+    auto setup = [tri](IluFactors& f) {
+      f.pipeline.min_rows_per_thread = f.pipeline.factor_min_rows_per_thread = 0;
+      f.pipeline.factor_min_mean_chunk = 0;
+      if (tri) f.pipeline.min_piece = 1000000;
+    };
+    std::vector<double> ap;
+    CsrMatrix c1;
+    IluFactors f1;
+    setup(f1);
+    std::vector<double> z1(r.size());
+    testing::on_threads(1, [&] {
+      factor(t, SolverSettings{}, c1, f1, ap);
+      ilu_solve(f1, r.data(), z1.data());
+    });
+    for (int team : {2, 3}) {
+      SCOPED_TRACE(team);
+      testing::on_threads(4, [&] {
+        CsrMatrix c;
+        IluFactors f;
+        setup(f);
+        for (TeamTrial* tr : {&f.pipeline.trial, &f.pipeline.factor_trial}) {
+          tr->verdict = TeamTrial::Verdict::team;
+          tr->size = team;
+        }
+        factor(t, SolverSettings{}, c, f, ap);
+        EXPECT_EQ(fingerprint(f), fingerprint(f1));
+        EXPECT_EQ(f.pipeline.fwd.threads, team);
+        EXPECT_EQ(f.pipeline.bwd.threads, team);
+        EXPECT_TRUE(row_pipeline_parallel(&f.pipeline, t.ncells, true));
+        std::vector<double> z(r.size());
+        for (int rep = 0; rep < 3; ++rep) {
+          ilu_solve(f, r.data(), z.data());
+          EXPECT_EQ(z, z1);
+        }
+        // Halved once more: the share is for another team, the passes run as the loops.
+        f.pipeline.trial.size = 1;
+        EXPECT_FALSE(row_pipeline_parallel(&f.pipeline, t.ncells, true));
+        ilu_solve(f, r.data(), z.data());
+        EXPECT_EQ(z, z1);
+      });
+    }
+  }
 }
 
 }  // namespace
