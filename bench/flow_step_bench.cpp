@@ -156,7 +156,8 @@ double verdict_code(const TeamTrial& t) {
 // fewer outer iterations). "team" is the thread count the steps ran on (one where the trial
 // found one thread faster); "step trial", "factor trial" and "pass trial" what the trials of
 // the step, of the factorisation's pipeline and of the substitutions' pipeline found (0 open or
-// never tried, 1 one thread, 2 the team).
+// never tried, 1 one thread, 2 the team); "factor team" and "pass team" the threads of the
+// pipelines' team (fewer than "team" where their trials halved it).
 void time_steps(benchmark::State& state, Kind kind) {
   const int n = static_cast<int>(state.range(0));
   Basin b(n, static_cast<int>(state.range(1)), {}, kind);
@@ -179,6 +180,11 @@ void time_steps(benchmark::State& state, Kind kind) {
   state.counters["step trial"] = verdict_code(b.m->step.team);
   state.counters["factor trial"] = verdict_code(b.m->solvers.ilu.pipeline.factor_trial);
   state.counters["pass trial"] = verdict_code(b.m->solvers.ilu.pipeline.trial);
+  // The threads the two pipelines run on where their trials chose the team (a halved team where
+  // the whole one lost).
+  const RowPipeline& p = b.m->solvers.ilu.pipeline;
+  state.counters["factor team"] = trial_team(p.factor_trial, omp_get_max_threads());
+  state.counters["pass team"] = trial_team(p.trial, omp_get_max_threads());
   omp_set_num_threads(1);
 }
 

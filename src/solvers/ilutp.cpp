@@ -641,7 +641,10 @@ void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
         },
         true);
   } else {
-    f.pipeline.n = 0;  // one thread: the substitutions run as plain loops
+    // One thread: the substitutions run as plain loops. The chunks and the share stay for the
+    // next factors of the same size that build the pipeline (the pressure's, where the momentum
+    // equations are factorised on one thread each, side by side): only their waits are new.
+    f.pipeline.built = false;
   }
 }
 

@@ -248,6 +248,7 @@ void row_pipeline_build(RowPipeline& p, int n, Lower lower, Upper upper, bool ke
   }
   pipeline_detail::build_waits(p.fwd, n, true, lower);
   pipeline_detail::build_waits(p.bwd, n, false, upper);
+  p.built = true;
 }
 
 // Whether a pass of n rows runs through the pipeline: not without one, on fewer threads than
@@ -258,7 +259,7 @@ inline bool row_pipeline_parallel(const RowPipeline* pp, int n, bool forward) {
   const int nthreads = pp ? row_pipeline_team(*pp) : 1;
   const RowPipeline::Direction* dp = pp ? (forward ? &pp->fwd : &pp->bwd) : nullptr;
   const int nchunks = dp ? static_cast<int>(dp->start.size()) - 1 : 0;
-  return dp && pp->n == n && nthreads > 1 && nthreads >= pp->min_threads &&
+  return dp && pp->built && pp->n == n && nthreads > 1 && nthreads >= pp->min_threads &&
          dp->threads == nthreads && nchunks >= 2 * nthreads &&
          static_cast<long long>(n) >= static_cast<long long>(pp->min_rows_per_thread) * nthreads;
 }

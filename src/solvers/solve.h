@@ -164,6 +164,9 @@ struct RowPipeline {
     int sleepers = 0;                     // threads asleep on the counters
   };
   int n = 0;
+  // Whether the waits are those of the rows as they are now: a factorisation on one thread makes
+  // no waits for its factors, and keeps the chunks and the share for the next that does.
+  bool built = false;
   Direction fwd, bwd;
   std::uint32_t epoch = 0;
   // Below this many rows per thread a pass runs as the plain sequential loop: the waits cost

@@ -510,8 +510,8 @@ TEST(FlowStepThreads, ALargeGridGivesTheSameBitsOnOneAndFourThreads) {
     }
     for (int n = 0; n < 5; ++n) c.step();
     if (run == last) {
-      EXPECT_NE(c.m.solvers.ilu.par, nullptr);   // the factorisation's pipeline ran
-      EXPECT_GT(c.m.solvers.ilu.pipeline.n, 0);  // the substitutions' pipeline was built
+      EXPECT_NE(c.m.solvers.ilu.par, nullptr);      // the factorisation's pipeline ran
+      EXPECT_TRUE(c.m.solvers.ilu.pipeline.built);  // the substitutions' pipeline was built
     }
     runs.push_back(large_case_fields(c));
     omp_set_num_threads(1);

@@ -398,11 +398,61 @@ TEST(Ilutp, TheTrialsOfThePipelinesKeepEveryBit) {
   // One thread chosen for the passes: the next factorisation builds no pipeline for them.
   f.pipeline.trial.verdict = TeamTrial::Verdict::one;
   factor(t, SolverSettings{}, c, f, ap);
-  EXPECT_EQ(f.pipeline.n, 0);
+  EXPECT_FALSE(f.pipeline.built);
+  EXPECT_FALSE(row_pipeline_parallel(&f.pipeline, t.ncells, true));
   std::vector<double> z(r.size());
   ilu_solve(f, r.data(), z.data());
   EXPECT_EQ(z, z1);
   omp_set_num_threads(saved);
+}
+
+// Factors made on one thread (the momentum equations' side by side) between factors made on the
+// team (the pressure's) share their storage: the pipeline keeps its chunks and share for the
+// next factors built on the team, but its waits were made for the factors before, so the passes
+// of the factors made on one thread run as the loops, and every solve keeps the bits of one
+// thread.
+TEST(Ilutp, FactorsMadeOnOneThreadLeaveNoWaitsOfOthers) {
+  const testing::TeamSetting fixed("false");
+  const TestSystem systems[] = {test::cartesian(90, 70, 0.4, 0.2),
+                                test::cartesian(90, 70, -2.5, 1.7, 0.3)};
+  std::vector<double> r(static_cast<size_t>(systems[0].ncells));
+  for (size_t i = 0; i < r.size(); ++i) r[i] = std::sin(0.3 * static_cast<double>(i + 1));
+  std::vector<double> ap, expected[2];
+  for (int k = 0; k < 2; ++k) {
+    CsrMatrix c;
+    IluFactors f;
+    expected[k].resize(r.size());
+    testing::on_threads(1, [&] {
+      factor(systems[k], SolverSettings{}, c, f, ap);
+      ilu_solve(f, r.data(), expected[k].data());
+    });
+  }
+  ASSERT_NE(expected[0], expected[1]);
+  CsrMatrix c;
+  IluFactors f;
+  f.pipeline.min_rows_per_thread = f.pipeline.factor_min_rows_per_thread = 0;
+  f.pipeline.factor_min_mean_chunk = 0;
+  std::vector<double> z(r.size());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    testing::on_threads(4, [&] { factor(systems[0], SolverSettings{}, c, f, ap); });
+    EXPECT_TRUE(f.pipeline.built);
+    const std::vector<int> chunks = f.pipeline.fwd.start;
+    testing::on_threads(1, [&] { factor(systems[1], SolverSettings{}, c, f, ap); });
+    EXPECT_FALSE(f.pipeline.built);
+    EXPECT_EQ(f.pipeline.fwd.start, chunks);  // kept for the next factors on the team
+    testing::on_threads(4, [&] {
+      EXPECT_FALSE(row_pipeline_parallel(&f.pipeline, systems[1].ncells, true));
+      ilu_solve(f, r.data(), z.data());
+    });
+    EXPECT_EQ(z, expected[1]);
+    testing::on_threads(4, [&] {
+      factor(systems[0], SolverSettings{}, c, f, ap);
+      EXPECT_TRUE(row_pipeline_parallel(&f.pipeline, systems[0].ncells, false));
+      ilu_solve(f, r.data(), z.data());
+    });
+    EXPECT_EQ(z, expected[0]);
+  }
 }
 
 // Where the trials have halved the pipelines' team, the factorisation and the substitutions run
