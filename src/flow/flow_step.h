@@ -95,7 +95,10 @@ struct FlowStepState {
   double assembly_seconds = 0.0;
   double gradient_seconds = 0.0;
   ThreadShare threads;  // other work seen at the last steps, which sets the step's thread count
-  TeamTrial team;       // whether the step runs faster on its threads than on one
+  // Whether the step runs faster on its threads than on one, or else on half of them, or a
+  // quarter (team_trial.h): on a machine whose other work holds some of the cores, a step may
+  // lose on all the threads it asked for and win on fewer.
+  TeamTrial team = halving_trial();
 };
 
 // The time-step line and an iteration line as the screen and the diagnostic file show them.

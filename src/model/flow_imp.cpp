@@ -446,8 +446,9 @@ void flow_imp(FlowModel& m, Diag& d) {
     trial_reopen(m.solvers.ilu.pipeline.trial);
     trial_reopen(m.solvers.ilu.pipeline.factor_trial);
   }
-  // The cores that other work leaves this step (the step's transport solves included), or one
-  // thread where the run's first steps were faster on one (team_trial.h). The step's work is
+  // The cores that other work leaves this step (the step's transport solves included), at most
+  // the part of them that the run's first steps found faster than one thread, or one thread
+  // where none was (team_trial.h). The step's work is
   // its cells times its outer iterations. A grid below step_team_min_cells runs on one thread
   // without a trial, unless the environment fixes the team.
   const int asked = m.grid.ncells >= step_team_min_cells || team_fixed() ? m.hydro.num_threads : 1;

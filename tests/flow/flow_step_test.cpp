@@ -550,11 +550,13 @@ TEST(FlowStepThreads, OneThreadStepsStartNoParallelRegion) {
 // Where the environment leaves the team to the program, the run's first steps try their team
 // against one thread, as do the factorisation's and the substitutions' pipelines, and the faster
 // keeps each (team_trial.h): the steps give the bits of one thread throughout. A step whose trial
-// chose one thread starts no parallel region, though four threads were asked for.
+// chose one thread starts no parallel region, though four threads were asked for; a step whose
+// trial halved its team to two threads (the whole team lost) takes no more than two, with the
+// pipelines' passes on them.
 TEST(FlowStepThreads, TheTrialsOfTheTeamKeepEveryBit) {
   const int steps = TeamTrial::kFirst + 2 * TeamTrial::kPairs + 2;
-  std::vector<double> runs[3];
-  for (int run = 0; run < 3; ++run) {
+  std::vector<double> runs[4];
+  for (int run = 0; run < 4; ++run) {
     SCOPED_TRACE(run);
     const int threads = run == 0 ? 1 : 4;
     std::optional<testing::TeamSetting> team(run == 0 ? "false" : nullptr);
@@ -563,11 +565,22 @@ TEST(FlowStepThreads, TheTrialsOfTheTeamKeepEveryBit) {
     RowPipeline& p = c.m.solvers.ilu.pipeline;
     p.factor_min_rows_per_thread = p.min_rows_per_thread = p.factor_min_mean_chunk = 0;
     if (run == 2) c.m.step.team.verdict = TeamTrial::Verdict::one;
+    if (run == 3) {
+      for (TeamTrial* t : {&c.m.step.team, &p.trial}) {
+        t->verdict = TeamTrial::Verdict::team;
+        t->size = 2;
+      }
+    }
     c.step();
     const long before = testing::parallel_regions();
     for (int n = 1; n < steps; ++n) c.step();
     const long started = testing::parallel_regions() - before;
     if (run == 2 && testing::region_counting()) EXPECT_EQ(started, 0);
+    if (run == 3) {
+      EXPECT_TRUE(c.m.step.team.halves);
+      EXPECT_LE(omp_get_max_threads(), 2);  // fewer where other work holds the cores
+      EXPECT_TRUE(omp_get_max_threads() == 1 || p.fwd.threads == 2);
+    }
     team.reset();
     runs[run] = large_case_fields(c);
     omp_set_num_threads(1);
@@ -575,6 +588,7 @@ TEST(FlowStepThreads, TheTrialsOfTheTeamKeepEveryBit) {
   ASSERT_GT(runs[0].size(), 3u * 8192u);
   EXPECT_TRUE(runs[0] == runs[1]);
   EXPECT_TRUE(runs[0] == runs[2]);
+  EXPECT_TRUE(runs[0] == runs[3]);
 }
 
 // Below 16,384 cells no loop of a step shares its items: a step asked for 4 threads, its team
