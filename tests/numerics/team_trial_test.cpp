@@ -95,41 +95,27 @@ TEST(TeamTrial, AHalvingTrialTriesHalfTheTeamWhereTheWholeLost) {
   struct Case {
     const char* what;
     double eight, four, two;  // time per unit of work on each team; 1 on one thread
-    std::vector<int> threads;
+    const char* threads;      // of each call; bars set the trials apart
     TeamTrial::Verdict verdict;
     int size;
   };
   const Case cases[] = {
-      {"eight win", 0.5, 0.4, 0.4, {1, 1, 8, 8, 1, 1, 8, 8, 8}, TeamTrial::Verdict::team, 0},
-      {"four win",
-       1.2,
-       0.6,
-       0.4,
-       {1, 1, 8, 8, 1, 1, 8, 1, 4, 4, 1, 1, 4, 4, 4},
-       TeamTrial::Verdict::team,
-       4},
-      {"two win",
-       1.2,
-       1.1,
-       0.7,
-       {1, 1, 8, 8, 1, 1, 8, 1, 4, 4, 1, 1, 4, 1, 2, 2, 1, 1, 2, 2, 2},
-       TeamTrial::Verdict::team,
-       2},
-      {"none wins",
-       1.2,
-       1.1,
-       1.0,
-       {1, 1, 8, 8, 1, 1, 8, 1, 4, 4, 1, 1, 4, 1, 2, 2, 1, 1, 2, 1, 1},
-       TeamTrial::Verdict::one,
-       2},
+      {"eight win", 0.5, 0.4, 0.4, "1 1 8 8 1 1 8 | 8 8", TeamTrial::Verdict::team, 0},
+      {"four win", 1.2, 0.6, 0.4, "1 1 8 8 1 1 8 | 1 4 4 1 1 4 | 4 4", TeamTrial::Verdict::team, 4},
+      {"two win", 1.2, 1.1, 0.7, "1 1 8 8 1 1 8 | 1 4 4 1 1 4 | 1 2 2 1 1 2 | 2 2",
+       TeamTrial::Verdict::team, 2},
+      {"none wins", 1.2, 1.1, 1.0, "1 1 8 8 1 1 8 | 1 4 4 1 1 4 | 1 2 2 1 1 2 | 1 1",
+       TeamTrial::Verdict::one, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TeamTrial t = halving_trial();
-    std::vector<int> threads;
-    for (size_t k = 0; k < c.threads.size(); ++k) {
+    std::string threads;
+    const std::string expected = c.threads;
+    while (threads.size() < expected.size()) {
+      if (!threads.empty()) threads += expected[threads.size() + 1] == '|' ? " | " : " ";
       const int n = trial_threads(t, 8, false);
-      threads.push_back(n);
+      threads += std::to_string(n);
       trial_note(t, n == 8 ? c.eight : n == 4 ? c.four : n == 2 ? c.two : 1.0);
     }
     EXPECT_EQ(threads, c.threads);
