@@ -22,12 +22,13 @@
 // time; otherwise the stage runs on one thread. Every stage that takes a trial gives the same
 // bits on any number of threads, so the trial changes the time of a run, never its result.
 //
-// A stage that can run on part of its team (a row pipeline: its threads' share is made for a
-// thread count) halves its team where the whole team lost, and tries again, down to two threads.
-// A pipeline's rows pass their values between the threads at every grid row, and a team of many
-// threads may lose to one thread where half of it wins: the 250,000-row substitutions of a 500 by
-// 500 basin took 2.4 to 3.0 ms a pass on four threads against 5.4 to 6.2 ms on one, while on
-// eight the trial found one thread faster and the passes, a fifth of the step, stayed on one.
+// A stage that can run on part of its team (a row pipeline, whose share of the rows is made for
+// the team's size; the flow step, which sets the team of everything in it) halves its team where
+// the whole team lost, and tries again, down to two threads. A pipeline's rows pass their values
+// between the threads at every grid row, and a team of many threads may lose to one thread where
+// half of it wins: the 250,000-row substitutions of a 500 by 500 basin took 2.4 to 3.0 ms a pass
+// on four threads against 5.4 to 6.2 ms on one, while on eight quiet threads the trial found one
+// thread faster and the passes (15 % of the step on one thread) stayed on one.
 //
 // The user's environment can fix the team: with OMP_DYNAMIC=false (OpenMP's own word for "never
 // adjust the team size") no trial is made and the stage runs on the team it was given.
