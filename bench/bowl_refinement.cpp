@@ -94,9 +94,10 @@
 //   (the wetting implicit like the rest): 0.106 0.089 0.110, 3.77 3.87 3.20 %, 0.0206 0.0190
 //   0.0179 m, twice the run time; with NARROW_CHANNELS ON 0.091 0.089 at 50, 25 m;
 // - a dry cell wetted as soon as a wet neighbour whose current runs towards it stands above the
-//   bed of their face by the drying depth: 0.090 0.091 at 50, 25 m (cross-flow 3.54 3.77 %,
-//   RMS 0.0207 0.0182 m); without the test of the current's direction the receding side kept
-//   its thin cells wet (0.089 0.099, cross-flow 4.1 4.2 %);
+//   bed of their face by the drying depth: 0.090 0.091 0.108, 3.54 3.77 3.08 %, 0.0207 0.0182
+//   0.0172 m, but the damping gap at 12.5 m 0.0030 against 0.0014 and films of -7e-10 m; without
+//   the test of the current's direction the receding side kept its thin cells wet (0.089 0.099,
+//   cross-flow 4.1 4.2 % at 50, 25 m);
 // - the level of a wet cell next to a dry one taken, in the pressure gradient and the face
 //   levels, as a partly wet cell over a bed rising towards the dry one holds its water (below
 //   its mean depth): 0.105 0.110, RMS 0.0251 0.0205 m; also in the face fluxes' pressure
