@@ -102,7 +102,11 @@
 //   levels, as a partly wet cell over a bed rising towards the dry one holds its water (below
 //   its mean depth): 0.105 0.110, RMS 0.0251 0.0205 m; also in the face fluxes' pressure
 //   difference the same; unbounded for thin cells, the iteration diverged;
-// - the channel depths at the drying depth: the figures unchanged to the bit.
+// - the channel depths at the drying depth: the figures unchanged to the bit;
+// - DRYING_DEPTH 0.01: 0.095 0.119 0.104, 3.83 4.09 3.18 %, 0.0223 0.0190 0.0143 m.
+// The pile at the front does not shrink with the cells as the wedge of water it holds back
+// would (an eighth of the cell's rise: 0.15, 0.08, 0.04 m): it stands 0.19, 0.14, 0.08 m above
+// the plane at 50, 25, 12.5 m, so that the slope it adds grows (0.004, 0.006, 0.007).
 #include <fmt/format.h>
 #include <sys/wait.h>
 
