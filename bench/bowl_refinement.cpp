@@ -4,7 +4,14 @@
 // own planar solution.
 //
 //   bowl_refinement KAV2D [--cells 50,25,12.5] [--steps 40] [--periods 2] [--cards "CARD v;..."]
-//                   [--map HALF] [--trace X,Y,...]
+//                   [--map HALF] [--trace X,Y,...] [--one-step PHASE]
+//
+// --steps is the number of steps a period at the first size of --cells (so that a run of 12.5 m
+// alone asks for --steps 160). --one-step runs a single step from the exact state at PHASE (in
+// periods; the exact current in the wet cells, given through the initial condition file) and
+// prints, by rings of cells counted from the nearest dry cell, the step's largest departure from
+// the exact state advanced by the time scheme, then the row along the flow near each shoreline:
+// the spatial truncation error of one step, term by term where the shoreline is.
 //
 // The cards are added after the run's own (advection and mixing off, no friction), so that
 // "ADVECTION_SCHEME UPWIND" brings advection back. --map prints, at the record of the largest
@@ -62,10 +69,49 @@
 // of that face from the opposite side gives the last wet cell the whole slope but makes the pile
 // higher (current error 0.123, 0.108; cross-flow 3.8, 5.0 %): the shoreline moves a whole cell at
 // a time whatever the face levels say.
+//
+// One step from the exact state (--one-step 0.25, advection on; current over the amplitude,
+// level in m; ring r: the nearest dry cell r cells away):
+//
+//   ring          50 m              25 m              12.5 m
+//   1     current 0.143 level 0.144  0.108  0.101      0.087  0.078
+//   2             0.077       0.032  0.053  0.011      0.039  0.005
+//   3             0.018       0.008  0.009  0.002      0.005  0.001
+//   8+            0.001       0.003  0.0003 0.0008     0.0001 0.0002
+//
+// From three cells in the step is exact to its spatial error, falling at first order or better
+// (the same at phases 0.125 and 0.375); the whole departure sits in the last two wet cells, and
+// the worst of it where the shoreline advances (the last wet cell on the axis 0.07 m too high
+// after one step at 50 m, its current 0.09 of the amplitude behind): the face to the dry cell
+// carries no water while the shoreline crosses it. Over a run (--trace) the cell at the front
+// fills until the level that the dry cell beyond it follows passes that cell's bed by the drying
+// depth, at the start of a step; in the meantime its level stands up to 0.19 m (50 m) and 0.14 m
+// (25 m) above the plane and the current behind it falls up to 0.3 m/s behind the scheme's, at
+// both sizes, and the deficit is carried inwards. Tried against the whole study (current error
+// 3+ inside, cross-flow, level RMS at 50, 25, 12.5 m; before: 0.104 0.109 0.129, 3.84 3.87
+// 3.68 %, 0.0236 0.0199 0.0182 m), none bringing the order up:
+// - the cells the step's own levels wet made wet within the step and the step iterated again
+//   (the wetting implicit like the rest): 0.106 0.089 0.110, 3.77 3.87 3.20 %, 0.0206 0.0190
+//   0.0179 m, twice the run time; with NARROW_CHANNELS ON 0.091 0.089 at 50, 25 m;
+// - a dry cell wetted as soon as a wet neighbour whose current runs towards it stands above the
+//   bed of their face by the drying depth: 0.090 0.091 0.108, 3.54 3.77 3.08 %, 0.0207 0.0182
+//   0.0172 m, but the damping gap at 12.5 m 0.0030 against 0.0014 and films of -7e-10 m; without
+//   the test of the current's direction the receding side kept its thin cells wet (0.089 0.099,
+//   cross-flow 4.1 4.2 % at 50, 25 m);
+// - the level of a wet cell next to a dry one taken, in the pressure gradient and the face
+//   levels, as a partly wet cell over a bed rising towards the dry one holds its water (below
+//   its mean depth): 0.105 0.110, RMS 0.0251 0.0205 m; also in the face fluxes' pressure
+//   difference the same; unbounded for thin cells, the iteration diverged;
+// - the channel depths at the drying depth: the figures unchanged to the bit;
+// - DRYING_DEPTH 0.01: 0.095 0.119 0.104, 3.83 4.09 3.18 %, 0.0223 0.0190 0.0143 m.
+// The pile at the front does not shrink with the cells as the wedge of water it holds back
+// would (an eighth of the cell's rise: 0.15, 0.08, 0.04 m): it stands 0.19, 0.14, 0.08 m above
+// the plane at 50, 25, 12.5 m, so that the slope it adds grows (0.004, 0.006, 0.007).
 #include <fmt/format.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -91,11 +137,13 @@ struct Bowl {
   double dx = 50.0;
   int steps_per_period = 40;
   int periods = 2;
+  double phase = 0.0;  // of the start, in periods
+  int nsteps = 0;      // steps to run, when not whole periods
   int n() const { return static_cast<int>(std::lround(side / dx)); }
   double omega() const { return 2.0 * kPi / period; }
   double h0() const { return omega() * omega() * a * a / (2.0 * kGrav); }
   double dt() const { return period / steps_per_period; }
-  int steps() const { return steps_per_period * periods; }
+  int steps() const { return nsteps > 0 ? nsteps : steps_per_period * periods; }
   double xc(int i) const { return (i - 0.5 * (n() + 1)) * dx; }
   double bed(double x, double y) const { return -h0() * (1.0 - (x * x + y * y) / (a * a)); }
   double speed() const { return e * omega(); }
@@ -131,19 +179,31 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
   t.write("case.cart", kav::test::cart_grid(n, n, b.dx, b.dx, [&](int i, int j) {
             return -b.bed(b.xc(i), b.xc(j));
           }));
-  // The exact level where it lies above the bed, the bed where it does not.
+  // The exact level where it lies above the bed, the bed where it does not; with a phase, also
+  // the exact current in the wet cells.
   std::string ic = fmt::format(
       "DATASET\nOBJTYPE \"mesh2d\"\nBEGSCL\nND {0}\nNC {0}\nNAME \"Water_Elevation\"\n"
       "TIMEUNITS hours\nTS 0 0.0\n",
       n * n);
-  const double alpha0 = 2.0 * b.e * b.h0() / (b.a * b.a);
+  const double phase = b.phase * 2.0 * kPi;
+  const double alpha0 = 2.0 * b.e * b.h0() / (b.a * b.a) * std::cos(phase);
+  const double U0 = -b.e * b.omega() * std::sin(phase);
+  std::string icv = fmt::format(
+      "DATASET\nOBJTYPE \"mesh2d\"\nBEGVEC\nND {0}\nNC {0}\nNAME \"Current_Velocity\"\n"
+      "TIMEUNITS hours\nTS 0 0.0\n",
+      n * n);
+  std::string flags;
   for (int j = 1; j <= n; ++j)
     for (int i = 1; i <= n; ++i) {
       const double x = b.xc(i), y = b.xc(j);
       const double plane = alpha0 * x - alpha0 * alpha0 * b.a * b.a / (4.0 * b.h0());
       ic += fmt::format("{:.17g}\n", std::max(plane, b.bed(x, y)));
+      flags += plane > b.bed(x, y) ? "1\n" : "0\n";
+      icv += fmt::format("{:.17g} 0\n", plane > b.bed(x, y) ? U0 : 0.0);
     }
-  t.write("bowl.dat", ic + "ENDDS\n");
+  // The current's activity flags mark the wet cells, which take it.
+  icv.replace(icv.find("TS 0 0.0\n"), 9, "TS 1 0.0\n" + flags);
+  t.write("bowl.dat", ic + "ENDDS\n" + (b.phase > 0.0 ? icv + "ENDDS\n" : std::string()));
   const double end = b.steps() * b.dt();
   std::string cards = extra_cards;
   std::replace(cards.begin(), cards.end(), ';', '\n');
@@ -174,7 +234,7 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
   auto inside = [&](int i, int j) { return std::hypot(b.xc(i), b.xc(j)) < b.a - b.e - 2.0 * b.dx; };
 
   // The time scheme's planar solution: backward Euler on the tilt and the current.
-  double alpha = alpha0, U = 0.0;
+  double alpha = alpha0, U = U0;
   const double k2 = 2.0 * b.h0() / (b.a * b.a);
   const double dt = b.dt();
   double sq = 0.0, count = 0.0;
@@ -263,6 +323,47 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
         su += uv[2 * c];
         cnt += 1.0;
       }
+    if (b.nsteps > 0 && k + 1 == nrec) {
+      // The step's departure from the scheme's plane by rings: ring r holds the wet cells whose
+      // nearest dry cell lies r cells away (in the larger of the two directions).
+      auto ring = [&](int i, int j) {
+        for (int r = 1; r < 8; ++r)
+          for (int dj = -r; dj <= r; ++dj)
+            for (int di = -r; di <= r; ++di)
+              if (!wet(i + di, j + dj)) return r;
+        return 8;
+      };
+      std::array<double, 9> du{}, dv{}, dl{};
+      std::array<std::string, 9> at;
+      for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i) {
+          if (!wet(i, j)) continue;
+          const size_t c = cell(i, j);
+          const int r = ring(i, j);
+          const double x = b.xc(i);
+          if (std::fabs(uv[2 * c] - U) / b.speed() > du[r])
+            at[r] = fmt::format(" (u at x {:.1f} y {:.1f}, depth {:.3f})", x, b.xc(j),
+                                z[c] - b.bed(x, b.xc(j)));
+          du[r] = std::max(du[r], std::fabs(uv[2 * c] - U) / b.speed());
+          dv[r] = std::max(dv[r], std::fabs(uv[2 * c + 1]) / b.speed());
+          dl[r] = std::max(dl[r], std::fabs(z[c] - (alpha * x + beta)));
+        }
+      for (int r = 1; r <= 8; ++r)
+        f.map += fmt::format("  ring {}{}: |u-U| {:.4f} |v| {:.4f} |level-plane| {:.5f}{}\n", r,
+                             r == 8 ? "+" : "", du[r], dv[r], dl[r], at[r]);
+      // The row along the flow nearest the centre, from each shoreline inwards.
+      const int jr = n / 2 + 1;
+      std::string row;
+      for (int i = 1; i <= n; ++i) {
+        if (!wet(i, jr) || (wet(i - 6, jr) && wet(i + 6, jr))) continue;
+        const size_t c = cell(i, jr);
+        const double x = b.xc(i);
+        row += fmt::format("  x {:8.2f} depth {:7.3f} u-U {:+.4f} v {:+.4f} level-plane {:+.5f}\n",
+                           x, z[c] - b.bed(x, b.xc(jr)), (uv[2 * c] - U) / b.speed(),
+                           uv[2 * c + 1] / b.speed(), z[c] - (alpha * x + beta));
+      }
+      f.map += row;
+    }
     const double tilt = (sxz - sx * sz / cnt) / (sxx - sx * sx / cnt);
     const double mean = (sz - tilt * sx) / cnt;
     for (int j = 1; j <= n; ++j)
@@ -311,6 +412,7 @@ int main(int argc, char** argv) {
   int periods = 2;
   std::string cards;
   int map_half = 0;
+  double phase = -1.0;
   std::vector<double> trace;
   for (int k = 2; k + 1 < argc; k += 2) {
     const std::string opt = argv[k];
@@ -328,6 +430,8 @@ int main(int argc, char** argv) {
       std::stringstream s(val);
       std::string item;
       while (std::getline(s, item, ',')) trace.push_back(std::stod(item));
+    } else if (opt == "--one-step") {
+      phase = std::stod(val);
     } else if (opt == "--map") {
       map_half = std::stoi(val);
     } else if (opt == "--cards") {
@@ -347,6 +451,10 @@ int main(int argc, char** argv) {
     b.dx = dx;
     b.periods = periods;
     b.steps_per_period = static_cast<int>(std::lround(steps * cells.front() / dx));
+    if (phase >= 0.0) {
+      b.phase = phase;
+      b.nsteps = 1;
+    }
     const Figures f = study(b, kav2d, cards, map_half, trace);
     std::printf("| %g | %d | %.3f | %.3f | %.3f | %.4f | %.4f | %.4f | %.4f | %.4g | %.0f |\n", dx,
                 b.steps_per_period, f.fastest, f.fastest_inside, f.current_error, f.cross_flow,

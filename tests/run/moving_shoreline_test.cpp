@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,8 @@ struct Bowl {
   double omega() const { return 2.0 * kPi / period; }
   double h0() const { return omega() * omega() * a * a / (2.0 * kGrav); }
   double dt() const { return period / steps_per_period; }
-  int steps() const { return steps_per_period * periods; }
+  int only_steps = 0;  // a run shorter than whole periods
+  int steps() const { return only_steps > 0 ? only_steps : steps_per_period * periods; }
   // Cell centres, the bowl's centre in the middle of the grid.
   double xc(int i) const { return (i - 0.5 * (n + 1)) * dx; }
   double bed(double x, double y) const { return -h0() * (1.0 - (x * x + y * y) / (a * a)); }
@@ -618,6 +620,112 @@ TEST(MovingShoreline, TheWaterThatWetsACellBringsItsCurrent) {
     EXPECT_LT(std::fabs(x.volume_error), 1e-11) << r;
   }
   EXPECT_GE(std::log2(c.level_rms / f.level_rms), 0.5) << r;
+}
+
+// One step from Thacker's exact state, a quarter period in (the current at its largest, the
+// level flat), against the exact state advanced by the scheme's own time stepping: what departs
+// is the spatial error of one step. ring(r) is the largest departure of the wet cells whose
+// nearest dry cell lies r cells away (in the larger of the two directions), rings of 5 and more
+// in ring(5): the current's over the amplitude, the level's in metres.
+struct OneStep {
+  std::array<double, 6> current{}, level{};
+};
+
+OneStep one_step_run(const Bowl& b) {
+  testing::TempDir t;
+  const BowlGrid grid = cartesian_bowl(b, t);
+  const double t0 = 0.25 * b.period;
+  const double U0 = -b.speed() * std::sin(b.omega() * t0);
+  std::string levels, flags, current;
+  for (size_t c = 0; c < grid.size(); ++c) {
+    const double plane = b.level(grid.x[c], t0);
+    const bool wet = plane > grid.bed[c];
+    levels += fmt::format("{:.17g}\n", std::max(plane, grid.bed[c]));
+    flags += wet ? "1\n" : "0\n";
+    current += fmt::format("{:.17g} 0\n", wet ? U0 : 0.0);
+  }
+  const std::string head =
+      "DATASET\nOBJTYPE \"mesh2d\"\n{}\nND {}\nNC {}\nNAME \"{}\"\n"
+      "TIMEUNITS hours\nTS {} 0.0\n";
+  const size_t n = grid.size();
+  t.write("bowl.dat", fmt::format(fmt::runtime(head), "BEGSCL", n, n, "Water_Elevation", 0) +
+                          levels + "ENDDS\n" +
+                          fmt::format(fmt::runtime(head), "BEGVEC", n, n, "Current_Velocity", 1) +
+                          flags + current + "ENDDS\n");
+  t.write("case.kvcards", bowl_cards(b, grid, "INITIAL_CONDITION_FILE bowl.dat\n", true));
+  EXPECT_EQ(run_kav2d(t), 0) << testing::read_file(t.file("screen.txt"));
+  const auto wse = testing::read_stored(t.file("case_sol.h5"), "Simulation/Water_Elevation");
+  const auto vel = testing::read_stored(t.file("case_sol.h5"), "Simulation/Current_Velocity", true);
+  OneStep r;
+  if (wse.rows.size() < 2 || vel.rows.size() < 2) {
+    ADD_FAILURE() << "no record after the step";
+    return r;
+  }
+  // The scheme's plane after the step: backward Euler from the exact tilt and current.
+  const double k2 = 2.0 * b.h0() / (b.a * b.a);
+  const double alpha0 = 2.0 * b.e * b.h0() / (b.a * b.a) * std::cos(b.omega() * t0);
+  const double U = (U0 - kGrav * b.dt() * alpha0) / (1.0 + kGrav * k2 * b.dt() * b.dt());
+  const double alpha = alpha0 + k2 * b.dt() * U;
+  const double beta = -alpha * alpha * b.a * b.a / (4.0 * b.h0());
+  const auto& z = wse.rows[1];
+  const auto& uv = vel.rows[1];
+  const int m = b.n;
+  auto cell = [&](int i, int j) { return static_cast<size_t>((j - 1) * m + i - 1); };
+  auto wet = [&](int i, int j) {
+    return i >= 1 && j >= 1 && i <= m && j <= m && z[cell(i, j)] > -998.0;
+  };
+  auto ring = [&](int i, int j) {
+    for (int q = 1; q < 5; ++q)
+      for (int dj = -q; dj <= q; ++dj)
+        for (int di = -q; di <= q; ++di)
+          if (!wet(i + di, j + dj)) return q;
+    return 5;
+  };
+  for (int j = 1; j <= m; ++j)
+    for (int i = 1; i <= m; ++i) {
+      if (!wet(i, j)) continue;
+      const size_t c = cell(i, j);
+      const auto q = static_cast<size_t>(ring(i, j));
+      r.current[q] = std::max(r.current[q], std::hypot(uv[2 * c] - U, uv[2 * c + 1]) / b.speed());
+      r.level[q] = std::max(r.level[q], std::fabs(z[c] - (alpha * grid.x[c] + beta)));
+    }
+  return r;
+}
+
+// The scheme holds the exact state, a planar level with a uniform current, up to the cells next
+// to the shoreline: three and more cells inside it a step departs from it by the spatial error
+// of the discretisation, which falls with the cells (the step halved with them; at 50 and 25 m
+// 0.018 and 0.009 of the amplitude three cells inside, 0.003 and 0.001 beyond). What the step
+// does at the shoreline itself is bounded, not falling as fast (0.14 and 0.11 in the last wet
+// cells): the face between the last wet cell and the dry one carries no water while the
+// shoreline crosses it, so water piles in the last wet cell on the wetting side (0.07 m in a
+// step at 50 m) and the current there lags. No term of the cells further in departs.
+TEST(MovingShoreline, OneStepFromTheExactStateDepartsOnlyAtTheShoreline) {
+  Bowl coarse;
+  coarse.only_steps = 1;
+  Bowl fine = coarse;
+  fine.n *= 2;
+  fine.dx /= 2.0;
+  fine.steps_per_period *= 2;
+  const OneStep c = one_step_run(coarse);
+  const OneStep f = one_step_run(fine);
+  std::string r;
+  for (size_t q = 1; q <= 5; ++q)
+    r += fmt::format("ring {}{}: current {:.4f} {:.4f}, level {:.5f} {:.5f} m\n", q,
+                     q == 5 ? "+" : "", c.current[q], f.current[q], c.level[q], f.level[q]);
+  std::printf("%s", r.c_str());
+  for (const size_t q : {size_t{3}, size_t{5}})
+    EXPECT_GE(std::log2(c.current[q] / f.current[q]), 0.8) << "ring " << q << "\n" << r;
+  for (size_t q = 3; q <= 5; ++q)
+    EXPECT_GE(std::log2(c.level[q] / f.level[q]), 0.8) << "ring " << q << "\n" << r;
+  for (const OneStep& x : {c, f}) {
+    EXPECT_LT(x.current[3], 0.025) << r;
+    EXPECT_LT(x.current[4], 0.008) << r;
+    EXPECT_LT(x.current[5], 0.004) << r;
+    EXPECT_LT(x.level[5], 0.004) << r;
+    EXPECT_LT(x.current[1], 0.2) << r;
+    EXPECT_LT(x.level[1], 0.2) << r;
+  }
 }
 
 // The grid forms a whole run is checked on.
