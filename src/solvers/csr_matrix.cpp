@@ -15,6 +15,7 @@ void csr_pattern(CsrMatrix& c, const SolverMesh& m) {
   c.rowptr.assign(static_cast<size_t>(n) + 2, 0);
   c.diagpos.assign(static_cast<size_t>(n), 0);
   c.facepos.assign(static_cast<size_t>(n) * static_cast<size_t>(nmf), -1);
+  c.plain.assign(static_cast<size_t>(n), 0);
   c.col.clear();
   c.col.reserve(static_cast<size_t>(n) * static_cast<size_t>(nmf + 1));
   std::vector<std::pair<int, int>> nbrs;  // (neighbour, face) of one row
@@ -37,6 +38,8 @@ void csr_pattern(CsrMatrix& c, const SolverMesh& m) {
       if (j == i) c.diagpos[static_cast<size_t>(i - 1)] = pos;
       if (k > 0) c.facepos[static_cast<size_t>(i - 1) * nmf + (k - 1)] = pos;
     }
+    const size_t len = c.col.size() - static_cast<size_t>(c.rowptr[static_cast<size_t>(i)]);
+    c.plain[static_cast<size_t>(i - 1)] = len == nbrs.size();
   }
   c.rowptr[static_cast<size_t>(n) + 1] = static_cast<int>(c.col.size());
   c.val.assign(c.col.size(), 0.0);
@@ -55,6 +58,16 @@ void coef2csr(CsrMatrix& c, const CellSystem& e) {
       const int p0 = c.rowptr[i], len = c.rowptr[i + 1] - p0;
       const size_t o = e.off(i);
       double* v = c.val.data();
+      // A row whose entries each have one source (csr_pattern) is written in one go: each face's
+      // entry is 0 - a, as at a first write below.
+      if (!c.plain.empty() && c.plain[static_cast<size_t>(i - 1)] != 0) {
+        v[c.diagpos[i - 1]] = e.ap[i - 1];
+        for (int k = 0; k < nmf; ++k) {
+          const int p = c.facepos[o + k];
+          if (p >= 0) v[p] = 0.0 - e.a[o + k];
+        }
+        continue;
+      }
       if (len <= 64) {
         const int d = c.diagpos[i - 1];
         v[d] = e.ap[i - 1];

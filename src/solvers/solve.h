@@ -142,6 +142,9 @@ struct CsrMatrix {
   std::vector<double> val;   // value of each position
   std::vector<int> diagpos;  // position of the diagonal of row i, entry i-1
   std::vector<int> facepos;  // position of face f of row i, entry (i-1)*nmf + f-1; -1: dummy
+  // Per row (entry i-1): 1 where each entry of the row has exactly one source, the diagonal or
+  // one face (no two faces to one neighbour, no face back to the cell itself).
+  std::vector<char> plain;
 };
 
 // The chunks of rows and the waits with which a triangular pass runs in parallel and still
