@@ -46,48 +46,11 @@ void csr_pattern(CsrMatrix& c, const SolverMesh& m) {
 }
 
 void coef2csr(CsrMatrix& c, const CellSystem& e) {
-  const int n = c.n, nmf = c.nmf;
-  KAV_CHECK(n == e.ncells && nmf == e.nmf);
+  const int n = c.n;
+  KAV_CHECK(n == e.ncells && c.nmf == e.nmf);
   team_region(solver_threads(n), [&] {
 #pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      // Each entry starts from 0 at its first write (the diagonal from ap), so that the row
-      // needs no clearing pass; seen holds the entries written. Every entry of the pattern has
-      // the diagonal or a face, but a row too long for seen, or one with an entry left out,
-      // is cleared first as a whole.
-      const int p0 = c.rowptr[i], len = c.rowptr[i + 1] - p0;
-      const size_t o = e.off(i);
-      double* v = c.val.data();
-      // A row whose entries each have one source (csr_pattern) is written in one go: each face's
-      // entry is 0 - a, as at a first write below.
-      if (!c.plain.empty() && c.plain[static_cast<size_t>(i - 1)] != 0) {
-        v[c.diagpos[i - 1]] = e.ap[i - 1];
-        for (int k = 0; k < nmf; ++k) {
-          const int p = c.facepos[o + k];
-          if (p >= 0) v[p] = 0.0 - e.a[o + k];
-        }
-        continue;
-      }
-      if (len <= 64) {
-        const int d = c.diagpos[i - 1];
-        v[d] = e.ap[i - 1];
-        std::uint64_t seen = std::uint64_t{1} << (d - p0);
-        for (int k = 0; k < nmf; ++k) {
-          const int p = c.facepos[o + k];
-          if (p < 0) continue;
-          const std::uint64_t bit = std::uint64_t{1} << (p - p0);
-          v[p] = ((seen & bit) != 0 ? v[p] : 0.0) - e.a[o + k];
-          seen |= bit;
-        }
-        if (seen == (len == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << len) - 1)) continue;
-      }
-      for (int p = p0; p < p0 + len; ++p) v[p] = 0.0;
-      v[c.diagpos[i - 1]] = e.ap[i - 1];
-      for (int k = 0; k < nmf; ++k) {
-        const int p = c.facepos[o + k];
-        if (p >= 0) v[p] -= e.a[o + k];
-      }
-    }
+    for (int i = 1; i <= n; ++i) csr_fill_row(c, i, e.ap[i - 1], e.a + e.off(i));
   });
 }
 

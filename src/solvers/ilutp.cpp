@@ -644,7 +644,13 @@ void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
   }
 }
 
-void ilu_solve(IluFactors& f, const double* r, double* z) {
+namespace {
+
+// The two substitutions; Scaled: r is scaled in place as the forward pass reads it (r[i] =
+// scale*r[i], or 0 for a zero scale, as aesmak), so that the pass over r that a scaling would
+// take of its own is spared.
+template <bool Scaled>
+void substitute(IluFactors& f, double scale, double* rs, const double* r, double* z) {
   const int n = f.n;
   const int* col = f.col.data();
   const double* val = f.val.data();
@@ -667,13 +673,22 @@ void ilu_solve(IluFactors& f, const double* r, double* z) {
     for (int k = k0; k < k1 - 1; ++k) s += val[k] * z[col[k] - 1];
     return s + val[k1 - 1] * znear;
   };
+  auto rhs = [&](int i) {
+    if constexpr (Scaled) {
+      const double v = scale == 0.0 ? 0.0 : rs[i - 1] * scale;
+      rs[i - 1] = v;
+      return v;
+    } else {
+      return r[i - 1];
+    }
+  };
   if (row_pipeline_parallel(&f.pipeline, n, true)) {
     row_pipeline_run(&f.pipeline, n, true,
-                     [&](int i) { z[i - 1] = r[i - 1] - row_sum(rowptr[i], upos[i - 1]); });
+                     [&](int i) { z[i - 1] = rhs(i) - row_sum(rowptr[i], upos[i - 1]); });
   } else {
     double zi = 0.0;
     for (int i = 1; i <= n; ++i)
-      z[i - 1] = zi = r[i - 1] - near_sum(rowptr[i], upos[i - 1], i - 1, zi);
+      z[i - 1] = zi = rhs(i) - near_sum(rowptr[i], upos[i - 1], i - 1, zi);
   }
   if (row_pipeline_parallel(&f.pipeline, n, false)) {
     row_pipeline_run(&f.pipeline, n, false, [&](int i) {
@@ -689,6 +704,16 @@ void ilu_solve(IluFactors& f, const double* r, double* z) {
     for (int c = 1; c <= n; ++c) f.tmp[static_cast<size_t>(f.perm[c] - 1)] = z[c - 1];
     std::copy(f.tmp.begin(), f.tmp.end(), z);
   }
+}
+
+}  // namespace
+
+void ilu_solve(IluFactors& f, const double* r, double* z) {
+  substitute<false>(f, 1.0, nullptr, r, z);
+}
+
+void ilu_solve_scaled(IluFactors& f, double scale, double* r, double* z) {
+  substitute<true>(f, scale, r, r, z);
 }
 
 // Incomplete LU without fill, dropping or pivoting: the factors keep the pattern of the matrix.

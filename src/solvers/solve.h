@@ -268,6 +268,7 @@ struct Solvers {
   bool four_faces = false;    // every active cell has exactly four faces
   RowPipeline grid_pipeline;  // of the sweeps over the grid's neighbours
   CsrMatrix csr;
+  bool csr_filled = false;  // csr holds the values of the equation being solved (solve's pass)
   IluFactors ilu;
   std::vector<std::vector<double>> work;  // scratch vectors, reused between calls
   // The residual history of the last GMRES call: per restart cycle the norm of the true
