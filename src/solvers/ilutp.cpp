@@ -647,8 +647,7 @@ void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
 namespace {
 
 // The two substitutions; Scaled: r is scaled in place as the forward pass reads it (r[i] =
-// scale*r[i], or 0 for a zero scale, as aesmak), so that the pass over r that a scaling would
-// take of its own is spared.
+// scale*r[i]), so that the pass over r that a scaling would take of its own is spared.
 template <bool Scaled>
 void substitute(IluFactors& f, double scale, double* rs, const double* r, double* z) {
   const int n = f.n;
@@ -675,7 +674,7 @@ void substitute(IluFactors& f, double scale, double* rs, const double* r, double
   };
   auto rhs = [&](int i) {
     if constexpr (Scaled) {
-      const double v = scale == 0.0 ? 0.0 : rs[i - 1] * scale;
+      const double v = rs[i - 1] * scale;
       rs[i - 1] = v;
       return v;
     } else {
@@ -713,6 +712,11 @@ void ilu_solve(IluFactors& f, const double* r, double* z) {
 }
 
 void ilu_solve_scaled(IluFactors& f, double scale, double* r, double* z) {
+  if (scale == 0.0) {  // zeros, also where r held a NaN or an infinity
+    std::fill(r, r + f.n, 0.0);
+    substitute<false>(f, 1.0, nullptr, r, z);
+    return;
+  }
   substitute<true>(f, scale, r, r, z);
 }
 

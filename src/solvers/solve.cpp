@@ -209,7 +209,8 @@ SolverOutcome solve_quiet(Solvers& s, const SolverMesh& m, const Array1<int>& iw
       }
       const double api = (sa - spp[c]) * rinv;
       ap[c] = api;
-      if constexpr (decltype(fill_csr)::value) csr_fill_row(s.csr, c + 1, api, a + o);
+      if constexpr (decltype(fill_csr)::value)
+        csr_fill_row<decltype(four)::value>(s.csr, c + 1, api, a + o);
       sup[c] += (1.0 - r) * api * phip[c];
       rsp[c] = wet[c] != 0 ? wet[c] * (sup[c] - api * phip[c] + snb) / api : 0.0;
     });

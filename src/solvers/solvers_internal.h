@@ -170,8 +170,10 @@ void coef2csr(CsrMatrix& c, const CellSystem& e);
 // pass. A row whose entries each have one source (csr_pattern) is written in one go; otherwise
 // seen holds the entries written, and a row too long for seen, or one with an entry left out,
 // is cleared first as a whole.
+// Four: the rows have four face slots (nmf == 4).
+template <bool Four = false>
 inline void csr_fill_row(CsrMatrix& c, int i, double ap, const double* a) {
-  const int nmf = c.nmf;
+  const int nmf = Four ? 4 : c.nmf;
   const int p0 = c.rowptr[static_cast<size_t>(i)];
   const int len = c.rowptr[static_cast<size_t>(i) + 1] - p0;
   const int* facepos = c.facepos.data() + static_cast<size_t>(i - 1) * static_cast<size_t>(nmf);
