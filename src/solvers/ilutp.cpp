@@ -102,6 +102,7 @@ bool keep_above_guess(double* a, int* ind, int n, int keep, double scale, double
   int count = 0;
   double lo = INFINITY, hi = 0.0;
   bool nan = false;
+  bool veto = false;  // taken in the same pass without branches: a veto is rare
   for (int k = 0; k < n; ++k) {
     const double t = std::abs(a[k]);
     nan |= !(t >= 0.0);
@@ -109,6 +110,7 @@ bool keep_above_guess(double* a, int* ind, int n, int keep, double scale, double
     count += in;
     lo = in ? std::min(lo, t) : lo;
     hi = in ? hi : std::max(hi, t);
+    veto |= in & vetoed(t);
   }
   if (nan || !(scale > 0.0)) return false;
   if (count != keep) {
@@ -116,8 +118,6 @@ bool keep_above_guess(double* a, int* ind, int n, int keep, double scale, double
     return false;
   }
   guess = 0.5 * (lo + hi) / scale;
-  bool veto = false;  // taken over the row without branches: a veto is rare
-  for (int k = 0; k < n; ++k) veto |= (std::abs(a[k]) > cut) & vetoed(std::abs(a[k]));
   if (veto) return false;
   int q = 0;
   for (int k = 0; k < n; ++k) {
@@ -193,9 +193,7 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
   int* uc = rw.uc;
   double* uv = rw.uv;
   const int j1 = c.rowptr[ii], j2 = c.rowptr[ii + 1];
-  double tnorm = 0.0;
-  for (int k = j1; k < j2; ++k) tnorm += std::abs(c.val[k]);
-  tnorm /= (j2 - j1);
+  double tnorm = 0.0;  // the row's mean magnitude, summed in the unpacking pass
 
   // Unpack the row in the current column order.
   // The L columns still to eliminate are the bits of pending, taken lowest first. Fill-in comes
@@ -220,7 +218,9 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
     }
     w[col] = t;
     mark[col] = 1;
+    tnorm += std::abs(t);
   }
+  tnorm /= (j2 - j1);
 
   // Eliminate the L part in increasing column order; fill-in extends both parts. A new entry
   // starts from 0, and 0 - s is -s but for the sign of a zero, and zeros are never kept. The
