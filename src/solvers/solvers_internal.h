@@ -89,8 +89,9 @@ double* scratch(Solvers& s, int slot, int n);
 double adbk(int n, const double* a, const double* b);        // sum a*b
 double adak(int n, const double* a);                         // sum a*a
 void aesmbpak(int n, double s, const double* b, double* a);  // a += s*b; nothing when s == 0
-void aesmak(int n, double s, double* a);                     // a = s*a; zeros when s == 0
-// Kernels of the same family that the solvers do not use.
+// Kernels of the same family that the solvers do not use (GMRES scales its basis vectors in
+// ilu_solve_scaled instead of aesmak).
+void aesmak(int n, double s, double* a);                          // a = s*a; zeros when s == 0
 double sumabsk(int n, const double* a);                           // sum |a|
 void aesmbk(int n, double s, const double* b, double* a);         // a = s*b; zeros when s == 0
 void aeambk(int n, double* a, const double* b);                   // a = a*b, element-wise
