@@ -15,8 +15,12 @@ void real_ilutp(const kav::CsrMatrix& c, const kav::SolverSettings& st, kav::Ilu
     "__real__ZN3kav5ilutpERKNS_9CsrMatrixERKNS_14SolverSettingsERNS_10IluFactorsE");
 void real_ilu_solve(kav::IluFactors& f, const double* r,
                     double* z) __asm__("__real__ZN3kav9ilu_solveERNS_10IluFactorsEPKdPd");
+void real_ilu_solve_scaled(kav::IluFactors& f, double s, double* r, double* z) __asm__(
+    "__real__ZN3kav16ilu_solve_scaledERNS_10IluFactorsEdPdS2_");
 void wrap_ilutp(const kav::CsrMatrix& c, const kav::SolverSettings& st, kav::IluFactors& f) __asm__(
     "__wrap__ZN3kav5ilutpERKNS_9CsrMatrixERKNS_14SolverSettingsERNS_10IluFactorsE");
+void wrap_ilu_solve_scaled(kav::IluFactors& f, double s, double* r, double* z) __asm__(
+    "__wrap__ZN3kav16ilu_solve_scaledERNS_10IluFactorsEdPdS2_");
 void wrap_ilu_solve(kav::IluFactors& f, const double* r,
                     double* z) __asm__("__wrap__ZN3kav9ilu_solveERNS_10IluFactorsEPKdPd");
 
@@ -39,13 +43,27 @@ void wrap_ilutp(const kav::CsrMatrix& c, const kav::SolverSettings& st, kav::Ilu
   ++k.factorisations;
 }
 
-void wrap_ilu_solve(kav::IluFactors& f, const double* r, double* z) {
+namespace {
+
+// One triangular solve timed and counted.
+template <class Solve>
+void timed_solve(Solve solve) {
   const auto t0 = std::chrono::steady_clock::now();
-  real_ilu_solve(f, r, z);
+  solve();
   kav::bench::IluClock& k = kav::bench::ilu_clock();
   if (omp_get_thread_num() == 0) k.solve_seconds += since(t0);
 #pragma omp atomic
   ++k.solves;
+}
+
+}  // namespace
+
+void wrap_ilu_solve(kav::IluFactors& f, const double* r, double* z) {
+  timed_solve([&] { real_ilu_solve(f, r, z); });
+}
+
+void wrap_ilu_solve_scaled(kav::IluFactors& f, double s, double* r, double* z) {
+  timed_solve([&] { real_ilu_solve_scaled(f, s, r, z); });
 }
 
 namespace kav::bench {

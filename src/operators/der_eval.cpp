@@ -1,4 +1,6 @@
 // Gradient evaluation: plain stencil sums, the reconstruction of method 2, then the limiter.
+#include <array>
+
 #include "numerics/loop_threads.h"
 #include "operators/derivatives.h"
 
@@ -36,6 +38,13 @@ void recon_mesh(const DerCoef& c, int i, const Array1<double>& gx, const Array1<
   }
 }
 
+// The copies of the gradients a reconstruction reads, slot 0 to 3: kept by each thread from call
+// to call, so that a call copies into storage it already holds instead of allocating it.
+Array1<double>& saved_gradient(int slot) {
+  thread_local std::array<Array1<double>, 4> saved;
+  return saved[static_cast<size_t>(slot)];
+}
+
 // One field: gradient into (dx, dy) of the active cells. The reconstruction reads the gradient
 // the arrays held on entry, saved whole (its stencils may name cells that are neither joint nor
 // mesh cells).
@@ -43,15 +52,22 @@ struct Field {
   const Array1<double>* phi;
   Array1<double>* dx;
   Array1<double>* dy;
-  Array1<double> gx_old, gy_old;
+  const Array1<double>* gx_old = nullptr;
+  const Array1<double>* gy_old = nullptr;
 };
 
 void evaluate(const GridGeometry& g, const DerCoef& coef, std::span<Field> fields) {
   const bool recon = coef.method == der_cbggcr;
   if (recon) {
+    KAV_CHECK(fields.size() <= 2);
+    int slot = 0;
     for (Field& f : fields) {
-      f.gx_old = *f.dx;
-      f.gy_old = *f.dy;
+      Array1<double>& gx = saved_gradient(slot++);
+      Array1<double>& gy = saved_gradient(slot++);
+      gx = *f.dx;
+      gy = *f.dy;
+      f.gx_old = &gx;
+      f.gy_old = &gy;
     }
   }
   const int ncells = g.ncells;
@@ -67,11 +83,11 @@ void evaluate(const GridGeometry& g, const DerCoef& coef, std::span<Field> field
 #pragma omp for schedule(guided)
       for (int j = 1; j <= g.ncells_joint; ++j) {
         const int i = g.idcelljoint(j);
-        for (Field& f : fields) recon_joint(coef, i, f.gx_old, f.gy_old, (*f.dx)(i), (*f.dy)(i));
+        for (Field& f : fields) recon_joint(coef, i, *f.gx_old, *f.gy_old, (*f.dx)(i), (*f.dy)(i));
       }
 #pragma omp for schedule(guided)
       for (int i = 1; i <= g.nfaces; ++i) {
-        for (Field& f : fields) recon_mesh(coef, i, f.gx_old, f.gy_old, (*f.dx)(i), (*f.dy)(i));
+        for (Field& f : fields) recon_mesh(coef, i, *f.gx_old, *f.gy_old, (*f.dx)(i), (*f.dy)(i));
       }
     }
   });
@@ -81,7 +97,7 @@ void evaluate(const GridGeometry& g, const DerCoef& coef, std::span<Field> field
 
 void der_grad_eval(const GridGeometry& g, const DerCoef& coef, int limiter,
                    const Array1<double>& phi, Array1<double>& dphix, Array1<double>& dphiy) {
-  Field f[1] = {{&phi, &dphix, &dphiy, {}, {}}};
+  Field f[1] = {{&phi, &dphix, &dphiy}};
   evaluate(g, coef, f);
   der_limit_scal(g, coef, limiter, phi, dphix, dphiy);
 }
@@ -89,7 +105,7 @@ void der_grad_eval(const GridGeometry& g, const DerCoef& coef, int limiter,
 void der_gradvec_eval(const GridGeometry& g, const DerCoef& coef, int limiter,
                       const Array1<double>& u, const Array1<double>& v, Array1<double>& dux,
                       Array1<double>& duy, Array1<double>& dvx, Array1<double>& dvy) {
-  Field f[2] = {{&u, &dux, &duy, {}, {}}, {&v, &dvx, &dvy, {}, {}}};
+  Field f[2] = {{&u, &dux, &duy}, {&v, &dvx, &dvy}};
   evaluate(g, coef, f);
   // The components are limited independently, so each takes the scalar limiter; only the
   // neighbour-bounds limiter has a vector form of its own.
@@ -109,7 +125,8 @@ void der_grad_eval_recon(const GridGeometry& g, const DerCoef& coef, int limiter
   // Only the joint cells are refreshed, and never limited: the simple cells keep the gradient
   // they hold, and the joint cells' reconstruction reads the gradient held on entry.
   const bool recon = coef.method == der_cbggcr;
-  Array1<double> gx_old, gy_old;
+  Array1<double>& gx_old = saved_gradient(0);
+  Array1<double>& gy_old = saved_gradient(1);
   if (recon) {
     gx_old = dphix;
     gy_old = dphiy;
@@ -141,7 +158,7 @@ void der_gradvec_eval_recon(const GridGeometry& g, const DerCoef& coef, int limi
   }
   // On a Cartesian or telescoping grid only the limiters with a vector form of their own
   // (codes 1 to 6) apply; the neighbour-bounds codes leave the gradient unlimited here.
-  Field f[2] = {{&u, &dux, &duy, {}, {}}, {&v, &dvx, &dvy, {}, {}}};
+  Field f[2] = {{&u, &dux, &duy}, {&v, &dvx, &dvy}};
   evaluate(g, coef, f);
   der_limit_vec(g, coef, limiter, u, v, dux, duy, dvx, dvy);
 }

@@ -53,12 +53,11 @@ bool mode_value(int mode, double vi, double vn, bool wi, bool wn, bool dry_dummy
   }
 }
 
-void face_values(const GridGeometry& g, const Array2<double>& c2f, const Array1<int>& iwet,
-                 bool skewness_correction, const Array1<double>& val, int mode,
-                 Array2<double>& valk, Gradients grad) {
-  KAV_CHECK(valk.dim1() >= g.nmaxfaces && valk.dim2() >= g.ncellsD);
-  KAV_CHECK(iwet.size() == g.ncellsD && val.size() == g.ncellsD);
-  KAV_CHECK(mode != face_reconstructed || grad.x != nullptr);
+// The value of every face between the two cells' values, by Mode (known to the compiler, so
+// that the loop carries no choice of mode per face).
+template <int Mode>
+void plain_faces(const GridGeometry& g, const Array2<double>& c2f, const Array1<int>& iwet,
+                 const Array1<double>& val, Array2<double>& valk, Gradients grad) {
   const int ncells = g.ncells;
   team_region(loop_threads(ncells), [&] {
 #pragma omp for schedule(static)
@@ -69,19 +68,44 @@ void face_values(const GridGeometry& g, const Array2<double>& c2f, const Array1<
         const int kn = g.kface_nb(k, i);
         const bool wi = iwet(i) == 1, wn = iwet(n) == 1;
         double psi_i = 0.0, psi_n = 0.0;
-        if (grad.x != nullptr) {
+        if (Mode == face_reconstructed) {
           psi_i = val(i) + (*grad.x)(i)*g.rx(k, i) + (*grad.y)(i)*g.ry(k, i);
           psi_n = val(n) + (*grad.x)(n)*g.rx(kn, n) + (*grad.y)(n)*g.ry(kn, n);
         }
         double f = 0.0;
-        if (mode_value(mode, val(i), val(n), wi, wn, n > ncells && !wn, c2f(k, i), psi_i, psi_n,
-                       f)) {
-          valk(k, i) = f;
-          valk(kn, n) = f;
-        }
+        mode_value(Mode, val(i), val(n), wi, wn, n > ncells && !wn, c2f(k, i), psi_i, psi_n, f);
+        valk(k, i) = f;
+        valk(kn, n) = f;
       }
     }
   });
+}
+
+void face_values(const GridGeometry& g, const Array2<double>& c2f, const Array1<int>& iwet,
+                 bool skewness_correction, const Array1<double>& val, int mode,
+                 Array2<double>& valk, Gradients grad) {
+  KAV_CHECK(valk.dim1() >= g.nmaxfaces && valk.dim2() >= g.ncellsD);
+  KAV_CHECK(iwet.size() == g.ncellsD && val.size() == g.ncellsD);
+  KAV_CHECK(mode != face_reconstructed || grad.x != nullptr);
+  switch (mode) {
+    case face_linear:
+      plain_faces<face_linear>(g, c2f, iwet, val, valk, grad);
+      break;
+    case face_wet_side:
+      plain_faces<face_wet_side>(g, c2f, iwet, val, valk, grad);
+      break;
+    case face_dry_dummy_own:
+      plain_faces<face_dry_dummy_own>(g, c2f, iwet, val, valk, grad);
+      break;
+    case face_wet_only:
+      plain_faces<face_wet_only>(g, c2f, iwet, val, valk, grad);
+      break;
+    case face_reconstructed:
+      plain_faces<face_reconstructed>(g, c2f, iwet, val, valk, grad);
+      break;
+    default:
+      break;  // a mode that writes nothing
+  }
   if (!skewness_correction || grad.x == nullptr) return;
   const Array1<double>& gx = *grad.x;
   const Array1<double>& gy = *grad.y;

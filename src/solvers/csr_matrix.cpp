@@ -15,6 +15,7 @@ void csr_pattern(CsrMatrix& c, const SolverMesh& m) {
   c.rowptr.assign(static_cast<size_t>(n) + 2, 0);
   c.diagpos.assign(static_cast<size_t>(n), 0);
   c.facepos.assign(static_cast<size_t>(n) * static_cast<size_t>(nmf), -1);
+  c.plain.assign(static_cast<size_t>(n), 0);
   c.col.clear();
   c.col.reserve(static_cast<size_t>(n) * static_cast<size_t>(nmf + 1));
   std::vector<std::pair<int, int>> nbrs;  // (neighbour, face) of one row
@@ -37,44 +38,19 @@ void csr_pattern(CsrMatrix& c, const SolverMesh& m) {
       if (j == i) c.diagpos[static_cast<size_t>(i - 1)] = pos;
       if (k > 0) c.facepos[static_cast<size_t>(i - 1) * nmf + (k - 1)] = pos;
     }
+    const size_t len = c.col.size() - static_cast<size_t>(c.rowptr[static_cast<size_t>(i)]);
+    c.plain[static_cast<size_t>(i - 1)] = len == nbrs.size();
   }
   c.rowptr[static_cast<size_t>(n) + 1] = static_cast<int>(c.col.size());
   c.val.assign(c.col.size(), 0.0);
 }
 
 void coef2csr(CsrMatrix& c, const CellSystem& e) {
-  const int n = c.n, nmf = c.nmf;
-  KAV_CHECK(n == e.ncells && nmf == e.nmf);
+  const int n = c.n;
+  KAV_CHECK(n == e.ncells && c.nmf == e.nmf);
   team_region(solver_threads(n), [&] {
 #pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-      // Each entry starts from 0 at its first write (the diagonal from ap), so that the row
-      // needs no clearing pass; seen holds the entries written. Every entry of the pattern has
-      // the diagonal or a face, but a row too long for seen, or one with an entry left out,
-      // is cleared first as a whole.
-      const int p0 = c.rowptr[i], len = c.rowptr[i + 1] - p0;
-      const size_t o = e.off(i);
-      double* v = c.val.data();
-      if (len <= 64) {
-        const int d = c.diagpos[i - 1];
-        v[d] = e.ap[i - 1];
-        std::uint64_t seen = std::uint64_t{1} << (d - p0);
-        for (int k = 0; k < nmf; ++k) {
-          const int p = c.facepos[o + k];
-          if (p < 0) continue;
-          const std::uint64_t bit = std::uint64_t{1} << (p - p0);
-          v[p] = ((seen & bit) != 0 ? v[p] : 0.0) - e.a[o + k];
-          seen |= bit;
-        }
-        if (seen == (len == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << len) - 1)) continue;
-      }
-      for (int p = p0; p < p0 + len; ++p) v[p] = 0.0;
-      v[c.diagpos[i - 1]] = e.ap[i - 1];
-      for (int k = 0; k < nmf; ++k) {
-        const int p = c.facepos[o + k];
-        if (p >= 0) v[p] -= e.a[o + k];
-      }
-    }
+    for (int i = 1; i <= n; ++i) csr_fill_row(c, i, e.ap[i - 1], e.a + e.off(i));
   });
 }
 

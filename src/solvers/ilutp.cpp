@@ -102,6 +102,7 @@ bool keep_above_guess(double* a, int* ind, int n, int keep, double scale, double
   int count = 0;
   double lo = INFINITY, hi = 0.0;
   bool nan = false;
+  bool veto = false;  // taken in the same pass without branches: a veto is rare
   for (int k = 0; k < n; ++k) {
     const double t = std::abs(a[k]);
     nan |= !(t >= 0.0);
@@ -109,6 +110,7 @@ bool keep_above_guess(double* a, int* ind, int n, int keep, double scale, double
     count += in;
     lo = in ? std::min(lo, t) : lo;
     hi = in ? hi : std::max(hi, t);
+    veto |= in & vetoed(t);
   }
   if (nan || !(scale > 0.0)) return false;
   if (count != keep) {
@@ -116,8 +118,6 @@ bool keep_above_guess(double* a, int* ind, int n, int keep, double scale, double
     return false;
   }
   guess = 0.5 * (lo + hi) / scale;
-  bool veto = false;  // taken over the row without branches: a veto is rare
-  for (int k = 0; k < n; ++k) veto |= (std::abs(a[k]) > cut) & vetoed(std::abs(a[k]));
   if (veto) return false;
   int q = 0;
   for (int k = 0; k < n; ++k) {
@@ -193,9 +193,7 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
   int* uc = rw.uc;
   double* uv = rw.uv;
   const int j1 = c.rowptr[ii], j2 = c.rowptr[ii + 1];
-  double tnorm = 0.0;
-  for (int k = j1; k < j2; ++k) tnorm += std::abs(c.val[k]);
-  tnorm /= (j2 - j1);
+  double tnorm = 0.0;  // the row's mean magnitude, summed in the unpacking pass
 
   // Unpack the row in the current column order.
   // The L columns still to eliminate are the bits of pending, taken lowest first. Fill-in comes
@@ -220,7 +218,9 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
     }
     w[col] = t;
     mark[col] = 1;
+    tnorm += std::abs(t);
   }
+  tnorm /= (j2 - j1);
 
   // Eliminate the L part in increasing column order; fill-in extends both parts. A new entry
   // starts from 0, and 0 - s is -s but for the sign of a zero, and zeros are never kept. The
@@ -648,7 +648,12 @@ void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
   }
 }
 
-void ilu_solve(IluFactors& f, const double* r, double* z) {
+namespace {
+
+// The two substitutions; Scaled: r is scaled in place as the forward pass reads it (r[i] =
+// scale*r[i]), so that the pass over r that a scaling would take of its own is spared.
+template <bool Scaled>
+void substitute(IluFactors& f, double scale, double* rs, const double* r, double* z) {
   const int n = f.n;
   const int* col = f.col.data();
   const double* val = f.val.data();
@@ -671,13 +676,22 @@ void ilu_solve(IluFactors& f, const double* r, double* z) {
     for (int k = k0; k < k1 - 1; ++k) s += val[k] * z[col[k] - 1];
     return s + val[k1 - 1] * znear;
   };
+  auto rhs = [&](int i) {
+    if constexpr (Scaled) {
+      const double v = rs[i - 1] * scale;
+      rs[i - 1] = v;
+      return v;
+    } else {
+      return r[i - 1];
+    }
+  };
   if (row_pipeline_parallel(&f.pipeline, n, true)) {
     row_pipeline_run(&f.pipeline, n, true,
-                     [&](int i) { z[i - 1] = r[i - 1] - row_sum(rowptr[i], upos[i - 1]); });
+                     [&](int i) { z[i - 1] = rhs(i) - row_sum(rowptr[i], upos[i - 1]); });
   } else {
     double zi = 0.0;
     for (int i = 1; i <= n; ++i)
-      z[i - 1] = zi = r[i - 1] - near_sum(rowptr[i], upos[i - 1], i - 1, zi);
+      z[i - 1] = zi = rhs(i) - near_sum(rowptr[i], upos[i - 1], i - 1, zi);
   }
   if (row_pipeline_parallel(&f.pipeline, n, false)) {
     row_pipeline_run(&f.pipeline, n, false, [&](int i) {
@@ -693,6 +707,21 @@ void ilu_solve(IluFactors& f, const double* r, double* z) {
     for (int c = 1; c <= n; ++c) f.tmp[static_cast<size_t>(f.perm[c] - 1)] = z[c - 1];
     std::copy(f.tmp.begin(), f.tmp.end(), z);
   }
+}
+
+}  // namespace
+
+void ilu_solve(IluFactors& f, const double* r, double* z) {
+  substitute<false>(f, 1.0, nullptr, r, z);
+}
+
+void ilu_solve_scaled(IluFactors& f, double scale, double* r, double* z) {
+  if (scale == 0.0) {  // zeros, also where r held a NaN or an infinity
+    std::fill(r, r + f.n, 0.0);
+    substitute<false>(f, 1.0, nullptr, r, z);
+    return;
+  }
+  substitute<true>(f, scale, r, r, z);
 }
 
 // Incomplete LU without fill, dropping or pivoting: the factors keep the pattern of the matrix.

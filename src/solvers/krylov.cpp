@@ -14,7 +14,9 @@ namespace {
 
 void ilu_factorise(Solvers& s, const CellSystem& e) {
   KAV_CHECK(s.csr.n == e.ncells);
-  coef2csr(s.csr, e);
+  // Filled already by solve's first pass over this equation.
+  if (!s.csr_filled) coef2csr(s.csr, e);
+  s.csr_filled = false;
   ilutp(s.csr, s.settings, s.ilu);
 }
 
@@ -142,14 +144,16 @@ SolverOutcome pgmres_t(Solvers& s, const CellSystem& e, int maxit, double* phi) 
       eps1 = 1e-3 * beta;
       beta1 = beta;
     }
-    aesmak(n, 1.0 / (beta + guard), v1);
+    // v1 is scaled by 1/(beta + guard), and each later basis vector by 1/t, in the forward
+    // pass of the preconditioner solve that reads it first (nothing reads it before).
+    double scale = 1.0 / (beta + guard);
     g[1] = beta;
 
     int j = 0;
     do {
       ++j;
       double* z = Z(j);
-      ilu_solve(s.ilu, V(j), z);
+      ilu_solve_scaled(s.ilu, scale, V(j), z);
       double* w = V(j + 1);
       // Modified Gram-Schmidt, each subtraction made in the pass that takes the next product
       // (the product with A in the pass of the first): one pass over w for each of them.
@@ -179,9 +183,9 @@ SolverOutcome pgmres_t(Solvers& s, const CellSystem& e, int maxit, double* phi) 
       g[j] = c[j] * g[j];
       H[j][j] = c[j] * H[j][j] + sn[j] * H[j + 1][j];
       rho = std::abs(g[j + 1]);
-      // The next basis vector; the last one of a cycle is never read (the next cycle writes
-      // every vector before it reads it), so its scaling pass is spared.
-      if (j < m && rho > eps1) aesmak(n, 1.0 / t, w);
+      // The next basis vector, scaled as the next solve reads it; the last one of a cycle is
+      // never read (the next cycle writes every vector before it reads it), nor scaled.
+      scale = 1.0 / t;
     } while (j < m && rho > eps1);
 
     // y overwrites g.

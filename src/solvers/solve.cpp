@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <type_traits>
 
 #include "solvers/solvers_internal.h"
 
@@ -191,18 +192,35 @@ SolverOutcome solve_quiet(Solvers& s, const SolverMesh& m, const Array1<int>& iw
   double* phip = q.phi->data();
   const double* spp = q.sp->data();
   const int* wet = iwet.data();
-  const double ss = adak_fill(n, rsp, [&](int c) {
-    const size_t o = static_cast<size_t>(c) * static_cast<size_t>(nmf);
-    double sa = 0.0, snb = 0.0;
-    for (int k = 0; k < ncface[c]; ++k) {
-      sa += a[o + k];
-      snb += a[o + k] * phip[nb[o + k] - 1];
-    }
-    const double api = (sa - spp[c]) * rinv;
-    ap[c] = api;
-    sup[c] += (1.0 - r) * api * phip[c];
-    rsp[c] = wet[c] != 0 ? wet[c] * (sup[c] - api * phip[c] + snb) / api : 0.0;
-  });
+  // The solvers that factorise the compressed-row copy of the equation find it filled by this
+  // pass, which has each row's coefficients at hand (the values coef2csr would write).
+  const int code = s.settings.solver_type;
+  const bool fill = (code == solver_gmres || code == solver_bicgstab) && s.csr.n == n &&
+                    s.csr.nmf == nmf && !s.csr.rowptr.empty();
+  // A grid of four-faced cells has its face loop unrolled (the same sums in the same order).
+  auto pass = [&](auto fill_csr, auto four) {
+    return adak_fill(n, rsp, [&](int c) {
+      const size_t o = static_cast<size_t>(c) * static_cast<size_t>(nmf);
+      const int nf = decltype(four)::value ? 4 : ncface[c];
+      double sa = 0.0, snb = 0.0;
+      for (int k = 0; k < nf; ++k) {
+        sa += a[o + k];
+        snb += a[o + k] * phip[nb[o + k] - 1];
+      }
+      const double api = (sa - spp[c]) * rinv;
+      ap[c] = api;
+      if constexpr (decltype(fill_csr)::value)
+        csr_fill_row<decltype(four)::value>(s.csr, c + 1, api, a + o);
+      sup[c] += (1.0 - r) * api * phip[c];
+      rsp[c] = wet[c] != 0 ? wet[c] * (sup[c] - api * phip[c] + snb) / api : 0.0;
+    });
+  };
+  const bool four = s.four_faces;
+  const double ss = fill ? (four ? pass(std::true_type{}, std::true_type{})
+                                 : pass(std::true_type{}, std::false_type{}))
+                         : (four ? pass(std::false_type{}, std::true_type{})
+                                 : pass(std::false_type{}, std::false_type{}));
+  s.csr_filled = fill;
   const double res = n > 0 ? std::sqrt(ss / n) : 0.0;
   s.residual[static_cast<size_t>(ieq - 1)] = res;
 
@@ -212,6 +230,7 @@ SolverOutcome solve_quiet(Solvers& s, const SolverMesh& m, const Array1<int>& iw
     grid_pipeline_build(s.grid_pipeline, m);
   const CellSystem e = cell_system(m, s.four_faces, acoef, ap, sup, &s.grid_pipeline);
   SolverOutcome o = dispatch(s, e, ieq, res, phip, d);
+  s.csr_filled = false;
   if (o.stop == SolverStop::max_iterations && o.iterations > 0 && !(o.res_final < o.res_initial))
     o.stop = SolverStop::stalled;
   s.solver_status = status_continue;

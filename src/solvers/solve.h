@@ -142,6 +142,9 @@ struct CsrMatrix {
   std::vector<double> val;   // value of each position
   std::vector<int> diagpos;  // position of the diagonal of row i, entry i-1
   std::vector<int> facepos;  // position of face f of row i, entry (i-1)*nmf + f-1; -1: dummy
+  // Per row (entry i-1): 1 where each entry of the row has exactly one source, the diagonal or
+  // one face (no two faces to one neighbour, no face back to the cell itself).
+  std::vector<char> plain;
 };
 
 // The chunks of rows and the waits with which a triangular pass runs in parallel and still
@@ -269,6 +272,7 @@ struct Solvers {
   bool four_faces = false;    // every active cell has exactly four faces
   RowPipeline grid_pipeline;  // of the sweeps over the grid's neighbours
   CsrMatrix csr;
+  bool csr_filled = false;  // csr holds the values of the equation being solved (solve's pass)
   IluFactors ilu;
   std::vector<std::vector<double>> work;  // scratch vectors, reused between calls
   // The residual history of the last GMRES call: per restart cycle the norm of the true

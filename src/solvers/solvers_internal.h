@@ -4,6 +4,7 @@
 // Kernels work on raw, cell-major views (one cell's faces together) and on vectors indexed by
 // cell number minus one, so that their loops stay tight. Each returns its outcome.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "numerics/loop_threads.h"
@@ -88,8 +89,9 @@ double* scratch(Solvers& s, int slot, int n);
 double adbk(int n, const double* a, const double* b);        // sum a*b
 double adak(int n, const double* a);                         // sum a*a
 void aesmbpak(int n, double s, const double* b, double* a);  // a += s*b; nothing when s == 0
-void aesmak(int n, double s, double* a);                     // a = s*a; zeros when s == 0
-// Kernels of the same family that the solvers do not use.
+// Kernels of the same family that the solvers do not use (GMRES scales its basis vectors in
+// ilu_solve_scaled instead of aesmak).
+void aesmak(int n, double s, double* a);                          // a = s*a; zeros when s == 0
 double sumabsk(int n, const double* a);                           // sum |a|
 void aesmbk(int n, double s, const double* b, double* a);         // a = s*b; zeros when s == 0
 void aeambk(int n, double* a, const double* b);                   // a = a*b, element-wise
@@ -163,6 +165,48 @@ void ic_apply(const CellSystem& e, const double* d, const double* x, double* y);
 void csr_pattern(CsrMatrix& c, const SolverMesh& m);
 // Fills the values: the diagonal ap and -acoef for every face to an active cell.
 void coef2csr(CsrMatrix& c, const CellSystem& e);
+
+// Row i of coef2csr from the row's diagonal ap and its face coefficients a[0..nmf). Each entry
+// starts from 0 at its first write (the diagonal from ap), so that the row needs no clearing
+// pass. A row whose entries each have one source (csr_pattern) is written in one go; otherwise
+// seen holds the entries written, and a row too long for seen, or one with an entry left out,
+// is cleared first as a whole.
+// Four: the rows have four face slots (nmf == 4).
+template <bool Four = false>
+inline void csr_fill_row(CsrMatrix& c, int i, double ap, const double* a) {
+  const int nmf = Four ? 4 : c.nmf;
+  const int p0 = c.rowptr[static_cast<size_t>(i)];
+  const int len = c.rowptr[static_cast<size_t>(i) + 1] - p0;
+  const int* facepos = c.facepos.data() + static_cast<size_t>(i - 1) * static_cast<size_t>(nmf);
+  const int d = c.diagpos[static_cast<size_t>(i - 1)];
+  double* v = c.val.data();
+  if (!c.plain.empty() && c.plain[static_cast<size_t>(i - 1)] != 0) {
+    v[d] = ap;
+    for (int k = 0; k < nmf; ++k) {
+      const int p = facepos[k];
+      if (p >= 0) v[p] = 0.0 - a[k];
+    }
+    return;
+  }
+  if (len <= 64) {
+    v[d] = ap;
+    std::uint64_t seen = std::uint64_t{1} << (d - p0);
+    for (int k = 0; k < nmf; ++k) {
+      const int p = facepos[k];
+      if (p < 0) continue;
+      const std::uint64_t bit = std::uint64_t{1} << (p - p0);
+      v[p] = ((seen & bit) != 0 ? v[p] : 0.0) - a[k];
+      seen |= bit;
+    }
+    if (seen == (len == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << len) - 1)) return;
+  }
+  for (int p = p0; p < p0 + len; ++p) v[p] = 0.0;
+  v[d] = ap;
+  for (int k = 0; k < nmf; ++k) {
+    const int p = facepos[k];
+    if (p >= 0) v[p] -= a[k];
+  }
+}
 // Partial sort: on return |a[k]| >= |a[ncut-1]| for k < ncut-1 and <= for k > ncut-1 (0-based
 // positions, ncut counted from 1); ind follows a. Nothing happens for ncut < 1 or ncut > n.
 void split_by_magnitude(double* a, int* ind, int n, int ncut);
@@ -171,6 +215,9 @@ void split_by_magnitude(double* a, int* ind, int n, int ncut);
 void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f);
 // z = (LU)^-1 r for rows 1..n (z and r may be the same array).
 void ilu_solve(IluFactors& f, const double* r, double* z);
+// r = scale*r (zeros for a zero scale, as aesmak), then z = (LU)^-1 r, in the passes of
+// ilu_solve (r and z distinct).
+void ilu_solve_scaled(IluFactors& f, double scale, double* r, double* z);
 // Incomplete LU with no fill, no dropping and no pivoting of c into f (the pattern of c), for
 // ilu_solve. Nothing selects it; a zero pivot is not tested.
 void ilu0(const CsrMatrix& c, IluFactors& f);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -111,6 +112,33 @@ TEST(Ilutp, NoDroppingIsExact) {
   for (size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(z[i], x[i], 1e-12);
   ilu_solve(f, r.data(), r.data());
   EXPECT_EQ(r, z);
+}
+
+// The solve that scales its right-hand side as it reads it gives, to the bit, the scaling pass
+// and the plain solve, and leaves r scaled as that pass does: zeros for a zero scale, even where
+// r held a NaN.
+TEST(Ilutp, ScaledSolveIsTheScalingThenTheSolve) {
+  TestSystem t = test::triangles(7, 6, 0.6, -0.3);
+  SolverSettings st;
+  CsrMatrix c;
+  IluFactors f;
+  std::vector<double> ap;
+  factor(t, st, c, f, ap);
+  const size_t n = static_cast<size_t>(t.ncells);
+  for (double scale : {1.0 / 3.7, -2.5e-7, 0.0}) {
+    SCOPED_TRACE(scale);
+    std::vector<double> r(n), z(n), r1, z1(n);
+    for (size_t i = 0; i < n; ++i) r[i] = std::sin(1.3 * static_cast<double>(i) + 0.2);
+    if (scale == 0.0) r[n / 2] = std::nan("");
+    r1 = r;
+    aesmak(t.ncells, scale, r1.data());
+    ilu_solve(f, r1.data(), z1.data());
+    ilu_solve_scaled(f, scale, r.data(), z.data());
+    for (size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(r[i]), std::bit_cast<std::uint64_t>(r1[i]));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(z[i]), std::bit_cast<std::uint64_t>(z1[i]));
+    }
+  }
 }
 
 // The substitutions run in parallel through the factors' row pipeline: the result is that of

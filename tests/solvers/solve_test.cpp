@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "solvers/solvers_internal.h"
 #include "solvers/test_systems.h"
@@ -84,6 +88,37 @@ INSTANTIATE_TEST_SUITE_P(Codes, EverySolver, ::testing::Range(1, 9), [](const au
     if (ch == '-') ch = '_';
   return n;
 });
+
+// The solvers that factorise the compressed-row matrix find it filled by solve's first pass over
+// the equation: its values are those coef2csr writes from the diagonal that pass formed, to the
+// bit, on every grid (the factors then match a factorisation of coef2csr's matrix).
+TEST(SolveFirstPass, FillsTheMatrixAsCoef2csr) {
+  for (int code : {solver_gmres, solver_bicgstab}) {
+    for (const Case& c : cases()) {
+      SCOPED_TRACE(std::string(solver_name[static_cast<size_t>(code)]) + " " + c.name);
+      TestSystem t = c.build();
+      testing::CapturedDiag q;
+      Solvers s = make_solvers(code, t, q.d, 3);
+      s.settings.relax[static_cast<size_t>(c.ieq - 1)] = 0.7;  // a diagonal that is not the sum
+      Array1<double> su = t.su, rs(t.ncellsD);
+      solve(s, t.mesh(), t.iwet, t.acoef, su, t.sp, rs, t.phi, c.ieq, q.d);
+      EXPECT_FALSE(s.csr_filled);  // taken by the factorisation
+      // The diagonal as the pass formed it (the solvers' scratch vector 15).
+      const double* ap = scratch(s, 15, t.ncells);
+      CsrMatrix ref = s.csr;
+      std::fill(ref.val.begin(), ref.val.end(), std::nan(""));
+      coef2csr(ref, cell_system(t.mesh(), s.four_faces, t.acoef, ap, su.data()));
+      ASSERT_EQ(ref.val.size(), s.csr.val.size());
+      for (size_t p = 0; p < ref.val.size(); ++p)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(ref.val[p]),
+                  std::bit_cast<std::uint64_t>(s.csr.val[p]));
+      IluFactors f;
+      ilutp(ref, s.settings, f);
+      EXPECT_EQ(f.val, s.ilu.val);
+      EXPECT_EQ(f.col, s.ilu.col);
+    }
+  }
+}
 
 // One call of each iterative solver meets its own stopping test: the residual falls by a
 // factor 1000 (or the budget is spent), and the outcome says so.
