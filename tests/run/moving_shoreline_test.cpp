@@ -713,10 +713,14 @@ Holding run_holding(const Bowl& b, const testing::TempDir& t, const BowlGrid& gr
   // On a mesh a cell deep enough still dries when none of its face neighbours is: the cells of a
   // step are those left by that rule, applied until it dries no more. On the other grids the
   // channel rules dry cells shallower than the one-cell drying depth, five times the drying
-  // depth: only cells deeper than that are sure to take part.
+  // depth: only cells deeper than that are sure to take part. A cell within the printing's
+  // resolution of that depth may have run dry: on the triangle mesh with advection a cell printed
+  // 0.049995 m deep at the defaults was dry in the next step, and its level followed its wet
+  // neighbour, 0.22 m below its bed, while it held its water (the step-by-step test above reads
+  // the model's own flags).
   const bool mesh = !grid.cell_nodes.empty();
   const std::vector<std::vector<size_t>> faces = mesh ? face_neighbours(grid) : decltype(faces){};
-  const double least_depth = (mesh ? 1.0 : 5.0) * drying_depth - kPrinted;
+  const double least_depth = (mesh ? 1.0 : 5.0) * drying_depth + kPrinted;
   for (size_t k = 1; k < p.size(); ++k) {
     std::vector<char> part(n, 0);
     for (size_t c = 0; c < n; ++c) part[c] = depth(k - 1, c) >= least_depth ? 1 : 0;
@@ -900,15 +904,19 @@ TEST(MovingShoreline, LowDryingThresholdsSpeedNoWaterOnATriangleMesh) {
 // 0.01 m. A film left on the slope by the falling level, drained below its bed within the outer
 // iteration, took its momentum from the millimetres it had held while its faces carried out many
 // times that: the fluxes of its faces turned with the sign of its inflow from one iteration to
-// the next, and the telescoping grid stopped at the 19th step as "Model is divergent". Each run
-// now completes with no cell below its bed at any output and none holding negative water at the
-// end, the water the cells hold (wet or dry) the initial condition's to round-off, the largest
-// current within 1.5 times the exact amplitude and the damping near the time scheme's.
+// the next, and the telescoping grid stopped at the 19th step as "Model is divergent". On the
+// triangle mesh a layer of a centimetre or two drained from the slope into water standing below
+// its bed took the step of the bed for the slope of the water, and the run stopped at the fifth
+// step; with the levels compared over the higher bed (where one of them lies below it) it drains
+// by its own depth. Each run now completes with no cell below its bed at any output and none
+// holding negative water at the end, the water the cells hold (wet or dry) the initial condition's
+// to round-off, the largest current within 1.5 times the exact amplitude and the damping near the
+// time scheme's.
 TEST(MovingShoreline, LowDryingThresholdsWithAdvectionRunToTheEnd) {
   const Bowl b;
   const std::string cards = std::string(kLowThresholds) + "ADVECTION_SCHEME UPWIND\n";
-  // The telescoping grid, and a mesh (the Cartesian grid completed before too).
-  for (const GridForm& form : {kGridForms[1], kGridForms[2]}) {
+  // The telescoping grid and both meshes (the Cartesian grid completed before too).
+  for (const GridForm& form : {kGridForms[1], kGridForms[2], kGridForms[3]}) {
     SCOPED_TRACE(form.name);
     testing::TempDir t;
     const BowlGrid grid = form.make(b, t);
