@@ -793,6 +793,43 @@ class OnEveryGridForm : public ::testing::TestWithParam<GridForm> {
   }
 };
 
+// The bowl on a grid form stepped in the test: after every step no cell holds negative water, by
+// the model's own state (a wet cell's level less its bed, a dry cell's water), and the water the
+// balance counts is the initial condition's within `kept` (relative). `least_held` is the least
+// water a cell may hold (m).
+void holds_its_water_every_step(const Bowl& b, const GridForm& form, const std::string& what,
+                                const std::string& thresholds, double kept = 1e-12,
+                                double least_held = 0.0) {
+  test::FlowCase c;
+  const BowlGrid grid = form.make(b, c.t);
+  const std::vector<double> eta = initial_levels(b, grid);
+  c.write("bowl.dat", ascii_levels(initial_levels(b, grid, 0.0, true)));
+  std::string cards = bowl_cards(b, grid, "INITIAL_CONDITION_FILE bowl.dat\n" + thresholds);
+  c.setup(cards.substr(0, cards.find("END_PARAMETERS")));
+  const GridGeometry& g = c.m.grid;
+  const FlowState& f = c.m.flow;
+  const double v0 = water(grid, eta);
+  EXPECT_NEAR(c.volume() / v0 - 1.0, 0.0, 1e-13);
+  double least = 0.0;
+  int dried = 0;
+  std::vector<char> below(static_cast<size_t>(g.ncells) + 1, 0);
+  for (int step = 1; step <= b.steps(); ++step) {
+    const Array1<int> before = f.iwet;
+    c.step();
+    for (int i = 1; i <= g.ncells; ++i) {
+      const double held = f.iwet(i) == 1 ? f.p(i) * c.m.hydro.gravinv - g.zb(i) : f.hdry(i);
+      least = std::min(least, held);
+      if (held < 0.0) below[static_cast<size_t>(i)] = 1;
+      dried += before(i) == 1 && f.iwet(i) == 0 ? 1 : 0;
+    }
+    EXPECT_NEAR(c.volume() / v0 - 1.0, 0.0, kept) << "step " << step;
+  }
+  std::printf("%s: cells below their bed %d, the most negative depth %.3e m\n", what.c_str(),
+              static_cast<int>(std::count(below.begin(), below.end(), 1)), least);
+  EXPECT_GT(dried, 0);
+  EXPECT_GE(least, least_held);
+}
+
 // No cell ever holds negative water, and the water the balance counts stays the initial
 // condition's after every step over a period of the rocking, by the model's own state: a wet
 // cell's level less its bed, a dry cell's water. The implicit step alone drained thin cells below
@@ -803,34 +840,7 @@ class OnEveryGridForm : public ::testing::TestWithParam<GridForm> {
 TEST_P(OnEveryGridForm, NoCellHoldsNegativeWater) {
   const Bowl b;
   each_threshold([&](const std::string& what, const std::string& thresholds, double) {
-    test::FlowCase c;
-    const BowlGrid grid = GetParam().make(b, c.t);
-    const std::vector<double> eta = initial_levels(b, grid);
-    c.write("bowl.dat", ascii_levels(initial_levels(b, grid, 0.0, true)));
-    std::string cards = bowl_cards(b, grid, "INITIAL_CONDITION_FILE bowl.dat\n" + thresholds);
-    c.setup(cards.substr(0, cards.find("END_PARAMETERS")));
-    const GridGeometry& g = c.m.grid;
-    const FlowState& f = c.m.flow;
-    const double v0 = water(grid, eta);
-    EXPECT_NEAR(c.volume() / v0 - 1.0, 0.0, 1e-13);
-    double least = 0.0;
-    int dried = 0;
-    std::vector<char> below(static_cast<size_t>(g.ncells) + 1, 0);
-    for (int step = 1; step <= b.steps(); ++step) {
-      const Array1<int> before = f.iwet;
-      c.step();
-      for (int i = 1; i <= g.ncells; ++i) {
-        const double held = f.iwet(i) == 1 ? f.p(i) * c.m.hydro.gravinv - g.zb(i) : f.hdry(i);
-        least = std::min(least, held);
-        if (held < 0.0) below[static_cast<size_t>(i)] = 1;
-        dried += before(i) == 1 && f.iwet(i) == 0 ? 1 : 0;
-      }
-      EXPECT_NEAR(c.volume() / v0 - 1.0, 0.0, 1e-12) << "step " << step;
-    }
-    std::printf("%s: cells below their bed %d, the most negative depth %.3e m\n", what.c_str(),
-                static_cast<int>(std::count(below.begin(), below.end(), 1)), least);
-    EXPECT_GT(dried, 0);
-    EXPECT_GE(least, 0.0);
+    holds_its_water_every_step(b, GetParam(), what, thresholds);
   });
 }
 
@@ -934,6 +944,24 @@ TEST(MovingShoreline, LowDryingThresholdsWithAdvectionRunToTheEnd) {
     ASSERT_EQ(f.decay.size(), 1u) << r;
     EXPECT_NEAR(f.decay[0], b.scheme_factor(), 0.03) << r;
   }
+}
+
+// The same bowl on the triangle mesh, stepped in the test: the water is kept within 1e-11 of the
+// bowl's after every step, as the whole runs above keep it on every grid form with advection at
+// these thresholds (7.6e-12 at worst here, 1.2e-12 at best). Not mended yet: two cells (a mirror
+// pair) that wet in the 20th step with no water of their own and no net flux end it 1.1e-6 m
+// below their beds, what the continuity residual of the last outer iteration leaves in a cell of
+// so little storage; flow_keep_water has no outflow of theirs to cut. The bound keeps that from
+// growing unseen. A cell
+// the outer iteration drained below its own bed, next to a wet cell lower down, once compared the
+// two levels over the higher bed, where both lie below it: its face then carried no flux the
+// pressure correction could change, the outer iterations ended with a continuity residual a
+// thousand times the usual, and the water it left unbalanced was lost or gained (3e-10 of the
+// bowl's water in 40 steps without advection).
+TEST(MovingShoreline, LowDryingThresholdsWithAdvectionKeepTheWaterOfEveryStepOnATriangleMesh) {
+  holds_its_water_every_step(Bowl(), kGridForms[3], "triangle mesh, 0.01 m, advection",
+                             std::string(kLowThresholds) + "ADVECTION_SCHEME UPWIND\n", 1e-11,
+                             -2e-6);
 }
 
 // Cells that start dry hold the water their level gives, whichever way the run starts: from an
