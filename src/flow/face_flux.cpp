@@ -5,6 +5,7 @@
 // parallel face loops never write an entry twice.
 #include <cmath>
 
+#include "flow/flow_step_internal.h"
 #include "flow/flow_variants.h"
 #include "flow/hydro.h"
 #include "numerics/loop_threads.h"
@@ -26,6 +27,7 @@ struct Fields {
   const Array1<double>& vx;
   const Array1<double>& vy;
   bool rc;
+  double gravinv = 0.0;  // above 0 (1/g): faces of triangles compare levels as level_seen does
 };
 
 Fields pseudo_fields(const FlowState& f) {
@@ -156,7 +158,21 @@ void mesh_face(FlowState& f, const GridGeometry& g, const Array2<double>& c2f, c
       w * carried(fl.u, fl.ux, fl.uy, nb, kb) + (1.0 - w) * carried(fl.u, fl.ux, fl.uy, i, k);
   const double vf =
       w * carried(fl.v, fl.vx, fl.vy, nb, kb) + (1.0 - w) * carried(fl.v, fl.vx, fl.vy, i, k);
-  const double dp = carried(f.p, f.dpx, f.dpy, nb, kb) - carried(f.p, f.dpx, f.dpy, i, k);
+  double dp = carried(f.p, f.dpx, f.dpy, nb, kb) - carried(f.p, f.dpx, f.dpy, i, k);
+  // A triangle's face sees the level of the other side as the triangle's pressure gradient
+  // does (level_seen): where a thin layer lies above water standing at its own bed, far below,
+  // the difference of the two levels measures the step of the bed, not the water's slope. Only
+  // where one level lies below the other cell's bed: where both do (a cell the outer iteration
+  // has drained below its own bed), level_seen takes neither level and the face would carry no
+  // pressure-driven flux whatever the correction did, while the pressure-correction equation
+  // couples the two cells through it as through any face. The correction then could not refill
+  // the cell, the outer iterations ended with a continuity residual a thousand times larger
+  // than elsewhere (pressure residual 1e-5 against 1e-8), and since a step ends on the corrected
+  // fluxes, the water the last correction left unbalanced was lost or gained: 3e-10 of the
+  // bowl's water in 40 steps. The plain difference of the two levels lets the correction act.
+  if (fl.gravinv > 0.0 && (g.ncface(i) == 3 || g.ncface(nb) == 3) &&
+      flow_internal::one_level_below(f, g, i, nb, fl.gravinv))
+    dp += flow_internal::level_seen(f, g, i, nb, fl.gravinv) - f.p(nb);
   set_flux(f, g, k, i,
            mi_flux_face(g, f, fl, c2f, k, i, uf * fnx + vf * fny, face_value(f.dap, w, i, nb), dp));
 }
@@ -223,9 +239,11 @@ void flow_imp_flux_noskew(FlowState& f, const GridGeometry& g, const Array2<doub
 }
 
 void flow_imp_flux_skew(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
-                        const std::function<void(FlowState&)>& gradients) {
+                        const std::function<void(FlowState&)>& gradients, double gravinv) {
   if (gradients) gradients(f);
-  flux_skew(f, g, c2f, pseudo_fields(f));
+  Fields fl = pseudo_fields(f);
+  fl.gravinv = gravinv;
+  flux_skew(f, g, c2f, fl);
 }
 
 void flow_imp_flux_noskew_rc(FlowState& f, const GridGeometry& g, const Array2<double>& c2f) {

@@ -55,21 +55,6 @@ bool fit_joined(const FlowState& f, const GridGeometry& g, int i, std::array<cha
   return true;
 }
 
-// The pressure of wet cell n as wet cell i sees it: p(n) itself, unless the level of one of
-// them lies below the bed of the other (a thin layer draining down a slope into water standing
-// at its own bed, far below). There the two levels are compared as they stand over the higher of
-// the two beds (the hydrostatic reconstruction of Audusse, Bouchut, Bristeau, Klein and Perthame
-// 2004, SIAM J. Sci. Comput. 25(6), 2050-2065), so that the difference is at most the depth of
-// the layer above it: the difference of the levels measured the step of the bed, and a layer of
-// 0.02 m on the slope of a bowl ran down it at three times the fastest current of the rocking.
-inline double level_seen(const FlowState& f, const GridGeometry& g, int i, int n, double gravinv) {
-  const double zf = std::max(g.zb(i), g.zb(n));
-  const double below_n = zf - f.p(n) * gravinv;
-  const double below_i = zf - f.p(i) * gravinv;
-  if (!(below_n > 0.0 || below_i > 0.0)) return f.p(n);
-  return f.p(n) + (std::max(below_n, 0.0) - std::max(below_i, 0.0)) / gravinv;
-}
-
 // A least-squares fit (weights 1/d) of the gradient of p in a wet triangle over its wet face
 // neighbours and the cells sharing one of its nodes (only those joined to it where some of them
 // are dry), each seen as level_seen has it; false when they lie on one line.
@@ -88,7 +73,7 @@ bool triangle_pressure_gradient(const FlowState& f, const GridGeometry& g, int i
     if (dist == 0.0) continue;
     const double w = 1.0 / dist;
     const double a = dx * w, b = dy * w;
-    const double dp = (level_seen(f, g, i, nb, gravinv) - f.p(i)) * w;
+    const double dp = (flow_internal::level_seen(f, g, i, nb, gravinv) - f.p(i)) * w;
     sxx += a * a;
     syy += b * b;
     sxy += a * b;
@@ -235,7 +220,7 @@ void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>&
           const int kn = g.kface_nb(k, i);
           const double c = c2f(k, i);
           pf = (1.0 - c) * (f.p(i) + f.dpfx(i) * g.rpx(k, i) + f.dpfy(i) * g.rpy(k, i)) +
-               c * (level_seen(f, g, i, n, gravinv) + f.dpfx(n) * g.rpx(kn, n) +
+               c * (flow_internal::level_seen(f, g, i, n, gravinv) + f.dpfx(n) * g.rpx(kn, n) +
                     f.dpfy(n) * g.rpy(kn, n));
         }
         sx += g.dsx(k, i) * pf;

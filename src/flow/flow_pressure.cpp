@@ -102,7 +102,7 @@ void coefsourcesink_pp(FlowState& f, const GridGeometry& g, const Array2<double>
   });
 
   if (pe.skewness_correction) {
-    flow_imp_flux_skew(f, g, c2f, flux_gradients);
+    flow_imp_flux_skew(f, g, c2f, flux_gradients, pe.gravinv);
   } else {
     flow_imp_flux_noskew(f, g, c2f);
   }

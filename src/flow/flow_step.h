@@ -140,6 +140,9 @@ void coeffsourcesink_uv(FlowState& f, const GridGeometry& g, ConvFn weight, cons
 struct PressureEquation {
   double vel_relax = 0.8;  // the under-relaxation of the momentum equations
   bool skewness_correction = false;
+  // Above 0 (1/g): the faces of triangles compare levels over the higher bed where one lies
+  // below the other cell's bed (flow_imp_flux_skew).
+  double gravinv = 0.0;
 };
 void coefsourcesink_pp(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
                        const TimeScheme& ts, const PressureEquation& pe, const FlowForcing& fo,

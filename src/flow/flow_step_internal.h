@@ -1,5 +1,6 @@
 #pragma once
 // Pieces shared by the pressure-correction equation and its correction step.
+#include <algorithm>
 #include <cmath>
 
 #include "flow/hydro.h"
@@ -75,6 +76,28 @@ void skew_faces(const FlowState& f, const GridGeometry& g, Fn&& fn) {
       }
     }
   });
+}
+
+// The pressure of wet cell n as wet cell i sees it: p(n) itself, unless the level of one of
+// them lies below the bed of the other (a thin layer draining down a slope into water standing
+// at its own bed, far below). There the two levels are compared as they stand over the higher of
+// the two beds (the hydrostatic reconstruction of Audusse, Bouchut, Bristeau, Klein and Perthame
+// 2004, SIAM J. Sci. Comput. 25(6), 2050-2065), so that the difference is at most the depth of
+// the layer above it: the difference of the levels measured the step of the bed, and a layer of
+// 0.02 m on the slope of a bowl ran down it at three times the fastest current of the rocking.
+inline double level_seen(const FlowState& f, const GridGeometry& g, int i, int n, double gravinv) {
+  const double zf = std::max(g.zb(i), g.zb(n));
+  const double below_n = zf - f.p(n) * gravinv;
+  const double below_i = zf - f.p(i) * gravinv;
+  if (!(below_n > 0.0 || below_i > 0.0)) return f.p(n);
+  return f.p(n) + (std::max(below_n, 0.0) - std::max(below_i, 0.0)) / gravinv;
+}
+
+// Whether the level of exactly one of wet cells i and n lies below the bed of the other.
+inline bool one_level_below(const FlowState& f, const GridGeometry& g, int i, int n,
+                            double gravinv) {
+  const double zf = std::max(g.zb(i), g.zb(n));
+  return (zf - f.p(i) * gravinv > 0.0) != (zf - f.p(n) * gravinv > 0.0);
 }
 
 }  // namespace kav::flow_internal

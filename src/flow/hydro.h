@@ -316,8 +316,11 @@ void flow_imp_flux_noskew(FlowState& f, const GridGeometry& g, const Array2<doub
 // The same with the skewness correction of joint cells and meshes. `gradients` fills duhatx,
 // duhaty, dvhatx, dvhaty, ddapx and ddapy from uhat, vhat and dap (the wet/dry-aware gradient
 // coefficients with the run's slope limiter).
+// With gravinv (1/g), a face of a triangle between two wet cells, the level of one of which lies
+// below the bed of the other, compares their levels as flow_internal::level_seen has them (the
+// hydrostatic reconstruction).
 void flow_imp_flux_skew(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
-                        const std::function<void(FlowState&)>& gradients);
+                        const std::function<void(FlowState&)>& gradients, double gravinv = 0.0);
 // Fluxes from the cell velocities at set-up (the given fluxes of boundary faces are the
 // forcing's: flow_given_fluxes).
 void flow_convflux(FlowState& f, const GridGeometry& g, const Array2<double>& c2f);

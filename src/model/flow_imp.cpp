@@ -275,7 +275,13 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
   if (s.advection_scheme != adv_none) flow_wetting_momentum(f, g, ts, s.hmin);
 
   const ConvFn weight = conv_momentum(s.advection_scheme);
-  const PressureEquation pe{m.solvers.settings.relax[eq_u - 1], s.skewness_correction};
+  // With the advection of momentum, a thin layer on the slope of a triangle mesh drains into
+  // water standing far below it by its own depth, not by the step of the bed (with every drying
+  // threshold at 0.01 m the bowl stopped as "Model is divergent" at its fifth step). Without
+  // advection the run completes without it, and with it the largest current of the bowl at
+  // 0.01 m rose from 1.79 to 1.86 times the amplitude.
+  const PressureEquation pe{m.solvers.settings.relax[eq_u - 1], s.skewness_correction,
+                            s.advection_scheme != adv_none ? s.gravinv : 0.0};
   const PressureUpdate pu{m.solvers.settings.relax[7], s.pres_corr_fac, s.gravinv, s.hmin,
                           s.skewness_correction};
   // The phase clock: each lap goes to the phase that just ended (the solves time themselves).

@@ -821,10 +821,14 @@ Holding run_holding(const Bowl& b, const testing::TempDir& t, const BowlGrid& gr
   // On a mesh a cell deep enough still dries when none of its face neighbours is: the cells of a
   // step are those left by that rule, applied until it dries no more. On the other grids the
   // channel rules dry cells shallower than the one-cell drying depth, five times the drying
-  // depth: only cells deeper than that are sure to take part.
+  // depth: only cells deeper than that are sure to take part. A cell within the printing's
+  // resolution of that depth may have run dry: on the triangle mesh with advection a cell printed
+  // 0.049995 m deep at the defaults was dry in the next step, and its level followed its wet
+  // neighbour, 0.22 m below its bed, while it held its water (the step-by-step test above reads
+  // the model's own flags).
   const bool mesh = !grid.cell_nodes.empty();
   const std::vector<std::vector<size_t>> faces = mesh ? face_neighbours(grid) : decltype(faces){};
-  const double least_depth = (mesh ? 1.0 : 5.0) * drying_depth - kPrinted;
+  const double least_depth = (mesh ? 1.0 : 5.0) * drying_depth + kPrinted;
   for (size_t k = 1; k < p.size(); ++k) {
     std::vector<char> part(n, 0);
     for (size_t c = 0; c < n; ++c) part[c] = depth(k - 1, c) >= least_depth ? 1 : 0;
@@ -897,6 +901,43 @@ class OnEveryGridForm : public ::testing::TestWithParam<GridForm> {
   }
 };
 
+// The bowl on a grid form stepped in the test: after every step no cell holds negative water, by
+// the model's own state (a wet cell's level less its bed, a dry cell's water), and the water the
+// balance counts is the initial condition's within `kept` (relative). `least_held` is the least
+// water a cell may hold (m).
+void holds_its_water_every_step(const Bowl& b, const GridForm& form, const std::string& what,
+                                const std::string& thresholds, double kept = 1e-12,
+                                double least_held = 0.0) {
+  test::FlowCase c;
+  const BowlGrid grid = form.make(b, c.t);
+  const std::vector<double> eta = initial_levels(b, grid);
+  c.write("bowl.dat", ascii_levels(initial_levels(b, grid, 0.0, true)));
+  std::string cards = bowl_cards(b, grid, "INITIAL_CONDITION_FILE bowl.dat\n" + thresholds);
+  c.setup(cards.substr(0, cards.find("END_PARAMETERS")));
+  const GridGeometry& g = c.m.grid;
+  const FlowState& f = c.m.flow;
+  const double v0 = water(grid, eta);
+  EXPECT_NEAR(c.volume() / v0 - 1.0, 0.0, 1e-13);
+  double least = 0.0;
+  int dried = 0;
+  std::vector<char> below(static_cast<size_t>(g.ncells) + 1, 0);
+  for (int step = 1; step <= b.steps(); ++step) {
+    const Array1<int> before = f.iwet;
+    c.step();
+    for (int i = 1; i <= g.ncells; ++i) {
+      const double held = f.iwet(i) == 1 ? f.p(i) * c.m.hydro.gravinv - g.zb(i) : f.hdry(i);
+      least = std::min(least, held);
+      if (held < 0.0) below[static_cast<size_t>(i)] = 1;
+      dried += before(i) == 1 && f.iwet(i) == 0 ? 1 : 0;
+    }
+    EXPECT_NEAR(c.volume() / v0 - 1.0, 0.0, kept) << "step " << step;
+  }
+  std::printf("%s: cells below their bed %d, the most negative depth %.3e m\n", what.c_str(),
+              static_cast<int>(std::count(below.begin(), below.end(), 1)), least);
+  EXPECT_GT(dried, 0);
+  EXPECT_GE(least, least_held);
+}
+
 // No cell ever holds negative water, and the water the balance counts stays the initial
 // condition's after every step over a period of the rocking, by the model's own state: a wet
 // cell's level less its bed, a dry cell's water. The implicit step alone drained thin cells below
@@ -907,34 +948,7 @@ class OnEveryGridForm : public ::testing::TestWithParam<GridForm> {
 TEST_P(OnEveryGridForm, NoCellHoldsNegativeWater) {
   const Bowl b;
   each_threshold([&](const std::string& what, const std::string& thresholds, double) {
-    test::FlowCase c;
-    const BowlGrid grid = GetParam().make(b, c.t);
-    const std::vector<double> eta = initial_levels(b, grid);
-    c.write("bowl.dat", ascii_levels(initial_levels(b, grid, 0.0, true)));
-    std::string cards = bowl_cards(b, grid, "INITIAL_CONDITION_FILE bowl.dat\n" + thresholds);
-    c.setup(cards.substr(0, cards.find("END_PARAMETERS")));
-    const GridGeometry& g = c.m.grid;
-    const FlowState& f = c.m.flow;
-    const double v0 = water(grid, eta);
-    EXPECT_NEAR(c.volume() / v0 - 1.0, 0.0, 1e-13);
-    double least = 0.0;
-    int dried = 0;
-    std::vector<char> below(static_cast<size_t>(g.ncells) + 1, 0);
-    for (int step = 1; step <= b.steps(); ++step) {
-      const Array1<int> before = f.iwet;
-      c.step();
-      for (int i = 1; i <= g.ncells; ++i) {
-        const double held = f.iwet(i) == 1 ? f.p(i) * c.m.hydro.gravinv - g.zb(i) : f.hdry(i);
-        least = std::min(least, held);
-        if (held < 0.0) below[static_cast<size_t>(i)] = 1;
-        dried += before(i) == 1 && f.iwet(i) == 0 ? 1 : 0;
-      }
-      EXPECT_NEAR(c.volume() / v0 - 1.0, 0.0, 1e-12) << "step " << step;
-    }
-    std::printf("%s: cells below their bed %d, the most negative depth %.3e m\n", what.c_str(),
-                static_cast<int>(std::count(below.begin(), below.end(), 1)), least);
-    EXPECT_GT(dried, 0);
-    EXPECT_GE(least, 0.0);
+    holds_its_water_every_step(b, GetParam(), what, thresholds);
   });
 }
 
@@ -1008,15 +1022,19 @@ TEST(MovingShoreline, LowDryingThresholdsSpeedNoWaterOnATriangleMesh) {
 // 0.01 m. A film left on the slope by the falling level, drained below its bed within the outer
 // iteration, took its momentum from the millimetres it had held while its faces carried out many
 // times that: the fluxes of its faces turned with the sign of its inflow from one iteration to
-// the next, and the telescoping grid stopped at the 19th step as "Model is divergent". Each run
-// now completes with no cell below its bed at any output and none holding negative water at the
-// end, the water the cells hold (wet or dry) the initial condition's to round-off, the largest
-// current within 1.5 times the exact amplitude and the damping near the time scheme's.
+// the next, and the telescoping grid stopped at the 19th step as "Model is divergent". On the
+// triangle mesh a layer of a centimetre or two drained from the slope into water standing below
+// its bed took the step of the bed for the slope of the water, and the run stopped at the fifth
+// step; with the levels compared over the higher bed (where one of them lies below it) it drains
+// by its own depth. Each run now completes with no cell below its bed at any output and none
+// holding negative water at the end, the water the cells hold (wet or dry) the initial condition's
+// to round-off, the largest current within 1.5 times the exact amplitude and the damping near the
+// time scheme's.
 TEST(MovingShoreline, LowDryingThresholdsWithAdvectionRunToTheEnd) {
   const Bowl b;
   const std::string cards = std::string(kLowThresholds) + "ADVECTION_SCHEME UPWIND\n";
-  // The telescoping grid, and a mesh (the Cartesian grid completed before too).
-  for (const GridForm& form : {kGridForms[1], kGridForms[2]}) {
+  // The telescoping grid and both meshes (the Cartesian grid completed before too).
+  for (const GridForm& form : {kGridForms[1], kGridForms[2], kGridForms[3]}) {
     SCOPED_TRACE(form.name);
     testing::TempDir t;
     const BowlGrid grid = form.make(b, t);
@@ -1034,6 +1052,24 @@ TEST(MovingShoreline, LowDryingThresholdsWithAdvectionRunToTheEnd) {
     ASSERT_EQ(f.decay.size(), 1u) << r;
     EXPECT_NEAR(f.decay[0], b.scheme_factor(), 0.03) << r;
   }
+}
+
+// The same bowl on the triangle mesh, stepped in the test: the water is kept within 1e-11 of the
+// bowl's after every step, as the whole runs above keep it on every grid form with advection at
+// these thresholds (7.6e-12 at worst here, 1.2e-12 at best). Not mended yet: two cells (a mirror
+// pair) that wet in the 20th step with no water of their own and no net flux end it 1.1e-6 m
+// below their beds, what the continuity residual of the last outer iteration leaves in a cell of
+// so little storage; flow_keep_water has no outflow of theirs to cut. The bound keeps that from
+// growing unseen. A cell
+// the outer iteration drained below its own bed, next to a wet cell lower down, once compared the
+// two levels over the higher bed, where both lie below it: its face then carried no flux the
+// pressure correction could change, the outer iterations ended with a continuity residual a
+// thousand times the usual, and the water it left unbalanced was lost or gained (3e-10 of the
+// bowl's water in 40 steps without advection).
+TEST(MovingShoreline, LowDryingThresholdsWithAdvectionKeepTheWaterOfEveryStepOnATriangleMesh) {
+  holds_its_water_every_step(Bowl(), kGridForms[3], "triangle mesh, 0.01 m, advection",
+                             std::string(kLowThresholds) + "ADVECTION_SCHEME UPWIND\n", 1e-11,
+                             -2e-6);
 }
 
 // Cells that start dry hold the water their level gives, whichever way the run starts: from an
