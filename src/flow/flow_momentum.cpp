@@ -72,6 +72,77 @@ void flow_wetting_momentum(FlowState& f, const GridGeometry& g, const TimeScheme
   });
 }
 
+// Without the advection of momentum nothing brings a current into a cell that wets, and a
+// triangle the shoreline wets along the flanks of Thacker's bowl started from rest while the
+// water around it ran at the full current of the rocking. The pressure removes only the part of
+// a current that diverges, and the lag, running along the shore, stayed for good: a period later
+// such a triangle ran at 1.76 times the amplitude (1.79 with every drying threshold at 0.01 m).
+// So the triangle takes the current of the water that fills it, its wet neighbours' (as where a
+// cell floods in the momentum-conserving scheme of Stelling & Duinmeijer, Int. J. Numer. Meth.
+// Fluids 43, 2003, 1329-1354). And its storage counts at least the water it holds in the
+// iteration: counting only the level it followed while dry (0.0165 m where the step ended with
+// 0.27 m), the push of the slope over the step was multiplied by the ratio of the two, and a
+// triangle wetting at 0.01 m started at 2.7 times the amplitude. A neighbour holding less than
+// kCarrying gives nothing: a puddle left on the slope has no slope across it and keeps the
+// current it was left with, and that current handed to a film wetting below it stopped the
+// triangle mesh at 0.01 m as "Model is divergent". Quadrilaterals are left as they were: given
+// their neighbours' current, the Cartesian grid's current across the flow where the shoreline
+// passes rose from 0.64 to 0.77 of the amplitude, its fastest current unchanged.
+namespace {
+
+// The current of the water that fills triangle i, which wets in this step: the mean of its wet
+// face neighbours' currents at the old level, those holding less than kCarrying left out. False
+// where none is left.
+bool filling_current(const FlowState& f, const GridGeometry& g, int i, double& u, double& v) {
+  constexpr double kCarrying = 0.05;  // m
+  if (f.iwet(i) != 1 || f.iwet1(i) != 0 || g.ncface(i) != 3) return false;
+  double su = 0.0, sv = 0.0;
+  int n = 0;
+  for (int k = 1; k <= 3; ++k) {
+    const int nb = g.cell2cell(k, i);
+    if (nb > g.ncells || f.iwet1(nb) != 1 || f.h1(nb) < kCarrying) continue;
+    su += f.u1(nb);
+    sv += f.v1(nb);
+    ++n;
+  }
+  if (n == 0) return false;
+  u = su / n;
+  v = sv / n;
+  return true;
+}
+
+}  // namespace
+
+void flow_wetting_current(FlowState& f, const GridGeometry& g) {
+  team_region(loop_threads(g.ncells), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= g.ncells; ++i) {
+      double u = 0.0, v = 0.0;
+      if (!filling_current(f, g, i, u, v)) continue;
+      // The storage's diagonal is -stat_src3: the water it counts, times area over the step.
+      f.stat_src1(i) = -f.stat_src3(i) * u;
+      f.stat_src2(i) = -f.stat_src3(i) * v;
+    }
+  });
+}
+
+void flow_wetting_storage(FlowState& f, const GridGeometry& g, const TimeScheme& ts) {
+  const double rdt = 1.0 / ts.dt;
+  const double share = ts.b - ts.c;
+  team_region(loop_threads(g.ncells), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= g.ncells; ++i) {
+      double u = 0.0, v = 0.0;
+      if (!filling_current(f, g, i, u, v)) continue;
+      const double extra = share * g.areap(i) * f.h(i) * rdt + f.stat_src3(i);
+      if (!(extra > 0.0)) continue;
+      f.sp(i) -= extra;
+      f.su(i) += extra * u;
+      f.sv(i) += extra * v;
+    }
+  });
+}
+
 // A wet cell whose level the iteration has taken below its bed plus hmin holds no water of its
 // own, while its faces, as deep as the level between it and its neighbours stands over their
 // beds, still carry many times what it held. The momentum equation in the form the step solves

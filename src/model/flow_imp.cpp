@@ -272,7 +272,11 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
   diag_print(d, {" ", flow_step_line(clk.nstep, clk.dt, clk.time_sec), kIterHeader});
   const TimeScheme ts = flow_time_scheme(clk, s);
   flow_srcsnk_static(f, g, ts, s.grav, s.hmin);
-  if (s.advection_scheme != adv_none) flow_wetting_momentum(f, g, ts, s.hmin);
+  if (s.advection_scheme != adv_none) {
+    flow_wetting_momentum(f, g, ts, s.hmin);
+  } else if (g.nfaces > 0) {
+    flow_wetting_current(f, g);
+  }
 
   const ConvFn weight = conv_momentum(s.advection_scheme);
   // With the advection of momentum, a thin layer on the slope of a triangle mesh drains into
@@ -314,7 +318,11 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
       wind_lagrangian_update(m.met, f.u, f.v, &f.us, &f.vs, g.ncells, clk.ramp, m.forcing);
     clock = std::chrono::steady_clock::now();
     coeffsourcesink_uv(f, g, weight, m.friction, fo, st.fric_aux_b);
-    if (s.advection_scheme != adv_none) flow_draining_momentum(f, g, ts, s.hmin);
+    if (s.advection_scheme != adv_none) {
+      flow_draining_momentum(f, g, ts, s.hmin);
+    } else if (g.nfaces > 0) {
+      flow_wetting_storage(f, g, ts);
+    }
     defcor_momentum(f, g, m.c2f, s.advection_scheme);
     bound_uv(m.bound, f, g, term_inputs(m));
     if (m.structs.on()) struct_bound_uv(m.structs, f, g, struct_inputs(m));

@@ -467,7 +467,8 @@ TEST(MovingShoreline, PlanarSurfaceInAParaboloidOnATelescopingGrid) {
 // The solution file gives the nodes' values (each the mean of its cells'). The water and the
 // mirror symmetry hold as on the Cartesian grid. Where the rim runs along the flow, the thin
 // water of a draining triangle lags the falling level and runs off along the shore at about
-// 1.5 times the exact amplitude (1.65 in the cell itself); the triangles carry twice the
+// 1.5 times the exact amplitude (1.59 in the cell itself, 1.65 before a triangle that wets took
+// the current of the water that fills it); the triangles carry twice the
 // Cartesian grid's current across the axis inside (0.11 of the amplitude) and damp the rocking
 // by 0.030 a period more than the time scheme. A triangle that wets on the rising side with one
 // wet neighbour runs along the shore at up to 0.93 of the amplitude in its first two wet steps
@@ -993,29 +994,34 @@ INSTANTIATE_TEST_SUITE_P(MovingShoreline, OnEveryGridForm, ::testing::ValuesIn(k
                            return name;
                          });
 
-// On a triangle mesh with every drying threshold at 0.01 m the water runs no faster than at the
-// defaults. A thin layer left on the slope of the bowl by the falling level drained into a
-// neighbour standing at its own bed, far below, and took the difference of the two levels, the
-// step of the bed, for the slope of the water: a layer of 0.02 m ran down at 4.9 m/s, 3.1 times
-// the amplitude (1.7 at the defaults). With the levels compared over the higher of the two beds
-// the largest current is 1.72 times the amplitude against 1.70 at the defaults (at the nodes of
-// the solution file; 1.79 and 1.76 in the cells): what is left is the fast water along the
-// flanks that the defaults have too (see the mesh test above).
+// On a triangle mesh, at the default thresholds and with every drying threshold at 0.01 m, no
+// cell runs faster than 1.35 times the exact amplitude, at any output. A thin layer left on the
+// slope of the bowl by the falling level drained into a neighbour standing at its own bed, far
+// below, and took the difference of the two levels, the step of the bed, for the slope of the
+// water: at 0.01 m a layer of 0.02 m ran down at 4.9 m/s, 3.1 times the amplitude. With the
+// levels compared over the higher of the two beds that fell to 1.79 (1.76 at the defaults): a
+// triangle the shoreline wets along the flanks started from rest while the water around it ran
+// at the full current, and kept that lag along the shore for the rest of the period. Taking the
+// current of the water that fills it, the fastest cell runs at 1.22 and 1.28 times the amplitude,
+// and the rocking's damping comes nearer the time scheme's.
 TEST(MovingShoreline, LowDryingThresholdsSpeedNoWaterOnATriangleMesh) {
   const Bowl b;
-  std::vector<Figures> runs;
   for (const char* thresholds : {"", kLowThresholds}) {
+    SCOPED_TRACE(*thresholds ? "0.01 m" : "defaults");
     testing::TempDir t;
-    runs.push_back(run_bowl(b, t, mesh_bowl(b, t, 1), thresholds));
-    std::printf("%s:\n%s", *thresholds ? "0.01 m" : "defaults", report(runs.back(), b).c_str());
+    const BowlGrid grid = mesh_bowl(b, t, 1);
+    const Holding h = run_holding(b, t, grid, thresholds, *thresholds ? 0.01 : 0.05);
+    const Figures f = measure(t, b, grid, water(grid, initial_levels(b, grid)));
+    const std::string r = report(h) + report(f, b);
+    std::printf("%s:\n%s", *thresholds ? "0.01 m" : "defaults", r.c_str());
+    EXPECT_EQ(h.records, static_cast<size_t>(b.steps() + 1)) << r;
+    EXPECT_LT(h.fastest / b.speed(), 1.35) << r;
+    EXPECT_LT(f.max_speed, 1.35) << r;
+    EXPECT_LT(f.cross_flow, 0.05) << r;
+    EXPECT_LT(std::fabs(f.volume_error), 1e-11) << r;
+    ASSERT_EQ(f.decay.size(), 1u) << r;
+    EXPECT_NEAR(f.decay[0], b.scheme_factor(), 0.015) << r;
   }
-  const Figures& low = runs[1];
-  const std::string r = report(low, b);
-  EXPECT_LT(low.max_speed, 1.85) << r;
-  EXPECT_LT(low.max_speed, 1.05 * runs[0].max_speed) << r;
-  EXPECT_LT(std::fabs(low.volume_error), 1e-11) << r;
-  ASSERT_EQ(low.decay.size(), 1u) << r;
-  EXPECT_NEAR(low.decay[0], b.scheme_factor(), 0.03) << r;
 }
 
 // The bowl with the advection of momentum a user runs with (upwind) and every drying threshold at
