@@ -103,7 +103,23 @@
 //   its mean depth): 0.105 0.110, RMS 0.0251 0.0205 m; also in the face fluxes' pressure
 //   difference the same; unbounded for thin cells, the iteration diverged;
 // - the channel depths at the drying depth: the figures unchanged to the bit;
-// - DRYING_DEPTH 0.01: 0.095 0.119 0.104, 3.83 4.09 3.18 %, 0.0223 0.0190 0.0143 m.
+// - DRYING_DEPTH 0.01: 0.095 0.119 0.104, 3.83 4.09 3.18 %, 0.0223 0.0190 0.0143 m;
+// - a sub-grid level-volume relation in the cells whose bed rises through their level (Casulli,
+//   "A high-resolution wetting and drying algorithm for free-surface hydrodynamics", Int. J.
+//   Numer. Meth. Fluids 60, 2009: a planar bed in each cell, the volume the integral of
+//   max(0, level - bed), the wet area its derivative, the level following the volume after
+//   each correction, the faces' depths from the upwind level at the step's start over the face's
+//   own sloping bed; a cell joins once a wet neighbour's level passes its lowest bed by the
+//   drying depth). The outer iteration does not converge: a partly wet cell on the receding
+//   side empties while its current, which the pressure moves only through the thin face depth,
+//   keeps carrying water out; cutting that outflow within the iteration leaves the residual
+//   standing (0.05 at 50 m), cutting it in the assembly sets up a two-iteration cycle. Taking the
+//   unconverged steps as they stand: one step (rings 1, 2, 3, current) 0.116 0.036 0.033 /
+//   0.083 0.025 0.023 / 0.066 0.015 0.014, the front ring's level 0.130 0.070 0.034 m (falling
+//   at first order, against 0.144 0.101 0.078), but ring 2's level and ring 3 worse than without;
+//   the whole study 0.100 0.097 0.100, 2.91 2.98 2.64 %, 0.041 0.026 0.016 m, damping gap 0.0037
+//   0.0022 0.0006, emptied cells' levels down to 0.79 m below their lowest bed. The level RMS
+//   then falls (order 0.6, 0.7), the current error three cells inside and the cross-flow do not.
 // The pile at the front does not shrink with the cells as the wedge of water it holds back
 // would (an eighth of the cell's rise: 0.15, 0.08, 0.04 m): it stands 0.19, 0.14, 0.08 m above
 // the plane at 50, 25, 12.5 m, so that the slope it adds grows (0.004, 0.006, 0.007).
