@@ -159,16 +159,14 @@ SolverOutcome pgmres_t(Solvers& s, const CellSystem& e, int maxit, double* phi) 
       // (the product with A in the pass of the first): one pass over w for each of them.
       H[1][j] = adbk_fill(n, V(1), w, [&](int i) { w[i] = av<Four>(e, i + 1, z); });
       for (int l = 2; l <= j + 1; ++l) {
-        // w -= H(l-1,j) V(l-1), as aesmbpak: nothing when the factor is zero.
+        // w -= H(l-1,j) V(l-1), as aesmbpak: nothing when the factor is zero. The choice is
+        // made once for the pass, so that the subtraction's loop has no branch.
         const double h = -H[l - 1][j];
         const double* vl = V(l - 1);
-        auto sub = [&](int i) {
-          if (h != 0.0) w[i] += h * vl[i];
+        auto product = [&](auto sub) {
+          return l <= j ? adbk_fill(n, V(l), w, sub) : std::sqrt(adak_fill(n, w, sub) + guard);
         };
-        if (l <= j)
-          H[l][j] = adbk_fill(n, V(l), w, sub);
-        else
-          H[l][j] = std::sqrt(adak_fill(n, w, sub) + guard);
+        H[l][j] = h != 0.0 ? product([&](int i) { w[i] += h * vl[i]; }) : product([](int) {});
       }
       const double t = H[j + 1][j];
       for (int l = 1; l < j; ++l) {
