@@ -5,6 +5,7 @@
 // preconditioner, refilled and refactorised at every call.
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "solvers/solvers_internal.h"
 
@@ -193,14 +194,31 @@ SolverOutcome pgmres_t(Solvers& s, const CellSystem& e, int maxit, double* phi) 
       for (int q = l + 1; q <= j; ++q) sum -= H[l][q] * g[q];
       g[l] = sum / H[l][l];
     }
-    team_region(solver_threads(n), [&] {
-#pragma omp for schedule(static)
-      for (int i = 0; i < n; ++i) {
-        double zi = 0.0;
-        for (int q = 1; q <= j; ++q) zi += g[q] * Z(q)[i];
-        phi[i] += zi;
+    // The correction with the count of its terms fixed at compile time, which unrolls its loop.
+    auto correct = [&](auto terms) {
+      constexpr int J = decltype(terms)::value;
+      const double* zq[J + 1] = {};
+      double gq[J + 1] = {};
+      for (int q = 1; q <= J; ++q) {
+        zq[q] = Z(q);
+        gq[q] = g[q];
       }
-    });
+      team_region(solver_threads(n), [&] {
+#pragma omp for schedule(static)
+        for (int i = 0; i < n; ++i) {
+          double zi = 0.0;
+          for (int q = 1; q <= J; ++q) zi += gq[q] * zq[q][i];
+          phi[i] += zi;
+        }
+      });
+    };
+    static_assert(m == 3);
+    if (j == 1)
+      correct(std::integral_constant<int, 1>{});
+    else if (j == 2)
+      correct(std::integral_constant<int, 2>{});
+    else
+      correct(std::integral_constant<int, 3>{});
     s.gmres_history.push_back({std::sqrt(ss), rho});
     if (rho <= eps1) return make_outcome(k, beta1, rho, SolverStop::converged);
   }
