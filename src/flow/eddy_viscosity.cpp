@@ -78,16 +78,26 @@ std::vector<int> cells_where(const GridGeometry& g, Test test) {
   return cells;
 }
 
-// Wet cells with a dry or dummy neighbour.
-std::vector<int> cells_beside_dry(const FlowState& f, const GridGeometry& g) {
-  return cells_where(g, [&](int i) {
+// Wet cells with a dry or dummy neighbour. They depend on the grid and the wet flags of the
+// cells alone (a dummy neighbour counts whatever its flag), which change far less often than
+// the outer iterations come: the list is kept with them and found again only when they change.
+const std::vector<int>& cells_beside_dry(FlowState& f, const GridGeometry& g) {
+  FlowState::BesideDry& kept = f.beside_dry;
+  const int* wet = f.iwet.data();
+  const size_t n = static_cast<size_t>(g.ncells);
+  if (kept.grid == &g && kept.iwet.size() == n && std::equal(wet, wet + n, kept.iwet.begin()))
+    return kept.cells;
+  kept.cells = cells_where(g, [&](int i) {
     if (f.iwet(i) != 1) return false;
     for (int k = 1; k <= g.ncface(i); ++k) {
-      const int n = g.cell2cell(k, i);
-      if (f.iwet(n) == 0 || n > g.ncells) return true;
+      const int nb = g.cell2cell(k, i);
+      if (f.iwet(nb) == 0 || nb > g.ncells) return true;
     }
     return false;
   });
+  kept.iwet.assign(wet, wet + n);
+  kept.grid = &g;
+  return kept.cells;
 }
 
 // A wet cell next to a dry or dummy cell takes nu0 plus the mean excess viscosity of the wet

@@ -172,6 +172,14 @@ struct FlowState {
   Array1<double> dwall;    // distance to the nearest dry cell (mixing-length model only)
   Array1<double> us, vs;   // wave mass flux velocity
   Array1<double> fc;       // Coriolis parameter per cell
+
+  // The wet cells with a dry or dummy neighbour (eddy viscosity), kept with the grid and the wet
+  // flags of the cells they were found for: found anew only when one of them changes.
+  struct BesideDry {
+    const GridGeometry* grid = nullptr;
+    std::vector<int> iwet;
+    std::vector<int> cells;
+  } beside_dry;
 };
 
 // One face of one cell.

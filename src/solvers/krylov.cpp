@@ -5,6 +5,7 @@
 // preconditioner, refilled and refactorised at every call.
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "solvers/solvers_internal.h"
 
@@ -159,16 +160,14 @@ SolverOutcome pgmres_t(Solvers& s, const CellSystem& e, int maxit, double* phi) 
       // (the product with A in the pass of the first): one pass over w for each of them.
       H[1][j] = adbk_fill(n, V(1), w, [&](int i) { w[i] = av<Four>(e, i + 1, z); });
       for (int l = 2; l <= j + 1; ++l) {
-        // w -= H(l-1,j) V(l-1), as aesmbpak: nothing when the factor is zero.
+        // w -= H(l-1,j) V(l-1), as aesmbpak: nothing when the factor is zero. The choice is
+        // made once for the pass, so that the subtraction's loop has no branch.
         const double h = -H[l - 1][j];
         const double* vl = V(l - 1);
-        auto sub = [&](int i) {
-          if (h != 0.0) w[i] += h * vl[i];
+        auto product = [&](auto sub) {
+          return l <= j ? adbk_fill(n, V(l), w, sub) : std::sqrt(adak_fill(n, w, sub) + guard);
         };
-        if (l <= j)
-          H[l][j] = adbk_fill(n, V(l), w, sub);
-        else
-          H[l][j] = std::sqrt(adak_fill(n, w, sub) + guard);
+        H[l][j] = h != 0.0 ? product([&](int i) { w[i] += h * vl[i]; }) : product([](int) {});
       }
       const double t = H[j + 1][j];
       for (int l = 1; l < j; ++l) {
@@ -195,14 +194,31 @@ SolverOutcome pgmres_t(Solvers& s, const CellSystem& e, int maxit, double* phi) 
       for (int q = l + 1; q <= j; ++q) sum -= H[l][q] * g[q];
       g[l] = sum / H[l][l];
     }
-    team_region(solver_threads(n), [&] {
-#pragma omp for schedule(static)
-      for (int i = 0; i < n; ++i) {
-        double zi = 0.0;
-        for (int q = 1; q <= j; ++q) zi += g[q] * Z(q)[i];
-        phi[i] += zi;
+    // The correction with the count of its terms fixed at compile time, which unrolls its loop.
+    auto correct = [&](auto terms) {
+      constexpr int J = decltype(terms)::value;
+      const double* zq[J + 1] = {};
+      double gq[J + 1] = {};
+      for (int q = 1; q <= J; ++q) {
+        zq[q] = Z(q);
+        gq[q] = g[q];
       }
-    });
+      team_region(solver_threads(n), [&] {
+#pragma omp for schedule(static)
+        for (int i = 0; i < n; ++i) {
+          double zi = 0.0;
+          for (int q = 1; q <= J; ++q) zi += gq[q] * zq[q][i];
+          phi[i] += zi;
+        }
+      });
+    };
+    static_assert(m == 3);
+    if (j == 1)
+      correct(std::integral_constant<int, 1>{});
+    else if (j == 2)
+      correct(std::integral_constant<int, 2>{});
+    else
+      correct(std::integral_constant<int, 3>{});
     s.gmres_history.push_back({std::sqrt(ss), rho});
     if (rho <= eps1) return make_outcome(k, beta1, rho, SolverStop::converged);
   }

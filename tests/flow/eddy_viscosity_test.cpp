@@ -85,6 +85,28 @@ TEST_F(EddyVis, PassesNextToWallsWorkedByHand) {
   }
 }
 
+// The cells beside dry land are kept between calls with the wet flags: a flag changed on the
+// same state gives what a state seen for the first time gives.
+TEST_F(EddyVis, AWetFlagChangedBetweenCallsIsSeen) {
+  make(basin5, turb_subgrid);
+  for (int i = 1; i <= grid.g.ncells; ++i) ustar(i) = 0.01 * i;
+  run();
+  const int north = grid.id(3, 4);
+  const double before = f.vis(north);
+  for (const int wet : {0, 1}) {
+    f.iwet(grid.id(3, 3)) = wet;  // the centre falls dry, then wets again
+    run();
+    const Array1<double> kept = f.vis;
+    f.beside_dry = {};
+    run();
+    for (int i = 1; i <= grid.g.ncells; ++i) EXPECT_EQ(kept(i), f.vis(i)) << wet << " " << i;
+    if (wet == 0)
+      EXPECT_NE(f.vis(north), before);
+    else
+      EXPECT_EQ(f.vis(north), before);
+  }
+}
+
 TEST_F(EddyVis, ConstantEverywhereAndUncapped) {
   make(ring5, turb_constant);
   s.eddy_visc_const = 30.0;  // above the cap
