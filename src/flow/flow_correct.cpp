@@ -232,6 +232,36 @@ void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>&
   });
 }
 
+// A wet cell drained below its bed within the outer iteration holds no water of its own, and its
+// level says only how much more its faces carry out than it held. The face between it and a
+// deeper neighbour is as deep as the level between the two stands over the face's bed: the
+// lower the drained cell's level, the shallower the face, the less it carries out, and the
+// higher the level the next iteration gives. Taken afresh in every iteration, the face depth and
+// the cell's level swung from one iteration to the next, damped by a factor of only 0.7 to 0.85
+// an iteration: on the mesh of squares and triangles with every drying threshold at 0.01 m, a
+// triangle on the slope of Thacker's bowl holding 0.0114 m, drained to 0.17 m below its bed by
+// 23 m^3/s through its one wet face, left a pressure residual of 1.2e-4 after the last outer
+// iteration, and the run stopped at its 13th step as "Model is divergent". The mean of the
+// depths of two iterations damps that swing (a fixed point of the iteration is one of the mean).
+// A face with no cell below its bed, and so every run without a moving shoreline, keeps the
+// depth its levels give.
+void flow_settle_draining_faces(FlowState& f, const GridGeometry& g,
+                                const Array2<double>& hk_before, double gravinv) {
+  const int ncells = g.ncells;
+  auto drained = [&](int c) { return f.p(c) * gravinv < g.zb(c); };
+  team_region(loop_threads(ncells), [&] {
+#pragma omp for schedule(guided)
+    for (int i = 1; i <= ncells; ++i) {
+      if (f.iwet(i) != 1) continue;
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const int n = g.cell2cell(k, i);
+        if (n > ncells || f.iwet(n) != 1 || !(drained(i) || drained(n))) continue;
+        f.hk(k, i) = 0.5 * (f.hk(k, i) + hk_before(k, i));
+      }
+    }
+  });
+}
+
 void velface_eta(FlowState& f, const GridGeometry& g, const FlowLinks& links, double gravinv,
                  double hmin, Diag& d) {
   const bool mesh = g.nfaces > 0;

@@ -88,6 +88,7 @@ struct FlowStepState {
   Array1<double> fric_aux_b;     // linearised bottom friction times cell area
   Array1<double> wave_dir_grid;  // wave direction for the friction (radians, grid frame)
   Array2<double> skewcor;        // skewness part of the pressure-correction source, per face
+  Array2<double> hk_before;      // the face depths of the outer iteration before
   // Wall-clock time of the step's phases, summed over the steps (seconds): the solves, the
   // assembly of the equations (with their boundary and structure terms) and the gradients with
   // the corrections (the gradients of the pressure-correction sources, pvfc, the face values).
@@ -175,6 +176,12 @@ void pvfc(FlowState& f, const GridGeometry& g, const DerCoef& coef_b, int limite
 void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
                       const DerCoef& coef_b, int limiter, bool skewness_correction, double gravinv,
                       double hmin);
+
+// Without the advection of momentum, on a mesh, between outer iterations: a face between two wet
+// cells, one of them drained below its bed by the iteration, takes the mean of the depth the
+// face levels give now (hk, from flow_grad_interp) and the depth it had before (hk_before).
+void flow_settle_draining_faces(FlowState& f, const GridGeometry& g,
+                                const Array2<double>& hk_before, double gravinv);
 
 // The convergence test after an outer iteration `iter` with the residuals res (pressure
 // correction, U, V first). stats are the extremes that debug mode checks. Returns the status and,

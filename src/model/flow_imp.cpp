@@ -350,7 +350,10 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
     }
     clock = std::chrono::steady_clock::now();
     pvfc(f, g, m.der_coef_b, m.der.limiter, m.links, pu);
+    const bool settle = g.nfaces > 0 && s.advection_scheme == adv_none && it > 1;
+    if (settle) st.hk_before = f.hk;
     grad_interp(m);
+    if (settle) flow_settle_draining_faces(f, g, st.hk_before, s.gravinv);
     lap(st.gradient_seconds, clock);
     boundary_fluxes(m, d);
     flow_given_fluxes(f, g, fo);

@@ -1060,6 +1060,32 @@ TEST(MovingShoreline, LowDryingThresholdsWithAdvectionRunToTheEnd) {
   }
 }
 
+// The bowl on the mesh with every third square cut into two triangles, without the advection of
+// momentum, at the default thresholds and with every one at 0.01 m: stepped in the test, no cell
+// holds negative water after any step and the water stays the initial condition's to round-off;
+// run whole, it reaches the end with no cell below its bed at any output. At 0.01 m a triangle
+// on the slope holding 0.0114 m, drained 0.17 m below its bed by the outer iteration through its
+// one wet face, swung with that face's depth from one iteration to the next, and the run stopped
+// at its 13th step as "Model is divergent".
+TEST(MovingShoreline, LowDryingThresholdsRunToTheEndOnSquaresAndTriangles) {
+  const Bowl b;
+  const GridForm form{"squares and triangles",
+                      [](const Bowl& b, const testing::TempDir& t) { return mesh_bowl(b, t, 3); }};
+  for (const char* thresholds : {"", kLowThresholds}) {
+    const std::string what = fmt::format("{}, {}", form.name, *thresholds ? "0.01 m" : "defaults");
+    SCOPED_TRACE(what);
+    holds_its_water_every_step(b, form, what, thresholds);
+    testing::TempDir t;
+    const Holding h = run_holding(b, t, form.make(b, t), thresholds, *thresholds ? 0.01 : 0.05);
+    std::printf("%s: %s", what.c_str(), report(h).c_str());
+    EXPECT_EQ(h.records, static_cast<size_t>(b.steps() + 1)) << report(h);
+    EXPECT_EQ(h.cells_below, 0) << report(h);
+    EXPECT_GE(h.least_end, -1e-12) << report(h);
+    EXPECT_GT(h.dry_end, 0) << report(h);
+    EXPECT_LT(std::fabs(h.volume_error), 1e-12) << report(h);
+  }
+}
+
 // The same bowl on the triangle mesh, stepped in the test: the water is kept within 1e-11 of the
 // bowl's after every step, as the whole runs above keep it on every grid form with advection at
 // these thresholds (7.6e-12 at worst here, 1.2e-12 at best). Not mended yet: two cells (a mirror
