@@ -513,11 +513,11 @@ TEST(SteerRun, AMeshRunsCoupledAndASecondRunReadsTheCachedStencils) {
   a.mesh_beach(28, 3, 5.0, beach);
   // "Poly2cart.xyz" lies in the working directory, not beside the control file.
   testing::TempDir work;
-  const std::filesystem::path was = std::filesystem::current_path();
-  std::filesystem::current_path(work.dir());
-  a.setup(test::basic_cards(5.0, cards), test::wave_options(1, 0),
-          test::wave_spectrum_file(12, 0.1, 1.0));
-  std::filesystem::current_path(was);
+  {
+    testing::InDirectory in(work.path());
+    a.setup(test::basic_cards(5.0, cards), test::wave_options(1, 0),
+            test::wave_spectrum_file(12, 0.1, 1.0));
+  }
   EXPECT_TRUE(std::filesystem::exists(work.file("Poly2cart.xyz")));
   EXPECT_FALSE(std::filesystem::exists(a.t.file("Poly2cart.xyz")));
   EXPECT_NE(a.screen().find("Saving flow-to-wave interpolation coefficients"), std::string::npos);
@@ -746,6 +746,9 @@ TEST(SteerRun, FarFromAMeshTheWaveModelKeepsItsOwnDepth) {
   c.t.write("dep.in",
             test::wave_depth_file(36, 3, 5.0, [&](double x) { return beach(x - 40.0) + 0.5; }));
   c.t.write("waves.sim", "KAV       -40.0 0.0 0.0\n");
+  // The mesh's "Poly2cart.xyz" goes to the working directory: the test's own, not the caller's.
+  testing::TempDir work;
+  testing::InDirectory in(work.path());
   c.setup(test::basic_cards(5.0,
                             "STEERING_INTERVAL 0.1 hrs\nVARIABLE_TIMESTEP OFF\n"
                             "CALC_SEDIMENT_TRANSPORT ON\nCONSTANT_GRAIN_SIZE 0.2\n"),

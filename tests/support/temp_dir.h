@@ -38,6 +38,23 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Runs the code of its scope in another working directory, for the outputs a run writes there.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::filesystem::path& dir) : was_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InDirectory() {
+    std::error_code ec;
+    std::filesystem::current_path(was_, ec);
+  }
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  std::filesystem::path was_;
+};
+
 inline std::string read_file(const std::string& path) {
   std::ifstream in(path);
   std::stringstream ss;
