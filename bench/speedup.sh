@@ -23,9 +23,10 @@
 # Columns: milliseconds per step (minimum), nanoseconds per cell-step, the speed-up over the
 # first thread count, the team, the share of the solves' factorisation and triangular solves,
 # the step's time over the bandwidth bound of its bytes, and what the trials of the step, of the
-# factorisation's pipeline and of the substitutions' pipeline found ("trials", step/factor/pass:
-# 0 open or never tried, 1 one thread, 2 the team, with the pipeline's threads after a colon:
-# a pipeline whose whole team lost to one thread tries half of it). Every thread count times the
+# factorisation's pipeline, of the substitutions' pipeline and of the momentum pair found
+# ("trials", step/factor/pass/pair: 0 open or never tried, 1 one thread (the pair: side by side
+# on a thread each), 2 the team, with the pipeline's threads after a colon: a pipeline whose
+# whole team lost to one thread tries half of it). Every thread count times the
 # same steps.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -66,8 +67,8 @@ b = [b for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type") == "iter
 print(b["real_time"], b["ns/cell-step"], int(b["team"]), b["factorisation"],
       b["triangular solves"], b["x bound"],
       "/".join(("%d" % b[k] if k in b else "-") +
-               (":%d" % b[k.replace("trial", "team")] if b.get(k) == 2 and k != "step trial" else "")
-               for k in ("step trial", "factor trial", "pass trial")))
+               (":%d" % b[k.replace("trial", "team")] if b.get(k) == 2 and k in ("factor trial", "pass trial") else "")
+               for k in ("step trial", "factor trial", "pass trial", "pair trial")))
 ' <<<"$json")
       old=${best[$t]:-}
       if [ -z "$old" ] || python3 -c "import sys; sys.exit(0 if ${line%% *} < ${old%% *} else 1)"; then
