@@ -15,7 +15,8 @@
 #   EXAMPLES=1   0: the flow steps only
 #   LOAD=1       keeps every core busy with another process (a plain busy loop per core) while
 #                the steps run, to see the steps on a loaded machine
-# The benchmark takes the program's wait policy (passive unless the environment sets one):
+# The benchmark takes the program's wait policy (a bounded spin, src/run/wait_policy.h, unless
+# the environment sets one): OMP_WAIT_POLICY=PASSIVE makes waiting threads sleep at once,
 # GOMP_SPINCOUNT=300000 gives the OpenMP runtime's default spinning waits. Each step takes the
 # cores that other work leaves it, and its team only where the run's first steps found it faster
 # than one thread (the "team" column: the threads the timed steps ran on); OMP_DYNAMIC=false
@@ -52,7 +53,7 @@ fi
 
 echo "$(uptime)"
 echo "wait policy: OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-} GOMP_SPINCOUNT=${GOMP_SPINCOUNT:-}" \
-  "(empty: the program's default, passive); LOAD=${LOAD:-0}"
+  "(empty: the program's default, a bounded spin); LOAD=${LOAD:-0}"
 printf '%-24s %7s %10s %9s %8s %5s %8s %8s %8s %7s\n' case threads ms/step ns/cell speed-up team \
   factor trisolve x-bound trials
 for c in "${CASES[@]}"; do
