@@ -156,7 +156,8 @@ double verdict_code(const TeamTrial& t) {
 // fewer outer iterations). "team" is the thread count the steps ran on (one where the trial
 // found one thread faster); "step trial", "factor trial" and "pass trial" what the trials of
 // the step, of the factorisation's pipeline and of the substitutions' pipeline found (0 open or
-// never tried, 1 one thread, 2 the team); "factor team" and "pass team" the threads of the
+// never tried, 1 one thread, 2 the team), "pair trial" how the momentum pair runs (1 side by
+// side, 2 on the team); "factor team" and "pass team" the threads of the
 // pipelines' team (fewer than "team" where their trials halved it).
 void time_steps(benchmark::State& state, Kind kind) {
   const int n = static_cast<int>(state.range(0));
@@ -180,6 +181,8 @@ void time_steps(benchmark::State& state, Kind kind) {
   state.counters["step trial"] = verdict_code(b.m->step.team);
   state.counters["factor trial"] = verdict_code(b.m->solvers.ilu.pipeline.factor_trial);
   state.counters["pass trial"] = verdict_code(b.m->solvers.ilu.pipeline.trial);
+  // 1: the momentum pair side by side on a thread each, 2: one after the other on the team.
+  state.counters["pair trial"] = verdict_code(b.m->solvers.pair_trial);
   // The threads the two pipelines run on where their trials chose the team (a halved team where
   // the whole one lost).
   const RowPipeline& p = b.m->solvers.ilu.pipeline;

@@ -15,7 +15,8 @@
 #   EXAMPLES=1   0: the flow steps only
 #   LOAD=1       keeps every core busy with another process (a plain busy loop per core) while
 #                the steps run, to see the steps on a loaded machine
-# The benchmark takes the program's wait policy (passive unless the environment sets one):
+# The benchmark takes the program's wait policy (a bounded spin, src/run/wait_policy.h, unless
+# the environment sets one): OMP_WAIT_POLICY=PASSIVE makes waiting threads sleep at once,
 # GOMP_SPINCOUNT=300000 gives the OpenMP runtime's default spinning waits. Each step takes the
 # cores that other work leaves it, and its team only where the run's first steps found it faster
 # than one thread (the "team" column: the threads the timed steps ran on); OMP_DYNAMIC=false
@@ -23,9 +24,10 @@
 # Columns: milliseconds per step (minimum), nanoseconds per cell-step, the speed-up over the
 # first thread count, the team, the share of the solves' factorisation and triangular solves,
 # the step's time over the bandwidth bound of its bytes, and what the trials of the step, of the
-# factorisation's pipeline and of the substitutions' pipeline found ("trials", step/factor/pass:
-# 0 open or never tried, 1 one thread, 2 the team, with the pipeline's threads after a colon:
-# a pipeline whose whole team lost to one thread tries half of it). Every thread count times the
+# factorisation's pipeline, of the substitutions' pipeline and of the momentum pair found
+# ("trials", step/factor/pass/pair: 0 open or never tried, 1 one thread (the pair: side by side
+# on a thread each), 2 the team, with the pipeline's threads after a colon: a pipeline whose
+# whole team lost to one thread tries half of it). Every thread count times the
 # same steps.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,7 +53,7 @@ fi
 
 echo "$(uptime)"
 echo "wait policy: OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-} GOMP_SPINCOUNT=${GOMP_SPINCOUNT:-}" \
-  "(empty: the program's default, passive); LOAD=${LOAD:-0}"
+  "(empty: the program's default, a bounded spin); LOAD=${LOAD:-0}"
 printf '%-24s %7s %10s %9s %8s %5s %8s %8s %8s %7s\n' case threads ms/step ns/cell speed-up team \
   factor trisolve x-bound trials
 for c in "${CASES[@]}"; do
@@ -66,8 +68,8 @@ b = [b for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type") == "iter
 print(b["real_time"], b["ns/cell-step"], int(b["team"]), b["factorisation"],
       b["triangular solves"], b["x bound"],
       "/".join(("%d" % b[k] if k in b else "-") +
-               (":%d" % b[k.replace("trial", "team")] if b.get(k) == 2 and k != "step trial" else "")
-               for k in ("step trial", "factor trial", "pass trial")))
+               (":%d" % b[k.replace("trial", "team")] if b.get(k) == 2 and k in ("factor trial", "pass trial") else "")
+               for k in ("step trial", "factor trial", "pass trial", "pair trial")))
 ' <<<"$json")
       old=${best[$t]:-}
       if [ -z "$old" ] || python3 -c "import sys; sys.exit(0 if ${line%% *} < ${old%% *} else 1)"; then

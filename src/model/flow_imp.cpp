@@ -455,13 +455,19 @@ std::string flow_iter_line(int iter, double p_res, double u_res, double v_res) {
 void flow_imp(FlowModel& m, Diag& d) {
   // The run's first steps start from rest and, under a ramp, from weak forcing: the step that
   // ends a ramp of more than one step tries the team again, with the factorisation's and the
-  // substitutions' pipelines, on steps like the rest of the run's.
+  // substitutions' pipelines and the momentum pair's share of the team, on steps like the rest of
+  // the run's.
   const RunClock& c = m.clock;
   if (c.ramp_duration * 3600.0 > c.dt && c.timehrs >= c.ramp_duration &&
       c.timehrs - c.dt / 3600.0 < c.ramp_duration) {
     trial_reopen(m.step.team);
     trial_reopen(m.solvers.ilu.pipeline.trial);
     trial_reopen(m.solvers.ilu.pipeline.factor_trial);
+    trial_reopen(m.solvers.pair_trial);
+    if (m.solvers.twin) {
+      trial_reopen(m.solvers.twin->ilu.pipeline.trial);
+      trial_reopen(m.solvers.twin->ilu.pipeline.factor_trial);
+    }
   }
   // The cores that other work leaves this step (the step's transport solves included), at most
   // the part of them that the run's first steps found faster than one thread, or one thread

@@ -19,11 +19,16 @@ bool omp_wait_policy_open() {
 void omp_wait_policy_default(char** argv) {
   if (!omp_wait_policy_open()) return;
   // The new start sees the policy set, so it never starts again.
-  if (setenv("OMP_WAIT_POLICY", "PASSIVE", 1) != 0) return;
+  if (setenv("GOMP_SPINCOUNT", omp_default_spin_count, 1) != 0 ||
+      setenv("KMP_BLOCKTIME", omp_default_block_time, 1) != 0) {
+    unsetenv("GOMP_SPINCOUNT");
+    return;
+  }
   execv("/proc/self/exe", argv);
   // No new start (no /proc, say): this run keeps the runtime's default, and so do the processes
   // it starts.
-  unsetenv("OMP_WAIT_POLICY");
+  unsetenv("GOMP_SPINCOUNT");
+  unsetenv("KMP_BLOCKTIME");
 }
 
 }  // namespace kav

@@ -288,39 +288,43 @@ Solvers& twin_of(Solvers& s) {
   return t;
 }
 
-}  // namespace
-
-void solve(Solvers& s, const SolverMesh& m, const Array1<int>& iwet, const Array2<double>& acoef,
-           Array1<double>& su, const Array1<double>& sp, Array1<double>& rs, Array1<double>& phi,
-           int ieq, Diag& d) {
-  const EquationArrays q{&su, &sp, &rs, &phi, ieq};
-  solve_checks(m, iwet, acoef, q);
-  solve_ready(s, m, d);
-  solve_messages(solve_quiet(s, m, iwet, acoef, q, d), ieq, d);
+// What the twin's solve of equation ieq leaves in s, as if s had solved it.
+void take_from_twin(Solvers& s, const Solvers& t, int ieq) {
+  const size_t k = static_cast<size_t>(ieq - 1);
+  s.residual[k] = t.residual[k];
+  s.outcome[k] = t.outcome[k];
+  s.solver_status = t.solver_status;
 }
 
-void solve_pair(Solvers& s, const SolverMesh& m, const Array1<int>& iwet,
-                const Array2<double>& acoef, const EquationArrays& first,
-                const EquationArrays& second, Diag& d) {
-  solve_checks(m, iwet, acoef, first);
-  solve_checks(m, iwet, acoef, second);
-  KAV_CHECK(first.ieq != second.ieq && first.phi != second.phi && first.su != second.su &&
-            first.rs != second.rs);
-  solve_ready(s, m, d);
-  const int code = s.settings.solver_type;
-  const bool side_by_side = omp_get_max_threads() >= 2 && !omp_in_parallel() && !d.debug_mode &&
-                            (code == solver_gmres || code == solver_bicgstab);
-  if (!side_by_side) {
-    solve_messages(solve_quiet(s, m, iwet, acoef, first, d), first.ieq, d);
-    if (s.solver_status == status_diverged) return;
-    solve_messages(solve_quiet(s, m, iwet, acoef, second, d), second.ieq, d);
-    return;
-  }
+// Whether a trial has begun (its stage runs on several threads) and not yet given its verdict.
+bool trial_settling(const TeamTrial& t) {
+  return t.verdict == TeamTrial::Verdict::open && t.calls > 0;
+}
 
-  // Each solve on a thread of its own, its loops on that thread alone. The second equation's
-  // arrays are kept as they were, to be put back when the first solve fails: then the second
-  // is as if not solved, as when the two come one after the other.
-  Solvers& t = twin_of(s);
+// The pair one after the other, each solve on the whole team, both on the twin's storage: its
+// pipelines and their trials then serve the two momentum-like equations alone, not s's own
+// (the pressure equation's, of another size of work per row).
+void solve_pair_on_team(Solvers& s, Solvers& t, const SolverMesh& m, const Array1<int>& iwet,
+                        const Array2<double>& acoef, const EquationArrays& first,
+                        const EquationArrays& second, Diag& d) {
+  const int code = s.settings.solver_type;
+  for (const EquationArrays* q : {&first, &second}) {
+    const SolverOutcome o = solve_quiet(t, m, iwet, acoef, *q, d);
+    take_from_twin(s, t, q->ieq);
+    if (code == solver_gmres) s.gmres_history.swap(t.gmres_history);  // the last GMRES call's
+    solve_messages(o, q->ieq, d);
+    if (s.solver_status == status_diverged) return;
+  }
+}
+
+// The pair side by side, each solve on one thread of its own, the first on s's storage and the
+// second on the twin's. The second equation's arrays are kept as they were, to be put back when
+// the first solve fails: then the second is as if not solved, as when the two come one after the
+// other.
+void solve_pair_side_by_side(Solvers& s, Solvers& t, const SolverMesh& m, const Array1<int>& iwet,
+                             const Array2<double>& acoef, const EquationArrays& first,
+                             const EquationArrays& second, Diag& d) {
+  const int code = s.settings.solver_type;
   const int n = m.ncells;
   Array1<double>* const arrays[] = {second.phi, second.su, second.rs};
   double* kept[3];
@@ -350,12 +354,50 @@ void solve_pair(Solvers& s, const SolverMesh& m, const Array1<int>& iwet,
     for (int a = 0; a < 3; ++a) std::copy_n(kept[a], n, arrays[a]->data());
     return;
   }
-  const size_t k2 = static_cast<size_t>(second.ieq - 1);
-  s.residual[k2] = t.residual[k2];
-  s.outcome[k2] = t.outcome[k2];
-  s.solver_status = t.solver_status;
+  take_from_twin(s, t, second.ieq);
   if (code == solver_gmres) s.gmres_history.swap(t.gmres_history);  // the last GMRES call's
   solve_messages(o[1], second.ieq, d);
+}
+
+}  // namespace
+
+void solve(Solvers& s, const SolverMesh& m, const Array1<int>& iwet, const Array2<double>& acoef,
+           Array1<double>& su, const Array1<double>& sp, Array1<double>& rs, Array1<double>& phi,
+           int ieq, Diag& d) {
+  const EquationArrays q{&su, &sp, &rs, &phi, ieq};
+  solve_checks(m, iwet, acoef, q);
+  solve_ready(s, m, d);
+  solve_messages(solve_quiet(s, m, iwet, acoef, q, d), ieq, d);
+}
+
+void solve_pair(Solvers& s, const SolverMesh& m, const Array1<int>& iwet,
+                const Array2<double>& acoef, const EquationArrays& first,
+                const EquationArrays& second, Diag& d) {
+  solve_checks(m, iwet, acoef, first);
+  solve_checks(m, iwet, acoef, second);
+  KAV_CHECK(first.ieq != second.ieq && first.phi != second.phi && first.su != second.su &&
+            first.rs != second.rs);
+  solve_ready(s, m, d);
+  const int code = s.settings.solver_type;
+  const int threads = omp_get_max_threads();
+  if (threads < 2 || omp_in_parallel() || d.debug_mode ||
+      (code != solver_gmres && code != solver_bicgstab)) {
+    solve_messages(solve_quiet(s, m, iwet, acoef, first, d), first.ieq, d);
+    if (s.solver_status == status_diverged) return;
+    solve_messages(solve_quiet(s, m, iwet, acoef, second, d), second.ieq, d);
+    return;
+  }
+  Solvers& t = twin_of(s);
+  // While the trials of the twin's own pipelines are under way the pair runs on the team
+  // untimed: they settle first, so that the pair's trial weighs the team as it will run.
+  const bool settling =
+      trial_settling(t.ilu.pipeline.factor_trial) || trial_settling(t.ilu.pipeline.trial);
+  if (settling || trial_begin(s.pair_trial, threads) > 1) {
+    solve_pair_on_team(s, t, m, iwet, acoef, first, second, d);
+  } else {
+    solve_pair_side_by_side(s, t, m, iwet, acoef, first, second, d);
+  }
+  if (!settling) trial_end(s.pair_trial, m.ncells);
 }
 
 }  // namespace kav

@@ -278,8 +278,12 @@ struct Solvers {
   // The residual history of the last GMRES call: per restart cycle the norm of the true
   // residual at its start and the rotated estimate at its end.
   std::vector<std::array<double, 2>> gmres_history;
-  // The workspace of the second equation of solve_pair (made at its first call).
+  // The workspace of solve_pair's equations apart from the first solved side by side with it
+  // (made at its first call), and whether the pair runs faster one after the other on the
+  // step's team than side by side on a thread each (team_trial.h: "one thread" stands for side by
+  // side).
   std::unique_ptr<Solvers> twin;
+  TeamTrial pair_trial;
 };
 
 // Defaults of the settings and state (GMRES, status continue, zero residuals).
@@ -323,8 +327,10 @@ struct EquationArrays {
 // momentum equations), as two calls of solve one after the other would solve them: the same
 // results to the bit, the same messages in the same order, and no second solve when the first
 // leaves the status diverged. With several threads and a Krylov solver (BiCGSTAB or GMRES, out
-// of debug mode) the two run side by side, each on one thread: the solvers' many short loops
-// gain less from a team than the two solves gain from each other.
+// of debug mode) the two run either side by side, each on one thread, or one after the other,
+// each on the whole team, whichever the run's first calls found faster (pair_trial): on two
+// threads the solvers' many short loops gain less from the team than the two solves gain from
+// each other; on eight quiet threads each solve's factorisation and substitutions gain more.
 void solve_pair(Solvers& s, const SolverMesh& m, const Array1<int>& iwet,
                 const Array2<double>& acoef, const EquationArrays& first,
                 const EquationArrays& second, Diag& d);

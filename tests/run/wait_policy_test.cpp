@@ -1,5 +1,8 @@
 // The program's wait policy of the OpenMP threads, as the runtime reports it in effect
-// (OMP_DISPLAY_ENV=VERBOSE): passive unless the user's environment chose a policy.
+// (OMP_DISPLAY_ENV=VERBOSE): the program's bounded spin count unless the user's environment
+// chose a policy.
+#include "run/wait_policy.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -35,19 +38,21 @@ std::string reported(const std::string& screen, const std::string& name) {
   return screen.substr(from, screen.find('\'', from) - from);
 }
 
-TEST(WaitPolicy, PassiveUnlessTheUserChose) {
+TEST(WaitPolicy, BoundedSpinsUnlessTheUserChose) {
   struct Case {
     const char* env;
     const char* policy;
-    bool spins;  // threads spin before they sleep (the runtime's default or the user's count)
+    const char* spins;  // the spins before a waiting thread sleeps ("0": it sleeps at once)
   };
+  const char* const runtime_default = "300000";  // the GNU runtime's own count, nothing set
   const Case cases[] = {
-      {"", "PASSIVE", false},                         // the program's default
-      {"OMP_WAIT_POLICY=", "PASSIVE", false},         // set to nothing: not a choice
-      {"OMP_WAIT_POLICY=ACTIVE", "ACTIVE", true},     // the user's policy wins
-      {"OMP_WAIT_POLICY=passive", "PASSIVE", false},  // taken as it is
-      {"GOMP_SPINCOUNT=1000", "PASSIVE", true},       // the user's spin count wins
-      {"KMP_BLOCKTIME=200", "PASSIVE", true},         // another runtime's setting: left alone
+      {"", "PASSIVE", omp_default_spin_count},                  // the program's default
+      {"OMP_WAIT_POLICY=", "PASSIVE", omp_default_spin_count},  // set to nothing
+      {"GOMP_SPINCOUNT=", "PASSIVE", omp_default_spin_count},   // set to nothing
+      {"OMP_WAIT_POLICY=ACTIVE", "ACTIVE", nullptr},            // the user's policy wins
+      {"OMP_WAIT_POLICY=passive", "PASSIVE", "0"},              // taken as it is
+      {"GOMP_SPINCOUNT=1000", "PASSIVE", "1000"},               // the user's count wins
+      {"KMP_BLOCKTIME=200", "PASSIVE", runtime_default},        // another runtime's: left alone
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env);
@@ -57,9 +62,10 @@ TEST(WaitPolicy, PassiveUnlessTheUserChose) {
     const std::string spin = reported(s.screen, "GOMP_SPINCOUNT");
     if (spin.empty()) GTEST_SKIP() << "the OpenMP runtime does not report a spin count";
     EXPECT_EQ(reported(s.screen, "OMP_WAIT_POLICY"), c.policy);
-    EXPECT_EQ(spin != "0", c.spins) << spin;
-    if (std::string(c.env) == "GOMP_SPINCOUNT=1000") {
-      EXPECT_EQ(spin, "1000");
+    if (c.spins != nullptr) {
+      EXPECT_EQ(spin, c.spins);
+    } else {
+      EXPECT_NE(spin, "0");
     }
     // The run itself goes on as usual: its arguments reach it and its status comes back.
     EXPECT_EQ(s.status, 1);

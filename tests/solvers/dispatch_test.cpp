@@ -7,12 +7,14 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "core/fatal_error.h"
 #include "solvers/solvers_internal.h"
 #include "solvers/test_systems.h"
 #include "support/captured_diag.h"
 #include "support/temp_dir.h"
+#include "support/threads.h"
 
 namespace kav {
 namespace {
@@ -349,8 +351,8 @@ TEST(Solve, DebugModeLogsEverySolve) {
 
 // Two equations on one grid and one set of face coefficients, as the U and V momentum
 // equations are: the pair gives what two solves one after the other give, to the bit (arrays,
-// residuals, outcomes, status and messages), also when one of them fails, on one thread and
-// side by side on several.
+// residuals, outcomes, status and messages), also when one of them fails, on one thread, side
+// by side on several and one after the other on the team.
 TEST(SolvePair, GivesWhatTwoSolvesInTurnGive) {
   struct Row {
     const char* what;
@@ -375,8 +377,13 @@ TEST(SolvePair, GivesWhatTwoSolvesInTurnGive) {
   };
   const int threads = omp_get_max_threads();
   for (const Row& r : rows) {
-    for (int nt : {1, 4}) {
-      SCOPED_TRACE(std::string(r.what) + " on " + std::to_string(nt) + " threads");
+    // Four threads as the run's first calls find them (side by side), and with the team fixed
+    // (one after the other, each solve on the team).
+    for (const auto& [nt, dynamic] :
+         {std::pair<int, const char*>{1, nullptr}, {4, nullptr}, {4, "false"}}) {
+      SCOPED_TRACE(std::string(r.what) + " on " + std::to_string(nt) + " threads" +
+                   (dynamic ? ", the team fixed" : ""));
+      const testing::TeamSetting team(dynamic);
       omp_set_num_threads(nt);
       const TestSystem t = test::cartesian(23, 17, 0.4, -0.3);
       Eq start[2];
@@ -452,8 +459,11 @@ TEST(SolvePair, GivesWhatTwoSolvesInTurnGive) {
                   0);
         EXPECT_EQ(qp.out.str(), qs.out.str());
       }
-      // Side by side where it can be.
-      EXPECT_EQ(b.twin != nullptr, nt > 1 && (r.code == solver_gmres || r.code == solver_bicgstab));
+      // Side by side or on the team where it can be: the twin's storage serves the second
+      // equation, and on the team the first as well.
+      const bool krylov = r.code == solver_gmres || r.code == solver_bicgstab;
+      EXPECT_EQ(b.twin != nullptr, nt > 1 && krylov);
+      if (nt > 1 && krylov) EXPECT_EQ(b.ilu.dinv.empty(), dynamic != nullptr);
       if (r.nan_cell_first > 0) {
         // The second equation stays as it was.
         EXPECT_EQ(b.solver_status, status_diverged);
