@@ -36,7 +36,10 @@
 // - the RMS of the level against the time scheme's planar solution over the cells wet in both (m);
 // - the gap between the amplitude factor per period and backward Euler's;
 // - the most negative water any active cell holds at the end (its level below the bed, or what a
-//   dry cell keeps), m.
+//   dry cell keeps), m;
+// - the front pile: the highest level over the time scheme's plane of a wet cell of the row
+//   nearest the centre beside a dry one, over all records, and its largest excess over an eighth
+//   of the bed's rise to the dry cell (the wedge a planar bed would hold below the front), m.
 //
 // What it shows (step halved with the cells, 40 steps a period at 50 m, two periods):
 //
@@ -120,6 +123,31 @@
 //   the whole study 0.100 0.097 0.100, 2.91 2.98 2.64 %, 0.041 0.026 0.016 m, damping gap 0.0037
 //   0.0022 0.0006, emptied cells' levels down to 0.79 m below their lowest bed. The level RMS
 //   then falls (order 0.6, 0.7), the current error three cells inside and the cross-flow do not.
+// - water let across the face to a dry cell as a film after each step: from a wet cell whose
+//   current runs towards a dry cell over a rising bed, the upwind depth over the face's bed (the
+//   mean of the two beds) times that current and the step, into the dry cell's kept water, up to
+//   the wedge a planar bed holds below the level (depth d over the face bed, rise R from the face
+//   to the far side: d^2 / 2R) and half of what the wet cell holds over the drying depth; the
+//   cell still wets by its own rule and starts its storage from what it kept. The front pile
+//   falls (0.235 0.116 0.077 m, excess 0.070 0.037 0.036, against 0.224 0.135 0.109 and 0.059
+//   0.059 0.072) and so does the one step's front level (ring 1: 0.163 0.071 0.035 m, against
+//   0.144 0.101 0.078), but the study: 0.091 0.085 0.113, 4.00 4.01 3.31 %, 0.0227 0.0199
+//   0.0183 m. The largest error moves to the receding side (u 0.09 of the amplitude too fast,
+//   x 825 and 912.5 m at t/T 0.31-0.33) and to the flanks at 12.5 m: there the thinning shore
+//   cell stands 0.05-0.11 m over the plane (its water is the wedge its sloping bed holds, its
+//   level that of a flat cell) and the cells behind run down that slope. With the face level of
+//   the last wet cell towards the dry one extrapolated from its opposite face as well: 0.086
+//   0.086 0.115, 3.92 4.07 3.33 %, 0.0223 0.0202 0.0184 m; with, instead, the face level that a
+//   cell two cells in takes towards the shore cell extrapolated from its own opposite face
+//   (keeping the shore cell's wedge out of its momentum): 0.110 0.097 at 50, 25 m (one period).
+// Nor is the pile's excess the drying depth (front pile columns, one period at 50, 25 m):
+//
+//   DRYING_DEPTH (other thresholds following)  0.005        0.02         0.05         0.2
+//   pile excess over the wedge (m)             0.183 0.088  0.180 0.084  0.059 0.059  0.028 0.132
+//   current error 3+ inside                    0.095 0.120  0.116 0.118  0.104 0.109  0.102 0.165
+//
+// and at 25 m with 80, 160, 320 steps a period the excess grows (0.059 0.103 0.128 m) while the
+// error does not follow it (0.109 0.092 0.104).
 // The pile at the front does not shrink with the cells as the wedge of water it holds back
 // would (an eighth of the cell's rise: 0.15, 0.08, 0.04 m): it stands 0.19, 0.14, 0.08 m above
 // the plane at 50, 25, 12.5 m, so that the slope it adds grows (0.004, 0.006, 0.007).
@@ -180,6 +208,8 @@ struct Figures {
   double level_rms = 0.0;
   double damping_gap = 0.0;
   double least_water = 0.0;
+  double pile = 0.0;         // the front's highest level over the plane, on the axis
+  double pile_excess = 0.0;  // its largest excess over an eighth of its bed rise to the dry cell
   double seconds = 0.0;
 };
 
@@ -339,6 +369,21 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
         su += uv[2 * c];
         cnt += 1.0;
       }
+    {
+      // The front along the axis: a wet cell of the row nearest the centre beside a dry one.
+      const int jr = n / 2 + 1;
+      for (int i = 2; i < n; ++i) {
+        if (!wet(i, jr)) continue;
+        for (const int d : {-1, 1}) {
+          if (wet(i + d, jr)) continue;
+          const double x = b.xc(i), y = b.xc(jr);
+          const double above = z[cell(i, jr)] - (alpha * x + beta);
+          f.pile = std::max(f.pile, above);
+          f.pile_excess = std::max(
+              f.pile_excess, above - 0.125 * (b.bed(b.xc(i + d), y) - b.bed(x, y)));
+        }
+      }
+    }
     if (b.nsteps > 0 && k + 1 == nrec) {
       // The step's departure from the scheme's plane by rings: ring r holds the wet cells whose
       // nearest dry cell lies r cells away (in the larger of the two directions).
@@ -459,8 +504,9 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "| cells (m) | steps/period | fastest | fastest 3+ inside | current error 3+ inside | "
-      "cross-flow | plane dep. (m) | level RMS (m) | damping gap | least water (m) | run (s) |\n"
-      "|---|---|---|---|---|---|---|---|---|---|---|\n");
+      "cross-flow | plane dep. (m) | level RMS (m) | damping gap | least water (m) | front pile (m) "
+      "| pile excess (m) | run (s) |\n"
+      "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   std::vector<Figures> all;
   for (const double dx : cells) {
     Bowl b;
@@ -472,9 +518,11 @@ int main(int argc, char** argv) {
       b.nsteps = 1;
     }
     const Figures f = study(b, kav2d, cards, map_half, trace);
-    std::printf("| %g | %d | %.3f | %.3f | %.3f | %.4f | %.4f | %.4f | %.4f | %.4g | %.0f |\n", dx,
-                b.steps_per_period, f.fastest, f.fastest_inside, f.current_error, f.cross_flow,
-                f.plane_departure, f.level_rms, f.damping_gap, f.least_water, f.seconds);
+    std::printf(
+        "| %g | %d | %.3f | %.3f | %.3f | %.4f | %.4f | %.4f | %.4f | %.4g | %.3f | %.3f | %.0f |\n",
+        dx, b.steps_per_period, f.fastest, f.fastest_inside, f.current_error, f.cross_flow,
+        f.plane_departure, f.level_rms, f.damping_gap, f.least_water, f.pile, f.pile_excess,
+        f.seconds);
     std::printf("  largest current error: %s\n%s", f.where.c_str(), f.map.c_str());
     std::fflush(stdout);
     all.push_back(f);
