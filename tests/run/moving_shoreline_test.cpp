@@ -468,7 +468,8 @@ TEST(MovingShoreline, PlanarSurfaceInAParaboloidOnATelescopingGrid) {
 // mirror symmetry hold as on the Cartesian grid. Where the rim runs along the flow, the thin
 // water of a draining triangle lags the falling level and runs off along the shore at about
 // 1.5 times the exact amplitude (1.59 in the cell itself, 1.65 before a triangle that wets took
-// the current of the water that fills it); the triangles carry twice the
+// the current of the water that fills it; at the nodes 1.48, and 1.42 with the triangles at the
+// front taking no more slope than the water around them); the triangles carry twice the
 // Cartesian grid's current across the axis inside (0.11 of the amplitude) and damp the rocking
 // by 0.030 a period more than the time scheme. A triangle that wets on the rising side with one
 // wet neighbour runs along the shore at up to 0.93 of the amplitude in its first two wet steps
