@@ -1032,11 +1032,12 @@ TEST(MovingShoreline, LowDryingThresholdsSpeedNoWaterOnATriangleMesh) {
   speeds_no_water_on_a_triangle_mesh(Bowl(), 1.35);
 }
 
-// The same at 25 m cells and 80 steps a period (about 35 s a run in the Release build). A triangle
-// that wet behind the water piled at the front took its level's departure from the plane, about
-// the drying depth, over a cell half as wide as at 50 m, for a slope against the flow, and ran
-// 0.8 m/s behind the flow for good: the fastest cell ran at 1.55 times the amplitude at the
-// defaults and 1.39 at 0.01 m. Taking no more slope than the water around it, 1.17 and 1.30.
+// The same at 25 m cells and 80 steps a period (35 to 45 s a run in the Release build, three
+// minutes under the sanitizers). A triangle that wet behind the water piled at the front took
+// its level's departure from the plane, about the drying depth, over a cell half as wide as at
+// 50 m, for a slope against the flow, and ran 0.8 m/s behind the flow for good: the fastest cell
+// ran at 1.55 times the amplitude at the defaults and 1.39 at 0.01 m. Taking no more slope than
+// the water around it, 1.17 and 1.30.
 TEST(MovingShoreline, LowDryingThresholdsSpeedNoWaterOnATriangleMeshOfHalfTheSize) {
   Bowl b;
   b.dx = 25.0;
