@@ -1,6 +1,7 @@
 // The momentum equations of the flow step: the storage terms that stay constant within a step,
 // and the coefficients and sources assembled in every outer iteration.
 #include <algorithm>
+#include <cmath>
 
 #include "flow/flow_step.h"
 #include "numerics/loop_threads.h"
@@ -139,6 +140,94 @@ void flow_wetting_storage(FlowState& f, const GridGeometry& g, const TimeScheme&
       f.sp(i) -= extra;
       f.su(i) += extra * u;
       f.sv(i) += extra * v;
+    }
+  });
+}
+
+// Without the advection of momentum, a triangle at the shoreline stands apart from the plane of
+// the water around it by about the drying depth: the one the front is about to pass holds back
+// the water its dry neighbour takes only once its level has passed that cell's bed by the drying
+// depth, a triangle that has just wet still lacks the water the plane would give it, and a
+// draining one lags the falling level. Its pressure gradient, fitted through its own level, turns
+// that into a slope of the drying depth over the cell size, which grows as the cells shrink: in
+// Thacker's bowl at 25 m cells a triangle that wet behind a piled one felt a slope of 0.25 to
+// 0.33 % against the flow for three steps, where the plane's was under 0.05 %, and ran 0.8 m/s
+// behind the flow for good (the neighbour that wet after it took that current and, at the turn
+// of the flow, as the last of its water to drain, a slope across it: 1.55 times the amplitude).
+// So a wet triangle with a dry face neighbour takes in its momentum, of each component of its
+// gradient, the smaller of its own and that of the plane through the wet cells around it (its
+// face neighbours and those sharing a node), its own level left out; none where the two differ in
+// sign. It takes no more push than its own level gives (the plane alone, without it, ran the
+// bowl's front cells at 3.5 to 8.6 times the amplitude), and a lake at rest stays at rest. The
+// fastest water of the bowl at 25 m now runs at 1.17 times the amplitude at the default
+// thresholds and 1.30 at 0.01 m; the rocking is damped by 0.001 to 0.002 a period more.
+namespace {
+
+bool at_front(const FlowState& f, const GridGeometry& g, int i) {
+  for (int k = 1; k <= g.ncface(i); ++k) {
+    const int n = g.cell2cell(k, i);
+    if (n <= g.ncells && f.iwet(n) != 1) return true;
+  }
+  return false;
+}
+
+// The gradient of p over the wet cells around triangle i, by a plane fitted by least squares
+// (weights 1/d) with its own level left out; false where they lie on one line (or are fewer than
+// three).
+bool surrounding_gradient(const FlowState& f, const GridGeometry& g, int i, double& gx,
+                          double& gy) {
+  double sw = 0.0, sx = 0.0, sy = 0.0, sp = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0, sxp = 0.0,
+         syp = 0.0;
+  for (int m = 1; m <= g.ncface(i) + g.nstencil(i); ++m) {
+    const int c = m <= g.ncface(i) ? g.cell2cell(m, i) : g.istencil(m - g.ncface(i), i);
+    if (c < 1 || c > g.ncells || f.iwet(c) != 1) continue;
+    const double dx = g.x(c) - g.x(i), dy = g.y(c) - g.y(i);
+    const double d = std::hypot(dx, dy);
+    if (d == 0.0) continue;
+    const double w = 1.0 / d;
+    const double dp = f.p(c) - f.p(i);
+    sw += w;
+    sx += w * dx;
+    sy += w * dy;
+    sp += w * dp;
+    sxx += w * dx * dx;
+    syy += w * dy * dy;
+    sxy += w * dx * dy;
+    sxp += w * dx * dp;
+    syp += w * dy * dp;
+  }
+  if (sw == 0.0) return false;
+  // About the weighted centre of the cells, which takes the plane's own level.
+  sxx -= sx * sx / sw;
+  syy -= sy * sy / sw;
+  sxy -= sx * sy / sw;
+  sxp -= sx * sp / sw;
+  syp -= sy * sp / sw;
+  const double det = sxx * syy - sxy * sxy;
+  if (!(det > 1e-6 * sxx * syy)) return false;
+  gx = (syy * sxp - sxy * syp) / det;
+  gy = (sxx * syp - sxy * sxp) / det;
+  return true;
+}
+
+// Of two gradients' components, the one nearer zero; zero where they differ in sign.
+double nearer_zero(double a, double b) {
+  if (a * b <= 0.0) return 0.0;
+  return std::fabs(a) < std::fabs(b) ? a : b;
+}
+
+}  // namespace
+
+void flow_front_gradient(FlowState& f, const GridGeometry& g) {
+  team_region(loop_threads(g.ncells), [&] {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= g.ncells; ++i) {
+      if (f.iwet(i) != 1 || g.ncface(i) != 3 || !at_front(f, g, i)) continue;
+      double gx = 0.0, gy = 0.0;
+      if (!surrounding_gradient(f, g, i, gx, gy)) continue;
+      const double hA = f.h(i) * g.areap(i);
+      f.su(i) += (f.dpx(i) - nearer_zero(f.dpx(i), gx)) * hA;
+      f.sv(i) += (f.dpy(i) - nearer_zero(f.dpy(i), gy)) * hA;
     }
   });
 }

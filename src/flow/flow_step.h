@@ -127,6 +127,10 @@ void flow_wetting_current(FlowState& f, const GridGeometry& g);
 // the water it holds in the iteration where that is more than the storage counted, at the same
 // current.
 void flow_wetting_storage(FlowState& f, const GridGeometry& g, const TimeScheme& ts);
+// ... and a wet triangle with a dry face neighbour takes in its momentum (after
+// coeffsourcesink_uv) each component of its pressure gradient no larger than the one of the wet
+// cells around it, its own level left out, and none where they differ in sign.
+void flow_front_gradient(FlowState& f, const GridGeometry& g);
 
 // After coeffsourcesink_uv, with the advection of momentum on: a wet cell the iteration has
 // drained to hmin whose faces carry out more water than it held and received takes, on the

@@ -322,6 +322,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
       flow_draining_momentum(f, g, ts, s.hmin);
     } else if (g.nfaces > 0) {
       flow_wetting_storage(f, g, ts);
+      flow_front_gradient(f, g);
     }
     defcor_momentum(f, g, m.c2f, s.advection_scheme);
     bound_uv(m.bound, f, g, term_inputs(m));

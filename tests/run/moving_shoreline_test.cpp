@@ -468,7 +468,8 @@ TEST(MovingShoreline, PlanarSurfaceInAParaboloidOnATelescopingGrid) {
 // mirror symmetry hold as on the Cartesian grid. Where the rim runs along the flow, the thin
 // water of a draining triangle lags the falling level and runs off along the shore at about
 // 1.5 times the exact amplitude (1.59 in the cell itself, 1.65 before a triangle that wets took
-// the current of the water that fills it); the triangles carry twice the
+// the current of the water that fills it; at the nodes 1.48, and 1.42 with the triangles at the
+// front taking no more slope than the water around them); the triangles carry twice the
 // Cartesian grid's current across the axis inside (0.11 of the amplitude) and damp the rocking
 // by 0.030 a period more than the time scheme. A triangle that wets on the rising side with one
 // wet neighbour runs along the shore at up to 0.93 of the amplitude in its first two wet steps
@@ -994,18 +995,11 @@ INSTANTIATE_TEST_SUITE_P(MovingShoreline, OnEveryGridForm, ::testing::ValuesIn(k
                            return name;
                          });
 
-// On a triangle mesh, at the default thresholds and with every drying threshold at 0.01 m, no
-// cell runs faster than 1.35 times the exact amplitude, at any output. A thin layer left on the
-// slope of the bowl by the falling level drained into a neighbour standing at its own bed, far
-// below, and took the difference of the two levels, the step of the bed, for the slope of the
-// water: at 0.01 m a layer of 0.02 m ran down at 4.9 m/s, 3.1 times the amplitude. With the
-// levels compared over the higher of the two beds that fell to 1.79 (1.76 at the defaults): a
-// triangle the shoreline wets along the flanks started from rest while the water around it ran
-// at the full current, and kept that lag along the shore for the rest of the period. Taking the
-// current of the water that fills it, the fastest cell runs at 1.22 and 1.28 times the amplitude,
-// and the rocking's damping comes nearer the time scheme's.
-TEST(MovingShoreline, LowDryingThresholdsSpeedNoWaterOnATriangleMesh) {
-  const Bowl b;
+// The bowl on a triangle mesh at the default thresholds and with every drying threshold at
+// 0.01 m: no cell runs faster than `fastest` times the exact amplitude at any output, the current
+// across the axis inside stays within 0.05 of it, the water is kept and the rocking is damped
+// within 0.015 a period of the time scheme's damping.
+void speeds_no_water_on_a_triangle_mesh(const Bowl& b, double fastest) {
   for (const char* thresholds : {"", kLowThresholds}) {
     SCOPED_TRACE(*thresholds ? "0.01 m" : "defaults");
     testing::TempDir t;
@@ -1013,15 +1007,43 @@ TEST(MovingShoreline, LowDryingThresholdsSpeedNoWaterOnATriangleMesh) {
     const Holding h = run_holding(b, t, grid, thresholds, *thresholds ? 0.01 : 0.05);
     const Figures f = measure(t, b, grid, water(grid, initial_levels(b, grid)));
     const std::string r = report(h) + report(f, b);
-    std::printf("%s:\n%s", *thresholds ? "0.01 m" : "defaults", r.c_str());
+    std::printf("%g m, %s:\n%s", b.dx, *thresholds ? "0.01 m" : "defaults", r.c_str());
     EXPECT_EQ(h.records, static_cast<size_t>(b.steps() + 1)) << r;
-    EXPECT_LT(h.fastest / b.speed(), 1.35) << r;
-    EXPECT_LT(f.max_speed, 1.35) << r;
+    EXPECT_LT(h.fastest / b.speed(), fastest) << r;
+    EXPECT_LT(f.max_speed, fastest) << r;
     EXPECT_LT(f.cross_flow, 0.05) << r;
     EXPECT_LT(std::fabs(f.volume_error), 1e-11) << r;
     ASSERT_EQ(f.decay.size(), 1u) << r;
     EXPECT_NEAR(f.decay[0], b.scheme_factor(), 0.015) << r;
   }
+}
+
+// On a triangle mesh no cell runs faster than 1.35 times the exact amplitude, at any output. A
+// thin layer left on the slope of the bowl by the falling level drained into a neighbour standing
+// at its own bed, far below, and took the difference of the two levels, the step of the bed, for
+// the slope of the water: at 0.01 m a layer of 0.02 m ran down at 4.9 m/s, 3.1 times the
+// amplitude. With the levels compared over the higher of the two beds that fell to 1.79 (1.76 at
+// the defaults): a triangle the shoreline wets along the flanks started from rest while the water
+// around it ran at the full current, and kept that lag along the shore for the rest of the
+// period. Taking the current of the water that fills it, the fastest cell ran at 1.22 and 1.28
+// times the amplitude; with the triangles at the front taking no more slope than the water around
+// them (flow_front_gradient), at 1.15 and 1.23.
+TEST(MovingShoreline, LowDryingThresholdsSpeedNoWaterOnATriangleMesh) {
+  speeds_no_water_on_a_triangle_mesh(Bowl(), 1.35);
+}
+
+// The same at 25 m cells and 80 steps a period (35 to 45 s a run in the Release build, three
+// minutes under the sanitizers). A triangle that wet behind the water piled at the front took
+// its level's departure from the plane, about the drying depth, over a cell half as wide as at
+// 50 m, for a slope against the flow, and ran 0.8 m/s behind the flow for good: the fastest cell
+// ran at 1.55 times the amplitude at the defaults and 1.39 at 0.01 m. Taking no more slope than
+// the water around it, 1.17 and 1.30.
+TEST(MovingShoreline, LowDryingThresholdsSpeedNoWaterOnATriangleMeshOfHalfTheSize) {
+  Bowl b;
+  b.dx = 25.0;
+  b.n = 96;
+  b.steps_per_period = 80;
+  speeds_no_water_on_a_triangle_mesh(b, 1.5);
 }
 
 // The bowl with the advection of momentum a user runs with (upwind) and every drying threshold at
