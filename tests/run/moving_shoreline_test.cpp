@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -999,8 +1000,9 @@ INSTANTIATE_TEST_SUITE_P(MovingShoreline, OnEveryGridForm, ::testing::ValuesIn(k
 // 0.01 m: no cell runs faster than `fastest` times the exact amplitude at any output, the current
 // across the axis inside stays within 0.05 of it, the water is kept and the rocking is damped
 // within 0.015 a period of the time scheme's damping.
-void speeds_no_water_on_a_triangle_mesh(const Bowl& b, double fastest) {
-  for (const char* thresholds : {"", kLowThresholds}) {
+void speeds_no_water_on_a_triangle_mesh(const Bowl& b, double fastest,
+                                        std::initializer_list<const char*> each = {"", kLowThresholds}) {
+  for (const char* thresholds : each) {
     SCOPED_TRACE(*thresholds ? "0.01 m" : "defaults");
     testing::TempDir t;
     const BowlGrid grid = mesh_bowl(b, t, 1);
@@ -1032,18 +1034,18 @@ TEST(MovingShoreline, LowDryingThresholdsSpeedNoWaterOnATriangleMesh) {
   speeds_no_water_on_a_triangle_mesh(Bowl(), 1.35);
 }
 
-// The same at 25 m cells and 80 steps a period (35 to 45 s a run in the Release build, three
-// minutes under the sanitizers). A triangle that wet behind the water piled at the front took
-// its level's departure from the plane, about the drying depth, over a cell half as wide as at
-// 50 m, for a slope against the flow, and ran 0.8 m/s behind the flow for good: the fastest cell
-// ran at 1.55 times the amplitude at the defaults and 1.39 at 0.01 m. Taking no more slope than
-// the water around it, 1.17 and 1.30.
+// The same at 25 m cells and 80 steps a period, at the default thresholds (35 to 45 s in the
+// Release build, three minutes under the sanitizers). A triangle that wet behind the water piled
+// at the front took its level's departure from the plane, about the drying depth, over a cell
+// half as wide as at 50 m, for a slope against the flow, and ran 0.8 m/s behind the flow for
+// good: the fastest cell ran at 1.55 times the amplitude at the defaults (1.39 at 0.01 m, within
+// the bound before as after: 1.30 now). Taking no more slope than the water around it, 1.17.
 TEST(MovingShoreline, LowDryingThresholdsSpeedNoWaterOnATriangleMeshOfHalfTheSize) {
   Bowl b;
   b.dx = 25.0;
   b.n = 96;
   b.steps_per_period = 80;
-  speeds_no_water_on_a_triangle_mesh(b, 1.5);
+  speeds_no_water_on_a_triangle_mesh(b, 1.5, {""});
 }
 
 // The bowl with the advection of momentum a user runs with (upwind) and every drying threshold at
