@@ -650,6 +650,29 @@ void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
 
 namespace {
 
+// The sum of val[k] * z[col[k] - 1] over k0 <= k < k1, taken in that order from 0. A factor row's
+// parts are short (at most ilu_fill entries each): the last eight terms are a run without a
+// loop, entered at the term that the count asks for, which spares each term its count and test.
+[[gnu::always_inline]] inline double entry_sum(const double* val, const int* col, int k0, int k1, const double* z) {
+  double s = 0.0;
+  int m = k1 - k0;
+  const double* v = val + k1;
+  const int* c = col + k1;
+  for (; m > 8; --m) s += v[-m] * z[c[-m] - 1];
+  switch (m) {
+    case 8: s += v[-8] * z[c[-8] - 1]; [[fallthrough]];
+    case 7: s += v[-7] * z[c[-7] - 1]; [[fallthrough]];
+    case 6: s += v[-6] * z[c[-6] - 1]; [[fallthrough]];
+    case 5: s += v[-5] * z[c[-5] - 1]; [[fallthrough]];
+    case 4: s += v[-4] * z[c[-4] - 1]; [[fallthrough]];
+    case 3: s += v[-3] * z[c[-3] - 1]; [[fallthrough]];
+    case 2: s += v[-2] * z[c[-2] - 1]; [[fallthrough]];
+    case 1: s += v[-1] * z[c[-1] - 1]; [[fallthrough]];
+    default: break;
+  }
+  return s;
+}
+
 // The two substitutions; Scaled: r is scaled in place as the forward pass reads it (r[i] =
 // scale*r[i]), so that the pass over r that a scaling would take of its own is spared.
 template <bool Scaled>
@@ -663,18 +686,12 @@ void substitute(IluFactors& f, double scale, double* rs, const double* r, double
   // Each row's terms are summed apart from the row's own value, and the factors keep each row's
   // entries with the nearest row last, so that the chain from one row to the next (a row reads
   // the value just computed for the one before) stays short.
-  auto row_sum = [&](int k0, int k1) {
-    double s = 0.0;
-    for (int k = k0; k < k1; ++k) s += val[k] * z[col[k] - 1];
-    return s;
-  };
+  auto row_sum = [&](int k0, int k1) { return entry_sum(val, col, k0, k1, z); };
   // On one thread the value of the row before is kept at hand: its term, last in the sum, then
   // need not wait for the value to come back from memory. The sums are those of row_sum.
   auto near_sum = [&](int k0, int k1, int near, double znear) {
     if (k1 == k0 || col[k1 - 1] != near) return row_sum(k0, k1);
-    double s = 0.0;
-    for (int k = k0; k < k1 - 1; ++k) s += val[k] * z[col[k] - 1];
-    return s + val[k1 - 1] * znear;
+    return entry_sum(val, col, k0, k1 - 1, z) + val[k1 - 1] * znear;
   };
   auto rhs = [&](int i) {
     if constexpr (Scaled) {
