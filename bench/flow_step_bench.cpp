@@ -396,6 +396,28 @@ BENCHMARK(BM_FlowStepVsReference)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The steps and reference solves of one iteration of BM_FlowStepVsReference, run once, for an
+// instruction count (valgrind --tool=callgrind), which a shared machine does not disturb as it
+// does the times: the inclusive counts of counted_steps and of reference_solve, each over three
+// calls, give the instruction ratio. Not timed: one iteration, the set-up included.
+[[gnu::noinline]] void counted_steps(Basin& b, int steps) {
+  for (int k = 0; k < steps; ++k) b.step();
+}
+void BM_FlowStepInstructions(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  bench::ReferenceSystem s = bench::reference_system(n);
+  double res = 0.0;
+  for (auto _ : state) {
+    Basin b(n, 1);
+    b.step();
+    counted_steps(b, 3);
+    for (int k = 0; k < 3; ++k) res = bench::reference_solve(s, 20);
+  }
+  benchmark::DoNotOptimize(res);
+  omp_set_num_threads(1);
+}
+BENCHMARK(BM_FlowStepInstructions)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace kav
 

@@ -89,15 +89,21 @@ bool keep_largest_in_order(double* a, int* ind, int n, int keep, Vetoed vetoed) 
   return true;
 }
 
-// Keeps, in their order, the keep entries of a[0..n) (and ind) whose magnitudes lie above the
-// guess scale * guess, when exactly keep do and vetoed(t) holds for none of them: the cut is then
-// clear and they are the entries that split_by_magnitude keeps. One pass without branches on the
-// values; returns false, having changed nothing, otherwise. Either way the guess moves towards the
-// cut, for the next row: rows of one matrix tend to cut their entries at similar magnitudes.
+// Gathers, in their order, the entries of a[0..n) (and ind) whose magnitudes lie above the guess
+// scale * guess into kept_a (and kept_ind), and says whether exactly keep do and vetoed(t)
+// holds for none of them: the cut is then clear and they are the entries that
+// split_by_magnitude keeps. One pass without branches on the values; a and ind stay as they
+// are. Either way the guess moves towards the cut, for the next row: rows of one matrix tend
+// to cut their entries at similar magnitudes.
 template <class Vetoed>
-bool keep_above_guess(double* a, int* ind, int n, int keep, double scale, double& guess,
-                      Vetoed vetoed) {
+bool keep_above_guess(const double* a, const int* ind, int n, int keep, double scale,
+                      double& guess, Vetoed vetoed, double* kept_a, int* kept_ind) {
   if (keep < 1 || keep >= n) return false;
+  // The smallest magnitude above the cut and the largest below, each through an operation that
+  // leaves a magnitude that counts as it is and turns the others into ones that cannot win:
+  // t + inf and t * 0 (a NaN at worst, which the minimum and maximum pass over).
+  static constexpr double above_add[2] = {INFINITY, 0.0};
+  static constexpr double below_mul[2] = {1.0, 0.0};
   const double cut = scale * guess;
   int count = 0;
   double lo = INFINITY, hi = 0.0;
@@ -107,9 +113,11 @@ bool keep_above_guess(double* a, int* ind, int n, int keep, double scale, double
     const double t = std::abs(a[k]);
     nan |= !(t >= 0.0);
     const bool in = t > cut;
+    kept_a[count] = a[k];
+    kept_ind[count] = ind[k];
     count += in;
-    lo = in ? std::min(lo, t) : lo;
-    hi = in ? hi : std::max(hi, t);
+    lo = std::min(lo, t + above_add[in]);
+    hi = std::max(hi, t * below_mul[in]);
     veto |= in & vetoed(t);
   }
   if (nan || !(scale > 0.0)) return false;
@@ -118,14 +126,7 @@ bool keep_above_guess(double* a, int* ind, int n, int keep, double scale, double
     return false;
   }
   guess = 0.5 * (lo + hi) / scale;
-  if (veto) return false;
-  int q = 0;
-  for (int k = 0; k < n; ++k) {
-    a[q] = a[k];
-    ind[q] = ind[k];
-    q += std::abs(a[k]) > cut;
-  }
-  return true;
+  return !veto;
 }
 
 // Orders the kept entries of a factor row by column, so that the substitutions meet the value
@@ -170,6 +171,10 @@ struct RowWork {
   int* lc;                 //   and the rows (columns) that gave them
   double* cut_l;           // guesses of where the cuts of L and of U (over the row's norm) lie
   double* cut_u;
+  double* lv_cut;          // the multipliers above the guessed cut of L, in their order
+  int* lc_cut;
+  double* uv_cut;          // the U entries above the guessed cut of U, in their order
+  int* uc_cut;
 };
 
 // Factorises row ii. The working row is held by column in w and mark, which are clear (0) on
@@ -277,51 +282,63 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
   // are no more).
   // When the cut is clear the kept multipliers stay in their order, which is already by column.
   const int nl = std::min(len, lfil);
+  constexpr auto never = [](double) { return false; };
+  double* lv = rw.lv;
+  int* lc = rw.lc;
   bool l_in_order = nl == len;
-  if (!l_in_order && nl >= 1)
-    l_in_order =
-        keep_above_guess(rw.lv, rw.lc, len, nl, 1.0, *rw.cut_l, [](double) { return false; }) ||
-        keep_largest_in_order(rw.lv, rw.lc, len, nl, [](double) { return false; });
-  if (!l_in_order) split_by_magnitude(rw.lv, rw.lc, len, nl);
+  if (!l_in_order &&
+      keep_above_guess(lv, lc, len, nl, 1.0, *rw.cut_l, never, rw.lv_cut, rw.lc_cut)) {
+    lv = rw.lv_cut;
+    lc = rw.lc_cut;
+    l_in_order = true;
+  }
+  if (!l_in_order && nl >= 1) l_in_order = keep_largest_in_order(lv, lc, len, nl, never);
+  if (!l_in_order) split_by_magnitude(lv, lc, len, nl);
 
-  // U: the largest ilu_fill-1 of the entries kept.
+  // U: the largest ilu_fill-1 of the entries kept, kv[0..nu-1) (and kc).
   lenu = kept + 1;
   const int nu = std::min(lenu, lfil);
+  double* kv = uv + 1;
+  int* kc = uc + 1;
   // Pivot: exchange with a column whose entry exceeds the diagonal by more than 1/permtol. Which
   // of equal entries becomes the pivot follows the order the split leaves, so the quick way,
   // which keeps another order, serves only rows that exchange nothing.
   const double xmax0 = std::abs(uv[0]);
   auto exchanges = [&](double t) { return (t > xmax0) & (t * permtol > xmax0); };
-  if (nu < 1 || !(keep_above_guess(uv + 1, uc + 1, lenu - 1, nu - 1, tnorm, *rw.cut_u, exchanges) ||
-                  keep_largest_in_order(uv + 1, uc + 1, lenu - 1, nu - 1, exchanges)))
-    split_by_magnitude(uv + 1, uc + 1, lenu - 1, nu);
+  if (nu >= 1 &&
+      keep_above_guess(kv, kc, kept, nu - 1, tnorm, *rw.cut_u, exchanges, rw.uv_cut, rw.uc_cut)) {
+    kv = rw.uv_cut;
+    kc = rw.uc_cut;
+  } else if (nu < 1 || !keep_largest_in_order(kv, kc, kept, nu - 1, exchanges)) {
+    split_by_magnitude(kv, kc, kept, nu);
+  }
   int imax = 0;
   double xmax = xmax0;
-  for (int k = 1; k <= nu - 1; ++k) {
-    const double t = std::abs(uv[k]);
+  for (int k = 0; k < nu - 1; ++k) {
+    const double t = std::abs(kv[k]);
     if (t > xmax && t * permtol > xmax0) {
-      imax = k;
+      imax = k + 1;
       xmax = t;
     }
   }
   if (imax != 0) {
     if (!exchange_allowed) return false;
     order.exchanged = true;
-    std::swap(uv[0], uv[imax]);
-    const int j = uc[imax];
+    std::swap(uv[0], kv[imax - 1]);
+    const int j = kc[imax - 1];
     std::swap(perm[ii], perm[j]);
     perm[n + perm[ii]] = ii;
     perm[n + perm[j]] = j;
   }
 
   // The kept entries, by column, with their columns as cells.
-  if (!l_in_order) sort_by_column(rw.lv, rw.lc, nl, true);
-  sort_by_column(uv + 1, uc + 1, nu - 1, false);
+  if (!l_in_order) sort_by_column(lv, lc, nl, true);
+  sort_by_column(kv, kc, nu - 1, false);
   if (order.exchanged) {
-    for (int k = 0; k < nl; ++k) rw.lc[k] = perm[rw.lc[k]];
-    for (int k = 1; k <= nu - 1; ++k) uc[k] = perm[uc[k]];
+    for (int k = 0; k < nl; ++k) lc[k] = perm[lc[k]];
+    for (int k = 0; k < nu - 1; ++k) kc[k] = perm[kc[k]];
   }
-  store(rw.lv, rw.lc, nl, uv + 1, uc + 1, nu - 1);
+  store(lv, lc, nl, kv, kc, nu - 1);
   // A zero pivot is replaced; a row of zeros gets 1 so that the preconditioner stays finite.
   double& piv = uv[0];
   if (piv == 0.0) piv = (droptol + 1e-4) * tnorm;
@@ -345,15 +362,17 @@ bool factor_row(int ii, const CsrMatrix& c, const SolverSettings& st, const RowW
 // anew.
 RowWork row_work(IluRowWork& a, int n, bool clear) {
   const size_t n1 = static_cast<size_t>(n) + 1;
-  for (auto* v : {&a.uv, &a.lv}) v->resize(n1);
-  a.lc.resize(n1);
+  for (auto* v : {&a.uv, &a.lv, &a.uv_cut, &a.lv_cut}) v->resize(n1);
+  for (auto* v : {&a.lc, &a.uc_cut, &a.lc_cut}) v->resize(n1);
   a.uc.resize(n1 + 1);
   if (clear || a.w.size() != n1) a.w.assign(n1, 0.0);
   if (clear || a.mark.size() != n1) a.mark.assign(n1, 0);
   const size_t words = n1 / 64 + 1;
   if (clear || a.pending.size() != words) a.pending.assign(words, 0);
-  return {a.w.data(),  a.mark.data(), a.pending.data(), a.uc.data(), a.uv.data(),
-          a.lv.data(), a.lc.data(),   &a.cut_l,         &a.cut_u};
+  return {a.w.data(),      a.mark.data(),   a.pending.data(), a.uc.data(),
+          a.uv.data(),     a.lv.data(),     a.lc.data(),      &a.cut_l,
+          &a.cut_u,        a.lv_cut.data(), a.lc_cut.data(),  a.uv_cut.data(),
+          a.uc_cut.data()};
 }
 
 // The per-row arrays of the factors and the column order, the identity (renewed when the last
@@ -650,6 +669,29 @@ void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
 
 namespace {
 
+// The sum of val[k] * z[col[k] - 1] over k0 <= k < k1, taken in that order from 0. A factor row's
+// parts are short (at most ilu_fill entries each): the last eight terms are a run without a
+// loop, entered at the term that the count asks for, which spares each term its count and test.
+[[gnu::always_inline]] inline double entry_sum(const double* val, const int* col, int k0, int k1, const double* z) {
+  double s = 0.0;
+  int m = k1 - k0;
+  const double* v = val + k1;
+  const int* c = col + k1;
+  for (; m > 8; --m) s += v[-m] * z[c[-m] - 1];
+  switch (m) {
+    case 8: s += v[-8] * z[c[-8] - 1]; [[fallthrough]];
+    case 7: s += v[-7] * z[c[-7] - 1]; [[fallthrough]];
+    case 6: s += v[-6] * z[c[-6] - 1]; [[fallthrough]];
+    case 5: s += v[-5] * z[c[-5] - 1]; [[fallthrough]];
+    case 4: s += v[-4] * z[c[-4] - 1]; [[fallthrough]];
+    case 3: s += v[-3] * z[c[-3] - 1]; [[fallthrough]];
+    case 2: s += v[-2] * z[c[-2] - 1]; [[fallthrough]];
+    case 1: s += v[-1] * z[c[-1] - 1]; [[fallthrough]];
+    default: break;
+  }
+  return s;
+}
+
 // The two substitutions; Scaled: r is scaled in place as the forward pass reads it (r[i] =
 // scale*r[i]), so that the pass over r that a scaling would take of its own is spared.
 template <bool Scaled>
@@ -663,18 +705,12 @@ void substitute(IluFactors& f, double scale, double* rs, const double* r, double
   // Each row's terms are summed apart from the row's own value, and the factors keep each row's
   // entries with the nearest row last, so that the chain from one row to the next (a row reads
   // the value just computed for the one before) stays short.
-  auto row_sum = [&](int k0, int k1) {
-    double s = 0.0;
-    for (int k = k0; k < k1; ++k) s += val[k] * z[col[k] - 1];
-    return s;
-  };
+  auto row_sum = [&](int k0, int k1) { return entry_sum(val, col, k0, k1, z); };
   // On one thread the value of the row before is kept at hand: its term, last in the sum, then
   // need not wait for the value to come back from memory. The sums are those of row_sum.
   auto near_sum = [&](int k0, int k1, int near, double znear) {
     if (k1 == k0 || col[k1 - 1] != near) return row_sum(k0, k1);
-    double s = 0.0;
-    for (int k = k0; k < k1 - 1; ++k) s += val[k] * z[col[k] - 1];
-    return s + val[k1 - 1] * znear;
+    return entry_sum(val, col, k0, k1 - 1, z) + val[k1 - 1] * znear;
   };
   auto rhs = [&](int i) {
     if constexpr (Scaled) {

@@ -204,8 +204,8 @@ struct IluParallelWork;  // the parallel factorisation's work arrays (ilutp.cpp)
 
 // Work arrays of the factorisation of one row (ilutp.cpp), kept between calls.
 struct IluRowWork {
-  std::vector<double> w, uv, lv;
-  std::vector<int> mark, uc, lc;
+  std::vector<double> w, uv, lv, uv_cut, lv_cut;
+  std::vector<int> mark, uc, lc, uc_cut, lc_cut;
   std::vector<std::uint64_t> pending;
   double cut_l = 0.0, cut_u = 0.0;  // where the last rows' cuts lay (ilutp.cpp)
 };
