@@ -2,10 +2,11 @@
 // and its application, the preconditioner of the Krylov solvers.
 //
 // Rows are factorised one after another: a row is reduced by the finished U parts of the earlier
-// rows that its L part reaches. With several threads the rows run as a pipeline of row chunks
-// (as the triangular passes do, row_pipeline.h): before a row uses an earlier row of another
-// chunk it waits until that row is done, so each row is computed exactly as in the sequential
-// loop. A column exchange changes the column order of every later row, which the pipeline cannot
+// rows that its L part reaches. With several threads the rows run as a pipeline of row chunks,
+// shared among the threads as the triangular passes share them (row_pipeline.h: on a grid a
+// strip of columns for each thread): before a row uses an earlier row of another thread it
+// waits until that row is done, so each row is computed exactly as in the sequential loop. A
+// column exchange changes the column order of every later row, which the pipeline cannot
 // follow; a factorisation that meets one starts again on one thread.
 #include <algorithm>
 #include <atomic>
@@ -488,6 +489,7 @@ struct RowBlocks {
 // Work of the parallel factorisation, kept between calls.
 struct IluParallelWork {
   RowPipeline chunks;            // of the rows, by the matrix's own structure (fwd only)
+  int share_min_piece = 0;       // the min_piece the threads' share of chunks was made for
   std::vector<IluRowWork> rows;  // of each thread
   std::vector<RowBlocks> blocks;
   std::vector<const double*> lv, uv;  // each row's factors, in its thread's blocks
@@ -510,10 +512,20 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f,
         if (c.col[static_cast<size_t>(k)] < i) fn(c.col[static_cast<size_t>(k)]);
     });
     pw.chunks.n = n;
+    d.threads = 0;  // the threads' share follows the new chunks
   }
   const int nchunks = static_cast<int>(d.start.size()) - 1;
   if (nthreads == 1 || nchunks < 2 * nthreads || n / nchunks < f.pipeline.factor_min_mean_chunk)
     return false;
+  // The threads' share of the chunks (row_pipeline.h): on a grid each thread keeps a strip of
+  // every grid row, so that a row reads the factors of another core's rows only at the strips'
+  // edges; with the grid rows taken in turn every row read its south neighbours' factors from
+  // another core.
+  if (d.threads != nthreads || pw.share_min_piece != f.pipeline.min_piece) {
+    pipeline_detail::build_share(d, n, nthreads, f.pipeline.min_piece);
+    pw.share_min_piece = f.pipeline.min_piece;
+    pw.chunks.epoch = 0;
+  }
 
   prepare(f, n);
   for (auto* v : {&pw.lv, &pw.uv}) v->resize(static_cast<size_t>(n));
@@ -527,7 +539,7 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f,
   // The counters start afresh when the pass number would wrap, and after a stopped pass, which
   // also leaves the work arrays of the rows it gave up unclean.
   const bool clear_rows = pw.stopped;
-  if (pw.chunks.epoch == UINT32_MAX || pw.stopped) {
+  if (pw.chunks.epoch == UINT32_MAX || pw.stopped || pw.chunks.epoch == 0) {
     std::fill(d.progress.begin(), d.progress.end(), 0);
     pw.chunks.epoch = 0;
     pw.stopped = false;
@@ -543,28 +555,32 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f,
     RowBlocks& blocks = pw.blocks[static_cast<size_t>(t)];
     blocks.reset();
     std::atomic_ref<bool> stop(failed);
-    ColumnOrder order{f.wperm.data()};  // the identity throughout
-    int seen_chunk = -1;
-    std::uint64_t seen = 0;
-    for (int ch = t; ch < nchunks && !stop.load(std::memory_order_acquire); ch += nt) {
-      std::atomic_ref<std::uint64_t> mine(d.progress[static_cast<size_t>(ch) * stride]);
-      const int k1 = d.start[static_cast<size_t>(ch) + 1] - 1;
-      for (int ii = d.start[static_cast<size_t>(ch)]; ii <= k1; ++ii) {
+    ColumnOrder order{f.wperm.data()};                            // the identity throughout
+    std::vector<std::uint64_t> seen(static_cast<size_t>(nt), 0);  // of each thread
+    std::atomic_ref<std::uint64_t> mine(d.progress[static_cast<size_t>(t) * stride]);
+    // Fewer threads than the share was made for (the runtime may give fewer): the pass stops,
+    // and the rows run on one thread.
+    if (nt != d.threads) stop.store(true, std::memory_order_release);
+    const int r1 = nt == d.threads ? d.tptr[static_cast<size_t>(t) + 1] : 0;
+    for (int r = d.tptr[static_cast<size_t>(t)]; r < r1 && !stop.load(std::memory_order_acquire);
+         ++r) {
+      const int k1 = d.rlast[static_cast<size_t>(r)];
+      for (int ii = d.rfirst[static_cast<size_t>(r)]; ii <= k1; ++ii) {
+        // Each thread runs its rows in order, so that its own earlier rows are done; a row of
+        // another thread is waited for (a few rows beyond it, within its range).
         auto ready = [&](int jrow) {
-          const int wc = d.chunk_of[static_cast<size_t>(jrow)];
+          const size_t u = static_cast<size_t>(d.owner[static_cast<size_t>(jrow)]);
           const std::uint64_t need = pass | static_cast<std::uint64_t>(jrow);
-          if (wc == ch || (wc == seen_chunk && seen >= need)) return true;
-          // A stopped pass ends its waits early, with rows of other chunks unfinished: the row
+          if (u == static_cast<size_t>(t) || seen[u] >= need) return true;
+          // A stopped pass ends its waits early, with rows of other threads unfinished: the row
           // is then dropped before it reads any of them. A counter moved past every wait by the
           // stop is published after the stop flag, so the flag is seen with it.
           const std::uint64_t want =
-              pass | static_cast<std::uint64_t>(pipeline_detail::wait_target(d, wc, jrow, nt));
+              pass | static_cast<std::uint64_t>(pipeline_detail::wait_position(d, jrow));
           const std::uint64_t v = pipeline_detail::await(
-              std::atomic_ref<std::uint64_t>(d.progress[static_cast<size_t>(wc) * stride]), want,
-              d.sleepers, &failed);
+              std::atomic_ref<std::uint64_t>(d.progress[u * stride]), want, d.sleepers, &failed);
           if (v < need || stop.load(std::memory_order_acquire)) return false;
-          seen_chunk = wc;
-          seen = v;
+          seen[u] = v;
           return true;
         };
         auto u_row = [&](int jrow) {
@@ -590,7 +606,7 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f,
             stop.load(std::memory_order_acquire)) {
           // Stop every thread: move every counter past any wait and wake those asleep on it.
           stop.store(true, std::memory_order_release);
-          for (int k = 0; k < nchunks; ++k)
+          for (int k = 0; k < d.threads; ++k)
             pipeline_detail::publish(
                 std::atomic_ref<std::uint64_t>(d.progress[static_cast<size_t>(k) * stride]),
                 UINT64_MAX, d.sleepers);

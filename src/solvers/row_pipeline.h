@@ -74,14 +74,6 @@ inline int wait_lead(int range_length, int nthreads) {
   return std::clamp(range_length / (2 * nthreads), 1, max_lead);
 }
 
-// The position to wait for when a row needs position pos of chunk c and the threads take the
-// chunks in turn, each with its counter (the factorisation's pipeline, ilutp.cpp).
-inline int wait_target(const RowPipeline::Direction& d, int c, int pos, int nthreads) {
-  const int first = d.start[static_cast<size_t>(c)];
-  const int last = d.start[static_cast<size_t>(c) + 1] - 1;
-  return std::min(pos + wait_lead(last - first + 1, nthreads), last);
-}
-
 // The position to wait for when a row needs position pos of another thread (the share built).
 inline int wait_position(const RowPipeline::Direction& d, int pos) {
   const size_t r = static_cast<size_t>(d.range_of[static_cast<size_t>(pos)]);

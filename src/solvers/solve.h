@@ -188,7 +188,8 @@ struct RowPipeline {
   // The incomplete LU factorisation (ilutp) runs as a pipeline from this many rows per thread:
   // its rows cost a few hundred nanoseconds each, far more than a substitution's, so that its
   // waits pay sooner. The pressure-correction matrix of the 500 by 500 basin took 52 ms as the
-  // sequential loop, 48 ms through the pipeline on four threads and 27 ms on eight.
+  // sequential loop, 48 ms through the pipeline on four threads and 27 ms on eight, with the
+  // grid rows taken in turn (each thread now keeps a strip of columns, as the substitutions do).
   int factor_min_rows_per_thread = 25000;
   // Nor when its chunks hold fewer rows than this on average: short chunks keep the threads
   // waiting on each other. The 199,692 rows of a triangle mesh, cut into chunks of 32 rows,

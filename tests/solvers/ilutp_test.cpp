@@ -179,19 +179,32 @@ TEST(Ilutp, ParallelSubstitutionsAreExact) {
 
 // The factorisation runs as a pipeline of row chunks on several threads: the factors are those
 // of the sequential loop, to the bit. A factorisation that exchanges columns starts again on one
-// thread, with the same result.
+// thread, with the same result. The grid's rows are cut into a strip per thread; the triangles'
+// chunks go to the threads whole, in turn.
 TEST(Ilutp, ParallelFactorisationIsExact) {
-  for (double sp_extra : {0.01, -3.5}) {
+  struct Case {
+    const char* name;
+    TestSystem system;
+    bool exchanges;
+    int min_piece;
+  };
+  const Case cases[] = {
+      {"cartesian", test::cartesian(70, 60, 0.9, 0.4, 0.01), false, 16},
+      {"cartesian, exchanging", test::cartesian(70, 60, 0.9, 0.4, -3.5), true, 16},
+      {"triangles", test::triangles(60, 40, 0.6, -0.3), false, 1000000}};
+  for (const Case& k : cases) {
     for (int fill : {8, 35}) {
-      SCOPED_TRACE(std::to_string(sp_extra) + " fill " + std::to_string(fill));
-      TestSystem t = test::cartesian(70, 60, 0.9, 0.4, sp_extra);
+      SCOPED_TRACE(std::string(k.name) + " fill " + std::to_string(fill));
+      const TestSystem& t = k.system;
       SolverSettings st;
       st.ilu_fill = fill;
       const int saved = omp_get_max_threads();
       IluFactors f[2];
-      for (IluFactors& fk : f)
+      for (IluFactors& fk : f) {
         fk.pipeline.min_rows_per_thread = fk.pipeline.factor_min_rows_per_thread =
             fk.pipeline.factor_min_mean_chunk = 0;
+        fk.pipeline.min_piece = k.min_piece;
+      }
       for (int pass = 0; pass < 2; ++pass) {
         omp_set_num_threads(pass == 0 ? 1 : 4);
         CsrMatrix c;
@@ -200,7 +213,7 @@ TEST(Ilutp, ParallelFactorisationIsExact) {
         factor(t, st, c, f[pass], ap);  // again, with the work arrays of the first
       }
       omp_set_num_threads(saved);
-      EXPECT_EQ(f[0].permuted, sp_extra < 0);
+      EXPECT_EQ(f[0].permuted, k.exchanges);
       EXPECT_EQ(f[0].permuted, f[1].permuted);
       EXPECT_EQ(f[0].rowptr, f[1].rowptr);
       EXPECT_EQ(f[0].upos, f[1].upos);
