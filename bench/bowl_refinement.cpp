@@ -4,7 +4,7 @@
 // own planar solution.
 //
 //   bowl_refinement KAV2D [--cells 50,25,12.5] [--steps 40] [--periods 2] [--cards "CARD v;..."]
-//                   [--map HALF] [--trace X,Y,...] [--one-step PHASE]
+//                   [--map HALF] [--trace X,Y,...] [--one-step PHASE] [--records]
 //
 // --steps is the number of steps a period at the first size of --cells (so that a run of 12.5 m
 // alone asks for --steps 160). --one-step runs a single step from the exact state at PHASE (in
@@ -40,6 +40,11 @@
 // - the front pile: the highest level over the time scheme's plane of a wet cell of the row
 //   nearest the centre beside a dry one, over all records, and its largest excess over an eighth
 //   of the bed's rise to the dry cell (the wedge a planar bed would hold below the front), m.
+// Below each row: where and when the largest current error and cross-flow occur, the same by the
+// side of the bowl the cell lies on (front: the quarter the current runs towards; receding: the
+// quarter it leaves; flanks: the two quarters where the shore runs along the flow), the range of
+// the interior's mean level off the plane over the records (--records prints it record by
+// record), and the water the dry cells keep at the end (m3).
 //
 // What it shows (step halved with the cells, 40 steps a period at 50 m, two periods):
 //
@@ -151,6 +156,54 @@
 // The pile at the front does not shrink with the cells as the wedge of water it holds back
 // would (an eighth of the cell's rise: 0.15, 0.08, 0.04 m): it stands 0.19, 0.14, 0.08 m above
 // the plane at 50, 25, 12.5 m, so that the slope it adds grows (0.004, 0.006, 0.007).
+//
+// Where the error sits, by side (two periods; current error 3+ inside, then cross-flow):
+//
+//   side        50 m            25 m            12.5 m
+//   front       0.104 3.43 %    0.109 3.69 %    0.129 3.68 %
+//   receding    0.091 2.96 %    0.085 3.55 %    0.124 3.65 %
+//   flanks      0.048 3.84 %    0.055 3.87 %    0.083 3.20 %
+//
+// The largest current error is at the front on the axis at every size (t/T 0.250 at 50 and 25 m,
+// x -875 and -937.5 m; t/T 1.800 at 12.5 m, x 993.8 m), the current 0.16-0.20 m/s behind; at
+// 12.5 m the receding side follows close (t/T 1.562, x -931 y -444 m, 0.18 m/s along the shore).
+// The flanks hold the smallest current error at every size. At the front (--trace at 25 m on the
+// axis) a cell recovers within two steps of wetting (0.31, 0.07, 0.05 m/s behind the scheme's
+// current) and falls behind again whenever the cell in front of it holds the pile: 0.15 m/s at
+// t/T 0.188 (its own level then 0.10 m over the plane), 0.16-0.17 m/s at t/T 0.237-0.250 while
+// the cell ahead stands 0.135 m over the plane against its own 0.045 (0.09 m over 25 m: it fell
+// 0.086 m/s further behind in that step); it counts as three cells inside in the step the next cell
+// wets. On the receding side the cells run ahead away from the shore (25 m, t/T 0.325: 0.11, 0.16,
+// 0.31 m/s at x 887.5, 912.5, 937.5), the band standing 0.02-0.04 m over the plane and rising
+// towards the shore, the thinning last cell 0.05-0.12 m (its water the wedge of its sloping bed,
+// its level a flat cell's); the current runs from the shore there, and the advection carries that
+// inward. The cross-flow is no local flow of the shore: at the flank (x 12.5, y -837.5 to -987.5 at
+// 25 m) the whole column runs towards the shore at 0.04-0.08 m/s at t/T 1.0-1.09, every level
+// 0.02-0.06 m below the plane, the current across swinging with a period of about 0.55 T (-0.028,
+// +0.046, -0.059, +0.058, -0.050 m/s at t/T 0.55, 0.80, 1.08, 1.35, 1.60). The interior's mean
+// level off the plane swings at twice the rocking's frequency, -0.016 to +0.015, -0.015 to +0.009,
+// -0.013 to +0.005 m, and 0.013 m at that frequency within 850 m of the centre needs 0.05 m/s
+// through its rim: the cross-flow. Twice the rocking's frequency is the bowl's own axisymmetric
+// mode's (the quadrupole's, 1.41 times it, is near), so the shoreline's errors at that frequency
+// (both ends of the axis hold water back: the front's pile, the receding side's thinning cells)
+// drive it near resonance; a reading: backward Euler's damping of that mode falls with the step as
+// the forcing falls with the cells, and its amplitude stays. The dry cells keep 6028, 11432, 15519
+// m3 at the end (0.002, 0.004, 0.005 m over the disc), the low side of the mean level. Of the
+// wettings in two periods (402, 2120, 10760) 68, 228, 1898 came one step after the cell dried,
+// a cell that wetted ending its first step below the drying depth (0.03-0.05 m) and drying again;
+// at 12.5 m two in three of them on the flanks. Tried against the whole study:
+// - a wet cell that took in water over the last step (net inflow through its faces) not dried by
+//   the drying depth while it holds water: the re-wettings at 25 m fall from 228 to 96, the study
+//   stands (0.104 0.110 0.128, 3.84 3.90 3.70 %, 0.0236 0.0200 0.0182 m);
+// - the water a dry cell keeps run down, at the start of each step, into its wet face neighbours
+//   whose level stands below its own, shared equally, as their old level: 0.104 0.110 0.115,
+//   3.84 4.12 4.07 %, 0.0241 0.0199 0.0149 m (level order 0.28, 0.41), the fastest 1.13 1.16
+//   1.18; the water lands on the thinning cell of the receding side, whose error at 25 m rises
+//   from 0.085 to 0.110;
+// - at 50 and 25 m only: the velocity of a Cartesian cell not held within its faces' normal
+//   velocities: 0.106 0.108, 4.41 4.13 %, 0.0235 0.0196 m; the momentum brought in from a
+//   neighbour shallower than 0.25 m (1 m) taken at the cell's own current: 0.104 (0.104),
+//   3.74 (3.58) % at 50 m, and at 25 m the step diverged.
 #include <fmt/format.h>
 #include <sys/wait.h>
 
@@ -204,10 +257,19 @@ struct Figures {
   std::string where;            // the cell, time and state of the largest current error
   std::string map;              // the cells around it at that record (with --map)
   double cross_flow = 0.0;
+  std::string cross_where;  // the cell, time and state of the largest cross-flow
+  // By the shoreline's side nearest the cell (the one the current runs towards, the one it
+  // leaves, the flanks where the shore runs along it): the largest current error 3+ inside and
+  // cross-flow, and where and when.
+  std::array<double, 3> side_error{}, side_cross{};
+  std::array<std::string, 3> side_error_at, side_cross_at;
   double plane_departure = 0.0;
   double level_rms = 0.0;
   double damping_gap = 0.0;
   double least_water = 0.0;
+  double mean_high = 0.0;  // the interior's mean level off the plane, highest and lowest
+  double mean_low = 0.0;
+  double kept = 0.0;         // the water dry cells keep at the end (m3)
   double pile = 0.0;         // the front's highest level over the plane, on the axis
   double pile_excess = 0.0;  // its largest excess over an eighth of its bed rise to the dry cell
   double seconds = 0.0;
@@ -219,7 +281,7 @@ int run(const std::string& cmd) {
 }
 
 Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_cards, int map_half,
-              const std::vector<double>& trace) {
+              const std::vector<double>& trace, bool records) {
   kav::testing::TempDir t;
   const int n = b.n();
   t.write("case.cart", kav::test::cart_grid(n, n, b.dx, b.dx, [&](int i, int j) {
@@ -324,9 +386,20 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
         bool deep = true;
         for (int dj = -2; dj <= 2 && deep; ++dj)
           for (int di = -2; di <= 2 && deep; ++di) deep = wet(i + di, j + dj);
+        // 0 front (the current runs towards the nearest shore), 1 receding side, 2 flanks.
+        const int side = std::fabs(y) > std::fabs(x) ? 2 : (x * U > 0.0 ? 0 : 1);
+        auto state = [&] {
+          return fmt::format("t/T {:.3f} x {:.1f} y {:.1f} depth {:.3f} u-U {:+.3f} v {:+.3f}",
+                             k * dt / b.period, x, y, z[c] - b.bed(x, y), uv[2 * c] - U,
+                             uv[2 * c + 1]);
+        };
         if (deep) {
           f.fastest_inside = std::max(f.fastest_inside, speed);
           const double err = std::hypot(uv[2 * c] - U, uv[2 * c + 1]) / b.speed();
+          if (err > f.side_error[side]) {
+            f.side_error[side] = err;
+            f.side_error_at[side] = state();
+          }
           if (err > f.current_error) {
             f.current_error = err;
             if (map_half > 0) {
@@ -361,7 +434,13 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
           count += 1.0;
         }
         if (!inside(i, j)) continue;
-        f.cross_flow = std::max(f.cross_flow, std::fabs(uv[2 * c + 1]) / b.speed());
+        const double cross = std::fabs(uv[2 * c + 1]) / b.speed();
+        if (cross > f.cross_flow) f.cross_where = state();
+        f.cross_flow = std::max(f.cross_flow, cross);
+        if (cross > f.side_cross[side]) {
+          f.side_cross[side] = cross;
+          f.side_cross_at[side] = state();
+        }
         sxx += x * x;
         sxz += x * z[c];
         sx += x;
@@ -379,8 +458,8 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
           const double x = b.xc(i), y = b.xc(jr);
           const double above = z[cell(i, jr)] - (alpha * x + beta);
           f.pile = std::max(f.pile, above);
-          f.pile_excess = std::max(
-              f.pile_excess, above - 0.125 * (b.bed(b.xc(i + d), y) - b.bed(x, y)));
+          f.pile_excess =
+              std::max(f.pile_excess, above - 0.125 * (b.bed(b.xc(i + d), y) - b.bed(x, y)));
         }
       }
     }
@@ -425,6 +504,22 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
       }
       f.map += row;
     }
+    {
+      // The interior's mean level off the time scheme's plane.
+      double off = 0.0, cells = 0.0;
+      for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i) {
+          if (!inside(i, j) || !wet(i, j)) continue;
+          off += z[cell(i, j)] - (alpha * b.xc(i) + beta);
+          cells += 1.0;
+        }
+      off /= std::max(cells, 1.0);
+      f.mean_high = std::max(f.mean_high, off);
+      f.mean_low = std::min(f.mean_low, off);
+      if (records)
+        std::printf("  record t/T %.3f: interior mean level off the plane %+.4f m\n",
+                    k * dt / b.period, off);
+    }
     const double tilt = (sxz - sx * sz / cnt) / (sxx - sx * sx / cnt);
     const double mean = (sz - tilt * sx) / cnt;
     for (int j = 1; j <= n; ++j)
@@ -453,6 +548,7 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
                                  ? p.rows.back()[c] / kGrav - b.bed(b.xc(i), b.xc(j))
                                  : hdry.rows.back()[c];
         f.least_water = std::min(f.least_water, water);
+        if (wetf.rows.back()[c] <= 0.5) f.kept += water * b.dx * b.dx;
       }
   }
   return f;
@@ -462,9 +558,11 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr,
-                 "usage: bowl_refinement KAV2D [--cells 50,25,12.5] [--steps 40] [--periods 2] "
-                 "[--cards \"CARD value;CARD value\"]\n");
+    std::fprintf(
+        stderr,
+        "usage: bowl_refinement KAV2D [--cells 50,25,12.5] [--steps 40] [--periods 2] "
+        "[--cards \"CARD value;CARD value\"] [--map HALF] [--trace X,Y,...] [--one-step PHASE] "
+        "[--records]\n");
     return 2;
   }
   const std::string kav2d = argv[1];
@@ -475,8 +573,18 @@ int main(int argc, char** argv) {
   int map_half = 0;
   double phase = -1.0;
   std::vector<double> trace;
-  for (int k = 2; k + 1 < argc; k += 2) {
+  bool records = false;
+  for (int k = 2; k < argc; k += 2) {
     const std::string opt = argv[k];
+    if (opt == "--records") {
+      records = true;
+      --k;
+      continue;
+    }
+    if (k + 1 >= argc) {
+      std::fprintf(stderr, "option %s needs a value\n", opt.c_str());
+      return 2;
+    }
     const std::string val = argv[k + 1];
     if (opt == "--cells") {
       cells.clear();
@@ -504,7 +612,8 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "| cells (m) | steps/period | fastest | fastest 3+ inside | current error 3+ inside | "
-      "cross-flow | plane dep. (m) | level RMS (m) | damping gap | least water (m) | front pile (m) "
+      "cross-flow | plane dep. (m) | level RMS (m) | damping gap | least water (m) | front pile "
+      "(m) "
       "| pile excess (m) | run (s) |\n"
       "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   std::vector<Figures> all;
@@ -517,13 +626,26 @@ int main(int argc, char** argv) {
       b.phase = phase;
       b.nsteps = 1;
     }
-    const Figures f = study(b, kav2d, cards, map_half, trace);
+    const Figures f = study(b, kav2d, cards, map_half, trace, records);
     std::printf(
-        "| %g | %d | %.3f | %.3f | %.3f | %.4f | %.4f | %.4f | %.4f | %.4g | %.3f | %.3f | %.0f |\n",
+        "| %g | %d | %.3f | %.3f | %.3f | %.4f | %.4f | %.4f | %.4f | %.4g | %.3f | %.3f | %.0f "
+        "|\n",
         dx, b.steps_per_period, f.fastest, f.fastest_inside, f.current_error, f.cross_flow,
         f.plane_departure, f.level_rms, f.damping_gap, f.least_water, f.pile, f.pile_excess,
         f.seconds);
-    std::printf("  largest current error: %s\n%s", f.where.c_str(), f.map.c_str());
+    std::printf("  largest current error: %s\n  largest cross-flow: %s\n%s", f.where.c_str(),
+                f.cross_where.c_str(), f.map.c_str());
+    for (int side = 0; side < 3; ++side)
+      std::printf("  %-9s current error %.3f (%s), cross-flow %.4f (%s)\n",
+                  side == 0   ? "front"
+                  : side == 1 ? "receding"
+                              : "flanks",
+                  f.side_error[side], f.side_error_at[side].c_str(), f.side_cross[side],
+                  f.side_cross_at[side].c_str());
+    std::printf(
+        "  interior mean level off the plane %+.4f to %+.4f m; water dry cells keep at the "
+        "end %.0f m3\n",
+        f.mean_low, f.mean_high, f.kept);
     std::fflush(stdout);
     all.push_back(f);
   }
