@@ -12,6 +12,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -267,10 +268,13 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
     const double fact = wj * dinv[jrow - 1];
     if (std::abs(fact) <= droptol) continue;
     // The U part of row jrow, scattered into the working row.
+    // One count runs up to the row's end, which both parts are read back from.
     const URow u = u_row(jrow);
-    for (int m = 0; m < u.n; ++m) {
-      const double s = fact * u.val[m];
-      const int j = Exchanged ? perm[n + u.col[m]] : u.col[m];
+    const double* uval = u.val + u.n;
+    const int* ucol = u.col + u.n;
+    for (std::ptrdiff_t m = -u.n; m < 0; ++m) {
+      const double s = fact * uval[m];
+      const int j = Exchanged ? perm[n + ucol[m]] : ucol[m];
       w[j] -= s;
       if (mark[j] == 0) {
         mark[j] = 1;
