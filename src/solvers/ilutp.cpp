@@ -12,6 +12,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -90,44 +91,67 @@ bool keep_largest_in_order(double* a, int* ind, int n, int keep, Vetoed vetoed) 
   return true;
 }
 
+// The sums of one pass over a row part against a guessed cut: how many magnitudes lie above the
+// cut, the smallest of them and the largest below it (each through an operation that leaves a
+// magnitude that counts as it is and turns the others into ones that cannot win: t + inf and
+// t * 0, a NaN at worst, which the minimum and maximum pass over), and the largest of all.
+struct CutSums {
+  double cut;
+  int count = 0;
+  double lo = INFINITY, hi = 0.0, top = 0.0;
+
+  // Takes the magnitude t of an entry.
+  void add(double t) {
+    static constexpr double above_add[2] = {INFINITY, 0.0};
+    static constexpr double below_mul[2] = {1.0, 0.0};
+    const int in = t > cut;
+    count += in;
+    lo = std::min(lo, t + above_add[in]);
+    hi = std::max(hi, t * below_mul[in]);
+    top = std::max(top, t);
+  }
+  // Leaves the sums of the magnitudes above tol alone, where the cut is at least tol: of those
+  // below the cut, the largest above tol or none.
+  void drop_to(double tol) {
+    if (!(hi > tol)) hi = 0.0;
+  }
+};
+
+// Whether exactly keep entries of the part lay above the cut of the sums s, the part holds no
+// NaN, and vetoed(t) holds for none of them: the cut is then clear, and they are the entries that
+// split_by_magnitude keeps. vetoed must hold for any magnitude above one for which it holds, so
+// that the largest magnitude of the part (s.top, one of those above the cut) decides for them
+// all. Either way the guess moves towards the cut, for the next row: rows of one matrix tend to
+// cut their entries at similar magnitudes.
+template <class Vetoed>
+bool cut_clear(const CutSums& s, int keep, double scale, double& guess, Vetoed vetoed) {
+  if (!(scale > 0.0)) return false;
+  if (s.count != keep) {
+    guess = s.count > keep ? (guess > 0.0 ? 1.25 * guess : s.lo / scale) : 0.8 * guess;
+    return false;
+  }
+  guess = 0.5 * (s.lo + s.hi) / scale;
+  return !vetoed(s.top);
+}
+
 // Gathers, in their order, the entries of a[0..n) (and ind) whose magnitudes lie above the guess
-// scale * guess into kept_a (and kept_ind), and says whether exactly keep do and vetoed(t)
-// holds for none of them: the cut is then clear and they are the entries that
-// split_by_magnitude keeps. One pass without branches on the values; a and ind stay as they
-// are. Either way the guess moves towards the cut, for the next row: rows of one matrix tend
-// to cut their entries at similar magnitudes.
+// scale * guess into kept_a (and kept_ind), and says whether the cut is clear (cut_clear) for
+// the keep entries of largest magnitude. One pass without branches on the values; a and ind stay
+// as they are.
 template <class Vetoed>
 bool keep_above_guess(const double* a, const int* ind, int n, int keep, double scale,
                       double& guess, Vetoed vetoed, double* kept_a, int* kept_ind) {
   if (keep < 1 || keep >= n) return false;
-  // The smallest magnitude above the cut and the largest below, each through an operation that
-  // leaves a magnitude that counts as it is and turns the others into ones that cannot win:
-  // t + inf and t * 0 (a NaN at worst, which the minimum and maximum pass over).
-  static constexpr double above_add[2] = {INFINITY, 0.0};
-  static constexpr double below_mul[2] = {1.0, 0.0};
-  const double cut = scale * guess;
-  int count = 0;
-  double lo = INFINITY, hi = 0.0;
+  CutSums sums{scale * guess};
   bool nan = false;
-  bool veto = false;  // taken in the same pass without branches: a veto is rare
   for (int k = 0; k < n; ++k) {
     const double t = std::abs(a[k]);
     nan |= !(t >= 0.0);
-    const bool in = t > cut;
-    kept_a[count] = a[k];
-    kept_ind[count] = ind[k];
-    count += in;
-    lo = std::min(lo, t + above_add[in]);
-    hi = std::max(hi, t * below_mul[in]);
-    veto |= in & vetoed(t);
+    kept_a[sums.count] = a[k];
+    kept_ind[sums.count] = ind[k];
+    sums.add(t);
   }
-  if (nan || !(scale > 0.0)) return false;
-  if (count != keep) {
-    guess = count > keep ? (guess > 0.0 ? 1.25 * guess : lo / scale) : 0.8 * guess;
-    return false;
-  }
-  guess = 0.5 * (lo + hi) / scale;
-  return !veto;
+  return !nan && cut_clear(sums, keep, scale, guess, vetoed);
 }
 
 // Orders the kept entries of a factor row by column, so that the substitutions meet the value
@@ -244,10 +268,13 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
     const double fact = wj * dinv[jrow - 1];
     if (std::abs(fact) <= droptol) continue;
     // The U part of row jrow, scattered into the working row.
+    // One count runs up to the row's end, which both parts are read back from.
     const URow u = u_row(jrow);
-    for (int m = 0; m < u.n; ++m) {
-      const double s = fact * u.val[m];
-      const int j = Exchanged ? perm[n + u.col[m]] : u.col[m];
+    const double* uval = u.val + u.n;
+    const int* ucol = u.col + u.n;
+    for (std::ptrdiff_t m = -u.n; m < 0; ++m) {
+      const double s = fact * uval[m];
+      const int j = Exchanged ? perm[n + ucol[m]] : ucol[m];
       w[j] -= s;
       if (mark[j] == 0) {
         mark[j] = 1;
@@ -263,12 +290,16 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
     rw.lc[len] = jrow;
     ++len;
   }
-  // Gather U, dropping its small entries (the diagonal stays), and clear the working row.
+  // Gather U, dropping its small entries (the diagonal stays), and clear the working row. The
+  // same pass gathers aside the entries above the guessed cut of U (never below the drop
+  // tolerance), with the sums that tell whether that cut is clear (cut_clear): the U entries
+  // hold no NaN once dropped, for a NaN is never above the tolerance.
   const double utol = droptol * tnorm;
   uv[0] = w[ii];
   w[ii] = 0.0;
   mark[ii] = 0;
   int kept = 0;
+  CutSums usums{std::max(tnorm * *rw.cut_u, utol)};
   for (int k = 1; k < lenu; ++k) {
     const int j = uc[k];
     const double v = w[j];
@@ -276,8 +307,13 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
     mark[j] = 0;
     uv[kept + 1] = v;
     uc[kept + 1] = j;
-    kept += std::abs(v) > utol;
+    const double t = std::abs(v);
+    kept += t > utol;
+    rw.uv_cut[usums.count] = v;
+    rw.uc_cut[usums.count] = j;
+    usums.add(t);
   }
+  usums.drop_to(utol);
 
   // L: the largest ilu_fill multipliers (all of them, in increasing column order, when they
   // are no more).
@@ -302,20 +338,21 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
   double* kv = uv + 1;
   int* kc = uc + 1;
   // Pivot: exchange with a column whose entry exceeds the diagonal by more than 1/permtol. Which
-  // of equal entries becomes the pivot follows the order the split leaves, so the quick way,
-  // which keeps another order, serves only rows that exchange nothing.
+  // of equal entries becomes the pivot follows the order the split leaves, so the quick ways,
+  // which keep another order, serve only rows that exchange nothing, and spare them the search.
   const double xmax0 = std::abs(uv[0]);
   auto exchanges = [&](double t) { return (t > xmax0) & (t * permtol > xmax0); };
-  if (nu >= 1 &&
-      keep_above_guess(kv, kc, kept, nu - 1, tnorm, *rw.cut_u, exchanges, rw.uv_cut, rw.uc_cut)) {
+  bool no_exchange = true;
+  if (nu >= 2 && nu - 1 < kept && cut_clear(usums, nu - 1, tnorm, *rw.cut_u, exchanges)) {
     kv = rw.uv_cut;
     kc = rw.uc_cut;
   } else if (nu < 1 || !keep_largest_in_order(kv, kc, kept, nu - 1, exchanges)) {
     split_by_magnitude(kv, kc, kept, nu);
+    no_exchange = false;
   }
   int imax = 0;
   double xmax = xmax0;
-  for (int k = 0; k < nu - 1; ++k) {
+  for (int k = 0, searched = no_exchange ? 0 : nu - 1; k < searched; ++k) {
     const double t = std::abs(kv[k]);
     if (t > xmax && t * permtol > xmax0) {
       imax = k + 1;
