@@ -219,12 +219,14 @@ void flow_crossdiff(FlowState& f, const GridGeometry& g, const DerCoef& coef);
 // does not have. The outflows of such a cell to its wet neighbours are cut back, all in the same
 // proportion, until the cell ends the step empty; its level and its neighbours' follow the cut by
 // the step's own storage term, so that every cell's balance stays what the step left it. A cut
-// inflow may empty a neighbour in turn, which is then cut back too. What round-off leaves below
-// a bed, a few units in the last place of the level, is lifted to it. The same on every grid
-// form. A step that leaves every cell at or above its bed is left as it is. Returns the number of
-// cells cut back.
+// inflow may empty a neighbour in turn, which is then cut back too. A cell still below its bed
+// (the outer iterations' residual left it there) takes back what it lacks by its own balance of
+// storage, fluxes and sources from the wet face neighbours that hold more than theirs gives. What
+// round-off leaves below a bed, a few units in the last place of the level, is lifted to it. The
+// same on every grid form. A step that leaves every cell at or above its bed is left as it is.
+// Returns the number of cells cut back or given water back.
 int flow_keep_water(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double grav,
-                    double hmin);
+                    double hmin, const FlowForcing& fo);
 
 // How the budgets read the water a cell holds: its depth h while wet, its own level's depth
 // where the minimum depth holds h above that level (a cell running dry), hdry while dry.

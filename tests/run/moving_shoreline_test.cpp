@@ -1112,20 +1112,19 @@ TEST(MovingShoreline, LowDryingThresholdsRunToTheEndOnSquaresAndTriangles) {
 
 // The same bowl on the triangle mesh, stepped in the test: the water is kept within 1e-11 of the
 // bowl's after every step, as the whole runs above keep it on every grid form with advection at
-// these thresholds (7.6e-12 at worst here, 1.2e-12 at best). Not mended yet: two cells (a mirror
-// pair) that wet in the 20th step with no water of their own and no net flux end it 1.1e-6 m
-// below their beds, what the continuity residual of the last outer iteration leaves in a cell of
-// so little storage; flow_keep_water has no outflow of theirs to cut. The bound keeps that from
-// growing unseen. A cell
-// the outer iteration drained below its own bed, next to a wet cell lower down, once compared the
-// two levels over the higher bed, where both lie below it: its face then carried no flux the
-// pressure correction could change, the outer iterations ended with a continuity residual a
-// thousand times the usual, and the water it left unbalanced was lost or gained (3e-10 of the
-// bowl's water in 40 steps without advection).
+// these thresholds (7.6e-12 at worst here, 1.2e-12 at best), and no cell holds negative water
+// after any step. Two cells (a mirror pair) that wet in the 20th step with no water of their own
+// and no flux through any face ended it 1.1e-6 m below their beds and ran dry holding that: the
+// outer iterations left each 1.4e-3 m3 short of what its storage and fluxes give, and its wet
+// neighbour 4.3e-3 m3 over, and flow_keep_water had no outflow of theirs to cut. They now take
+// the water back from the neighbour holding it. A cell the outer iteration drained below its own
+// bed, next to a wet cell lower down, once compared the two levels over the higher bed, where
+// both lie below it: its face then carried no flux the pressure correction could change, the
+// outer iterations ended with a continuity residual a thousand times the usual, and the water it
+// left unbalanced was lost or gained (3e-10 of the bowl's water in 40 steps without advection).
 TEST(MovingShoreline, LowDryingThresholdsWithAdvectionKeepTheWaterOfEveryStepOnATriangleMesh) {
   holds_its_water_every_step(Bowl(), kGridForms[3], "triangle mesh, 0.01 m, advection",
-                             std::string(kLowThresholds) + "ADVECTION_SCHEME UPWIND\n", 1e-11,
-                             -2e-6);
+                             std::string(kLowThresholds) + "ADVECTION_SCHEME UPWIND\n", 1e-11);
 }
 
 // Cells that start dry hold the water their level gives, whichever way the run starts: from an
