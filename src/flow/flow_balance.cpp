@@ -293,8 +293,8 @@ int flow_keep_water(FlowState& f, const GridGeometry& g, const TimeScheme& ts, d
     for (int k = 1; k <= g.ncface(i); ++k) {
       const int nb = g.cell2cell(k, i);
       if (!(nb <= g.ncells && f.iwet(nb) == 1)) continue;
-      const double q = std::min(share * std::max(excess(nb), 0.0),
-                                std::max(depth(nb), 0.0) * g.areap(nb));
+      const double q =
+          std::min(share * std::max(excess(nb), 0.0), std::max(depth(nb), 0.0) * g.areap(nb));
       if (!(q > 0.0)) continue;
       f.p(nb) -= grav * q / g.areap(nb);
       f.h(nb) = std::max(hmin, depth(nb));
