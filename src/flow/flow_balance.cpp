@@ -207,7 +207,7 @@ void flow_crossdiff(FlowState& f, const GridGeometry& g, const DerCoef& coef) {
 }
 
 int flow_keep_water(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double grav,
-                    double hmin) {
+                    double hmin, const FlowForcing& fo) {
   const double gravinv = 1.0 / grav;
   auto depth = [&](int i) { return f.p(i) * gravinv - g.zb(i); };
   auto emptied = [&](int i) { return i <= g.ncells && f.iwet(i) == 1 && depth(i) < 0.0; };
@@ -254,6 +254,57 @@ int flow_keep_water(FlowState& f, const GridGeometry& g, const TimeScheme& ts, d
       touched.push_back(i);
     }
     work = std::move(next);
+  }
+  // A cell still below its bed gives no water to a wet neighbour any more: what holds its level
+  // there is the continuity residual the outer iterations left, its level below what its storage
+  // and fluxes give while its neighbours stand above theirs. In Thacker's bowl a pair of
+  // triangles that wet with no water of their own and no flux through any face ended the step
+  // 1.1e-6 m below their beds at 50 m cells (8.5e-11 m at 12.5 m) and ran dry holding that, each
+  // 1.4e-3 m3 short of its balance and its wet neighbour 4.3e-3 m3 over (lifting them alone to
+  // their balance gained 1.5e-10 of the bowl's water). The cell takes what it lacks by its
+  // balance back from the wet face neighbours holding more than theirs gives, in proportion to
+  // their excess, up to what they hold.
+  const WaterDepth w{gravinv, hmin};
+  // The water a cell holds beyond what its storage, fluxes and sources give (m3).
+  auto excess = [&](int i) {
+    const double source = fo.mass ? fo.mass_src(i) : 0.0;
+    return g.areap(i) *
+           (depth_change(f, g, ts, w, i) + ts.dt * (net_outflow(f, g, i) - source) / g.areap(i)) /
+           ts.a;
+  };
+  // A level within round-off of the bed is left to the lift below.
+  auto within_roundoff = [&](int i) {
+    double p = f.p(i);
+    for (int ulp = 0; ulp < 64; ++ulp) p = std::nextafter(p, 1e300);
+    return p * gravinv - g.zb(i) >= 0.0;
+  };
+  for (int i = 1; i <= g.ncells; ++i) {
+    if (!emptied(i) || within_roundoff(i)) continue;
+    const double lacks = std::min(-excess(i), -depth(i) * g.areap(i));
+    if (!(lacks > 0.0)) continue;
+    double spare = 0.0;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int nb = g.cell2cell(k, i);
+      if (nb <= g.ncells && f.iwet(nb) == 1) spare += std::max(excess(nb), 0.0);
+    }
+    if (!(spare > 0.0)) continue;
+    const double share = std::min(1.0, lacks / spare);
+    double taken = 0.0;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int nb = g.cell2cell(k, i);
+      if (!(nb <= g.ncells && f.iwet(nb) == 1)) continue;
+      const double q =
+          std::min(share * std::max(excess(nb), 0.0), std::max(depth(nb), 0.0) * g.areap(nb));
+      if (!(q > 0.0)) continue;
+      f.p(nb) -= grav * q / g.areap(nb);
+      f.h(nb) = std::max(hmin, depth(nb));
+      taken += q;
+      touched.push_back(nb);
+    }
+    f.p(i) += grav * taken / g.areap(i);
+    f.h(i) = std::max(hmin, depth(i));
+    cut[static_cast<size_t>(i)] = 1;
+    touched.push_back(i);
   }
   // What round-off leaves below the bed of a cell that now gives only what it holds, or of a
   // neighbour whose inflow was cut when it gave nothing: a few units in the last place of its

@@ -86,20 +86,22 @@ void flow_wetting_momentum(FlowState& f, const GridGeometry& g, const TimeScheme
 // triangle wetting at 0.01 m started at 2.7 times the amplitude. A neighbour holding less than
 // kCarrying gives nothing: a puddle left on the slope has no slope across it and keeps the
 // current it was left with, and that current handed to a film wetting below it stopped the
-// triangle mesh at 0.01 m as "Model is divergent". Quadrilaterals are left as they were: given
-// their neighbours' current, the Cartesian grid's current across the flow where the shoreline
-// passes rose from 0.64 to 0.77 of the amplitude, its fastest current unchanged.
+// triangle mesh at 0.01 m as "Model is divergent". The quadrilaterals of a mesh do the same: on
+// the mesh with every second square of the bowl cut into triangles the fastest cell was a square
+// that wet from rest (1.79 times the amplitude at 50 m cells). The Cartesian grid's cells are
+// left as they were: given their neighbours' current, its current across the flow where the
+// shoreline passes rose from 0.64 to 0.77 of the amplitude, its fastest current unchanged.
 namespace {
 
-// The current of the water that fills triangle i, which wets in this step: the mean of its wet
-// face neighbours' currents at the old level, those holding less than kCarrying left out. False
-// where none is left.
+// The current of the water that fills cell i, which wets in this step: the mean of its wet face
+// neighbours' currents at the old level, those holding less than kCarrying left out. False where
+// none is left.
 bool filling_current(const FlowState& f, const GridGeometry& g, int i, double& u, double& v) {
   constexpr double kCarrying = 0.05;  // m
-  if (f.iwet(i) != 1 || f.iwet1(i) != 0 || g.ncface(i) != 3) return false;
+  if (f.iwet(i) != 1 || f.iwet1(i) != 0) return false;
   double su = 0.0, sv = 0.0;
   int n = 0;
-  for (int k = 1; k <= 3; ++k) {
+  for (int k = 1; k <= g.ncface(i); ++k) {
     const int nb = g.cell2cell(k, i);
     if (nb > g.ncells || f.iwet1(nb) != 1 || f.h1(nb) < kCarrying) continue;
     su += f.u1(nb);
@@ -160,18 +162,30 @@ void flow_wetting_storage(FlowState& f, const GridGeometry& g, const TimeScheme&
 // sign. It takes no more push than its own level gives (the plane alone, without it, ran the
 // bowl's front cells at 3.5 to 8.6 times the amplitude), and a lake at rest stays at rest. The
 // fastest water of the bowl at 25 m now runs at 1.17 times the amplitude at the default
-// thresholds and 1.30 at 0.01 m; the rocking is damped by 0.001 to 0.002 a period more.
+// thresholds and 1.30 at 0.01 m; the rocking is damped by 0.001 to 0.002 a period more. A
+// quadrilateral of a mesh takes the same where its current at the old level runs towards a dry
+// face neighbour, with the current of the water that fills it when it wets (above): the bowl's
+// fastest cell on the mesh of squares ran at 1.42 times the amplitude at 50 and 25 m cells, 1.23
+// now, and at 1.79 and 1.60 on the mesh with every second square cut, 1.18 and 1.26 now. Limited
+// where the water drains from it too, a square 0.017 m deep on the receding shore at 25 m drained
+// into its wet neighbour faster than it held, the outer iterations moved its level by 0.17 m
+// each, and the run stopped as "Model is divergent" (as it did without the current that fills
+// a square, one that wet 1.2 m/s behind the flow keeping that lag).
 namespace {
 
+// A triangle with a dry face neighbour; a quadrilateral whose current at the old level runs
+// towards a dry face neighbour.
 bool at_front(const FlowState& f, const GridGeometry& g, int i) {
+  const bool triangle = g.ncface(i) == 3;
   for (int k = 1; k <= g.ncface(i); ++k) {
     const int n = g.cell2cell(k, i);
-    if (n <= g.ncells && f.iwet(n) != 1) return true;
+    if (n > g.ncells || f.iwet(n) == 1) continue;
+    if (triangle || f.u1(i) * g.fnx(k, i) + f.v1(i) * g.fny(k, i) > 0.0) return true;
   }
   return false;
 }
 
-// The gradient of p over the wet cells around triangle i, by a plane fitted by least squares
+// The gradient of p over the wet cells around cell i, by a plane fitted by least squares
 // (weights 1/d) with its own level left out; false where they lie on one line (or are fewer than
 // three).
 bool surrounding_gradient(const FlowState& f, const GridGeometry& g, int i, double& gx,
@@ -222,7 +236,7 @@ void flow_front_gradient(FlowState& f, const GridGeometry& g) {
   team_region(loop_threads(g.ncells), [&] {
 #pragma omp for schedule(static)
     for (int i = 1; i <= g.ncells; ++i) {
-      if (f.iwet(i) != 1 || g.ncface(i) != 3 || !at_front(f, g, i)) continue;
+      if (f.iwet(i) != 1 || !at_front(f, g, i)) continue;
       double gx = 0.0, gy = 0.0;
       if (!surrounding_gradient(f, g, i, gx, gy)) continue;
       const double hA = f.h(i) * g.areap(i);

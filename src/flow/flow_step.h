@@ -119,7 +119,7 @@ void flow_srcsnk_static(FlowState& f, const GridGeometry& g, const TimeScheme& t
 // carries the current of the water that fills them: stat_src1..3 from the water the cell held
 // while dry (at least hmin deep), which was at rest, not from the level it followed.
 void flow_wetting_momentum(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double hmin);
-// Without the advection of momentum, on a mesh: a triangle that wets in this step holds the
+// Without the advection of momentum, on a mesh: a cell that wets in this step holds the
 // current of the water that fills it, its wet face neighbours' at the old level (stat_src1..2,
 // once a step), ...
 void flow_wetting_current(FlowState& f, const GridGeometry& g);
@@ -127,9 +127,10 @@ void flow_wetting_current(FlowState& f, const GridGeometry& g);
 // the water it holds in the iteration where that is more than the storage counted, at the same
 // current.
 void flow_wetting_storage(FlowState& f, const GridGeometry& g, const TimeScheme& ts);
-// ... and a wet triangle with a dry face neighbour takes in its momentum (after
-// coeffsourcesink_uv) each component of its pressure gradient no larger than the one of the wet
-// cells around it, its own level left out, and none where they differ in sign.
+// ... and a wet triangle with a dry face neighbour, or a wet quadrilateral whose current at the
+// old level runs towards one, takes in its momentum (after coeffsourcesink_uv) each component of
+// its pressure gradient no larger than the one of the wet cells around it, its own level left
+// out, and none where they differ in sign.
 void flow_front_gradient(FlowState& f, const GridGeometry& g);
 
 // After coeffsourcesink_uv, with the advection of momentum on: a wet cell the iteration has
@@ -219,12 +220,14 @@ void flow_crossdiff(FlowState& f, const GridGeometry& g, const DerCoef& coef);
 // does not have. The outflows of such a cell to its wet neighbours are cut back, all in the same
 // proportion, until the cell ends the step empty; its level and its neighbours' follow the cut by
 // the step's own storage term, so that every cell's balance stays what the step left it. A cut
-// inflow may empty a neighbour in turn, which is then cut back too. What round-off leaves below
-// a bed, a few units in the last place of the level, is lifted to it. The same on every grid
-// form. A step that leaves every cell at or above its bed is left as it is. Returns the number of
-// cells cut back.
+// inflow may empty a neighbour in turn, which is then cut back too. A cell still below its bed
+// (the outer iterations' residual left it there) takes back what it lacks by its own balance of
+// storage, fluxes and sources from the wet face neighbours that hold more than theirs gives. What
+// round-off leaves below a bed, a few units in the last place of the level, is lifted to it. The
+// same on every grid form. A step that leaves every cell at or above its bed is left as it is.
+// Returns the number of cells cut back or given water back.
 int flow_keep_water(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double grav,
-                    double hmin);
+                    double hmin, const FlowForcing& fo);
 
 // How the budgets read the water a cell holds: its depth h while wet, its own level's depth
 // where the minimum depth holds h above that level (a cell running dry), hdry while dry.

@@ -390,7 +390,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
 
   // The face levels and depths follow the levels that a cut-back changed, as a run continued from
   // this state computes them.
-  if (flow_keep_water(f, g, ts, s.grav, s.hmin) > 0) grad_interp(m);
+  if (flow_keep_water(f, g, ts, s.grav, s.hmin, fo) > 0) grad_interp(m);
   flow_precip_evap(f, g, st.precip, clk.ramp, clk.dt, s.grav, s.hmin);
   velface_eta(f, g, m.links, s.gravinv, s.hmin, d);
   if (m.structs.on()) struct_velface(m.structs, f, g);

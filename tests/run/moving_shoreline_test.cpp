@@ -996,27 +996,36 @@ INSTANTIATE_TEST_SUITE_P(MovingShoreline, OnEveryGridForm, ::testing::ValuesIn(k
                            return name;
                          });
 
-// The bowl on a triangle mesh at the default thresholds and with every drying threshold at
-// 0.01 m: no cell runs faster than `fastest` times the exact amplitude at any output, the current
-// across the axis inside stays within 0.05 of it, the water is kept and the rocking is damped
-// within 0.015 a period of the time scheme's damping.
-void speeds_no_water_on_a_triangle_mesh(const Bowl& b, double fastest,
-                                        std::initializer_list<const char*> each = {"", kLowThresholds}) {
+// What a mesh of the bowl is held to beyond its water: no cell faster than `fastest` times the
+// exact amplitude at any output, the current across the axis inside within `cross_flow` of it,
+// the rocking damped within `damping` a period of the time scheme's damping.
+struct MeshSpeeds {
+  int cut_every = 1;  // mesh_bowl's squares cut into triangles
+  double fastest = 1.35;
+  double cross_flow = 0.05;
+  double damping = 0.015;
+};
+
+// The bowl on a mesh at the default thresholds and with every drying threshold at 0.01 m (or
+// those of `each`): its speeds within the bounds, the water kept.
+void speeds_no_water_on_a_mesh(const Bowl& b, const MeshSpeeds& m,
+                               std::initializer_list<const char*> each = {"", kLowThresholds}) {
   for (const char* thresholds : each) {
     SCOPED_TRACE(*thresholds ? "0.01 m" : "defaults");
     testing::TempDir t;
-    const BowlGrid grid = mesh_bowl(b, t, 1);
+    const BowlGrid grid = mesh_bowl(b, t, m.cut_every);
     const Holding h = run_holding(b, t, grid, thresholds, *thresholds ? 0.01 : 0.05);
     const Figures f = measure(t, b, grid, water(grid, initial_levels(b, grid)));
     const std::string r = report(h) + report(f, b);
-    std::printf("%g m, %s:\n%s", b.dx, *thresholds ? "0.01 m" : "defaults", r.c_str());
+    std::printf("%g m, squares cut every %d, %s:\n%s", b.dx, m.cut_every,
+                *thresholds ? "0.01 m" : "defaults", r.c_str());
     EXPECT_EQ(h.records, static_cast<size_t>(b.steps() + 1)) << r;
-    EXPECT_LT(h.fastest / b.speed(), fastest) << r;
-    EXPECT_LT(f.max_speed, fastest) << r;
-    EXPECT_LT(f.cross_flow, 0.05) << r;
+    EXPECT_LT(h.fastest / b.speed(), m.fastest) << r;
+    EXPECT_LT(f.max_speed, m.fastest) << r;
+    EXPECT_LT(f.cross_flow, m.cross_flow) << r;
     EXPECT_LT(std::fabs(f.volume_error), 1e-11) << r;
     ASSERT_EQ(f.decay.size(), 1u) << r;
-    EXPECT_NEAR(f.decay[0], b.scheme_factor(), 0.015) << r;
+    EXPECT_NEAR(f.decay[0], b.scheme_factor(), m.damping) << r;
   }
 }
 
@@ -1031,7 +1040,7 @@ void speeds_no_water_on_a_triangle_mesh(const Bowl& b, double fastest,
 // times the amplitude; with the triangles at the front taking no more slope than the water around
 // them (flow_front_gradient), at 1.15 and 1.23.
 TEST(MovingShoreline, LowDryingThresholdsSpeedNoWaterOnATriangleMesh) {
-  speeds_no_water_on_a_triangle_mesh(Bowl(), 1.35);
+  speeds_no_water_on_a_mesh(Bowl(), {});
 }
 
 // The same at 25 m cells and 80 steps a period, at the default thresholds (35 to 45 s in the
@@ -1045,7 +1054,22 @@ TEST(MovingShoreline, LowDryingThresholdsSpeedNoWaterOnATriangleMeshOfHalfTheSiz
   b.dx = 25.0;
   b.n = 96;
   b.steps_per_period = 80;
-  speeds_no_water_on_a_triangle_mesh(b, 1.5, {""});
+  MeshSpeeds m;
+  m.fastest = 1.5;
+  speeds_no_water_on_a_mesh(b, m, {""});
+}
+
+// The squares of a mesh, and a mesh of squares and triangles, at the default thresholds. A square
+// that wet took no current from the water that filled it, and one at the front its own level's
+// departure from the plane for its slope: the fastest square ran at 1.42 times the amplitude on
+// the mesh of squares and at 1.79 on the mesh with every second square cut (1.35 and 1.61 at the
+// nodes); 1.23 and 1.18 now, the current across the axis inside 0.062 and 0.111 of the amplitude
+// (0.049 and 0.105 now).
+TEST(MovingShoreline, TheSquaresOfAMeshSpeedNoWater) {
+  for (const MeshSpeeds& m : {MeshSpeeds{0, 1.3, 0.06, 0.025}, MeshSpeeds{2, 1.3, 0.12, 0.045}}) {
+    SCOPED_TRACE(m.cut_every);
+    speeds_no_water_on_a_mesh(Bowl(), m, {""});
+  }
 }
 
 // The bowl with the advection of momentum a user runs with (upwind) and every drying threshold at
@@ -1112,20 +1136,19 @@ TEST(MovingShoreline, LowDryingThresholdsRunToTheEndOnSquaresAndTriangles) {
 
 // The same bowl on the triangle mesh, stepped in the test: the water is kept within 1e-11 of the
 // bowl's after every step, as the whole runs above keep it on every grid form with advection at
-// these thresholds (7.6e-12 at worst here, 1.2e-12 at best). Not mended yet: two cells (a mirror
-// pair) that wet in the 20th step with no water of their own and no net flux end it 1.1e-6 m
-// below their beds, what the continuity residual of the last outer iteration leaves in a cell of
-// so little storage; flow_keep_water has no outflow of theirs to cut. The bound keeps that from
-// growing unseen. A cell
-// the outer iteration drained below its own bed, next to a wet cell lower down, once compared the
-// two levels over the higher bed, where both lie below it: its face then carried no flux the
-// pressure correction could change, the outer iterations ended with a continuity residual a
-// thousand times the usual, and the water it left unbalanced was lost or gained (3e-10 of the
-// bowl's water in 40 steps without advection).
+// these thresholds (7.6e-12 at worst here, 1.2e-12 at best), and no cell holds negative water
+// after any step. Two cells (a mirror pair) that wet in the 20th step with no water of their own
+// and no flux through any face ended it 1.1e-6 m below their beds and ran dry holding that: the
+// outer iterations left each 1.4e-3 m3 short of what its storage and fluxes give, and its wet
+// neighbour 4.3e-3 m3 over, and flow_keep_water had no outflow of theirs to cut. They now take
+// the water back from the neighbour holding it. A cell the outer iteration drained below its own
+// bed, next to a wet cell lower down, once compared the two levels over the higher bed, where
+// both lie below it: its face then carried no flux the pressure correction could change, the
+// outer iterations ended with a continuity residual a thousand times the usual, and the water it
+// left unbalanced was lost or gained (3e-10 of the bowl's water in 40 steps without advection).
 TEST(MovingShoreline, LowDryingThresholdsWithAdvectionKeepTheWaterOfEveryStepOnATriangleMesh) {
   holds_its_water_every_step(Bowl(), kGridForms[3], "triangle mesh, 0.01 m, advection",
-                             std::string(kLowThresholds) + "ADVECTION_SCHEME UPWIND\n", 1e-11,
-                             -2e-6);
+                             std::string(kLowThresholds) + "ADVECTION_SCHEME UPWIND\n", 1e-11);
 }
 
 // Cells that start dry hold the water their level gives, whichever way the run starts: from an
