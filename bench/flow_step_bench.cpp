@@ -23,7 +23,10 @@
 // the flow group 18 ms, 1.0 % of it.
 //
 // The team each step takes is the faster of its team and one thread, found by the run's first
-// steps (team_trial.h); OMP_DYNAMIC=false keeps the team asked for.
+// steps (team_trial.h); OMP_DYNAMIC=false keeps the team asked for. With STEP_TIMES=1 in the
+// environment each timed step of BM_FlowStep and the others prints a line to standard error:
+// seconds since the first, the step's milliseconds and its threads (to watch a run's steps
+// while the machine's load changes).
 //
 // bench/speedup.sh on the same machine (load average 11 to 15, minimum of two runs), passive
 // waits: the 500 by 500 step took 1.18 s at 1 thread (45 % factorisation, 14 % triangular
@@ -38,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -167,10 +171,14 @@ void time_steps(benchmark::State& state, Kind kind) {
   bench::phases_reset(*b.m);
   double elapsed = 0.0;
   long steps = 0, iterations = 0;
+  const bool trace = std::getenv("STEP_TIMES") != nullptr;
+  const double start = omp_get_wtime();
   for (auto _ : state) {
     const double t0 = omp_get_wtime();
     b.step();
-    elapsed += omp_get_wtime() - t0;
+    const double t1 = omp_get_wtime();
+    elapsed += t1 - t0;
+    if (trace) fmt::print(stderr, "{:.2f} {:.1f} {}\n", t1 - start, 1e3 * (t1 - t0), omp_get_max_threads());
     iterations += b.m->flow_iter;
     ++steps;
   }

@@ -413,14 +413,16 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
 // environment fixes the team (OMP_DYNAMIC=false).
 constexpr int step_team_min_cells = 2 * loop_min_per_thread;
 
-// Opens a trial that has given its verdict again (team_trial.h), once the stage's calls have
-// become like the rest of the run's: its next calls take their turns anew, without an untimed
-// first call (the stage's storage is settled), and give a new verdict. A trial still open
-// (a ramp of a step or two) goes on as it is.
-void trial_reopen(TeamTrial& t) {
-  if (t.verdict == TeamTrial::Verdict::open) return;
-  trial_restart(t);
-  t.calls = TeamTrial::kFirst;
+// Opens the trials of the pipelines and of the momentum pair again (team_trial.h), with the
+// step's: each then weighs its team within steps on the team as they now run.
+void reopen_solver_trials(Solvers& s) {
+  trial_reopen(s.ilu.pipeline.trial);
+  trial_reopen(s.ilu.pipeline.factor_trial);
+  trial_reopen(s.pair_trial);
+  if (s.twin) {
+    trial_reopen(s.twin->ilu.pipeline.trial);
+    trial_reopen(s.twin->ilu.pipeline.factor_trial);
+  }
 }
 
 }  // namespace
@@ -462,13 +464,7 @@ void flow_imp(FlowModel& m, Diag& d) {
   if (c.ramp_duration * 3600.0 > c.dt && c.timehrs >= c.ramp_duration &&
       c.timehrs - c.dt / 3600.0 < c.ramp_duration) {
     trial_reopen(m.step.team);
-    trial_reopen(m.solvers.ilu.pipeline.trial);
-    trial_reopen(m.solvers.ilu.pipeline.factor_trial);
-    trial_reopen(m.solvers.pair_trial);
-    if (m.solvers.twin) {
-      trial_reopen(m.solvers.twin->ilu.pipeline.trial);
-      trial_reopen(m.solvers.twin->ilu.pipeline.factor_trial);
-    }
+    reopen_solver_trials(m.solvers);
   }
   // The cores that other work leaves this step (the step's transport solves included), at most
   // the part of them that the run's first steps found faster than one thread, or one thread
@@ -476,9 +472,18 @@ void flow_imp(FlowModel& m, Diag& d) {
   // its cells times its outer iterations. A grid below step_team_min_cells runs on one thread
   // without a trial, unless the environment fixes the team.
   const int asked = m.grid.ncells >= step_team_min_cells || team_fixed() ? m.hydro.num_threads : 1;
+  // The step's trial made again once the machine's load may have changed (team_trial.h) takes
+  // the pipelines' and the pair's with it.
+  int rounds = m.step.team.rounds;
+  auto follow = [&] {
+    if (m.step.team.rounds != rounds) reopen_solver_trials(m.solvers);
+    rounds = m.step.team.rounds;
+  };
   omp_set_num_threads(trial_begin(m.step.team, step_threads(m.step.threads, asked)));
+  follow();
   while (!flow_imp_attempt(m, d)) flow_recalculate(m, d);
   trial_end(m.step.team, static_cast<double>(m.grid.ncells) * std::max(m.flow_iter, 1));
+  follow();
 }
 
 void flow_recalculate(FlowModel& m, Diag& d) {

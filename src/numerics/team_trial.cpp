@@ -11,12 +11,14 @@ namespace kav {
 
 int trial_threads(TeamTrial& t, int requested, bool fixed) {
   t.pending = 0;
+  if (requested > 1 && fixed) return requested;
+  if (t.verdict != TeamTrial::Verdict::open && ++t.since > TeamTrial::kAgain) trial_reopen(t);
   if (requested <= 1) return 1;
-  if (fixed) return requested;
   switch (t.verdict) {
     case TeamTrial::Verdict::one:
       return 1;
     case TeamTrial::Verdict::team:
+      t.pending = 3;
       return trial_team(t, requested);
     case TeamTrial::Verdict::open:
       break;
@@ -35,6 +37,13 @@ int trial_threads(TeamTrial& t, int requested, bool fixed) {
 }
 
 void trial_note(TeamTrial& t, double seconds_per_unit) {
+  if (t.pending == 3 && t.verdict == TeamTrial::Verdict::team) {
+    // Other work may have taken the team's cores since the trial (team_trial.h).
+    t.slow = seconds_per_unit > t.best_one ? t.slow + 1 : 0;
+    if (t.slow >= TeamTrial::kSlow && t.since >= TeamTrial::kWatch) trial_reopen(t);
+    t.pending = 0;
+    return;
+  }
   if (t.pending == 0 || t.verdict != TeamTrial::Verdict::open) {
     t.pending = 0;
     return;

@@ -552,11 +552,12 @@ TEST(FlowStepThreads, OneThreadStepsStartNoParallelRegion) {
 // keeps each (team_trial.h): the steps give the bits of one thread throughout. A step whose trial
 // chose one thread starts no parallel region, though four threads were asked for; a step whose
 // trial halved its team to two threads (the whole team lost) takes no more than two, with the
-// pipelines' passes on them.
+// pipelines' passes on them. Trials made again in the middle of the steps (a long run's, whose
+// verdicts have stood their calls) keep the bits too.
 TEST(FlowStepThreads, TheTrialsOfTheTeamKeepEveryBit) {
   const int steps = TeamTrial::kFirst + 2 * TeamTrial::kPairs + 2;
-  std::vector<double> runs[4];
-  for (int run = 0; run < 4; ++run) {
+  std::vector<double> runs[5];
+  for (int run = 0; run < 5; ++run) {
     SCOPED_TRACE(run);
     const int threads = run == 0 ? 1 : 4;
     std::optional<testing::TeamSetting> team(run == 0 ? "false" : nullptr);
@@ -571,6 +572,13 @@ TEST(FlowStepThreads, TheTrialsOfTheTeamKeepEveryBit) {
         t->size = 2;
       }
     }
+    // The verdicts of a long run's team, whose trials are made again from the second step on.
+    if (run == 4) {
+      for (TeamTrial* t : {&c.m.step.team, &p.trial, &p.factor_trial}) {
+        t->verdict = TeamTrial::Verdict::team;
+        t->since = TeamTrial::kAgain - 1;
+      }
+    }
     c.step();
     const long before = testing::parallel_regions();
     for (int n = 1; n < steps; ++n) c.step();
@@ -581,6 +589,10 @@ TEST(FlowStepThreads, TheTrialsOfTheTeamKeepEveryBit) {
       EXPECT_LE(omp_get_max_threads(), 2);  // fewer where other work holds the cores
       EXPECT_TRUE(omp_get_max_threads() == 1 || p.fwd.threads == 2);
     }
+    if (run == 4) {
+      EXPECT_EQ(c.m.step.team.rounds, 1);
+      EXPECT_GE(p.trial.rounds, 1);
+    }
     team.reset();
     runs[run] = large_case_fields(c);
     omp_set_num_threads(1);
@@ -589,6 +601,7 @@ TEST(FlowStepThreads, TheTrialsOfTheTeamKeepEveryBit) {
   EXPECT_TRUE(runs[0] == runs[1]);
   EXPECT_TRUE(runs[0] == runs[2]);
   EXPECT_TRUE(runs[0] == runs[3]);
+  EXPECT_TRUE(runs[0] == runs[4]);
 }
 
 // Below 16,384 cells no loop of a step shares its items: a step asked for 4 threads, its team
@@ -627,6 +640,31 @@ TEST(FlowStepThreads, TheStepThatEndsTheRampTriesTheTeamAgain) {
       EXPECT_EQ(t->verdict == TeamTrial::Verdict::open, n == 6);
   }
   EXPECT_EQ(c.m.clock.ramp, 1.0);
+  omp_set_num_threads(1);
+}
+
+// The step's trial made again after its verdict's kAgain steps (the machine's load may have
+// changed since) opens the trials of the pipelines and of the momentum pair with it; a step
+// before that leaves them.
+TEST(FlowStepThreads, TheStepsTrialMadeAgainOpensThePipelinesTrials) {
+  const testing::TeamSetting team(nullptr);
+  FlowCase c;
+  large_case(c, 4);
+  RowPipeline& p = c.m.solvers.ilu.pipeline;
+  for (const int since : {TeamTrial::kAgain - 1, TeamTrial::kAgain}) {
+    SCOPED_TRACE(since);
+    c.m.step.team.verdict = TeamTrial::Verdict::one;
+    c.m.step.team.since = since;
+    for (TeamTrial* t : {&p.trial, &p.factor_trial, &c.m.solvers.pair_trial}) {
+      t->verdict = TeamTrial::Verdict::one;
+      t->since = 0;
+    }
+    c.step();
+    const bool again = since == TeamTrial::kAgain;
+    EXPECT_EQ(c.m.step.team.verdict == TeamTrial::Verdict::open, again);
+    for (const TeamTrial* t : {&p.trial, &p.factor_trial, &c.m.solvers.pair_trial})
+      EXPECT_EQ(t->verdict == TeamTrial::Verdict::open, again);
+  }
   omp_set_num_threads(1);
 }
 

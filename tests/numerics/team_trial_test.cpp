@@ -139,6 +139,102 @@ TEST(TeamTrial, AHalvingTrialTriesHalfTheTeamWhereTheWholeLost) {
   }
 }
 
+// The machine's load changes through a run: a verdict stands for kAgain calls (those on one
+// thread asked for count, those of a fixed team do not), and the next call opens the trial again
+// from the whole team, without an untimed first call; its six calls give the new verdict.
+TEST(TeamTrial, AVerdictStandsForItsCallsAndTheTrialIsMadeAgain) {
+  struct Case {
+    const char* what;
+    double first, again;  // the team's time per unit of work in each trial; 1 on one thread
+    TeamTrial::Verdict before, after;
+  };
+  const Case cases[] = {
+      {"the team loses once others hold its cores", 0.5, 3.0, TeamTrial::Verdict::team,
+       TeamTrial::Verdict::one},
+      {"the team wins once the cores are free", 1.5, 0.5, TeamTrial::Verdict::one,
+       TeamTrial::Verdict::team},
+      {"nothing changed", 0.5, 0.5, TeamTrial::Verdict::team, TeamTrial::Verdict::team},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TeamTrial t;
+    double team = c.first;
+    auto call = [&](int asked, bool fixed) {
+      const int n = trial_threads(t, asked, fixed);
+      if (t.pending != 0) trial_note(t, n == 1 ? 1.0 : team);
+      return n;
+    };
+    for (int k = 0; k < TeamTrial::kFirst + 2 * TeamTrial::kPairs; ++k) call(4, false);
+    ASSERT_EQ(t.verdict, c.before);
+    const int kept = c.before == TeamTrial::Verdict::team ? 4 : 1;
+    for (int k = 0; k < TeamTrial::kAgain; k += 2) {
+      EXPECT_EQ(call(4, false), kept);
+      EXPECT_EQ(call(1, false), 1);
+      EXPECT_EQ(call(4, true), 4);
+    }
+    EXPECT_EQ(t.verdict, c.before);
+    EXPECT_EQ(t.rounds, 0);
+    team = c.again;
+    std::vector<int> threads;
+    for (int k = 0; k < 2 * TeamTrial::kPairs; ++k) threads.push_back(call(4, false));
+    EXPECT_EQ(threads, (std::vector<int>{1, 4, 4, 1, 1, 4}));
+    EXPECT_EQ(t.rounds, 1);
+    EXPECT_EQ(t.verdict, c.after);
+    EXPECT_EQ(call(4, false), c.after == TeamTrial::Verdict::team ? 4 : 1);
+    EXPECT_EQ(t.since, 1);
+  }
+  // A halving trial that kept two of eight threads tries all eight again.
+  TeamTrial t = halving_trial();
+  t.verdict = TeamTrial::Verdict::team;
+  t.size = 2;
+  for (int k = 0; k < TeamTrial::kAgain; ++k) EXPECT_EQ(trial_threads(t, 8, false), 2);
+  EXPECT_EQ(trial_threads(t, 8, false), 1);
+  trial_note(t, 1.0);
+  EXPECT_EQ(trial_threads(t, 8, false), 8);
+  EXPECT_TRUE(t.halves);
+  EXPECT_EQ(t.rounds, 1);
+}
+
+// Calls on the team kept that take longer than the trial's one thread did (other work took the
+// team's cores) open the trial again at the kSlow-th in a row, once kWatch calls have passed
+// under the verdict; a call as fast as before breaks the row.
+TEST(TeamTrial, CallsOnTheTeamSlowerThanOneThreadOpenTheTrialAgain) {
+  struct Case {
+    const char* what;
+    std::vector<double> times;  // of the calls on the team after the first kWatch; 1 on one thread
+    int reopened_at;            // the call (from 1) after which the trial is open; 0 never
+  };
+  const Case cases[] = {
+      {"slow from the first", {5.0, 5.0, 5.0, 5.0}, 3},
+      {"a fast call breaks the row", {5.0, 5.0, 0.5, 5.0, 5.0, 0.9, 5.0}, 0},
+      {"as fast as one thread is not slower", {1.0, 1.0, 1.0, 1.0}, 0},
+      {"slow after a fast one", {0.5, 1.1, 1.1, 1.1, 1.1}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TeamTrial t;
+    for (int k = 0; k < TeamTrial::kFirst + 2 * TeamTrial::kPairs; ++k)
+      trial_note(t, trial_threads(t, 4, false) == 1 ? 1.0 : 0.5);
+    ASSERT_EQ(t.verdict, TeamTrial::Verdict::team);
+    // Slow calls before kWatch calls under the verdict leave it (noise of the run's first
+    // steps); a fast one ends their row.
+    for (int k = 0; k < TeamTrial::kWatch; ++k) {
+      EXPECT_EQ(trial_threads(t, 4, false), 4);
+      trial_note(t, k + 1 < TeamTrial::kWatch ? 5.0 : 0.5);
+    }
+    EXPECT_EQ(t.verdict, TeamTrial::Verdict::team);
+    int reopened_at = 0;
+    for (size_t k = 0; k < c.times.size(); ++k) {
+      EXPECT_EQ(trial_threads(t, 4, false), reopened_at > 0 ? 1 : 4);
+      trial_note(t, c.times[k]);
+      if (reopened_at == 0 && t.verdict == TeamTrial::Verdict::open)
+        reopened_at = static_cast<int>(k) + 1;
+    }
+    EXPECT_EQ(reopened_at, c.reopened_at);
+    EXPECT_EQ(t.rounds, c.reopened_at > 0 ? 1 : 0);
+  }
+}
+
 TEST(TeamTrial, CallsOnOneThreadAskedForAndFixedTeamsAreNoSamples) {
   TeamTrial t;
   EXPECT_EQ(trial_threads(t, 4, false), 1);  // the first call
