@@ -4,7 +4,7 @@
 // own planar solution.
 //
 //   bowl_refinement KAV2D [--cells 50,25,12.5] [--steps 40] [--periods 2] [--cards "CARD v;..."]
-//                   [--map HALF] [--trace X,Y,...] [--one-step PHASE] [--records]
+//                   [--map HALF] [--trace X,Y,...] [--one-step PHASE] [--records] [--shift E]
 //
 // --steps is the number of steps a period at the first size of --cells (so that a run of 12.5 m
 // alone asks for --steps 160). --one-step runs a single step from the exact state at PHASE (in
@@ -17,6 +17,8 @@
 // "ADVECTION_SCHEME UPWIND" brings advection back. --map prints, at the record of the largest
 // current error, the depths and the current's departure (u - U, v) of the cells within HALF cells
 // of the worst one; --trace prints each record's state of the cells nearest the points given.
+// --shift sets e (100 m), the planar surface's swing of the shoreline, the current's amplitude
+// following it.
 //
 // The bowl's bed lies h0 (1 - r^2/a^2) below the datum; the exact solution is
 //   level = (e h0 / a^2) (2 x cos wt - e cos^2 wt),  u = -e w sin wt,  v = 0,  w^2 = 2 g h0 / a^2
@@ -44,7 +46,8 @@
 // side of the bowl the cell lies on (front: the quarter the current runs towards; receding: the
 // quarter it leaves; flanks: the two quarters where the shore runs along the flow), the range of
 // the interior's mean level off the plane over the records (--records prints it record by
-// record), and the water the dry cells keep at the end (m3).
+// record, with the water the dry cells hold then, spread over the disc), its amplitude at twice
+// the rocking's frequency over each period, and the water the dry cells keep at the end (m3).
 //
 // What it shows (step halved with the cells, 40 steps a period at 50 m, two periods):
 //
@@ -204,6 +207,62 @@
 //   velocities: 0.106 0.108, 4.41 4.13 %, 0.0235 0.0196 m; the momentum brought in from a
 //   neighbour shallower than 0.25 m (1 m) taken at the cell's own current: 0.104 (0.104),
 //   3.74 (3.58) % at 50 m, and at 25 m the step diverged.
+//
+// The swing of the interior's mean level (amplitude at twice the rocking's frequency, periods 1 and
+// 2, mm; rows the step, columns the cells):
+//
+//   step (s)    50 m        25 m        12.5 m
+//   10          12.9 11.3   10.2  8.8   diverges at the 8th step
+//   5            9.8 15.6    7.2 11.7    6.3 10.0
+//   2.5          6.7 15.7    4.0 10.0    3.3  8.2
+//   1.25         6.2 16.8    2.2  7.7
+//
+// Over six periods it dies away with the rocking (50 m: 12.9 11.3 5.0 1.8 0.8 0.5; 25 m: 7.2 11.7
+// 10.0 7.2 4.8 3.1), its ratio per period from the third on (0.36-0.44 and 0.65-0.72) near that of
+// the current's square under backward Euler (0.37 and 0.61). It does not follow the drying depth
+// nor the water the dry cells keep: DRYING_DEPTH 0.01, 0.02, 0.1 give 12.9 11.2, 13.0 11.3, 11.8
+// 11.1 at 50 m and 8.1 12.2, 7.9 12.1, 5.8 10.9 at 25 m, the dry cells then keeping 0.1 to 9.4 mm
+// over the disc. It goes about with the square of the current: e 50 m gives 2.5 2.0 (50 m) and
+// 1.1 2.1 (25 m), e 25 m 0.2 0.5 and 0.1 0.4. Its first period falls with the step at any size,
+// towards about 1.1 mm a second of step as the cells shrink (the step's own part); at 50 m a part
+// of the cells' adds to it when the step is short. The dry cells' water is no forcing of it: it
+// builds up over the first half period (the receding side's cells drying with up to the drying
+// depth) and then stays (0.1-0.3 mm over the disc at twice the rocking's frequency); it follows the
+// step more than the cells (25 m: 2.4, 3.6, 4.8, 5.7 mm over the disc with steps of 10,
+// 5, 2.5, 1.25 s; 50 m: 1.9, 4.1, 6.0 with 10, 5, 1.25 s), towards the drying depth over the swept
+// crescent (about 4e5 m2).
+//
+// What drives the swing is backward Euler itself: within the wet interior a step of the planar
+// solution raises the level uniformly by dt^2 (2 h0 / a^2) U^2 / 2 over the plane whose constant
+// term keeps the volume (the flux's depth is the new level's; the volume asks for the mean of the
+// two tilts): 0.0031, 0.00077, 0.00019 m at phase 0.25 against the one step's 0.0028, 0.00076,
+// 0.00020 m from eight cells in (--one-step 0.25; 0.0004, 0.00006, 0.00001 at phase 0, where U is
+// nil). The run keeps its volume, so the water added must leave where the shoreline is: a source at
+// twice the rocking's frequency, exactly resonant with the bowl's axisymmetric mode, which backward
+// Euler damps at a rate that falls with the step (sigma^2 dt / 2, sigma = 2 w). The response,
+// forcing over damping, stands at 3 U^2 / 16 g at the centre (47 mm) whatever the step, and takes
+// 0.5, 1, 2 periods to build at 50, 25, 12.5 m. That mode alone, driven by that source spread over
+// the disc and taken out at the rim, stepped by backward Euler, gives swings of 6.7 6.2, 4.1 6.4,
+// 2.2 4.7 mm (the study's three sizes), 5.2 4.8, 2.6 5.5, 1.5 3.6 (25 m, steps 10, 2.5, 1.25 s) and
+// 1.3 1.2, 0.7 1.1 at e 50 m: the measured ones are 1.5 to 2 times these, with the same pattern.
+// Its level RMS alone is 7.8, 8.2, 6.5 mm (4.2 at 6.25 m): orders -0.08 and 0.33, 0.63 beyond. So
+// the level RMS over two periods against the planar solution cannot fall at order 0.5 between 50
+// and 12.5 m whatever the shoreline does; over one period, before the mode builds, it does (0.0269
+// 0.0183 0.0121 m, orders 0.56 0.60). The mode's radial current at the inside edge, A w r / h0 for
+// a central amplitude A, is 2.3-2.8 % of the amplitude: most of the cross-flow of two periods. Over
+// one period the cross-flow stays (3.84 3.55 3.65 %), at 12.5 m on the receding side's staircase
+// (t/T 1.0, x -744 y 456 m), and so does the current error 3+ inside (0.104 0.109 0.116): at 12.5 m
+// at t/T 0.938, x 906 y -494 m, where the shore runs across the grid's diagonal, a band of six
+// cells along it runs 0.13-0.28 of the amplitude behind, mostly along the shore.
+//
+// Tried, besides:
+// - the face depths of the continuity at the mean of the step's two levels (a change of the time
+//   scheme for every run, as a test only): the one step's interior rise goes (0.00017, 0.00003,
+//   0.00001 m) but the interior current then departs 0.010-0.017 of the amplitude in one step, the
+//   damping gap trebles (0.037 at 50 m) and the swing stays (12.6 10.3 at 50 m, 11.5 16.0 at 25 m;
+//   level RMS 0.039 0.053 m): no test of the reading;
+// - TEMPORAL_SCHEME THREE-LEVEL: diverges at the 6th step at 50 m; at 25 m the fastest current is
+//   1.5 of the amplitude, the level RMS 0.19 m, the swing 12.6 30.1 mm.
 #include <fmt/format.h>
 #include <sys/wait.h>
 
@@ -269,7 +328,10 @@ struct Figures {
   double least_water = 0.0;
   double mean_high = 0.0;  // the interior's mean level off the plane, highest and lowest
   double mean_low = 0.0;
-  double kept = 0.0;         // the water dry cells keep at the end (m3)
+  double kept = 0.0;  // the water dry cells keep at the end (m3)
+  // The interior's mean level off the plane at twice the rocking's frequency: its amplitude over
+  // each period (m).
+  std::vector<double> swing;
   double pile = 0.0;         // the front's highest level over the plane, on the axis
   double pile_excess = 0.0;  // its largest excess over an eighth of its bed rise to the dry cell
   double seconds = 0.0;
@@ -347,6 +409,8 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
   const double dt = b.dt();
   double sq = 0.0, count = 0.0;
   std::vector<double> amplitude;
+  double held0 = 0.0;            // the water the wet cells hold at the start (m3)
+  std::vector<double> mean_off;  // the interior's mean level off the plane, by record
   for (size_t k = 0; k < nrec; ++k) {
     if (k > 0) {
       // U' = U - g dt alpha', alpha' = alpha + k2 dt U'.
@@ -516,9 +580,20 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
       off /= std::max(cells, 1.0);
       f.mean_high = std::max(f.mean_high, off);
       f.mean_low = std::min(f.mean_low, off);
-      if (records)
-        std::printf("  record t/T %.3f: interior mean level off the plane %+.4f m\n",
-                    k * dt / b.period, off);
+      mean_off.push_back(off);
+      if (records) {
+        // The water the wet cells hold against what they held at the start: what the dry cells
+        // took (the run keeps the bowl's water to round-off), spread over the disc (m).
+        double held = 0.0;
+        for (int j = 1; j <= n; ++j)
+          for (int i = 1; i <= n; ++i)
+            if (wet(i, j)) held += (z[cell(i, j)] - b.bed(b.xc(i), b.xc(j))) * b.dx * b.dx;
+        if (k == 0) held0 = held;
+        std::printf(
+            "  record t/T %.3f: interior mean level off the plane %+.4f m, dry cells' water "
+            "over the disc %.4f m\n",
+            k * dt / b.period, off, (held0 - held) / (kPi * b.a * b.a));
+      }
     }
     const double tilt = (sxz - sx * sz / cnt) / (sxx - sx * sx / cnt);
     const double mean = (sz - tilt * sx) / cnt;
@@ -531,6 +606,19 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
     amplitude.push_back(std::sqrt(tilt * tilt + k2 / kGrav * u * u));
   }
   f.level_rms = std::sqrt(sq / std::max(count, 1.0));
+  {
+    // Its Fourier coefficient at twice the rocking's frequency over each whole period recorded.
+    const size_t per = static_cast<size_t>(b.steps_per_period);
+    for (size_t k0 = 0; k0 + per < mean_off.size(); k0 += per) {
+      double c = 0.0, s = 0.0;
+      for (size_t k = k0; k < k0 + per; ++k) {
+        const double arg = 2.0 * b.omega() * (b.phase * b.period + k * dt);
+        c += mean_off[k] * std::cos(arg);
+        s += mean_off[k] * std::sin(arg);
+      }
+      f.swing.push_back(2.0 * std::hypot(c, s) / per);
+    }
+  }
   const size_t per = static_cast<size_t>(b.steps_per_period);
   for (size_t k = per; k < amplitude.size(); k += per)
     f.damping_gap =
@@ -562,13 +650,14 @@ int main(int argc, char** argv) {
         stderr,
         "usage: bowl_refinement KAV2D [--cells 50,25,12.5] [--steps 40] [--periods 2] "
         "[--cards \"CARD value;CARD value\"] [--map HALF] [--trace X,Y,...] [--one-step PHASE] "
-        "[--records]\n");
+        "[--records] [--shift E]\n");
     return 2;
   }
   const std::string kav2d = argv[1];
   std::vector<double> cells{50.0, 25.0, 12.5};
   int steps = 40;
   int periods = 2;
+  double shift = 100.0;
   std::string cards;
   int map_half = 0;
   double phase = -1.0;
@@ -595,6 +684,8 @@ int main(int argc, char** argv) {
       steps = std::stoi(val);
     } else if (opt == "--periods") {
       periods = std::stoi(val);
+    } else if (opt == "--shift") {
+      shift = std::stod(val);
     } else if (opt == "--trace") {
       std::stringstream s(val);
       std::string item;
@@ -621,6 +712,7 @@ int main(int argc, char** argv) {
     Bowl b;
     b.dx = dx;
     b.periods = periods;
+    b.e = shift;
     b.steps_per_period = static_cast<int>(std::lround(steps * cells.front() / dx));
     if (phase >= 0.0) {
       b.phase = phase;
@@ -646,6 +738,11 @@ int main(int argc, char** argv) {
         "  interior mean level off the plane %+.4f to %+.4f m; water dry cells keep at the "
         "end %.0f m3\n",
         f.mean_low, f.mean_high, f.kept);
+    if (!f.swing.empty()) {
+      std::printf("  its amplitude at twice the rocking's frequency, period by period (mm):");
+      for (const double a : f.swing) std::printf(" %.1f", 1e3 * a);
+      std::printf("\n");
+    }
     std::fflush(stdout);
     all.push_back(f);
   }
