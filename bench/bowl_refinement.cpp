@@ -47,7 +47,10 @@
 // quarter it leaves; flanks: the two quarters where the shore runs along the flow), the range of
 // the interior's mean level off the plane over the records (--records prints it record by
 // record, with the water the dry cells hold then, spread over the disc), its amplitude at twice
-// the rocking's frequency over each period, and the water the dry cells keep at the end (m3).
+// the rocking's frequency over each period, and the water the dry cells keep at the end (m3);
+// then the current error 3+ inside, the cross-flow and the level RMS with the axisymmetric part
+// taken out of each record (the interior's level off the plane fitted by p + q r^2, its current
+// off the scheme's by c (x, y)), and their orders below the study's.
 //
 // What it shows (step halved with the cells, 40 steps a period at 50 m, two periods):
 //
@@ -247,13 +250,15 @@
 // 1.3 1.2, 0.7 1.1 at e 50 m: the measured ones are 1.5 to 2 times these, with the same pattern.
 // Its level RMS alone is 7.8, 8.2, 6.5 mm (4.2 at 6.25 m): orders -0.08 and 0.33, 0.63 beyond. So
 // the level RMS over two periods against the planar solution cannot fall at order 0.5 between 50
-// and 12.5 m whatever the shoreline does; over one period, before the mode builds, it does (0.0269
-// 0.0183 0.0121 m, orders 0.56 0.60). The mode's radial current at the inside edge, A w r / h0 for
-// a central amplitude A, is 2.3-2.8 % of the amplitude: most of the cross-flow of two periods. Over
-// one period the cross-flow stays (3.84 3.55 3.65 %), at 12.5 m on the receding side's staircase
-// (t/T 1.0, x -744 y 456 m), and so does the current error 3+ inside (0.104 0.109 0.116): at 12.5 m
-// at t/T 0.938, x 906 y -494 m, where the shore runs across the grid's diagonal, a band of six
-// cells along it runs 0.13-0.28 of the amplitude behind, mostly along the shore.
+// and 12.5 m whatever the shoreline does, by this estimate; over one period, before the mode
+// builds, it does (0.0269 0.0183 0.0121 m, orders 0.56 0.60). Nor is the mode all: with the
+// axisymmetric part taken out of every record the study gives 0.090 0.102 0.124, 3.78 3.35 3.53 %,
+// 0.0190 0.0130 0.0135 m (level RMS orders 0.55, -0.06): the mode holds the level RMS between 50
+// and 25 m and little of the cross-flow, and at 12.5 m what is left, the shoreline's, does not fall
+// either. Over one period the cross-flow stays (3.84 3.55 3.65 %), at 12.5 m on the receding side's
+// staircase (t/T 1.0, x -744 y 456 m), and so does the current error 3+ inside (0.104 0.109 0.116):
+// at 12.5 m at t/T 0.938, x 906 y -494 m, where the shore runs across the grid's diagonal, a band
+// of six cells along it runs 0.13-0.28 of the amplitude behind, mostly along the shore.
 //
 // Tried, besides:
 // - the face depths of the continuity at the mean of the step's two levels (a change of the time
@@ -324,6 +329,11 @@ struct Figures {
   std::array<std::string, 3> side_error_at, side_cross_at;
   double plane_departure = 0.0;
   double level_rms = 0.0;
+  // The same three with the axisymmetric part taken out of each record: the best fit of the
+  // interior's level off the plane by p + q r^2 and of its current off the scheme's by c (x, y).
+  double current_error_sym = 0.0;
+  double cross_flow_sym = 0.0;
+  double level_rms_sym = 0.0;
   double damping_gap = 0.0;
   double least_water = 0.0;
   double mean_high = 0.0;  // the interior's mean level off the plane, highest and lowest
@@ -407,7 +417,7 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
   double alpha = alpha0, U = U0;
   const double k2 = 2.0 * b.h0() / (b.a * b.a);
   const double dt = b.dt();
-  double sq = 0.0, count = 0.0;
+  double sq = 0.0, sq_sym = 0.0, count = 0.0;
   std::vector<double> amplitude;
   double held0 = 0.0;            // the water the wet cells hold at the start (m3)
   std::vector<double> mean_off;  // the interior's mean level off the plane, by record
@@ -439,6 +449,31 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
           x, y, k * dt / b.period, wet(i, j) ? "wet" : "dry", wet(i, j) ? z[c] - b.bed(x, y) : 0.0,
           uv[2 * c], uv[2 * c + 1], U, wet(i, j) ? z[c] - (alpha * x + beta) : 0.0);
     }
+    // The axisymmetric part of the record, fitted over the interior.
+    double sym_p = 0.0, sym_q = 0.0, sym_c = 0.0;
+    {
+      double s0 = 0.0, s1 = 0.0, s2 = 0.0, t0 = 0.0, t1 = 0.0, rr = 0.0, ru = 0.0;
+      for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i) {
+          if (!inside(i, j) || !wet(i, j)) continue;
+          const size_t c = cell(i, j);
+          const double x = b.xc(i), y = b.xc(j), r2 = x * x + y * y;
+          const double d = z[c] - (alpha * x + beta);
+          s0 += 1.0;
+          s1 += r2;
+          s2 += r2 * r2;
+          t0 += d;
+          t1 += d * r2;
+          rr += r2;
+          ru += (uv[2 * c] - U) * x + uv[2 * c + 1] * y;
+        }
+      const double det = s0 * s2 - s1 * s1;
+      if (det > 0.0) {
+        sym_p = (t0 * s2 - t1 * s1) / det;
+        sym_q = (s0 * t1 - s1 * t0) / det;
+      }
+      if (rr > 0.0) sym_c = ru / rr;
+    }
     double sxx = 0.0, sxz = 0.0, sx = 0.0, sz = 0.0, su = 0.0, cnt = 0.0;
     for (int j = 1; j <= n; ++j)
       for (int i = 1; i <= n; ++i) {
@@ -460,6 +495,9 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
         if (deep) {
           f.fastest_inside = std::max(f.fastest_inside, speed);
           const double err = std::hypot(uv[2 * c] - U, uv[2 * c + 1]) / b.speed();
+          f.current_error_sym = std::max(
+              f.current_error_sym,
+              std::hypot(uv[2 * c] - U - sym_c * x, uv[2 * c + 1] - sym_c * y) / b.speed());
           if (err > f.side_error[side]) {
             f.side_error[side] = err;
             f.side_error_at[side] = state();
@@ -495,10 +533,14 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
         const double planar = alpha * x + beta;
         if (planar > b.bed(x, y)) {
           sq += (z[c] - planar) * (z[c] - planar);
+          const double off = z[c] - planar - sym_p - sym_q * (x * x + y * y);
+          sq_sym += off * off;
           count += 1.0;
         }
         if (!inside(i, j)) continue;
         const double cross = std::fabs(uv[2 * c + 1]) / b.speed();
+        f.cross_flow_sym =
+            std::max(f.cross_flow_sym, std::fabs(uv[2 * c + 1] - sym_c * y) / b.speed());
         if (cross > f.cross_flow) f.cross_where = state();
         f.cross_flow = std::max(f.cross_flow, cross);
         if (cross > f.side_cross[side]) {
@@ -606,6 +648,7 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
     amplitude.push_back(std::sqrt(tilt * tilt + k2 / kGrav * u * u));
   }
   f.level_rms = std::sqrt(sq / std::max(count, 1.0));
+  f.level_rms_sym = std::sqrt(sq_sym / std::max(count, 1.0));
   {
     // Its Fourier coefficient at twice the rocking's frequency over each whole period recorded.
     const size_t per = static_cast<size_t>(b.steps_per_period);
@@ -738,6 +781,10 @@ int main(int argc, char** argv) {
         "  interior mean level off the plane %+.4f to %+.4f m; water dry cells keep at the "
         "end %.0f m3\n",
         f.mean_low, f.mean_high, f.kept);
+    std::printf(
+        "  without the axisymmetric part: current error 3+ inside %.3f, cross-flow %.4f, level "
+        "RMS %.4f m\n",
+        f.current_error_sym, f.cross_flow_sym, f.level_rms_sym);
     if (!f.swing.empty()) {
       std::printf("  its amplitude at twice the rocking's frequency, period by period (mm):");
       for (const double a : f.swing) std::printf(" %.1f", 1e3 * a);
@@ -757,6 +804,12 @@ int main(int argc, char** argv) {
         order(all[k - 1].cross_flow, all[k].cross_flow),
         order(all[k - 1].level_rms, all[k].level_rms),
         order(all[k - 1].damping_gap, all[k].damping_gap));
+    std::printf(
+        "  without the axisymmetric part: current error 3+ inside %.2f, cross-flow %.2f, level "
+        "RMS %.2f\n",
+        order(all[k - 1].current_error_sym, all[k].current_error_sym),
+        order(all[k - 1].cross_flow_sym, all[k].cross_flow_sym),
+        order(all[k - 1].level_rms_sym, all[k].level_rms_sym));
   }
   return 0;
 }
