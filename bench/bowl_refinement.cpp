@@ -274,6 +274,11 @@
 //   level RMS 0.039 0.053 m): no test of the reading;
 // - TEMPORAL_SCHEME THREE-LEVEL: diverges at the 6th step at 50 m; at 25 m the fastest current is
 //   1.5 of the amplitude, the level RMS 0.19 m, the swing 12.6 30.1 mm.
+// - a cell that wets counted, in its momentum's storage, as water as deep as the level it followed
+//   while dry moving at the mean current of its wet neighbours at the old level (those holding
+//   0.05 m or more; as the triangles do without advection), so as to start at the current around
+//   it: 0.114 0.114, 3.85 3.92 %, 0.0236 0.0198 m at 50, 25 m (without the axisymmetric part
+//   0.100 0.107, 3.80 3.18 %, 0.0192 0.0129 m).
 #include <fmt/format.h>
 #include <sys/wait.h>
 
