@@ -255,16 +255,18 @@
 // axisymmetric part taken out of every record the study gives 0.090 0.102 0.124, 3.78 3.35 3.53 %,
 // 0.0190 0.0130 0.0135 m (level RMS orders 0.55, -0.06): the mode holds the level RMS between 50
 // and 25 m and little of the cross-flow, and at 12.5 m what is left, the shoreline's, does not fall
-// either. Over one period the cross-flow stays (3.84 3.55 3.65 %), at 12.5 m on the receding side's
-// staircase (t/T 1.0, x -744 y 456 m), and so does the current error 3+ inside (0.104 0.109 0.116):
-// at 12.5 m at t/T 0.938, x 906 y -494 m, where the shore runs across the grid's diagonal, a band
-// of six cells along it runs 0.13-0.28 of the amplitude behind, mostly along the shore. --trace
-// there (12.5 m, x 893.8 to 931.2 along the diagonal, t/T 0.80-0.96, U about 0.5 m/s) shows each
-// cell wetting 0.35-0.57 m/s behind in x and 0.16-0.31 m/s in -y (along the shore, away from
-// the axis), every 15-25 s as the front advances a cell, and keeping 0.15-0.21 m/s of it 30-40 s
-// later: the deficit each wetting leaves stays for a time, not for a number of cells, so a band of
-// fixed width in metres holds it and the cells three in lie within it the more, the finer the
-// cells. USE_WALL_FRICTION_TERMS OFF changes the study by 1e-4 at most (50, 25 m).
+// either (its level RMS over one period falls: 0.0222 0.0137 0.0091 m, orders 0.70 0.59; what stops
+// it at 12.5 m grows in the second period). Over one period the cross-flow stays (3.84 3.55 3.65
+// %), at 12.5 m on the receding side's staircase (t/T 1.0, x -744 y 456 m), and so does the current
+// error 3+ inside (0.104 0.109 0.116): at 12.5 m at t/T 0.938, x 906 y -494 m, where the shore runs
+// across the grid's diagonal, a band of six cells along it runs 0.13-0.28 of the amplitude behind,
+// mostly along the shore. --trace there (12.5 m, x 893.8 to 931.2 along the diagonal, t/T
+// 0.80-0.96, U about 0.5 m/s) shows each cell wetting 0.35-0.57 m/s behind in x and 0.16-0.31 m/s
+// in -y (along the shore, away from the axis), every 15-25 s as the front advances a cell, and
+// keeping 0.15-0.21 m/s of it 30-40 s later: the deficit each wetting leaves stays for a time, not
+// for a number of cells, so a band of fixed width in metres holds it and the cells three in lie
+// within it the more, the finer the cells. USE_WALL_FRICTION_TERMS OFF changes the study by 1e-4 at
+// most (50, 25 m).
 //
 // Tried, besides:
 // - the face depths of the continuity at the mean of the step's two levels (a change of the time
