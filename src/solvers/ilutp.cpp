@@ -496,8 +496,14 @@ void ilutp_sequential(const CsrMatrix& c, const SolverSettings& st, IluFactors& 
 }
 
 // Storage of one thread's factor rows: blocks that never move once made, so that other threads
-// may read a finished row while this one goes on writing.
-struct RowBlocks {
+// may read a finished row while this one goes on writing. Each thread's takes a cache line of
+// its own: the threads' storages lie side by side (IluParallelWork::blocks), every row writes its
+// thread's count of entries used and reads its blocks, and a line shared by two threads passed
+// between their cores at every row. On three threads (cores of a shared 8-core virtual machine)
+// the 250,000 rows of the 500 by 500 pressure-correction matrix took 28 to 39 ms through the
+// pipeline with this and the stop flag below on lines of their own, against 44 to 51 ms
+// without (bench_solvers_flow, BM_FlowIlutpThreads, 48 to 60 ms on one thread).
+struct alignas(64) RowBlocks {
   std::vector<std::vector<double>> val;
   std::vector<std::vector<int>> col;
   size_t block = 0, used = 0;
@@ -583,7 +589,9 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f,
   }
   const std::uint64_t pass = static_cast<std::uint64_t>(++pw.chunks.epoch) << 32;
   constexpr size_t stride = pipeline_detail::progress_stride;
-  bool failed = false;
+  // Read by every thread at every row: on a line of its own, apart from what the thread that
+  // owns this frame writes as it runs its rows (RowBlocks).
+  alignas(64) bool failed = false;
 
 #pragma omp parallel num_threads(nthreads)
   {
