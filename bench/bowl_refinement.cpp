@@ -49,20 +49,23 @@
 // What it shows (step halved with the cells, 40 steps a period at 50 m, two periods):
 //
 // figure at 50, 25, 12.5 m          advection off         ADVECTION_SCHEME UPWIND
-//   fastest / amplitude             1.10  1.25  1.50      1.14  1.15  1.08
-//   current error 3+ cells inside   0.24  0.51  0.88      0.10  0.11  0.13
-//   cross-flow / amplitude          4.5   6.3  10.9 %     3.9   4.0   4.1 %
-//   level RMS (m)                   0.027 0.023 0.024     0.024 0.020 0.018
+//   fastest / amplitude             1.11  1.13  1.20      1.14  1.15  1.08
+//   current error 3+ cells inside   0.17  0.31  0.49      0.10  0.11  0.13
+//   cross-flow / amplitude          4.0   5.0   6.4 %     3.9   4.0   4.1 %
+//   level RMS (m)                   0.026 0.022 0.022     0.024 0.020 0.018
 //
 // (Advection off, before the cells that wet took the current that fills them and the front's
 // limit of the gradient: fastest 1.10 1.39 1.58, current error 0.32 0.61 0.74, cross-flow 5.3 8.3
 // 9.5 %, level RMS 0.033 0.033 0.034 m; the fastest cell a thin one of the rim on the flanks that
 // wet from rest, x -87.5 y -987.5 at 25 m, t/T 0.725, 0.88 m/s ahead of the scheme's current.
 // With the filling current alone: fastest 1.10 1.49 1.78, cross-flow 6.2 11.6 17.6 %; with the
-// limit alone 1.10 1.48 1.64; with both and the filling current weighted by each neighbour's
-// inflow through the face at 12.5 m 1.49, cross-flow 11.6 %. At 12.5 m a band of cells of the
-// staircase shore near x -880 y -520 carries 1.0-1.4 m/s along it, handed on by each cell that
-// wets to the next: the fastest cell, and the error 3+ inside.)
+// limit alone 1.10 1.48 1.64. With both, the limit only where the current runs towards the dry
+// cell (as on a mesh's squares): 1.10 1.25 1.50, current error 0.24 0.51 0.88, cross-flow 4.5 6.3
+// 10.9 %, level RMS 0.027 0.023 0.024 m, a band of cells of the staircase shore near x -880
+// y -520 at 12.5 m carrying 1.0-1.4 m/s along it, handed on by each cell that wets to the next;
+// so and the filling current weighted by each neighbour's inflow through the face: 1.49 and
+// 11.6 % at 12.5 m. With every threshold at 0.01 m the fastest 1.17 1.46 1.69 before, 1.17 1.18
+// 1.17 now.)
 //
 // Without advection the error is not held by a depth: at 50 and 25 m (one period) DRYING_DEPTH
 // 0.01 gives a current error of 0.31/0.62 and 0.2 gives 0.38/0.69 against 0.32/0.61, the channel

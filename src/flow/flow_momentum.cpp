@@ -174,20 +174,22 @@ void flow_wetting_storage(FlowState& f, const GridGeometry& g, const TimeScheme&
 // into its wet neighbour faster than it held, the outer iterations moved its level by 0.17 m
 // each, and the run stopped as "Model is divergent" (as it did without the current that fills
 // a square, one that wet 1.2 m/s behind the flow keeping that lag). The cells of a Cartesian or
-// telescoping grid take the same as a mesh's squares, the plane fitted through their face
-// neighbours and theirs: with the filling current, the bowl's fastest cell at 25 and 12.5 m ran
-// at 1.49 and 1.78 times the amplitude without the limit, 1.25 and 1.50 with it (1.18 and 1.31
+// telescoping grid take it as a triangle does, wherever a face neighbour is dry, the plane fitted
+// through their face neighbours and theirs: with the filling current, the bowl's fastest cell at
+// 25 and 12.5 m ran at 1.49 and 1.78 times the amplitude without the limit, 1.25 and 1.50 with it
+// where the current runs towards the dry cell (a band of cells of the staircase shore at 12.5 m
+// running 1.0 to 1.4 m/s along it), 1.13 and 1.20 with it wherever one is dry (1.17 at 12.5 m
 // with every drying threshold at 0.01 m, against 1.46 and 1.69 before either).
 namespace {
 
-// A triangle with a dry face neighbour; any other cell whose current at the old level runs
-// towards a dry face neighbour.
+// A triangle, or a cell of a Cartesian or telescoping grid, with a dry face neighbour; a
+// quadrilateral of a mesh whose current at the old level runs towards one.
 bool at_front(const FlowState& f, const GridGeometry& g, int i) {
-  const bool triangle = g.ncface(i) == 3;
+  const bool any = g.ncface(i) == 3 || g.nfaces == 0;
   for (int k = 1; k <= g.ncface(i); ++k) {
     const int n = g.cell2cell(k, i);
     if (n > g.ncells || f.iwet(n) == 1) continue;
-    if (triangle || f.u1(i) * g.fnx(k, i) + f.v1(i) * g.fny(k, i) > 0.0) return true;
+    if (any || f.u1(i) * g.fnx(k, i) + f.v1(i) * g.fny(k, i) > 0.0) return true;
   }
   return false;
 }

@@ -126,10 +126,10 @@ void flow_wetting_current(FlowState& f, const GridGeometry& g);
 // the water it holds in the iteration where that is more than the storage counted, at the same
 // current.
 void flow_wetting_storage(FlowState& f, const GridGeometry& g, const TimeScheme& ts);
-// ... and a wet triangle with a dry face neighbour, or any other wet cell whose current at the
-// old level runs towards one, takes in its momentum (after coeffsourcesink_uv) each component of
-// its pressure gradient no larger than the one of the wet cells around it, its own level left
-// out, and none where they differ in sign.
+// ... and a wet triangle or cell of a Cartesian or telescoping grid with a dry face neighbour, or
+// a wet quadrilateral of a mesh whose current at the old level runs towards one, takes in its
+// momentum (after coeffsourcesink_uv) each component of its pressure gradient no larger than the
+// one of the wet cells around it, its own level left out, and none where they differ in sign.
 void flow_front_gradient(FlowState& f, const GridGeometry& g);
 
 // After coeffsourcesink_uv, with the advection of momentum on: a wet cell the iteration has

@@ -1034,9 +1034,9 @@ void speeds_no_water(const Bowl& b, const std::string& name,
 void speeds_no_water_on_a_mesh(const Bowl& b, const MeshSpeeds& m,
                                std::initializer_list<const char*> each = {"", kLowThresholds}) {
   for (const char* thresholds : each)
-    speeds_no_water(b, fmt::format("squares cut every {}", m.cut_every),
-                    [&](const testing::TempDir& t) { return mesh_bowl(b, t, m.cut_every); }, m,
-                    thresholds);
+    speeds_no_water(
+        b, fmt::format("squares cut every {}", m.cut_every),
+        [&](const testing::TempDir& t) { return mesh_bowl(b, t, m.cut_every); }, m, thresholds);
 }
 
 // On a triangle mesh no cell runs faster than 1.35 times the exact amplitude, at any output. A
@@ -1085,20 +1085,23 @@ TEST(MovingShoreline, TheSquaresOfAMeshSpeedNoWater) {
 // The cells of a Cartesian and of a telescoping grid at 25 m, at the default thresholds and with
 // every one at 0.01 m. A thin cell of the rim on the bowl's flanks wet from rest while the flow
 // ran at 1.45 m/s, and kept 0.9 m/s of that lag: at the flow's turn it ran at 1.39 times the
-// amplitude on either grid at the defaults (1.46 at 0.01 m; 1.58 and 1.69 at 12.5 m cells). Taking
-// the current of the water that fills it, and at the front no steeper gradient than the water
-// around it, as a mesh's squares do: 1.25 (1.18).
+// amplitude on either grid at the defaults (1.46 at 0.01 m; 1.58 and 1.69 at 12.5 m cells), the
+// current across the axis inside at 0.08 of it, the rocking damped 0.02 a period more than the
+// time scheme. Taking the current of the water that fills it, and wherever a face neighbour is
+// dry no steeper gradient than the water around it: 1.13 on the Cartesian grid at the defaults,
+// 1.18 on the telescoping grid at 0.01 m, the current across 0.04 and 0.05, the damping 0.01.
 TEST(MovingShoreline, TheCellsOfACartesianOrTelescopingGridSpeedNoWater) {
   Bowl b;
   b.dx = 25.0;
   b.n = 96;
   b.steps_per_period = 80;
-  const MeshSpeeds m{0, 1.3, 0.07, 0.02};
-  speeds_no_water(b, kGridForms[0].name, [&](const testing::TempDir& t) { return cartesian_bowl(b, t); },
-                  m, "");
-  speeds_no_water(b, kGridForms[1].name,
-                  [&](const testing::TempDir& t) { return telescoping_bowl(b, t, 600.0); }, m,
-                  kLowThresholds);
+  const MeshSpeeds m{0, 1.25, 0.06, 0.015};
+  speeds_no_water(
+      b, kGridForms[0].name, [&](const testing::TempDir& t) { return cartesian_bowl(b, t); }, m,
+      "");
+  speeds_no_water(
+      b, kGridForms[1].name,
+      [&](const testing::TempDir& t) { return telescoping_bowl(b, t, 600.0); }, m, kLowThresholds);
 }
 
 // The bowl with the advection of momentum a user runs with (upwind) and every drying threshold at
