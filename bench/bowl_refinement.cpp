@@ -55,10 +55,23 @@
 // What it shows (step halved with the cells, 40 steps a period at 50 m, two periods):
 //
 // figure at 50, 25, 12.5 m          advection off         ADVECTION_SCHEME UPWIND
-//   fastest / amplitude             1.10  1.39  1.58      1.14  1.15  1.08
-//   current error 3+ cells inside   0.32  0.61  0.74      0.10  0.11  0.13
-//   cross-flow / amplitude          5.3   8.3   9.5 %     3.9   4.0   4.1 %
-//   level RMS (m)                   0.033 0.033 0.034     0.024 0.020 0.018
+//   fastest / amplitude             1.11  1.13  1.20      1.14  1.15  1.08
+//   current error 3+ cells inside   0.17  0.31  0.49      0.10  0.11  0.13
+//   cross-flow / amplitude          4.0   5.0   6.4 %     3.9   4.0   4.1 %
+//   level RMS (m)                   0.026 0.022 0.022     0.024 0.020 0.018
+//
+// (Advection off, before the cells that wet took the current that fills them and the front's
+// limit of the gradient: fastest 1.10 1.39 1.58, current error 0.32 0.61 0.74, cross-flow 5.3 8.3
+// 9.5 %, level RMS 0.033 0.033 0.034 m; the fastest cell a thin one of the rim on the flanks that
+// wet from rest, x -87.5 y -987.5 at 25 m, t/T 0.725, 0.88 m/s ahead of the scheme's current.
+// With the filling current alone: fastest 1.10 1.49 1.78, cross-flow 6.2 11.6 17.6 %; with the
+// limit alone 1.10 1.48 1.64. With both, the limit only where the current runs towards the dry
+// cell (as on a mesh's squares): 1.10 1.25 1.50, current error 0.24 0.51 0.88, cross-flow 4.5 6.3
+// 10.9 %, level RMS 0.027 0.023 0.024 m, a band of cells of the staircase shore near x -880
+// y -520 at 12.5 m carrying 1.0-1.4 m/s along it, handed on by each cell that wets to the next;
+// so and the filling current weighted by each neighbour's inflow through the face: 1.49 and
+// 11.6 % at 12.5 m. With every threshold at 0.01 m the fastest 1.17 1.46 1.69 before, 1.17 1.18
+// 1.17 now.)
 //
 // Without advection the error is not held by a depth: at 50 and 25 m (one period) DRYING_DEPTH
 // 0.01 gives a current error of 0.31/0.62 and 0.2 gives 0.38/0.69 against 0.32/0.61, the channel
@@ -329,6 +342,7 @@ struct Bowl {
 
 struct Figures {
   double fastest = 0.0;         // anywhere
+  std::string fastest_at;       // its cell, time and state
   double fastest_inside = 0.0;  // three or more cells inside the shoreline
   double current_error = 0.0;   // there, off the time scheme's planar current
   std::string where;            // the cell, time and state of the largest current error
@@ -494,7 +508,6 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
         const size_t c = cell(i, j);
         const double x = b.xc(i), y = b.xc(j);
         const double speed = std::hypot(uv[2 * c], uv[2 * c + 1]) / b.speed();
-        f.fastest = std::max(f.fastest, speed);
         bool deep = true;
         for (int dj = -2; dj <= 2 && deep; ++dj)
           for (int di = -2; di <= 2 && deep; ++di) deep = wet(i + di, j + dj);
@@ -505,6 +518,10 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
                              k * dt / b.period, x, y, z[c] - b.bed(x, y), uv[2 * c] - U,
                              uv[2 * c + 1]);
         };
+        if (speed > f.fastest) {
+          f.fastest = speed;
+          f.fastest_at = state();
+        }
         if (deep) {
           f.fastest_inside = std::max(f.fastest_inside, speed);
           const double err = std::hypot(uv[2 * c] - U, uv[2 * c + 1]) / b.speed();
@@ -781,8 +798,8 @@ int main(int argc, char** argv) {
         dx, b.steps_per_period, f.fastest, f.fastest_inside, f.current_error, f.cross_flow,
         f.plane_departure, f.level_rms, f.damping_gap, f.least_water, f.pile, f.pile_excess,
         f.seconds);
-    std::printf("  largest current error: %s\n  largest cross-flow: %s\n%s", f.where.c_str(),
-                f.cross_where.c_str(), f.map.c_str());
+    std::printf("  fastest: %s\n  largest current error: %s\n  largest cross-flow: %s\n%s",
+                f.fastest_at.c_str(), f.where.c_str(), f.cross_where.c_str(), f.map.c_str());
     for (int side = 0; side < 3; ++side)
       std::printf("  %-9s current error %.3f (%s), cross-flow %.4f (%s)\n",
                   side == 0   ? "front"

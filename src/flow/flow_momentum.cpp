@@ -88,9 +88,12 @@ void flow_wetting_momentum(FlowState& f, const GridGeometry& g, const TimeScheme
 // current it was left with, and that current handed to a film wetting below it stopped the
 // triangle mesh at 0.01 m as "Model is divergent". The quadrilaterals of a mesh do the same: on
 // the mesh with every second square of the bowl cut into triangles the fastest cell was a square
-// that wet from rest (1.79 times the amplitude at 50 m cells). The Cartesian grid's cells are
-// left as they were: given their neighbours' current, its current across the flow where the
-// shoreline passes rose from 0.64 to 0.77 of the amplitude, its fastest current unchanged.
+// that wet from rest (1.79 times the amplitude at 50 m cells). So do the cells of a Cartesian or
+// telescoping grid, with the limit of their gradient at the front below: on the bowl's flanks at
+// 25 and 12.5 m cells a thin cell of the rim wet from rest while the flow ran at 1.45 m/s, kept
+// 0.9 to 1.1 m/s of that lag, and at the flow's turn ran at 1.39 and 1.58 times the amplitude.
+// Given the filling current alone, the fastest cells were those of a staircase shore, running
+// along it (1.49 at 25 m, 1.78 at 12.5 m).
 namespace {
 
 // The current of the water that fills cell i, which wets in this step: the mean of its wet face
@@ -170,19 +173,56 @@ void flow_wetting_storage(FlowState& f, const GridGeometry& g, const TimeScheme&
 // where the water drains from it too, a square 0.017 m deep on the receding shore at 25 m drained
 // into its wet neighbour faster than it held, the outer iterations moved its level by 0.17 m
 // each, and the run stopped as "Model is divergent" (as it did without the current that fills
-// a square, one that wet 1.2 m/s behind the flow keeping that lag).
+// a square, one that wet 1.2 m/s behind the flow keeping that lag). The cells of a Cartesian or
+// telescoping grid take it as a triangle does, wherever a face neighbour is dry, the plane fitted
+// through their face neighbours and theirs: with the filling current, the bowl's fastest cell at
+// 25 and 12.5 m ran at 1.49 and 1.78 times the amplitude without the limit, 1.25 and 1.50 with it
+// where the current runs towards the dry cell (a band of cells of the staircase shore at 12.5 m
+// running 1.0 to 1.4 m/s along it), 1.13 and 1.20 with it wherever one is dry (1.17 at 12.5 m
+// with every drying threshold at 0.01 m, against 1.46 and 1.69 before either).
 namespace {
 
-// A triangle with a dry face neighbour; a quadrilateral whose current at the old level runs
-// towards a dry face neighbour.
+// A triangle, or a cell of a Cartesian or telescoping grid, with a dry face neighbour; a
+// quadrilateral of a mesh whose current at the old level runs towards one.
 bool at_front(const FlowState& f, const GridGeometry& g, int i) {
-  const bool triangle = g.ncface(i) == 3;
+  const bool any = g.ncface(i) == 3 || g.nfaces == 0;
   for (int k = 1; k <= g.ncface(i); ++k) {
     const int n = g.cell2cell(k, i);
     if (n > g.ncells || f.iwet(n) == 1) continue;
-    if (triangle || f.u1(i) * g.fnx(k, i) + f.v1(i) * g.fny(k, i) > 0.0) return true;
+    if (any || f.u1(i) * g.fnx(k, i) + f.v1(i) * g.fny(k, i) > 0.0) return true;
   }
   return false;
+}
+
+// The cells around cell i beyond its face neighbours: on a mesh those sharing a node with it, on
+// a Cartesian or telescoping grid its face neighbours' face neighbours other than itself (those
+// reached twice counted once: the diagonal neighbours of a Cartesian cell).
+int stencil_size(const GridGeometry& g, int i) {
+  if (g.nfaces > 0) return g.nstencil(i);
+  int n = 0;
+  for (int k = 1; k <= g.ncface(i); ++k) n += g.ncface(g.cell2cell(k, i));
+  return n;
+}
+
+// The m-th of them (1-based), or 0 where that slot repeats an earlier cell, is cell i or lies
+// beyond the boundary.
+int stencil_cell(const GridGeometry& g, int i, int m) {
+  if (g.nfaces > 0) return g.istencil(m, i);
+  auto nth = [&](int m) {
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int nb = g.cell2cell(k, i);
+      if (m <= g.ncface(nb)) return nb > g.ncells ? 0 : g.cell2cell(m, nb);
+      m -= g.ncface(nb);
+    }
+    return 0;
+  };
+  const int c = nth(m);
+  if (c == i || c > g.ncells) return 0;
+  for (int q = 1; q < m; ++q)
+    if (nth(q) == c) return 0;
+  for (int k = 1; k <= g.ncface(i); ++k)
+    if (g.cell2cell(k, i) == c) return 0;
+  return c;
 }
 
 // The gradient of p over the wet cells around cell i, by a plane fitted by least squares
@@ -192,8 +232,8 @@ bool surrounding_gradient(const FlowState& f, const GridGeometry& g, int i, doub
                           double& gy) {
   double sw = 0.0, sx = 0.0, sy = 0.0, sp = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0, sxp = 0.0,
          syp = 0.0;
-  for (int m = 1; m <= g.ncface(i) + g.nstencil(i); ++m) {
-    const int c = m <= g.ncface(i) ? g.cell2cell(m, i) : g.istencil(m - g.ncface(i), i);
+  for (int m = 1; m <= g.ncface(i) + stencil_size(g, i); ++m) {
+    const int c = m <= g.ncface(i) ? g.cell2cell(m, i) : stencil_cell(g, i, m - g.ncface(i));
     if (c < 1 || c > g.ncells || f.iwet(c) != 1) continue;
     const double dx = g.x(c) - g.x(i), dy = g.y(c) - g.y(i);
     const double d = std::hypot(dx, dy);

@@ -119,18 +119,17 @@ void flow_srcsnk_static(FlowState& f, const GridGeometry& g, const TimeScheme& t
 // carries the current of the water that fills them: stat_src1..3 from the water the cell held
 // while dry (at least hmin deep), which was at rest, not from the level it followed.
 void flow_wetting_momentum(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double hmin);
-// Without the advection of momentum, on a mesh: a cell that wets in this step holds the
-// current of the water that fills it, its wet face neighbours' at the old level (stat_src1..2,
-// once a step), ...
+// Without the advection of momentum: a cell that wets in this step holds the current of the
+// water that fills it, its wet face neighbours' at the old level (stat_src1..2, once a step), ...
 void flow_wetting_current(FlowState& f, const GridGeometry& g);
 // ... and counts in its momentum storage (after coeffsourcesink_uv, in every outer iteration)
 // the water it holds in the iteration where that is more than the storage counted, at the same
 // current.
 void flow_wetting_storage(FlowState& f, const GridGeometry& g, const TimeScheme& ts);
-// ... and a wet triangle with a dry face neighbour, or a wet quadrilateral whose current at the
-// old level runs towards one, takes in its momentum (after coeffsourcesink_uv) each component of
-// its pressure gradient no larger than the one of the wet cells around it, its own level left
-// out, and none where they differ in sign.
+// ... and a wet triangle or cell of a Cartesian or telescoping grid with a dry face neighbour, or
+// a wet quadrilateral of a mesh whose current at the old level runs towards one, takes in its
+// momentum (after coeffsourcesink_uv) each component of its pressure gradient no larger than the
+// one of the wet cells around it, its own level left out, and none where they differ in sign.
 void flow_front_gradient(FlowState& f, const GridGeometry& g);
 
 // After coeffsourcesink_uv, with the advection of momentum on: a wet cell the iteration has

@@ -274,7 +274,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
   flow_srcsnk_static(f, g, ts, s.grav, s.hmin);
   if (s.advection_scheme != adv_none) {
     flow_wetting_momentum(f, g, ts, s.hmin);
-  } else if (g.nfaces > 0) {
+  } else {
     flow_wetting_current(f, g);
   }
 
@@ -320,7 +320,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
     coeffsourcesink_uv(f, g, weight, m.friction, fo, st.fric_aux_b);
     if (s.advection_scheme != adv_none) {
       flow_draining_momentum(f, g, ts, s.hmin);
-    } else if (g.nfaces > 0) {
+    } else {
       flow_wetting_storage(f, g, ts);
       flow_front_gradient(f, g);
     }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -996,7 +997,7 @@ INSTANTIATE_TEST_SUITE_P(MovingShoreline, OnEveryGridForm, ::testing::ValuesIn(k
                            return name;
                          });
 
-// What a mesh of the bowl is held to beyond its water: no cell faster than `fastest` times the
+// What a grid of the bowl is held to beyond its water: no cell faster than `fastest` times the
 // exact amplitude at any output, the current across the axis inside within `cross_flow` of it,
 // the rocking damped within `damping` a period of the time scheme's damping.
 struct MeshSpeeds {
@@ -1006,27 +1007,36 @@ struct MeshSpeeds {
   double damping = 0.015;
 };
 
+// The bowl on a grid (`make` builds it, `name` says which) at the thresholds given: its speeds
+// within the bounds, the water kept.
+void speeds_no_water(const Bowl& b, const std::string& name,
+                     const std::function<BowlGrid(const testing::TempDir&)>& make,
+                     const MeshSpeeds& m, const char* thresholds) {
+  SCOPED_TRACE(name + (*thresholds ? ", 0.01 m" : ", defaults"));
+  testing::TempDir t;
+  const BowlGrid grid = make(t);
+  const Holding h = run_holding(b, t, grid, thresholds, *thresholds ? 0.01 : 0.05);
+  const Figures f = measure(t, b, grid, water(grid, initial_levels(b, grid)));
+  const std::string r = report(h) + report(f, b);
+  std::printf("%g m, %s, %s:\n%s", b.dx, name.c_str(), *thresholds ? "0.01 m" : "defaults",
+              r.c_str());
+  EXPECT_EQ(h.records, static_cast<size_t>(b.steps() + 1)) << r;
+  EXPECT_LT(h.fastest / b.speed(), m.fastest) << r;
+  EXPECT_LT(f.max_speed, m.fastest) << r;
+  EXPECT_LT(f.cross_flow, m.cross_flow) << r;
+  EXPECT_LT(std::fabs(f.volume_error), 1e-11) << r;
+  ASSERT_EQ(f.decay.size(), 1u) << r;
+  EXPECT_NEAR(f.decay[0], b.scheme_factor(), m.damping) << r;
+}
+
 // The bowl on a mesh at the default thresholds and with every drying threshold at 0.01 m (or
 // those of `each`): its speeds within the bounds, the water kept.
 void speeds_no_water_on_a_mesh(const Bowl& b, const MeshSpeeds& m,
                                std::initializer_list<const char*> each = {"", kLowThresholds}) {
-  for (const char* thresholds : each) {
-    SCOPED_TRACE(*thresholds ? "0.01 m" : "defaults");
-    testing::TempDir t;
-    const BowlGrid grid = mesh_bowl(b, t, m.cut_every);
-    const Holding h = run_holding(b, t, grid, thresholds, *thresholds ? 0.01 : 0.05);
-    const Figures f = measure(t, b, grid, water(grid, initial_levels(b, grid)));
-    const std::string r = report(h) + report(f, b);
-    std::printf("%g m, squares cut every %d, %s:\n%s", b.dx, m.cut_every,
-                *thresholds ? "0.01 m" : "defaults", r.c_str());
-    EXPECT_EQ(h.records, static_cast<size_t>(b.steps() + 1)) << r;
-    EXPECT_LT(h.fastest / b.speed(), m.fastest) << r;
-    EXPECT_LT(f.max_speed, m.fastest) << r;
-    EXPECT_LT(f.cross_flow, m.cross_flow) << r;
-    EXPECT_LT(std::fabs(f.volume_error), 1e-11) << r;
-    ASSERT_EQ(f.decay.size(), 1u) << r;
-    EXPECT_NEAR(f.decay[0], b.scheme_factor(), m.damping) << r;
-  }
+  for (const char* thresholds : each)
+    speeds_no_water(
+        b, fmt::format("squares cut every {}", m.cut_every),
+        [&](const testing::TempDir& t) { return mesh_bowl(b, t, m.cut_every); }, m, thresholds);
 }
 
 // On a triangle mesh no cell runs faster than 1.35 times the exact amplitude, at any output. A
@@ -1070,6 +1080,28 @@ TEST(MovingShoreline, TheSquaresOfAMeshSpeedNoWater) {
     SCOPED_TRACE(m.cut_every);
     speeds_no_water_on_a_mesh(Bowl(), m, {""});
   }
+}
+
+// The cells of a Cartesian and of a telescoping grid at 25 m, at the default thresholds and with
+// every one at 0.01 m. A thin cell of the rim on the bowl's flanks wet from rest while the flow
+// ran at 1.45 m/s, and kept 0.9 m/s of that lag: at the flow's turn it ran at 1.39 times the
+// amplitude on either grid at the defaults (1.46 at 0.01 m; 1.58 and 1.69 at 12.5 m cells), the
+// current across the axis inside at 0.08 of it, the rocking damped 0.02 a period more than the
+// time scheme. Taking the current of the water that fills it, and wherever a face neighbour is
+// dry no steeper gradient than the water around it: 1.13 on the Cartesian grid at the defaults,
+// 1.18 on the telescoping grid at 0.01 m, the current across 0.04 and 0.05, the damping 0.01.
+TEST(MovingShoreline, TheCellsOfACartesianOrTelescopingGridSpeedNoWater) {
+  Bowl b;
+  b.dx = 25.0;
+  b.n = 96;
+  b.steps_per_period = 80;
+  const MeshSpeeds m{0, 1.25, 0.06, 0.015};
+  speeds_no_water(
+      b, kGridForms[0].name, [&](const testing::TempDir& t) { return cartesian_bowl(b, t); }, m,
+      "");
+  speeds_no_water(
+      b, kGridForms[1].name,
+      [&](const testing::TempDir& t) { return telescoping_bowl(b, t, 600.0); }, m, kLowThresholds);
 }
 
 // The bowl with the advection of momentum a user runs with (upwind) and every drying threshold at
