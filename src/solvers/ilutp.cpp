@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "solvers/row_pipeline.h"
@@ -290,29 +291,38 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
     rw.lc[len] = jrow;
     ++len;
   }
-  // Gather U, dropping its small entries (the diagonal stays), and clear the working row. The
-  // same pass gathers aside the entries above the guessed cut of U (never below the drop
-  // tolerance), with the sums that tell whether that cut is clear (cut_clear): the U entries
-  // hold no NaN once dropped, for a NaN is never above the tolerance.
+  // Gather U, dropping its small entries (the diagonal stays), and clear the working row. Where
+  // the row has more candidates than U keeps, the same pass gathers aside the entries above the
+  // guessed cut of U (never below the drop tolerance), with the sums that tell whether that cut
+  // is clear (cut_clear): the U entries hold no NaN once dropped, for a NaN is never above the
+  // tolerance. Fewer candidates need no cut, and no sums.
   const double utol = droptol * tnorm;
   uv[0] = w[ii];
   w[ii] = 0.0;
   mark[ii] = 0;
   int kept = 0;
   CutSums usums{std::max(tnorm * *rw.cut_u, utol)};
-  for (int k = 1; k < lenu; ++k) {
-    const int j = uc[k];
-    const double v = w[j];
-    w[j] = 0.0;
-    mark[j] = 0;
-    uv[kept + 1] = v;
-    uc[kept + 1] = j;
-    const double t = std::abs(v);
-    kept += t > utol;
-    rw.uv_cut[usums.count] = v;
-    rw.uc_cut[usums.count] = j;
-    usums.add(t);
-  }
+  auto gather_u = [&](auto with_cut) {
+    for (int k = 1; k < lenu; ++k) {
+      const int j = uc[k];
+      const double v = w[j];
+      w[j] = 0.0;
+      mark[j] = 0;
+      uv[kept + 1] = v;
+      uc[kept + 1] = j;
+      const double t = std::abs(v);
+      kept += t > utol;
+      if constexpr (with_cut) {
+        rw.uv_cut[usums.count] = v;
+        rw.uc_cut[usums.count] = j;
+        usums.add(t);
+      }
+    }
+  };
+  if (lenu > lfil)
+    gather_u(std::true_type{});
+  else
+    gather_u(std::false_type{});
   usums.drop_to(utol);
 
   // L: the largest ilu_fill multipliers (all of them, in increasing column order, when they
