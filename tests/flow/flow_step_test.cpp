@@ -417,7 +417,7 @@ TEST(FlowStepSymmetry, SymmetricHumpStaysSymmetric) {
   });
   for (int s = 0; s < 4; ++s) c.step();
   const FlowState& f = c.m.flow;
-  auto at = [n](int i, int j) { return (j - 1) * n + i; };
+  auto at = [](int i, int j) { return (j - 1) * n + i; };
   double pscale = 0.0, uscale = 0.0;
   for (int i = 1; i <= n * n; ++i) {
     pscale = std::max(pscale, std::fabs(f.p(i)));
@@ -583,7 +583,9 @@ TEST(FlowStepThreads, TheTrialsOfTheTeamKeepEveryBit) {
     const long before = testing::parallel_regions();
     for (int n = 1; n < steps; ++n) c.step();
     const long started = testing::parallel_regions() - before;
-    if (run == 2 && testing::region_counting()) EXPECT_EQ(started, 0);
+    if (run == 2 && testing::region_counting()) {
+      EXPECT_EQ(started, 0);
+    }
     if (run == 3) {
       EXPECT_TRUE(c.m.step.team.halves);
       EXPECT_LE(omp_get_max_threads(), 2);  // fewer where other work holds the cores
@@ -616,7 +618,9 @@ TEST(FlowStepThreads, ASmallGridRunsOnOneThreadWithoutATrial) {
   const long before = testing::parallel_regions();
   for (int n = 0; n < TeamTrial::kFirst + 2 * TeamTrial::kPairs + 2; ++n) c.step();
   const long started = testing::parallel_regions() - before;
-  if (testing::region_counting()) EXPECT_EQ(started, 0);
+  if (testing::region_counting()) {
+    EXPECT_EQ(started, 0);
+  }
   EXPECT_EQ(c.m.step.team.calls, 0);
   EXPECT_EQ(c.m.step.team.verdict, TeamTrial::Verdict::open);
   EXPECT_EQ(omp_get_max_threads(), 1);

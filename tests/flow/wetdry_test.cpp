@@ -502,7 +502,9 @@ TEST_F(WetDry, OlderFormTouchesOnlyChangedFaces) {
     // A face between two cells that stayed wet keeps its flux.
     const int a = grid.id(4, 3), b = grid.id(3, 3);
     for (int k = 1; k <= g.ncface(a); ++k) {
-      if (g.cell2cell(k, a) == b) EXPECT_EQ(f.flux(k, a), 5.0);
+      if (g.cell2cell(k, a) == b) {
+        EXPECT_EQ(f.flux(k, a), 5.0);
+      }
     }
   }
 }

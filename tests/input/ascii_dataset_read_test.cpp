@@ -187,7 +187,7 @@ TEST(AsciiDatasetList, BlocksOfBothKindsInFileOrder) {
   EXPECT_TRUE(read_dataset_ascii_list(tmp.write("none.dat", "DATASET\n"), cd.d).empty());
   EXPECT_TRUE(cd.screen().empty());
 
-  for (const std::string text : {std::string("BEGVEC\nNAME vel\nND 2\nTS 0 0\n1 1\n"),
+  for (const std::string& text : {std::string("BEGVEC\nNAME vel\nND 2\nTS 0 0\n1 1\n"),
                                  std::string("BEGSCL\nNAME vel\nOBJTYPE \"x\"\nENDDS\n")}) {
     const std::string bad = tmp.write("bad.dat", text);
     const std::string screen = fatal_screen(cd, [&] { read_dataset_ascii_list(bad, cd.d); });

@@ -514,7 +514,9 @@ TEST(DerUncalled, FaceNormalDerivativeVectorLimiterAndRatios) {
             << i << " face " << k;
       }
     }
-    if (g.ncells_joint == 0) EXPECT_GT(faces, 0);
+    if (g.ncells_joint == 0) {
+      EXPECT_GT(faces, 0);
+    }
 
     // The vector dispatcher limits each component as the scalar one does, for codes 1 to 6.
     const Array1<double> u = test::field(g, wavy);

@@ -145,7 +145,9 @@ TEST(InterpKernels, WeightsExactnessAndRoundTrips) {
       value += w[k] * linear(xs[k], ys[k]);
     }
     EXPECT_NEAR(sum, 1.0, 1e-12);
-    if (kernel == 1) EXPECT_NEAR(value, linear(xt, yt), 1e-9);
+    if (kernel == 1) {
+      EXPECT_NEAR(value, linear(xt, yt), 1e-9);
+    }
   }
   // Inverse distance by hand: distances 1 and 3, power 1: 3/4 and 1/4; a source on the target
   // takes everything.

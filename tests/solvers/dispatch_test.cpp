@@ -463,7 +463,9 @@ TEST(SolvePair, GivesWhatTwoSolvesInTurnGive) {
       // equation, and on the team the first as well.
       const bool krylov = r.code == solver_gmres || r.code == solver_bicgstab;
       EXPECT_EQ(b.twin != nullptr, nt > 1 && krylov);
-      if (nt > 1 && krylov) EXPECT_EQ(b.ilu.dinv.empty(), dynamic != nullptr);
+      if (nt > 1 && krylov) {
+        EXPECT_EQ(b.ilu.dinv.empty(), dynamic != nullptr);
+      }
       if (r.nan_cell_first > 0) {
         // The second equation stays as it was.
         EXPECT_EQ(b.solver_status, status_diverged);

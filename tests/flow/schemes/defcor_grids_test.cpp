@@ -177,7 +177,9 @@ TEST(DeferredCorrectionGrids, SkewnessCorrectionWithItsOwnGradients) {
     double sum = 0.0, moved = 0.0;
     for (int i = 1; i <= q.g.ncellsD; ++i) {
       const double d = su(i) - su0(i);
-      if (i > q.g.ncells || q.iwet(i) == 0) EXPECT_EQ(d, 0.0) << i;
+      if (i > q.g.ncells || q.iwet(i) == 0) {
+        EXPECT_EQ(d, 0.0) << i;
+      }
       sum += d;
       moved += std::fabs(d);
     }
