@@ -50,7 +50,10 @@
 // the rocking's frequency over each period, and the water the dry cells keep at the end (m3);
 // then the current error 3+ inside, the cross-flow and the level RMS with the axisymmetric part
 // taken out of each record (the interior's level off the plane fitted by p + q r^2, its current
-// off the scheme's by c (x, y)), and their orders below the study's.
+// off the scheme's by c (x, y)), and their orders below the study's; and the largest current
+// error of the wet cells by their distance from the nearest dry cell in metres (centre to
+// centre, by a chamfer transform of the grid): 50-100, 100-150, 150-250, 250-400 and 400 m or
+// more, with their orders below the study's.
 //
 // What it shows (step halved with the cells, 40 steps a period at 50 m, two periods):
 //
@@ -294,6 +297,58 @@
 //   0.05 m or more; as the triangles do without advection), so as to start at the current around
 //   it: 0.114 0.114, 3.85 3.92 %, 0.0236 0.0198 m at 50, 25 m (without the axisymmetric part
 //   0.100 0.107, 3.80 3.18 %, 0.0192 0.0129 m).
+//
+// The current error by distance from the shoreline in metres (ADVECTION_SCHEME UPWIND; 50, 25,
+// 12.5 m, then the orders between them):
+//
+//   from the shore   one period: 50 25 12.5 m, orders   two periods: 50 25 12.5 m, orders
+//   50-100 m         0.425 0.153 0.085   1.47  0.85      0.425 0.153 0.090   1.47  0.77
+//   100-150 m        0.198 0.063 0.043   1.64  0.57      0.198 0.063 0.061   1.64  0.06
+//   150-250 m        0.104 0.050 0.034   1.06  0.53      0.104 0.051 0.053   1.02 -0.06
+//   250-400 m        0.069 0.036 0.030   0.96  0.24      0.069 0.042 0.046   0.74 -0.15
+//   400+ m           0.049 0.031 0.027   0.65  0.19      0.049 0.036 0.041   0.46 -0.18
+//
+// At a fixed distance from the shore the front's error does fall with the cells: over one period
+// at order 0.5 or more up to 250 m in. The current error 3+ inside does not, because it is taken
+// 150, 75 and 37.5 m from the shore, each size deeper into a band of fixed width in metres (at
+// 12.5 m it lies below the first band, and is 0.129). Along the axis at t/T 1.8 (--trace) the
+// departure u - U at x 625, 825, 925, 975 m is -0.038 -0.042 -0.044, -0.022 -0.057 -0.058,
+// +0.025 -0.071 -0.074, +0.025 -0.137 -0.096 m/s at 50, 25, 12.5 m: the same profile in metres
+// at 25 and 12.5 m. Over the second period the error beyond 100 m stops falling between 25 and
+// 12.5 m: it follows the step, not the cells (beyond 400 m, 25 m cells with 80, 160, 320 steps a
+// period: 0.036 0.041 0.042; 12.5 m with 80 and 160: 0.038 0.041). It is the bowl's
+// axisymmetric mode that backward Euler drives (above): at t/T 1.8 the current departs by
+// c (x, y) with c about -5e-5 /s (v at y -175 to -925 m +0.007 to +0.046 m/s at 12.5 m), and
+// a mode of 47 mm at the centre carries c up to w 0.047 / h0 = 5.9e-5 /s, 0.034 of the amplitude
+// at 900 m from the centre; the centre's own departure grows as the step shrinks (25 m, t/T 1.8:
+// -0.015 -0.025 -0.038 m/s with 80, 160, 320 steps). So over two periods the current error 3+
+// inside cannot fall to the order asked (0.104 at 50 m asks 0.052 at 12.5 m) while that mode
+// stands near 0.04 at every size whatever the shoreline does; over one period the floor is 0.03.
+//
+// What holds the cells three in, at the front on the axis (t/T 1.70-1.85, --trace): a cell wets
+// 0.58-0.60 m/s behind the scheme's current at 12.5 m (0.24-0.36 at 25 m), is 0.27 and 0.17
+// behind one and two steps later, and then holds 0.11-0.16 at 12.5 m for 20 steps and more; at
+// 25 m it comes back to within 0.03 and falls 0.13-0.17 behind again each time the cell ahead of
+// it holds the pile (0.085-0.11 m over the plane). The pile comes from the wetting: a dry cell
+// takes the level of its wet neighbour and wets at the start of a step once that stands the
+// drying depth over its bed; at 25 m in one period (1206 wettings) 120 wet with less than 0.06 m,
+// 436 with 0.06-0.1, 620 with 0.1-0.25 and 30 with more, the wet neighbour then standing 0.34-0.57
+// m over the bed of their face with no water crossing it. NARROW_CHANNELS ON (the channel rules
+// left out) gives the same figures to three places at 50 and 25 m (0.134 against 0.129 at
+// 12.5 m): the channel rules do not hold the front. A step twice as long at 12.5 m (80 a period)
+// gives 0.157, 0.115 at 50-100 m: the lag after each wetting lasts steps, not seconds.
+// Tried with advection, one at a time, against the whole study (current error 3+ inside,
+// cross-flow at 50, 25, 12.5 m; before: 0.104 0.109 0.129, 3.84 3.87 3.68 %):
+// - a cell that wets counting, in its momentum's storage, the water it holds in the iteration at
+//   the current of the water that fills it (flow_wetting_storage, as without advection): 0.110
+//   0.110 0.133, 3.86 3.89 3.60 %;
+// - the front's limit of the gradient (flow_front_gradient, as without advection): 0.112 0.123
+//   0.134, 3.86 3.89 3.24 %;
+// - the depth of a face beside a cell with a dry face neighbour taken upwind (the upwind cell's
+//   level over the face's bed, by the sign of the face's flux): 0.096 0.100 0.117, 3.82 3.93
+//   3.25 %, level RMS 0.0231 0.0196 0.0178 m: a tenth off at every size, the order unchanged;
+// - the velocity of a Cartesian cell not held within its faces' normal velocities: 0.106 0.108
+//   0.126, 4.42 4.10 3.85 %.
 #include <fmt/format.h>
 #include <sys/wait.h>
 
@@ -315,6 +370,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kGrav = 9.81;
+constexpr std::array<double, 5> kBandEdges{50.0, 100.0, 150.0, 250.0, 400.0};
 
 struct Bowl {
   double a = 1000.0;
@@ -371,6 +427,10 @@ struct Figures {
   std::vector<double> swing;
   double pile = 0.0;         // the front's highest level over the plane, on the axis
   double pile_excess = 0.0;  // its largest excess over an eighth of its bed rise to the dry cell
+  // The largest current error (off the scheme's planar current, over the amplitude) of the wet
+  // cells by their distance from the nearest dry cell, centre to centre, in metres: from each
+  // of kBandEdges to the next (the last open).
+  std::array<double, 5> band_error{};
   double seconds = 0.0;
 };
 
@@ -500,6 +560,44 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
         sym_q = (s0 * t1 - s1 * t0) / det;
       }
       if (rr > 0.0) sym_c = ru / rr;
+    }
+    {
+      // Each wet cell's distance from the nearest dry cell (m), by a chamfer transform over
+      // the grid (steps of 1 and the square root of 2 cells), two passes.
+      const double diag = std::sqrt(2.0);
+      std::vector<double> dist(static_cast<size_t>(n) * n, 1e30);
+      for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i)
+          if (!wet(i, j)) dist[cell(i, j)] = 0.0;
+      auto relax = [&](int i, int j, int di, int dj, double w) {
+        const int ii = i + di, jj = j + dj;
+        if (ii < 1 || jj < 1 || ii > n || jj > n) return;
+        dist[cell(i, j)] = std::min(dist[cell(i, j)], dist[cell(ii, jj)] + w);
+      };
+      for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i) {
+          relax(i, j, -1, 0, 1.0);
+          relax(i, j, 0, -1, 1.0);
+          relax(i, j, -1, -1, diag);
+          relax(i, j, 1, -1, diag);
+        }
+      for (int j = n; j >= 1; --j)
+        for (int i = n; i >= 1; --i) {
+          relax(i, j, 1, 0, 1.0);
+          relax(i, j, 0, 1, 1.0);
+          relax(i, j, 1, 1, diag);
+          relax(i, j, -1, 1, diag);
+        }
+      for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i) {
+          const size_t c = cell(i, j);
+          const double d = dist[c] * b.dx;
+          if (!wet(i, j) || d < kBandEdges[0] - 1e-9) continue;
+          size_t band = 0;
+          while (band + 1 < kBandEdges.size() && d >= kBandEdges[band + 1] - 1e-9) ++band;
+          f.band_error[band] =
+              std::max(f.band_error[band], std::hypot(uv[2 * c] - U, uv[2 * c + 1]) / b.speed());
+        }
     }
     double sxx = 0.0, sxz = 0.0, sx = 0.0, sz = 0.0, su = 0.0, cnt = 0.0;
     for (int j = 1; j <= n; ++j)
@@ -815,6 +913,14 @@ int main(int argc, char** argv) {
         "  without the axisymmetric part: current error 3+ inside %.3f, cross-flow %.4f, level "
         "RMS %.4f m\n",
         f.current_error_sym, f.cross_flow_sym, f.level_rms_sym);
+    std::printf("  current error by distance from the shoreline (m):");
+    for (size_t band = 0; band < kBandEdges.size(); ++band) {
+      if (band + 1 < kBandEdges.size()) {
+        std::printf(" %g-%g %.3f", kBandEdges[band], kBandEdges[band + 1], f.band_error[band]);
+      } else {
+        std::printf(" %g+ %.3f\n", kBandEdges[band], f.band_error[band]);
+      }
+    }
     if (!f.swing.empty()) {
       std::printf("  its amplitude at twice the rocking's frequency, period by period (mm):");
       for (const double a : f.swing) std::printf(" %.1f", 1e3 * a);
@@ -840,6 +946,11 @@ int main(int argc, char** argv) {
         order(all[k - 1].current_error_sym, all[k].current_error_sym),
         order(all[k - 1].cross_flow_sym, all[k].cross_flow_sym),
         order(all[k - 1].level_rms_sym, all[k].level_rms_sym));
+    std::printf("  current error by distance from the shoreline:");
+    for (size_t band = 0; band < kBandEdges.size(); ++band)
+      std::printf(" %g%s m %.2f", kBandEdges[band], band + 1 < kBandEdges.size() ? "" : "+",
+                  order(all[k - 1].band_error[band], all[k].band_error[band]));
+    std::printf("\n");
   }
   return 0;
 }
