@@ -315,15 +315,19 @@
 // departure u - U at x 625, 825, 925, 975 m is -0.038 -0.042 -0.044, -0.022 -0.057 -0.058,
 // +0.025 -0.071 -0.074, +0.025 -0.137 -0.096 m/s at 50, 25, 12.5 m: the same profile in metres
 // at 25 and 12.5 m. Over the second period the error beyond 100 m stops falling between 25 and
-// 12.5 m: it follows the step, not the cells (beyond 400 m, 25 m cells with 80, 160, 320 steps a
-// period: 0.036 0.041 0.042; 12.5 m with 80 and 160: 0.038 0.041). It is the bowl's
-// axisymmetric mode that backward Euler drives (above): at t/T 1.8 the current departs by
-// c (x, y) with c about -5e-5 /s (v at y -175 to -925 m +0.007 to +0.046 m/s at 12.5 m), and
-// a mode of 47 mm at the centre carries c up to w 0.047 / h0 = 5.9e-5 /s, 0.034 of the amplitude
-// at 900 m from the centre; the centre's own departure grows as the step shrinks (25 m, t/T 1.8:
-// -0.015 -0.025 -0.038 m/s with 80, 160, 320 steps). So over two periods the current error 3+
-// inside cannot fall to the order asked (0.104 at 50 m asks 0.052 at 12.5 m) while that mode
-// stands near 0.04 at every size whatever the shoreline does; over one period the floor is 0.03.
+// 12.5 m: with the same step the two sizes give the same (beyond 400 m, two periods, steps of 5
+// and 2.5 s: 0.036 0.041 at 25 m, 0.038 0.041 at 12.5 m; 25 m with 1.25 s 0.042; 50 m with 10,
+// 5, 2.5 s 0.049 0.050 0.052). The front's own band, on the contrary, is best near the study's
+// ratio of step to cell (50-100 m from the shore: 50 m with 10, 5, 2.5 s 0.425 0.625 0.776; 25 m
+// with 10, 5, 2.5, 1.25 s 0.329 0.153 0.143 0.189; 12.5 m with 5, 2.5 s 0.115 0.090). What
+// stands beyond 100 m is the bowl's axisymmetric mode that backward Euler drives (above): at t/T
+// 1.8 the current departs by c (x, y) with c about -5e-5 /s (v at y -175 to -925 m +0.007 to
+// +0.046 m/s at 12.5 m), and the mode at the 47 mm the source reaches at the centre carries c up
+// to w 0.047 / h0 = 5.9e-5 /s, 0.034 of the amplitude at 900 m from the centre; the centre's own
+// departure grows as the step shrinks (25 m, t/T 1.8: -0.015 -0.025 -0.038 m/s with 80, 160, 320
+// steps). So over two periods the current error 3+ inside cannot fall to the order asked (0.104 at
+// 50 m asks 0.052 at 12.5 m) while that mode stands near 0.04 at every size whatever the shoreline
+// does; over one period the floor is 0.03.
 //
 // What holds the cells three in, at the front on the axis (t/T 1.70-1.85, --trace): a cell wets
 // 0.58-0.60 m/s behind the scheme's current at 12.5 m (0.24-0.36 at 25 m), is 0.27 and 0.17
