@@ -325,9 +325,10 @@
 // +0.046 m/s at 12.5 m), and the mode at the 47 mm the source reaches at the centre carries c up
 // to w 0.047 / h0 = 5.9e-5 /s, 0.034 of the amplitude at 900 m from the centre; the centre's own
 // departure grows as the step shrinks (25 m, t/T 1.8: -0.015 -0.025 -0.038 m/s with 80, 160, 320
-// steps). So over two periods the current error 3+ inside cannot fall to the order asked (0.104 at
-// 50 m asks 0.052 at 12.5 m) while that mode stands near 0.04 at every size whatever the shoreline
-// does; over one period the floor is 0.03.
+// steps). That mode alone leaves about 0.035 near the shore at 12.5 m of the 0.052 that order
+// 0.5 from 50 m (0.104) asks there, whatever the shoreline does; over one period the far field
+// stands at 0.03. Taken out (the study's fit of c (x, y)), the front's own error three cells in is
+// still 0.090 0.102 0.124.
 //
 // What holds the cells three in, at the front on the axis (t/T 1.70-1.85, --trace): a cell wets
 // 0.58-0.60 m/s behind the scheme's current at 12.5 m (0.24-0.36 at 25 m), is 0.27 and 0.17
