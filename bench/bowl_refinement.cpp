@@ -351,7 +351,9 @@
 //   0.134, 3.86 3.89 3.24 %;
 // - the depth of a face beside a cell with a dry face neighbour taken upwind (the upwind cell's
 //   level over the face's bed, by the sign of the face's flux): 0.096 0.100 0.117, 3.82 3.93
-//   3.25 %, level RMS 0.0231 0.0196 0.0178 m: a tenth off at every size, the order unchanged;
+//   3.25 %, level RMS 0.0231 0.0196 0.0178 m: a tenth off at every size, the order unchanged
+//   (one period 0.096 0.100 0.106; 50-100 m from the shore 0.431 0.160 0.073 over one period,
+//   0.431 0.160 0.086 over two, beyond 400 m 0.050 0.035 0.040);
 // - the velocity of a Cartesian cell not held within its faces' normal velocities: 0.106 0.108
 //   0.126, 4.42 4.10 3.85 %.
 #include <fmt/format.h>
