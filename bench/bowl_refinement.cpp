@@ -650,8 +650,8 @@ Figures study(const Bowl& b, const kav::testing::TempDir& t, double seconds, int
           a.sq += dz * dz;
           a.count += 1.0;
           if (deep)
-            a.current_error = std::max(
-                a.current_error, std::hypot(ur - to.u[k][c], vr - to.v[k][c]) / b.speed());
+            a.current_error =
+                std::max(a.current_error, std::hypot(ur - to.u[k][c], vr - to.v[k][c]) / b.speed());
           if (inside(i, j))
             a.cross_flow = std::max(a.cross_flow, std::fabs(vr - to.v[k][c]) / b.speed());
         };
