@@ -306,6 +306,38 @@
 //   0.05 m or more; as the triangles do without advection), so as to start at the current around
 //   it: 0.114 0.114, 3.85 3.92 %, 0.0236 0.0198 m at 50, 25 m (without the axisymmetric part
 //   0.100 0.107, 3.80 3.18 %, 0.0192 0.0129 m).
+//
+// Against backward Euler's own solution of the bowl (--reference-cells 2: the same step on cells
+// half the size; current error 3+ inside, cross-flow, level RMS in m):
+//
+//   ADVECTION_SCHEME UPWIND       50 m                 25 m                 12.5 m
+//   step halved, one period       0.043 0.015 0.0085   0.059 0.013 0.0043   0.081 0.013 0.0027
+//   step halved, two periods      0.043 0.015 0.0083   0.059 0.013 0.0042   0.081 0.013 0.0024
+//   step 2.5 s, one period        0.082 0.026 0.0147   0.077 0.014 0.0057   0.081 0.013 0.0027
+//   step 2.5 s, two periods       0.091 0.028 0.0170   0.077 0.014 0.0057   0.081 0.013 0.0024
+//   advection off, one period, step halved:
+//                                 0.082 0.021 0.0093   0.136 0.019 0.0053   0.336 0.020 0.0041
+//   advection off, one period, step 2.5 s:
+//                                 0.124 0.037 0.0166   0.164 0.032 0.0066   0.336 0.020 0.0041
+//
+// The level falls at about first order (orders 0.98 0.67, 0.97 0.84 with the step halved; 1.38
+// 1.08, 1.59 1.26 with it fixed; without advection 0.80 0.38 and 1.32 0.69): what held it against the planar
+// solution is the scheme's own axisymmetric mode, which the reference shares. The current error
+// 3+ inside does not fall (orders -0.46 -0.46 with the step halved, 0.08 -0.08 and 0.24 -0.08
+// with it fixed; without advection -0.74 -1.30 and -0.41 -1.04), nor the cross-flow beyond 25 m
+// with advection (0.21 -0.04 and 0.21 -0.06 halved, 0.86 0.13 and 0.98 0.12 fixed; without
+// advection 0.08 -0.08 halved, 0.23 0.63 fixed). The largest current error against the
+// reference sits on the axis at the edge of the band three cells in, near the shore (50 m: t/T
+// 0.650, x -925, the run 0.067 m/s slower; 25 m: t/T 0.400, x -1012.5, 0.092 m/s faster): the
+// wetting's lag, carried a fixed time rather than a fixed number of cells. Against a 6.25 m run at
+// the same 2.5 s step the orders are 0.29 -0.04 (current), 0.79 0.51 (cross-flow), 1.39 1.06
+// (level) over one period, but the 12.5 m figure is then low by the reference's own error: the
+// 12.5 m run differs from it on the 25 m cells by 0.023, 0.011, 0.0017 m, against the 25 m run's
+// 0.079, 0.019, 0.0056. With --reference-cells 2,3 (step halved, one period) the two references
+// differ by 0.028 0.037 (current), 0.005 0.007 (cross-flow), 0.0026 0.0020 m (level) at 50, 25 m:
+// near the level's first order, not converged in the current. A reference four times finer at the
+// halved step (12.5 m at 10 s) diverges at the 8th step with advection or without; three times
+// finer (0.6 s of step a metre of cell) runs.
 #include <fmt/format.h>
 #include <sys/wait.h>
 
@@ -364,6 +396,7 @@ struct Against {
   double current_error = 0.0;
   double cross_flow = 0.0;
   double sq = 0.0, count = 0.0;
+  std::string where;  // the cell and time of the largest current error
   double level_rms() const { return std::sqrt(sq / std::max(count, 1.0)); }
 };
 
@@ -649,9 +682,13 @@ Figures study(const Bowl& b, const kav::testing::TempDir& t, double seconds, int
           if (!(std::fabs(dz) < 1e30)) return;
           a.sq += dz * dz;
           a.count += 1.0;
-          if (deep)
-            a.current_error =
-                std::max(a.current_error, std::hypot(ur - to.u[k][c], vr - to.v[k][c]) / b.speed());
+          const double err = std::hypot(ur - to.u[k][c], vr - to.v[k][c]) / b.speed();
+          if (deep && err > a.current_error) {
+            a.current_error = err;
+            a.where =
+                fmt::format("t/T {:.3f} x {:.1f} y {:.1f}, u-u_ref {:+.3f} v-v_ref {:+.3f} m/s",
+                            k * dt / b.period, x, y, ur - to.u[k][c], vr - to.v[k][c]);
+          }
           if (inside(i, j))
             a.cross_flow = std::max(a.cross_flow, std::fabs(vr - to.v[k][c]) / b.speed());
         };
@@ -992,9 +1029,9 @@ int main(int argc, char** argv) {
     for (size_t m = 0; m < refs.size(); ++m)
       std::printf(
           "  against the same step on %g m cells (run %.0f s): current error 3+ inside %.3f, "
-          "cross-flow %.4f, level RMS %.4f m\n",
+          "cross-flow %.4f, level RMS %.4f m\n    largest current error: %s\n",
           refs[m].dx, refs[m].seconds, f.against[m].current_error, f.against[m].cross_flow,
-          f.against[m].level_rms());
+          f.against[m].level_rms(), f.against[m].where.c_str());
     for (size_t m = 0; m + 1 < refs.size(); ++m)
       std::printf(
           "  the same step on %g m cells against %g m: current error 3+ inside %.3f, cross-flow "
