@@ -5,6 +5,7 @@
 //
 //   bowl_refinement KAV2D [--cells 50,25,12.5] [--steps 40] [--periods 2] [--cards "CARD v;..."]
 //                   [--map HALF] [--trace X,Y,...] [--one-step PHASE] [--records] [--shift E]
+//                   [--fixed-step] [--reference-cells K,...] [--reference-size D,...]
 //
 // --steps is the number of steps a period at the first size of --cells (so that a run of 12.5 m
 // alone asks for --steps 160). --one-step runs a single step from the exact state at PHASE (in
@@ -19,6 +20,17 @@
 // of the worst one; --trace prints each record's state of the cells nearest the points given.
 // --shift sets e (100 m), the planar surface's swing of the shoreline, the current's amplitude
 // following it.
+//
+// Backward Euler does not keep the plane on the bowl (see below: its interior source drives the
+// bowl's axisymmetric mode), so the time scheme's planar solution is not its solution of the
+// bowl. --reference-cells K runs, for each size, the same bowl at the same step on cells K times
+// finer, averages its level and current over the fine cells inside each cell (left out where any
+// of them is dry), and prints the current error 3+ inside, the cross-flow (|v - v_ref|) and the
+// level RMS against that: the run's spatial error at its step, against backward Euler's own
+// solution. --reference-size D does the same with cells of D m for every size. With several
+// references each coarser one is also measured against the last (how far from converged it is).
+// --fixed-step keeps the step of the first size (--steps a period) at every size, so that the
+// figures isolate the spatial error; a run serves every size that asks for it at its step.
 //
 // The bowl's bed lies h0 (1 - r^2/a^2) below the datum; the exact solution is
 //   level = (e h0 / a^2) (2 x cos wt - e cos^2 wt),  u = -e w sin wt,  v = 0,  w^2 = 2 g h0 / a^2
@@ -356,6 +368,38 @@
 //   0.431 0.160 0.086 over two, beyond 400 m 0.050 0.035 0.040);
 // - the velocity of a Cartesian cell not held within its faces' normal velocities: 0.106 0.108
 //   0.126, 4.42 4.10 3.85 %.
+//
+// Against backward Euler's own solution of the bowl (--reference-cells 2: the same step on cells
+// half the size; current error 3+ inside, cross-flow, level RMS in m):
+//
+//   ADVECTION_SCHEME UPWIND       50 m                 25 m                 12.5 m
+//   step halved, one period       0.043 0.015 0.0085   0.059 0.013 0.0043   0.081 0.013 0.0027
+//   step halved, two periods      0.043 0.015 0.0083   0.059 0.013 0.0042   0.081 0.013 0.0024
+//   step 2.5 s, one period        0.082 0.026 0.0147   0.077 0.014 0.0057   0.081 0.013 0.0027
+//   step 2.5 s, two periods       0.091 0.028 0.0170   0.077 0.014 0.0057   0.081 0.013 0.0024
+//   advection off, one period, step halved:
+//                                 0.082 0.021 0.0093   0.136 0.019 0.0053   0.336 0.020 0.0041
+//   advection off, one period, step 2.5 s:
+//                                 0.124 0.037 0.0166   0.164 0.032 0.0066   0.336 0.020 0.0041
+//
+// The level falls at about first order (orders 0.98 0.67, 0.97 0.84 with the step halved; 1.38
+// 1.08, 1.59 1.26 with it fixed; without advection 0.80 0.38 and 1.32 0.69): what held it against
+// the planar solution is the scheme's own axisymmetric mode, which the reference shares. The
+// current error 3+ inside does not fall (orders -0.46 -0.46 with the step halved, 0.08 -0.08 and
+// 0.24 -0.08 with it fixed; without advection -0.74 -1.30 and -0.41 -1.04), nor the cross-flow
+// beyond 25 m with advection (0.21 -0.04 and 0.21 -0.06 halved, 0.86 0.13 and 0.98 0.12 fixed;
+// without advection 0.08 -0.08 halved, 0.23 0.63 fixed). The largest current error against the
+// reference sits on the axis at the edge of the band three cells in, near the shore (50 m: t/T
+// 0.650, x -925, the run 0.067 m/s slower; 25 m: t/T 0.400, x -1012.5, 0.092 m/s faster): the
+// wetting's lag, carried a fixed time rather than a fixed number of cells. Against a 6.25 m run at
+// the same 2.5 s step the orders are 0.29 -0.04 (current), 0.79 0.51 (cross-flow), 1.39 1.06
+// (level) over one period, but the 12.5 m figure is then low by the reference's own error: the 12.5
+// m run differs from it on the 25 m cells by 0.023, 0.011, 0.0017 m, against the 25 m run's 0.079,
+// 0.019, 0.0056. With --reference-cells 2,3 (step halved, one period) the two references differ by
+// 0.028 0.037 (current), 0.005 0.007 (cross-flow), 0.0026 0.0020 m (level) at 50, 25 m: near the
+// level's first order, not converged in the current. A reference four times finer at the halved
+// step (12.5 m at 10 s) diverges at the 8th step with advection or without; three times finer (0.6
+// s of step a metre of cell) runs.
 #include <fmt/format.h>
 #include <sys/wait.h>
 
@@ -365,6 +409,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -397,10 +443,32 @@ struct Bowl {
   double xc(int i) const { return (i - 0.5 * (n() + 1)) * dx; }
   double bed(double x, double y) const { return -h0() * (1.0 - (x * x + y * y) / (a * a)); }
   double speed() const { return e * omega(); }
+  // The exact tilt and current at the start.
+  double alpha0() const { return 2.0 * e * h0() / (a * a) * std::cos(phase * 2.0 * kPi); }
+  double U0() const { return -e * omega() * std::sin(phase * 2.0 * kPi); }
   double scheme_factor() const {
     const double wdt = omega() * dt();
     return std::pow(1.0 + wdt * wdt, -0.5 * steps_per_period);
   }
+};
+
+// The run's departure from a finer run of the same bowl at the same step, on the run's cells:
+// the largest current error 3+ inside and cross-flow (|v - v_ref|) over the amplitude, and the
+// level's RMS over the cells wet in both.
+struct Against {
+  double current_error = 0.0;
+  double cross_flow = 0.0;
+  double sq = 0.0, count = 0.0;
+  std::string where;  // the cell and time of the largest current error
+  double level_rms() const { return std::sqrt(sq / std::max(count, 1.0)); }
+};
+
+// A finer run's fields, record by record, averaged over the fine cells inside each cell of the
+// run's grid (NaN where any of them is dry).
+struct Reference {
+  double dx = 0.0;  // its cells (m)
+  double seconds = 0.0;
+  std::vector<std::vector<double>> z, u, v;
 };
 
 struct Figures {
@@ -439,6 +507,9 @@ struct Figures {
   // of kBandEdges to the next (the last open).
   std::array<double, 5> band_error{};
   double seconds = 0.0;
+  // Against each reference (backward Euler's own solution of the bowl at the same step, from
+  // finer cells), and each coarser reference against the finest.
+  std::vector<Against> against, reference_gap;
 };
 
 int run(const std::string& cmd) {
@@ -446,9 +517,9 @@ int run(const std::string& cmd) {
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
-Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_cards, int map_half,
-              const std::vector<double>& trace, bool records) {
-  kav::testing::TempDir t;
+// Writes the case of the bowl into t and runs kav2d on it; returns the run's seconds.
+double run_bowl(const Bowl& b, const std::string& kav2d, const std::string& extra_cards,
+                const kav::testing::TempDir& t) {
   const int n = b.n();
   t.write("case.cart", kav::test::cart_grid(n, n, b.dx, b.dx, [&](int i, int j) {
             return -b.bed(b.xc(i), b.xc(j));
@@ -459,9 +530,8 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
       "DATASET\nOBJTYPE \"mesh2d\"\nBEGSCL\nND {0}\nNC {0}\nNAME \"Water_Elevation\"\n"
       "TIMEUNITS hours\nTS 0 0.0\n",
       n * n);
-  const double phase = b.phase * 2.0 * kPi;
-  const double alpha0 = 2.0 * b.e * b.h0() / (b.a * b.a) * std::cos(phase);
-  const double U0 = -b.e * b.omega() * std::sin(phase);
+  const double alpha0 = b.alpha0();
+  const double U0 = b.U0();
   std::string icv = fmt::format(
       "DATASET\nOBJTYPE \"mesh2d\"\nBEGVEC\nND {0}\nNC {0}\nNAME \"Current_Velocity\"\n"
       "TIMEUNITS hours\nTS 0 0.0\n",
@@ -497,13 +567,96 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
                  kav::testing::read_file(t.file("screen.txt")).c_str());
     std::exit(1);
   }
-  Figures f;
-  f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
+// The runs made, by cell size and steps a period: a reference at the same step serves every
+// size that asks for it, and a size's own run serves as another's reference.
+struct Runs {
+  struct Run {
+    std::unique_ptr<kav::testing::TempDir> dir;
+    double seconds = 0.0;
+  };
+  std::map<std::pair<double, int>, Run> made;
+  const Run& of(const Bowl& b, const std::string& kav2d, const std::string& cards) {
+    Run& r = made[{b.dx, b.steps_per_period}];
+    if (!r.dir) {
+      r.dir = std::make_unique<kav::testing::TempDir>();
+      r.seconds = run_bowl(b, kav2d, cards, *r.dir);
+    }
+    return r;
+  }
+};
+
+// The fields of the run of fine (cells fine.dx) averaged over each cell of b's grid.
+Reference coarsened(const Bowl& b, const Bowl& fine, const Runs::Run& run) {
+  Reference r;
+  r.dx = fine.dx;
+  r.seconds = run.seconds;
+  const int n = b.n(), nf = fine.n(), k = nf / n;
+  const std::string file = run.dir->file("case_sol.h5");
+  using namespace kav;
+  kora_id f = -1, gz = -1, gv = -1;
+  kr_status st = 0;
+  if (kr_open_file(file, true, f, st) < 0 ||
+      kr_open_group(f, "Simulation/Water_Elevation", gz, st) < 0 ||
+      kr_open_group(f, "Simulation/Current_Velocity", gv, st) < 0) {
+    std::fprintf(stderr, "cannot read the fields of the run at %g m cells in %s\n", fine.dx,
+                 file.c_str());
+    std::exit(1);
+  }
+  int nt = 0, nt_v = 0;
+  kr_get_dataset_num_times(gz, nt, st);
+  kr_get_dataset_num_times(gv, nt_v, st);
+  nt = std::min(nt, nt_v);
+  const size_t cells = static_cast<size_t>(nf) * nf;
+  std::vector<double> zf(cells), uvf(2 * cells);
+  const double share = 1.0 / (k * k);
+  for (int t = 1; t <= nt; ++t) {
+    kr_read_scalar_values_timestep(gz, t, static_cast<int>(cells), zf.data(), st);
+    kr_read_vector_values_timestep(gv, t, static_cast<int>(cells), 2, uvf.data(), st);
+    std::vector<double> z(static_cast<size_t>(n) * n), u(z.size()), v(z.size());
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) {
+        const size_t c = static_cast<size_t>((j - 1) * n + i - 1);
+        for (int jj = (j - 1) * k; jj < j * k; ++jj)
+          for (int ii = (i - 1) * k; ii < i * k; ++ii) {
+            const size_t q = static_cast<size_t>(jj) * nf + ii;
+            const double dry = zf[q] > -998.0 ? 0.0 : std::nan("");
+            z[c] += share * zf[q] + dry;
+            u[c] += share * uvf[2 * q];
+            v[c] += share * uvf[2 * q + 1];
+          }
+      }
+    r.z.push_back(std::move(z));
+    r.u.push_back(std::move(u));
+    r.v.push_back(std::move(v));
+  }
+  kr_close_group(gz, st);
+  kr_close_group(gv, st);
+  kr_close_file(f, st);
+  return r;
+}
+
+Figures study(const Bowl& b, const kav::testing::TempDir& t, double seconds, int map_half,
+              const std::vector<double>& trace, bool records, const std::vector<Reference>& refs) {
+  const int n = b.n();
+  Figures f;
+  f.seconds = seconds;
+  f.against.resize(refs.size());
+  f.reference_gap.resize(refs.empty() ? 0 : refs.size() - 1);
+  const double alpha0 = b.alpha0();
+  const double U0 = b.U0();
   const auto wse = kav::testing::read_stored(t.file("case_sol.h5"), "Simulation/Water_Elevation");
   const auto vel =
       kav::testing::read_stored(t.file("case_sol.h5"), "Simulation/Current_Velocity", true);
   const size_t nrec = std::min(wse.rows.size(), vel.rows.size());
+  for (const auto& r : refs)
+    if (r.z.size() != nrec) {
+      std::fprintf(stderr, "the run at %g m cells holds %zu records, the reference at %g m %zu\n",
+                   b.dx, nrec, r.dx, r.z.size());
+      std::exit(1);
+    }
   auto cell = [&](int i, int j) { return static_cast<size_t>((j - 1) * n + i - 1); };
   auto inside = [&](int i, int j) { return std::hypot(b.xc(i), b.xc(j)) < b.a - b.e - 2.0 * b.dx; };
 
@@ -626,6 +779,29 @@ Figures study(const Bowl& b, const std::string& kav2d, const std::string& extra_
         if (speed > f.fastest) {
           f.fastest = speed;
           f.fastest_at = state();
+        }
+        // Against each reference, and each coarser reference against the finest (NaN, where a
+        // fine cell is dry, fails every comparison and is left out).
+        auto compare = [&](Against& a, double zr, double ur, double vr, const Reference& to) {
+          const double dz = zr - to.z[k][c];
+          if (!(std::fabs(dz) < 1e30)) return;
+          a.sq += dz * dz;
+          a.count += 1.0;
+          const double err = std::hypot(ur - to.u[k][c], vr - to.v[k][c]) / b.speed();
+          if (deep && err > a.current_error) {
+            a.current_error = err;
+            a.where =
+                fmt::format("t/T {:.3f} x {:.1f} y {:.1f}, u-u_ref {:+.3f} v-v_ref {:+.3f} m/s",
+                            k * dt / b.period, x, y, ur - to.u[k][c], vr - to.v[k][c]);
+          }
+          if (inside(i, j))
+            a.cross_flow = std::max(a.cross_flow, std::fabs(vr - to.v[k][c]) / b.speed());
+        };
+        for (size_t m = 0; m < refs.size(); ++m) {
+          compare(f.against[m], z[c], uv[2 * c], uv[2 * c + 1], refs[m]);
+          if (m + 1 < refs.size())
+            compare(f.reference_gap[m], refs[m].z[k][c], refs[m].u[k][c], refs[m].v[k][c],
+                    refs.back());
         }
         if (deep) {
           f.fastest_inside = std::max(f.fastest_inside, speed);
@@ -828,7 +1004,8 @@ int main(int argc, char** argv) {
         stderr,
         "usage: bowl_refinement KAV2D [--cells 50,25,12.5] [--steps 40] [--periods 2] "
         "[--cards \"CARD value;CARD value\"] [--map HALF] [--trace X,Y,...] [--one-step PHASE] "
-        "[--records] [--shift E]\n");
+        "[--records] [--shift E] [--fixed-step] [--reference-cells K,...] "
+        "[--reference-size D,...]\n");
     return 2;
   }
   const std::string kav2d = argv[1];
@@ -841,10 +1018,19 @@ int main(int argc, char** argv) {
   double phase = -1.0;
   std::vector<double> trace;
   bool records = false;
+  bool fixed_step = false;
+  std::vector<double> reference_cells, reference_size;
+  auto list = [](const std::string& val) {
+    std::vector<double> v;
+    std::stringstream s(val);
+    std::string item;
+    while (std::getline(s, item, ',')) v.push_back(std::stod(item));
+    return v;
+  };
   for (int k = 2; k < argc; k += 2) {
     const std::string opt = argv[k];
-    if (opt == "--records") {
-      records = true;
+    if (opt == "--records" || opt == "--fixed-step") {
+      (opt == "--records" ? records : fixed_step) = true;
       --k;
       continue;
     }
@@ -854,10 +1040,11 @@ int main(int argc, char** argv) {
     }
     const std::string val = argv[k + 1];
     if (opt == "--cells") {
-      cells.clear();
-      std::stringstream s(val);
-      std::string item;
-      while (std::getline(s, item, ',')) cells.push_back(std::stod(item));
+      cells = list(val);
+    } else if (opt == "--reference-cells") {
+      reference_cells = list(val);
+    } else if (opt == "--reference-size") {
+      reference_size = list(val);
     } else if (opt == "--steps") {
       steps = std::stoi(val);
     } else if (opt == "--periods") {
@@ -886,17 +1073,36 @@ int main(int argc, char** argv) {
       "| pile excess (m) | run (s) |\n"
       "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   std::vector<Figures> all;
+  Runs runs;
   for (const double dx : cells) {
     Bowl b;
     b.dx = dx;
     b.periods = periods;
     b.e = shift;
-    b.steps_per_period = static_cast<int>(std::lround(steps * cells.front() / dx));
+    b.steps_per_period =
+        fixed_step ? steps : static_cast<int>(std::lround(steps * cells.front() / dx));
     if (phase >= 0.0) {
       b.phase = phase;
       b.nsteps = 1;
     }
-    const Figures f = study(b, kav2d, cards, map_half, trace, records);
+    // The references: the same bowl and step on cells K times finer, or of the sizes given.
+    std::vector<double> finer;
+    for (const double k : reference_cells) finer.push_back(dx / k);
+    finer.insert(finer.end(), reference_size.begin(), reference_size.end());
+    std::vector<Reference> refs;
+    for (const double dxf : finer) {
+      Bowl fine = b;
+      fine.dx = dxf;
+      const int k = fine.n() / b.n();
+      if (dxf >= dx || k * b.n() != fine.n() || std::fabs(fine.n() * dxf - b.side) > 1e-6) {
+        std::fprintf(stderr, "a reference at %g m cells does not divide the cells of %g m\n", dxf,
+                     dx);
+        return 2;
+      }
+      refs.push_back(coarsened(b, fine, runs.of(fine, kav2d, cards)));
+    }
+    const Runs::Run& own = runs.of(b, kav2d, cards);
+    const Figures f = study(b, *own.dir, own.seconds, map_half, trace, records, refs);
     std::printf(
         "| %g | %d | %.3f | %.3f | %.3f | %.4f | %.4f | %.4f | %.4f | %.4g | %.3f | %.3f | %.0f "
         "|\n",
@@ -933,6 +1139,18 @@ int main(int argc, char** argv) {
       for (const double a : f.swing) std::printf(" %.1f", 1e3 * a);
       std::printf("\n");
     }
+    for (size_t m = 0; m < refs.size(); ++m)
+      std::printf(
+          "  against the same step on %g m cells (run %.0f s): current error 3+ inside %.3f, "
+          "cross-flow %.4f, level RMS %.4f m\n    largest current error: %s\n",
+          refs[m].dx, refs[m].seconds, f.against[m].current_error, f.against[m].cross_flow,
+          f.against[m].level_rms(), f.against[m].where.c_str());
+    for (size_t m = 0; m + 1 < refs.size(); ++m)
+      std::printf(
+          "  the same step on %g m cells against %g m: current error 3+ inside %.3f, cross-flow "
+          "%.4f, level RMS %.4f m\n",
+          refs[m].dx, refs.back().dx, f.reference_gap[m].current_error,
+          f.reference_gap[m].cross_flow, f.reference_gap[m].level_rms());
     std::fflush(stdout);
     all.push_back(f);
   }
@@ -958,6 +1176,15 @@ int main(int argc, char** argv) {
       std::printf(" %g%s m %.2f", kBandEdges[band], band + 1 < kBandEdges.size() ? "" : "+",
                   order(all[k - 1].band_error[band], all[k].band_error[band]));
     std::printf("\n");
+    for (size_t m = 0; m < all[k].against.size(); ++m) {
+      const Against& c = all[k - 1].against[m];
+      const Against& fi = all[k].against[m];
+      std::printf(
+          "  against the same step on finer cells (reference %zu): current error 3+ inside %.2f, "
+          "cross-flow %.2f, level RMS %.2f\n",
+          m + 1, order(c.current_error, fi.current_error), order(c.cross_flow, fi.cross_flow),
+          order(c.level_rms(), fi.level_rms()));
+    }
   }
   return 0;
 }
