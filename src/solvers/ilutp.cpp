@@ -779,9 +779,14 @@ void substitute(IluFactors& f, double scale, double* rs, const double* r, double
   auto row_sum = [&](int k0, int k1) { return entry_sum(val, col, k0, k1, z); };
   // On one thread the value of the row before is kept at hand: its term, last in the sum, then
   // need not wait for the value to come back from memory. The sums are those of row_sum.
-  auto near_sum = [&](int k0, int k1, int near, double znear) {
-    if (k1 == k0 || col[k1 - 1] != near) return row_sum(k0, k1);
-    return entry_sum(val, col, k0, k1 - 1, z) + val[k1 - 1] * znear;
+  // near_diff(x, ...) is x less that sum. Where the value of the row before is the row's only
+  // term, the sum is 0 + p for its product p, and x - (0 + p) is x - p to the bit unless x is
+  // -0 (0 + p differs from p only for p = -0, and x - 0 is x - (-0) for every other x): the
+  // chain from one row to the next is then spared an addition.
+  auto near_diff = [&](double x, int k0, int k1, int near, double znear) {
+    if (k1 == k0 || col[k1 - 1] != near) return x - row_sum(k0, k1);
+    if (k1 - 1 == k0 && !(x == 0.0 && std::signbit(x))) return x - val[k0] * znear;
+    return x - (entry_sum(val, col, k0, k1 - 1, z) + val[k1 - 1] * znear);
   };
   auto rhs = [&](int i) {
     if constexpr (Scaled) {
@@ -798,7 +803,7 @@ void substitute(IluFactors& f, double scale, double* rs, const double* r, double
   } else {
     double zi = 0.0;
     for (int i = 1; i <= n; ++i)
-      z[i - 1] = zi = rhs(i) - near_sum(rowptr[i], upos[i - 1], i - 1, zi);
+      z[i - 1] = zi = near_diff(rhs(i), rowptr[i], upos[i - 1], i - 1, zi);
   }
   if (row_pipeline_parallel(&f.pipeline, n, false)) {
     row_pipeline_run(&f.pipeline, n, false, [&](int i) {
@@ -807,7 +812,7 @@ void substitute(IluFactors& f, double scale, double* rs, const double* r, double
   } else {
     double zi = 0.0;
     for (int i = n; i >= 1; --i)
-      z[i - 1] = zi = dinv[i - 1] * (z[i - 1] - near_sum(upos[i - 1], rowptr[i + 1], i + 1, zi));
+      z[i - 1] = zi = dinv[i - 1] * near_diff(z[i - 1], upos[i - 1], rowptr[i + 1], i + 1, zi);
   }
   if (f.permuted) {
     f.tmp.resize(static_cast<size_t>(n));
