@@ -319,9 +319,11 @@
 //                                 0.082 0.021 0.0093   0.136 0.019 0.0053   0.336 0.020 0.0041
 //   advection off, one period, step 2.5 s:
 //                                 0.124 0.037 0.0166   0.164 0.032 0.0066   0.336 0.020 0.0041
+//   advection off, two periods, step halved:
+//                                 0.082 0.021 0.0091   0.136 0.019 0.0052   0.336 0.020 0.0038
 //
 // The level falls at about first order (orders 0.98 0.67, 0.97 0.84 with the step halved; 1.38
-// 1.08, 1.59 1.26 with it fixed; without advection 0.80 0.38 and 1.32 0.69): what held it against
+// 1.08, 1.59 1.26 with it fixed; without advection 0.80 0.38, 0.81 0.45 and 1.32 0.69): what held it against
 // the planar solution is the scheme's own axisymmetric mode, which the reference shares. The
 // current error 3+ inside does not fall (orders -0.46 -0.46 with the step halved, 0.08 -0.08 and
 // 0.24 -0.08 with it fixed; without advection -0.74 -1.30 and -0.41 -1.04), nor the cross-flow
