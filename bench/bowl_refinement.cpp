@@ -381,25 +381,28 @@
 //                                 0.082 0.021 0.0093   0.136 0.019 0.0053   0.336 0.020 0.0041
 //   advection off, one period, step 2.5 s:
 //                                 0.124 0.037 0.0166   0.164 0.032 0.0066   0.336 0.020 0.0041
+//   advection off, two periods, step halved:
+//                                 0.082 0.021 0.0091   0.136 0.019 0.0052   0.336 0.020 0.0038
 //
-// The level falls at about first order (orders 0.98 0.67, 0.97 0.84 with the step halved; 1.38
-// 1.08, 1.59 1.26 with it fixed; without advection 0.80 0.38 and 1.32 0.69): what held it against
-// the planar solution is the scheme's own axisymmetric mode, which the reference shares. The
-// current error 3+ inside does not fall (orders -0.46 -0.46 with the step halved, 0.08 -0.08 and
-// 0.24 -0.08 with it fixed; without advection -0.74 -1.30 and -0.41 -1.04), nor the cross-flow
-// beyond 25 m with advection (0.21 -0.04 and 0.21 -0.06 halved, 0.86 0.13 and 0.98 0.12 fixed;
-// without advection 0.08 -0.08 halved, 0.23 0.63 fixed). The largest current error against the
-// reference sits on the axis at the edge of the band three cells in, near the shore (50 m: t/T
-// 0.650, x -925, the run 0.067 m/s slower; 25 m: t/T 0.400, x -1012.5, 0.092 m/s faster): the
-// wetting's lag, carried a fixed time rather than a fixed number of cells. Against a 6.25 m run at
-// the same 2.5 s step the orders are 0.29 -0.04 (current), 0.79 0.51 (cross-flow), 1.39 1.06
-// (level) over one period, but the 12.5 m figure is then low by the reference's own error: the 12.5
-// m run differs from it on the 25 m cells by 0.023, 0.011, 0.0017 m, against the 25 m run's 0.079,
-// 0.019, 0.0056. With --reference-cells 2,3 (step halved, one period) the two references differ by
-// 0.028 0.037 (current), 0.005 0.007 (cross-flow), 0.0026 0.0020 m (level) at 50, 25 m: near the
-// level's first order, not converged in the current. A reference four times finer at the halved
-// step (12.5 m at 10 s) diverges at the 8th step with advection or without; three times finer (0.6
-// s of step a metre of cell) runs.
+// With advection the level falls at about first order (orders 0.98 0.67, 0.97 0.84 with the step
+// halved; 1.38 1.08, 1.59 1.26 with it fixed; without advection 0.80 0.38, 0.81 0.45 halved, 1.32
+// 0.69 fixed): what held it against the planar solution is the scheme's own axisymmetric mode,
+// which the reference shares. The current error 3+ inside does not fall (orders -0.46 -0.46 with
+// the step halved, 0.08 -0.08 and 0.24 -0.08 with it fixed; without advection -0.74 -1.30 and -0.41
+// -1.04), nor the cross-flow beyond 25 m with advection (0.21 -0.04 and 0.21 -0.06 halved, 0.86
+// 0.13 and 0.98 0.12 fixed; without advection 0.08 -0.08 halved, 0.23 0.63 fixed). The largest
+// current error against the reference sits on the axis at the edge of the band three cells in, near
+// the shore (one period; 50 m: t/T 0.650, x -925, on the receding side; 25 m: t/T 0.400, x -1012.5,
+// and 12.5 m: t/T 0.412, x -1043.8, at the advancing front), the run's current behind the
+// reference's by 0.067, 0.092, 0.128 m/s: the wetting's lag, which lasts a time rather than a
+// number of cells. Against a 6.25 m run at the same 2.5 s step the orders are 0.29 -0.04 (current),
+// 0.79 0.51 (cross-flow), 1.39 1.06 (level) over one period, but the 12.5 m figure is then low by
+// the reference's own error: the 12.5 m run differs from it on the 25 m cells by 0.023, 0.011,
+// 0.0017 m, against the 25 m run's 0.079, 0.019, 0.0056. With --reference-cells 2,3 (step halved,
+// one period) the two references differ by 0.028 0.037 (current), 0.005 0.007 (cross-flow), 0.0026
+// 0.0020 m (level) at 50, 25 m: near the level's first order, not converged in the current. A
+// reference four times finer at the halved step (12.5 m at 10 s) diverges at the 8th step with
+// advection or without; three times finer (0.6 s of step a metre of cell) runs.
 #include <fmt/format.h>
 #include <sys/wait.h>
 
