@@ -93,22 +93,50 @@ void flow_wetting_momentum(FlowState& f, const GridGeometry& g, const TimeScheme
 // 25 and 12.5 m cells a thin cell of the rim wet from rest while the flow ran at 1.45 m/s, kept
 // 0.9 to 1.1 m/s of that lag, and at the flow's turn ran at 1.39 and 1.58 times the amplitude.
 // Given the filling current alone, the fastest cells were those of a staircase shore, running
-// along it (1.49 at 25 m, 1.78 at 12.5 m).
+// along it (1.49 at 25 m, 1.78 at 12.5 m). A neighbour that ended its step at the least depth
+// (hmin, as deep as kCarrying at the default thresholds) had its current set to zero there and
+// gives nothing either: counted, it halved the current a triangle wetting at the front of the
+// bowl took (0.32 m/s where the water behind it ran at 0.64 m/s and the rocking at 1.45), and on
+// the triangle mesh at 12.5 m cells such a triangle kept 1 m/s of that lag for the rest of the
+// period, running at 1.62 times the amplitude at the flow's turn. Where the front passes two
+// cells in one step, the outer one has no neighbour that was wet: it takes the current that the
+// inner one takes from the water behind it, where it started from rest before.
 namespace {
 
-// The current of the water that fills cell i, which wets in this step: the mean of its wet face
-// neighbours' currents at the old level, those holding less than kCarrying left out. False where
-// none is left.
-bool filling_current(const FlowState& f, const GridGeometry& g, int i, double& u, double& v) {
+// The current of the water that fills cell i, which wets in this step, from the cells that were
+// wet: the mean of its wet face neighbours' currents at the old level, those holding kCarrying or
+// less left out. False where none is left.
+bool carried_current(const FlowState& f, const GridGeometry& g, int i, double& u, double& v) {
   constexpr double kCarrying = 0.05;  // m
   if (f.iwet(i) != 1 || f.iwet1(i) != 0) return false;
   double su = 0.0, sv = 0.0;
   int n = 0;
   for (int k = 1; k <= g.ncface(i); ++k) {
     const int nb = g.cell2cell(k, i);
-    if (nb > g.ncells || f.iwet1(nb) != 1 || f.h1(nb) < kCarrying) continue;
+    if (nb > g.ncells || f.iwet1(nb) != 1 || f.h1(nb) <= kCarrying) continue;
     su += f.u1(nb);
     sv += f.v1(nb);
+    ++n;
+  }
+  if (n == 0) return false;
+  u = su / n;
+  v = sv / n;
+  return true;
+}
+
+// The same, or where no such neighbour is left the mean of the currents that its face neighbours
+// wetting in this step take from the cells that were wet.
+bool filling_current(const FlowState& f, const GridGeometry& g, int i, double& u, double& v) {
+  if (carried_current(f, g, i, u, v)) return true;
+  if (f.iwet(i) != 1 || f.iwet1(i) != 0) return false;
+  double su = 0.0, sv = 0.0;
+  int n = 0;
+  for (int k = 1; k <= g.ncface(i); ++k) {
+    const int nb = g.cell2cell(k, i);
+    double un = 0.0, vn = 0.0;
+    if (nb > g.ncells || !carried_current(f, g, nb, un, vn)) continue;
+    su += un;
+    sv += vn;
     ++n;
   }
   if (n == 0) return false;

@@ -120,7 +120,8 @@ void flow_srcsnk_static(FlowState& f, const GridGeometry& g, const TimeScheme& t
 // while dry (at least hmin deep), which was at rest, not from the level it followed.
 void flow_wetting_momentum(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double hmin);
 // Without the advection of momentum: a cell that wets in this step holds the current of the
-// water that fills it, its wet face neighbours' at the old level (stat_src1..2, once a step), ...
+// water that fills it, its wet face neighbours' at the old level, or where none was wet those its
+// neighbours wetting with it take (stat_src1..2, once a step), ...
 void flow_wetting_current(FlowState& f, const GridGeometry& g);
 // ... and counts in its momentum storage (after coeffsourcesink_uv, in every outer iteration)
 // the water it holds in the iteration where that is more than the storage counted, at the same

@@ -133,6 +133,61 @@ TEST_F(StepKernels, MomentumCoefficientsAndSources) {
   for (int k = 1; k <= 4; ++k) EXPECT_EQ(f.acoef(k, i), 0.0);
 }
 
+// Without the advection of momentum a cell that wets takes the current of the water that fills
+// it: the mean of the currents its wet face neighbours held at the old level, a neighbour left at
+// the least depth (its current set to zero there) or thinner giving nothing; and its storage in
+// the iteration counts the water it holds at that current. A cell whose neighbours all wet with
+// it takes the mean of what they take. Counting the neighbour left at the least depth halved the
+// current of a triangle wetting at the front of Thacker's bowl, which kept the lag for good.
+TEST_F(StepKernels, AWettingCellTakesTheCurrentOfTheWaterThatFillsIt) {
+  randomise(5);
+  const TimeScheme ts{60.0, 1, 1.0, 1.0, 0.0};
+  for (int c = 1; c <= g().ncells; ++c) f.iwet1(c) = 1;
+  // Cell (2, 2) wets, its neighbours: one dry, one left at the least depth at rest, one thin, one
+  // carrying water; cell (1, 1) wets beside (2, 1), which also wets from (3, 1).
+  const int i = grid.id(2, 2);
+  const int corner = grid.id(1, 1);
+  const int next = grid.id(2, 1);
+  f.iwet1(i) = f.iwet1(corner) = f.iwet1(next) = 0;
+  f.iwet1(grid.id(1, 2)) = f.iwet(grid.id(1, 2)) = 0;
+  f.hdry(i) = f.hdry(corner) = f.hdry(next) = 0.02;
+  auto set = [&](int c, double h1, double u1, double v1) {
+    f.h1(c) = h1;
+    f.u1(c) = u1;
+    f.v1(c) = v1;
+  };
+  set(i, 0.05, 0.0, 0.0);  // each dry cell: the level it followed, at least hmin over its bed
+  set(grid.id(1, 2), 0.05, 0.0, 0.0);
+  set(grid.id(3, 2), 0.05, 0.0, 0.0);  // wet at the least depth: its current was set to zero
+  set(grid.id(2, 3), 0.04, 0.9, 0.9);  // thin
+  set(grid.id(3, 1), 0.30, 1.2, -0.4);
+  set(next, 0.05, 0.0, 0.0);
+  set(corner, 0.05, 0.0, 0.0);
+  flow_srcsnk_static(f, g(), ts, kGrav, 0.05);
+  flow_wetting_current(f, g());
+  // Cell (2, 2): only (2, 1), wetting with it, has a current to give, from (3, 1).
+  for (const int c : {i, next, corner}) {
+    SCOPED_TRACE(c);
+    EXPECT_DOUBLE_EQ(f.stat_src1(c), -f.stat_src3(c) * 1.2);
+    EXPECT_DOUBLE_EQ(f.stat_src2(c), -f.stat_src3(c) * -0.4);
+  }
+  // A carrying neighbour of (2, 2) that was wet is taken alone.
+  set(grid.id(2, 3), 0.20, 0.6, 0.2);
+  flow_srcsnk_static(f, g(), ts, kGrav, 0.05);
+  flow_wetting_current(f, g());
+  EXPECT_DOUBLE_EQ(f.stat_src1(i), -f.stat_src3(i) * 0.6);
+  EXPECT_DOUBLE_EQ(f.stat_src2(i), -f.stat_src3(i) * 0.2);
+
+  f.h(i) = 0.4;
+  coeffsourcesink_uv(f, g(), conv_none, FricState{}, FlowForcing{}, fric_aux_b);
+  const double su = f.su(i), sv = f.sv(i), sp = f.sp(i);
+  flow_wetting_storage(f, g(), ts);
+  const double extra = g().areap(i) * 0.4 / 60.0 + f.stat_src3(i);
+  EXPECT_DOUBLE_EQ(sp - f.sp(i), extra);
+  EXPECT_NEAR(f.su(i) - su, extra * 0.6, 1e-12);
+  EXPECT_NEAR(f.sv(i) - sv, extra * 0.2, 1e-12);
+}
+
 // ---- Pressure-correction equation ----
 
 // Momentum coefficients, boundary rows and the pressure-correction equation of a random state.
