@@ -179,6 +179,25 @@
 //   0.086 0.115, 3.92 4.07 3.33 %, 0.0223 0.0202 0.0184 m; with, instead, the face level that a
 //   cell two cells in takes towards the shore cell extrapolated from its own opposite face
 //   (keeping the shore cell's wedge out of its momentum): 0.110 0.097 at 50, 25 m (one period).
+// - the film and the partly wet level together. A wet cell beside a dry one whose bed rises to it
+//   by R (the two beds' difference), holding h < R/2 (less than the wedge its sloping bed holds at
+//   its flat level), seen in the pressure gradient at the wedge's surface: its level lowered by
+//   (sqrt(R/2) - sqrt(h))^2, between the bed of its face to the interior and its flat level. Taken
+//   afresh in each outer iteration the run diverged at the 4th step at 50 m; taken from the step's
+//   start and held through it (a fixed shift), every run completed. With the film (current error 3+
+//   inside, cross-flow, level RMS, fastest): in the wet neighbours' gradient only 0.094 0.087
+//   0.115, 3.84 4.01 3.33 %, 0.0232 0.0199 0.0182 m, 1.09 1.10 1.04; in both cells' gradient, the
+//   face flux's pressure difference and the face depth 0.088 0.078 0.115, 4.09 3.97 3.31 %, 0.0239
+//   0.0204 0.0185 m, 1.09 1.09 1.03 (on the receding side only: 0.087 0.078 0.115). The film's
+//   water counted, when its cell wets, at the mean current of its wet neighbours rather than at
+//   rest: 0.091 0.085 0.117, 3.80 3.91 3.15 %, 0.0213 0.0191 0.0179 m, 1.13 1.10 1.04; with the
+//   level as well 0.088 0.078 0.117, 3.92 3.82 3.12 %, 0.0234 0.0198 0.0182 m; without the level
+//   and up to twice the wedge 0.091 0.085 0.118. The level moves the receding side at 50 and 25 m
+//   little (0.12-0.14 m/s too fast at x 825, 912.5 m, t/T 0.31-0.33; the band 0.02-0.05 m over the
+//   plane up to five cells in at t/T 0.25-0.3); the film's current takes the receding side and
+//   flanks at 12.5 m to 0.051, 0.067, leaving the front on the axis (t/T 1.794, x 993.8 m, 0.18 m/s
+//   behind): each cell the shoreline wets starts 0.30-0.37 m/s behind, the current of the shore
+//   cell it fills from, which stays so while it is the last wet cell (--trace).
 // Nor is the pile's excess the drying depth (front pile columns, one period at 50, 25 m):
 //
 //   DRYING_DEPTH (other thresholds following)  0.005        0.02         0.05         0.2
