@@ -829,9 +829,11 @@ void substitute(IluFactors& f, double scale, double* rs, const double* r, double
   // near_diff(x, ...) is x less that sum. Where the value of the row before is the row's only
   // term, the sum is 0 + p for its product p, and x - (0 + p) is x - p to the bit unless x is
   // -0 (0 + p differs from p only for p = -0, and x - 0 is x - (-0) for every other x): the
-  // chain from one row to the next is then spared an addition.
+  // chain from one row to the next is then spared an addition. A row without terms keeps x,
+  // which is x - 0 to the bit (-0 - 0 is -0).
   auto near_diff = [&](double x, int k0, int k1, int near, double znear) {
-    if (k1 == k0 || col[k1 - 1] != near) return x - row_sum(k0, k1);
+    if (k1 == k0) return x;
+    if (col[k1 - 1] != near) return x - row_sum(k0, k1);
     if (k1 - 1 == k0 && !(x == 0.0 && std::signbit(x))) return x - val[k0] * znear;
     return x - (entry_sum(val, col, k0, k1 - 1, z) + val[k1 - 1] * znear);
   };
