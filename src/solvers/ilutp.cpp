@@ -224,90 +224,124 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
   int* uc = rw.uc;
   double* uv = rw.uv;
   const int j1 = c.rowptr[ii], j2 = c.rowptr[ii + 1];
-  double tnorm = 0.0;  // the row's mean magnitude, summed in the unpacking pass
+  auto column = [&](int k) { return Exchanged ? perm[n + c.col[k]] : c.col[k]; };
 
-  // Unpack the row in the current column order.
-  // The L columns still to eliminate are the bits of pending, taken lowest first. Fill-in comes
-  // from the U part of an earlier row, whose columns lie beyond that row (a column exchange
-  // moves only columns beyond the row that makes it): it always lies beyond the column being
-  // eliminated, so that the scan for the next column never has to go back.
-  std::uint64_t* pending = rw.pending;
-  int npending = 0, lowest = ii;
-  int lenu = 1;
-  uc[0] = ii;
-  mark[ii] = 1;
-  for (int k = j1; k < j2; ++k) {
-    const int col = Exchanged ? perm[n + c.col[k]] : c.col[k];
+  // The quick way. An elimination whose multiplier drops changes nothing, so that when every
+  // multiplier of the row's own L entries drops, computed from the entry as the elimination
+  // computes it, the row takes no fill: L stays empty, and the U candidates are the row's own
+  // entries beyond the diagonal in their order, as the working row gives them when no column
+  // repeats (the columns ascend). Such a row, the rule on strongly diagonal matrices, is then
+  // taken straight from the matrix; any other row stops the pass at the entry that tells.
+  double tnorm = 0.0;  // the row's mean magnitude, summed in row order
+  double diag = 0.0;
+  int ku = j1;  // the row's first entry beyond the diagonal
+  bool quick = true;
+  for (int k = j1, last = 0; k < j2; ++k) {
+    const int col = column(k);
     const double t = c.val[k];
-    if (col < ii) {
-      const std::uint64_t bit = std::uint64_t{1} << (col & 63);
-      npending += (pending[col >> 6] & bit) == 0;
-      pending[col >> 6] |= bit;
-      lowest = std::min(lowest, col);
-    } else if (col > ii && mark[col] == 0) {
-      uc[lenu++] = col;
+    if (col <= last) {
+      quick = false;
+      break;
     }
-    w[col] = t;
-    mark[col] = 1;
+    last = col;
     tnorm += std::abs(t);
+    ku += col <= ii;
+    if (col == ii) diag = t;
+    if (col < ii) {
+      if (!ready(col)) return false;
+      if (!(std::abs(t * dinv[col - 1]) <= droptol)) {
+        quick = false;
+        break;
+      }
+    }
+  }
+
+  int lenu = 1;
+  int len = 0;
+  uc[0] = ii;
+  if (quick) {
+    lenu += j2 - ku;
+    uv[0] = diag;
+  } else {
+    tnorm = 0.0;
+    // Unpack the row in the current column order.
+    // The L columns still to eliminate are the bits of pending, taken lowest first. Fill-in
+    // comes from the U part of an earlier row, whose columns lie beyond that row (a column
+    // exchange moves only columns beyond the row that makes it): it always lies beyond the
+    // column being eliminated, so that the scan for the next column never has to go back.
+    std::uint64_t* pending = rw.pending;
+    int npending = 0, lowest = ii;
+    mark[ii] = 1;
+    for (int k = j1; k < j2; ++k) {
+      const int col = column(k);
+      const double t = c.val[k];
+      if (col < ii) {
+        const std::uint64_t bit = std::uint64_t{1} << (col & 63);
+        npending += (pending[col >> 6] & bit) == 0;
+        pending[col >> 6] |= bit;
+        lowest = std::min(lowest, col);
+      } else if (col > ii && mark[col] == 0) {
+        uc[lenu++] = col;
+      }
+      w[col] = t;
+      mark[col] = 1;
+      tnorm += std::abs(t);
+    }
+
+    // Eliminate the L part in increasing column order; fill-in extends both parts. A new entry
+    // starts from 0, and 0 - s is -s but for the sign of a zero, and zeros are never kept. The
+    // scatter has no branch: an entry already there adds no column.
+    for (int word = lowest >> 6; npending > 0; --npending) {
+      std::uint64_t bits;
+      while ((bits = pending[word]) == 0) ++word;
+      const int jrow = word * 64 + std::countr_zero(bits);
+      pending[word] = bits & (bits - 1);
+      const double wj = w[jrow];
+      w[jrow] = 0.0;
+      mark[jrow] = 0;
+      if (!ready(jrow)) return false;
+      const double fact = wj * dinv[jrow - 1];
+      if (std::abs(fact) <= droptol) continue;
+      // The U part of row jrow, scattered into the working row.
+      // One count runs up to the row's end, which both parts are read back from.
+      const URow u = u_row(jrow);
+      const double* uval = u.val + u.n;
+      const int* ucol = u.col + u.n;
+      for (std::ptrdiff_t m = -u.n; m < 0; ++m) {
+        const double s = fact * uval[m];
+        const int j = Exchanged ? perm[n + ucol[m]] : ucol[m];
+        w[j] -= s;
+        if (mark[j] == 0) {
+          mark[j] = 1;
+          if (j > ii) {
+            uc[lenu++] = j;
+          } else {
+            pending[j >> 6] |= std::uint64_t{1} << (j & 63);
+            ++npending;
+          }
+        }
+      }
+      rw.lv[len] = fact;
+      rw.lc[len] = jrow;
+      ++len;
+    }
+    uv[0] = w[ii];
+    w[ii] = 0.0;
+    mark[ii] = 0;
   }
   tnorm /= (j2 - j1);
 
-  // Eliminate the L part in increasing column order; fill-in extends both parts. A new entry
-  // starts from 0, and 0 - s is -s but for the sign of a zero, and zeros are never kept. The
-  // scatter has no branch: an entry already there adds no column.
-  int len = 0;
-  for (int word = lowest >> 6; npending > 0; --npending) {
-    std::uint64_t bits;
-    while ((bits = pending[word]) == 0) ++word;
-    const int jrow = word * 64 + std::countr_zero(bits);
-    pending[word] = bits & (bits - 1);
-    const double wj = w[jrow];
-    w[jrow] = 0.0;
-    mark[jrow] = 0;
-    if (!ready(jrow)) return false;
-    const double fact = wj * dinv[jrow - 1];
-    if (std::abs(fact) <= droptol) continue;
-    // The U part of row jrow, scattered into the working row.
-    // One count runs up to the row's end, which both parts are read back from.
-    const URow u = u_row(jrow);
-    const double* uval = u.val + u.n;
-    const int* ucol = u.col + u.n;
-    for (std::ptrdiff_t m = -u.n; m < 0; ++m) {
-      const double s = fact * uval[m];
-      const int j = Exchanged ? perm[n + ucol[m]] : ucol[m];
-      w[j] -= s;
-      if (mark[j] == 0) {
-        mark[j] = 1;
-        if (j > ii) {
-          uc[lenu++] = j;
-        } else {
-          pending[j >> 6] |= std::uint64_t{1} << (j & 63);
-          ++npending;
-        }
-      }
-    }
-    rw.lv[len] = fact;
-    rw.lc[len] = jrow;
-    ++len;
-  }
   // Gather U, dropping its small entries (the diagonal stays), and clear the working row. Where
   // the row has more candidates than U keeps, the same pass gathers aside the entries above the
   // guessed cut of U (never below the drop tolerance), with the sums that tell whether that cut
   // is clear (cut_clear): the U entries hold no NaN once dropped, for a NaN is never above the
   // tolerance. Fewer candidates need no cut, and no sums.
   const double utol = droptol * tnorm;
-  uv[0] = w[ii];
-  w[ii] = 0.0;
-  mark[ii] = 0;
   int kept = 0;
   CutSums usums{std::max(tnorm * *rw.cut_u, utol)};
-  auto gather_u = [&](auto with_cut) {
+  auto gather_u = [&](auto with_cut, auto entry) {
     for (int k = 1; k < lenu; ++k) {
-      const int j = uc[k];
-      const double v = w[j];
-      w[j] = 0.0;
-      mark[j] = 0;
+      const auto [v, j] = entry(k);
       uv[kept + 1] = v;
       uc[kept + 1] = j;
       const double t = std::abs(v);
@@ -319,10 +353,23 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
       }
     }
   };
-  if (lenu > lfil)
-    gather_u(std::true_type{});
-  else
-    gather_u(std::false_type{});
+  auto gather = [&](auto entry) {
+    if (lenu > lfil)
+      gather_u(std::true_type{}, entry);
+    else
+      gather_u(std::false_type{}, entry);
+  };
+  if (quick) {
+    gather([&](int k) { return std::pair{c.val[ku + k - 1], column(ku + k - 1)}; });
+  } else {
+    gather([&](int k) {
+      const int j = uc[k];
+      const double v = w[j];
+      w[j] = 0.0;
+      mark[j] = 0;
+      return std::pair{v, j};
+    });
+  }
   usums.drop_to(utol);
 
   // L: the largest ilu_fill multipliers (all of them, in increasing column order, when they
@@ -782,9 +829,11 @@ void substitute(IluFactors& f, double scale, double* rs, const double* r, double
   // near_diff(x, ...) is x less that sum. Where the value of the row before is the row's only
   // term, the sum is 0 + p for its product p, and x - (0 + p) is x - p to the bit unless x is
   // -0 (0 + p differs from p only for p = -0, and x - 0 is x - (-0) for every other x): the
-  // chain from one row to the next is then spared an addition.
+  // chain from one row to the next is then spared an addition. A row without terms keeps x,
+  // which is x - 0 to the bit (-0 - 0 is -0).
   auto near_diff = [&](double x, int k0, int k1, int near, double znear) {
-    if (k1 == k0 || col[k1 - 1] != near) return x - row_sum(k0, k1);
+    if (k1 == k0) return x;
+    if (col[k1 - 1] != near) return x - row_sum(k0, k1);
     if (k1 - 1 == k0 && !(x == 0.0 && std::signbit(x))) return x - val[k0] * znear;
     return x - (entry_sum(val, col, k0, k1 - 1, z) + val[k1 - 1] * znear);
   };

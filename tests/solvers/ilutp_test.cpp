@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -347,6 +348,94 @@ TEST(Ilutp, StorageGrows) {
   factor(t, st, c, f, ap);
   EXPECT_GT(f.col.size(), static_cast<size_t>(40 * t.ncellsD));
   EXPECT_EQ(f.rowptr[t.ncells + 1], static_cast<int>(f.col.size()));
+}
+
+// A row whose own multipliers all drop takes no fill, so that it is read straight from the
+// matrix; a row whose columns do not ascend is always unpacked and eliminated. With each row's
+// entries reversed every row goes the second way, and the factors must be the same to the bit:
+// on rows that all drop, on a mix of rows with fill and rows without, after column exchanges,
+// and where U keeps fewer entries than a row offers. The values are multiples of 2^-9 of few
+// bits, so that a row's mean magnitude sums exactly in either order, and no two entries of a
+// row beyond the diagonal share a magnitude, so that the candidates' order decides nothing. On
+// four threads, through the pipeline of rows, the factors are those of one thread.
+TEST(Ilutp, RowsWithoutFillAreThoseOfTheElimination) {
+  struct Case {
+    const char* name;
+    int weak_every;      // one cell in so many (at random) has a weak diagonal; 0: none
+    int exchange_every;  // one in so many has a far larger east entry; 0: none
+    int fill;
+    bool exchanges;
+  };
+  const Case cases[] = {
+      {"strong diagonal", 0, 0, 8, false},
+      {"strong diagonal, fill 2", 0, 0, 2, false},
+      {"weak rows among strong", 7, 0, 8, false},
+      {"weak rows among strong, fill 2", 3, 0, 2, false},
+      {"column exchanges", 9, 40, 8, true},
+  };
+  constexpr int nx = 40, ny = 30, n = nx * ny;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::uint32_t seed = 12345;
+    auto draw = [&](int m) {  // 0..m-1
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(m));
+    };
+    constexpr double unit = 1.0 / 512;
+    CsrMatrix ascending;
+    ascending.n = n;
+    ascending.rowptr.assign(n + 2, 0);
+    for (int i = 1; i <= n; ++i) {
+      const int ix = (i - 1) % nx + 1, iy = (i - 1) / nx + 1;
+      double diag = 64.0 + draw(64) / 8.0, east = -(2 * draw(16) + 1) * unit;
+      if (k.weak_every > 0 && draw(k.weak_every) == 0) diag = 1.0 + draw(64) / 64.0;
+      if (k.exchange_every > 0 && draw(k.exchange_every) == 0) {
+        diag = 1.0 / 64;
+        east = -1.0;
+      }
+      auto add = [&](int j, double v) {
+        ascending.col.push_back(j);
+        ascending.val.push_back(v);
+      };
+      if (iy > 1) add(i - nx, -(draw(32) + 1) * unit);
+      if (ix > 1) add(i - 1, -(draw(32) + 1) * unit);
+      add(i, diag);
+      if (ix < nx) add(i + 1, east);
+      if (iy < ny) add(i + nx, -(2 * draw(16) + 2) * unit);
+      ascending.rowptr[i + 1] = static_cast<int>(ascending.col.size());
+    }
+    CsrMatrix reversed = ascending;
+    for (int i = 1; i <= n; ++i) {
+      std::reverse(reversed.col.begin() + reversed.rowptr[i],
+                   reversed.col.begin() + reversed.rowptr[i + 1]);
+      std::reverse(reversed.val.begin() + reversed.rowptr[i],
+                   reversed.val.begin() + reversed.rowptr[i + 1]);
+    }
+    SolverSettings st;
+    st.ilu_fill = k.fill;
+    const int saved = omp_get_max_threads();
+    IluFactors f[3];
+    for (IluFactors& fk : f)
+      fk.pipeline.min_rows_per_thread = fk.pipeline.factor_min_rows_per_thread =
+          fk.pipeline.factor_min_mean_chunk = 0;
+    omp_set_num_threads(1);
+    ilutp(ascending, st, f[0]);
+    ilutp(reversed, st, f[1]);
+    omp_set_num_threads(4);
+    ilutp(ascending, st, f[2]);
+    ilutp(ascending, st, f[2]);  // again, with the work arrays of the first
+    omp_set_num_threads(saved);
+    EXPECT_EQ(f[0].permuted, k.exchanges);
+    EXPECT_EQ(fingerprint(f[1]), fingerprint(f[0]));
+    EXPECT_EQ(fingerprint(f[2]), fingerprint(f[0]));
+    // Both kinds of row are there: rows without L, and rows with fill where the diagonal is weak.
+    int without_l = 0;
+    for (int i = 1; i <= n; ++i) without_l += f[0].upos[static_cast<size_t>(i - 1)] == f[0].rowptr[i];
+    EXPECT_GT(without_l, n / 4);
+    if (k.weak_every > 0) {
+      EXPECT_LT(without_l, n);
+    }
+  }
 }
 
 }  // namespace
