@@ -199,6 +199,53 @@ TEST(FlowStepSeiche, TrianglesDampAsTheTimeSchemeAndKeepThePeriod) {
   EXPECT_NEAR(quad.period / T, wdt / std::atan(wdt), 0.003);
 }
 
+// A tilted plane of water on a mesh of squares, every second one cut into two triangles along
+// one diagonal or the other (as a mesh graded from squares into triangles has them side by
+// side): every cell whose faces all lie inside takes the plane's slope as its pressure gradient.
+// A square between triangles whose face levels lay between the two centres' levels felt across
+// it a fifth of the slope along it (their centres lie a sixth of a cell off its faces' normals).
+TEST(FlowStepMesh, SquaresBetweenTrianglesTakeTheSlopeOfAPlane) {
+  constexpr int n = 6;
+  constexpr double dx = 10.0;
+  MeshBuilder b;
+  auto id = [&](int i, int j) { return b.node(dx * i, dx * j, 5.0); };
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      if ((i + j) % 2 == 0) {
+        b.element({id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
+      } else if (j < n / 2) {
+        b.element({id(i, j), id(i + 1, j), id(i, j + 1)});
+        b.element({id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
+      } else {
+        b.element({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+        b.element({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+      }
+    }
+  }
+  FlowCase c;
+  c.write("case.2dm", b.text());
+  c.setup("GRID_TYPE UNSTRUCTURED\nGRID_FILE case.2dm\n" + basic_cards(10.0));
+  struct Slope {
+    double x, y;
+  };
+  for (const Slope s : {Slope{1e-3, 0.0}, Slope{0.0, 1e-3}, Slope{2e-3, -1e-3}}) {
+    SCOPED_TRACE(fmt::format("slope {} {}", s.x, s.y));
+    c.set_level([&](double x, double y) { return 0.5 + s.x * x + s.y * y; });
+    const GridGeometry& g = c.m.grid;
+    int squares = 0;
+    for (int i = 1; i <= g.ncells; ++i) {
+      bool inside = true;
+      for (int k = 1; k <= g.ncface(i); ++k) inside = inside && g.cell2cell(k, i) <= g.ncells;
+      if (!inside) continue;
+      squares += g.ncface(i) == 4 ? 1 : 0;
+      SCOPED_TRACE(fmt::format("cell {} of {} faces at {} {}", i, g.ncface(i), g.x(i), g.y(i)));
+      EXPECT_NEAR(c.m.flow.dpx(i), kGrav * s.x, 1e-12);
+      EXPECT_NEAR(c.m.flow.dpy(i), kGrav * s.y, 1e-12);
+    }
+    EXPECT_GT(squares, 0);
+  }
+}
+
 // ---- Lake at rest ----
 
 // The three grid forms, each with a rough bed and an emergent island, started at rest with the
