@@ -206,16 +206,29 @@ void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>&
   // behind it says nothing of the slope along the face (a filled channel kept a current in a
   // triangle along its wall). Interior faces are not held between the two centres' levels, which
   // would undo the reconstruction for a linear level on a skewed pair.
+  // A quadrilateral with a triangle across one of its faces takes the levels of its faces to wet
+  // cells the same way: the triangle's centre lies a sixth of a cell off the normal of the face,
+  // and the level interpolated between the two centres belongs to a point that far along the
+  // face. On a tilted plane, a square between the triangles of a mesh whose squares are cut in
+  // turn felt across it a fifth of the slope along it, one way where the triangles were cut along
+  // one diagonal and the other way where cut along the other. In Thacker's bowl on such a mesh
+  // that push drove the bowl's quadrupole mode, the level 0.2 to 0.3 m over the plane on the
+  // flanks and as far under it at the ends of the axis: the flow's turn drained that water from
+  // the flanks' shore at 1.61 times the amplitude of the current (12.5 m cells), and the rocking
+  // lost 0.030 a period more than backward Euler's damping, against 0.005 on triangles alone.
   if (!mesh) return;
   team_region(loop_threads(ncells), [&] {
 #pragma omp for schedule(guided)
     for (int i = 1; i <= ncells; ++i) {
-      if (g.ncface(i) != 3 || f.iwet(i) != 1) continue;
+      const bool triangle = g.ncface(i) == 3;
+      if (f.iwet(i) != 1 || !(triangle || flow_internal::beside_triangle(g, i))) continue;
       double sx = 0.0;
       double sy = 0.0;
-      for (int k = 1; k <= 3; ++k) {
+      for (int k = 1; k <= g.ncface(i); ++k) {
         const int n = g.cell2cell(k, i);
-        double pf = f.p(i) + f.dpfx(i) * g.rx(k, i) + f.dpfy(i) * g.ry(k, i);
+        // A face to a wall, a boundary or a dry cell: a quadrilateral keeps the face's level.
+        double pf =
+            triangle ? f.p(i) + f.dpfx(i) * g.rx(k, i) + f.dpfy(i) * g.ry(k, i) : f.pk(k, i);
         if (n <= ncells && f.iwet(n) == 1) {
           const int kn = g.kface_nb(k, i);
           const double c = c2f(k, i);

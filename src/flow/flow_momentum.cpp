@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "flow/flow_step.h"
+#include "flow/flow_step_internal.h"
 #include "numerics/loop_threads.h"
 
 namespace kav {
@@ -207,13 +208,19 @@ void flow_wetting_storage(FlowState& f, const GridGeometry& g, const TimeScheme&
 // 25 and 12.5 m ran at 1.49 and 1.78 times the amplitude without the limit, 1.25 and 1.50 with it
 // where the current runs towards the dry cell (a band of cells of the staircase shore at 12.5 m
 // running 1.0 to 1.4 m/s along it), 1.13 and 1.20 with it wherever one is dry (1.17 at 12.5 m
-// with every drying threshold at 0.01 m, against 1.46 and 1.69 before either).
+// with every drying threshold at 0.01 m, against 1.46 and 1.69 before either). A quadrilateral
+// beside a triangle takes its face levels as a triangle does (flow_grad_interp) and the limit
+// wherever a face neighbour is dry, as a triangle: on the bowl's mesh with every second square
+// cut, at 12.5 m cells, a square on the flank with the dry cell across the shore and its current
+// running along it felt a slope along the shore two to three times the plane's and ran 1 m/s
+// ahead of the flow, at the flow's turn 1.53 times the amplitude (1.47 now).
 namespace {
 
-// A triangle, or a cell of a Cartesian or telescoping grid, with a dry face neighbour; a
-// quadrilateral of a mesh whose current at the old level runs towards one.
+// A triangle, a quadrilateral of a mesh beside one, or a cell of a Cartesian or telescoping grid,
+// with a dry face neighbour; another quadrilateral of a mesh whose current at the old level runs
+// towards one.
 bool at_front(const FlowState& f, const GridGeometry& g, int i) {
-  const bool any = g.ncface(i) == 3 || g.nfaces == 0;
+  const bool any = g.ncface(i) == 3 || g.nfaces == 0 || flow_internal::beside_triangle(g, i);
   for (int k = 1; k <= g.ncface(i); ++k) {
     const int n = g.cell2cell(k, i);
     if (n > g.ncells || f.iwet(n) == 1) continue;

@@ -93,6 +93,15 @@ inline double level_seen(const FlowState& f, const GridGeometry& g, int i, int n
   return f.p(n) + (std::max(below_n, 0.0) - std::max(below_i, 0.0)) / gravinv;
 }
 
+// Whether a cell of a mesh has a triangle across one of its faces.
+inline bool beside_triangle(const GridGeometry& g, int i) {
+  for (int k = 1; k <= g.ncface(i); ++k) {
+    const int n = g.cell2cell(k, i);
+    if (n <= g.ncells && g.ncface(n) == 3) return true;
+  }
+  return false;
+}
+
 // Whether the level of exactly one of wet cells i and n lies below the bed of the other.
 inline bool one_level_below(const FlowState& f, const GridGeometry& g, int i, int n,
                             double gravinv) {

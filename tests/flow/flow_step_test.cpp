@@ -101,6 +101,22 @@ TEST(FlowStepSeiche, PeriodOfFirstModeAndDampingOfTheTimeScheme) {
 // diagonals, all one way or alternating). The mode's amplitude is its projection on the cosine.
 enum class Cut { none, one_way, alternating };
 
+// Square (i, j) of a lattice whose nodes are id(i, j): whole, or cut into two triangles along its
+// diagonal rising from the south-west corner or falling from the north-west corner.
+enum class Square { whole, rising, falling };
+template <class Id>
+void add_square(MeshBuilder& b, Id id, int i, int j, Square s) {
+  if (s == Square::whole) {
+    b.element({id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
+  } else if (s == Square::falling) {
+    b.element({id(i, j), id(i + 1, j), id(i, j + 1)});
+    b.element({id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
+  } else {
+    b.element({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+    b.element({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+  }
+}
+
 struct MeshSeiche {
   static constexpr int nx = 60, ny = 3;
   static constexpr double dx = 200.0, H = 7.0, a = 0.05;
@@ -112,15 +128,10 @@ struct MeshSeiche {
     auto id = [&](int i, int j) { return b.node(dx * i, dx * j, H); };
     for (int j = 0; j < ny; ++j) {
       for (int i = 0; i < nx; ++i) {
-        if (cut == Cut::none) {
-          b.element({id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
-        } else if (cut == Cut::alternating && (i + j) % 2 == 1) {
-          b.element({id(i, j), id(i + 1, j), id(i, j + 1)});
-          b.element({id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
-        } else {
-          b.element({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
-          b.element({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
-        }
+        add_square(b, id, i, j,
+                   cut == Cut::none                              ? Square::whole
+                   : cut == Cut::alternating && (i + j) % 2 == 1 ? Square::falling
+                                                                 : Square::rising);
       }
     }
     c.write("case.2dm", b.text());
@@ -197,6 +208,87 @@ TEST(FlowStepSeiche, TrianglesDampAsTheTimeSchemeAndKeepThePeriod) {
     EXPECT_NEAR(tri.damping / quad.damping, 1.0, 0.01);
   }
   EXPECT_NEAR(quad.period / T, wdt / std::atan(wdt), 0.003);
+}
+
+// A 6 by 6 mesh of 10 m squares, every second one cut into two triangles along one diagonal (the
+// southern half) or the other (the northern half), as a mesh graded from squares into triangles
+// has them side by side.
+void squares_cut_in_turn(FlowCase& c) {
+  constexpr int n = 6;
+  constexpr double dx = 10.0;
+  MeshBuilder b;
+  auto id = [&](int i, int j) { return b.node(dx * i, dx * j, 5.0); };
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      add_square(b, id, i, j,
+                 (i + j) % 2 == 0 ? Square::whole
+                 : j < n / 2      ? Square::falling
+                                  : Square::rising);
+    }
+  }
+  c.write("case.2dm", b.text());
+  c.setup("GRID_TYPE UNSTRUCTURED\nGRID_FILE case.2dm\n" + basic_cards(10.0));
+}
+
+// A tilted plane of water on it: every cell whose faces all lie inside takes the plane's slope as
+// its pressure gradient. A square between triangles whose face levels lay between the two
+// centres' levels felt across it a fifth of the slope along it (their centres lie a sixth of a
+// cell off its faces' normals).
+TEST(FlowStepMesh, SquaresBetweenTrianglesTakeTheSlopeOfAPlane) {
+  FlowCase c;
+  squares_cut_in_turn(c);
+  struct Slope {
+    double x, y;
+  };
+  for (const Slope s : {Slope{1e-3, 0.0}, Slope{0.0, 1e-3}, Slope{2e-3, -1e-3}}) {
+    SCOPED_TRACE(fmt::format("slope {} {}", s.x, s.y));
+    c.set_level([&](double x, double y) { return 0.5 + s.x * x + s.y * y; });
+    const GridGeometry& g = c.m.grid;
+    int squares = 0;
+    for (int i = 1; i <= g.ncells; ++i) {
+      bool inside = true;
+      for (int k = 1; k <= g.ncface(i); ++k) inside = inside && g.cell2cell(k, i) <= g.ncells;
+      if (!inside) continue;
+      squares += g.ncface(i) == 4 ? 1 : 0;
+      SCOPED_TRACE(fmt::format("cell {} of {} faces at {} {}", i, g.ncface(i), g.x(i), g.y(i)));
+      EXPECT_NEAR(c.m.flow.dpx(i), kGrav * s.x, 1e-12);
+      EXPECT_NEAR(c.m.flow.dpy(i), kGrav * s.y, 1e-12);
+    }
+    EXPECT_GT(squares, 0);
+  }
+}
+
+// A square beside a triangle with a dry face neighbour takes no more push along the shore than
+// the plane through the wet cells around it gives, whichever way its current runs: a square on
+// the flank of Thacker's bowl, its current along the shore and the dry cell across it, felt two
+// to three times the plane's slope along the shore and ran 1 m/s ahead of the flow.
+TEST(FlowStepMesh, ASquareBesideATriangleTakesTheFrontsLimitAlongTheShore) {
+  FlowCase c;
+  squares_cut_in_turn(c);
+  const double slope = 1e-3;
+  c.set_level([&](double x, double) { return 0.5 + slope * x; });
+  FlowState& f = c.m.flow;
+  const GridGeometry& g = c.m.grid;
+  // The square whose centre is (25, 25), and the triangle south of it run dry.
+  int i = 0;
+  for (int k = 1; k <= g.ncells; ++k)
+    if (g.ncface(k) == 4 && std::fabs(g.x(k) - 25.0) < 1e-9 && std::fabs(g.y(k) - 25.0) < 1e-9)
+      i = k;
+  ASSERT_GT(i, 0);
+  int south = 0;
+  for (int k = 1; k <= 4; ++k)
+    if (g.fny(k, i) < -0.99) south = g.cell2cell(k, i);
+  ASSERT_TRUE(south > 0 && south <= g.ncells && g.ncface(south) == 3);
+  f.iwet(south) = 0;
+  f.u1(i) = 1.0;  // along the shore
+  f.v1(i) = 0.0;
+  f.h(i) = 1.0;
+  f.dpx(i) = 3.0 * kGrav * slope;
+  f.dpy(i) = 0.0;
+  f.su(i) = f.sv(i) = 0.0;
+  flow_front_gradient(f, g);
+  EXPECT_NEAR(f.su(i), 2.0 * kGrav * slope * g.areap(i), 1e-9);
+  EXPECT_NEAR(f.sv(i), 0.0, 1e-12);
 }
 
 // ---- Lake at rest ----
