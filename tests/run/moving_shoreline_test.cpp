@@ -8,14 +8,18 @@
 // neither), and with backward Euler in time the tilt and the current decay together by the
 // factor (1 + (w dt)^2)^(-1/2) a step.
 #include <fmt/format.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
@@ -84,12 +88,23 @@ struct BowlGrid {
     area.push_back(a);
     bed.push_back(zb);
   }
+  // The last cell whose centre lies within a micrometre of the mirror image of each one's. The
+  // cells are filed by x and |y| to the millimetre, so a cell's image lies in its own box or
+  // next to it.
   void find_mirrors() {
+    auto box = [](double v) { return std::llround(v * 1e3); };
+    std::map<std::pair<long long, long long>, std::vector<size_t>> boxes;
+    for (size_t c = 0; c < size(); ++c) boxes[{box(x[c]), box(std::fabs(y[c]))}].push_back(c);
     mirror.assign(size(), -1);
     for (size_t c = 0; c < size(); ++c)
-      for (size_t m = 0; m < size(); ++m)
-        if (std::fabs(x[m] - x[c]) < 1e-6 && std::fabs(y[m] + y[c]) < 1e-6)
-          mirror[c] = static_cast<int>(m);
+      for (long long i = box(x[c]) - 1; i <= box(x[c]) + 1; ++i)
+        for (long long j = box(std::fabs(y[c])) - 1; j <= box(std::fabs(y[c])) + 1; ++j) {
+          const auto found = boxes.find({i, j});
+          if (found == boxes.end()) continue;
+          for (const size_t m : found->second)
+            if (std::fabs(x[m] - x[c]) < 1e-6 && std::fabs(y[m] + y[c]) < 1e-6)
+              mirror[c] = std::max(mirror[c], static_cast<int>(m));
+        }
   }
 };
 
@@ -281,11 +296,70 @@ std::string bowl_cards(const Bowl& b, const BowlGrid& grid, const std::string& s
              (end - 0.5 * b.dt()) / 3600.0);
 }
 
-int run_kav2d(const testing::TempDir& t) {
-  const std::string cmd = std::string(KAV2D_PATH) + " " + t.file("case.kvcards") +
-                          " < /dev/null > " + t.file("screen.txt") + " 2>&1";
+// Runs the program on the case of a folder, its screen output to screen.txt there.
+int run_kav2d(const std::filesystem::path& dir) {
+  const std::string cmd = std::string(KAV2D_PATH) + " " + (dir / "case.kvcards").string() +
+                          " < /dev/null > " + (dir / "screen.txt").string() + " 2>&1";
   const int rc = std::system(cmd.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+int run_kav2d(const testing::TempDir& t) { return run_kav2d(t.path()); }
+
+// A finished run of the program: the folder of its inputs and outputs, and its exit status.
+struct ProgramRun {
+  std::string dir;
+  int status = -1;
+  std::string file(const std::string& name) const { return dir + "/" + name; }
+  std::string screen() const { return testing::read_file(file("screen.txt")); }
+};
+
+// The folder of the runs the tests share: the test runner's for one run of the suite
+// (KAV_TEST_SHARED_RUNS), where the processes of all its batches find each other's runs, else this
+// process's own.
+std::filesystem::path shared_runs_folder() {
+  static const testing::TempDir own;
+  const char* runner = std::getenv("KAV_TEST_SHARED_RUNS");
+  return runner != nullptr && *runner != '\0' ? std::filesystem::path(runner) : own.path();
+}
+
+// The program run on the case written in `t` (every file of the folder: cards, grid, initial
+// levels). Tests that run the very same case read one run: the first to ask makes it, in a folder
+// named after the case, while the others wait on its lock; a run left unfinished (its process
+// stopped) is made again. Each test checks what it reads itself, under its own name.
+ProgramRun shared_run(const testing::TempDir& t) {
+  std::vector<std::filesystem::path> inputs;
+  for (const auto& entry : std::filesystem::directory_iterator(t.path()))
+    inputs.push_back(entry.path());
+  std::sort(inputs.begin(), inputs.end());
+  std::string key;
+  for (const auto& file : inputs)
+    key += file.filename().string() + "\n" + testing::read_file(file.string()) + "\n";
+  const std::filesystem::path dir =
+      shared_runs_folder() / fmt::format("run_{:016x}", std::hash<std::string>{}(key));
+  ProgramRun r{dir.string()};
+  const int lock = ::open((dir.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+    ADD_FAILURE() << "cannot lock " << dir.string() << ".lock";
+    if (lock >= 0) ::close(lock);
+    return r;
+  }
+  if (std::filesystem::exists(r.file("status.txt")) &&
+      testing::read_file(r.file("case.key")) == key) {
+    r.status = std::stoi(testing::read_file(r.file("status.txt")));
+  } else {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir);
+    for (const auto& file : inputs) std::filesystem::copy_file(file, dir / file.filename());
+    r.status = run_kav2d(dir);
+    std::ofstream(r.file("case.key")) << key;
+    std::ofstream(r.file("status.part")) << r.status;
+    std::filesystem::rename(r.file("status.part"), r.file("status.txt"));
+  }
+  ::flock(lock, LOCK_UN);
+  ::close(lock);
+  return r;
 }
 
 // The figures the benchmark is judged by.
@@ -329,11 +403,12 @@ BowlGrid solution_points(const BowlGrid& cells) {
   return r;
 }
 
-Figures measure(const testing::TempDir& t, const Bowl& b, const BowlGrid& cells, double v0) {
+Figures measure(const ProgramRun& run, const Bowl& b, const BowlGrid& cells, double v0) {
   const BowlGrid grid = solution_points(cells);
   Figures f;
-  const auto wse = testing::read_stored(t.file("case_sol.h5"), "Simulation/Water_Elevation");
-  const auto vel = testing::read_stored(t.file("case_sol.h5"), "Simulation/Current_Velocity", true);
+  const auto wse = testing::read_stored(run.file("case_sol.h5"), "Simulation/Water_Elevation");
+  const auto vel =
+      testing::read_stored(run.file("case_sol.h5"), "Simulation/Current_Velocity", true);
   EXPECT_EQ(wse.rows.size(), static_cast<size_t>(b.steps() + 1));
   EXPECT_EQ(vel.rows.size(), wse.rows.size());
   const size_t nrec = std::min(wse.rows.size(), vel.rows.size());
@@ -379,7 +454,7 @@ Figures measure(const testing::TempDir& t, const Bowl& b, const BowlGrid& cells,
   for (size_t k = static_cast<size_t>(b.steps_per_period); k < amplitude.size();
        k += static_cast<size_t>(b.steps_per_period))
     f.decay.push_back(amplitude[k] / amplitude[k - static_cast<size_t>(b.steps_per_period)]);
-  f.volume_error = hotstart_volume(t.file("Hot_Start.h5"), cells) / v0 - 1.0;
+  f.volume_error = hotstart_volume(run.file("Hot_Start.h5"), cells) / v0 - 1.0;
   return f;
 }
 
@@ -402,8 +477,9 @@ Figures run_bowl(const Bowl& b, const testing::TempDir& t, const BowlGrid& grid,
   const std::vector<double> eta = initial_levels(b, grid);
   t.write("bowl.dat", ascii_levels(initial_levels(b, grid, 0.0, true)));
   t.write("case.kvcards", bowl_cards(b, grid, "INITIAL_CONDITION_FILE bowl.dat\n" + cards));
-  EXPECT_EQ(run_kav2d(t), 0) << testing::read_file(t.file("screen.txt"));
-  return measure(t, b, grid, water(grid, eta));
+  const ProgramRun run = shared_run(t);
+  EXPECT_EQ(run.status, 0) << run.screen();
+  return measure(run, b, grid, water(grid, eta));
 }
 
 // What a grid is held to beyond the exact solution's own figures: the current across the axis
@@ -773,6 +849,7 @@ std::vector<std::vector<double>> read_super(const std::string& file, size_t n, s
 // holds negative water is first below its bed at the end of a step it took part in. The hot-start
 // file at the end gives the flags and what the dry cells hold.
 struct Holding {
+  ProgramRun run;             // the run read
   size_t records = 0;
   int cells_below = 0;        // cells below their bed at one output or more
   double least = 0.0;         // the most negative depth at any output (m)
@@ -811,10 +888,11 @@ Holding run_holding(const Bowl& b, const testing::TempDir& t, const BowlGrid& gr
                                  "INITIAL_CONDITION_FILE bowl.dat\n" + thresholds +
                                      "GLOBAL_SUPER_FILES ON\nPRESSURE_OUTPUT ON\n");
   t.write("case.kvcards", cards);
-  EXPECT_EQ(run_kav2d(t), 0) << testing::read_file(t.file("screen.txt"));
+  r.run = shared_run(t);
+  EXPECT_EQ(r.run.status, 0) << r.run.screen();
   const size_t n = grid.size();
-  const auto p = read_super(t.file("case_p.dat"), n, 1);
-  const auto vel = read_super(t.file("case_vel.dat"), n, 2);
+  const auto p = read_super(r.run.file("case_p.dat"), n, 1);
+  const auto vel = read_super(r.run.file("case_vel.dat"), n, 2);
   EXPECT_EQ(p.size(), static_cast<size_t>(b.steps() + 1));
   EXPECT_EQ(vel.size(), p.size());
   r.records = p.size();
@@ -859,7 +937,7 @@ Holding run_holding(const Bowl& b, const testing::TempDir& t, const BowlGrid& gr
     for (size_t c = 0; c < n; ++c)
       r.fastest = std::max(r.fastest, std::hypot(row[2 * c], row[2 * c + 1]));
 
-  const std::string file = t.file("Hot_Start.h5");
+  const std::string file = r.run.file("Hot_Start.h5");
   const std::string group = grid.cell_nodes.empty() ? "Datasets/" : "Datasets/Cells/";
   const auto pe = testing::read_stored(file, group + "Water_Pressure");
   const auto wet = testing::read_stored(file, group + "Wet");
@@ -1016,7 +1094,7 @@ void speeds_no_water(const Bowl& b, const std::string& name,
   testing::TempDir t;
   const BowlGrid grid = make(t);
   const Holding h = run_holding(b, t, grid, thresholds, *thresholds ? 0.01 : 0.05);
-  const Figures f = measure(t, b, grid, water(grid, initial_levels(b, grid)));
+  const Figures f = measure(h.run, b, grid, water(grid, initial_levels(b, grid)));
   const std::string r = report(h) + report(f, b);
   std::printf("%g m, %s, %s:\n%s", b.dx, name.c_str(), *thresholds ? "0.01 m" : "defaults",
               r.c_str());
@@ -1125,7 +1203,7 @@ TEST(MovingShoreline, LowDryingThresholdsWithAdvectionRunToTheEnd) {
     testing::TempDir t;
     const BowlGrid grid = form.make(b, t);
     const Holding h = run_holding(b, t, grid, cards, 0.01);
-    const Figures f = measure(t, b, grid, water(grid, initial_levels(b, grid)));
+    const Figures f = measure(h.run, b, grid, water(grid, initial_levels(b, grid)));
     const std::string r = report(h) + report(f, b);
     std::printf("%s:\n%s", form.name, r.c_str());
     EXPECT_EQ(h.records, static_cast<size_t>(b.steps() + 1)) << r;
