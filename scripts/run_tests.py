@@ -10,6 +10,10 @@ the workers finish together. Every test still runs and is named when it fails: a
 its process is named and the batch's tests after it run again in a new process; a batch that fails
 without naming a test (a leak found at exit) runs again one test a process to find it.
 
+Tests that check the same run of the program (one case, checked for different things) share it
+across processes: the runner names a folder for the whole run of the suite in KAV_TEST_SHARED_RUNS,
+where the first test to need a run makes it and the others read it; the folder goes at the end.
+
   scripts/run_tests.py BUILD [--jobs N] [-R REGEX] [-E REGEX] [--costs FILE --column NAME]
 
 Exit status 0 when every test passed (or was skipped), 1 otherwise. The times measured are kept in
@@ -21,9 +25,11 @@ import json
 import math
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -306,11 +312,16 @@ def main():
     batches = make_batches(tests, costs, max(1, a.jobs))
     print(f"run_tests: {len(tests)} tests in {len(batches)} batches on {a.jobs} workers")
     r = Runner(batches, max(1, a.jobs), a.verbose)
-    threads = [threading.Thread(target=r.worker) for _ in range(max(1, a.jobs))]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    shared = tempfile.mkdtemp(prefix="kav_shared_runs_")
+    os.environ["KAV_TEST_SHARED_RUNS"] = shared
+    try:
+        threads = [threading.Thread(target=r.worker) for _ in range(max(1, a.jobs))]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    finally:
+        shutil.rmtree(shared, ignore_errors=True)
     record = a.record or own
     os.makedirs(os.path.dirname(os.path.abspath(record)), exist_ok=True)
     merged = read_costs(record)

@@ -8,14 +8,18 @@
 // neither), and with backward Euler in time the tilt and the current decay together by the
 // factor (1 + (w dt)^2)^(-1/2) a step.
 #include <fmt/format.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
@@ -84,12 +88,23 @@ struct BowlGrid {
     area.push_back(a);
     bed.push_back(zb);
   }
+  // The last cell whose centre lies within a micrometre of the mirror image of each one's. The
+  // cells are filed by x and |y| to the millimetre, so a cell's image lies in its own box or
+  // next to it.
   void find_mirrors() {
+    auto box = [](double v) { return std::llround(v * 1e3); };
+    std::map<std::pair<long long, long long>, std::vector<size_t>> boxes;
+    for (size_t c = 0; c < size(); ++c) boxes[{box(x[c]), box(std::fabs(y[c]))}].push_back(c);
     mirror.assign(size(), -1);
     for (size_t c = 0; c < size(); ++c)
-      for (size_t m = 0; m < size(); ++m)
-        if (std::fabs(x[m] - x[c]) < 1e-6 && std::fabs(y[m] + y[c]) < 1e-6)
-          mirror[c] = static_cast<int>(m);
+      for (long long i = box(x[c]) - 1; i <= box(x[c]) + 1; ++i)
+        for (long long j = box(std::fabs(y[c])) - 1; j <= box(std::fabs(y[c])) + 1; ++j) {
+          const auto found = boxes.find({i, j});
+          if (found == boxes.end()) continue;
+          for (const size_t m : found->second)
+            if (std::fabs(x[m] - x[c]) < 1e-6 && std::fabs(y[m] + y[c]) < 1e-6)
+              mirror[c] = std::max(mirror[c], static_cast<int>(m));
+        }
   }
 };
 
@@ -281,11 +296,85 @@ std::string bowl_cards(const Bowl& b, const BowlGrid& grid, const std::string& s
              (end - 0.5 * b.dt()) / 3600.0);
 }
 
-int run_kav2d(const testing::TempDir& t) {
-  const std::string cmd = std::string(KAV2D_PATH) + " " + t.file("case.kvcards") +
-                          " < /dev/null > " + t.file("screen.txt") + " 2>&1";
+// Runs the program on the case of a folder, its screen output to screen.txt there.
+int run_kav2d(const std::filesystem::path& dir) {
+  const std::string cmd = std::string(KAV2D_PATH) + " " + (dir / "case.kvcards").string() +
+                          " < /dev/null > " + (dir / "screen.txt").string() + " 2>&1";
   const int rc = std::system(cmd.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+int run_kav2d(const testing::TempDir& t) { return run_kav2d(t.path()); }
+
+// A finished run of the program: the folder of its inputs and outputs, and its exit status.
+struct ProgramRun {
+  std::string dir;
+  int status = -1;
+  std::string file(const std::string& name) const { return dir + "/" + name; }
+  std::string screen() const { return testing::read_file(file("screen.txt")); }
+};
+
+// The folder of the runs the tests share: the test runner's for one run of the suite
+// (KAV_TEST_SHARED_RUNS), where the processes of all its batches find each other's runs, else this
+// process's own.
+std::filesystem::path shared_runs_folder() {
+  static const testing::TempDir own;
+  const char* runner = std::getenv("KAV_TEST_SHARED_RUNS");
+  return runner != nullptr && *runner != '\0' ? std::filesystem::path(runner) : own.path();
+}
+
+// Every file of a case's folder (cards, grid, initial levels), names and contents: the key of
+// its run.
+std::string case_key(const testing::TempDir& t) {
+  std::vector<std::filesystem::path> inputs;
+  for (const auto& entry : std::filesystem::directory_iterator(t.path()))
+    inputs.push_back(entry.path());
+  std::sort(inputs.begin(), inputs.end());
+  std::string key;
+  for (const auto& file : inputs)
+    key += file.filename().string() + "\n" + testing::read_file(file.string()) + "\n";
+  return key;
+}
+
+// The folder of the run `key` names, shared by the tests that check the very same run: the first
+// to ask makes it with `make`, in a folder named after the key, while the others wait on its lock;
+// a run left unfinished (its process stopped) is made again. Each test checks what it reads
+// itself, under its own name.
+std::filesystem::path shared_folder(const std::string& key,
+                                    const std::function<void(const std::filesystem::path&)>& make) {
+  const std::filesystem::path dir =
+      shared_runs_folder() / fmt::format("run_{:016x}", std::hash<std::string>{}(key));
+  struct Lock {
+    int fd;
+    ~Lock() {
+      if (fd < 0) return;
+      ::flock(fd, LOCK_UN);
+      ::close(fd);
+    }
+  } lock{::open((dir.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600)};
+  const bool locked = lock.fd >= 0 && ::flock(lock.fd, LOCK_EX) == 0;
+  EXPECT_TRUE(locked) << "cannot lock " << dir.string() << ".lock";
+  if (std::filesystem::exists(dir / "done") &&
+      testing::read_file((dir / "case.key").string()) == key)
+    return dir;
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  std::filesystem::create_directories(dir);
+  make(dir);
+  std::ofstream(dir / "case.key") << key;
+  std::ofstream(dir / "done.part") << "done\n";
+  std::filesystem::rename(dir / "done.part", dir / "done");
+  return dir;
+}
+
+// The program run on the case written in `t`, shared by every test that runs the very same case.
+ProgramRun shared_run(const testing::TempDir& t) {
+  const std::filesystem::path dir = shared_folder(case_key(t), [&](const std::filesystem::path& d) {
+    for (const auto& entry : std::filesystem::directory_iterator(t.path()))
+      std::filesystem::copy_file(entry.path(), d / entry.path().filename());
+    std::ofstream(d / "status.txt") << run_kav2d(d);
+  });
+  return ProgramRun{dir.string(), std::stoi(testing::read_file((dir / "status.txt").string()))};
 }
 
 // The figures the benchmark is judged by.
@@ -329,11 +418,12 @@ BowlGrid solution_points(const BowlGrid& cells) {
   return r;
 }
 
-Figures measure(const testing::TempDir& t, const Bowl& b, const BowlGrid& cells, double v0) {
+Figures measure(const ProgramRun& run, const Bowl& b, const BowlGrid& cells, double v0) {
   const BowlGrid grid = solution_points(cells);
   Figures f;
-  const auto wse = testing::read_stored(t.file("case_sol.h5"), "Simulation/Water_Elevation");
-  const auto vel = testing::read_stored(t.file("case_sol.h5"), "Simulation/Current_Velocity", true);
+  const auto wse = testing::read_stored(run.file("case_sol.h5"), "Simulation/Water_Elevation");
+  const auto vel =
+      testing::read_stored(run.file("case_sol.h5"), "Simulation/Current_Velocity", true);
   EXPECT_EQ(wse.rows.size(), static_cast<size_t>(b.steps() + 1));
   EXPECT_EQ(vel.rows.size(), wse.rows.size());
   const size_t nrec = std::min(wse.rows.size(), vel.rows.size());
@@ -379,7 +469,7 @@ Figures measure(const testing::TempDir& t, const Bowl& b, const BowlGrid& cells,
   for (size_t k = static_cast<size_t>(b.steps_per_period); k < amplitude.size();
        k += static_cast<size_t>(b.steps_per_period))
     f.decay.push_back(amplitude[k] / amplitude[k - static_cast<size_t>(b.steps_per_period)]);
-  f.volume_error = hotstart_volume(t.file("Hot_Start.h5"), cells) / v0 - 1.0;
+  f.volume_error = hotstart_volume(run.file("Hot_Start.h5"), cells) / v0 - 1.0;
   return f;
 }
 
@@ -402,8 +492,9 @@ Figures run_bowl(const Bowl& b, const testing::TempDir& t, const BowlGrid& grid,
   const std::vector<double> eta = initial_levels(b, grid);
   t.write("bowl.dat", ascii_levels(initial_levels(b, grid, 0.0, true)));
   t.write("case.kvcards", bowl_cards(b, grid, "INITIAL_CONDITION_FILE bowl.dat\n" + cards));
-  EXPECT_EQ(run_kav2d(t), 0) << testing::read_file(t.file("screen.txt"));
-  return measure(t, b, grid, water(grid, eta));
+  const ProgramRun run = shared_run(t);
+  EXPECT_EQ(run.status, 0) << run.screen();
+  return measure(run, b, grid, water(grid, eta));
 }
 
 // What a grid is held to beyond the exact solution's own figures: the current across the axis
@@ -773,6 +864,7 @@ std::vector<std::vector<double>> read_super(const std::string& file, size_t n, s
 // holds negative water is first below its bed at the end of a step it took part in. The hot-start
 // file at the end gives the flags and what the dry cells hold.
 struct Holding {
+  ProgramRun run;             // the run read
   size_t records = 0;
   int cells_below = 0;        // cells below their bed at one output or more
   double least = 0.0;         // the most negative depth at any output (m)
@@ -811,10 +903,11 @@ Holding run_holding(const Bowl& b, const testing::TempDir& t, const BowlGrid& gr
                                  "INITIAL_CONDITION_FILE bowl.dat\n" + thresholds +
                                      "GLOBAL_SUPER_FILES ON\nPRESSURE_OUTPUT ON\n");
   t.write("case.kvcards", cards);
-  EXPECT_EQ(run_kav2d(t), 0) << testing::read_file(t.file("screen.txt"));
+  r.run = shared_run(t);
+  EXPECT_EQ(r.run.status, 0) << r.run.screen();
   const size_t n = grid.size();
-  const auto p = read_super(t.file("case_p.dat"), n, 1);
-  const auto vel = read_super(t.file("case_vel.dat"), n, 2);
+  const auto p = read_super(r.run.file("case_p.dat"), n, 1);
+  const auto vel = read_super(r.run.file("case_vel.dat"), n, 2);
   EXPECT_EQ(p.size(), static_cast<size_t>(b.steps() + 1));
   EXPECT_EQ(vel.size(), p.size());
   r.records = p.size();
@@ -859,7 +952,7 @@ Holding run_holding(const Bowl& b, const testing::TempDir& t, const BowlGrid& gr
     for (size_t c = 0; c < n; ++c)
       r.fastest = std::max(r.fastest, std::hypot(row[2 * c], row[2 * c + 1]));
 
-  const std::string file = t.file("Hot_Start.h5");
+  const std::string file = r.run.file("Hot_Start.h5");
   const std::string group = grid.cell_nodes.empty() ? "Datasets/" : "Datasets/Cells/";
   const auto pe = testing::read_stored(file, group + "Water_Pressure");
   const auto wet = testing::read_stored(file, group + "Wet");
@@ -905,6 +998,102 @@ class OnEveryGridForm : public ::testing::TestWithParam<GridForm> {
   }
 };
 
+// The bowl on a grid form stepped in the test over its steps: the model's state after each step,
+// the first the initial state, as the checks of a stepped bowl read it.
+struct SteppedRun {
+  double gravinv = 0.0;
+  std::vector<int> ncface;  // each cell's faces, cells from 0
+  std::vector<double> zb;
+  int faces = 0;  // the most faces of a cell: each cell's fluxes take that many places
+  struct State {
+    double volume = 0.0;  // the water the balance counts
+    std::vector<int> iwet;
+    std::vector<double> p, hdry, u, v, flux;
+  };
+  std::vector<State> states;
+  size_t cells() const { return zb.size(); }
+  double flux(size_t state, size_t cell, int k) const {
+    return states[state].flux[cell * static_cast<size_t>(faces) + static_cast<size_t>(k - 1)];
+  }
+};
+
+template <class T>
+void put(std::ostream& out, const std::vector<T>& v) {
+  const size_t n = v.size();
+  out.write(reinterpret_cast<const char*>(&n), sizeof n);
+  out.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(n * sizeof(T)));
+}
+
+template <class T>
+void get(std::istream& in, std::vector<T>& v) {
+  size_t n = 0;
+  in.read(reinterpret_cast<char*>(&n), sizeof n);
+  v.resize(in ? n : 0);
+  in.read(reinterpret_cast<char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(T)));
+}
+
+// The bowl on a grid form at the thresholds given, stepped in the test: shared by the tests that
+// step the very same case (kept in the shared folder as the states' numbers).
+SteppedRun stepped_run(const Bowl& b, const GridForm& form, const std::string& thresholds) {
+  test::FlowCase c;
+  const BowlGrid grid = form.make(b, c.t);
+  c.write("bowl.dat", ascii_levels(initial_levels(b, grid, 0.0, true)));
+  std::string cards = bowl_cards(b, grid, "INITIAL_CONDITION_FILE bowl.dat\n" + thresholds);
+  cards = cards.substr(0, cards.find("END_PARAMETERS"));
+  const std::string key = case_key(c.t) + "stepped in the test\n" + cards;
+  const std::filesystem::path dir = shared_folder(key, [&](const std::filesystem::path& d) {
+    c.setup(cards);
+    const GridGeometry& g = c.m.grid;
+    const FlowState& f = c.m.flow;
+    SteppedRun r;
+    r.gravinv = c.m.hydro.gravinv;
+    for (int i = 1; i <= g.ncells; ++i) {
+      r.ncface.push_back(g.ncface(i));
+      r.zb.push_back(g.zb(i));
+      r.faces = std::max(r.faces, g.ncface(i));
+    }
+    std::ofstream out(d / "states.bin", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&r.gravinv), sizeof r.gravinv);
+    out.write(reinterpret_cast<const char*>(&r.faces), sizeof r.faces);
+    put(out, r.ncface);
+    put(out, r.zb);
+    for (int step = 0; step <= b.steps(); ++step) {
+      if (step > 0) c.step();
+      SteppedRun::State s;
+      s.volume = c.volume();
+      s.flux.assign(static_cast<size_t>(g.ncells) * static_cast<size_t>(r.faces), 0.0);
+      for (int i = 1; i <= g.ncells; ++i) {
+        s.iwet.push_back(f.iwet(i));
+        s.p.push_back(f.p(i));
+        s.hdry.push_back(f.hdry(i));
+        s.u.push_back(f.u(i));
+        s.v.push_back(f.v(i));
+        for (int k = 1; k <= g.ncface(i); ++k)
+          s.flux[static_cast<size_t>((i - 1) * r.faces + k - 1)] = f.flux(k, i);
+      }
+      out.write(reinterpret_cast<const char*>(&s.volume), sizeof s.volume);
+      put(out, s.iwet);
+      for (const auto* v : {&s.p, &s.hdry, &s.u, &s.v, &s.flux}) put(out, *v);
+    }
+  });
+  SteppedRun r;
+  std::ifstream in(dir / "states.bin", std::ios::binary);
+  in.read(reinterpret_cast<char*>(&r.gravinv), sizeof r.gravinv);
+  in.read(reinterpret_cast<char*>(&r.faces), sizeof r.faces);
+  get(in, r.ncface);
+  get(in, r.zb);
+  for (int step = 0; step <= b.steps(); ++step) {
+    SteppedRun::State s;
+    in.read(reinterpret_cast<char*>(&s.volume), sizeof s.volume);
+    get(in, s.iwet);
+    for (auto* v : {&s.p, &s.hdry, &s.u, &s.v, &s.flux}) get(in, *v);
+    if (!in) break;
+    r.states.push_back(std::move(s));
+  }
+  EXPECT_EQ(r.states.size(), static_cast<size_t>(b.steps() + 1)) << "states of " << form.name;
+  return r;
+}
+
 // The bowl on a grid form stepped in the test: after every step no cell holds negative water, by
 // the model's own state (a wet cell's level less its bed, a dry cell's water), and the water the
 // balance counts is the initial condition's within `kept` (relative). `least_held` is the least
@@ -912,29 +1101,26 @@ class OnEveryGridForm : public ::testing::TestWithParam<GridForm> {
 void holds_its_water_every_step(const Bowl& b, const GridForm& form, const std::string& what,
                                 const std::string& thresholds, double kept = 1e-12,
                                 double least_held = 0.0) {
-  test::FlowCase c;
-  const BowlGrid grid = form.make(b, c.t);
+  testing::TempDir t;
+  const BowlGrid grid = form.make(b, t);
   const std::vector<double> eta = initial_levels(b, grid);
-  c.write("bowl.dat", ascii_levels(initial_levels(b, grid, 0.0, true)));
-  std::string cards = bowl_cards(b, grid, "INITIAL_CONDITION_FILE bowl.dat\n" + thresholds);
-  c.setup(cards.substr(0, cards.find("END_PARAMETERS")));
-  const GridGeometry& g = c.m.grid;
-  const FlowState& f = c.m.flow;
+  const SteppedRun run = stepped_run(b, form, thresholds);
   const double v0 = water(grid, eta);
-  EXPECT_NEAR(c.volume() / v0 - 1.0, 0.0, 1e-13);
+  ASSERT_FALSE(run.states.empty());
+  EXPECT_NEAR(run.states[0].volume / v0 - 1.0, 0.0, 1e-13);
   double least = 0.0;
   int dried = 0;
-  std::vector<char> below(static_cast<size_t>(g.ncells) + 1, 0);
-  for (int step = 1; step <= b.steps(); ++step) {
-    const Array1<int> before = f.iwet;
-    c.step();
-    for (int i = 1; i <= g.ncells; ++i) {
-      const double held = f.iwet(i) == 1 ? f.p(i) * c.m.hydro.gravinv - g.zb(i) : f.hdry(i);
+  std::vector<char> below(run.cells(), 0);
+  for (size_t step = 1; step < run.states.size(); ++step) {
+    const SteppedRun::State& before = run.states[step - 1];
+    const SteppedRun::State& f = run.states[step];
+    for (size_t i = 0; i < run.cells(); ++i) {
+      const double held = f.iwet[i] == 1 ? f.p[i] * run.gravinv - run.zb[i] : f.hdry[i];
       least = std::min(least, held);
-      if (held < 0.0) below[static_cast<size_t>(i)] = 1;
-      dried += before(i) == 1 && f.iwet(i) == 0 ? 1 : 0;
+      if (held < 0.0) below[i] = 1;
+      dried += before.iwet[i] == 1 && f.iwet[i] == 0 ? 1 : 0;
     }
-    EXPECT_NEAR(c.volume() / v0 - 1.0, 0.0, kept) << "step " << step;
+    EXPECT_NEAR(f.volume / v0 - 1.0, 0.0, kept) << "step " << step;
   }
   std::printf("%s: cells below their bed %d, the most negative depth %.3e m\n", what.c_str(),
               static_cast<int>(std::count(below.begin(), below.end(), 1)), least);
@@ -1016,7 +1202,7 @@ void speeds_no_water(const Bowl& b, const std::string& name,
   testing::TempDir t;
   const BowlGrid grid = make(t);
   const Holding h = run_holding(b, t, grid, thresholds, *thresholds ? 0.01 : 0.05);
-  const Figures f = measure(t, b, grid, water(grid, initial_levels(b, grid)));
+  const Figures f = measure(h.run, b, grid, water(grid, initial_levels(b, grid)));
   const std::string r = report(h) + report(f, b);
   std::printf("%g m, %s, %s:\n%s", b.dx, name.c_str(), *thresholds ? "0.01 m" : "defaults",
               r.c_str());
@@ -1125,7 +1311,7 @@ TEST(MovingShoreline, LowDryingThresholdsWithAdvectionRunToTheEnd) {
     testing::TempDir t;
     const BowlGrid grid = form.make(b, t);
     const Holding h = run_holding(b, t, grid, cards, 0.01);
-    const Figures f = measure(t, b, grid, water(grid, initial_levels(b, grid)));
+    const Figures f = measure(h.run, b, grid, water(grid, initial_levels(b, grid)));
     const std::string r = report(h) + report(f, b);
     std::printf("%s:\n%s", form.name, r.c_str());
     EXPECT_EQ(h.records, static_cast<size_t>(b.steps() + 1)) << r;
@@ -1250,28 +1436,23 @@ TEST(MovingShoreline, CellsThatStartDryHoldTheWaterTheirLevelGives) {
 // that cell's (the bound keeps a margin of a tenth over that figure).
 TEST(MovingShoreline, WaterCutOffOnTheSlopeGainsNoCurrent) {
   const Bowl b;
-  test::FlowCase c;
-  const BowlGrid grid = mesh_bowl(b, c.t, 1);
-  c.write("bowl.dat", ascii_levels(initial_levels(b, grid, 0.0, true)));
-  std::string cards =
-      bowl_cards(b, grid, std::string("INITIAL_CONDITION_FILE bowl.dat\n") + kLowThresholds);
-  c.setup(cards.substr(0, cards.find("END_PARAMETERS")));
-  const GridGeometry& g = c.m.grid;
-  const FlowState& f = c.m.flow;
+  const SteppedRun run = stepped_run(b, kGridForms[3], kLowThresholds);
   double fastest = 0.0;
   int cut_off = 0;
-  for (int step = 1; step <= b.steps(); ++step) {
-    const Array1<double> u = f.u, v = f.v;
-    c.step();
-    for (int i = 1; i <= g.ncells; ++i) {
-      if (f.iwet(i) != 1) continue;
-      const double speed = std::hypot(f.u(i), f.v(i));
+  for (size_t step = 1; step < run.states.size(); ++step) {
+    const SteppedRun::State& before = run.states[step - 1];
+    const SteppedRun::State& f = run.states[step];
+    for (size_t i = 0; i < run.cells(); ++i) {
+      if (f.iwet[i] != 1) continue;
+      const double speed = std::hypot(f.u[i], f.v[i]);
       fastest = std::max(fastest, speed);
       bool carries = false;
-      for (int k = 1; k <= g.ncface(i); ++k) carries = carries || std::fabs(f.flux(k, i)) > 1e-9;
+      for (int k = 1; k <= run.ncface[i]; ++k)
+        carries = carries || std::fabs(run.flux(step, i, k)) > 1e-9;
       if (carries) continue;
       ++cut_off;
-      EXPECT_LE(speed, std::hypot(u(i), v(i)) + 1e-9) << "cell " << i << " step " << step;
+      EXPECT_LE(speed, std::hypot(before.u[i], before.v[i]) + 1e-9)
+          << "cell " << i + 1 << " step " << step;
     }
   }
   std::printf("fastest current %.3f m/s (%.3f of the amplitude); cut-off cell steps %d\n", fastest,
