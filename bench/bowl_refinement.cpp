@@ -38,7 +38,10 @@
 // Mech. 107, 1981). Any planar surface alpha x + beta with a uniform current U keeps the water
 // within a disc of radius a when beta = -alpha^2 a^2 / (4 h0), and the tilt and current obey
 // dU/dt = -g alpha, d alpha/dt = (2 h0 / a^2) U; advanced by backward Euler as the model advances
-// them, this gives the time scheme's own planar solution, free of spatial error.
+// them, this gives the time scheme's own planar solution, free of spatial error. With
+// TEMPORAL_SCHEME THREE-LEVEL among the cards they are advanced, as the model does, by backward
+// Euler at the first step and by the three-level derivative from the second on, and the damping
+// below is that derivative's.
 //
 // Printed per resolution, then the observed orders between successive resolutions:
 // - the fastest current anywhere and the fastest current of the cells three or more cells inside
@@ -48,7 +51,7 @@
 //   sweeps, over the amplitude;
 // - the largest departure of the interior levels from their best-fitting plane (m);
 // - the RMS of the level against the time scheme's planar solution over the cells wet in both (m);
-// - the gap between the amplitude factor per period and backward Euler's;
+// - the gap between the amplitude factor per period and the time scheme's;
 // - the most negative water any active cell holds at the end (its level below the bed, or what a
 //   dry cell keeps), m;
 // - the front pile: the highest level over the time scheme's plane of a wet cell of the row
@@ -321,8 +324,18 @@
 //   0.00001 m) but the interior current then departs 0.010-0.017 of the amplitude in one step, the
 //   damping gap trebles (0.037 at 50 m) and the swing stays (12.6 10.3 at 50 m, 11.5 16.0 at 25 m;
 //   level RMS 0.039 0.053 m): no test of the reading;
-// - TEMPORAL_SCHEME THREE-LEVEL: diverges at the 6th step at 50 m; at 25 m the fastest current is
-//   1.5 of the amplitude, the level RMS 0.19 m, the swing 12.6 30.1 mm.
+// - TEMPORAL_SCHEME THREE-LEVEL (advection on; figures against the three-level planar solution;
+//   one period): the outer iterations stop at their 20th at the 6th step at 50 m with the pressure
+//   residual at 1.2e-4 (HYDRO_MAX_ITER 100 runs it); the three-level step needs them whatever the
+//   shore: on examples/basin, no cell wetting, 16.4 a step against 6.7 with two levels. A cell
+//   dry at the older level took the level it followed there (below its bed) for the water it
+//   held; since it holds what it kept, the fastest current at 50, 25 m (HYDRO_MAX_ITER 100) went
+//   from 1.32 1.52 to 1.20 1.13 of the amplitude, the current error 3+ inside from 0.151 0.139 to
+//   0.132 0.116, the level RMS from 0.0445 0.0227 to 0.0381 0.0169 m. Left: a cell that runs dry
+//   leaves the step with the trend of its last wet step, which the three-level derivative of the
+//   wet cells still counts, so the water is not kept (examples/inlet with THREE-LEVEL: 0.63 % of
+//   it over a tide, two levels 4e-5 %), and the derivative's extrapolation takes draining cells
+//   below their beds with no outflow left to cut (cells dry with -0.024 m at 50 m).
 // - a cell that wets counted, in its momentum's storage, as water as deep as the level it followed
 //   while dry moving at the mean current of its wet neighbours at the old level (those holding
 //   0.05 m or more; as the triangles do without advection), so as to start at the current around
@@ -429,6 +442,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -457,6 +471,13 @@ struct Bowl {
   int periods = 2;
   double phase = 0.0;  // of the start, in periods
   int nsteps = 0;      // steps to run, when not whole periods
+  // TEMPORAL_SCHEME THREE-LEVEL among the cards: from the second step on the time derivative
+  // (1.5 f' - 2 f + 0.5 f_) / dt instead of backward Euler's.
+  bool three_levels = false;
+  // The time derivative's coefficients of the new, old and older level at a step after the first.
+  double ca() const { return three_levels ? 1.5 : 1.0; }
+  double cb() const { return three_levels ? 2.0 : 1.0; }
+  double cc() const { return three_levels ? 0.5 : 0.0; }
   int n() const { return static_cast<int>(std::lround(side / dx)); }
   double omega() const { return 2.0 * kPi / period; }
   double h0() const { return omega() * omega() * a * a / (2.0 * kGrav); }
@@ -468,9 +489,16 @@ struct Bowl {
   // The exact tilt and current at the start.
   double alpha0() const { return 2.0 * e * h0() / (a * a) * std::cos(phase * 2.0 * kPi); }
   double U0() const { return -e * omega() * std::sin(phase * 2.0 * kPi); }
+  // The time scheme's amplitude factor over one period; with three levels, of y' = i w y the
+  // root z of (ca - i w dt) z^2 - cb z + cc = 0 nearer one, to the power of the steps a period.
   double scheme_factor() const {
     const double wdt = omega() * dt();
-    return std::pow(1.0 + wdt * wdt, -0.5 * steps_per_period);
+    if (!three_levels) return std::pow(1.0 + wdt * wdt, -0.5 * steps_per_period);
+    const std::complex<double> A(ca(), -wdt);
+    const std::complex<double> root = std::sqrt(cb() * cb() - 4.0 * A * cc());
+    const double z =
+        std::max(std::abs((cb() + root) / (2.0 * A)), std::abs((cb() - root) / (2.0 * A)));
+    return std::pow(z, steps_per_period);
   }
 };
 
@@ -682,8 +710,10 @@ Figures study(const Bowl& b, const kav::testing::TempDir& t, double seconds, int
   auto cell = [&](int i, int j) { return static_cast<size_t>((j - 1) * n + i - 1); };
   auto inside = [&](int i, int j) { return std::hypot(b.xc(i), b.xc(j)) < b.a - b.e - 2.0 * b.dx; };
 
-  // The time scheme's planar solution: backward Euler on the tilt and the current.
+  // The time scheme's planar solution: backward Euler on the tilt and the current, or from the
+  // second step on the three-level derivative.
   double alpha = alpha0, U = U0;
+  double alpha_old = alpha0, U_old = U0;
   const double k2 = 2.0 * b.h0() / (b.a * b.a);
   const double dt = b.dt();
   double sq = 0.0, sq_sym = 0.0, count = 0.0;
@@ -692,10 +722,15 @@ Figures study(const Bowl& b, const kav::testing::TempDir& t, double seconds, int
   std::vector<double> mean_off;  // the interior's mean level off the plane, by record
   for (size_t k = 0; k < nrec; ++k) {
     if (k > 0) {
-      // U' = U - g dt alpha', alpha' = alpha + k2 dt U'.
-      const double det = 1.0 + kGrav * dt * k2 * dt;
-      const double Un = (U - kGrav * dt * alpha) / det;
-      alpha = alpha + k2 * dt * Un;
+      // a U' - (b U - c U_) = -g dt alpha', a alpha' - (b alpha - c alpha_) = k2 dt U'.
+      const bool three = k > 1 && b.three_levels;
+      const double ca = three ? b.ca() : 1.0;
+      const double rU = three ? b.cb() * U - b.cc() * U_old : U;
+      const double rA = three ? b.cb() * alpha - b.cc() * alpha_old : alpha;
+      const double Un = (ca * rU - kGrav * dt * rA) / (ca * ca + kGrav * dt * k2 * dt);
+      alpha_old = alpha;
+      U_old = U;
+      alpha = (rA + k2 * dt * Un) / ca;
       U = Un;
     }
     const double beta = -alpha * alpha * b.a * b.a / (4.0 * b.h0());
@@ -1101,6 +1136,7 @@ int main(int argc, char** argv) {
     b.dx = dx;
     b.periods = periods;
     b.e = shift;
+    b.three_levels = cards.find("THREE-LEVEL") != std::string::npos;
     b.steps_per_period =
         fixed_step ? steps : static_cast<int>(std::lround(steps * cells.front() / dx));
     if (phase >= 0.0) {

@@ -214,6 +214,8 @@ void flow_update(FlowModel& m) {
   const bool three_levels = m.hydro.implicit_weighting_factor > 1e-4;
   const bool clear_correction = m.hydro.solution_scheme == 0;
   const int nf = f.flux.dim1();
+  const GridGeometry& g = m.grid;
+  const double grav = m.hydro.grav;
   team_region(loop_threads(n), [&] {
     if (three_levels) {
 #pragma omp for schedule(static)
@@ -222,6 +224,14 @@ void flow_update(FlowModel& m) {
         f.v2(i) = f.v1(i);
         f.p2(i) = f.p1(i);
         f.h2(i) = f.h1(i);
+        // A cell that was dry held the water it kept, at rest, not the level it followed: that
+        // level lies anywhere below its bed, and a cell that wet since would take the rise from
+        // it as the trend of its level and of the water it holds.
+        if (i <= g.ncells && f.iwet1(i) == 0) {
+          f.u2(i) = f.v2(i) = 0.0;
+          f.p2(i) = grav * (g.zb(i) + f.hdry(i));
+          f.h2(i) = f.hdry(i);
+        }
       }
       // The implicit barrier of the loop: no level is overwritten before it has been saved.
     }

@@ -1142,6 +1142,59 @@ TEST_P(OnEveryGridForm, NoCellHoldsNegativeWater) {
   });
 }
 
+// With the three-level time derivative, (1.5 h - 2 h1 + 0.5 h2) / dt, the water of each cell that
+// stays wet follows its fluxes, counting as the older level what the cell held then: where it was
+// dry, the water it kept, not the level it followed below its bed. Taken as that level, a cell
+// in the step after it wet took the rise from it for the trend of its depth: on the bowl's
+// advancing shore, of the 34 such steps in the first eight, some ended 0.16 m off the balance.
+TEST(MovingShoreline, TheThreeLevelStepKeepsTheBalanceOfCellsThatWet) {
+  Bowl b;
+  b.only_steps = 8;
+  test::FlowCase c;
+  const BowlGrid grid = cartesian_bowl(b, c.t);
+  c.write("bowl.dat", ascii_levels(initial_levels(b, grid, 0.0, true)));
+  const std::string cards =
+      bowl_cards(b, grid, "INITIAL_CONDITION_FILE bowl.dat\nTEMPORAL_SCHEME THREE-LEVEL\n");
+  c.setup(cards.substr(0, cards.find("END_PARAMETERS")));
+  const GridGeometry& g = c.m.grid;
+  const FlowState& f = c.m.flow;
+  const size_t n = static_cast<size_t>(g.ncells) + 1;
+  auto held = [&](int i) {
+    return f.iwet(i) == 1 ? f.p(i) * c.m.hydro.gravinv - g.zb(i) : f.hdry(i);
+  };
+  // The water and the flag of each cell at the end of the last two steps.
+  std::vector<double> w1(n), w2(n);
+  std::vector<int> wet1(n), wet2(n);
+  for (int i = 1; i <= g.ncells; ++i) {
+    w1[i] = w2[i] = held(i);
+    wet1[i] = wet2[i] = f.iwet(i);
+  }
+  int after_wetting = 0;
+  double worst = 0.0;
+  for (int step = 1; step <= b.steps(); ++step) {
+    c.step();
+    for (int i = 1; i <= g.ncells; ++i) {
+      if (step == 1 || f.iwet(i) != 1 || wet1[i] != 1) continue;
+      double out = 0.0;
+      for (int k = 1; k <= g.ncface(i); ++k) out += f.flux1(k, i);
+      const double off = 1.5 * held(i) - 2.0 * w1[i] + 0.5 * w2[i] + b.dt() * out / g.areap(i);
+      worst = std::max(worst, std::fabs(off));
+      after_wetting += wet2[i] == 1 ? 0 : 1;
+      // The outer iterations leave some 1e-5 m.
+      EXPECT_LT(std::fabs(off), 1e-3) << "step " << step << " cell " << i;
+    }
+    for (int i = 1; i <= g.ncells; ++i) {
+      w2[i] = w1[i];
+      w1[i] = held(i);
+      wet2[i] = wet1[i];
+      wet1[i] = f.iwet(i);
+    }
+  }
+  std::printf("largest departure from the balance %.3e m; %d cells in the step after they wet\n",
+              worst, after_wetting);
+  EXPECT_GT(after_wetting, 0);
+}
+
 // The same through whole runs of the program, read back from its outputs: no cell of the rocking
 // bowl below its bed at any output, none holding negative water at the end, and the water the
 // cells hold, wet or dry, the initial condition's to round-off.
