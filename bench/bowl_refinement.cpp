@@ -201,6 +201,38 @@
 //   flanks at 12.5 m to 0.051, 0.067, leaving the front on the axis (t/T 1.794, x 993.8 m, 0.18 m/s
 //   behind): each cell the shoreline wets starts 0.30-0.37 m/s behind, the current of the shore
 //   cell it fills from, which stays so while it is the last wet cell (--trace).
+// - a cell that wets counting, in its momentum, no water at rest but what it kept (none where the
+//   water had not been), its diagonal taken in the form that conserves momentum (the water it holds
+//   in the iteration and the water leaving it), not as the least depth (0.05 m) at rest plus the
+//   water flowing in. Each cell the shoreline wets then takes the current of the water that fills
+//   it (on the axis at 25 m it wet 0.24-0.31 m/s behind the scheme's current, now within 0.03 of
+//   it), but the cells behind the shore cell still fall 0.15-0.29 m/s behind while it holds the
+//   pile. One period 0.104 0.116 0.116, 3.81 3.43 2.87 % (before 0.104 0.109 0.116, 3.84 3.55
+//   3.65 %); two periods 0.104 0.116 0.133, 3.81 3.92 3.11 %, 0.0230 0.0197 0.0180 m. With the
+//   film (above) and its water counted at the mean current of the wet neighbours: one period
+//   0.091 0.085 0.114, 3.80 3.42 2.43 %; two periods 0.091 0.085 0.116, 3.80 3.92 3.13 %, 0.0213
+//   0.0191 0.0179 m, fastest 1.13 1.10 1.04. At 12.5 m the worst cell stays at the front on the
+//   axis (t/T 0.769 and 1.794, x 981-994 m, 0.18 m/s behind): --trace shows the last three cells
+//   there 0.18-0.37 m/s behind for several steps, the shore cell 0.36-0.37 behind for as long as
+//   it is the last wet cell and each cell it fills starting from its current (0.36-0.39 behind),
+//   so the lag is the shore cell's, not the wetting's. The pile's excess over the wedge, 0.036 m
+//   at 12.5 m with the film, over half the cell's width (the face to the dry cell stands at the
+//   cell's own level) is a slope of 0.0014 against the flow, 0.28 m/s over the 8 steps the cell
+//   is the last wet one: the lag goes with the excess over the cell size, and the excess does not
+//   fall with it. With the earlier wetting above (a dry cell wet once a wet neighbour whose current
+//   runs towards it stands the drying depth over their face's bed) the run stopped as "Model is
+//   divergent" at 50 m: a cell wet with its level below its bed, holding nothing and with no
+//   inflow in the first iteration, took the whole push of its slope. The earlier wetting and the
+//   film without the diagonal that conserves momentum: 0.090 0.085, 3.30 3.19 % (one period, 50
+//   and 25 m);
+// - the momentum the advection brings into a cell that wets in the step taken at the normal
+//   velocity of the face it crosses (its flux over the face's area; the water leaving the piled
+//   shore cell runs faster than the cell's mean) instead of the neighbour's: 0.101 0.111 0.118,
+//   3.81 3.52 3.65 % (one period);
+// - the correction of the velocity of a wet cell beside a dry one by the gradient of the pressure
+//   correction through its faces (the face to the dry cell at the cell's own), as its pressure
+//   gradient is taken: the figures unchanged to three places (the correction vanishes as the outer
+//   iteration converges, and the converged momentum equation sets the current).
 // Nor is the pile's excess the drying depth (front pile columns, one period at 50, 25 m):
 //
 //   DRYING_DEPTH (other thresholds following)  0.005        0.02         0.05         0.2
