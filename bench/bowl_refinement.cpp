@@ -224,7 +224,9 @@
 //   divergent" at 50 m: a cell wet with its level below its bed, holding nothing and with no
 //   inflow in the first iteration, took the whole push of its slope. The earlier wetting and the
 //   film without the diagonal that conserves momentum: 0.090 0.085, 3.30 3.19 % (one period, 50
-//   and 25 m);
+//   and 25 m). With the diagonal, the film's limits raised (up to two or four times the wedge,
+//   and up to 0.9 of what the shore cell holds over the drying depth): 0.091 0.085 again, the
+//   pile's excess at 25 m 0.037 m as before, so neither limit holds the pile;
 // - the momentum the advection brings into a cell that wets in the step taken at the normal
 //   velocity of the face it crosses (its flux over the face's area; the water leaving the piled
 //   shore cell runs faster than the cell's mean) instead of the neighbour's: 0.101 0.111 0.118,
