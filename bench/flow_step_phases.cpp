@@ -125,7 +125,7 @@ void phases_report(benchmark::State& state, const FlowModel& m, long steps, doub
   const CsrMatrix& a = m.solvers.csr;
   const IluFactors& f = m.solvers.ilu;
   const double nnz_a = a.rowptr.size() > 1 ? a.rowptr.back() - a.rowptr[1] : 0.0;
-  const double nnz_f = f.rowptr.size() > 1 ? f.rowptr.back() - f.rowptr[1] : 0.0;
+  const double nnz_f = static_cast<double>(f.lcol.size() + f.ucol.size());
   const double facts = static_cast<double>(k.factorisations) * per;
   const double applies = static_cast<double>(k.solves) * per;
   const double vec = 8.0 * n;

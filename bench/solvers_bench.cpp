@@ -161,7 +161,7 @@ void BM_Ilutp(benchmark::State& st) {
   set.ilu_fill = static_cast<int>(st.range(0));
   IluFactors f;
   for (auto _ : st) ilutp(p.s.csr, set, f);
-  st.counters["entries/row"] = static_cast<double>(f.col.size()) / f.n;
+  st.counters["entries/row"] = static_cast<double>(f.lcol.size() + f.ucol.size()) / f.n;
 }
 BENCHMARK(BM_Ilutp)
     ->ArgsProduct({{8, 35}, {1, 4}})

@@ -129,7 +129,7 @@ void BM_FlowIlutp(benchmark::State& st) {
   IluFactors f;
   for (auto _ : st) ilutp(c, fm.settings, f);
   st.SetLabel(eq_names[st.range(0)]);
-  st.counters["entries/row"] = static_cast<double>(f.col.size()) / f.n;
+  st.counters["entries/row"] = static_cast<double>(f.lcol.size() + f.ucol.size()) / f.n;
   st.counters["rows/s"] = benchmark::Counter(c.n, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FlowIlutp)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
@@ -164,7 +164,7 @@ void BM_FlowIluSolve(benchmark::State& st) {
     benchmark::DoNotOptimize(z.data());
   }
   st.SetLabel(eq_names[st.range(0)]);
-  const double bytes = 12.0 * static_cast<double>(f.col.size()) + 56.0 * c.n;
+  const double bytes = 12.0 * static_cast<double>(f.lcol.size() + f.ucol.size()) + 56.0 * c.n;
   st.counters["GB/s"] =
       benchmark::Counter(bytes * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -194,7 +194,7 @@ void BM_FlowIluSolveThreads(benchmark::State& st) {
   ilu_solve(f, r.data(), z1.data());
   if (z1 != z) st.SkipWithError("the pipeline's result differs from the sequential loop's");
   st.SetLabel(fmt::format("{}{}", eq_names[st.range(0)], piped ? ", pipeline" : ""));
-  const double bytes = 12.0 * static_cast<double>(f.col.size()) + 56.0 * c.n;
+  const double bytes = 12.0 * static_cast<double>(f.lcol.size() + f.ucol.size()) + 56.0 * c.n;
   st.counters["GB/s"] =
       benchmark::Counter(bytes * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }

@@ -475,8 +475,9 @@ RowWork row_work(IluRowWork& a, int n, bool clear) {
 void prepare(IluFactors& f, int n) {
   f.n = n;
   f.dinv.resize(static_cast<size_t>(n));
-  f.rowptr.resize(static_cast<size_t>(n) + 2);
-  f.upos.resize(static_cast<size_t>(n));
+  f.lptr.resize(static_cast<size_t>(n) + 2);
+  f.uptr.resize(static_cast<size_t>(n) + 2);
+  f.lptr[1] = f.uptr[1] = 0;
   if (f.permuted || f.wperm.size() != 2 * static_cast<size_t>(n) + 1) {
     f.wperm.resize(2 * static_cast<size_t>(n) + 1);
     for (int j = 1; j <= n; ++j)
@@ -497,57 +498,68 @@ void copy_entries(const T* from, int n, T* to, bool room) {
     std::copy(from, from + n, to);
 }
 
-// Doubles the factor storage, or more when a row needs it; kept out of the row loop.
-[[gnu::noinline]] void grow_storage(IluFactors& f, size_t need) {
-  f.val.resize(std::max(2 * f.val.size(), need));
-  f.col.resize(f.val.size());
+// Doubles the storage of a factor, or more when a row needs it; kept out of the row loop.
+template <class Val, class Col>
+[[gnu::noinline]] void grow_storage(Val& val, Col& col, size_t need) {
+  val.resize(std::max(2 * val.size(), need));
+  col.resize(val.size());
 }
 
-// The rows in order on one thread; column exchanges allowed.
-void ilutp_sequential(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
+// A row's part of a factor written at position q of its storage, which grows when the part does
+// not fit; returns the position after it.
+template <class Val, class Col>
+[[gnu::always_inline]] inline size_t store_part(Val& val, Col& col, size_t q, const double* v,
+                                              const int* c, int m, int n) {
+  if (q + static_cast<size_t>(m) > val.size()) grow_storage(val, col, q + static_cast<size_t>(m));
+  // Room for short_row entries (the next row writes over what lies beyond this one's, and the
+  // storage is cut to the rows at the end).
+  const bool room = n >= short_row && q + short_row <= val.size();
+  copy_entries(v, m, val.data() + q, room);
+  copy_entries(c, m, col.data() + q, room);
+  return q + static_cast<size_t>(m);
+}
+
+// The rows in order on one thread; column exchanges allowed. Everything it calls is inlined: a
+// row without fill (nearly every row of the momentum equations) takes well under a microsecond,
+// and with a call per row, which passes the row's work arrays, the 500 by 500 momentum matrix
+// took 6.7 ms against 5.2.
+[[gnu::flatten]] void ilutp_sequential(const CsrMatrix& c, const SolverSettings& st,
+                                      IluFactors& f) {
   const int n = c.n;
   prepare(f, n);
   const RowWork rw = row_work(f.row, n, false);
   // The factors are written in place into storage that grows (by doubling) only when a row
   // does not fit, and is cut to the entries written at the end: a factorisation like the last
   // one finds it in place.
-  f.val.resize(std::max(f.val.capacity(), static_cast<size_t>(n) * 4));
-  f.col.resize(f.val.size());
-  size_t q = 0;
+  for (auto* v : {&f.lval, &f.uval}) v->resize(std::max(v->capacity(), static_cast<size_t>(n) * 2));
+  f.lcol.resize(f.lval.size());
+  f.ucol.resize(f.uval.size());
+  size_t ql = 0, qu = 0;
   ColumnOrder order{f.wperm.data()};
-  f.rowptr[1] = 0;
   auto u_row = [&](int jrow) {
-    const int m = f.upos[static_cast<size_t>(jrow - 1)];
-    return URow{f.val.data() + m, f.col.data() + m, f.rowptr[jrow + 1] - m};
+    const int m = f.uptr[static_cast<size_t>(jrow)];
+    return URow{f.uval.data() + m, f.ucol.data() + m, f.uptr[static_cast<size_t>(jrow) + 1] - m};
   };
   for (int ii = 1; ii <= n; ++ii) {
     factor_row(
         ii, c, st, rw, order, true, f.dinv.data(), u_row, [](int) { return true; },
         [&](const double* lv, const int* lc, int nl, const double* uv, const int* uc, int nu) {
-          const size_t m = static_cast<size_t>(nl + nu);
-          if (q + m > f.val.size()) grow_storage(f, q + m);
-          double* val = f.val.data() + q;
-          int* col = f.col.data() + q;
-          // Room for short_row entries past both parts (the next row writes over what lies
-          // beyond this one's, and the storage is cut to the rows at the end).
-          const bool room =
-              n >= short_row && q + static_cast<size_t>(nl) + short_row <= f.val.size();
-          copy_entries(lv, nl, val, room);
-          copy_entries(lc, nl, col, room);
-          copy_entries(uv, nu, val + nl, room);
-          copy_entries(uc, nu, col + nl, room);
-          f.upos[static_cast<size_t>(ii - 1)] = static_cast<int>(q) + nl;
-          q += m;
-          f.rowptr[ii + 1] = static_cast<int>(q);
+          ql = store_part(f.lval, f.lcol, ql, lv, lc, nl, n);
+          qu = store_part(f.uval, f.ucol, qu, uv, uc, nu, n);
+          f.lptr[static_cast<size_t>(ii) + 1] = static_cast<int>(ql);
+          f.uptr[static_cast<size_t>(ii) + 1] = static_cast<int>(qu);
         });
   }
-  f.val.resize(q);
-  f.col.resize(q);
+  f.lval.resize(ql);
+  f.lcol.resize(ql);
+  f.uval.resize(qu);
+  f.ucol.resize(qu);
   // The factors approximate the matrix with its columns in the order perm; ilu_solve maps its
   // result back to cell order. The matrix itself keeps its columns.
   f.permuted = order.exchanged;
   if (order.exchanged) {
-    for (int& col : f.col) col = order.perm[n + col];
+    for (int& col : f.lcol) col = order.perm[n + col];
+    for (int& col : f.ucol) col = order.perm[n + col];
     f.perm.assign(order.perm, order.perm + n + 1);
   }
 }
@@ -725,21 +737,22 @@ bool ilutp_parallel(const CsrMatrix& c, const SolverSettings& st, IluFactors& f,
   }
 
   // Gather the rows into the factor arrays.
-  f.rowptr[1] = 0;
   for (int i = 1; i <= n; ++i) {
     const size_t r = static_cast<size_t>(i - 1);
-    f.upos[r] = f.rowptr[i] + pw.nl[r];
-    f.rowptr[i + 1] = f.upos[r] + pw.nu[r];
+    f.lptr[r + 2] = f.lptr[r + 1] + pw.nl[r];
+    f.uptr[r + 2] = f.uptr[r + 1] + pw.nu[r];
   }
-  f.val.resize(static_cast<size_t>(f.rowptr[n + 1]));
-  f.col.resize(static_cast<size_t>(f.rowptr[n + 1]));
+  f.lval.resize(static_cast<size_t>(f.lptr[static_cast<size_t>(n) + 1]));
+  f.lcol.resize(f.lval.size());
+  f.uval.resize(static_cast<size_t>(f.uptr[static_cast<size_t>(n) + 1]));
+  f.ucol.resize(f.uval.size());
 #pragma omp parallel for schedule(static)
   for (int i = 1; i <= n; ++i) {
     const size_t r = static_cast<size_t>(i - 1);
-    std::copy(pw.lv[r], pw.lv[r] + pw.nl[r], f.val.begin() + f.rowptr[i]);
-    std::copy(pw.lc[r], pw.lc[r] + pw.nl[r], f.col.begin() + f.rowptr[i]);
-    std::copy(pw.uv[r], pw.uv[r] + pw.nu[r], f.val.begin() + f.upos[r]);
-    std::copy(pw.uc[r], pw.uc[r] + pw.nu[r], f.col.begin() + f.upos[r]);
+    std::copy(pw.lv[r], pw.lv[r] + pw.nl[r], f.lval.begin() + f.lptr[r + 1]);
+    std::copy(pw.lc[r], pw.lc[r] + pw.nl[r], f.lcol.begin() + f.lptr[r + 1]);
+    std::copy(pw.uv[r], pw.uv[r] + pw.nu[r], f.uval.begin() + f.uptr[r + 1]);
+    std::copy(pw.uc[r], pw.uc[r] + pw.nu[r], f.ucol.begin() + f.uptr[r + 1]);
   }
   f.permuted = false;
   return true;
@@ -769,12 +782,12 @@ void ilutp(const CsrMatrix& c, const SolverSettings& st, IluFactors& f) {
     row_pipeline_build(
         f.pipeline, n,
         [&](int i, auto fn) {
-          for (int k = f.rowptr[i]; k < f.upos[static_cast<size_t>(i - 1)]; ++k)
-            fn(f.col[static_cast<size_t>(k)]);
+          for (int k = f.lptr[static_cast<size_t>(i)]; k < f.lptr[static_cast<size_t>(i) + 1]; ++k)
+            fn(f.lcol[static_cast<size_t>(k)]);
         },
         [&](int i, auto fn) {
-          for (int k = f.upos[static_cast<size_t>(i - 1)]; k < f.rowptr[i + 1]; ++k)
-            fn(f.col[static_cast<size_t>(k)]);
+          for (int k = f.uptr[static_cast<size_t>(i)]; k < f.uptr[static_cast<size_t>(i) + 1]; ++k)
+            fn(f.ucol[static_cast<size_t>(k)]);
         },
         true);
   } else {
@@ -815,15 +828,19 @@ namespace {
 template <bool Scaled>
 void substitute(IluFactors& f, double scale, double* rs, const double* r, double* z) {
   const int n = f.n;
-  const int* col = f.col.data();
-  const double* val = f.val.data();
-  const int* rowptr = f.rowptr.data();
-  const int* upos = f.upos.data();
+  const int* lcol = f.lcol.data();
+  const double* lval = f.lval.data();
+  const int* ucol = f.ucol.data();
+  const double* uval = f.uval.data();
+  const int* lptr = f.lptr.data();
+  const int* uptr = f.uptr.data();
   const double* dinv = f.dinv.data();
   // Each row's terms are summed apart from the row's own value, and the factors keep each row's
   // entries with the nearest row last, so that the chain from one row to the next (a row reads
   // the value just computed for the one before) stays short.
-  auto row_sum = [&](int k0, int k1) { return entry_sum(val, col, k0, k1, z); };
+  auto row_sum = [&](const double* val, const int* col, int k0, int k1) {
+    return entry_sum(val, col, k0, k1, z);
+  };
   // On one thread the value of the row before is kept at hand: its term, last in the sum, then
   // need not wait for the value to come back from memory. The sums are those of row_sum.
   // near_diff(x, ...) is x less that sum. Where the value of the row before is the row's only
@@ -831,9 +848,10 @@ void substitute(IluFactors& f, double scale, double* rs, const double* r, double
   // -0 (0 + p differs from p only for p = -0, and x - 0 is x - (-0) for every other x): the
   // chain from one row to the next is then spared an addition. A row without terms keeps x,
   // which is x - 0 to the bit (-0 - 0 is -0).
-  auto near_diff = [&](double x, int k0, int k1, int near, double znear) {
+  auto near_diff = [&](const double* val, const int* col, double x, int k0, int k1, int near,
+                       double znear) {
     if (k1 == k0) return x;
-    if (col[k1 - 1] != near) return x - row_sum(k0, k1);
+    if (col[k1 - 1] != near) return x - row_sum(val, col, k0, k1);
     if (k1 - 1 == k0 && !(x == 0.0 && std::signbit(x))) return x - val[k0] * znear;
     return x - (entry_sum(val, col, k0, k1 - 1, z) + val[k1 - 1] * znear);
   };
@@ -848,20 +866,21 @@ void substitute(IluFactors& f, double scale, double* rs, const double* r, double
   };
   if (row_pipeline_parallel(&f.pipeline, n, true)) {
     row_pipeline_run(&f.pipeline, n, true,
-                     [&](int i) { z[i - 1] = rhs(i) - row_sum(rowptr[i], upos[i - 1]); });
+                     [&](int i) { z[i - 1] = rhs(i) - row_sum(lval, lcol, lptr[i], lptr[i + 1]); });
   } else {
     double zi = 0.0;
     for (int i = 1; i <= n; ++i)
-      z[i - 1] = zi = near_diff(rhs(i), rowptr[i], upos[i - 1], i - 1, zi);
+      z[i - 1] = zi = near_diff(lval, lcol, rhs(i), lptr[i], lptr[i + 1], i - 1, zi);
   }
   if (row_pipeline_parallel(&f.pipeline, n, false)) {
     row_pipeline_run(&f.pipeline, n, false, [&](int i) {
-      z[i - 1] = dinv[i - 1] * (z[i - 1] - row_sum(upos[i - 1], rowptr[i + 1]));
+      z[i - 1] = dinv[i - 1] * (z[i - 1] - row_sum(uval, ucol, uptr[i], uptr[i + 1]));
     });
   } else {
     double zi = 0.0;
     for (int i = n; i >= 1; --i)
-      z[i - 1] = zi = dinv[i - 1] * near_diff(z[i - 1], upos[i - 1], rowptr[i + 1], i + 1, zi);
+      z[i - 1] = zi =
+          dinv[i - 1] * near_diff(uval, ucol, z[i - 1], uptr[i], uptr[i + 1], i + 1, zi);
   }
   if (f.permuted) {
     f.tmp.resize(static_cast<size_t>(n));
@@ -894,44 +913,54 @@ void ilu0(const CsrMatrix& c, IluFactors& f) {
   f.permuted = false;
   f.pipeline.n = 0;  // the substitutions run as plain loops
   f.dinv.assign(static_cast<size_t>(n), 0.0);
-  f.rowptr.assign(static_cast<size_t>(n) + 2, 0);
-  f.upos.assign(static_cast<size_t>(n), 0);
+  f.lptr.assign(static_cast<size_t>(n) + 2, 0);
+  f.uptr.assign(static_cast<size_t>(n) + 2, 0);
   const size_t nnz = static_cast<size_t>(c.rowptr[static_cast<size_t>(n) + 1]);
-  f.val.assign(nnz, 0.0);
-  f.col.assign(nnz, 0);
-  // mark[j]: the factor position of column j in the current row plus one; -1 the diagonal.
+  f.lval.assign(nnz, 0.0);
+  f.lcol.assign(nnz, 0);
+  f.uval.assign(nnz, 0.0);
+  f.ucol.assign(nnz, 0);
+  // mark[j]: where column j lies in the current row: its position in L plus one (above 0), -1
+  // the diagonal, its position in U as -(position + 2) (below -1).
   std::vector<int> mark(static_cast<size_t>(n) + 1, 0);
-  int q = 0;
+  int ql = 0, qu = 0;
   for (int ii = 1; ii <= n; ++ii) {
-    f.rowptr[static_cast<size_t>(ii)] = q;
-    f.upos[static_cast<size_t>(ii - 1)] = q;
+    const int k0 = c.rowptr[static_cast<size_t>(ii)], k1 = c.rowptr[static_cast<size_t>(ii) + 1];
+    // The entries before the diagonal are L, those after it U (all of them U without one).
+    int kd = k0;
+    for (int k = k0; k < k1; ++k)
+      if (c.col[static_cast<size_t>(k)] == ii) kd = k;
     double diag = 0.0;
-    for (int k = c.rowptr[static_cast<size_t>(ii)]; k < c.rowptr[static_cast<size_t>(ii) + 1];
-         ++k) {
+    for (int k = k0; k < k1; ++k) {
       const int j = c.col[static_cast<size_t>(k)];
       if (j == ii) {
         diag = c.val[static_cast<size_t>(k)];
         mark[static_cast<size_t>(j)] = -1;
-        f.upos[static_cast<size_t>(ii - 1)] = q;
-        continue;
+      } else if (k < kd) {
+        f.lval[static_cast<size_t>(ql)] = c.val[static_cast<size_t>(k)];
+        f.lcol[static_cast<size_t>(ql)] = j;
+        mark[static_cast<size_t>(j)] = ++ql;
+      } else {
+        f.uval[static_cast<size_t>(qu)] = c.val[static_cast<size_t>(k)];
+        f.ucol[static_cast<size_t>(qu)] = j;
+        mark[static_cast<size_t>(j)] = -(qu++ + 2);
       }
-      f.val[static_cast<size_t>(q)] = c.val[static_cast<size_t>(k)];
-      f.col[static_cast<size_t>(q)] = j;
-      mark[static_cast<size_t>(j)] = q + 1;
-      ++q;
     }
-    f.rowptr[static_cast<size_t>(ii) + 1] = q;
-    for (int j = f.rowptr[static_cast<size_t>(ii)]; j < f.upos[static_cast<size_t>(ii - 1)]; ++j) {
-      const int jrow = f.col[static_cast<size_t>(j)];
-      const double t = f.val[static_cast<size_t>(j)] * f.dinv[static_cast<size_t>(jrow - 1)];
-      f.val[static_cast<size_t>(j)] = t;
-      for (int m = f.upos[static_cast<size_t>(jrow - 1)];
-           m < f.rowptr[static_cast<size_t>(jrow) + 1]; ++m) {
-        const int slot = mark[static_cast<size_t>(f.col[static_cast<size_t>(m)])];
+    f.lptr[static_cast<size_t>(ii) + 1] = ql;
+    f.uptr[static_cast<size_t>(ii) + 1] = qu;
+    for (int j = f.lptr[static_cast<size_t>(ii)]; j < ql; ++j) {
+      const int jrow = f.lcol[static_cast<size_t>(j)];
+      const double t = f.lval[static_cast<size_t>(j)] * f.dinv[static_cast<size_t>(jrow - 1)];
+      f.lval[static_cast<size_t>(j)] = t;
+      for (int m = f.uptr[static_cast<size_t>(jrow)]; m < f.uptr[static_cast<size_t>(jrow) + 1];
+           ++m) {
+        const int slot = mark[static_cast<size_t>(f.ucol[static_cast<size_t>(m)])];
         if (slot == -1)
-          diag -= t * f.val[static_cast<size_t>(m)];
+          diag -= t * f.uval[static_cast<size_t>(m)];
         else if (slot > 0)
-          f.val[static_cast<size_t>(slot - 1)] -= t * f.val[static_cast<size_t>(m)];
+          f.lval[static_cast<size_t>(slot - 1)] -= t * f.uval[static_cast<size_t>(m)];
+        else if (slot < -1)
+          f.uval[static_cast<size_t>(-slot - 2)] -= t * f.uval[static_cast<size_t>(m)];
       }
     }
     f.dinv[static_cast<size_t>(ii - 1)] = 1.0 / diag;

@@ -239,10 +239,13 @@ struct UnsetAllocator : std::allocator<T> {
 struct IluFactors {
   int n = 0;
   std::vector<double> dinv;  // 1/U(i,i), entry i-1
-  std::vector<int> rowptr;   // n+2 entries: L of row i at rowptr[i]..upos[i-1]-1,
-  std::vector<int> upos;     //   U of row i at upos[i-1]..rowptr[i+1]-1
-  std::vector<int, UnsetAllocator<int>> col;
-  std::vector<double, UnsetAllocator<double>> val;
+  // L and U apart, each row by row: L of row i at lptr[i]..lptr[i+1]-1 of lcol and lval, U of
+  // row i at uptr[i]..uptr[i+1]-1 of ucol and uval (n+2 entries each, entry 0 unused). Each
+  // substitution then streams its own factor alone: with the two parts of a row side by side,
+  // each pass drew the other's entries through the caches too.
+  std::vector<int> lptr, uptr;
+  std::vector<int, UnsetAllocator<int>> lcol, ucol;
+  std::vector<double, UnsetAllocator<double>> lval, uval;
   bool permuted = false;
   std::vector<int> perm;  // perm[c] = cell of factor column c (1-based, entry 0 unused)
   RowPipeline pipeline;   // of the two substitutions (built when several threads run)

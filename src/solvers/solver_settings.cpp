@@ -92,9 +92,9 @@ void solver_settle(Solvers& s, const SolverMesh& m, Diag& d) {
     if (s.csr.n != m.ncells || s.csr.nmf != m.nmaxfaces || s.csr.rowptr.empty()) {
       csr_pattern(s.csr, m);
       // Room for the factors of a typical row; the storage grows when a row needs more.
-      const size_t room = static_cast<size_t>(m.ncells) * 16;
-      s.ilu.col.reserve(room);
-      s.ilu.val.reserve(room);
+      const size_t room = static_cast<size_t>(m.ncells) * 8;
+      for (auto* c : {&s.ilu.lcol, &s.ilu.ucol}) c->reserve(room);
+      for (auto* v : {&s.ilu.lval, &s.ilu.uval}) v->reserve(room);
     }
   }
   s.settled_type = code;

@@ -216,26 +216,43 @@ TEST(Ilutp, ParallelFactorisationIsExact) {
       omp_set_num_threads(saved);
       EXPECT_EQ(f[0].permuted, k.exchanges);
       EXPECT_EQ(f[0].permuted, f[1].permuted);
-      EXPECT_EQ(f[0].rowptr, f[1].rowptr);
-      EXPECT_EQ(f[0].upos, f[1].upos);
-      EXPECT_EQ(f[0].col, f[1].col);
-      EXPECT_EQ(f[0].val, f[1].val);
+      EXPECT_EQ(f[0].lptr, f[1].lptr);
+      EXPECT_EQ(f[0].uptr, f[1].uptr);
+      EXPECT_EQ(f[0].lcol, f[1].lcol);
+      EXPECT_EQ(f[0].ucol, f[1].ucol);
+      EXPECT_EQ(f[0].lval, f[1].lval);
+      EXPECT_EQ(f[0].uval, f[1].uval);
       EXPECT_EQ(f[0].dinv, f[1].dinv);
     }
   }
 }
 
-// A fingerprint of every bit of the factors: structure, values, pivots and column order.
+// A fingerprint of every bit of the factors: structure, values, pivots and column order. It is
+// taken over the factors laid out row by row, each row's L part followed by its U part (the
+// row pointers, the first U position of each row, the columns and the values), so that the
+// stored fingerprints hold whatever layout the factors keep.
 std::uint64_t fingerprint(const IluFactors& f) {
   std::uint64_t h = 14695981039346656037ull;
   auto bytes = [&](const void* p, size_t n) {
     const auto* b = static_cast<const unsigned char*>(p);
     for (size_t k = 0; k < n; ++k) h = (h ^ b[k]) * 1099511628211ull;
   };
-  bytes(f.rowptr.data(), f.rowptr.size() * sizeof(int));
-  bytes(f.upos.data(), f.upos.size() * sizeof(int));
-  bytes(f.col.data(), f.col.size() * sizeof(int));
-  bytes(f.val.data(), f.val.size() * sizeof(double));
+  const int n = f.n;
+  std::vector<int> rowptr(static_cast<size_t>(n) + 2, 0), upos(static_cast<size_t>(n)), col;
+  std::vector<double> val;
+  for (int i = 1; i <= n; ++i) {
+    const size_t r = static_cast<size_t>(i);
+    col.insert(col.end(), f.lcol.begin() + f.lptr[r], f.lcol.begin() + f.lptr[r + 1]);
+    val.insert(val.end(), f.lval.begin() + f.lptr[r], f.lval.begin() + f.lptr[r + 1]);
+    upos[r - 1] = static_cast<int>(col.size());
+    col.insert(col.end(), f.ucol.begin() + f.uptr[r], f.ucol.begin() + f.uptr[r + 1]);
+    val.insert(val.end(), f.uval.begin() + f.uptr[r], f.uval.begin() + f.uptr[r + 1]);
+    rowptr[r + 1] = static_cast<int>(col.size());
+  }
+  bytes(rowptr.data(), rowptr.size() * sizeof(int));
+  bytes(upos.data(), upos.size() * sizeof(int));
+  bytes(col.data(), col.size() * sizeof(int));
+  bytes(val.data(), val.size() * sizeof(double));
   bytes(f.dinv.data(), f.dinv.size() * sizeof(double));
   bytes(&f.permuted, sizeof f.permuted);
   if (f.permuted) bytes(f.perm.data(), f.perm.size() * sizeof(int));
@@ -295,8 +312,8 @@ TEST(Ilutp, FillLimit) {
   factor(t, st, c, f, ap);
   int widest_l = 0, widest_u = 0;
   for (int i = 1; i <= t.ncells; ++i) {
-    widest_l = std::max(widest_l, f.upos[static_cast<size_t>(i - 1)] - f.rowptr[i]);
-    widest_u = std::max(widest_u, f.rowptr[i + 1] - f.upos[static_cast<size_t>(i - 1)]);
+    widest_l = std::max(widest_l, f.lptr[i + 1] - f.lptr[i]);
+    widest_u = std::max(widest_u, f.uptr[i + 1] - f.uptr[i]);
   }
   EXPECT_EQ(widest_l, 3);
   EXPECT_EQ(widest_u, 2);
@@ -346,8 +363,9 @@ TEST(Ilutp, StorageGrows) {
   IluFactors f;
   std::vector<double> ap;
   factor(t, st, c, f, ap);
-  EXPECT_GT(f.col.size(), static_cast<size_t>(40 * t.ncellsD));
-  EXPECT_EQ(f.rowptr[t.ncells + 1], static_cast<int>(f.col.size()));
+  EXPECT_GT(f.lcol.size() + f.ucol.size(), static_cast<size_t>(40 * t.ncellsD));
+  EXPECT_EQ(f.lptr[t.ncells + 1], static_cast<int>(f.lcol.size()));
+  EXPECT_EQ(f.uptr[t.ncells + 1], static_cast<int>(f.ucol.size()));
 }
 
 // A row whose own multipliers all drop takes no fill, so that it is read straight from the
@@ -430,7 +448,7 @@ TEST(Ilutp, RowsWithoutFillAreThoseOfTheElimination) {
     EXPECT_EQ(fingerprint(f[2]), fingerprint(f[0]));
     // Both kinds of row are there: rows without L, and rows with fill where the diagonal is weak.
     int without_l = 0;
-    for (int i = 1; i <= n; ++i) without_l += f[0].upos[static_cast<size_t>(i - 1)] == f[0].rowptr[i];
+    for (int i = 1; i <= n; ++i) without_l += f[0].lptr[i + 1] == f[0].lptr[i];
     EXPECT_GT(without_l, n / 4);
     if (k.weak_every > 0) {
       EXPECT_LT(without_l, n);

@@ -114,8 +114,10 @@ TEST(SolveFirstPass, FillsTheMatrixAsCoef2csr) {
                   std::bit_cast<std::uint64_t>(s.csr.val[p]));
       IluFactors f;
       ilutp(ref, s.settings, f);
-      EXPECT_EQ(f.val, s.ilu.val);
-      EXPECT_EQ(f.col, s.ilu.col);
+      EXPECT_EQ(f.lval, s.ilu.lval);
+      EXPECT_EQ(f.lcol, s.ilu.lcol);
+      EXPECT_EQ(f.uval, s.ilu.uval);
+      EXPECT_EQ(f.ucol, s.ilu.ucol);
     }
   }
 }
