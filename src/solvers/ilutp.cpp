@@ -516,11 +516,17 @@ void ilutp_sequential(const CsrMatrix& c, const SolverSettings& st, IluFactors& 
   size_t q = 0;
   ColumnOrder order{f.wperm.data()};
   f.rowptr[1] = 0;
-  auto u_row = [&](int jrow) {
-    const int m = f.upos[static_cast<size_t>(jrow - 1)];
-    return URow{f.val.data() + m, f.col.data() + m, f.rowptr[jrow + 1] - m};
-  };
   for (int ii = 1; ii <= n; ++ii) {
+    // The storage as it stands for this row (only the row's store may move it), read once
+    // rather than at every earlier row the elimination takes in.
+    const double* val = f.val.data();
+    const int* col = f.col.data();
+    const int* upos = f.upos.data();
+    const int* rowptr = f.rowptr.data();
+    auto u_row = [=](int jrow) {
+      const int m = upos[jrow - 1];
+      return URow{val + m, col + m, rowptr[jrow + 1] - m};
+    };
     factor_row(
         ii, c, st, rw, order, true, f.dinv.data(), u_row, [](int) { return true; },
         [&](const double* lv, const int* lc, int nl, const double* uv, const int* uc, int nu) {
