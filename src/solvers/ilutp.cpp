@@ -427,8 +427,10 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
   }
 
   // The kept entries, by column, with their columns as cells.
-  if (!l_in_order) sort_by_column(lv, lc, nl, true);
-  sort_by_column(kv, kc, nu - 1, false);
+  // A part of one entry is in order already: the rows of strongly diagonal matrices, the rule
+  // there, are spared the call.
+  if (!l_in_order && nl > 1) sort_by_column(lv, lc, nl, true);
+  if (nu > 2) sort_by_column(kv, kc, nu - 1, false);
   if (order.exchanged) {
     for (int k = 0; k < nl; ++k) lc[k] = perm[lc[k]];
     for (int k = 0; k < nu - 1; ++k) kc[k] = perm[kc[k]];
