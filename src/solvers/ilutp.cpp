@@ -427,8 +427,10 @@ bool factor_row_in(int ii, const CsrMatrix& c, const SolverSettings& st, const R
   }
 
   // The kept entries, by column, with their columns as cells.
-  if (!l_in_order) sort_by_column(lv, lc, nl, true);
-  sort_by_column(kv, kc, nu - 1, false);
+  // A part of one entry is in order already: the rows of strongly diagonal matrices, the rule
+  // there, are spared the call.
+  if (!l_in_order && nl > 1) sort_by_column(lv, lc, nl, true);
+  if (nu > 2) sort_by_column(kv, kc, nu - 1, false);
   if (order.exchanged) {
     for (int k = 0; k < nl; ++k) lc[k] = perm[lc[k]];
     for (int k = 0; k < nu - 1; ++k) kc[k] = perm[kc[k]];
@@ -536,11 +538,16 @@ template <class Val, class Col>
   f.ucol.resize(f.uval.size());
   size_t ql = 0, qu = 0;
   ColumnOrder order{f.wperm.data()};
-  auto u_row = [&](int jrow) {
-    const int m = f.uptr[static_cast<size_t>(jrow)];
-    return URow{f.uval.data() + m, f.ucol.data() + m, f.uptr[static_cast<size_t>(jrow) + 1] - m};
-  };
   for (int ii = 1; ii <= n; ++ii) {
+    // The upper factor's storage as it stands for this row (only the row's store may move it),
+    // read once rather than at every earlier row the elimination takes in.
+    const double* uval = f.uval.data();
+    const int* ucol = f.ucol.data();
+    const int* uptr = f.uptr.data();
+    auto u_row = [=](int jrow) {
+      const int m = uptr[jrow];
+      return URow{uval + m, ucol + m, uptr[jrow + 1] - m};
+    };
     factor_row(
         ii, c, st, rw, order, true, f.dinv.data(), u_row, [](int) { return true; },
         [&](const double* lv, const int* lc, int nl, const double* uv, const int* uc, int nu) {
