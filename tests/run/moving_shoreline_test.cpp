@@ -1222,8 +1222,8 @@ TEST(MovingShoreline, TheThreeLevelStepKeepsTheBalanceOfCellsThatWet) {
 // grid the water grew by 2.3e-3, and cells ran dry holding down to 0.026 m below their beds
 // (1.8e-3 and 0.064 m with every threshold at 0.01 m; 2.4e-3 and 0.051 m on the triangle mesh).
 // The outer iteration of the three-level step settles slowly (30 to 45 iterations a step here):
-// with the default limit of 20 the meshes' runs stop as "Model is divergent", so the limit is
-// raised.
+// with the default limit of 20 the triangle mesh, and every grid with advection or at 0.01 m,
+// stop as "Model is divergent", so the limit is raised.
 struct ThreeLevelCase {
   const char* name;
   size_t form;  // in kGridForms
