@@ -25,12 +25,13 @@ inline double water_old(const FlowState& f, const GridGeometry& g, const WaterDe
   return f.h1(i) > w.hmin ? f.h1(i) : f.p1(i) * w.gravinv - g.zb(i);
 }
 
-// Storage change of cell i over the step, in depth, by the step's own time derivative. Two
-// levels back the flags are no longer known; a depth at the minimum is taken as dry then.
+// Storage change of cell i over the step, in depth, by the step's own time derivative. The
+// older level holds the water the step's trend counts: a cell's level then, or where it was dry
+// the water it kept.
 inline double depth_change(const FlowState& f, const GridGeometry& g, const TimeScheme& ts,
                            const WaterDepth& w, int i) {
   double older = 0.0;
-  if (ts.time_levels == 2) older = ts.c * (f.h2(i) > w.hmin ? f.h2(i) : f.hdry(i));
+  if (ts.time_levels == 2) older = ts.c * (f.p2(i) * w.gravinv - g.zb(i));
   return ts.a * water_new(f, g, w, i) - ts.b * water_old(f, g, w, i) + older;
 }
 

@@ -2,6 +2,7 @@
 // and the coefficients and sources assembled in every outer iteration.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "flow/flow_step.h"
 #include "flow/flow_step_internal.h"
@@ -19,6 +20,82 @@ TimeScheme flow_time_scheme(const RunClock& clk, const HydroSettings& s) {
     ts.c = s.flow_coef_c;
   }
   return ts;
+}
+
+// The three-level derivative, (a h - b h1 + c h2) / dt with b = a + c, moves a cell's water by
+// its fluxes and by its trend, c (h1 - h2) / a over the step: summed over the steps, a cell that
+// stays wet holds what its fluxes gave it less c (h1 - h2) times its area, the share of its trend
+// still to come. A cell that leaves the solve took that share with it. On a falling shoreline the
+// cells that dry drain, while the wet cells they drained into keep rising by their trend: over a
+// period of Thacker's bowl at 50 m cells the water grew by 0.23 %, each step by c / a of the
+// trends the cells that dried left behind and of the step before's gain (examples/inlet: 0.63 %
+// over a tide). And a draining cell whose trend alone, b h1 - c h2, lies below its bed ended the
+// step there with no outflow left to cut, then ran dry holding it (down to 0.026 m below the bed
+// in the bowl's period). So such a cell hands the share of its trend still to come to its face
+// neighbours that take part in the solve at both levels, by their areas, through their older
+// levels p2 (the water each counts in its own trend; their momentum keeps its depths), and is left
+// with none: a cell that dries holds what it had, at rest, and a wet one drains by its fluxes
+// alone. A neighbour whose own trend then lies below its bed hands it on in turn. The water the
+// cells hold and their trends still to come stay, together, what they were.
+void flow_pass_on_trends(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double grav) {
+  if (ts.time_levels != 2) return;
+  const double gravinv = 1.0 / grav;
+  const double b = ts.b, c = ts.c;
+  auto water1 = [&](int i) { return f.p1(i) * gravinv - g.zb(i); };
+  auto water2 = [&](int i) { return f.p2(i) * gravinv - g.zb(i); };
+  auto solved = [&](int i) { return i <= g.ncells && f.iwet(i) == 1 && f.iwet1(i) == 1; };
+  auto below = [&](int i) { return solved(i) && b * water1(i) - c * water2(i) < 0.0; };
+  // The cells that take the trend of cell i: its face neighbours taking part at both levels, or
+  // where none does (a pair of triangles running dry together) the nearest such cells through
+  // the faces of those that do not, ring by ring.
+  constexpr int kRings = 8;
+  std::vector<char> seen(static_cast<size_t>(g.ncells) + 1, 0);
+  std::vector<int> takers, reached, front, further;
+  auto find_takers = [&](int i) {
+    takers.clear();
+    reached.assign(1, i);
+    seen[static_cast<size_t>(i)] = 1;
+    front.assign(1, i);
+    for (int ring = 0; ring < kRings && takers.empty() && !front.empty(); ++ring) {
+      further.clear();
+      for (const int m : front) {
+        for (int k = 1; k <= g.ncface(m); ++k) {
+          const int nb = g.cell2cell(k, m);
+          if (nb > g.ncells || seen[static_cast<size_t>(nb)]) continue;
+          seen[static_cast<size_t>(nb)] = 1;
+          reached.push_back(nb);
+          (solved(nb) ? takers : further).push_back(nb);
+        }
+      }
+      std::swap(front, further);
+    }
+    for (const int m : reached) seen[static_cast<size_t>(m)] = 0;
+  };
+  std::vector<int> work;
+  for (int i = 1; i <= g.ncells; ++i)
+    if ((f.iwet1(i) == 1 && f.iwet(i) == 0) || below(i)) work.push_back(i);
+  // Each pass hands on only trends that take a cell below its bed, which the cells with water
+  // to spare take up; the bound is a guard.
+  for (int pass = 0; pass < 1000 && !work.empty(); ++pass) {
+    std::vector<int> next;
+    for (const int i : work) {
+      if (f.iwet(i) == 1 && !below(i)) continue;
+      find_takers(i);
+      double area = 0.0;
+      for (const int m : takers) area += g.areap(m);
+      if (!(area > 0.0)) continue;
+      // The share of the trend still to come (m3), the rise it gives the takers' older level.
+      const double trend = c * g.areap(i) * (water1(i) - water2(i));
+      const double rise = -grav * trend / (c * area);
+      f.p2(i) = f.p1(i);
+      f.h2(i) = f.h1(i);
+      for (const int m : takers) {
+        f.p2(m) += rise;
+        if (below(m)) next.push_back(m);
+      }
+    }
+    work = std::move(next);
+  }
 }
 
 void flow_srcsnk_static(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double grav,

@@ -108,6 +108,14 @@ std::string flow_iter_line(int iter, double p_res, double u_res, double v_res);
 
 // ---- Kernels ----
 
+// Three levels: each cell that runs dry in this step, or takes part at both levels with its
+// trend (b h1 - c h2) below its bed, hands the share of its trend still to come (c (h1 - h2)
+// times its area) to its face neighbours taking part at both levels (where none does, the
+// nearest such cells), by their areas, through their older levels p2, and keeps none itself
+// (p2 = p1, h2 = h1); a neighbour whose trend then lies below its bed hands it on in turn. Two
+// levels: nothing.
+void flow_pass_on_trends(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double grav);
+
 // The storage terms of the step from the old levels: stat_src1..3 of the momentum equations and
 // stat_src4..5 of the pressure-correction equation, for every active cell. The implicit storage
 // coefficient is kept from turning positive where the extrapolated depth of three levels would

@@ -271,6 +271,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
   // A message, not a laid-out record: its one-blank first line reaches the file empty.
   diag_print(d, {" ", flow_step_line(clk.nstep, clk.dt, clk.time_sec), kIterHeader});
   const TimeScheme ts = flow_time_scheme(clk, s);
+  flow_pass_on_trends(f, g, ts, s.grav);
   flow_srcsnk_static(f, g, ts, s.grav, s.hmin);
   if (s.advection_scheme != adv_none) {
     flow_wetting_momentum(f, g, ts, s.hmin);

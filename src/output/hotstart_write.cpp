@@ -193,10 +193,23 @@ void hotstart_write_now(const HotstartSettings& s, const HotstartFields& x, doub
   for (int k = 1; k <= nf; ++k)
     sets.push_back(
         {"Flux" + std::to_string(k), "m^3/s", &flux[static_cast<size_t>(k - 1)], nullptr, mesh});
+  // The old level as the next step's three-level trend counts it: a cell that was dry holds the
+  // water it keeps, at rest (flow_update), not the level it followed below its bed.
+  Array1<double> p_old, u_old, v_old, h_old;
   if (x.three_levels) {
-    sets.push_back({"Old_Water_Pressure", "m^2/s^2", &f.p1, nullptr, mesh});
-    sets.push_back({"Old_Current_Velocity", "m/s", &f.u1, &f.v1, mesh});
-    sets.push_back({"Old_Total_Depth", "m", &f.h1, nullptr, mesh});
+    p_old = f.p1;
+    u_old = f.u1;
+    v_old = f.v1;
+    h_old = f.h1;
+    for (int i = 1; i <= g.ncells && i <= f.iwet1.size(); ++i) {
+      if (f.iwet1(i) != 0) continue;
+      p_old(i) = x.grav * (g.zb(i) + f.hdry(i));
+      u_old(i) = v_old(i) = 0.0;
+      h_old(i) = f.hdry(i);
+    }
+    sets.push_back({"Old_Water_Pressure", "m^2/s^2", &p_old, nullptr, mesh});
+    sets.push_back({"Old_Current_Velocity", "m/s", &u_old, &v_old, mesh});
+    sets.push_back({"Old_Total_Depth", "m", &h_old, nullptr, mesh});
   }
   if (x.sal) {
     sets.push_back({"Salinity", "ppt", x.sal});

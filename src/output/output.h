@@ -460,6 +460,9 @@ struct HotstartFields {
   // boundary records ramp from ("Boundary_Ramp"), the culverts' discharges, which each step
   // takes half way to the new one ("Structures"); see HotstartProperty.
   std::vector<HotstartProperty> more{};
+  // Gravity: with three time levels a cell dry at the old level holds there the water it keeps,
+  // at rest, as the next step takes it (flow_update), not the level it followed.
+  double grav = 9.81;
 };
 
 // The hot-start file, when due in the step from prev_sec to now_sec: "Water_Pressure",

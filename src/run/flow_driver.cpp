@@ -121,6 +121,7 @@ HotstartFields hotstart_fields(const FlowModel& m) {
                             m.solvers.residual[0]};
   HotstartFields hf{g, m.flow, m.hydro.implicit_weighting_factor > 1e-4, clock,
                     m.output.time_ref_out};
+  hf.grav = m.hydro.grav;
   if (m.sal.calc_salinity) {
     hf.sal = &m.sal_state.sal;
     hf.sal1 = &m.sal_state.sal1;

@@ -491,8 +491,10 @@ TEST(WaterBalance, EvaporationAndThreeLevels) {
   FlowState f;
   hydro_alloc(f, s, g);
   f.h2.resize(g.ncellsD);
+  f.p2.resize(g.ncellsD);
   for (int i = 1; i <= 2; ++i) {
     f.h2(i) = 3.0;
+    f.p2(i) = kGrav * (g.zb(i) + 3.0);
     f.h1(i) = 3.0;
     f.h(i) = 3.0 - 0.01 / 1.5;  // a (h - h1) + c (h1 - h2) with theta 1: a = 1.5
   }

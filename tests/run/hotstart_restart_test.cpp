@@ -179,6 +179,37 @@ TEST_P(HotstartRestart, TwoHalvesGiveTheFieldsOfTheWholeRun) {
   EXPECT_EQ(flow_volume(whole.m), flow_volume(second.m));
 }
 
+// With three time levels the file holds the old level as the next step's trend counts it: a
+// cell dry then holds the water it keeps, at rest, not the level it followed. Read back as that
+// level, the older level of a cell that wet since held it, and its trend took the rise from it
+// (here 45 cells on the Cartesian grid, up to 1.1 m, and a cell running dry handed that on: the
+// continued run ended with 0.2 % less water than the whole run).
+TEST_P(HotstartRestart, AThreeLevelRunContinuesWithTheOlderLevelOfTheWholeRun) {
+  const std::string three = "TEMPORAL_SCHEME THREE-LEVEL\nHYDRO_MAX_ITER 100\n";
+  FlowCase whole;
+  run_cold(whole, GetParam(), three + "SIMULATION_DURATION 0.2 hrs\n");
+  FlowCase first;
+  run_cold(first, GetParam(), three + "SIMULATION_DURATION 0.1 hrs\nHOT_START_TIME 0.1 hrs\n");
+  FlowCase second;
+  second.setup(write_grid(second, GetParam()) + kCards + three +
+               "SIMULATION_DURATION 0.2 hrs\nINITIAL_CONDITION_FILE " + first.file("Hot_Start.h5") +
+               "\n");
+  const int n = first.m.grid.ncells;
+  int dry_before = 0;
+  for (int i = 1; i <= n; ++i) dry_before += first.m.flow.iwet1(i) == 0 ? 1 : 0;
+  EXPECT_GT(dry_before, 0);
+  for (const auto& [name, fx, fy] : {std::tuple{"p2", &first.m.flow.p2, &second.m.flow.p2},
+                                     {"u2", &first.m.flow.u2, &second.m.flow.u2},
+                                     {"v2", &first.m.flow.v2, &second.m.flow.v2}})
+    EXPECT_EQ(differing(*fx, *fy, n), 0) << name;
+  flow_time_loop(second.sim);
+  const FlowState& a = whole.m.flow;
+  const FlowState& b = second.m.flow;
+  EXPECT_EQ(differing(a.p, b.p, n), 0);
+  EXPECT_EQ(differing(a.hdry, b.hdry, n), 0);
+  EXPECT_EQ(flow_volume(whole.m), flow_volume(second.m));
+}
+
 INSTANTIATE_TEST_SUITE_P(GridForms, HotstartRestart,
                          ::testing::Values(Form::cartesian, Form::telescoping, Form::mesh),
                          [](const auto& info) {
@@ -194,3 +225,4 @@ INSTANTIATE_TEST_SUITE_P(GridForms, HotstartRestart,
 
 }  // namespace
 }  // namespace kav
+

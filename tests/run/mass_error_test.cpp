@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run/rest_basin.h"
+#include "support/program_case.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -59,6 +60,26 @@ TEST(MassError, ThroughFlowShowsASmallErrorAtEveryStep) {
   // 100 % at every step before the error was measured against the water that crossed the ends.
   EXPECT_LT(worst, 1e-3);
   EXPECT_LT(std::fabs(cumulative.back().value), 0.01);
+}
+
+// The inlet example's tide floods and drains the flats of its bay: the run keeps its water with
+// either time derivative. The three-level one carries each cell's trend into the step, and the
+// flats' cells that ran dry took the share of it still to come out of the solve while the cells
+// they drained into kept rising by theirs: 0.63 % of the water over the tide, against 4e-5 %
+// with two levels.
+TEST(MassError, TheInletKeepsItsWaterWithEitherTimeDerivative) {
+  for (const char* scheme : {"TWO-LEVEL", "THREE-LEVEL"}) {
+    SCOPED_TRACE(scheme);
+    TempDir t;
+    const std::string control = testing::copy_example(
+        t, "inlet", {}, std::string("TEMPORAL_SCHEME ") + scheme + "\n");
+    const testing::ProgramOutcome r = testing::run_kav2d(t, control);
+    ASSERT_EQ(r.status, 0) << r.screen;
+    const std::vector<BalanceLine> cumulative = lines_of(
+        testing::read_file(t.file("KAV_DIAG.txt")), "Cumulative Water Percent Mass Error:");
+    ASSERT_EQ(cumulative.size(), 150u);  // 12.5 hours of 300 s
+    EXPECT_LT(std::fabs(cumulative.back().value), 1e-4);
+  }
 }
 
 // A closed basin at rest moves no water: both errors are given relative to the water volume,

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_clock.h"
 #include "flow/flow_case.h"
 #include "output/output.h"
 #include "support/grids.h"
@@ -1143,10 +1144,13 @@ TEST_P(OnEveryGridForm, NoCellHoldsNegativeWater) {
 }
 
 // With the three-level time derivative, (1.5 h - 2 h1 + 0.5 h2) / dt, the water of each cell that
-// stays wet follows its fluxes, counting as the older level what the cell held then: where it was
-// dry, the water it kept, not the level it followed below its bed. Taken as that level, a cell
-// in the step after it wet took the rise from it for the trend of its depth: on the bowl's
-// advancing shore, of the 34 such steps in the first eight, some ended 0.16 m off the balance.
+// stays wet follows its fluxes and its older level, and the older levels of the step hold what
+// the cells held then, but for the trends that cells running dry or drained below their beds by
+// their trend hand on to their neighbours, which add up to nothing: where a cell was dry, the
+// water it kept, not the level it followed below its bed. Taken as that level, a cell in the step
+// after it wet took the rise from it for the trend of its depth: on the bowl's advancing shore,
+// of the 34 such steps in the first eight, some ended 0.16 m off the balance. The step runs as
+// the time loop's does, its older levels read before the new level is made the old one.
 TEST(MovingShoreline, TheThreeLevelStepKeepsTheBalanceOfCellsThatWet) {
   Bowl b;
   b.only_steps = 8;
@@ -1156,33 +1160,44 @@ TEST(MovingShoreline, TheThreeLevelStepKeepsTheBalanceOfCellsThatWet) {
   const std::string cards =
       bowl_cards(b, grid, "INITIAL_CONDITION_FILE bowl.dat\nTEMPORAL_SCHEME THREE-LEVEL\n");
   c.setup(cards.substr(0, cards.find("END_PARAMETERS")));
-  const GridGeometry& g = c.m.grid;
-  const FlowState& f = c.m.flow;
+  FlowModel& m = c.m;
+  const GridGeometry& g = m.grid;
+  const FlowState& f = m.flow;
   const size_t n = static_cast<size_t>(g.ncells) + 1;
   auto held = [&](int i) {
-    return f.iwet(i) == 1 ? f.p(i) * c.m.hydro.gravinv - g.zb(i) : f.hdry(i);
+    return f.iwet(i) == 1 ? f.p(i) * m.hydro.gravinv - g.zb(i) : f.hdry(i);
   };
   // The water and the flag of each cell at the end of the last two steps.
-  std::vector<double> w1(n), w2(n);
+  std::vector<double> w1(n), w2(n), older(n);
   std::vector<int> wet1(n), wet2(n);
   for (int i = 1; i <= g.ncells; ++i) {
     w1[i] = w2[i] = held(i);
     wet1[i] = wet2[i] = f.iwet(i);
   }
-  int after_wetting = 0;
-  double worst = 0.0;
+  int after_wetting = 0, handed = 0;
+  double worst = 0.0, water = 0.0;
+  for (int i = 1; i <= g.ncells; ++i) water += g.areap(i) * w1[i];
   for (int step = 1; step <= b.steps(); ++step) {
-    c.step();
-    for (int i = 1; i <= g.ncells; ++i) {
-      if (step == 1 || f.iwet(i) != 1 || wet1[i] != 1) continue;
+    flow_timestep(m.clock, c.d, m.solvers.solver_status, m.solvers.residual[0],
+                  m.hydro.pres_target_res, m.hydro.implicit_weighting_factor);
+    flow_forcing_eval(m, c.d);
+    flow_imp(m, c.d);
+    for (int i = 1; i <= g.ncells; ++i) older[i] = f.p2(i) * m.hydro.gravinv - g.zb(i);
+    flow_update(m);
+    double trends = 0.0;  // the trends the older levels hand on, summed over the cells (m3)
+    for (int i = 1; i <= g.ncells && step > 1; ++i) {
+      trends += g.areap(i) * (older[i] - w2[i]);
+      handed += std::fabs(older[i] - w2[i]) > 1e-9 ? 1 : 0;
+      if (f.iwet(i) != 1 || wet1[i] != 1) continue;
       double out = 0.0;
       for (int k = 1; k <= g.ncface(i); ++k) out += f.flux1(k, i);
-      const double off = 1.5 * held(i) - 2.0 * w1[i] + 0.5 * w2[i] + b.dt() * out / g.areap(i);
+      const double off = 1.5 * held(i) - 2.0 * w1[i] + 0.5 * older[i] + b.dt() * out / g.areap(i);
       worst = std::max(worst, std::fabs(off));
       after_wetting += wet2[i] == 1 ? 0 : 1;
       // The outer iterations leave some 1e-5 m.
       EXPECT_LT(std::fabs(off), 1e-3) << "step " << step << " cell " << i;
     }
+    EXPECT_LT(std::fabs(trends), 1e-12 * water) << "step " << step;
     for (int i = 1; i <= g.ncells; ++i) {
       w2[i] = w1[i];
       w1[i] = held(i);
@@ -1190,10 +1205,59 @@ TEST(MovingShoreline, TheThreeLevelStepKeepsTheBalanceOfCellsThatWet) {
       wet1[i] = f.iwet(i);
     }
   }
-  std::printf("largest departure from the balance %.3e m; %d cells in the step after they wet\n",
-              worst, after_wetting);
+  std::printf(
+      "largest departure from the balance %.3e m; %d cells in the step after they wet; %d older "
+      "levels that took or handed on a trend\n",
+      worst, after_wetting, handed);
   EXPECT_GT(after_wetting, 0);
+  EXPECT_GT(handed, 0);
 }
+
+// The three-level step through whole runs of the program: no cell of the rocking bowl below its
+// bed at any output, none holding negative water at the end, and the water the cells hold, wet or
+// dry, the initial condition's to round-off. The derivative carries each cell's trend, c (h1 -
+// h2), into the step; a cell that ran dry while draining took the share of it still to come
+// out of the solve, while the cells it drained into kept rising by theirs, and a draining cell
+// whose trend alone lay below its bed ended the step there. Over this period on the Cartesian
+// grid the water grew by 2.3e-3, and cells ran dry holding down to 0.026 m below their beds
+// (1.8e-3 and 0.064 m with every threshold at 0.01 m; 2.4e-3 and 0.051 m on the triangle mesh).
+// The outer iteration of the three-level step settles slowly (30 to 45 iterations a step here):
+// with the default limit of 20 the triangle mesh, and every grid with advection or at 0.01 m,
+// stop as "Model is divergent", so the limit is raised.
+struct ThreeLevelCase {
+  const char* name;
+  size_t form;  // in kGridForms
+  const char* cards;
+  double drying_depth;
+};
+const ThreeLevelCase kThreeLevelCases[] = {
+    {"cartesian", 0, "", 0.05},
+    {"cartesian_at_0_01_m", 0, kLowThresholds, 0.01},
+    {"cartesian_with_advection", 0, "ADVECTION_SCHEME EXPONENTIAL\n", 0.05},
+    {"triangle_mesh", 3, "", 0.05},
+    {"quadrilateral_mesh", 2, "", 0.05},
+};
+void PrintTo(const ThreeLevelCase& c, std::ostream* os) { *os << c.name; }
+class TheThreeLevelStep : public ::testing::TestWithParam<ThreeLevelCase> {};
+
+TEST_P(TheThreeLevelStep, KeepsTheWaterOfCellsThatDry) {
+  const Bowl b;
+  const ThreeLevelCase& c = GetParam();
+  testing::TempDir t;
+  const Holding h = run_holding(
+      b, t, kGridForms[c.form].make(b, t),
+      std::string("TEMPORAL_SCHEME THREE-LEVEL\nHYDRO_MAX_ITER 100\n") + c.cards, c.drying_depth);
+  std::printf("%s: %s", c.name, report(h).c_str());
+  EXPECT_EQ(h.cells_below, 0) << report(h);
+  EXPECT_GE(h.least_end, -1e-12) << report(h);
+  EXPECT_GT(h.dry_end, 0) << report(h);
+  EXPECT_LT(std::fabs(h.volume_error), 1e-10) << report(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(MovingShoreline, TheThreeLevelStep, ::testing::ValuesIn(kThreeLevelCases),
+                         [](const ::testing::TestParamInfo<ThreeLevelCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The same through whole runs of the program, read back from its outputs: no cell of the rocking
 // bowl below its bed at any output, none holding negative water at the end, and the water the
@@ -1665,3 +1729,4 @@ TEST(MovingShoreline, TideRunningUpAPlaneBeach) {
 
 }  // namespace
 }  // namespace kav
+
