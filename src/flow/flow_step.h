@@ -165,7 +165,12 @@ struct PressureEquation {
   // Above 0 (1/g): the faces of triangles compare levels over the higher bed where one lies
   // below the other cell's bed (flow_imp_flux_skew).
   double gravinv = 0.0;
+  // Of the storage of the new level, the share the correction's diagonal counts: the time
+  // derivative's a in a three-level step where cells lie dry (flow_correction_storage), else 1.
+  double storage = 1.0;
 };
+// The share above for the step: a where the step has three levels and a cell is dry, else 1.
+double flow_correction_storage(const FlowState& f, const GridGeometry& g, const TimeScheme& ts);
 void coefsourcesink_pp(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
                        const TimeScheme& ts, const PressureEquation& pe, const FlowForcing& fo,
                        const std::function<void(FlowState&)>& flux_gradients,

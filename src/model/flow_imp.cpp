@@ -286,7 +286,8 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
   // advection the run completes without it, and with it the largest current of the bowl at
   // 0.01 m rose from 1.79 to 1.86 times the amplitude.
   const PressureEquation pe{m.solvers.settings.relax[eq_u - 1], s.skewness_correction,
-                            s.advection_scheme != adv_none ? s.gravinv : 0.0};
+                            s.advection_scheme != adv_none ? s.gravinv : 0.0,
+                            flow_correction_storage(f, g, ts)};
   const PressureUpdate pu{m.solvers.settings.relax[7], s.pres_corr_fac, s.gravinv, s.hmin,
                           s.skewness_correction};
   // The phase clock: each lap goes to the phase that just ended (the solves time themselves).

@@ -1221,32 +1221,46 @@ TEST(MovingShoreline, TheThreeLevelStepKeepsTheBalanceOfCellsThatWet) {
 // whose trend alone lay below its bed ended the step there. Over this period on the Cartesian
 // grid the water grew by 2.3e-3, and cells ran dry holding down to 0.026 m below their beds
 // (1.8e-3 and 0.064 m with every threshold at 0.01 m; 2.4e-3 and 0.051 m on the triangle mesh).
-// The outer iteration of the three-level step settles slowly (30 to 45 iterations a step here):
-// with the default limit of 20 the triangle mesh, and every grid with advection or at 0.01 m,
-// stop as "Model is divergent", so the limit is raised.
+// All at the default limit of 20 outer iterations: the steps must settle for the water to be
+// kept to round-off. Before the correction counted the new level's storage as the three-level
+// derivative does, they settled slowly (30 to 45 iterations a step): the triangle mesh, and every
+// grid with advection or at 0.01 m, stopped as "Model is divergent" within seven steps, and the
+// Cartesian grid at the defaults, its steps accepted at the limit, ended 9.6e-9 off. The cases
+// added with that change run half a period, the shoreline advancing on one side and receding on
+// the other. The quadrilateral mesh at 0.01 m is left out: a film on its receding shore still
+// swings between two states from one iteration to the next (README).
 struct ThreeLevelCase {
   const char* name;
   size_t form;  // in kGridForms
   const char* cards;
   double drying_depth;
+  int steps;  // 0 for the whole period
 };
+const char* const kAdvection = "ADVECTION_SCHEME EXPONENTIAL\n";
 const ThreeLevelCase kThreeLevelCases[] = {
-    {"cartesian", 0, "", 0.05},
-    {"cartesian_at_0_01_m", 0, kLowThresholds, 0.01},
-    {"cartesian_with_advection", 0, "ADVECTION_SCHEME EXPONENTIAL\n", 0.05},
-    {"triangle_mesh", 3, "", 0.05},
-    {"quadrilateral_mesh", 2, "", 0.05},
+    {"cartesian", 0, "", 0.05, 0},
+    {"cartesian_at_0_01_m", 0, kLowThresholds, 0.01, 0},
+    {"cartesian_with_advection", 0, kAdvection, 0.05, 0},
+    {"telescoping", 1, "", 0.05, 20},
+    {"telescoping_at_0_01_m", 1, kLowThresholds, 0.01, 20},
+    {"telescoping_with_advection", 1, kAdvection, 0.05, 20},
+    {"quadrilateral_mesh", 2, "", 0.05, 0},
+    {"quadrilateral_mesh_with_advection", 2, kAdvection, 0.05, 20},
+    {"triangle_mesh", 3, "", 0.05, 0},
+    {"triangle_mesh_at_0_01_m", 3, kLowThresholds, 0.01, 20},
+    {"triangle_mesh_with_advection", 3, kAdvection, 0.05, 20},
 };
 void PrintTo(const ThreeLevelCase& c, std::ostream* os) { *os << c.name; }
 class TheThreeLevelStep : public ::testing::TestWithParam<ThreeLevelCase> {};
 
 TEST_P(TheThreeLevelStep, KeepsTheWaterOfCellsThatDry) {
-  const Bowl b;
   const ThreeLevelCase& c = GetParam();
+  Bowl b;
+  b.only_steps = c.steps;
   testing::TempDir t;
-  const Holding h = run_holding(
-      b, t, kGridForms[c.form].make(b, t),
-      std::string("TEMPORAL_SCHEME THREE-LEVEL\nHYDRO_MAX_ITER 100\n") + c.cards, c.drying_depth);
+  const Holding h =
+      run_holding(b, t, kGridForms[c.form].make(b, t),
+                  std::string("TEMPORAL_SCHEME THREE-LEVEL\n") + c.cards, c.drying_depth);
   std::printf("%s: %s", c.name, report(h).c_str());
   EXPECT_EQ(h.cells_below, 0) << report(h);
   EXPECT_GE(h.least_end, -1e-12) << report(h);
