@@ -267,7 +267,9 @@
 //     (MovingShoreline's test asks 0.5). At 0.01 m thresholds it runs, the water kept to 7e-12.
 //     --trace on the axis at 12.5 m (t/T 0.73-0.80): each cell wets 0.21-0.24 m deep, 0.5 m/s
 //     behind the scheme's current and 0.05-0.06 m over the plane, and the cells behind stay
-//     0.10-0.14 m/s behind;
+//     0.10-0.14 m/s behind. With DRYING_DEPTH 0.01 (other thresholds following): 0.095 0.100
+//     0.102, 3.28 3.15 2.36 %, the front 0.070 0.077 0.078 (without the change 0.069 0.119
+//     0.104), the receding side's 0.095 0.100 0.102 then the largest;
 //   - and the face's depth taken over the surface of the wedge that the dry cell's kept water
 //     makes on its bed (rising from the face's bed to the cell's centre), so that no more crosses
 //     than the wedge below the wet cell's level: 0.092 0.094 0.105, 3.57 3.28 2.35 % (the front
