@@ -235,6 +235,53 @@
 //   correction through its faces (the face to the dry cell at the cell's own), as its pressure
 //   gradient is taken: the figures unchanged to three places (the correction vanishes as the outer
 //   iteration converges, and the converged momentum equation sets the current).
+// Where the advection meets a dry cell there is nothing to mend: the face to it carries neither
+// flux nor viscosity (flow_wetdry), so its upwind weight is nil and the dry cell's current (zero)
+// enters no wet cell's equation; the momentum equation holds the old depth's storage and the
+// inflows on its diagonal (the form that conserves momentum where the water balances), so no
+// momentum leaves the shore cell with water that does not leave it, and the shallow cells' form
+// that conserves momentum (flow_draining_momentum) acts only below the least depth.
+// The pile's water let through the face to the dry cell within the level solve (Cartesian grids,
+// two time levels): in each outer iteration the face from a wet cell to a dry one, where the
+// wet cell's current runs towards it and its level stands over the face's bed, carries the depth
+// over that bed times the cell's current normal to the face, as a flux of the iteration's
+// continuity; what crossed goes after the step to the water the dry cell keeps (water kept to
+// 3e-12 at 50 m). One period, current error 3+ inside, cross-flow, level RMS, then the front pile
+// and its excess over the wedge:
+//   - alone, the dry cell wetting by its own rule: 0.091 0.085 0.116, 3.84 3.70 2.99 %, 0.0246
+//     0.0178 0.0121 m; 0.371 0.134 0.077, excess 0.206 0.049 0.036 m;
+//   - the dry cell's level raised to what it keeps, so that it wets once that reaches the drying
+//     depth: 0.091 0.085 0.093, 3.72 3.38 2.64 %, 0.0241 0.0173 0.0118 m; excess 0.048 0.038
+//     0.061 m; two periods 0.091 0.085 0.104, 3.73 3.92 3.28 %, 0.0207 0.0190 0.0180 m; the
+//     telescoping bowl at 0.01 m thresholds with advection then stopped before its end;
+//   - and the kept water counted, when the cell wets, at the mean current of its wet neighbours:
+//     0.097 0.085 0.126, 3.59 3.24 2.38 %; front pile 0.212 0.161 0.162 m;
+//   - or at the current it crossed the face with (the momentum kept with the water): 0.096 0.085
+//     0.109, 3.59 3.27 2.40 %;
+//   - the momentum kept with the water, the cell wetting by its own rule: 0.091 0.085 0.088, 3.45
+//     3.37 2.38 %, 0.0231 0.0168 0.0114 m (by side, current error: front 0.068 0.074 0.088,
+//     receding 0.091 0.085 0.044, flanks 0.049 0.052 0.069); two periods 0.091 0.085 0.098, 3.71
+//     3.81 3.09 %, 0.0207 0.0186 0.0179 m. The best of the study at 12.5 m, but the order from
+//     50 to 25 m stays 0.1 (the receding side's cells running ahead, which no change at the front
+//     touches) and the front's own error grows; the level RMS falls at 0.46 from 50 to 25 m
+//     (MovingShoreline's test asks 0.5). At 0.01 m thresholds it runs, the water kept to 7e-12.
+//     --trace on the axis at 12.5 m (t/T 0.73-0.80): each cell wets 0.21-0.24 m deep, 0.5 m/s
+//     behind the scheme's current and 0.05-0.06 m over the plane, and the cells behind stay
+//     0.10-0.14 m/s behind. With DRYING_DEPTH 0.01 (other thresholds following): 0.095 0.100
+//     0.102, 3.28 3.15 2.36 %, the front 0.070 0.077 0.078 (without the change 0.069 0.119
+//     0.104), the receding side's 0.095 0.100 0.102 then the largest;
+//   - and the face's depth taken over the surface of the wedge that the dry cell's kept water
+//     makes on its bed (rising from the face's bed to the cell's centre), so that no more crosses
+//     than the wedge below the wet cell's level: 0.092 0.094 0.105, 3.57 3.28 2.35 % (the front
+//     0.092 0.094 0.105).
+//   The fixed step moves from the shore cell's pile to the cell that wets: a flat cell wets with
+//   its level at its bed and the drying depth or more, while the plane there stands near its bed,
+//   and that height over a cell's width pushes back on the water behind as the pile did (g p / U
+//   of velocity each wetting, whatever the cell size). Its water is the wedge its sloping bed
+//   holds; only a level that follows the volume over that bed (the sub-grid relation above) takes
+//   the step away, and that relation failed to converge where a partly wet cell empties, on the
+//   receding side. On the advancing side the cells the face flux fills only take in water, so a
+//   sub-grid relation for them alone would not meet that failure.
 // Nor is the pile's excess the drying depth (front pile columns, one period at 50, 25 m):
 //
 //   DRYING_DEPTH (other thresholds following)  0.005        0.02         0.05         0.2
