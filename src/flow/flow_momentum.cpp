@@ -39,6 +39,8 @@ TimeScheme flow_time_scheme(const RunClock& clk, const HydroSettings& s) {
 // cells hold and their trends still to come stay, together, what they were.
 void flow_pass_on_trends(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double grav) {
   if (ts.time_levels != 2) return;
+  if (f.h2_taken.size() != g.ncellsD) f.h2_taken = Array1<double>(g.ncellsD, 0.0);
+  for (int i = 1; i <= g.ncellsD; ++i) f.h2_taken(i) = 0.0;
   const double gravinv = 1.0 / grav;
   const double b = ts.b, c = ts.c;
   auto water1 = [&](int i) { return f.p1(i) * gravinv - g.zb(i); };
@@ -91,6 +93,7 @@ void flow_pass_on_trends(FlowState& f, const GridGeometry& g, const TimeScheme& 
       f.h2(i) = f.h1(i);
       for (const int m : takers) {
         f.p2(m) += rise;
+        f.h2_taken(m) += rise * gravinv;
         if (below(m)) next.push_back(m);
       }
     }

@@ -165,6 +165,10 @@ struct FlowState {
   Array1<double> uhat, duhatx, duhaty, vhat, dvhatx, dvhaty;  // pseudo-velocities
   Array1<double> rsp, rsu, rsv;                               // normalised residuals per cell
   Array1<double> u2, v2, p2, h2;  // two levels back, when three levels can occur
+  // What the trends handed on at the start of a three-level step added to a cell's older depth
+  // (m): the older level p2 takes it, h2 does not (the momentum keeps its depths), and the
+  // sediment budget counts it.
+  Array1<double> h2_taken;
 
   Array1<double> vis;      // eddy viscosity (m2/s)
   Array2<double> facevel;  // face velocity of the transport equations

@@ -349,7 +349,7 @@ void sed_imp(FlowModel& m, Diag& d) {
   sed_step_stat(st, s, g, f.iwet, d);
   if (s.global_sediment_balance && s.morph_during_ramp_calc) {
     const SedBudgetInputs b{f.h,   f.h1,           f.h2, f.flux, f.iwet, g.zb,
-                            ts.dt, ts.time_levels, ts.a, ts.b,   ts.c,   faces};
+                            ts.dt, ts.time_levels, ts.a, ts.b,   ts.c,   faces, &f.h2_taken};
     sed_budget(st, s, g, b, d);
   }
   sed_ghost_bed(st, g, faces);

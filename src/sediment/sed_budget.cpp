@@ -52,6 +52,8 @@ void sed_budget(SedState& st, const SedSettings& s, const GridGeometry& g,
   for (SedBalance& b : cur) clear_volumes(b);
   for (SedBalance& b : net) clear_volumes(b);
 
+  const bool handed = in.h2_taken != nullptr && in.h2_taken->size() >= nc;
+  auto taken = [&](int i) { return handed ? (*in.h2_taken)(i) : 0.0; };
   const double rho_s = s.sediment_density;
   const double solid = st.one_minus_porosity;
   for (int i = 1; i <= nc; ++i) {
@@ -61,7 +63,9 @@ void sed_budget(SedState& st, const SedSettings& s, const GridGeometry& g,
       const double before = in.h1(i) * st.Ctk1(i, ks) / st.btk1(i, ks);
       double change = now - before;
       if (in.time_levels != 1) {
-        const double older = in.h2(i) * st.ctk2(i, ks) / st.btk2(i, ks);
+        // The older depth the flow step's continuity counted: the trends that cells drying in
+        // the step handed on are their neighbours' water.
+        const double older = (in.h2(i) + taken(i)) * st.ctk2(i, ks) / st.btk2(i, ks);
         change = in.flow_coef_a * now - in.flow_coef_b * before + in.flow_coef_c * older;
       }
       net[static_cast<size_t>(ks)].storage += w * now;

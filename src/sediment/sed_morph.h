@@ -121,6 +121,9 @@ struct SedBudgetInputs {
   int time_levels = 1;
   double flow_coef_a = 1.0, flow_coef_b = 1.0, flow_coef_c = 0.0;
   std::span<const SedOpenFace> open_faces;
+  // What the trends handed on at the start of the flow step added to the older depth h2
+  // (three levels; none when null or empty).
+  const Array1<double>* h2_taken = nullptr;
 };
 
 // Storage, net efflux, erosion, deposition and their balance for the step, the run so far and

@@ -24,6 +24,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1267,6 +1268,73 @@ TEST_P(TheThreeLevelStep, KeepsTheWaterOfCellsThatDry) {
   EXPECT_GT(h.dry_end, 0) << report(h);
   EXPECT_LT(std::fabs(h.volume_error), 1e-10) << report(h);
 }
+
+// The sediment budget of the three-level step where cells dry, through whole runs of the program
+// with a sand bed under friction: what the water column lost over the period against what the
+// bed gained. The budget counts a cell's sediment by the step's time derivative, its older depth
+// that of two steps back; but the trends of the cells drying in a step are handed on to their
+// neighbours' older levels (see above), and the step's continuity counts that water as theirs.
+// Read without it, the budget closed to -0.48, -0.85 and -0.65 % on the Cartesian grid, the
+// triangle mesh and the quadrilateral mesh, against 0.031, -0.018 and 0.028 % with two levels;
+// read with it, to -0.082, -0.35 and -0.15 %. What still parts the two schemes is not this. The
+// table's Net line, the sediment held against the bed's change since the start, does not close
+// where cells dry with either scheme (-5.8 % with two levels on the Cartesian grid, and as much
+// counting the sediment of the water dry cells keep), nor is it asked to here.
+double sediment_budget_error(const Bowl& b, const testing::TempDir& t, const BowlGrid& grid,
+                             const std::string& cards) {
+  t.write("bowl.dat", ascii_levels(initial_levels(b, grid, 0.0, true)));
+  t.write("case.kvcards",
+          bowl_cards(b, grid,
+                     "INITIAL_CONDITION_FILE bowl.dat\n" + cards +
+                         "MANNINGS_N_CONSTANT 0.02\nCALC_SEDIMENT_TRANSPORT ON\n"
+                         "TRANSPORT_FORMULA SOULSBY\nCONSTANT_GRAIN_SIZE 0.2\n"
+                         "GLOBAL_SEDIMENT_BUDGET ON\n"));
+  const ProgramRun run = shared_run(t);
+  EXPECT_EQ(run.status, 0) << run.screen();
+  // The cumulative line of the last table: storage, net efflux, erosion, deposition, balance,
+  // and the balance in per cent of the volumes moved.
+  std::istringstream diag(testing::read_file(run.file("KAV_DIAG.txt")));
+  std::string line;
+  bool table = false;
+  double error = 1e30, eroded = 0.0;
+  while (std::getline(diag, line)) {
+    if (line.rfind(" Sediment Balance Volumes", 0) == 0) table = true;
+    if (!table || line.rfind(" Cumulative ", 0) != 0) continue;
+    std::istringstream v(line.substr(11));
+    std::array<double, 6> f{};
+    for (double& x : f) v >> x;
+    eroded = -f[2];
+    error = f[5];
+    table = false;
+  }
+  EXPECT_GT(eroded, 1e3) << "the bed moved too little to test the budget";
+  return error;
+}
+
+class TheThreeLevelSedimentBudget : public ::testing::TestWithParam<ThreeLevelCase> {};
+
+TEST_P(TheThreeLevelSedimentBudget, CountsTheTrendsHandedOn) {
+  const Bowl b;
+  const ThreeLevelCase& c = GetParam();
+  std::array<double, 2> error{};  // with three levels, with two
+  for (size_t k = 0; k < error.size(); ++k) {
+    testing::TempDir t;
+    const std::string scheme = k == 0 ? "TEMPORAL_SCHEME THREE-LEVEL\n" : "";
+    error[k] = sediment_budget_error(b, t, kGridForms[c.form].make(b, t),
+                                     scheme + "HYDRO_MAX_ITER 100\n" + c.cards);
+  }
+  std::printf("%s: the sediment budget's cumulative error %.4f %% (two levels: %.4f %%)\n",
+              c.name, error[0], error[1]);
+  EXPECT_LT(std::fabs(error[0]), std::fabs(error[1]) + 0.4);
+}
+
+// The grid forms of the cases above, at the defaults.
+INSTANTIATE_TEST_SUITE_P(MovingShoreline, TheThreeLevelSedimentBudget,
+                         ::testing::Values(kThreeLevelCases[0], kThreeLevelCases[3],
+                                           kThreeLevelCases[4]),
+                         [](const ::testing::TestParamInfo<ThreeLevelCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(MovingShoreline, TheThreeLevelStep, ::testing::ValuesIn(kThreeLevelCases),
                          [](const ::testing::TestParamInfo<ThreeLevelCase>& info) {
