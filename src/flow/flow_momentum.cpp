@@ -293,14 +293,37 @@ void flow_wetting_storage(FlowState& f, const GridGeometry& g, const TimeScheme&
 // wherever a face neighbour is dry, as a triangle: on the bowl's mesh with every second square
 // cut, at 12.5 m cells, a square on the flank with the dry cell across the shore and its current
 // running along it felt a slope along the shore two to three times the plane's and ran 1 m/s
-// ahead of the flow, at the flow's turn 1.53 times the amplitude (1.47 now).
+// ahead of the flow, at the flow's turn 1.53 times the amplitude (1.47 now). In a three-level
+// step a quadrilateral of a mesh takes it only where the face its current at the old level runs
+// most towards is dry: on the mesh of squares at 50 m cells with every drying threshold at
+// 0.01 m, a square holding 0.021 m on the receding shore, its current running at 1.86 m/s into
+// its deep neighbour and 0.08 m/s towards a dry one, lost its own push as the plane around it
+// sloped the other way, so nothing in its momentum answered its level; its face to the deep
+// neighbour, as deep as the level between the two (0.29 m), carried out eleven times what it
+// held in a step, its level swung 0.14 m below its bed from one outer iteration to the next and
+// the run stopped at its 13th step as "Model is divergent". It now completes the period, its
+// fastest current 1.75 times the amplitude (1.89 at the default thresholds, 1.92 before).
 namespace {
 
 // A triangle, a quadrilateral of a mesh beside one, or a cell of a Cartesian or telescoping grid,
 // with a dry face neighbour; another quadrilateral of a mesh whose current at the old level runs
-// towards one.
-bool at_front(const FlowState& f, const GridGeometry& g, int i) {
+// towards one (in a three-level step, only where the face it runs most towards is dry).
+bool at_front(const FlowState& f, const GridGeometry& g, int i, bool three) {
   const bool any = g.ncface(i) == 3 || g.nfaces == 0 || flow_internal::beside_triangle(g, i);
+  if (!any && three) {
+    int ahead = 0;
+    double most = 0.0;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const double un = f.u1(i) * g.fnx(k, i) + f.v1(i) * g.fny(k, i);
+      if (un > most) {
+        most = un;
+        ahead = k;
+      }
+    }
+    if (ahead == 0) return false;
+    const int n = g.cell2cell(ahead, i);
+    return n <= g.ncells && f.iwet(n) != 1;
+  }
   for (int k = 1; k <= g.ncface(i); ++k) {
     const int n = g.cell2cell(k, i);
     if (n > g.ncells || f.iwet(n) == 1) continue;
@@ -387,11 +410,12 @@ double nearer_zero(double a, double b) {
 
 }  // namespace
 
-void flow_front_gradient(FlowState& f, const GridGeometry& g) {
+void flow_front_gradient(FlowState& f, const GridGeometry& g, const TimeScheme& ts) {
+  const bool three = ts.time_levels == 2;
   team_region(loop_threads(g.ncells), [&] {
 #pragma omp for schedule(static)
     for (int i = 1; i <= g.ncells; ++i) {
-      if (f.iwet(i) != 1 || !at_front(f, g, i)) continue;
+      if (f.iwet(i) != 1 || !at_front(f, g, i, three)) continue;
       double gx = 0.0, gy = 0.0;
       if (!surrounding_gradient(f, g, i, gx, gy)) continue;
       const double hA = f.h(i) * g.areap(i);

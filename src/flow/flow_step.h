@@ -136,10 +136,11 @@ void flow_wetting_current(FlowState& f, const GridGeometry& g);
 // current.
 void flow_wetting_storage(FlowState& f, const GridGeometry& g, const TimeScheme& ts);
 // ... and a wet triangle or cell of a Cartesian or telescoping grid with a dry face neighbour, or
-// a wet quadrilateral of a mesh whose current at the old level runs towards one, takes in its
+// a wet quadrilateral of a mesh whose current at the old level runs towards one (in a
+// three-level step, whose current runs most towards one), takes in its
 // momentum (after coeffsourcesink_uv) each component of its pressure gradient no larger than the
 // one of the wet cells around it, its own level left out, and none where they differ in sign.
-void flow_front_gradient(FlowState& f, const GridGeometry& g);
+void flow_front_gradient(FlowState& f, const GridGeometry& g, const TimeScheme& ts);
 
 // After coeffsourcesink_uv, with the advection of momentum on: a wet cell the iteration has
 // drained to hmin whose faces carry out more water than it held and received takes, on the

@@ -324,7 +324,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
       flow_draining_momentum(f, g, ts, s.hmin);
     } else {
       flow_wetting_storage(f, g, ts);
-      flow_front_gradient(f, g);
+      flow_front_gradient(f, g, ts);
     }
     defcor_momentum(f, g, m.c2f, s.advection_scheme);
     bound_uv(m.bound, f, g, term_inputs(m));

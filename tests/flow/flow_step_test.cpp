@@ -286,7 +286,7 @@ TEST(FlowStepMesh, ASquareBesideATriangleTakesTheFrontsLimitAlongTheShore) {
   f.dpx(i) = 3.0 * kGrav * slope;
   f.dpy(i) = 0.0;
   f.su(i) = f.sv(i) = 0.0;
-  flow_front_gradient(f, g);
+  flow_front_gradient(f, g, TimeScheme{});
   EXPECT_NEAR(f.su(i), 2.0 * kGrav * slope * g.areap(i), 1e-9);
   EXPECT_NEAR(f.sv(i), 0.0, 1e-12);
 }

@@ -1228,8 +1228,9 @@ TEST(MovingShoreline, TheThreeLevelStepKeepsTheBalanceOfCellsThatWet) {
 // grid with advection or at 0.01 m, stopped as "Model is divergent" within seven steps, and the
 // Cartesian grid at the defaults, its steps accepted at the limit, ended 9.6e-9 off. The cases
 // added with that change run half a period, the shoreline advancing on one side and receding on
-// the other. The quadrilateral mesh at 0.01 m is left out: a film on its receding shore still
-// swings between two states from one iteration to the next (README).
+// the other. The quadrilateral mesh at 0.01 m stopped at its 13th step while a film 0.02 m deep
+// on the receding shore, draining into its deep neighbour eleven times what it held in a step,
+// swung between two states from one iteration to the next (flow_front_gradient).
 struct ThreeLevelCase {
   const char* name;
   size_t form;  // in kGridForms
@@ -1246,6 +1247,7 @@ const ThreeLevelCase kThreeLevelCases[] = {
     {"telescoping_at_0_01_m", 1, kLowThresholds, 0.01, 20},
     {"telescoping_with_advection", 1, kAdvection, 0.05, 20},
     {"quadrilateral_mesh", 2, "", 0.05, 0},
+    {"quadrilateral_mesh_at_0_01_m", 2, kLowThresholds, 0.01, 20},
     {"quadrilateral_mesh_with_advection", 2, kAdvection, 0.05, 20},
     {"triangle_mesh", 3, "", 0.05, 0},
     {"triangle_mesh_at_0_01_m", 3, kLowThresholds, 0.01, 20},
