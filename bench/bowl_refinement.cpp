@@ -282,6 +282,44 @@
 //   the step away, and that relation failed to converge where a partly wet cell empties, on the
 //   receding side. On the advancing side the cells the face flux fills only take in water, so a
 //   sub-grid relation for them alone would not meet that failure.
+//   Tried on that best variant (the momentum kept with the water), one period (current error 3+
+//   inside, cross-flow, level RMS at 50, 25, 12.5 m; by side, current error, front / receding;
+//   before 0.091 0.085 0.088, 3.45 3.37 2.38 %, 0.0231 0.0168 0.0114 m; front 0.068 0.074 0.088,
+//   receding 0.091 0.085 0.044):
+//   - the dry cell the face flux fills, while it stays dry, at the level of the water it keeps held
+//     as a wedge over its bed rising from the face it fills through (R the rise over the cell, d
+//     what it keeps: the face's bed plus sqrt(2 R d), its bed plus d once d reaches R/2), so that
+//     it wets when that surface passes its bed by the drying depth: 0.091 0.085 0.093, 3.49 3.39
+//     2.38 %, 0.0223 0.0168 0.0114 m; front 0.076 0.078 0.093; the front pile's excess at 50 m
+//     falls from 0.203 to 0.009 m, at 12.5 m it rises (0.048 m). Two periods 0.091 0.085 0.102,
+//     3.49 3.88 3.12 %, 0.0194 0.0186 0.0178 m (before 0.091 0.085 0.098, 3.71 3.81 3.09 %);
+//   - with the face flux's depth taken over that surface as well: 0.091 0.098 0.100, 3.41 3.32
+//     2.35 %;
+//   - the sub-grid relation for those cells (Casulli's, above, on that wedge): the cell wets once
+//     what it keeps reaches the drying depth, at the wedge's surface (about 0.28 m below its bed
+//     at 50 m), and from then on its continuity counts the water below its level over the wedge
+//     (the wetted fraction of its area its storage coefficient) until the water covers its bed,
+//     when it is a flat cell again; a cell that dries keeps what the wedge holds. Every run
+//     completes (the cells only fill), but the study: 0.091 0.085 0.107, 3.70 3.42
+//     2.38 %, 0.0235 0.0171 0.0114 m; front 0.081 0.083 0.107; two periods 0.091 0.085 0.107,
+//     3.70 3.94 3.11 %, 0.0203 0.0189 0.0177 m. --trace on the axis at 12.5 m (t/T 0.70-0.79):
+//     the cells now wet holding 0.06-0.10 m (0.21-0.24 before) at 0.35-0.50 m/s against the
+//     scheme's 1.41-1.43, and take five or six steps to come within 0.3 of it; the cell three in
+//     is 0.17 m/s behind at t/T 0.762. The water is the wedge's, so a cell's level stands below
+//     its bed (down to 0.26 m at 50 m, the study's least water; 0.34 m in MovingShoreline's
+//     Cartesian and telescoping bowls, whose count of water over flat cells then misses 2.9e-4
+//     of the bowl's at 50 m); the telescoping bowl at 0.01 m thresholds with advection stopped
+//     before its end;
+//   - that relation with the cell wetting only once the wedge's surface passes its bed by the
+//     drying depth: 0.091 0.085 0.093, 3.54 3.44 2.37 %, 0.0224 0.0169 0.0114 m; front 0.071 0.078
+//     0.093; two periods 0.091 0.085 0.108, 3.54 3.86 3.12 %, 0.0198 0.0186 0.0178 m;
+//   - the relation (wetting at the drying depth) with the face level of the wet cell towards the
+//     cell the face flux fills taken at the wedge's surface (no higher than its own): 0.101 0.093
+//     0.107, 3.80 3.54 2.41 %, 0.0258 0.0179 0.0117 m; front 0.101 0.093 0.107.
+//   None gives the current error 3+ inside an order (at best 0.10 and -0.13); the receding side
+//   holds 50 and 25 m at 0.091 and 0.085 whatever the front does, and at 12.5 m the front's own
+//   error rises as the cells wet earlier or lower (the wetted cell then holding less water to
+//   carry the current in).
 // Nor is the pile's excess the drying depth (front pile columns, one period at 50, 25 m):
 //
 //   DRYING_DEPTH (other thresholds following)  0.005        0.02         0.05         0.2
