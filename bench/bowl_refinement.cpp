@@ -520,6 +520,70 @@
 // - the velocity of a Cartesian cell not held within its faces' normal velocities: 0.106 0.108
 //   0.126, 4.42 4.10 3.85 %.
 //
+// What makes the receding side's cells run ahead (one period, ADVECTION_SCHEME UPWIND; a probe,
+// not kept, printed each step's momentum terms of the row nearest the axis, the equation closing
+// to 1e-12 m/s; base 0.104 0.109 0.116, 3.84 3.55 3.65 %, 0.0269 0.0183 0.0121 m, fastest 1.125
+// 1.102 1.035; receding side 0.091 0.085 0.114). Each cell's step u - u1 split into the
+// scheme's planar part (the centre's push), the rest of its pressure push (its gradient's departure
+// from the centre's), the storage counting the old depth against the pressure's new one (the
+// momentum form that conserves it: h1 (u - u1) / dt = -g h dz/dx + inflows (u_k - u) / A), the
+// upwind advection, and the correction a cell takes at the least depth. Summed over the receding
+// half (t/T 0-0.5, the +x shore) by the cell's place counted from the last wet one (1, the
+// thinning cell), in m/s, + towards the shore (holding back), - away (running ahead); 50 / 25 /
+// 12.5 m:
+//   - cell 2, the pressure's push beyond the plane's: -0.87 / -1.05 / -0.83 (4.4, 5.2, 4.2 mm/s2
+//     over the half: not falling with the cells); its advection, from the thinning cell that the
+//     least depth stops: +0.21 / +0.25 / +0.39; net -0.57 / -0.62 / -0.21;
+//   - cell 3, the advection from cell 2: -0.22 / -0.30 / -0.10; its own pressure beyond the plane
+//     -0.04 / +0.004 / -0.06; cells 4-8 the advection again, falling inward (25 m: -0.13 -0.06
+//     -0.04 -0.03 -0.02);
+//   - old against new depth in the storage: +0.001 to +0.013 a cell from cell 2 in (small);
+//   - the thinning cell's own pressure -0.32 / -0.66 / -0.62, and its current stopped as it reaches
+//     the least depth (+4.6 / +8.5 / +15.3, the cell then drying): it holds cell 2 back through
+//     the advection, it does not drive it.
+// So the term is the pressure gradient of the cell next to the thinning one, whose outer face takes
+// half the thinning cell's level; the upwind advection carries what it adds inward. The thinning
+// cell stands over the line of the interior's levels (cells 8-10) by 0.056 / 0.051 / 0.013 m on
+// the mean (largest 0.26 / 0.19 / 0.09 m); half of that over the next cell's width, g times it
+// over the half period, is 1.1 / 2.0 / 1.0 m/s, the size of that cell's push. Of the excess, the
+// flat cell's level over its wedge of water (the surface its water would have over its sloping
+// bed stands -0.039 / +0.011 / +0.006 m over the line) is 0.094 / 0.040 / 0.007 m: R (1 - f)^2 / 2,
+// up to R / 2 as the cell empties (R the bed's rise across the cell, 1.2 / 0.6 / 0.3 m; f its wet
+// fraction, 0.29 / 0.41 / 0.58 when it dries at 0.05 m), falling faster than the cells as the
+// drying depth cuts the thin wedge short; the rest, water standing over the line at 25 and
+// 12.5 m, is a slope over half a cell that does not fall. No fixed depth, then, but a fixed slope.
+// At 25 m, DRYING_DEPTH 0.02 / 0.05 / 0.1 gives cell 2's push -1.19 / -1.05 / -0.64, cell 3's
+// advection -0.37 / -0.30 / -0.09, the thinning cell 0.038 / 0.051 / 0.020 m over the line (the
+// current error 3+ inside 0.118 / 0.109 / 0.126, on the receding side 0.100 / 0.085 / 0.087). At
+// 12.5 m the receding side's worst (t/T 0.556, x -931 y -469) is no running ahead: it carries
+// v -0.14 m/s along the staircase shore from the advance before, already at the turn (t/T 0.5).
+// Tried on that reading, one period (current error 3+ inside, cross-flow, level RMS at 50, 25,
+// 12.5 m; receding side's current error):
+// - the gradient of a wet cell beside a thinning one (wet, with a dry face neighbour whose bed
+//   stands R over its own, holding less than R / 2) taken one-sided from the interior, the
+//   thinning cell's level left out of it (Cartesian cells with one face each way): 0.103 0.111
+//   0.136, 4.04 3.51 3.98 %, 0.0290 0.0193 0.0125 m, fastest 1.01 1.07 1.03; receding 0.103 0.094
+//   0.136; the front pile 0.349 0.184 0.082 m (0.224 0.135 0.086). At 25 m cell 2's push falls
+//   from -1.05 to -0.34, but cell 3 takes -0.21 and the thinning cell stands 0.072 m over the line
+//   (0.051): that push is what drains the thinning cell, and without it the water stands and the
+//   excess moves a cell in (as the wedge level in the neighbours' gradient above). Beside any
+//   wet cell with a dry neighbour: 0.109 0.097 0.161, 4.03 3.53 4.49 %;
+// - a thinning cell dried at the start of a step once it holds less than R / 8 (the shoreline
+//   within its inner half) while its current runs away from a dry neighbour that once held water
+//   (R that neighbour's bed over its own), keeping its water as a dry cell does: 0.104 0.114
+//   0.116, 3.78 3.56 3.65 %, 0.0264 0.0181 0.0121 m, fastest 1.13 1.09 1.04; receding 0.084
+//   0.077 0.114 (12.5 m untouched: R / 8 under the drying depth),
+//   but the front at 25 m 0.114 (t/T 0.8). Below R / 4 (50, 25 m): 0.115 0.132, receding 0.076
+//   0.073, the dry cells keeping 34481 and 31001 m3 at the end (6338 and 10772), the front 0.115
+//   0.132;
+// - the same with the water handed, with its momentum, to the wet face neighbour its current runs
+//   to (least water -2e-16 m): below R / 8 0.104 0.109, receding 0.089 0.084; below R / 4 0.104
+//   0.109, receding 0.100 0.094 (50, 25 m). So the earlier drying gained by taking water out of
+//   the flow, not by ending the thin wedge.
+//   None brings the current error 3+ inside or the cross-flow to an order; the receding side would
+//   need the thinning cell's water drained at the wedge's rate with its level at the wedge's
+//   surface (the sub-grid relation above, which did not converge where such a cell empties).
+//
 // Against backward Euler's own solution of the bowl (--reference-cells 2: the same step on cells
 // half the size; current error 3+ inside, cross-flow, level RMS in m):
 //
