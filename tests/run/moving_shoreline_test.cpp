@@ -1447,6 +1447,61 @@ INSTANTIATE_TEST_SUITE_P(MovingShoreline, TheSandBed, ::testing::ValuesIn(kSandB
                            return std::string(info.param.name);
                          });
 
+// Salt in the rocking bowl, stepped in the test, on every grid form with either time scheme:
+// the salt the cells hold, a wet cell in the water to its level and a dry one in the water it
+// keeps, stays what it was, with three levels a M - c M1 of the levels now and a step before
+// (the initial condition stands at both old levels). The salinity rises from west to east across
+// the shore, so that what a cell drying or wetting counts shows. The salinity iterations run to
+// round-off here: at their tolerance (a residual of 1e-5) each step leaves up to 2e-6 of the salt,
+// which would hide what drying cells lose. Kept to 1e-13 to 3e-13; before, 6.6e-6 to 7.7e-6 was
+// lost over the period (a dry cell took its wet neighbours' mean, a wetting one counted the depth
+// it followed while dry, and with three levels the trends of cells that dried were lost).
+class TheSalinity : public ::testing::TestWithParam<SandBedCase> {};
+
+TEST_P(TheSalinity, IsKeptWhereCellsDryAndWet) {
+  const SandBedCase& c = GetParam();
+  const Bowl b;
+  test::FlowCase fc;
+  const BowlGrid grid = kGridForms[c.form].make(b, fc.t);
+  fc.write("bowl.dat", ascii_levels(initial_levels(b, grid, 0.0, true)));
+  const std::string scheme = c.three_levels ? "TEMPORAL_SCHEME THREE-LEVEL\n" : "";
+  std::string cards =
+      bowl_cards(b, grid, "INITIAL_CONDITION_FILE bowl.dat\nCALC_SALINITY ON\n" + scheme);
+  fc.setup(cards.substr(0, cards.find("END_PARAMETERS")));
+  const GridGeometry& g = fc.m.grid;
+  const FlowState& f = fc.m.flow;
+  SalState& st = fc.m.sal_state;
+  fc.m.sal.sal_tol = 1e-13;
+  fc.m.sal.sal_maxit = 300;
+  const double centre = 0.5 * b.n * b.dx;  // of the grid's frame
+  for (int i = 1; i <= g.ncellsD; ++i)
+    st.sal(i) = st.sal1(i) = st.sal2(i) = 20.0 + 10.0 * std::tanh((g.x(i) - centre) / 300.0);
+  auto salt = [&] {
+    double m = 0.0;
+    for (int i = 1; i <= g.ncells; ++i) {
+      const double held = f.iwet(i) == 1 ? f.p(i) * fc.m.hydro.gravinv - g.zb(i) : f.hdry(i);
+      m += g.areap(i) * held * st.sal(i);
+    }
+    return m;
+  };
+  const double m0 = salt();
+  double before = m0, kept = 0.0, worst = 0.0;
+  for (int n = 1; n <= b.steps(); ++n) {
+    fc.step();
+    const double now = salt();
+    kept = c.three_levels ? 1.5 * now - 0.5 * before : now;
+    worst = std::max(worst, std::fabs(kept / m0 - 1.0));
+    before = now;
+  }
+  std::printf("%s: salt kept to %.3e at the end, %.3e at worst\n", c.name, kept / m0 - 1.0, worst);
+  EXPECT_LT(worst, 1e-11);
+}
+
+INSTANTIATE_TEST_SUITE_P(MovingShoreline, TheSalinity, ::testing::ValuesIn(kSandBedCases),
+                         [](const ::testing::TestParamInfo<SandBedCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(MovingShoreline, TheThreeLevelStep, ::testing::ValuesIn(kThreeLevelCases),
                          [](const ::testing::TestParamInfo<ThreeLevelCase>& info) {
                            return std::string(info.param.name);
