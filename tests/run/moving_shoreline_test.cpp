@@ -1453,7 +1453,7 @@ INSTANTIATE_TEST_SUITE_P(MovingShoreline, TheSandBed, ::testing::ValuesIn(kSandB
 // (the initial condition stands at both old levels). The salinity rises from west to east across
 // the shore, so that what a cell drying or wetting counts shows. The salinity iterations run to
 // round-off here: at their tolerance (a residual of 1e-5) each step leaves up to 2e-6 of the salt,
-// which would hide what drying cells lose. Kept to 1e-13 to 3e-13; before, 6.6e-6 to 7.7e-6 was
+// which would hide what drying cells lose. Kept to 1e-13 to 3e-13; before, 5.0e-6 to 8.1e-6 was
 // lost over the period (a dry cell took its wet neighbours' mean, a wetting one counted the depth
 // it followed while dry, and with three levels the trends of cells that dried were lost).
 class TheSalinity : public ::testing::TestWithParam<SandBedCase> {};
