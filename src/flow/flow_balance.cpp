@@ -13,18 +13,6 @@ namespace kav {
 
 namespace {
 
-// The water in cell i, as a depth, at the new and the old time level. A wet cell holds its
-// depth, unless the minimum depth holds h above its level (a cell running dry in the step): then
-// its level tells what it holds. A dry cell holds what it had when it ran dry, whatever its h.
-inline double water_new(const FlowState& f, const GridGeometry& g, const WaterDepth& w, int i) {
-  if (f.iwet(i) != 1) return f.hdry(i);
-  return f.h(i) > w.hmin ? f.h(i) : f.p(i) * w.gravinv - g.zb(i);
-}
-inline double water_old(const FlowState& f, const GridGeometry& g, const WaterDepth& w, int i) {
-  if (f.iwet1(i) != 1) return f.hdry(i);
-  return f.h1(i) > w.hmin ? f.h1(i) : f.p1(i) * w.gravinv - g.zb(i);
-}
-
 // Storage change of cell i over the step, in depth, by the step's own time derivative. The
 // older level holds the water the step's trend counts: a cell's level then, or where it was dry
 // the water it kept.

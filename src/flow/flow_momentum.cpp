@@ -38,6 +38,8 @@ TimeScheme flow_time_scheme(const RunClock& clk, const HydroSettings& s) {
 // alone. A neighbour whose own trend then lies below its bed hands it on in turn. The water the
 // cells hold and their trends still to come stay, together, what they were.
 void flow_pass_on_trends(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double grav) {
+  f.handed.clear();
+  f.trend_takers.clear();
   if (ts.time_levels != 2) return;
   if (f.h2_taken.size() != g.ncellsD) f.h2_taken = Array1<double>(g.ncellsD, 0.0);
   for (int i = 1; i <= g.ncellsD; ++i) f.h2_taken(i) = 0.0;
@@ -89,6 +91,9 @@ void flow_pass_on_trends(FlowState& f, const GridGeometry& g, const TimeScheme& 
       // The share of the trend still to come (m3), the rise it gives the takers' older level.
       const double trend = c * g.areap(i) * (water1(i) - water2(i));
       const double rise = -grav * trend / (c * area);
+      const int first = static_cast<int>(f.trend_takers.size());
+      f.trend_takers.insert(f.trend_takers.end(), takers.begin(), takers.end());
+      f.handed.push_back({i, f.h2(i), first, static_cast<int>(f.trend_takers.size()), area});
       f.p2(i) = f.p1(i);
       f.h2(i) = f.h1(i);
       for (const int m : takers) {
@@ -99,6 +104,40 @@ void flow_pass_on_trends(FlowState& f, const GridGeometry& g, const TimeScheme& 
     }
     work = std::move(next);
   }
+}
+
+void pass_on_older(const FlowState& f, const GridGeometry& g, const WaterDepth& w,
+                   const std::function<double(int)>& old_conc,
+                   const std::function<double(int)>& older_conc, Array1<double>& taken) {
+  if (taken.size() != g.ncellsD) taken = Array1<double>(g.ncellsD, 0.0);
+  taken.fill(0.0);
+  if (f.handed.empty()) return;
+  // Only the cells that handed a trend on or took one take part.
+  std::vector<int> cells;
+  for (const FlowState::HandedTrend& t : f.handed) {
+    cells.push_back(t.cell);
+    for (int j = t.first; j < t.last; ++j) cells.push_back(f.trend_takers[static_cast<size_t>(j)]);
+  }
+  std::sort(cells.begin(), cells.end());
+  cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+  Array1<double> s1(g.ncells, 0.0), s2(g.ncells, 0.0);
+  for (const int i : cells) {
+    s1(i) = water_old(f, g, w, i) * old_conc(i);
+    s2(i) = f.h2(i) * older_conc(i);
+  }
+  // A cell that handed its trend on took its old depth as its older one: what it held two steps
+  // back is what it held before its first hand-on.
+  for (auto t = f.handed.rbegin(); t != f.handed.rend(); ++t)
+    s2(t->cell) = t->h2 * older_conc(t->cell);
+  for (const int i : cells) taken(i) = -(f.h2(i) * older_conc(i));
+  for (const FlowState::HandedTrend& t : f.handed) {
+    const int i = t.cell;
+    const double trend = g.areap(i) * (s1(i) - s2(i));
+    s2(i) = s1(i);
+    for (int j = t.first; j < t.last; ++j)
+      s2(f.trend_takers[static_cast<size_t>(j)]) -= trend / t.area;
+  }
+  for (const int i : cells) taken(i) += s2(i);
 }
 
 void flow_srcsnk_static(FlowState& f, const GridGeometry& g, const TimeScheme& ts, double grav,

@@ -250,6 +250,70 @@ struct WaterDepth {
   double hmin = 0.05;
 };
 
+// The water in cell i, as a depth, at the new and the old time level. A wet cell holds its
+// depth, unless the minimum depth holds h above its level (a cell running dry in the step): then
+// its level tells what it holds. A dry cell holds what it had when it ran dry, whatever its h.
+inline double water_new(const FlowState& f, const GridGeometry& g, const WaterDepth& w, int i) {
+  if (f.iwet(i) != 1) return f.hdry(i);
+  return f.h(i) > w.hmin ? f.h(i) : f.p(i) * w.gravinv - g.zb(i);
+}
+inline double water_old(const FlowState& f, const GridGeometry& g, const WaterDepth& w, int i) {
+  if (f.iwet1(i) != 1) return f.hdry(i);
+  return f.h1(i) > w.hmin ? f.h1(i) : f.p1(i) * w.gravinv - g.zb(i);
+}
+
+// The water a transport equation's storage counts in cell i at its time levels, the depths with
+// which the flow step's continuity moved the water: now and at the old level as above; at the
+// older level of a three-level step (time_levels 2) the cell's own depth two steps back (older),
+// and the older water the continuity counted (counted). A cell that wets in the step held the
+// water it kept while dry at both old levels, at rest. With continuity a transport equation so
+// carries in its storage what its cell holds: a wet cell's depth, the same to the bit where no
+// cell dries or wets, and the water of a cell running dry or wetting.
+// The continuity counts the older level p2, with the trends handed on to it (h2_taken), over the
+// bed of the step; the older depth h2 lies over the bed of two steps back. Where the shoreline
+// moves in the step (shoreline_moves), the storage counts the continuity's own older water; else
+// h2 and what was handed on, as ever.
+struct TransportWater {
+  double now = 0.0, old = 0.0, older = 0.0, counted = 0.0;
+};
+inline TransportWater transport_water(const FlowState& f, const GridGeometry& g,
+                                      const WaterDepth& w, int time_levels, bool moving, int i) {
+  TransportWater r{water_new(f, g, w, i), water_old(f, g, w, i), 0.0, 0.0};
+  if (time_levels == 2) {
+    const bool wet = f.iwet1(i) == 1;
+    r.older = wet ? f.h2(i) : r.old;
+    if (!wet) {
+      r.counted = r.old;
+    } else if (moving) {
+      r.counted = f.p2(i) * w.gravinv - g.zb(i);
+    } else {
+      r.counted = f.h2(i) + (f.h2_taken.size() >= i ? f.h2_taken(i) : 0.0);
+    }
+  }
+  return r;
+}
+
+// Whether a cell of the step dries or wets: an active cell wet at one of its levels and dry at
+// the other.
+inline bool shoreline_moves(const FlowState& f, const GridGeometry& g) {
+  for (int i = 1; i <= g.ncells; ++i)
+    if (f.iwet(i) != f.iwet1(i)) return true;
+  return false;
+}
+
+// What the trends handed on at the start of a three-level step (flow_pass_on_trends, f.handed)
+// add to the older content of a quantity the water carries (salt, sediment), per unit area, at
+// the concentration old_conc(i) at the old level and older_conc(i) at the older one: as the
+// water's older level took them, each cell that handed its trend on takes its old content as
+// its older one, and the cells that took the trend share its difference, area times
+// (old - older content), over their area. A cell's own older content is its depth h2 two steps
+// back (that before its first hand-on where it handed one on) at older_conc. taken is 0 where
+// no trend was handed. So a transport equation's storage keeps, with the trends still to come,
+// what its cells hold where cells dry in a three-level step.
+void pass_on_older(const FlowState& f, const GridGeometry& g, const WaterDepth& w,
+                   const std::function<double(int)>& old_conc,
+                   const std::function<double(int)>& older_conc, Array1<double>& taken);
+
 // The water volumes of the step and of the run, written as a block of seven lines.
 // The forcing's mass sources count with the precipitation.
 void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry& g,

@@ -169,6 +169,18 @@ struct FlowState {
   // (m): the older level p2 takes it, h2 does not (the momentum keeps its depths), and the
   // sediment budget counts it.
   Array1<double> h2_taken;
+  // The trends handed on at the start of the step, in the order they were handed: the cell that
+  // handed its trend on, its older depth before that, and the cells that took it
+  // (trend_takers[first, last)) with their area. A transported quantity's older level follows
+  // them (pass_on_older).
+  struct HandedTrend {
+    int cell = 0;
+    double h2 = 0.0;
+    int first = 0, last = 0;
+    double area = 0.0;
+  };
+  std::vector<HandedTrend> handed;
+  std::vector<int> trend_takers;
 
   Array1<double> vis;      // eddy viscosity (m2/s)
   Array2<double> facevel;  // face velocity of the transport equations

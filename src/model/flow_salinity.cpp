@@ -36,7 +36,8 @@ SalStepInputs step_inputs(FlowModel& m) {
           m.hydro.advection_scheme,
           m.hydro.skewness_correction,
           flow_time_scheme(m.clock, m.hydro),
-          m.clock.timehrs};
+          m.clock.timehrs,
+          {m.hydro.gravinv, m.hydro.hmin}};
 }
 
 }  // namespace

@@ -266,6 +266,8 @@ void sed_imp(FlowModel& m, Diag& d) {
     st.ctk2 = st.Ctk1;
     st.btk2 = st.btk1;
   }
+  const WaterDepth water{m.hydro.gravinv, m.hydro.hmin};
+  if (ts.time_levels != 1) sed_pass_on_older(st, f, g, water, n);
 
   sed_hiding(st, s, nc);
   if (s.bedslope_capacity_formulation == 1) bedslopecor_dey(st, s, g, fin);
@@ -288,7 +290,7 @@ void sed_imp(FlowModel& m, Diag& d) {
 
   const bool coupled = n > 1 && s.sediment_coupling;
   diag_screen(d, sed_iter_header(coupled));
-  const SedEquationInputs eq{g, m.c2f, f, m.friction.fric_aux_c, ts};
+  const SedEquationInputs eq{g, m.c2f, f, m.friction.fric_aux_c, ts, water, shoreline_moves(f, g)};
   const int flow_status = m.solvers.solver_status;
   SedConvState conv;
   const int maxit = s.sediment_max_iter;
@@ -348,8 +350,7 @@ void sed_imp(FlowModel& m, Diag& d) {
             {f.u, f.v, f.h, f.vis, g.dzbx, g.dzby, w.on ? w.wunitx : none, w.on ? w.wunity : none});
   sed_step_stat(st, s, g, f.iwet, d);
   if (s.global_sediment_balance && s.morph_during_ramp_calc) {
-    const SedBudgetInputs b{f.h,   f.h1,           f.h2, f.flux, f.iwet, g.zb,
-                            ts.dt, ts.time_levels, ts.a, ts.b,   ts.c,   faces, &f.h2_taken};
+    const SedBudgetInputs b{f, water, g.zb, ts.dt, ts.time_levels, ts.a, ts.b, ts.c, faces};
     sed_budget(st, s, g, b, d);
   }
   sed_ghost_bed(st, g, faces);

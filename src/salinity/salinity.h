@@ -97,7 +97,10 @@ struct SalState {
   Array1<double> sal2;  // two time levels back
   Array1<double> dsalx, dsaly;
   Array1<double> sal_aux;  // the part of the equation's source fixed for a step
-  Array1<double> rssal;    // per-cell normalised residual of the last solve
+  // What the trends handed on at the start of a three-level step add to each cell's older salt
+  // (ppt m, pass_on_older).
+  Array1<double> older_taken;
+  Array1<double> rssal;  // per-cell normalised residual of the last solve
   std::vector<SalBoundRec> sal_str;
   double sal_residual = 0.0;
   int iterations = 0;  // of the last step
@@ -130,9 +133,10 @@ void bound_sal_read(const SalBoundSource& src, std::vector<SalBoundRec>& recs, D
 // interval, the end values held outside it.
 void bound_sal_update(std::vector<SalBoundRec>& recs, double t);
 
-// The boundary terms of the assembled equation: faces to dry cells cut, dry cells averaging their
-// wet neighbours, and at each boundary face the boundary salinity where water flows in (into the
-// ghost cell and the cell's sources) or the cell's own where it flows out.
+// The boundary terms of the assembled equation: faces to dry cells cut, a dry cell keeping the
+// salinity of the water it holds (its old one), and at each boundary face the boundary salinity
+// where water flows in (into the ghost cell and the cell's sources) or the cell's own where it
+// flows out.
 void bound_sal(const GridGeometry& g, const Array1<int>& iwet, const Array2<double>& flux,
                Array2<double>& acoef, Array1<double>& sp, SalState& st);
 
@@ -174,12 +178,13 @@ int sal_locate_point(const GridGeometry& g, double x, double y);
 
 // ---- The step ----
 
-// The step-constant equation for every active cell: the time term on the old depths (two or
-// three levels by ts) into sp and sal_aux, and one face coefficient by the weighting function
-// from the conductance facevel / Schmidt * hk * dsxy and the flux.
+// The step-constant equation for every active cell: the time term on the water the cells held
+// at the old levels (two or three levels by ts; transport_water, with st.older_taken) into sp and
+// sal_aux, and one face coefficient by the weighting function from the conductance
+// facevel / Schmidt * hk * dsxy and the flux.
 void sal_coefficients(const GridGeometry& g, const FlowState& f, double sal_schmidt,
-                      const TimeScheme& ts, ConvFn weight, Array2<double>& acoef,
-                      Array1<double>& sp, SalState& st);
+                      const TimeScheme& ts, const WaterDepth& water, ConvFn weight,
+                      Array2<double>& acoef, Array1<double>& sp, SalState& st);
 
 struct SalStepInputs {
   const GridGeometry& g;
@@ -192,6 +197,7 @@ struct SalStepInputs {
   bool skewness_correction = false;
   TimeScheme ts;
   double timehrs = 0.0;
+  WaterDepth water;  // how the storage reads the water a cell holds
 };
 
 // Steps 1 to 3 of the salinity step: the boundary salinity at the step's time, the coefficients

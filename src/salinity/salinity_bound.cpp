@@ -154,21 +154,12 @@ void bound_sal(const GridGeometry& g, const Array1<int>& iwet, const Array2<doub
       if (iwet(i) == 1) {
         for (int k = 1; k <= nf; ++k) acoef(k, i) *= iwet(g.cell2cell(k, i));
       } else if (iwet(i) == 0) {
-        int nwet = 0;
-        for (int k = 1; k <= nf; ++k) {
-          const int nb = g.cell2cell(k, i);
-          if (nb <= ncells && iwet(nb) == 1) ++nwet;
-        }
-        st.sal_aux(i) = 0.0;
-        for (int k = 1; k <= nf; ++k) {
-          const int nb = g.cell2cell(k, i);
-          const bool active = nb >= 1 && nb <= ncells;
-          if (nwet > 0)
-            acoef(k, i) = active && iwet(nb) == 1 ? 1.0 : 0.0;
-          else
-            acoef(k, i) = active ? g.dsxy(k, i) : 0.0;
-        }
-        sp(i) = 0.0;
+        // A dry cell keeps the salt of the water it holds, the water it kept when it ran dry:
+        // its salinity stays the old one. Taking its wet neighbours' mean, as it once did, the
+        // rocking bowl lost salt where cells dried.
+        for (int k = 1; k <= nf; ++k) acoef(k, i) = 0.0;
+        st.sal(i) = st.sal_aux(i) = st.sal1(i);
+        sp(i) = -1.0;
       }
     }
   });

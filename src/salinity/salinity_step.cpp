@@ -11,26 +11,32 @@
 namespace kav {
 
 void sal_coefficients(const GridGeometry& g, const FlowState& f, double sal_schmidt,
-                      const TimeScheme& ts, ConvFn weight, Array2<double>& acoef,
-                      Array1<double>& sp, SalState& st) {
+                      const TimeScheme& ts, const WaterDepth& water, ConvFn weight,
+                      Array2<double>& acoef, Array1<double>& sp, SalState& st) {
   const double rdt = 1.0 / ts.dt;
   const double rsc = 1.0 / sal_schmidt;
   const bool two_levels = ts.time_levels == 1;
+  const bool moving = !two_levels && shoreline_moves(f, g);
+  const bool taken = st.older_taken.size() >= g.ncells;
   const int ncells = g.ncells;
   team_region(omp_get_max_threads(), [&] {
 #pragma omp for schedule(static)
     for (int i = 1; i <= ncells; ++i) {
-      // The old depths carry both levels: with the continuity of the flow step this keeps the
-      // salt of a closed basin.
+      // The water the cell held at the old levels (where it wets, what it kept while dry): with
+      // the continuity of the flow step this keeps the salt of a closed basin where cells dry
+      // and wet.
+      const TransportWater w = transport_water(f, g, water, ts.time_levels, moving, i);
       if (two_levels) {
-        const double a = g.areap(i) * f.h1(i) * rdt;
+        const double a = g.areap(i) * w.old * rdt;
         st.sal_aux(i) = a * st.sal1(i);
         sp(i) = -a;
       } else {
-        const double c1 = ts.b * f.h1(i) * g.areap(i) * rdt;
-        const double c2 = ts.c * f.h2(i) * g.areap(i) * rdt;
-        st.sal_aux(i) = c1 * st.sal1(i) - c2 * st.sal2(i);
-        sp(i) = c2 - c1;
+        const double c1 = ts.b * w.old * g.areap(i) * rdt;
+        const double c2 = ts.c * w.older * g.areap(i) * rdt;
+        const double counted = ts.c * w.counted * g.areap(i) * rdt;
+        const double handed = taken ? ts.c * st.older_taken(i) * g.areap(i) * rdt : 0.0;
+        st.sal_aux(i) = c1 * st.sal1(i) - c2 * st.sal2(i) - handed;
+        sp(i) = counted - c1;
       }
       for (int k = 1; k <= g.ncface(i); ++k) {
         const double D = f.facevel(k, i) * rsc * f.hk(k, i) * g.dsxy(k, i);
@@ -42,7 +48,11 @@ void sal_coefficients(const GridGeometry& g, const FlowState& f, double sal_schm
 
 void sal_assemble(const SalSettings& s, SalState& st, const SalStepInputs& in) {
   bound_sal_update(st.sal_str, in.timehrs);
-  sal_coefficients(in.g, in.f, s.sal_schmidt, in.ts, conv_transport(in.advection_scheme),
+  if (in.ts.time_levels == 2)
+    pass_on_older(
+        in.f, in.g, in.water, [&](int i) { return st.sal1(i); }, [&](int i) { return st.sal2(i); },
+        st.older_taken);
+  sal_coefficients(in.g, in.f, s.sal_schmidt, in.ts, in.water, conv_transport(in.advection_scheme),
                    in.f.acoef, in.f.sp, st);
   bound_sal(in.g, in.f.iwet, in.f.flux, in.f.acoef, in.f.sp, st);
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/fortran_format.h"
-#include "sediment/sed_morph.h"
+#include "sediment/sed_step.h"
 
 namespace kav {
 
@@ -52,20 +52,20 @@ void sed_budget(SedState& st, const SedSettings& s, const GridGeometry& g,
   for (SedBalance& b : cur) clear_volumes(b);
   for (SedBalance& b : net) clear_volumes(b);
 
-  const bool handed = in.h2_taken != nullptr && in.h2_taken->size() >= nc;
-  auto taken = [&](int i) { return handed ? (*in.h2_taken)(i) : 0.0; };
+  const FlowState& f = in.f;
   const double rho_s = s.sediment_density;
   const double solid = st.one_minus_porosity;
+  // Every cell's sediment by the step's own storage (coeffsourcesink_c): the water it holds, a
+  // dry cell's the water it kept, and at the older level of three the trends handed on to it.
   for (int i = 1; i <= nc; ++i) {
-    const double w = in.iwet(i) * g.areap(i) / rho_s;
+    const double w = g.areap(i) / rho_s;
+    const TransportWater water = transport_water(f, g, in.water, in.time_levels, false, i);
     for (int ks = 1; ks <= n; ++ks) {
-      const double now = in.h(i) * st.Ctk(i, ks) / st.btk(i, ks);
-      const double before = in.h1(i) * st.Ctk1(i, ks) / st.btk1(i, ks);
+      const double now = water.now * st.Ctk(i, ks) / st.btk(i, ks);
+      const double before = water.old * st.Ctk1(i, ks) / st.btk1(i, ks);
       double change = now - before;
       if (in.time_levels != 1) {
-        // The older depth the flow step's continuity counted: the trends that cells drying in
-        // the step handed on are their neighbours' water.
-        const double older = (in.h2(i) + taken(i)) * st.ctk2(i, ks) / st.btk2(i, ks);
+        const double older = sed_older_held(st, f, water, i, ks) + sed_older_taken(st, i, ks);
         change = in.flow_coef_a * now - in.flow_coef_b * before + in.flow_coef_c * older;
       }
       net[static_cast<size_t>(ks)].storage += w * now;
@@ -95,11 +95,11 @@ void sed_budget(SedState& st, const SedSettings& s, const GridGeometry& g,
   // water flux through the face that the transport equation carries it by. The cell's centre
   // velocity would not do: next to a flux boundary it carries less than the boundary imposes, and
   // the budget of a channel whose sediment is conserved would not close.
-  for (const SedOpenFace& f : in.open_faces) {
-    const int i = f.cell;
-    const int k = f.face;
+  for (const SedOpenFace& o : in.open_faces) {
+    const int i = o.cell;
+    const int k = o.face;
     const int gh = g.cell2cell(k, i);
-    const double q = in.flux(k, i) * in.dt / rho_s;
+    const double q = f.flux(k, i) * in.dt / rho_s;
     for (int ks = 1; ks <= n; ++ks) {
       cur[static_cast<size_t>(ks)].net_efflux += st.Ctk(gh, ks) * q;
       cur[0].net_efflux += st.Ctk(gh, ks) * q;

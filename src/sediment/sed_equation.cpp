@@ -24,15 +24,24 @@ void coeffsourcesink_c(SedState& st, const SedSettings& s, const SedEquationInpu
 #pragma omp for schedule(static)
     for (int i = 1; i <= ncells; ++i) {
       const double fc = f.iwet(i) * g.areap(i) * rdt;
+      if (fc == 0.0) {
+        su(i) = sp(i) = 0.0;
+        continue;
+      }
       const double corr = 1.0 / st.btk(i, k) - 1.0;
+      // The water the cell holds: where it runs dry in the step, less than the least depth that
+      // holds h; where it wets, what it kept while dry.
+      const TransportWater w =
+          transport_water(f, g, in.water, ts.time_levels, in.shoreline_moves, i);
       if (two_levels) {
-        su(i) = st.Ctk1(i, k) * f.h1(i) * fc / st.btk1(i, k);
-        sp(i) = -(f.h1(i) + corr * f.h(i)) * fc;
+        su(i) = st.Ctk1(i, k) * w.old * fc / st.btk1(i, k);
+        sp(i) = -(w.old + corr * w.now) * fc;
       } else {
-        su(i) = (ts.b * f.h1(i) * st.Ctk1(i, k) / st.btk1(i, k) -
-                 ts.c * f.h2(i) * st.ctk2(i, k) / st.btk2(i, k)) *
+        const SedLevel o = sed_older(st, f, i, k);
+        su(i) = (ts.b * w.old * st.Ctk1(i, k) / st.btk1(i, k) - ts.c * w.older * o.conc / o.btk -
+                 ts.c * sed_older_taken(st, i, k)) *
                 fc;
-        sp(i) = -((ts.b * f.h1(i) - ts.c * f.h2(i)) + ts.a * f.h(i) * corr) * fc;
+        sp(i) = -((ts.b * w.old - ts.c * w.counted) + ts.a * w.now * corr) * fc;
       }
     }
   });
@@ -84,15 +93,16 @@ void coeffsourcesink_c(SedState& st, const SedSettings& s, const SedEquationInpu
                        std::to_string(grid_cell_id(g, bad))});
   }
 
-  // Closures towards dry cells, on one thread: several wet cells may write one dry neighbour,
-  // and the first wet neighbour in cell order gives it its value.
+  // Closures towards dry cells, on one thread: several wet cells may write one dry dummy cell,
+  // and the first wet neighbour in cell order gives it its value. No face to a dry cell carries
+  // water; its diffusion is dropped on both sides.
   std::vector<unsigned char> given(static_cast<size_t>(g.ncellsD) + 1, 0);
   for (int i = 1; i <= ncells; ++i) {
     if (f.iwet(i) == 1) {
       for (int j = 1; j <= g.ncface(i); ++j) {
         const int n = g.cell2cell(j, i);
         if (f.iwet(n) != 0) continue;
-        if (given[static_cast<size_t>(n)] == 0) {
+        if (n > ncells && given[static_cast<size_t>(n)] == 0) {
           st.Ctk(n, k) = st.Ctk(i, k);
           given[static_cast<size_t>(n)] = 1;
         }
@@ -100,31 +110,29 @@ void coeffsourcesink_c(SedState& st, const SedSettings& s, const SedEquationInpu
       }
       continue;
     }
-    int wet = 0, active = 0;
-    for (int j = 1; j <= g.ncface(i); ++j) {
-      const int n = g.cell2cell(j, i);
-      if (n > ncells) continue;
-      ++active;
-      if (f.iwet(n) == 1) ++wet;
-    }
-    for (int j = 1; j <= g.ncface(i); ++j) {
-      const int n = g.cell2cell(j, i);
-      if (n > ncells) {
-        acoef(j, i) = 0.0;
-      } else if (wet == 0) {
-        acoef(j, i) = g.dsxy(j, i);
-      } else {
-        acoef(j, i) = f.iwet(n) == 1 ? 1.0 : 0.0;
-      }
-    }
-    if (active == 0) {
-      // No active neighbour: the cell keeps its concentration.
-      su(i) = st.Ctk(i, k);
-      sp(i) = -1.0;
-    } else {
-      su(i) = 0.0;
-      sp(i) = 0.0;
-    }
+    // A dry cell keeps the sediment of the water it holds, the water it kept when it ran dry: its
+    // concentration and correction factor stay the old level's (its factor the one it had wet, not
+    // the dry cell's 1, which would change what its water holds). Given its wet neighbours'
+    // concentration, the dry cells of Thacker's bowl with a sand bed lost 38 m3 of sediment over
+    // a period at 50 m cells, of some 800 m3 in the water.
+    for (int j = 1; j <= g.ncface(i); ++j) acoef(j, i) = 0.0;
+    st.btk(i, k) = st.btk1(i, k);
+    st.Ctk(i, k) = st.Ctk1(i, k);
+    su(i) = st.Ctk(i, k);
+    sp(i) = -1.0;
+  }
+}
+
+void sed_pass_on_older(SedState& st, const FlowState& f, const GridGeometry& g, const WaterDepth& w,
+                       int nsed) {
+  if (st.older_taken.dim1() != g.ncellsD || st.older_taken.dim2() != nsed)
+    st.older_taken = Array2<double>(g.ncellsD, nsed, 0.0);
+  Array1<double> taken;
+  for (int k = 1; k <= nsed; ++k) {
+    pass_on_older(
+        f, g, w, [&](int i) { return st.Ctk1(i, k) / st.btk1(i, k); },
+        [&](int i) { return st.ctk2(i, k) / st.btk2(i, k); }, taken);
+    for (int i = 1; i <= g.ncellsD; ++i) st.older_taken(i, k) = taken(i);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/array.h"
 #include "core/diag.h"
+#include "flow/flow_step.h"
 #include "grid/grid.h"
 #include "sediment/sediment.h"
 
@@ -111,19 +112,15 @@ void sed_cell_dump(int i, int ks, const SedState& st, const GridGeometry& g, con
 
 // What the budget reads of the flow.
 struct SedBudgetInputs {
-  const Array1<double>& h;
-  const Array1<double>& h1;
-  const Array1<double>& h2;  // read only with three time levels
-  const Array2<double>& flux;  // water flux through each face (m3/s, positive out of the cell)
-  const Array1<int>& iwet;
+  // The water cells hold at the step's levels (transport_water): a dry cell's kept water holds
+  // sediment too. flux: the water flux through each face (m3/s, positive out of the cell).
+  const FlowState& f;
+  WaterDepth water;
   const Array1<double>& zb;
   double dt = 0.0;
   int time_levels = 1;
   double flow_coef_a = 1.0, flow_coef_b = 1.0, flow_coef_c = 0.0;
   std::span<const SedOpenFace> open_faces;
-  // What the trends handed on at the start of the flow step added to the older depth h2
-  // (three levels; none when null or empty).
-  const Array1<double>* h2_taken = nullptr;
 };
 
 // Storage, net efflux, erosion, deposition and their balance for the step, the run so far and

@@ -64,16 +64,48 @@ void sed_ghost_bed(SedState& st, GridGeometry& g, std::span<const SedOpenFace> o
 struct SedEquationInputs {
   const GridGeometry& g;
   const Array2<double>& c2f;  // weight of the neighbour's value at each face
-  const FlowState& f;         // h, h1, h2, hk, iwet, flux
+  const FlowState& f;         // h, h1, h2, hk, iwet, flux, and the water cells hold
   const Array1<double>& ustar;
   const TimeScheme& ts;
+  WaterDepth water;              // how the storage reads the water a cell holds
+  bool shoreline_moves = false;  // a cell of the step dries or wets (transport_water)
 };
+
+// The concentration and total-load correction factor of class k in cell i at the older level of
+// a three-level step: two steps back, or where the cell wets in the step the old level's, as the
+// water it kept while dry stands at both old levels (transport_water).
+struct SedLevel {
+  double conc = 0.0, btk = 1.0;
+};
+inline SedLevel sed_older(const SedState& st, const FlowState& f, int i, int k) {
+  if (f.iwet1(i) == 1) return {st.ctk2(i, k), st.btk2(i, k)};
+  return {st.Ctk1(i, k), st.btk1(i, k)};
+}
+
+// With three time levels, each class's older sediment follows the water's trends handed on at the
+// start of the step (pass_on_older, at the concentration over the correction factor):
+// st.older_taken, 0 where no trend was handed.
+void sed_pass_on_older(SedState& st, const FlowState& f, const GridGeometry& g, const WaterDepth& w,
+                       int nsed);
+
+// The older sediment of class k that cell i holds by the three-level storage (sed_older,
+// transport_water), with what the trends handed on added.
+inline double sed_older_held(const SedState& st, const FlowState& f, const TransportWater& w, int i,
+                             int k) {
+  const SedLevel o = sed_older(st, f, i, k);
+  return w.older * o.conc / o.btk;
+}
+inline double sed_older_taken(const SedState& st, int i, int k) {
+  return st.older_taken.dim1() >= i && st.older_taken.dim2() >= k ? st.older_taken(i, k) : 0.0;
+}
 
 // Assembles class k into acoef, su, sp: storage with the total-load correction, the hard-bottom
 // limit of CtstarP, the exchange with the bed, the face coefficients by the weighting function fn
-// (suspended diffusion and bed-load dispersion), the closure towards dry cells. A face
-// coefficient that is not finite or exceeds 1e20 stops the run ("Problem calculating transport
-// capacity"), after the caller's dump of the cell (dump(i)).
+// (suspended diffusion and bed-load dispersion), the closure towards dry cells. A dry cell keeps
+// the sediment of the water it holds: its concentration and correction factor stay the old
+// ones, and its equation holds it there. A face coefficient that is not finite or exceeds 1e20
+// stops the run ("Problem calculating transport capacity"), after the caller's dump of the cell
+// (dump(i)).
 void coeffsourcesink_c(SedState& st, const SedSettings& s, const SedEquationInputs& in, ConvFn fn,
                        int k, Array2<double>& acoef, Array1<double>& su, Array1<double>& sp,
                        Diag& d, const std::function<void(int)>& dump);

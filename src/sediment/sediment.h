@@ -331,6 +331,9 @@ struct SedState {
 
   // Concentrations, capacities, loads and correction factors (cell, class)
   Array2<double> Ctk, Ctk1, ctk2;  // ctk2 only with three time levels
+  // What the trends handed on at the start of a three-level step add to each cell's older
+  // sediment (kg/m2 over the correction factor, per class; sed_pass_on_older).
+  Array2<double> older_taken;
   Array2<double> Ctkstar, CtstarP, rsk, sedk_aux1, sedk_aux2, dctkx, dctky, Sb, qbk_slope;
   Array2<double> varsigma;  // hiding and exposure correction, 1 until a formula sets it
   Array2<double> btk, btk1, btk2, bsk, btk_aux;  // btk2 only with three time levels

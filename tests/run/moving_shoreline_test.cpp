@@ -1278,12 +1278,12 @@ TEST_P(TheThreeLevelStep, KeepsTheWaterOfCellsThatDry) {
 // neighbours' older levels (see above), and the step's continuity counts that water as theirs.
 // Read without it, the budget closed to -0.48, -0.85 and -0.65 % on the Cartesian grid, the
 // triangle mesh and the quadrilateral mesh, against 0.031, -0.018 and 0.028 % with two levels;
-// read with it, to -0.082, -0.35 and -0.15 %. What still parts the two schemes is not this. The
-// table's Net line, the sediment held against the bed's change since the start, does not close
-// where cells dry with either scheme (-5.8 % with two levels on the Cartesian grid, and as much
-// counting the sediment of the water dry cells keep), nor is it asked to here.
-double sediment_budget_error(const Bowl& b, const testing::TempDir& t, const BowlGrid& grid,
-                             const std::string& cards) {
+// read with it, to -0.082, -0.35 and -0.15 %. Since the sediment's storage counts the water the
+// cells hold and its trends are handed on with the water's (TheSandBed, below), -0.0044, -0.0080
+// and -0.0078 %.
+// The bowl with a sand bed under friction, the sediment budget on: the program's run of it.
+ProgramRun sand_bed_run(const Bowl& b, const testing::TempDir& t, const BowlGrid& grid,
+                        const std::string& cards) {
   t.write("bowl.dat", ascii_levels(initial_levels(b, grid, 0.0, true)));
   t.write("case.kvcards",
           bowl_cards(b, grid,
@@ -1291,26 +1291,42 @@ double sediment_budget_error(const Bowl& b, const testing::TempDir& t, const Bow
                          "MANNINGS_N_CONSTANT 0.02\nCALC_SEDIMENT_TRANSPORT ON\n"
                          "TRANSPORT_FORMULA SOULSBY\nCONSTANT_GRAIN_SIZE 0.2\n"
                          "GLOBAL_SEDIMENT_BUDGET ON\n"));
-  const ProgramRun run = shared_run(t);
+  ProgramRun run = shared_run(t);
   EXPECT_EQ(run.status, 0) << run.screen();
-  // The cumulative line of the last table: storage, net efflux, erosion, deposition, balance,
-  // and the balance in per cent of the volumes moved.
+  return run;
+}
+
+// The cumulative line of a run's last sediment budget: the bed's loss (m3, positive) and the
+// balance in per cent of the volumes moved.
+struct BudgetLine {
+  double eroded = 0.0;
+  double error = 1e30;
+};
+
+BudgetLine cumulative_budget(const ProgramRun& run) {
+  // Storage, net efflux, erosion, deposition, balance, and the balance in per cent.
   std::istringstream diag(testing::read_file(run.file("KAV_DIAG.txt")));
   std::string line;
   bool table = false;
-  double error = 1e30, eroded = 0.0;
+  BudgetLine r;
   while (std::getline(diag, line)) {
     if (line.rfind(" Sediment Balance Volumes", 0) == 0) table = true;
     if (!table || line.rfind(" Cumulative ", 0) != 0) continue;
     std::istringstream v(line.substr(11));
     std::array<double, 6> f{};
     for (double& x : f) v >> x;
-    eroded = -f[2];
-    error = f[5];
+    r.eroded = -f[2];
+    r.error = f[5];
     table = false;
   }
-  EXPECT_GT(eroded, 1e3) << "the bed moved too little to test the budget";
-  return error;
+  return r;
+}
+
+double sediment_budget_error(const Bowl& b, const testing::TempDir& t, const BowlGrid& grid,
+                             const std::string& cards) {
+  const BudgetLine l = cumulative_budget(sand_bed_run(b, t, grid, cards));
+  EXPECT_GT(l.eroded, 1e3) << "the bed moved too little to test the budget";
+  return l.error;
 }
 
 class TheThreeLevelSedimentBudget : public ::testing::TestWithParam<ThreeLevelCase> {};
@@ -1332,9 +1348,157 @@ TEST_P(TheThreeLevelSedimentBudget, CountsTheTrendsHandedOn) {
 
 // The grid forms of the cases above, at the defaults.
 INSTANTIATE_TEST_SUITE_P(MovingShoreline, TheThreeLevelSedimentBudget,
-                         ::testing::Values(kThreeLevelCases[0], kThreeLevelCases[3],
-                                           kThreeLevelCases[4]),
+                         ::testing::Values(kThreeLevelCases[0], kThreeLevelCases[9],
+                                           kThreeLevelCases[6]),
                          [](const ::testing::TestParamInfo<ThreeLevelCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The sediment of the bowl at the end of a run (solid m3, the default density 2650 kg/m3 and
+// porosity 0.4), from its hot-start file: what the water column holds, a wet cell to its level and
+// a dry one in the water it keeps, at the concentration over the total-load correction factor;
+// and what the bed gained since the start.
+struct SedimentHeld {
+  double suspended = 0.0;
+  double bed = 0.0;
+};
+
+SedimentHeld sediment_held(const ProgramRun& run, const BowlGrid& grid) {
+  const std::string file = run.file("Hot_Start.h5");
+  const std::string group = grid.cell_nodes.empty() ? "Datasets/" : "Datasets/Cells/";
+  SedimentHeld r;
+  std::vector<testing::Stored> sets;
+  for (const char* name :
+       {"Water_Pressure", "Wet", "Hdry", "Concentration", "Correction_Factor", "Depth"}) {
+    sets.push_back(testing::read_stored(file, group + name));
+    EXPECT_TRUE(sets.back().found) << file << ": " << name;
+    if (!sets.back().found) return r;
+  }
+  auto at = [&](size_t set, size_t c) { return sets[set].rows.back()[c]; };
+  for (size_t c = 0; c < grid.size(); ++c) {
+    const double bed = -at(5, c);
+    const double held = at(1, c) > 0.5 ? at(0, c) / kGrav - bed : at(2, c);
+    r.suspended += grid.area[c] * held * at(3, c) / at(4, c) / 2650.0;
+    r.bed += grid.area[c] * 0.6 * (bed - grid.bed[c]);
+  }
+  return r;
+}
+
+// The sand bed of the bowl keeps its sediment where the shoreline dries and wets cells, on every
+// grid form and with either time scheme: the water column starts clear, so what it holds at the
+// end and what the bed gained sum to nothing. The three-level derivative, a S - b S1 + c S2 with
+// b = a + c, keeps a S - c S1 with the bed instead, S1 the water column a step before the end
+// (a run one step shorter). The budget of the program counts the same sediment, so its
+// cumulative error stays near zero too.
+// What is left: the bed update rescales a cell's concentration to the new depth only where both
+// depths exceed twice the drying depth, so a shallower cell's load moves with its bed (0.006 to
+// 0.036 m3 of some 7,000 m3 eroded over the period with two levels, 5e-6 of it); with three
+// levels, besides, the extrapolated concentration of a cell running dry in the step reaches the
+// cap of 200 kg/m3 at two steps of the period, and the sediment iterations stop at their limit
+// there (0.4 to 1.2 m3 without the cap, 1.3 to 3.5 m3 with it, of some 15,000 m3, 2.4e-4).
+// Before, the water column lost 1.7 to 2.3 % of the eroded volume with two levels, 1.9 to 2.8 %
+// with three: a cell running dry in the step counted its sediment at the least depth (0.05 m)
+// while it held less, a wetting one at the depth it had followed while dry, the concentration of
+// a dry cell, whose kept water holds sediment too, was overwritten with a wet neighbour's, and
+// with three levels the trends of cells that dried were lost.
+struct SandBedCase {
+  const char* name;
+  size_t form;  // in kGridForms
+  bool three_levels;
+};
+const SandBedCase kSandBedCases[] = {
+    {"cartesian", 0, false},          {"cartesian_three_levels", 0, true},
+    {"telescoping", 1, false},        {"telescoping_three_levels", 1, true},
+    {"quadrilateral_mesh", 2, false}, {"quadrilateral_mesh_three_levels", 2, true},
+    {"triangle_mesh", 3, false},      {"triangle_mesh_three_levels", 3, true},
+};
+void PrintTo(const SandBedCase& c, std::ostream* os) { *os << c.name; }
+class TheSandBed : public ::testing::TestWithParam<SandBedCase> {};
+
+TEST_P(TheSandBed, KeepsItsSedimentWhereCellsDryAndWet) {
+  const SandBedCase& c = GetParam();
+  const std::string scheme = c.three_levels ? "TEMPORAL_SCHEME THREE-LEVEL\n" : "";
+  const Bowl b;
+  testing::TempDir t;
+  const BowlGrid grid = kGridForms[c.form].make(b, t);
+  const ProgramRun run = sand_bed_run(b, t, grid, scheme);
+  const SedimentHeld end = sediment_held(run, grid);
+  const BudgetLine budget = cumulative_budget(run);
+  double kept = end.suspended + end.bed;
+  if (c.three_levels) {
+    Bowl shorter = b;
+    shorter.only_steps = b.steps() - 1;
+    testing::TempDir ts;
+    const BowlGrid g1 = kGridForms[c.form].make(shorter, ts);
+    const SedimentHeld before = sediment_held(sand_bed_run(shorter, ts, g1, scheme), g1);
+    kept = 1.5 * end.suspended - 0.5 * before.suspended + end.bed;
+  }
+  std::printf(
+      "%s: suspended %.6f m3, bed %+.6f m3, eroded %.3f m3: sediment gained %.3e m3 (%.2e of the "
+      "eroded); the budget's cumulative error %.4f %%\n",
+      c.name, end.suspended, end.bed, budget.eroded, kept, kept / budget.eroded, budget.error);
+  EXPECT_GT(budget.eroded, 1e3) << "the bed moved too little to test the sediment kept";
+  EXPECT_LT(std::fabs(kept), (c.three_levels ? 5e-4 : 1e-5) * budget.eroded);
+  EXPECT_LT(std::fabs(budget.error), c.three_levels ? 0.03 : 0.002);
+}
+
+INSTANTIATE_TEST_SUITE_P(MovingShoreline, TheSandBed, ::testing::ValuesIn(kSandBedCases),
+                         [](const ::testing::TestParamInfo<SandBedCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Salt in the rocking bowl, stepped in the test, on every grid form with either time scheme:
+// the salt the cells hold, a wet cell in the water to its level and a dry one in the water it
+// keeps, stays what it was, with three levels a M - c M1 of the levels now and a step before
+// (the initial condition stands at both old levels). The salinity rises from west to east across
+// the shore, so that what a cell drying or wetting counts shows. The salinity iterations run to
+// round-off here: at their tolerance (a residual of 1e-5) each step leaves up to 2e-6 of the salt,
+// which would hide what drying cells lose. Kept to 1e-13 to 3e-13; before, 5.0e-6 to 8.1e-6 was
+// lost over the period (a dry cell took its wet neighbours' mean, a wetting one counted the depth
+// it followed while dry, and with three levels the trends of cells that dried were lost).
+class TheSalinity : public ::testing::TestWithParam<SandBedCase> {};
+
+TEST_P(TheSalinity, IsKeptWhereCellsDryAndWet) {
+  const SandBedCase& c = GetParam();
+  const Bowl b;
+  test::FlowCase fc;
+  const BowlGrid grid = kGridForms[c.form].make(b, fc.t);
+  fc.write("bowl.dat", ascii_levels(initial_levels(b, grid, 0.0, true)));
+  const std::string scheme = c.three_levels ? "TEMPORAL_SCHEME THREE-LEVEL\n" : "";
+  std::string cards =
+      bowl_cards(b, grid, "INITIAL_CONDITION_FILE bowl.dat\nCALC_SALINITY ON\n" + scheme);
+  fc.setup(cards.substr(0, cards.find("END_PARAMETERS")));
+  const GridGeometry& g = fc.m.grid;
+  const FlowState& f = fc.m.flow;
+  SalState& st = fc.m.sal_state;
+  fc.m.sal.sal_tol = 1e-13;
+  fc.m.sal.sal_maxit = 300;
+  const double centre = 0.5 * b.n * b.dx;  // of the grid's frame
+  for (int i = 1; i <= g.ncellsD; ++i)
+    st.sal(i) = st.sal1(i) = st.sal2(i) = 20.0 + 10.0 * std::tanh((g.x(i) - centre) / 300.0);
+  auto salt = [&] {
+    double m = 0.0;
+    for (int i = 1; i <= g.ncells; ++i) {
+      const double held = f.iwet(i) == 1 ? f.p(i) * fc.m.hydro.gravinv - g.zb(i) : f.hdry(i);
+      m += g.areap(i) * held * st.sal(i);
+    }
+    return m;
+  };
+  const double m0 = salt();
+  double before = m0, kept = 0.0, worst = 0.0;
+  for (int n = 1; n <= b.steps(); ++n) {
+    fc.step();
+    const double now = salt();
+    kept = c.three_levels ? 1.5 * now - 0.5 * before : now;
+    worst = std::max(worst, std::fabs(kept / m0 - 1.0));
+    before = now;
+  }
+  std::printf("%s: salt kept to %.3e at the end, %.3e at worst\n", c.name, kept / m0 - 1.0, worst);
+  EXPECT_LT(worst, 1e-11);
+}
+
+INSTANTIATE_TEST_SUITE_P(MovingShoreline, TheSalinity, ::testing::ValuesIn(kSandBedCases),
+                         [](const ::testing::TestParamInfo<SandBedCase>& info) {
                            return std::string(info.param.name);
                          });
 

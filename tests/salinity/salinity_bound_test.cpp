@@ -128,8 +128,10 @@ TEST(SalinityCoefficients, TimeTermAndFaceConductances) {
   const GridGeometry g = testing::uniform_grid(3, 2, 10.0);
   const int nd = g.ncellsD, nf = g.nmaxfaces;
   FlowState f;
-  f.h1 = Array1<double>(nd, 2.0);
+  f.iwet = f.iwet1 = Array1<int>(nd, 1);
+  f.h = f.h1 = Array1<double>(nd, 2.0);
   f.h2 = Array1<double>(nd, 3.0);
+  f.hdry = Array1<double>(nd, 0.0);
   f.hk = Array2<double>(nf, nd, 2.5);
   f.facevel = Array2<double>(nf, nd, 0.4);
   f.flux = Array2<double>(nf, nd, 0.0);
@@ -142,7 +144,7 @@ TEST(SalinityCoefficients, TimeTermAndFaceConductances) {
   const TimeScheme two{60.0, 1, 1.0, 1.0, 0.0};
   // No flux, upwind: each face coefficient is the conductance; a Schmidt number of 2 halves it.
   for (double schmidt : {1.0, 2.0}) {
-    sal_coefficients(g, f, schmidt, two, conv_upwind, acoef, sp, st);
+    sal_coefficients(g, f, schmidt, two, WaterDepth{}, conv_upwind, acoef, sp, st);
     for (int i = 1; i <= g.ncells; ++i) {
       EXPECT_DOUBLE_EQ(sp(i), -100.0 * 2.0 / 60.0);
       EXPECT_DOUBLE_EQ(st.sal_aux(i), 100.0 * 2.0 / 60.0 * 30.0);
@@ -153,15 +155,26 @@ TEST(SalinityCoefficients, TimeTermAndFaceConductances) {
   // Inflow through a face adds its flux to the upwind coefficient; outflow adds nothing.
   f.flux(1, 1) = -0.7;
   f.flux(2, 1) = 0.7;
-  sal_coefficients(g, f, 1.0, two, conv_upwind, acoef, sp, st);
+  sal_coefficients(g, f, 1.0, two, WaterDepth{}, conv_upwind, acoef, sp, st);
   EXPECT_DOUBLE_EQ(acoef(1, 1), 0.4 * 2.5 * g.dsxy(1, 1) + 0.7);
   EXPECT_DOUBLE_EQ(acoef(2, 1), 0.4 * 2.5 * g.dsxy(2, 1));
   // Three levels: coefficients b and c on the depths and salinities one and two levels back.
   const TimeScheme three{60.0, 2, 1.25, 1.5, 0.25};
-  sal_coefficients(g, f, 1.0, three, conv_upwind, acoef, sp, st);
+  sal_coefficients(g, f, 1.0, three, WaterDepth{}, conv_upwind, acoef, sp, st);
   const double c1 = 1.5 * 2.0 * 100.0 / 60.0, c2 = 0.25 * 3.0 * 100.0 / 60.0;
   EXPECT_DOUBLE_EQ(sp(1), c2 - c1);
   EXPECT_DOUBLE_EQ(st.sal_aux(1), c1 * 30.0 - c2 * 28.0);
+  // A cell that wets held the water it kept while dry at both old levels, not the depth it
+  // followed: 0.4 m here, at its old salinity.
+  f.iwet1(1) = 0;
+  f.hdry(1) = 0.4;
+  f.p2 = Array1<double>(nd, 0.0);  // where the shoreline moves, the others count their older level
+  sal_coefficients(g, f, 1.0, two, WaterDepth{}, conv_upwind, acoef, sp, st);
+  EXPECT_DOUBLE_EQ(sp(1), -100.0 * 0.4 / 60.0);
+  EXPECT_DOUBLE_EQ(st.sal_aux(1), 100.0 * 0.4 / 60.0 * 30.0);
+  sal_coefficients(g, f, 1.0, three, WaterDepth{}, conv_upwind, acoef, sp, st);
+  EXPECT_DOUBLE_EQ(sp(1), (0.25 - 1.5) * 0.4 * 100.0 / 60.0);
+  EXPECT_DOUBLE_EQ(st.sal_aux(1), (1.5 * 30.0 - 0.25 * 28.0) * 0.4 * 100.0 / 60.0);
 }
 
 // ---- The boundary terms ----
@@ -175,7 +188,7 @@ struct Strip {
   Array1<double> sp{g.ncellsD, 0.0};
   SalState st;
   Strip() {
-    for (Array1<double>* a : {&st.sal, &st.sal_aux}) a->resize(g.ncellsD, 0.0);
+    for (Array1<double>* a : {&st.sal, &st.sal1, &st.sal_aux}) a->resize(g.ncellsD, 0.0);
     for (int i = 1; i <= g.ncells; ++i)
       for (int k = 1; k <= g.ncface(i); ++k) acoef(k, i) = 2.0;
   }
@@ -197,28 +210,28 @@ TEST(SalinityBoundaryTerms, DryCellsAndFacesToThem) {
   s.iwet(2) = 0;
   s.st.sal(1) = 30.0;
   s.st.sal(3) = 34.0;
+  s.st.sal(2) = 31.0;
+  s.st.sal1(2) = 29.0;
   s.st.sal_aux(2) = 7.0;
   s.sp(1) = s.sp(2) = -5.0;
   bound_sal(s.g, s.iwet, s.flux, s.acoef, s.sp, s.st);
   // A wet cell loses its face to the dry cell, and nothing else.
   EXPECT_EQ(s.acoef(s.face_to(1, 2), 1), 0.0);
   EXPECT_EQ(s.sp(1), -5.0);
-  // The dry cell averages its wet neighbours: solved, it lies half way between them.
-  EXPECT_EQ(s.sp(2), 0.0);
-  EXPECT_EQ(s.st.sal_aux(2), 0.0);
-  double num = 0.0, den = 0.0;
-  for (int k = 1; k <= s.g.ncface(2); ++k) {
-    num += s.acoef(k, 2) * s.st.sal(s.g.cell2cell(k, 2));
-    den += s.acoef(k, 2);
-  }
-  EXPECT_EQ(num / den, 32.0);
-  // With every cell dry, the faces to active cells weigh by dsxy and those to dummy cells not.
+  // The dry cell keeps the salt of the water it holds: no face, and solved, its old salinity,
+  // not its wet neighbours' mean.
+  for (int k = 1; k <= s.g.ncface(2); ++k) EXPECT_EQ(s.acoef(k, 2), 0.0) << k;
+  EXPECT_EQ(s.sp(2), -1.0);
+  EXPECT_EQ(s.st.sal_aux(2), 29.0);
+  EXPECT_EQ(s.st.sal(2), 29.0);
+  // With every cell dry, every cell keeps its own.
   Strip all;
   all.iwet.fill(0);
+  for (int i = 1; i <= all.g.ncells; ++i) all.st.sal1(i) = 20.0 + i;
   bound_sal(all.g, all.iwet, all.flux, all.acoef, all.sp, all.st);
-  for (int k = 1; k <= all.g.ncface(1); ++k) {
-    const int nb = all.g.cell2cell(k, 1);
-    EXPECT_EQ(all.acoef(k, 1), nb <= all.g.ncells ? all.g.dsxy(k, 1) : 0.0);
+  for (int i = 1; i <= all.g.ncells; ++i) {
+    for (int k = 1; k <= all.g.ncface(i); ++k) EXPECT_EQ(all.acoef(k, i), 0.0) << i << " " << k;
+    EXPECT_EQ(all.st.sal_aux(i), 20.0 + i);
   }
 }
 

@@ -22,29 +22,27 @@ constexpr double kRho = 2650.0;
 struct Basin {
   GridGeometry g;
   BedCase c;
-  Array1<double> h, h1, h2, zb;
-  Array2<double> flux;
-  Array1<int> iwet;
+  FlowState f;
+  Array1<double>& h = f.h;
+  Array2<double>& flux = f.flux;
+  Array1<int>& iwet = f.iwet;
+  Array1<double> zb;
   std::vector<SedOpenFace> open;
   double dt = 10.0;
   int time_levels = 1;
   Basin(int nx, int ny, int nsed)
-      : g(testing::uniform_grid(nx, ny, 10.0)),
-        c(bed_case(g.ncellsD, nsed)),
-        h(g.ncellsD, 1.0),
-        h1(h),
-        h2(h),
-        zb(g.zb),
-        flux(g.nmaxfaces, g.ncellsD, 0.0),
-        iwet(g.ncellsD, 1) {
+      : g(testing::uniform_grid(nx, ny, 10.0)), c(bed_case(g.ncellsD, nsed)), zb(g.zb) {
+    f.h = f.h1 = f.h2 = Array1<double>(g.ncellsD, 1.0);
+    f.hdry = Array1<double>(g.ncellsD, 0.0);
+    f.flux = Array2<double>(g.nmaxfaces, g.ncellsD, 0.0);
+    f.iwet = f.iwet1 = Array1<int>(g.ncellsD, 1);
     c.s.global_sediment_balance = true;
     c.st.one_minus_porosity = 0.5;
     c.st.zbinit = g.zb;
   }
   std::string run() {
     CapturedDiag cd;
-    sed_budget(c.st, c.s, g, {h, h1, h2, flux, iwet, zb, dt, time_levels, 1.25, 1.5, 0.25, open},
-               cd.d);
+    sed_budget(c.st, c.s, g, {f, WaterDepth{}, zb, dt, time_levels, 1.25, 1.5, 0.25, open}, cd.d);
     return cd.screen();
   }
   // One step: the water column of every wet cell loses `loss` kg/m3 of class k, which the bed
@@ -64,7 +62,7 @@ struct Basin {
 TEST(SedBudget, ABasinWhoseWaterColumnLosesWhatTheBedGainsBalances) {
   Basin b(3, 2, 1);
   for (int i = 1; i <= b.g.ncells; ++i) b.c.st.Ctk(i, 1) = 4.0 + i;
-  b.iwet(4) = 0;  // a dry cell's load does not count
+  b.iwet(4) = b.f.iwet1(4) = 0;  // a dry cell that keeps no water holds no load
   b.c.st.Ctk(4, 1) = 100.0;
   for (double loss : {1.0, 0.5, 2.0}) {
     b.settle(1, loss);
@@ -83,6 +81,23 @@ TEST(SedBudget, ABasinWhoseWaterColumnLosesWhatTheBedGainsBalances) {
   EXPECT_NEAR(b.c.st.sed_balance_cumulative[0].deposition, 5.0 * 100.0 * 3.5 / kRho, 1e-12);
 }
 
+// The water column holds what the water of each cell carries: a dry cell the load of the water
+// it kept when it ran dry, a cell running dry in the step that of the water its level holds
+// below the least depth that holds h.
+TEST(SedBudget, DryCellsAndCellsRunningDryCountTheWaterTheyHold) {
+  Basin b(2, 1, 1);
+  b.f.p = Array1<double>(b.g.ncellsD, 0.0);
+  b.iwet(2) = b.f.iwet1(2) = 0;
+  b.f.hdry(2) = 0.3;
+  b.c.st.Ctk(2, 1) = b.c.st.Ctk1(2, 1) = 10.0;
+  b.h(1) = 0.05;
+  b.f.p(1) = 9.81 * (b.g.zb(1) + 0.02);
+  b.c.st.Ctk(1, 1) = b.c.st.Ctk1(1, 1) = 5.0;
+  b.run();
+  EXPECT_NEAR(b.c.st.sed_balance_net[0].storage, 100.0 * (0.02 * 5.0 + 0.3 * 10.0) / kRho, 1e-12);
+  EXPECT_NEAR(b.c.st.sed_balance_current[0].storage, 100.0 * (0.02 - 1.0) * 5.0 / kRho, 1e-12);
+}
+
 TEST(SedBudget, EveryClassBalancesAndTheAccelerationDividesTheBed) {
   Basin b(2, 2, 2);
   for (int i = 1; i <= b.g.ncells; ++i)
@@ -99,7 +114,7 @@ TEST(SedBudget, EveryClassBalancesAndTheAccelerationDividesTheBed) {
 
   // One wet cell: 10 m3 of bed balances 1 m3 of water column at M = 10.
   Basin one(2, 1, 1);
-  one.iwet(2) = 0;
+  one.iwet(2) = one.f.iwet1(2) = 0;
   one.c.s.morph_accel_factor = 10.0;
   one.c.st.Ctk(1, 1) = 26.5;
   one.settle(1, 26.5, 10.0);
