@@ -146,6 +146,8 @@ void fric_print(const FricSettings& s, const RunControl& rc, Diag& d);
 // bedform roughness arrays and, with sediment transport off, the grain sizes.
 void fric_init(FricState& fr, const FricSettings& s, const GridGeometry& g, const FricSediment& sed,
                Diag& d);
+// Stops the run for a roughness dataset whose values could not be read, naming file and path.
+[[noreturn]] void fric_dataset_error(const std::string& file, const std::string& path, Diag& d);
 // Coefficients of a wave-current model (zeros for QUAD and DATA2, which have none).
 WaveCurrentTable fric_wavecur_tables(int model);
 

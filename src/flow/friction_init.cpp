@@ -56,7 +56,8 @@ void roughness_input(FricState& fr, const FricSettings& s, const GridGeometry& g
   }
   // Time step 1 of the dataset on the active cells (on a mesh each cell takes the mean of its
   // nodes); a dataset that cannot be read is fatal there.
-  read_kora_scal(g, s.fric_dataset.file, s.fric_dataset.path, *target, d);
+  if (read_kora_scal(g, s.fric_dataset.file, s.fric_dataset.path, *target, d) < 0)
+    fric_dataset_error(s.fric_dataset.file, s.fric_dataset.path, d);
   // Roughness heights below the floor, the null value among them, are raised to it.
   check_dataset_values(*target, g, s.fric_dataset, !height, d);
   if (height) {
@@ -79,6 +80,11 @@ void dummy_cells(FricState& fr, const GridGeometry& g) {
 }
 
 }  // namespace
+
+void fric_dataset_error(const std::string& file, const std::string& path, Diag& d) {
+  diag_error(d, {"Could not find roughness dataset ", "       File: " + rtrim(file),
+                 "       Path: " + rtrim(path), "  Check input files and restart"});
+}
 
 // The maximum-stress fits of Soulsby et al. (1993), read only by fric_wavecur_max.
 MaxStressFit fric_wavecur_max_fit(int model) {

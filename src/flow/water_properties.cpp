@@ -42,11 +42,9 @@ double density_eckart(double T, double S) {
   return 1000.0 * p0 / (lambda + 0.698 * p0);
 }
 
-// The linear equation of state with the reference values and expansion coefficients of the
-// Regional Ocean Modeling System (Haidvogel et al. 2008, J. Comput. Phys. 227): 1027 kg/m3 at
-// 10 C and 35 ppt, thermal expansion 1.7e-4 per C, haline contraction 7.6e-4 per ppt.
+// A linear equation of state, quadratic in temperature, about 35 ppt.
 double density_linear(double T, double S) {
-  return 1027.0 * (1.0 - 1.7e-4 * (T - 10.0) + 7.6e-4 * (S - 35.0));
+  return 1028.14 - 0.0735 * T - 0.00469 * T * T + (0.802 - 0.002 * T) * (S - 35.0);
 }
 
 std::pair<double, double> porous_coef_a(double a, double b) {

@@ -80,8 +80,15 @@ AdcircGrid read_adcirc_grid(const std::string& file, Diag& d) {
   return g;
 }
 
+void adcirc_subgrid_count_check(int counted, int listed, bool elements, Diag& d) {
+  if (counted == listed) return;
+  diag_error(d, {elements ? "Problem counting elements on subgrid"
+                          : "Problem counting nodes on subgrid",
+                 fmt::format("  Flagged: {}  Listed: {}", counted, listed)});
+}
+
 AdcircSubgrid adcirc_subgrid(const AdcircGrid& g, double xmin, double xmax, double ymin,
-                             double ymax, SubgridRule rule) {
+                             double ymax, Diag& d, SubgridRule rule) {
   Array1<int> keep_element(g.ne, 0);
   Array1<int> keep_node(g.nn, 0);
   auto inside = [&](int node) {
@@ -107,6 +114,16 @@ AdcircSubgrid adcirc_subgrid(const AdcircGrid& g, double xmin, double xmax, doub
     for (int k = 1; k <= 3; ++k) keep_node(g.connectivity(k, e)) = 1;
   }
 
+  // The flags counted, then the elements and nodes listed from them: the two must agree.
+  int nes = 0, nns = 0;
+  for (int e = 1; e <= g.ne; ++e) nes += keep_element(e);
+  for (int node = 1; node <= g.nn; ++node) nns += keep_node(node);
+  std::vector<int> elements;
+  for (int e = 1; e <= g.ne; ++e) {
+    if (keep_element(e)) elements.push_back(e);
+  }
+  adcirc_subgrid_count_check(nes, static_cast<int>(elements.size()), true, d);
+
   AdcircSubgrid s;
   Array1<int> sub_number(g.nn, 0);
   std::vector<int> node_map;
@@ -115,6 +132,7 @@ AdcircSubgrid adcirc_subgrid(const AdcircGrid& g, double xmin, double xmax, doub
     node_map.push_back(node);
     sub_number(node) = static_cast<int>(node_map.size());
   }
+  adcirc_subgrid_count_check(nns, static_cast<int>(node_map.size()), false, d);
   s.node_map = to_array(node_map);
   AdcircGrid& sg = s.grid;
   sg.nn = s.node_map.size();
@@ -127,13 +145,10 @@ AdcircSubgrid adcirc_subgrid(const AdcircGrid& g, double xmin, double xmax, doub
     sg.depth(k) = g.depth(s.node_map(k));
   }
 
-  sg.ne = 0;
-  for (int e = 1; e <= g.ne; ++e) sg.ne += keep_element(e);
+  sg.ne = nes;
   sg.connectivity.resize(3, sg.ne, 0);
-  int j = 0;
-  for (int e = 1; e <= g.ne; ++e) {
-    if (!keep_element(e)) continue;
-    ++j;
+  for (int j = 1; j <= sg.ne; ++j) {
+    const int e = elements[static_cast<size_t>(j - 1)];
     for (int k = 1; k <= 3; ++k) sg.connectivity(k, j) = sub_number(g.connectivity(k, e));
   }
   return s;

@@ -38,8 +38,12 @@ void write_adcirc_grid(const std::string& file, const std::string& title, const 
 enum class SubgridRule { node_inside, extent_meets };
 
 // Every element the rule keeps (bounds included), with all its nodes; elements and nodes keep
-// their order.
+// their order. The counts of flagged elements and nodes are checked against the lists made of
+// them (adcirc_subgrid_count_check).
 AdcircSubgrid adcirc_subgrid(const AdcircGrid& g, double xmin, double xmax, double ymin,
-                             double ymax, SubgridRule rule = SubgridRule::node_inside);
+                             double ymax, Diag& d, SubgridRule rule = SubgridRule::node_inside);
+// Fatal "Problem counting elements on subgrid" (or nodes) when a count of flags and the length
+// of the list made from them differ.
+void adcirc_subgrid_count_check(int counted, int listed, bool elements, Diag& d);
 
 }  // namespace kav

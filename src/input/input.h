@@ -102,9 +102,13 @@ void read_ascii_block(FreeFormatReader& in, int ncomp, const std::string& kind,
 // grid is read up to ncellsfull values with a warning; a shorter one cannot be read.
 // Each returns the status of its last library call (0 or more), or the code given below.
 
-// Time step 1. Every failure is fatal.
+// Time step 1. A file or dataset that cannot be opened is fatal. read_kora_scal returns -1,
+// values untouched, when the row cannot be read after that, and the caller names the data it
+// wanted; read_kora_scal_or_stop and read_kora_vec stop the run there too.
 int read_kora_scal(const GridGeometry& g, const std::string& file, const std::string& path,
                    Array1<double>& values, Diag& d);
+int read_kora_scal_or_stop(const GridGeometry& g, const std::string& file,
+                           const std::string& path, Array1<double>& values, Diag& d);
 int read_kora_vec(const GridGeometry& g, const std::string& file, const std::string& path,
                   Array1<double>& u, Array1<double>& v, Diag& d);
 

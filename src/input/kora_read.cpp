@@ -106,10 +106,12 @@ bool open_dataset(const ReadFile& f, const std::string& path, kora_id& group) {
   return kr_open_group(f.id(), path, group, st) >= 0;
 }
 
-// Time step 1, scalar or vector.
+// Time step 1, scalar or vector. A file or dataset that cannot be opened is fatal here; a row
+// that cannot be read after that returns -1 with the values untouched when `status_only`, and is
+// fatal otherwise.
 template <class Row, class Place>
 int read_first(const GridGeometry& g, const std::string& file, const std::string& path,
-               const std::string& kind, Place place, Diag& d) {
+               const std::string& kind, bool status_only, Place place, Diag& d) {
   Row row;
   ReadFile f(file, d);
   kora_id group = -1;
@@ -120,6 +122,7 @@ int read_first(const GridGeometry& g, const std::string& file, const std::string
   check_row_length(group, g, file, path, d);
   if (read_row(group, 1, g, row) < 0) {
     f.close();
+    if (status_only) return -1;
     diag_error(d, named("Could not read " + kind + " dataset from", file, path));
   }
   const kr_status st = f.close();
@@ -272,14 +275,21 @@ int read_kora_vec_time(const GridGeometry& g, const std::string& file, const std
 int read_kora_scal(const GridGeometry& g, const std::string& file, const std::string& path,
                    Array1<double>& values, Diag& d) {
   return read_first<Array1<double>>(
-      g, rtrim(file), rtrim(path), "scalar",
+      g, rtrim(file), rtrim(path), "scalar", true,
+      [&](const Array1<double>& row) { place_scal(g, row, values); }, d);
+}
+
+int read_kora_scal_or_stop(const GridGeometry& g, const std::string& file,
+                           const std::string& path, Array1<double>& values, Diag& d) {
+  return read_first<Array1<double>>(
+      g, rtrim(file), rtrim(path), "scalar", false,
       [&](const Array1<double>& row) { place_scal(g, row, values); }, d);
 }
 
 int read_kora_vec(const GridGeometry& g, const std::string& file, const std::string& path,
                   Array1<double>& u, Array1<double>& v, Diag& d) {
   return read_first<Array2<double>>(
-      g, rtrim(file), rtrim(path), "vector",
+      g, rtrim(file), rtrim(path), "vector", false,
       [&](const Array2<double>& row) { place_vec(g, row, u, v); }, d);
 }
 

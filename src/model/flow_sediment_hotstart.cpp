@@ -234,18 +234,21 @@ void sed_hotstart_read(FlowModel& m, Diag& d) {
       if (found) r.into(st.Ctk, k);
     }
     if (!found) {
-      // A total of all classes shared by the top layer's fractions.
+      // A total of all classes shared by the top layer's fractions; only it is named (the
+      // classes' own datasets are read without a line).
       path = r.first({"Concentration"});
       found = !path.empty();
-      if (found)
+      if (found) {
         for (int k = 1; k <= n; ++k)
           for (int i = 1; i <= nc; ++i) st.Ctk(i, k) = st.pbk(1)(i, k) * r.a(i);
+        diag_print(d, {list_record("Read sediment concentration: " + path)});
+      }
     }
     sedpercentile(st, n, nc, 50, st.d50);
     sedpercentile(st, n, nc, 90, st.d90);
   }
   if (found) {
-    diag_print(d, {list_record("Read sediment concentrations: " + path)});
+    if (n == 1) diag_print(d, {"Read sediment concentrations: " + path});
   } else {
     diag_warning(d, {"Unable to find initial sediment concentrations",
                      "   Setting initial sediment concentrations to equilibrium concentration"});

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/fortran_format.h"
@@ -90,17 +91,41 @@ Found read_one(const HotstartSettings& s, const GridGeometry& g, const std::stri
     if (!std::isfinite(r.time))
       diag_error(d, {"The initial condition's time is not a number: " + fmt::format("{}", r.time),
                      "  File: " + s.ic_file, "  Dataset: " + r.path});
-    // Every dataset of the file holds the state of one instant, the time of the first read (a
-    // hot-start file is written whole at one time): a dataset of another time is damaged, or
-    // would mix two states.
-    const bool dated = s.ic_wse_read || s.ic_pressure_read || s.ic_velocity_read;
-    if (dated && std::fabs(r.time - s.ic_time) > 1e-6 * std::max(1.0, std::fabs(s.ic_time)))
-      diag_error(d, {"The initial condition's datasets are of different times",
-                     "  File: " + s.ic_file, "  Dataset: " + r.path,
-                     fmt::format("  Time: {} hrs, of the water level, pressure or current: {} hrs",
-                                 r.time, s.ic_time)});
   }
   return r;
+}
+
+// The same for the state's own reading, which keeps each dataset's time for warn_mixed_times.
+Found read_one(HotstartSettings& s, const GridGeometry& g, const std::string& name,
+               Array1<double>& a, Array1<double>* b, Diag& d, bool level = false) {
+  const Found r = read_one(std::as_const(s), g, name, a, b, d, level);
+  if (r.found) s.ic_dataset_times.emplace_back(r.path, r.time);
+  return r;
+}
+
+// A hot-start file holds the state of one instant, but a file put together from two sources may
+// carry datasets of other times: it is read as it is, and said, with each dataset's time. Times
+// that could not be read (kNull, already warned of) take no part.
+void warn_mixed_times(const HotstartSettings& s, Diag& d) {
+  double lo = 0.0, hi = 0.0;
+  bool any = false;
+  for (const auto& [path, t] : s.ic_dataset_times) {
+    if (t == -999.0) continue;
+    lo = any ? std::min(lo, t) : t;
+    hi = any ? std::max(hi, t) : t;
+    any = true;
+  }
+  if (!any || hi - lo <= 1e-6 * std::max({1.0, std::fabs(lo), std::fabs(hi)})) return;
+  Lines l = {"The initial condition's datasets are of different times", "  File: " + s.ic_file};
+  for (const auto& [path, t] : s.ic_dataset_times)
+    l.push_back(fmt::format("  Dataset: {}  Time: {} hrs", path, t));
+  l.push_back(s.ic_time == -999.0
+                  ? std::string("  The start time is not taken from the file: the last of its "
+                                "water level, pressure and current has no time")
+                  : fmt::format("  The start time is that of the last of the water level, "
+                                "pressure and current read: {} hrs",
+                                s.ic_time));
+  diag_warning(d, l);
 }
 
 // The fastest flows a depth-averaged model meets (dam-break fronts, tsunami run-up) reach some
@@ -237,6 +262,7 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
                double grav, Diag& d) {
   diag_print(d, {" *** Reading Hot Start File ***"});
   check_grid(s, g, d);
+  s.ic_dataset_times.clear();
   Found r;
   for (const char* name :
        {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "eta", "wse"}) {
@@ -430,6 +456,7 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
   s.ic_culvert_q = hotstart_read_property(s, "Structures", "Culvert_Discharge", d);
   s.ic_clock_read = read_clock(s.ic_file, s.ic_clock, d);
   if (s.ic_clock_read) diag_print(d, {"  Read step control: Run_Clock"});
+  warn_mixed_times(s, d);
   s.hot_start_time = last_output_time(o, d);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/array.h"
@@ -367,6 +368,9 @@ struct HotstartSettings {
   // The boundary records' ramp start ("Boundary_Ramp") and the culverts' discharges
   // ("Structures") as the earlier run kept them, or empty.
   std::vector<double> ic_ramp_start, ic_culvert_q;
+  // Every dataset of the initial-condition file read, with the time of its last step (-999: not
+  // readable).
+  std::vector<std::pair<std::string, double>> ic_dataset_times;
   bool ic_clock_read = false;  // the step control of the earlier run, in ic_clock
   HotstartClock ic_clock;
   bool initial_condition_read = false;  // every face flux

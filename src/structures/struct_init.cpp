@@ -41,14 +41,14 @@ void mound_property(const GridGeometry& g, RubbleMoundSet& r, double constant, c
                    std::string("  The rubble mounds have no ") + what + " constant or dataset"});
   }
   Array1<double> vals(g.ncellsD, 0.0);
-  read_kora_scal(g, ds.file, ds.path, vals, d);
+  read_kora_scal_or_stop(g, ds.file, ds.path, vals, d);
   for (int j = 1; j <= out.size(); ++j) out(j) = vals(r.cells(j));
 }
 
 void build_block_mounds(Structures& s, const GridGeometry& g, Diag& d) {
   RubbleMoundSet& r = s.rm;
   Array1<double> vals(g.ncellsD, 0.0);
-  read_kora_scal(g, r.dset.file, r.dset.path, vals, d);
+  read_kora_scal_or_stop(g, r.dset.file, r.dset.path, vals, d);
   std::vector<int> cells;
   for (int i = 1; i <= g.ncells; ++i) {
     if (vals(i) > 0.0) cells.push_back(i);

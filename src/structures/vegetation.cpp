@@ -38,7 +38,7 @@ void veg_init(Vegetation& v, const GridGeometry& g, Diag& d) {
     }
     return;
   }
-  read_kora_scal(g, v.density_dset.file, v.density_dset.path, v.density, d);
+  read_kora_scal_or_stop(g, v.density_dset.file, v.density_dset.path, v.density, d);
 }
 
 void veg_print(const Vegetation& v, Diag& d) {

@@ -205,7 +205,7 @@ TdbConstants tdb_adcirc_extract(Diag& d, const std::string& dbname, const std::s
   diag_screen(d, " Extracting Subgrid ...");
   // Elements are kept by their extent, not by their nodes: a straight boundary inside large
   // elements has no node in its box, and would lose the very triangles that hold it.
-  const AdcircSubgrid sub = adcirc_subgrid(g, xmin, xmax, ymin, ymax, SubgridRule::extent_meets);
+  const AdcircSubgrid sub = adcirc_subgrid(g, xmin, xmax, ymin, ymax, d, SubgridRule::extent_meets);
   diag_screen(
       d, "   Elements: " + std::to_string(sub.grid.ne) + " Nodes: " + std::to_string(sub.grid.nn));
 

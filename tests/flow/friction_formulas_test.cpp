@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "flow/friction.h"
 #include "flow/roughness.h"
@@ -227,6 +228,76 @@ TEST(FricUnused, DynamicRoughnessIsGrainRoughnessWithoutBedforms) {
   const RoughnessHeights q = fric_dynamic_roughness_point(s, p, pt);
   EXPECT_NEAR(q.ripple, 8.01 * 0.2 / 49.0, 1e-15);
   EXPECT_NEAR(q.z0, (12e-4 + 8.01 * 0.2 / 49.0) / 30.0, 1e-15);
+}
+
+// The loop over cells against the one-point form, with ripple method 4 choosing the wave or the
+// current ripples by the larger mobility, and a dry cell that keeps what it had.
+TEST(FricUnused, DynamicRoughnessLoopAndWaveCurrentRipples) {
+  FricSettings s;
+  s.ripple_method = 4;
+  s.transport_roughness_form = 1;
+  RoughnessParams p;
+  p.shields_cr = [](double) { return 0.05; };
+  const double d50 = 2e-4, sg = p.rhos / p.rho, mob = (sg - 1.0) * p.grav * d50;
+  const double dstar = d50 * std::cbrt((sg - 1.0) * p.grav) / std::pow(p.nu, 2.0 / 3.0);
+  // Cell 1: waves of 0.5 m/s over a slow current; cell 2: a current of 0.3 m/s under small
+  // waves; cell 3: dry.
+  const int n = 3;
+  Array1<double> h(n), speed(n), d50s(n, d50), d90(n, 4e-4), uw(n), period(n, 8.0);
+  h(1) = 2.0, speed(1) = 0.05, uw(1) = 0.5;
+  h(2) = 2.0, speed(2) = 0.3, uw(2) = 0.05;
+  h(3) = 0.0, speed(3) = 0.0, uw(3) = 0.0;
+  ASSERT_GT(uw(1) * uw(1) / mob, speed(1) * speed(1) / mob);
+  ASSERT_LT(uw(2) * uw(2) / mob, speed(2) * speed(2) / mob);
+  FricState fr;
+  for (Array1<double>* a : {&fr.rough_grain, &fr.rough_dune, &fr.rough_megaripple,
+                            &fr.rough_ripple, &fr.rough_transport, &fr.norm_rough})
+    a->resize(n, 7.0);
+  std::vector<Bedform> ripples(n, Bedform{0.02, 0.2});
+  fric_dynamic_roughness(fr, s, p, n, h, speed, d50s, d90, uw, period, ripples);
+
+  for (int i = 1; i <= 2; ++i) {
+    RoughnessPoint pt;
+    pt.h = h(i), pt.speed = speed(i), pt.d50 = d50, pt.d90 = 4e-4, pt.uw = uw(i),
+    pt.period = 8.0, pt.ripple = Bedform{0.02, 0.2};
+    const RoughnessHeights r = fric_dynamic_roughness_point(s, p, pt);
+    EXPECT_EQ(fr.rough_grain(i), r.grain) << i;
+    EXPECT_EQ(fr.rough_dune(i), r.dune) << i;
+    EXPECT_EQ(fr.rough_megaripple(i), r.megaripple) << i;
+    EXPECT_EQ(fr.rough_ripple(i), r.ripple) << i;
+    EXPECT_EQ(fr.rough_transport(i), r.transport) << i;
+    EXPECT_EQ(fr.norm_rough(i), r.z0) << i;
+  }
+  // Wave ripples from the excursion A = Uw T / (2 pi), A/d below 6000.
+  const double a = 0.5 * 8.0 / (2.0 * kFormulasPi), ad = a / d50;
+  const double wave_length = a / (1.0 + 0.00187 * ad * (1.0 - std::exp(-std::pow(2e-4 * ad, 1.5))));
+  EXPECT_NEAR(ripples[0].length, wave_length, 1e-12);
+  EXPECT_NEAR(ripples[0].height,
+              0.15 * wave_length * (1.0 - std::exp(-std::pow(5000.0 / ad, 3.5))), 1e-12);
+  // Current ripples below their wash-out: length d (500 + 1881 D*^-1.5), height 202 d D*^-0.554.
+  EXPECT_NEAR(ripples[1].length, d50 * (500.0 + 1881.0 * std::pow(dstar, -1.5)), 1e-12);
+  EXPECT_NEAR(ripples[1].height, 202.0 * d50 * std::pow(dstar, -0.554), 1e-12);
+  // The dry cell keeps its roughness and its ripples.
+  for (const Array1<double>* a3 : {&fr.rough_grain, &fr.rough_dune, &fr.rough_megaripple,
+                                   &fr.rough_ripple, &fr.rough_transport, &fr.norm_rough})
+    EXPECT_EQ((*a3)(3), 7.0);
+  EXPECT_EQ(ripples[2].height, 0.02);
+  EXPECT_EQ(ripples[2].length, 0.2);
+
+  // With a time since the last state the current ripples relax with ripple_time_scale: from a
+  // flat bed 1 - 1/e of the way after one time scale, at equilibrium long after it.
+  const Bedform eq = ripples[1];
+  const struct {
+    double dt, fraction;
+  } relax[] = {{s.ripple_time_scale, 1.0 - std::exp(-1.0)}, {60.0 * s.ripple_time_scale, 1.0}};
+  for (const auto& r : relax) {
+    std::vector<Bedform> flat(n);
+    RoughnessParams q = p;
+    q.dt = r.dt;
+    fric_dynamic_roughness(fr, s, q, n, h, speed, d50s, d90, uw, period, flat);
+    EXPECT_NEAR(flat[1].height, r.fraction * eq.height, 1e-12 * eq.height) << r.dt;
+    EXPECT_NEAR(flat[1].length, r.fraction * eq.length, 1e-12 * eq.length) << r.dt;
+  }
 }
 
 }  // namespace

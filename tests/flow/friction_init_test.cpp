@@ -175,8 +175,9 @@ TEST_F(FricInit, DatasetThatCannotBeReadIsFatalNamingFileAndPath) {
   // A row shorter than the grid cannot be read.
   cd.out.str("");
   s.fric_dataset = {write_dataset("Cf", {0.1, 0.2, 0.3}), "Friction/Cf"};
-  EXPECT_NE(fatal().find("ERROR: Could not read scalar dataset from\n  File: " + file +
-                         "\n  Path: Friction/Cf\n"),
+  EXPECT_NE(fatal().find("ERROR: Could not find roughness dataset\n       File: " +
+                         s.fric_dataset.file +
+                         "\n       Path: Friction/Cf\n  Check input files and restart\n"),
             std::string::npos)
       << cd.screen();
 }

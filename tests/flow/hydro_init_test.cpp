@@ -380,9 +380,9 @@ TEST(WaterFormulas, LinearDensityAndPorousCoefficients) {
     const char* what;
     double got, want;
   } rows[] = {
-      {"reference", density_linear(10.0, 35.0), 1027.0},
-      {"10 C warmer", density_linear(20.0, 35.0), 1027.0 * (1.0 - 1.7e-3)},
-      {"10 ppt fresher", density_linear(10.0, 25.0), 1027.0 * (1.0 - 7.6e-3)},
+      // 1028.14 - 0.0735 T - 0.00469 T^2 + (0.802 - 0.002 T)(S - 35), worked by hand.
+      {"linear, 15 C and 35 ppt", density_linear(15.0, 35.0), 1025.98225},
+      {"linear, 20 C and 25 ppt", density_linear(20.0, 25.0), 1017.174},
       {"porous a, first", porous_coef_a(0.01, 1.0).first, 3.33},
       {"porous a, second", porous_coef_a(0.01, 1.0).second, 65.7357663},
       {"porous b, first", porous_coef_b(1.0, 0.01, 0.5, 0.4).first, 1816056.911},

@@ -137,7 +137,7 @@ TEST_F(Adcirc, SubgridAroundARectangle) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const AdcircSubgrid s = adcirc_subgrid(g, c.xmin, c.xmax, c.ymin, c.ymax);
+    const AdcircSubgrid s = adcirc_subgrid(g, c.xmin, c.xmax, c.ymin, c.ymax, d);
     ASSERT_EQ(s.grid.ne, static_cast<int>(c.elements.size()));
     ASSERT_EQ(s.grid.nn, static_cast<int>(c.node_map.size()));
     ASSERT_EQ(s.node_map.size(), s.grid.nn);
@@ -154,6 +154,21 @@ TEST_F(Adcirc, SubgridAroundARectangle) {
         EXPECT_EQ(s.node_map(s.grid.connectivity(k, j)), g.connectivity(k, e));
       }
     }
+  }
+}
+
+// The counts of flags checked against the lists made of them, each mismatch fatal in its words.
+TEST_F(Adcirc, SubgridCountsThatDisagreeAreFatal) {
+  adcirc_subgrid_count_check(4, 4, true, d);
+  adcirc_subgrid_count_check(0, 0, false, d);
+  const struct {
+    bool elements;
+    const char* expected;
+  } cases[] = {{true, "ERROR: Problem counting elements on subgrid\n  Flagged: 4  Listed: 3\n"},
+               {false, "ERROR: Problem counting nodes on subgrid\n  Flagged: 4  Listed: 3\n"}};
+  for (const auto& c : cases) {
+    const std::string text = fatal([&] { adcirc_subgrid_count_check(4, 3, c.elements, d); });
+    EXPECT_NE(text.find(c.expected), std::string::npos) << text;
   }
 }
 

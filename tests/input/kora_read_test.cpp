@@ -273,10 +273,13 @@ TEST_F(KoraRead, RowsShorterThanTheGridAreFatalAndLongerOnesWarn) {
   const auto named = [&](const std::string& path) {
     return "\n  File: " + file + "\n  Path: Data/" + path + "\n";
   };
-  // The first-step reader stops rather than leave the caller's arrays as they were.
-  EXPECT_TRUE(
-      holds(fatal_screen(cd, [&] { read_kora_scal(grid.g, file, "Data/Short", values, cd.d); }),
-            "ERROR: Could not read scalar dataset from" + named("Short")));
+  // The scalar first-step reader returns -1 with the values untouched, for its caller to name
+  // the data it wanted; its stopping form and the vector reader stop the run.
+  EXPECT_EQ(read_kora_scal(grid.g, file, "Data/Short", values, cd.d), -1);
+  EXPECT_EQ(values, Array1<double>(grid.g.ncellsD, kKeep));
+  EXPECT_TRUE(holds(
+      fatal_screen(cd, [&] { read_kora_scal_or_stop(grid.g, file, "Data/Short", values, cd.d); }),
+      "ERROR: Could not read scalar dataset from" + named("Short")));
   EXPECT_TRUE(
       holds(fatal_screen(cd, [&] { read_kora_vec(grid.g, file, "Data/ShortVec", u, v, cd.d); }),
             "ERROR: Could not read vector dataset from" + named("ShortVec")));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kora/kora.h"
 #include "run/rest_basin.h"
 #include "support/program_case.h"
 
@@ -137,6 +138,36 @@ TEST(BadInput, AQuotedGridFileNameMayHoldABlank) {
   t.write("my basin.cart", test::rest_basin_grid());
   const ProgramRun r = run_program(t, "basin.kvcards");
   EXPECT_EQ(r.status, 0) << r.screen;
+}
+
+// A roughness dataset that opens but whose row is shorter than the grid stops the run in the
+// friction set-up's words, naming the file and the path.
+TEST(BadInput, ARoughnessDatasetThatCannotBeReadStopsNamingFileAndPath) {
+  TempDir t;
+  const std::string rough = t.file("rough.h5");
+  {
+    kr_status st = 0;
+    kora_id fid = -1, group = -1, ds = -1;
+    ASSERT_EQ(kr_create_file(rough, true, fid, st), 0);
+    ASSERT_EQ(kr_create_generic_group(fid, "Friction", group, st), 0);
+    ASSERT_EQ(kr_create_scalar_dataset(group, "Mannings", "-", "Hours", -1, ds, st), 0);
+    const double n[] = {0.02, 0.02, 0.02};
+    ASSERT_GE(kr_write_scalar_timestep(ds, 0.0, 3, n, st), 0);
+    ASSERT_EQ(kr_close_file(fid, st), 0);
+  }
+  t.write("basin.kvcards",
+          with_line(test::rest_basin_cards(), "NUM_THREADS",
+                    "NUM_THREADS 1\nMANNINGS_N_DATASET rough.h5 Friction/Mannings"));
+  t.write("basin.cart", test::rest_basin_grid());
+  const ProgramRun r = run_program(t, "basin.kvcards");
+  EXPECT_EQ(r.status, 1) << r.screen;
+  EXPECT_NE(r.screen.find("ERROR: Could not find roughness dataset\n       File: "),
+            std::string::npos)
+      << r.screen;
+  EXPECT_NE(r.screen.find("rough.h5\n       Path: Friction/Mannings\n  Check input files and "
+                          "restart\n"),
+            std::string::npos)
+      << r.screen;
 }
 
 // In a closed basin at rest the storage hardly changes: the cumulative error is given relative

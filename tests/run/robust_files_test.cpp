@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/fortran_format.h"
 #include "support/damaged_cases.h"
 #include "support/stored_dataset.h"
 
@@ -130,7 +131,7 @@ class DamagedHotStart : public ::testing::Test {
 // Every dataset of a hot-start file is checked where it is read, naming the file, the dataset and
 // the cell: a time that is not a number restarted at 0 h or ended at once with exit 0, a NaN in a
 // gradient or a flag ended as "Model is divergent" naming nothing, or became a wild integer, and
-// a dataset of another time than the state's, or a current far beyond any flow's, was taken.
+// a current far beyond any flow's was taken.
 TEST_F(DamagedHotStart, EveryDatasetIsCheckedWhereItIsRead) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -165,15 +166,6 @@ TEST_F(DamagedHotStart, EveryDatasetIsCheckedWhereItIsRead) {
        nan,
        {"ERROR: The initial condition holds a value that is not a number",
         "Property: Boundary_State/Ghosts", "Entry: 1, value: nan"}},
-      // A dataset of another time than the state's was taken.
-      {"Datasets/Gradient_Dap/Times",
-       1e300,
-       {"ERROR: The initial condition's datasets are of different times",
-        "Dataset: Datasets/Gradient_Dap", "Time: 1e+300 hrs, of the water level"}},
-      {"Datasets/Eddy_Viscosity/Times",
-       0.25,
-       {"ERROR: The initial condition's datasets are of different times",
-        "Dataset: Datasets/Eddy_Viscosity", "Time: 0.25 hrs", ": 0.5 hrs"}},
       // A current of 1e300 m/s diverged at the first step naming nothing.
       {"Datasets/Current_Velocity/Values",
        1e300,
@@ -196,6 +188,75 @@ TEST_F(DamagedHotStart, EveryDatasetIsCheckedWhereItIsRead) {
     std::vector<std::string> expected = c.expected;
     expected.push_back("restart.h5");
     testing::expect_clear_stop(t, again, expected);
+  }
+}
+
+// The "Times" of a dataset replaced by text, which cannot be read as numbers.
+void unreadable_times(const std::string& file, const std::string& group) {
+  const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+  ASSERT_GE(f, 0) << file;
+  const std::string path = group + "/Times";
+  const hid_t old = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
+  ASSERT_GE(old, 0) << path;
+  hsize_t n = 0;
+  const hid_t stored = H5Dget_space(old);
+  H5Sget_simple_extent_dims(stored, &n, nullptr);
+  H5Sclose(stored);
+  H5Dclose(old);
+  const hid_t sp = H5Screate_simple(1, &n, nullptr);
+  ASSERT_GE(H5Ldelete(f, path.c_str(), H5P_DEFAULT), 0);
+  const hid_t text = H5Tcopy(H5T_C_S1);
+  H5Tset_size(text, 4);
+  const hid_t ds = H5Dcreate2(f, path.c_str(), text, sp, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+  EXPECT_GE(ds, 0);
+  H5Dclose(ds);
+  H5Tclose(text);
+  H5Sclose(sp);
+  H5Fclose(f);
+}
+
+// An initial condition put together from datasets of several times is read as it is, with a
+// warning naming each dataset's time, and the start time is the last of the water level, pressure
+// and current read; a dataset whose times cannot be read takes the null time with the reader's
+// warning and counts for no start time. Both stopped the run before.
+TEST_F(DamagedHotStart, DatasetsOfOtherTimesAreReadWithAWarning) {
+  const struct {
+    const char* group;
+    double time;  // the dataset's time; NaN: its times made unreadable
+    double start;
+    std::vector<std::string> expected;  // on the screen
+  } cases[] = {
+      {"Datasets/Gradient_Dap", 1e300, 0.5,
+       {"WARNING: The initial condition's datasets are of different times",
+        "  Dataset: Datasets/Gradient_Dap  Time: 1e+300 hrs",
+        "  Dataset: Datasets/Water_Elevation  Time: 0.5 hrs",
+        "pressure and current read: 0.5 hrs"}},
+      {"Datasets/Current_Velocity", 0.25, 0.25,
+       {"WARNING: The initial condition's datasets are of different times",
+        "  Dataset: Datasets/Current_Velocity  Time: 0.25 hrs",
+        "pressure and current read: 0.25 hrs"}},
+      {"Datasets/Water_Elevation", std::numeric_limits<double>::quiet_NaN(), 0.5,
+       {"WARNING: Could not read times from", "  Path: Datasets/Water_Elevation"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.group);
+    TempDir t;
+    ASSERT_EQ(run_into(t).status, 0);
+    if (std::isnan(c.time))
+      unreadable_times(t.file("restart.h5"), c.group);
+    else
+      set_all(t.file("restart.h5"), std::string(c.group) + "/Times", c.time);
+    const std::string again =
+        copy_example(t, "channel", kHalfHour, "INITIAL_CONDITION_FILE restart.h5\n");
+    const testing::ProgramRun r = run_program(t, again);
+    EXPECT_EQ(r.status, 0) << r.screen;
+    for (const std::string& e : c.expected)
+      EXPECT_NE(r.screen.find(e), std::string::npos) << e << "\n" << r.screen;
+    if (std::isnan(c.time))
+      EXPECT_EQ(r.screen.find("different times"), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find("   Hot Start Time:   " + fort_f(c.start, 10, 3) + " hours"),
+              std::string::npos)
+        << r.screen;
   }
 }
 

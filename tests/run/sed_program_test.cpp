@@ -2,11 +2,13 @@
 // its hot-start file: every dataset of its results, its statistics and its closing hot-start file
 // has the bits of the run that never stopped, compared by h5py.
 #include <gtest/gtest.h>
+#include <hdf5.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -94,7 +96,8 @@ TEST(SedimentHotStart, TheProgramContinuesASedimentRunWithStatisticsBitwise) {
                                           "SIMULATION_DURATION 0.2 hrs\nHOT_START_TIME 0.2 hrs\n"));
   ASSERT_EQ(run_program(split, "case.kvcards"), 0) << testing::read_file(split.file("screen.txt"));
   const std::string screen = testing::read_file(split.file("screen.txt"));
-  EXPECT_NE(screen.find("Read sediment concentrations"), std::string::npos) << screen;
+  // The classes' own concentrations are read without a line.
+  EXPECT_EQ(screen.find("Read sediment concentration"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Unable to find"), std::string::npos) << screen;
   const std::vector<std::string> files = {"case_sol.h5", "case_stat.h5", "Hot_Start.h5"};
   std::string pairs;
@@ -129,6 +132,26 @@ TEST(SedimentHotStart, TheProgramContinuesASedimentRunWithStatisticsBitwise) {
   }
   EXPECT_GT(cmax, 1e-5);
   EXPECT_GT(zmax, 1e-7);
+
+  // A file with a total of all classes in place of theirs: the total is named, in its own words.
+  {
+    std::filesystem::copy_file(split.file("Hot_Start.h5"), split.file("total.h5"));
+    const hid_t f = H5Fopen(split.file("total.h5").c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    EXPECT_GE(H5Lmove(f, "Datasets/Concentration_01", f, "Datasets/Concentration", H5P_DEFAULT,
+                      H5P_DEFAULT),
+              0);
+    for (const char* k : {"02", "03"})
+      EXPECT_GE(H5Ldelete(f, (std::string("Datasets/Concentration_") + k).c_str(), H5P_DEFAULT), 0);
+    H5Fclose(f);
+  }
+  split.write("case.kvcards", basin_cards("INITIAL_CONDITION_FILE total.h5\n"
+                                          "SIMULATION_DURATION 0.2 hrs\nHOT_START_TIME 0.2 hrs\n"));
+  ASSERT_EQ(run_program(split, "case.kvcards"), 0) << testing::read_file(split.file("screen.txt"));
+  const std::string total = testing::read_file(split.file("screen.txt"));
+  EXPECT_NE(total.find(" Read sediment concentration: Datasets/Concentration"), std::string::npos)
+      << total;
+  EXPECT_EQ(total.find("Read sediment concentrations"), std::string::npos) << total;
 }
 
 }  // namespace
