@@ -256,8 +256,7 @@ void wave_assemble_row(WaveModel& w, int i, int j1, int j, int s) {
   const double hb = i >= 2 ? w.wave_height_pass(i - 1, j) / std::sqrt(std::max(0.01, h)) : 0.01;
   double cf = w.wave_fric(i, j);
   if (cf > 0.08 && hb > 0.5) cf = 0.08 + (cf - 0.08) * (w.wave_tp >= 8.0 ? 0.25 : 0.5);
-  const double db =
-      o.iwvbk == 4 ? wave_brk_diss_b(w, code, i, m, j) : wave_brk_diss_a(w, code, i, m, j);
+  const double db = wave_brk_select(w, o.iwvbk, code, i, m, j, U, V);
   const double hrow = p.col_height(j);
   const double fgrav =
       grav ? std::tanh(5.0 * f * hrow * hrow) * std::tanh(std::sqrt(g * hrow) / (u10 + 0.01)) / dth

@@ -115,4 +115,19 @@ double wave_brk_rms(WaveModel& w, int code, int i, int m, int j) {
   return rate;
 }
 
+double wave_brk_select(WaveModel& w, int iwvbk, int code, int i, int m, int j, double u, double v) {
+  switch (iwvbk) {
+    case 1:
+      return wave_brk_persist(w, code, i, m, j);
+    case 2:
+      return wave_brk_diss_a(w, code, i, m, j);
+    case 3:
+      return wave_brk_rms(w, code, i, m, j);
+    case 4:
+      return wave_brk_diss_b(w, code, i, m, j);
+    default:
+      return wave_brk_slope(w, code, i, m, j, u, v);
+  }
+}
+
 }  // namespace kav

@@ -61,6 +61,10 @@ double wave_brk_rayleigh(double h_plus, double h_minus, double h, double c, doub
 double wave_brk_slope(WaveModel& w, int code, int i, int m, int j, double u, double v);
 double wave_brk_persist(WaveModel& w, int code, int i, int m, int j);
 double wave_brk_rms(WaveModel& w, int code, int i, int m, int j);
+// The depth-breaking formula of the option iwvbk: 1 wave_brk_persist, 2 wave_brk_diss_a,
+// 3 wave_brk_rms, 4 wave_brk_diss_b, and wave_brk_slope (with the cell's current u, v) for 0 and
+// any other value.
+double wave_brk_select(WaveModel& w, int iwvbk, int code, int i, int m, int j, double u, double v);
 // The structure table's angle (degrees) and reflection coefficient of cell (i, j); 0 when absent.
 double wave_struc_angle(const WaveModel& w, int i, int j);
 double wave_struc_refl(const WaveModel& w, int i, int j);

@@ -343,7 +343,9 @@ TEST_F(StepKernels, FaceValuesAndPressureGradient) {
 }
 
 // With vis h uniform, u = x^2 and v = y^2 add 2 vis h A to su and to sv in the interior cells;
-// linear u and v add nothing. The gradients are given exactly.
+// linear u and v add nothing. The cross terms dv/dx = 3 y and du/dy = -x add their own slopes to
+// su and sv respectively (3 and -1 times vis h A), so a swap of them would show. The gradients are
+// given exactly.
 TEST_F(StepKernels, CrossDiffusionOfQuadraticAndLinearVelocities) {
   DerSettings ds;
   DerCoef a, bcoef;
@@ -351,24 +353,29 @@ TEST_F(StepKernels, CrossDiffusionOfQuadraticAndLinearVelocities) {
   const std::vector<int> interior = {grid.id(2, 2), grid.id(3, 2)};
   struct Case {
     const char* name;
-    double cu, cv, want;  // dux = cu x + 1 and dvy = cv y - 2; the expected change per area
+    double cu, cv;      // dux = cu x + 1 and dvy = cv y - 2
+    double cvx, cuy;    // dvx = cvx y and duy = cuy x
+    double want_u, want_v;  // the expected changes of su and sv per area
   };
-  for (const Case& k :
-       {Case{"quadratic", 2.0, 2.0, 2.0 * 0.5 * 3.0}, Case{"linear", 0.0, 0.0, 0.0}}) {
+  const double w = 0.5 * 3.0;
+  for (const Case& k : {Case{"quadratic", 2.0, 2.0, 0.0, 0.0, 2.0 * w, 2.0 * w},
+                        Case{"linear", 0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+                        Case{"cross terms", 0.0, 0.0, 3.0, -1.0, 3.0 * w, -1.0 * w}}) {
     SCOPED_TRACE(k.name);
     for (int i = 1; i <= g().ncellsD; ++i) {
       f.vis(i) = 0.5;
       f.h(i) = 3.0;
       f.dux(i) = k.cu * g().x(i) + 1.0;
       f.dvy(i) = k.cv * g().y(i) - 2.0;
-      f.duy(i) = f.dvx(i) = 0.0;
+      f.dvx(i) = k.cvx * g().y(i);
+      f.duy(i) = k.cuy * g().x(i);
       f.su(i) = 7.0;
       f.sv(i) = -7.0;
     }
     flow_crossdiff(f, g(), bcoef);
     for (int i : interior) {
-      EXPECT_NEAR(f.su(i) - 7.0, k.want * g().areap(i), 1e-9);
-      EXPECT_NEAR(f.sv(i) + 7.0, k.want * g().areap(i), 1e-9);
+      EXPECT_NEAR(f.su(i) - 7.0, k.want_u * g().areap(i), 1e-9);
+      EXPECT_NEAR(f.sv(i) + 7.0, k.want_v * g().areap(i), 1e-9);
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "prop_case.h"
 
@@ -130,6 +131,45 @@ TEST(WaveBreakingFormulas, RmsFormula) {
   r.height(0.02);
   const double b = wave_brk_rms(r.w, 1, 2, 2, 3);
   EXPECT_NEAR(b / a, 32.0, 0.1);
+}
+
+// The column assembly takes its breaking rate from the formula that iwvbk names; 0 and any value
+// not listed take the slope formula with the cell's current.
+TEST(WaveBreakingFormulas, TheOptionSelectsTheFormula) {
+  using Formula = double (*)(WaveModel&);
+  const double u = -1.0, v = 0.5;
+  const struct {
+    int iwvbk;
+    Formula direct;
+  } cases[] = {
+      {0, [](WaveModel& w) { return wave_brk_slope(w, 1, 2, 2, 3, -1.0, 0.5); }},
+      {7, [](WaveModel& w) { return wave_brk_slope(w, 1, 2, 2, 3, -1.0, 0.5); }},
+      {-1, [](WaveModel& w) { return wave_brk_slope(w, 1, 2, 2, 3, -1.0, 0.5); }},
+      {1, [](WaveModel& w) { return wave_brk_persist(w, 1, 2, 2, 3); }},
+      {2, [](WaveModel& w) { return wave_brk_diss_a(w, 1, 2, 2, 3); }},
+      {3, [](WaveModel& w) { return wave_brk_rms(w, 1, 2, 2, 3); }},
+      {4, [](WaveModel& w) { return wave_brk_diss_b(w, 1, 2, 2, 3); }},
+  };
+  const auto prepared = [](Row& r) {
+    r.height(2.5);
+    r.w.wave_break_flag(1, 3) = 1;  // the upstream cell breaks, so the persisting formula does too
+    r.w.prop.row_sigma(2) = 2.0 * std::numbers::pi * 0.1;
+  };
+  std::vector<double> rates;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.iwvbk);
+    Row a, b;
+    prepared(a);
+    prepared(b);
+    const double got = wave_brk_select(a.w, c.iwvbk, 1, 2, 2, 3, u, v);
+    EXPECT_EQ(got, c.direct(b.w));
+    EXPECT_EQ(a.w.wave_break_flag(2, 3), b.w.wave_break_flag(2, 3));
+    EXPECT_EQ(a.w.wave_dissip(2, 3), b.w.wave_dissip(2, 3));
+    if (c.iwvbk >= 0 && c.iwvbk <= 4) rates.push_back(got);
+  }
+  // The five formulas give five different rates here, so a swap of any two would show.
+  for (size_t k = 0; k < rates.size(); ++k)
+    for (size_t l = k + 1; l < rates.size(); ++l) EXPECT_NE(rates[k], rates[l]) << k << " " << l;
 }
 
 }  // namespace
