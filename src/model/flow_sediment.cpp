@@ -288,6 +288,8 @@ void sed_imp(FlowModel& m, Diag& d) {
   if (s.total_load_corr_method == 2) btklogrouse(st, s, nc, fin);
   if (n > 1) mixing_layer(s, st, nc, w.on, w.Worb, w.Wper);
 
+  // A class whose equation already meets the concentration tolerance is converged, not stalled.
+  m.solvers.settings.converged_res[eq_sediment - 1] = s.sed_conc_res_tol;
   const bool coupled = n > 1 && s.sediment_coupling;
   diag_screen(d, sed_iter_header(coupled));
   const SedEquationInputs eq{g, m.c2f, f, m.friction.fric_aux_c, ts, water, shoreline_moves(f, g)};

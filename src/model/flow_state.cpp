@@ -308,6 +308,7 @@ void flow_set_level(FlowModel& m, Diag& d, const std::function<double(double, do
 void flow_advance(FlowModel& m, Diag& d) {
   flow_timestep(m.clock, d, m.solvers.solver_status, m.solvers.residual[0], m.hydro.pres_target_res,
                 m.hydro.implicit_weighting_factor);
+  solve_new_step(m.solvers);
   flow_forcing_eval(m, d);
   flow_imp(m, d);
   if (m.sed.calc_sediment_transport) sed_imp(m, d);

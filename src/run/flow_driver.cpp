@@ -149,6 +149,7 @@ void sim_solve_step(Simulation& sim) {
   FlowModel& m = sim.flow_model;
   flow_timestep(m.clock, sim.diag, m.solvers.solver_status, m.solvers.residual[0],
                 m.hydro.pres_target_res, m.hydro.implicit_weighting_factor);
+  solve_new_step(m.solvers);
   steer_wave_eval(sim);
   flow_forcing_eval(m, sim.diag);
   flow_imp(m, sim.diag);

@@ -129,7 +129,7 @@ SolverOutcome dispatch(Solvers& s, const CellSystem& e, int ieq, double res, dou
                  "  Valid codes are 1 to 8; please check the solver cards"});
 }
 
-void report(const SolverOutcome& o, int ieq, Diag& d) {
+void report(Solvers& s, const SolverOutcome& o, int ieq, Diag& d) {
   std::string_view headline;
   switch (o.stop) {
     case SolverStop::diverged:
@@ -138,9 +138,13 @@ void report(const SolverOutcome& o, int ieq, Diag& d) {
     case SolverStop::breakdown:
       headline = "Linear solver broke down: ";
       break;
-    case SolverStop::stalled:
+    case SolverStop::stalled: {
+      bool& named = s.stall_named[static_cast<size_t>(ieq - 1)];
+      if (named) return;
+      named = true;
       headline = "Linear solver made no progress: ";
       break;
+    }
     default:
       if (!d.debug_mode || o.routine.empty()) return;  // a normal solve is logged in debug mode
       break;
@@ -231,7 +235,14 @@ SolverOutcome solve_quiet(Solvers& s, const SolverMesh& m, const Array1<int>& iw
   const CellSystem e = cell_system(m, s.four_faces, acoef, ap, sup, &s.grid_pipeline);
   SolverOutcome o = dispatch(s, e, ieq, res, phip, d);
   s.csr_filled = false;
-  if (o.stop == SolverStop::max_iterations && o.iterations > 0 && !(o.res_final < o.res_initial))
+  // An equation that holds before the solve, within its tolerance (a sediment class that nothing
+  // moves, all but zero), is converged, whatever the solver's guards made of its residual;
+  // otherwise a budget spent without any reduction is a stall.
+  if (res < s.settings.converged_res[static_cast<size_t>(ieq - 1)] &&
+      (o.stop == SolverStop::max_iterations || o.stop == SolverStop::breakdown))
+    o.stop = SolverStop::converged;
+  else if (o.stop == SolverStop::max_iterations && o.iterations > 0 &&
+           !(o.res_final < o.res_initial))
     o.stop = SolverStop::stalled;
   s.solver_status = status_continue;
 
@@ -254,9 +265,9 @@ SolverOutcome solve_quiet(Solvers& s, const SolverMesh& m, const Array1<int>& iw
   return o;
 }
 
-void solve_messages(const SolverOutcome& o, int ieq, Diag& d) {
+void solve_messages(Solvers& s, const SolverOutcome& o, int ieq, Diag& d) {
   if (o.stop != SolverStop::not_a_number) {
-    report(o, ieq, d);
+    report(s, o, ieq, d);
     return;
   }
   diag_warning(d, {fmt::format("NaN or infinity in the solution of the {} equation at cell {}",
@@ -312,7 +323,7 @@ void solve_pair_on_team(Solvers& s, Solvers& t, const SolverMesh& m, const Array
     const SolverOutcome o = solve_quiet(t, m, iwet, acoef, *q, d);
     take_from_twin(s, t, q->ieq);
     if (code == solver_gmres) s.gmres_history.swap(t.gmres_history);  // the last GMRES call's
-    solve_messages(o, q->ieq, d);
+    solve_messages(s, o, q->ieq, d);
     if (s.solver_status == status_diverged) return;
   }
 }
@@ -349,17 +360,19 @@ void solve_pair_side_by_side(Solvers& s, Solvers& t, const SolverMesh& m, const 
   }
   for (const auto& e : err)
     if (e) std::rethrow_exception(e);
-  solve_messages(o[0], first.ieq, d);
+  solve_messages(s, o[0], first.ieq, d);
   if (s.solver_status == status_diverged) {
     for (int a = 0; a < 3; ++a) std::copy_n(kept[a], n, arrays[a]->data());
     return;
   }
   take_from_twin(s, t, second.ieq);
   if (code == solver_gmres) s.gmres_history.swap(t.gmres_history);  // the last GMRES call's
-  solve_messages(o[1], second.ieq, d);
+  solve_messages(s, o[1], second.ieq, d);
 }
 
 }  // namespace
+
+void solve_new_step(Solvers& s) { s.stall_named.fill(false); }
 
 void solve(Solvers& s, const SolverMesh& m, const Array1<int>& iwet, const Array2<double>& acoef,
            Array1<double>& su, const Array1<double>& sp, Array1<double>& rs, Array1<double>& phi,
@@ -367,7 +380,7 @@ void solve(Solvers& s, const SolverMesh& m, const Array1<int>& iwet, const Array
   const EquationArrays q{&su, &sp, &rs, &phi, ieq};
   solve_checks(m, iwet, acoef, q);
   solve_ready(s, m, d);
-  solve_messages(solve_quiet(s, m, iwet, acoef, q, d), ieq, d);
+  solve_messages(s, solve_quiet(s, m, iwet, acoef, q, d), ieq, d);
 }
 
 void solve_pair(Solvers& s, const SolverMesh& m, const Array1<int>& iwet,
@@ -382,9 +395,9 @@ void solve_pair(Solvers& s, const SolverMesh& m, const Array1<int>& iwet,
   const int threads = omp_get_max_threads();
   if (threads < 2 || omp_in_parallel() || d.debug_mode ||
       (code != solver_gmres && code != solver_bicgstab)) {
-    solve_messages(solve_quiet(s, m, iwet, acoef, first, d), first.ieq, d);
+    solve_messages(s, solve_quiet(s, m, iwet, acoef, first, d), first.ieq, d);
     if (s.solver_status == status_diverged) return;
-    solve_messages(solve_quiet(s, m, iwet, acoef, second, d), second.ieq, d);
+    solve_messages(s, solve_quiet(s, m, iwet, acoef, second, d), second.ieq, d);
     return;
   }
   Solvers& t = twin_of(s);

@@ -98,6 +98,10 @@ struct SolverSettings {
   // relaxation of the flow step.
   std::array<double, 10> relax{1.0, 0.8, 0.8, 0.8, 0.8, 0.6, 0.6, 1.0, 0.6, 0.6};
   double sor_constant = 1.8;
+  // The residual (as `solve` measures it before solving) below which an equation counts as
+  // converged before it is solved, so that a solver which cannot reduce it further has not
+  // stalled; by equation, 0 unless the equation's component sets its own tolerance.
+  std::array<double, n_equations> converged_res{};
   // Incomplete LU with threshold and pivoting: at most ilu_fill entries of L and ilu_fill-1 of
   // U per row; multipliers at or below ilu_droptol are dropped; a column is exchanged with the
   // diagonal when its entry exceeds the pivot by more than 1/ilu_permtol.
@@ -268,6 +272,9 @@ struct Solvers {
   int solver_status = status_continue;
   // The last solve of each equation.
   std::array<SolverOutcome, n_equations> outcome{};
+  // Whether a stall of each equation has been named in this time step (solve_new_step clears
+  // them): an equation solved many times a step is named once.
+  std::array<bool, n_equations> stall_named{};
 
   // Set by solver_init.
   bool ready = false;
@@ -317,6 +324,9 @@ void solver_init(Solvers& s, const SolverMesh& m, Diag& d);
 void solve(Solvers& s, const SolverMesh& m, const Array1<int>& iwet, const Array2<double>& acoef,
            Array1<double>& su, const Array1<double>& sp, Array1<double>& rs, Array1<double>& phi,
            int ieq, Diag& d);
+
+// A new time step: a stall of any equation is named again.
+void solve_new_step(Solvers& s);
 
 // The arrays of one equation for solve_pair, as solve takes them.
 struct EquationArrays {

@@ -2,6 +2,7 @@
 // moved, so a healthy through-flow shows a small error at every step, not 100 %.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <regex>
@@ -12,6 +13,7 @@
 #include "run/rest_basin.h"
 #include "support/program_case.h"
 #include "support/program_run.h"
+#include "support/stored_dataset.h"
 #include "support/temp_dir.h"
 
 namespace kav {
@@ -100,6 +102,27 @@ TEST(MassError, ABasinAtRestIsMeasuredAgainstItsVolume) {
     EXPECT_TRUE(b.of_volume);
     EXPECT_LT(std::fabs(b.value), 1e-6);
   }
+}
+
+// Two classes, sand of 0.1 mm and gravel of 4 mm, in the sediment example's river flow, which
+// moves only the sand: the gravel's equation meets its tolerance before it is solved, so the
+// solver's failure to reduce its round-off is no stall and no warning is written (it was, four
+// times in the hour, and thousands of times over a long run), while the sand is carried.
+TEST(SedimentClasses, AClassThatCannotMoveGivesNoSolverWarning) {
+  testing::TempDir t;
+  const std::string control = testing::copy_example(
+      t, "sediment",
+      {{"TRANSPORT_FORMULA           SOULSBY\n", ""},
+       {"CONSTANT_GRAIN_SIZE         0.2",
+        "SEDIMENT_SIZE_CLASS_DIAMETERS 2 0.1 4.0\nSEDIMENT_SIZE_CLASS_FRACTIONS 2 1 1"},
+       {"SIMULATION_DURATION         6.0    hrs", "SIMULATION_DURATION 1.0 hrs"}});
+  const testing::ProgramRun r = testing::run_program(t, control);
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_EQ(r.screen.find("Linear solver"), std::string::npos) << r.screen;
+  const testing::Stored c =
+      testing::read_stored(t.file("sediment_sed.h5"), "sediment/Concentration");
+  ASSERT_FALSE(c.rows.empty());
+  EXPECT_GT(*std::max_element(c.rows.back().begin(), c.rows.back().end()), 1e-4);
 }
 
 }  // namespace

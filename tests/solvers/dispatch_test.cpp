@@ -309,6 +309,26 @@ TEST(Solve, ReportsAStall) {
   EXPECT_TRUE(
       contains(q.out.str(), "Linear solver made no progress: pressure equation, solver pgmres"))
       << q.out.str();
+  // Named once in a time step however often the equation is solved, and again in the next.
+  const auto named = [&] {
+    size_t n = 0;
+    const std::string out = q.out.str();
+    for (size_t at = out.find("made no progress"); at != std::string::npos;
+         at = out.find("made no progress", at + 1))
+      ++n;
+    return n;
+  };
+  solve(s, t.mesh(), t.iwet, t.acoef, t.su, t.sp, rs, t.phi, eq_pressure, q.d);
+  EXPECT_EQ(named(), 1u);
+  solve_new_step(s);
+  solve(s, t.mesh(), t.iwet, t.acoef, t.su, t.sp, rs, t.phi, eq_pressure, q.d);
+  EXPECT_EQ(named(), 2u);
+  // An equation whose residual already meets its tolerance has converged, not stalled.
+  solve_new_step(s);
+  s.settings.converged_res[eq_pressure - 1] = 1e-8;
+  solve(s, t.mesh(), t.iwet, t.acoef, t.su, t.sp, rs, t.phi, eq_pressure, q.d);
+  EXPECT_EQ(s.outcome[0].stop, SolverStop::converged);
+  EXPECT_EQ(named(), 2u);
 }
 
 // ICCG on a matrix that is not positive definite diverges; its divergence test stops it and
