@@ -76,12 +76,13 @@ void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry
   const double Bf = S + Qf - P - E;
   const double Cb = wb.cum_storage + wb.cum_bnd_efflux - wb.cum_precip - wb.cum_evap;
   const double Cf = wb.cum_storage + wb.cum_face_efflux - wb.cum_precip - wb.cum_evap;
-  // In a closed basin the storage hardly changes: a percentage of that change would turn the
-  // round-off of the volume sums into a large error. Below the round-off of the volume the
-  // error is given relative to the volume itself, and the line says so.
   const double volume_roundoff =
       std::fabs(volume) * std::numeric_limits<double>::epsilon() * std::max(g.ncells, 1);
-  const bool of_volume = wb.max_storage < volume_roundoff;
+  // The run's error is measured against the water the model holds, or against the largest
+  // storage change so far where that is the larger (a basin filled from nearly dry): a run whose
+  // storage hardly changes (a closed basin, a dry-bed break) would otherwise read a share of a
+  // near-nothing, 100 % for water kept to 1e-5 of the volume. The line says which it is.
+  const bool of_volume = std::fabs(volume) >= wb.max_storage;
   // The step's error is measured against the water the step moved: its storage change and all
   // that crossed the open boundaries. Inflow and outflow that nearly cancel leave a net efflux
   // as small as the storage change, and the error of a steady through-flow would be a share of
@@ -91,8 +92,7 @@ void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry
   const bool step_of_volume = moved < volume_roundoff;
   const double pct = step_of_volume ? 100.0 * Bb / std::max(std::fabs(volume), 1e-10)
                                     : 100.0 * Bb / std::max(moved, 1e-10);
-  const double cum_pct =
-      of_volume ? 100.0 * Cb / std::fabs(volume) : 100.0 * Cb / std::max(wb.max_storage, 1e-10);
+  const double cum_pct = 100.0 * Cb / std::max(of_volume ? std::fabs(volume) : wb.max_storage, 1e-10);
 
   auto row = [](const char* title, double a, double b2, double c, double p, double e) {
     return std::string(title) + " " + e10(a) + "  " + e10(b2) + "  " + e10(c) + "    " + e10(p) +
@@ -107,7 +107,7 @@ void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry
           " Current Water Percent Mass Error:  " + e10(pct) +
               (step_of_volume ? "  (of the water volume)" : ""),
           " Cumulative Water Percent Mass Error:  " + e10(cum_pct) +
-              (of_volume ? "  (of the water volume)" : "")});
+              (of_volume ? "  (of the water volume)" : "  (of the largest storage change)")});
 }
 
 void flow_precip_evap(FlowState& f, const GridGeometry& g, PrecipEvap& pe, double ramp, double dt,

@@ -184,8 +184,9 @@ bool fric_cards(FricSettings& s, Diag& d, const Card& c, ControlFile&, const std
   if (const MethodCard* m = find_card(constant_cards, c.name)) {
     const bool height = m->method == fric_roughness_height;
     const double v = height ? card_read_real_units(d, c, "m", "m") : card_read_real(d, c);
-    // Manning's law and the logarithmic profile divide by n and by the roughness length.
-    s.fric_value = checked_real(d, c, v, m->method == fric_manning || height);
+    // The logarithmic profile divides by the roughness length; Manning's n may be 0, a bed
+    // without friction.
+    s.fric_value = checked_real(d, c, v, height);
     // A Manning's n far above any bed's (0.01 to 0.2) stops the flow dead and the run ends only
     // as "divergent", naming nothing.
     if (m->method == fric_manning && v > 1.0)

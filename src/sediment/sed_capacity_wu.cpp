@@ -48,7 +48,9 @@ void sedcapac_wu(SedState& st, const SedSettings& s, int ncells, const SedFlowIn
       };
       if (!w) {
         const double taub = f.tau_bed_mean(i);
-        const double rn = (std::pow(st.d50(i), 0.166667) / 20.0) / f.coefman(i);
+        // The grain's share of Manning's n; a bed without friction (n = 0) is grain alone.
+        const double rn =
+            f.coefman(i) > 0.0 ? (std::pow(st.d50(i), 0.166667) / 20.0) / f.coefman(i) : 1.0;
         for (int k = 1; k <= s.nsed; ++k) {
           const double dk = st.diam(k);
           const double taucr = st.varsigma(i, k) * 0.03 * (rhos - rhow) * g * dk;

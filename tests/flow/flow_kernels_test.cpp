@@ -481,7 +481,7 @@ TEST(WaterBalance, RainOnOneSquareKilometre) {
             " Current    " +
                 row + " Cumulative " + row + " Cumulative " + row +
                 " Current Water Percent Mass Error:  " + e0 + "\n" +
-                " Cumulative Water Percent Mass Error:  " + e0 + "\n");
+                " Cumulative Water Percent Mass Error:  " + e0 + "  (of the water volume)\n");
 
   // The step's volume residual is zero; with the ramp at 0 the rain does not count.
   Array1<double> volres(g.ncellsD);

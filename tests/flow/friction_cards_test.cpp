@@ -113,6 +113,7 @@ TEST_F(FricCards, ConstantCardsSetMethodValueAndFlag) {
   const Case cases[] = {
       {"MANNINGS_N_CONSTANT 0.025", fric_manning, 0.025},
       {"MANNINGS_N_VALUE 0.03", fric_manning, 0.03},
+      {"MANNINGS_N_CONSTANT 0.0", fric_manning, 0.0},  // a bed without friction
       {"BOTTOM_FRICTION_COEF_CONSTANT 0.0025", fric_coefficient, 0.0025},
       {"BOTTOM_FRICTION_CONSTANT 0.003", fric_coefficient, 0.003},
       {"FRICTION_COEFFICIENT_CONSTANT 0.004", fric_coefficient, 0.004},
@@ -275,7 +276,7 @@ TEST_F(FricCards, InvalidMethodsAreFatalNamingTheCard) {
 
 TEST_F(FricCards, InvalidValuesAreFatalNamingTheCard) {
   const char* cases[] = {
-      "MANNINGS_N_CONSTANT -0.02",       "MANNINGS_N_CONSTANT 0",
+      "MANNINGS_N_CONSTANT -0.02",       "MANNINGS_N_VALUE -1e-9",
       "BOTTOM_FRICTION_CONSTANT -1e-3",  "ROUGHNESS_HEIGHT_CONSTANT 0",
       "ROUGHNESS_HEIGHT_CONSTANT -5 cm", "LINEAR_FRICTION_COEF_CONSTANT -0.1",
       "WALL_FRICTION_FACTOR -1",         "WAVE_BOTTOM_FRICTION_COEF -0.65",

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/flow_case.h"
 #include "run/rest_basin.h"
 #include "support/program_case.h"
 #include "support/program_run.h"
@@ -102,6 +103,42 @@ TEST(MassError, ABasinAtRestIsMeasuredAgainstItsVolume) {
     EXPECT_TRUE(b.of_volume);
     EXPECT_LT(std::fabs(b.value), 1e-6);
   }
+}
+
+// A frictionless dam break onto a dry bed in a closed channel of 100 by 3 cells of 4 m, water
+// 2 m deep over the first 200 m, written as an ASCII initial water level; drying depth 0.01 m.
+// Manning's n of 0 is taken (it was refused), and the channel keeps its water: the cumulative
+// error is a share of the water the model holds and says so. Measured against the largest
+// storage change so far, a near-nothing here, it read 100 % from the second step on.
+TEST(MassError, ADryBedBreakThatKeepsItsWaterReadsASmallShare) {
+  TempDir t;
+  const int nx = 100, ny = 3;
+  t.write("db.cart", cart_grid(nx, ny, 4.0, 4.0, [](int, int) { return 0.0; }));
+  std::string ic = "DATASET\nOBJTYPE \"grid2d\"\nBEGSCL\nND 300\nNC 300\nNAME \"WSE\"\n"
+                   "TIMEUNITS hours\nTS 0 0.0\n";
+  for (int j = 1; j <= ny; ++j)
+    for (int i = 1; i <= nx; ++i) ic += (i <= 50 ? "2.0\n" : "0.0\n");
+  t.write("ic.dat", ic + "ENDDS\n");
+  t.write("db.kvcards",
+          "GRID_FILE db.cart\nHYDRO_TIMESTEP 0.2 sec\nSIMULATION_DURATION 0.01 hrs\n"
+          "RAMP_DURATION 0.0 days\nINITIAL_CONDITION_FILE ic.dat\nMANNINGS_N_CONSTANT 0.0\n"
+          "DRYING_DEPTH 0.01\nWATER_BALANCE ON\nSIMULATION_LABEL db\n"
+          "TIME_LIST_1 1 0.0 0.01 0.01\nWSE_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
+  const testing::ProgramOutcome r = testing::run_kav2d(t, "db.kvcards");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const std::string diag = testing::read_file(t.file("KAV_DIAG.txt"));
+  EXPECT_NE(diag.find("Manning"), std::string::npos);
+  const std::vector<BalanceLine> cumulative =
+      lines_of(diag, "Cumulative Water Percent Mass Error:");
+  ASSERT_EQ(cumulative.size(), 180u);  // 36 s of 0.2 s
+  for (const BalanceLine& b : cumulative) {
+    EXPECT_TRUE(b.of_volume);
+    EXPECT_LT(std::fabs(b.value), 1e-6);
+  }
+  // The front ran out onto the bed: water stands beyond the first 200 m.
+  const testing::Stored wse = testing::read_stored(t.file("db_sol.h5"), "db/Water_Elevation");
+  ASSERT_EQ(wse.rows.size(), 2u);
+  EXPECT_GT(wse.rows.back()[59], 0.05);  // cell 60 of the first row, 40 m beyond the gate
 }
 
 // Two classes, sand of 0.1 mm and gravel of 4 mm, in the sediment example's river flow, which
