@@ -54,7 +54,7 @@ RESULT_SUFFIXES = ["_wse.h5", "_vel.h5", "_diag.h5", "_stat.h5", "_sol.h5", "_sa
 OUTCOMES = ["clear error", "correct run", "crash", "hang", "input changed", "wrong success",
             "unnamed error", "record lost"]
 # Limits on the size of each file a run writes (bytes), as a disk that fills at several points.
-DISK_LIMITS = [4096, 24576, 98304, 393216]
+DISK_LIMITS = [4096, 65536, 179200, 204800]
 
 
 class Special:

@@ -21,9 +21,11 @@ void diag_check_room(Diag& d, const std::string& file, std::uintmax_t need,
                      const std::string& what);
 
 // The room to ask before an append of `bytes` bytes of values to one dataset of a model data
-// file: the values twice over (the library may place a chunk anew) and the metadata it adds.
-constexpr std::uintmax_t kora_append_room(std::uintmax_t bytes) {
-  return 2 * bytes + 8 * 1024;
+// file: the values twice over (the library may place a chunk anew) and the metadata it adds, which
+// is several times more where the dataset is made by the append (its headers, groups and the
+// index of its chunks: about 13 kB each in the wave model's file, against 2.4 kB an append).
+constexpr std::uintmax_t kora_append_room(std::uintmax_t bytes, bool creating) {
+  return 2 * bytes + 8 * 1024 + (creating ? 12 * 1024 : 0);
 }
 
 }  // namespace kav

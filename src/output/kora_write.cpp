@@ -37,6 +37,25 @@ bool present(const std::string& name) {
   return ::lstat(name.c_str(), &st) == 0;
 }
 
+// Which of the datasets (paths) the model data file holds already: none where there is no such
+// file. Read-only, before anything is written.
+std::vector<bool> kora_holds(const std::string& file, const std::vector<std::string>& paths) {
+  std::vector<bool> held(paths.size(), false);
+  if (!present(file)) return held;
+  kora_id fid = -1;
+  kr_status st = 0;
+  if (kr_open_file(file, true, fid, st) < 0 || fid < 0) return held;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    kora_id gid = -1;
+    if (kr_open_group(fid, paths[i], gid, st) >= 0 && gid >= 0) {
+      held[i] = true;
+      kr_close_group(gid, st);
+    }
+  }
+  kr_close_file(fid, st);
+  return held;
+}
+
 // A file being made under its temporary name, removed on every way out (a fatal stop throws)
 // unless it was given its own name. Declared before the file it holds, so that the file is
 // closed first.
@@ -116,9 +135,9 @@ void write_step(const KoraTarget& t, const std::string& file, const std::string&
                 const std::string& units, double time, bool vector, int n, const double* row,
                 Diag& d) {
   diag_guard_output(d, file, "The result file", kResultAdvice);
-  diag_check_room(d, file,
-                  kora_append_room(static_cast<std::uintmax_t>(n) * (vector ? 2 : 1) *
-                                   (t.double_values ? 8 : 4)),
+  const std::uintmax_t bytes =
+      static_cast<std::uintmax_t>(n) * (vector ? 2 : 1) * (t.double_values ? 8 : 4);
+  diag_check_room(d, file, kora_append_room(bytes, !kora_holds(file, {path})[0]),
                   "the result file");
   // Declared before the file, so that a stop waits until the file is closed.
   HeldStops held;
@@ -239,8 +258,12 @@ void write_kora_vec(const KoraTarget& t, const std::string& file, const std::str
 }
 
 void write_kora_step_sets(const KoraStepFile& f, const std::vector<KoraStepSet>& sets, Diag& d) {
+  std::vector<std::string> paths;
+  for (const KoraStepSet& k : sets) paths.push_back("Dataset/" + k.name);
+  const std::vector<bool> held_already = kora_holds(f.file, paths);
   std::uintmax_t need = 0;
-  for (const KoraStepSet& k : sets) need += kora_append_room(k.values->size() * sizeof(float));
+  for (size_t i = 0; i < sets.size(); ++i)
+    need += kora_append_room(sets[i].values->size() * sizeof(float), !held_already[i]);
   std::string what = f.what;
   if (!what.empty()) what[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(what[0])));
   diag_guard_output(d, f.file, what, f.advice);
