@@ -54,7 +54,7 @@ RESULT_SUFFIXES = ["_wse.h5", "_vel.h5", "_diag.h5", "_stat.h5", "_sol.h5", "_sa
 OUTCOMES = ["clear error", "correct run", "crash", "hang", "input changed", "wrong success",
             "unnamed error", "record lost"]
 # Limits on the size of each file a run writes (bytes), as a disk that fills at several points.
-DISK_LIMITS = [4096, 65536, 179200, 204800]
+DISK_LIMITS = [4096, 65536, 175000, 204800]
 
 
 class Special:
@@ -246,7 +246,7 @@ def disk_variants(files):
     sims = sorted(n for n in files if n.endswith(".sim"))
     for run in [control_of(files)] + sims:
         for limit in DISK_LIMITS:
-            yield Variant(f"{run} on a disk full at {limit // 1024} kB", dict(files), False,
+            yield Variant(f"{run} on a disk full at {limit} bytes", dict(files), False,
                           ["kav-wave_out.h5", "KAV_DIAG.txt", ".h5"], disk=limit, run=run)
 
 
