@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "kora/kora.h"
 #include "support/damaged_cases.h"
 #include "support/stored_dataset.h"
 
