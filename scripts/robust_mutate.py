@@ -11,7 +11,9 @@ result, diagnostic or hot-start file named like an input, an input renamed like 
 two outputs named alike (the hot-start or diagnostic file named as a result file), every text
 input file cut short, a number in it replaced or a line doubled, an input replaced by a FIFO or
 a link to /dev/zero, the wave model's spectrum file with a row missing, doubled or negative and
-its options line with a value too many, and the example continued from its own hot-start file
+its options line with a value too many, the wave model's and the roller's model data file met by
+a full disk (a limit on the size of the files the run writes, at several sizes, for the steered run
+and the wave model run alone), and the example continued from its own hot-start file
 (written by a first short run) with one dataset, time or property of that file set to NaN, an
 infinity or a huge number (the damage of a binary file uses h5py; without it those variants are
 left out). Each variant runs from its folder with standard input at its end and a time limit;
@@ -26,6 +28,7 @@ every input file is checksummed before and after. Outcomes:
   wrong success   exit 0 where the damage must be refused (a switch that is neither ON nor OFF,
                   NaN, an output named like an input, a file cut inside its data)
   unnamed error   exit 1 with an ERROR that names neither the card, the file, a line nor the value
+  record lost     a full disk left a model data file that cannot be read or a "<file>.partial"
 
 With --sample N only N variants of each example are run (chosen with the seed): `make robust`
 runs such a sample under the sanitizer build. The exit status is 1 when any variant crashed,
@@ -39,6 +42,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -48,7 +52,9 @@ BAD_VALUES = ["", "0N", "0", "-1", "1e308", "-1e308", "nan", "2147483647", "2147
               "-2147483648", "1e-300", "MM2", "XYZ"]
 RESULT_SUFFIXES = ["_wse.h5", "_vel.h5", "_diag.h5", "_stat.h5", "_sol.h5", "_salt.h5"]
 OUTCOMES = ["clear error", "correct run", "crash", "hang", "input changed", "wrong success",
-            "unnamed error"]
+            "unnamed error", "record lost"]
+# Limits on the size of each file a run writes (bytes), as a disk that fills at several points.
+DISK_LIMITS = [4096, 65536, 175000, 204800]
 
 
 class Special:
@@ -59,11 +65,13 @@ class Special:
 
 
 class Variant:
-    def __init__(self, name, files, must_refuse=False, names=()):
+    def __init__(self, name, files, must_refuse=False, names=(), disk=0, run=None):
         self.name = name            # what was damaged, for the report
         self.files = files          # file name -> bytes of the case
         self.must_refuse = must_refuse
         self.names = [n for n in names if n]  # texts a clear error would name
+        self.disk = disk            # a limit on the size of the files the run writes (0: none)
+        self.run = run              # the file the program is run on (default: the control file)
 
 
 def read_example(folder):
@@ -232,6 +240,34 @@ def wave_file_variants(files):
             yield Variant("options.std line 1 with a value too many", v, True, ["options.std"])
 
 
+def disk_variants(files):
+    """A full disk met by the wave model's and the roller's model data file: the steered run and the
+    wave model run alone under a limit on the size of the files they write."""
+    sims = sorted(n for n in files if n.endswith(".sim"))
+    for run in [control_of(files)] + sims:
+        for limit in DISK_LIMITS:
+            yield Variant(f"{run} on a disk full at {limit} bytes", dict(files), False,
+                          ["kav-wave_out.h5", "KAV_DIAG.txt", ".h5"], disk=limit, run=run)
+
+
+def unreadable_outputs(work, names):
+    """The model data files the run left that cannot be read, and the temporary files left."""
+    bad = [n for n in os.listdir(work) if n.endswith(".partial")]
+    try:
+        import h5py
+    except ImportError:
+        return bad
+    for n in os.listdir(work):
+        if n in names or not n.endswith(".h5"):
+            continue
+        try:
+            with h5py.File(os.path.join(work, n), "r") as h:
+                h.visit(lambda _: None)
+        except Exception:  # noqa: BLE001 - any failure to read is the finding
+            bad.append(n)
+    return bad
+
+
 def have_h5py():
     try:
         import h5py  # noqa: F401
@@ -329,13 +365,19 @@ def run_variant(kav2d, variant, timeout, keep):
         # A special file is never read here: reading a FIFO would wait for a writer.
         sums = {n: digest(os.path.join(work, n)) for n, data in variant.files.items()
                 if not isinstance(data, Special)}
-        control = control_of(variant.files)
+        control = variant.run or control_of(variant.files)
         env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0:abort_on_error=0",
                    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
         try:
-            p = subprocess.run([kav2d, os.path.join(work, control)], cwd=work,
-                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT, timeout=timeout, env=env)
+            # A full disk: prlimit sets the limit and execs the program, which keeps the SIGXFSZ
+            # that this process ignores (main), so that a write past the limit fails. The screen
+            # comes back through a pipe, which the limit does not touch.
+            cmd = [kav2d, os.path.join(work, control)]
+            if variant.disk:
+                cmd = ["prlimit", f"--fsize={variant.disk}:{variant.disk}", "--"] + cmd
+            p = subprocess.run(cmd, cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, timeout=timeout, env=env,
+                               restore_signals=not variant.disk)
             status, screen, hung = p.returncode, p.stdout.decode(errors="replace"), False
         except subprocess.TimeoutExpired as e:
             status, hung = None, True
@@ -345,12 +387,16 @@ def run_variant(kav2d, variant, timeout, keep):
                    digest(os.path.join(work, n)) != sums[n]]
         sanitizer = re.search(r"AddressSanitizer|runtime error:|LeakSanitizer|terminate called",
                               screen)
+        lost = unreadable_outputs(work, variant.files) if variant.disk else []
         if hung:
             outcome = "hang"
         elif changed:
             outcome = "input changed"
         elif status not in (0, 1) or sanitizer:
             outcome = "crash"
+        elif lost:
+            outcome = "record lost"
+            changed = lost
         elif status == 0:
             outcome = "wrong success" if variant.must_refuse else "correct run"
         else:
@@ -375,6 +421,8 @@ def main():
             os.path.realpath(sys.executable) != os.path.realpath(system) and
             subprocess.run([system, "-c", "import h5py"], capture_output=True).returncode == 0):
         os.execv(system, [system] + sys.argv)
+    # Inherited by the runs on a full disk (restore_signals off), which prlimit cannot set.
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     default = os.path.join(ROOT, "build-asan", "kav2d")
     if not os.path.exists(default):
@@ -398,7 +446,8 @@ def main():
     for ex in names:
         files = read_example(os.path.join(ROOT, "examples", ex))
         kinds = [list(control_variants(files)), list(data_variants(files, rng)),
-                 list(special_variants(files)), list(wave_file_variants(files))]
+                 list(special_variants(files)), list(wave_file_variants(files)),
+                 list(disk_variants(files)) if any(n.endswith(".sim") for n in files) else []]
         if not a.list and not a.no_hotstart:
             kinds.append(list(hotstart_variants(files, a.kav2d, rng, a.timeout)))
         variants = [v for k in kinds for v in k]
@@ -433,7 +482,8 @@ def main():
     for ex, name, outcome, changed, err in bad:
         extra = f" (changed: {', '.join(changed)})" if changed else ""
         print(f"\n[{outcome}] {ex}: {name}{extra}\n  {err.strip()[:300]}")
-    failing = sum(totals[o] for o in ("crash", "hang", "input changed", "wrong success"))
+    failing = sum(totals[o] for o in ("crash", "hang", "input changed", "wrong success",
+                                      "record lost"))
     return 1 if failing else 0
 
 

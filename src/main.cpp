@@ -1,4 +1,5 @@
 // kav2d: the program's entry. Everything else happens in kav_run.
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -27,6 +28,9 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A screen that goes away (`kav2d case | head`) must not end the run inside a write of a file:
+  // a write to the closed pipe fails instead, and the messages go on to the diagnostic file.
+  std::signal(SIGPIPE, SIG_IGN);
   kav::omp_wait_policy_default(argv);
   std::vector<std::string> args(argv + 1, argv + argc);
   // The simulation holds the run's large state: on the heap, not on the stack.

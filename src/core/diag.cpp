@@ -1,13 +1,19 @@
 #include "core/diag.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "core/fatal_error.h"
 #include "core/file_guard.h"
+#include "core/file_room.h"
 #include "core/fortran_format.h"
 #include "core/held_stops.h"
 #include "core/tokenizer.h"
@@ -67,6 +73,34 @@ void refuse_input_as_diag_file(Diag& d, const std::string& file) {
                       "Give another name on the card DIAGNOSTIC_FILE", true);
 }
 
+[[noreturn]] void press_key_and_stop(Diag& d, const std::string& what);
+
+// A write of the diagnostic file that failed (a full disk): the file is written no more, the
+// failure is named on the screen and the run stops, so that no run whose record was cut short
+// ends as if it were whole.
+[[noreturn]] void diag_file_lost(Diag& d, int err) {
+  const std::string file = d.diag_file;
+  d.diag_file.clear();
+  d.held.reset();
+  *d.out << "\nERROR: Could not write the diagnostic file: " << file << '\n'
+         << "  " << (err != 0 ? std::strerror(err) : "The write failed") << '\n'
+         << "  Is the disk full? The messages from here on reach the screen only" << '\n';
+  press_key_and_stop(d, "Could not write the diagnostic file: " + file);
+}
+
+// Appends the lines to a file, checking every write and the close (where the last ones reach
+// the disk). Returns 0, or the error of the write that failed. A file that cannot be opened
+// returns 0: its messages still reach the screen (set-up refuses a diagnostic file that cannot
+// be written).
+int append_lines(const std::string& file, const Lines& block, Blanks b, std::ios::openmode mode) {
+  std::ofstream f(file, mode);
+  if (!f) return 0;
+  errno = 0;
+  for (const auto& l : block) f << as_written(l, b) << '\n';
+  f.close();
+  return f.fail() ? (errno != 0 ? errno : EIO) : 0;
+}
+
 void write_file(Diag& d, const Lines& block, Blanks b) {
   if (d.pending) {
     if (d.diag_file.empty()) return;
@@ -74,19 +108,36 @@ void write_file(Diag& d, const Lines& block, Blanks b) {
     return;
   }
   if (d.held) {
+    errno = 0;
     for (const auto& l : block) *d.held << as_written(l, b) << '\n';
     d.held->flush();
+    if (!*d.held) diag_file_lost(d, errno != 0 ? errno : EIO);
     return;
   }
   if (d.diag_file.empty()) return;
-  std::ofstream f(d.diag_file, std::ios::app);
-  if (!f) return;  // a diagnostic file that cannot be opened still leaves the screen copy
-  for (const auto& l : block) f << as_written(l, b) << '\n';
+  const int err = append_lines(d.diag_file, block, b, std::ios::app);
+  if (err != 0) diag_file_lost(d, err);
+}
+
+// The screen: a screen that went away (its pipe closed: `kav2d case | head`) takes nothing more;
+// the run goes on, and the diagnostic file notes it once, as soon as there is one to write to.
+void write_screen(Diag& d, const Lines& block, Blanks b) {
+  if (d.screen_gone) return;
+  for (const auto& l : block) *d.out << as_written(l, b) << '\n';
+  d.out->flush();
+  if (!*d.out) d.screen_gone = true;
 }
 
 void write_block(Diag& d, const Lines& block, Blanks b = Blanks::trimmed) {
-  for (const auto& l : block) *d.out << as_written(l, b) << '\n';
-  d.out->flush();
+  write_screen(d, block, b);
+  if (d.screen_gone && !d.screen_gone_noted && !d.diag_file.empty() && !d.pending) {
+    d.screen_gone_noted = true;
+    write_file(d,
+               {"",
+                "The screen went away (its pipe was closed); the run goes on, its messages "
+                "written here only"},
+               Blanks::trimmed);
+  }
   write_file(d, block, b);
 }
 
@@ -117,8 +168,7 @@ void diag_records(Diag& d, const Lines& records) {
 }
 
 void diag_screen(Diag& d, const std::string& line) {
-  *d.out << line << '\n';
-  d.out->flush();
+  write_screen(d, {line}, Blanks::kept);
 }
 
 void diag_file_only(Diag& d, const std::string& line) {
@@ -152,8 +202,8 @@ void screen_stop(Diag& d, const Lines& lines, const std::string& what) {
 void diag_start_file(Diag& d, const Lines& lines) {
   if (d.diag_file.empty()) return;
   refuse_input_as_diag_file(d, d.diag_file);
-  std::ofstream f(d.diag_file, std::ios::trunc);
-  for (const auto& l : lines) f << l << '\n';
+  const int err = append_lines(d.diag_file, lines, Blanks::kept, std::ios::trunc);
+  if (err != 0) diag_file_lost(d, err);
 }
 
 void diag_note_input(Diag& d, const std::string& path) {
@@ -187,8 +237,8 @@ void diag_release_pending(Diag& d) {
   files.push_back(d.diag_file);
   for (const auto& f : files) refuse_input_as_diag_file(d, f);
   for (const auto& r : records) {
-    std::ofstream f(r.first, std::ios::app);
-    if (f) f << r.second << '\n';
+    const int err = append_lines(r.first, {r.second}, Blanks::kept, std::ios::app);
+    if (err != 0 && r.first == d.diag_file) diag_file_lost(d, err);
   }
 }
 
@@ -205,6 +255,39 @@ std::string console_read_line(Diag& d) {
   std::string line;
   if (!d.in || !read_line(*d.in, line)) return std::string();
   return line;
+}
+
+std::uintmax_t file_room(const std::string& file) {
+  std::uintmax_t room = std::numeric_limits<std::uintmax_t>::max();
+  std::uintmax_t size = 0;
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0) {
+    // Only a regular file fills a disk.
+    if (!S_ISREG(st.st_mode)) return room;
+    size = static_cast<std::uintmax_t>(st.st_size);
+  }
+  std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  if (folder.empty()) folder = ".";
+  struct statvfs fs {};
+  if (::statvfs(folder.c_str(), &fs) == 0)
+    room = static_cast<std::uintmax_t>(fs.f_bavail) * static_cast<std::uintmax_t>(fs.f_frsize);
+  struct rlimit lim {};
+  if (::getrlimit(RLIMIT_FSIZE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) {
+    const auto max = static_cast<std::uintmax_t>(lim.rlim_cur);
+    room = std::min(room, max > size ? max - size : 0);
+  }
+  return room;
+}
+
+void diag_check_room(Diag& d, const std::string& file, std::uintmax_t need,
+                     const std::string& what) {
+  const std::uintmax_t room = file_room(file);
+  if (room >= need) return;
+  diag_error(d, {"Could not write " + what + ": " + file,
+                 "  The disk (or the limit on the size of files) leaves it room for " +
+                     std::to_string(room) + " more bytes; the next record needs up to " +
+                     std::to_string(need),
+                 "  The records already in the file are kept"});
 }
 
 }  // namespace kav

@@ -119,9 +119,9 @@ void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const
   // The file itself is checked at the set-up, where the initial condition it may replace is known.
   diag_guard_output(d, temp_name(file), "The hot-start file's temporary file",
                     "Give another name on the card HOT_START_FILE");
+  remove_stale_partial(temp_name(file), file, d);
   TempFile tmp{temp_name(file)};
   std::error_code ec;
-  std::filesystem::remove(tmp.name, ec);  // left by a run stopped while writing
   for (const HotstartDataset& x : sets) {
     KoraTarget tx = t;
     tx.cell_rows = x.cells;

@@ -1,4 +1,7 @@
 // One time step of a cell field appended to a dataset of a model data file.
+#include <sys/stat.h>
+
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -6,7 +9,9 @@
 #include <vector>
 
 #include "core/file_guard.h"
+#include "core/file_room.h"
 #include "core/held_stops.h"
+#include "core/text_utils.h"
 #include "grid/grid.h"
 #include "kora/kora.h"
 #include "output/output.h"
@@ -25,6 +30,78 @@ struct OpenKoraFile {
     }
   }
 };
+
+// Whether anything stands under the name, a link to nothing included.
+bool present(const std::string& name) {
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0;
+}
+
+// Which of the datasets (paths) the model data file holds already: none where there is no such
+// file. Read-only, before anything is written.
+std::vector<bool> kora_holds(const std::string& file, const std::vector<std::string>& paths) {
+  std::vector<bool> held(paths.size(), false);
+  if (!present(file)) return held;
+  kora_id fid = -1;
+  kr_status st = 0;
+  if (kr_open_file(file, true, fid, st) < 0 || fid < 0) return held;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    kora_id gid = -1;
+    if (kr_open_group(fid, paths[i], gid, st) >= 0 && gid >= 0) {
+      held[i] = true;
+      kr_close_group(gid, st);
+    }
+  }
+  kr_close_file(fid, st);
+  return held;
+}
+
+// A file being made under its temporary name, removed on every way out (a fatal stop throws)
+// unless it was given its own name. Declared before the file it holds, so that the file is
+// closed first.
+struct MadeFile {
+  std::string name;  // "<file>.partial"; empty when the file was there
+  bool named = false;
+  ~MadeFile() {
+    if (name.empty() || named) return;
+    std::error_code ec;
+    std::filesystem::remove(name, ec);
+  }
+};
+
+// Opens a model data file for appending or, when there is no file of that name, makes it as
+// "<file>.partial", so that a stop that cannot be held (SIGKILL) or a full disk while it is made
+// leaves no file, never one that cannot be read. Returns the file's id, or -1 when a file of the
+// name is there but is no model data file, or the new file could not be made.
+kora_id open_or_make(const std::string& file, MadeFile& made, const std::string& what,
+                     const std::string& advice, Diag& d) {
+  kora_id id = -1;
+  kr_status st = 0;
+  if (kr_open_file(file, false, id, st) >= 0 && id >= 0) return id;
+  // Never over an existing file: one that is no model data file is the caller's to name.
+  if (present(file)) return -1;
+  const std::string temp = file + ".partial";
+  diag_guard_output(d, temp, what, advice);
+  remove_stale_partial(temp, file, d);
+  made.name = temp;
+  if (kr_create_file(temp, false, id, st) < 0 || id < 0) return -1;
+  return id;
+}
+
+// Closes the file, checking the close (where the library writes what it still holds), and gives
+// a file that was being made its own name. Returns an empty text, or why it failed.
+std::string close_and_name(OpenKoraFile& f, MadeFile& made, const std::string& file) {
+  const kora_id fid = f.id;
+  f.id = -1;
+  kr_status st = 0;
+  if (kr_close_file(fid, st) < 0) return "close";
+  if (made.name.empty()) return {};
+  std::error_code ec;
+  std::filesystem::rename(made.name, file, ec);
+  if (ec) return ec.message();
+  made.named = true;
+  return {};
+}
 
 [[noreturn]] void kora_fail(Diag& d, const std::string& what, const std::string& file,
                             const std::string& path) {
@@ -58,27 +135,16 @@ void write_step(const KoraTarget& t, const std::string& file, const std::string&
                 const std::string& units, double time, bool vector, int n, const double* row,
                 Diag& d) {
   diag_guard_output(d, file, "The result file", kResultAdvice);
+  const std::uintmax_t bytes =
+      static_cast<std::uintmax_t>(n) * (vector ? 2 : 1) * (t.double_values ? 8 : 4);
+  diag_check_room(d, file, kora_append_room(bytes, !kora_holds(file, {path})[0]),
+                  "the result file");
   // Declared before the file, so that a stop waits until the file is closed.
   HeldStops held;
+  MadeFile made;
   OpenKoraFile f;
   kr_status st = 0;
-  // A new file is made under a temporary name beside it and renamed once its first record is
-  // closed: a stop that cannot be held (SIGKILL) while the file is made leaves no file, never
-  // one that cannot be read.
-  std::string made;
-  kr_open_file(file, false, f.id, st);
-  if (st < 0) {
-    f.id = -1;
-    std::error_code ec;
-    // Never over an existing file: one that is no model data file stops below.
-    if (!std::filesystem::exists(file, ec) && !ec) {
-      made = file + ".partial";
-      diag_guard_output(d, made, "The result file's temporary file", kResultAdvice);
-      std::filesystem::remove(made, ec);  // left by a run stopped while it made the file
-    }
-    kr_create_file(made.empty() ? file : made, false, f.id, st);
-    if (st < 0) f.id = -1;
-  }
+  f.id = open_or_make(file, made, "The result file's temporary file", kResultAdvice, d);
   if (f.id < 0) {
     const char* fail_create =
         vector ? "Could not create vector dataset: " : "Could not create scalar dataset: ";
@@ -107,20 +173,25 @@ void write_step(const KoraTarget& t, const std::string& file, const std::string&
   if (st < 0) kora_fail(d, "Could not write a time step of dataset", file, path);
   kr_close_group(gid, st);
   if (st < 0) kora_fail(d, "Could not close dataset", file, path);
-  const kora_id fid = f.id;
-  f.id = -1;
-  kr_close_file(fid, st);
-  if (st < 0) kora_fail(d, "Could not close model data file after writing dataset", file, path);
-  if (!made.empty()) {
-    std::error_code ec;
-    std::filesystem::rename(made, file, ec);
-    if (ec)
-      diag_error(d, {"Could not give the new result file its name", "  File: " + file,
-                     "  Written: " + made, "  " + ec.message()});
-  }
+  const std::string failed = close_and_name(f, made, file);
+  if (failed == "close")
+    kora_fail(d, "Could not close model data file after writing dataset", file, path);
+  if (!failed.empty())
+    diag_error(d, {"Could not give the new result file its name", "  File: " + file,
+                   "  Written: " + made.name, "  " + failed});
 }
 
 }  // namespace
+
+void remove_stale_partial(const std::string& temp, const std::string& file, Diag& d) {
+  if (!present(temp)) return;
+  std::error_code ec;
+  std::filesystem::remove(temp, ec);
+  if (ec)
+    diag_error(d, {"Could not remove the temporary file that an earlier run left: " + temp,
+                   "  " + ec.message(), "  The run makes its file " + file + " there first",
+                   "  Remove it by hand"});
+}
 
 bool create_kora_dataset(const KoraTarget& t, std::int64_t fid, const std::string& file,
                          const std::string& path, int kind, const std::string& units,
@@ -184,6 +255,71 @@ void write_kora_vec(const KoraTarget& t, const std::string& file, const std::str
   }
   write_step(t, file, group + name, units, time, true, static_cast<int>(row.vec().size() / 2),
              row.data(), d);
+}
+
+void write_kora_step_sets(const KoraStepFile& f, const std::vector<KoraStepSet>& sets, Diag& d) {
+  std::vector<std::string> paths;
+  for (const KoraStepSet& k : sets) paths.push_back("Dataset/" + k.name);
+  const std::vector<bool> held_already = kora_holds(f.file, paths);
+  std::uintmax_t need = 0;
+  for (size_t i = 0; i < sets.size(); ++i)
+    need += kora_append_room(sets[i].values->size() * sizeof(float), !held_already[i]);
+  std::string what = f.what;
+  if (!what.empty()) what[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(what[0])));
+  diag_guard_output(d, f.file, what, f.advice);
+  diag_check_room(d, f.file, need, f.what);
+  kr_initialize();
+  const auto lost = [&](const std::string& dataset) {
+    Lines l = {"Could not write " + f.what + ": " + f.file};
+    if (!dataset.empty()) l.push_back("  Dataset: Dataset/" + dataset);
+    l.emplace_back("  Is the disk full?");
+    diag_error(d, l);
+  };
+  // A stop by signal waits until the file is closed (see HeldStops).
+  HeldStops held;
+  MadeFile made;
+  OpenKoraFile file;
+  file.id = open_or_make(f.file, made, "The temporary file of " + f.what, f.advice, d);
+  if (!made.name.empty() || file.id < 0) diag_screen(d, f.lead);
+  if (file.id < 0) {
+    Lines l = {f.lead + "ERROR CREATING KORA FILE " + rtrim(f.file)};
+    if (made.name.empty()) l.emplace_back("  The file is there but is no model data file");
+    diag_error(d, l);
+  }
+  if (!made.name.empty()) diag_screen(d, f.lead + "BINARY FILE CREATED: " + f.file);
+  kora_id group = -1;
+  if (kr_open_group(file.id, "Dataset", group) < 0 &&
+      kr_create_generic_group(file.id, "Dataset", group) < 0)
+    diag_error(d, {f.lead + "COULD NOT CREATE DATASET - Dataset"});
+  for (const KoraStepSet& k : sets) {
+    kora_id ds = -1;
+    bool ok = true;
+    if (kr_open_group(group, k.name.c_str(), ds) < 0) {
+      const kora_id r =
+          k.vector ? kr_create_vector_dataset(group, k.name.c_str(), "none", "Hours", 0, ds)
+                   : kr_create_scalar_dataset(group, k.name.c_str(), "none", "Hours", 0, ds);
+      if (r < 0 || ds <= 0) diag_error(d, {f.lead + "COULD NOT CREATE DATASET - " + k.name});
+      diag_screen(d, f.lead + "CREATED DATASET - " + k.name);
+      ok = (k.vector ? kr_write_dataset_location_ij(ds, k.loc_i, k.loc_j)
+                     : kr_write_dataset_location(ds, 0)) >= 0;
+      if (f.reftime != KoraStepFile::Reftime::none)
+        ok = kr_write_reftime(ds, f.time_ref_out) >= 0 && ok;
+    } else if (f.reftime == KoraStepFile::Reftime::each_step) {
+      // Written again over the one already there, which the library refuses: its status tells
+      // nothing about the disk.
+      kr_write_reftime(ds, f.time_ref_out);
+    }
+    ok = ok && (k.vector ? kr_write_vector_timestep(ds, f.time, f.n, 2, k.values->data())
+                         : kr_write_scalar_timestep(ds, f.time, f.n, k.values->data())) >= 0;
+    ok = kr_close_group(ds) >= 0 && ok;
+    if (!ok) lost(k.name);
+  }
+  if (kr_close_group(group) < 0) lost("");
+  const std::string failed = close_and_name(file, made, f.file);
+  if (failed == "close") lost("");
+  if (!failed.empty())
+    diag_error(d, {"Could not give the new file its name: " + f.file, "  Written: " + made.name,
+                   "  " + failed});
 }
 
 }  // namespace kav

@@ -308,6 +308,35 @@ void write_kora_scal(const KoraTarget& t, const std::string& file, const std::st
 void write_kora_vec(const KoraTarget& t, const std::string& file, const std::string& group,
                     const std::string& name, const Array1<double>& u, const Array1<double>& v,
                     const std::string& units, double time, int cell_mode, Diag& d);
+// One dataset of a time step that several datasets of the group "Dataset" share in one file
+// (the wave model's and the roller's model data file): created when missing with units "none",
+// time units "Hours", compression 0 and its location ("DatasetLocationI" and "J" of a vector,
+// "DatasetLocation" 0 of a scalar).
+struct KoraStepSet {
+  std::string name;
+  bool vector = false;
+  int loc_i = 0, loc_j = 0;
+  const std::vector<float>* values = nullptr;  // n values, or n pairs of a vector
+};
+struct KoraStepFile {
+  std::string file;
+  std::string what;    // "the wave model data file", in its messages
+  std::string advice;  // how to name it otherwise, when it is an input of the run
+  std::string lead;    // what each screen line begins with (the roller's: a blank)
+  double time = 0.0;
+  int n = 0;
+  enum class Reftime { none, at_creation, each_step } reftime = Reftime::none;
+  double time_ref_out = 0.0;
+};
+// Appends the time step to each set, in one open of the file, after asking the disk for room. A
+// new file is made as "<file>.partial" and named once it is whole. Every write, and the file's
+// close (where the library flushes it), is checked: the first failure stops the run naming the
+// file, with the file and every object of it closed and a file being made removed.
+void write_kora_step_sets(const KoraStepFile& f, const std::vector<KoraStepSet>& sets, Diag& d);
+// Removes the temporary file "<file>.partial" that a run stopped while it made `file` left
+// behind; one that cannot be removed stops the run, naming it and why.
+void remove_stale_partial(const std::string& temp, const std::string& file, Diag& d);
+
 // Opens the dataset `path` of the model data file `fid` (a kora_id) that the caller holds open,
 // creating it when missing with the header of the writers above (units, time units "Hours", the
 // compression of t, the reference time, the "nullvalue" -999 and the location): kind 1 a scalar

@@ -7,10 +7,9 @@
 
 #include "core/file_guard.h"
 #include "core/fortran_format.h"
-#include "core/held_stops.h"
 #include "core/text_utils.h"
-#include "kora/kora.h"
 #include "numerics/loop_threads.h"
+#include "output/output.h"
 #include "waves/wave_formulas.h"
 
 namespace kav {
@@ -322,56 +321,21 @@ void rol_write(const SteerState& st, const RollerOutput& out, Diag& d) {
       stress.push_back(static_cast<float>(sy));
     }
   if (out.ikora != 1) return;
-  const std::string name = rtrim(out.file);
-  diag_guard_output(d, name, "The roller data file",
-                    "Give the wave model data file another name in the wave simulation file");
-  kr_initialize();
-  // A stop by signal waits until the file is closed (see HeldStops).
-  HeldStops held;
-  kora_id file = -1;
-  if (kr_open_file(name.c_str(), false, file) < 0) {
-    const kora_id r = kr_create_file(name.c_str(), false, file);
-    diag_screen(d, " ");
-    if (r < 0) diag_error(d, {" ERROR CREATING KORA FILE " + name});
-    diag_screen(d, " BINARY FILE CREATED: " + name);
-  }
-  kora_id group = -1;
-  if (kr_open_group(file, "Dataset", group) < 0 &&
-      kr_create_generic_group(file, "Dataset", group) < 0) {
-    kr_close_file(file);
-    diag_error(d, {" COULD NOT CREATE DATASET - Dataset"});
-  }
-  const int n = ni * nj;
-  bool lost = false;
-  auto put = [&](const char* ds_name, bool vector, const std::vector<float>& v) {
-    kora_id ds = -1;
-    if (kr_open_group(group, ds_name, ds) < 0) {
-      const kora_id r = vector ? kr_create_vector_dataset(group, ds_name, "none", "Hours", 0, ds)
-                               : kr_create_scalar_dataset(group, ds_name, "none", "Hours", 0, ds);
-      if (r < 0 || ds <= 0) {
-        kr_close_group(group);
-        kr_close_file(file);
-        diag_error(d, {std::string(" COULD NOT CREATE DATASET - ") + ds_name});
-      }
-      diag_screen(d, std::string(" CREATED DATASET - ") + ds_name);
-      const kr_status sa =
-          vector ? kr_write_dataset_location_ij(ds, 3, 4) : kr_write_dataset_location(ds, 0);
-      lost = lost || kr_write_reftime(ds, out.time_ref_out) < 0 || sa < 0;
-    }
-    const kr_status s = vector ? kr_write_vector_timestep(ds, out.time_hours, n, 2, v.data())
-                               : kr_write_scalar_timestep(ds, out.time_hours, n, v.data());
-    lost = lost || s < 0;
-    kr_close_group(ds);
-  };
-  put("Roller_Energy", false, energy);
-  put("Roller_Stress_Mag", false, mag);
-  put("Dissipation", false, diss);
-  put("Roller_Stress", true, stress);
-  kr_close_group(group);
-  kr_close_file(file);
-  if (lost)
-    diag_warning(d, {"The roller's datasets could not be written whole to " + name,
-                     "  The file lacks this time step or its attributes"});
+  KoraStepFile f;
+  f.file = rtrim(out.file);
+  f.what = "the roller's model data file";
+  f.advice = "Give the wave model data file another name in the wave simulation file";
+  f.lead = " ";
+  f.time = out.time_hours;
+  f.n = ni * nj;
+  f.reftime = KoraStepFile::Reftime::at_creation;
+  f.time_ref_out = out.time_ref_out;
+  write_kora_step_sets(f,
+                       {{"Roller_Energy", false, 0, 0, &energy},
+                        {"Roller_Stress_Mag", false, 0, 0, &mag},
+                        {"Dissipation", false, 0, 0, &diss},
+                        {"Roller_Stress", true, 3, 4, &stress}},
+                       d);
 }
 
 }  // namespace kav

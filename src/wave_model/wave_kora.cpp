@@ -5,9 +5,8 @@
 
 #include "core/file_guard.h"
 #include "core/fortran_format.h"
-#include "core/held_stops.h"
 #include "core/text_utils.h"
-#include "kora/kora.h"
+#include "output/output.h"
 #include "wave_model/wave_model_internal.h"
 
 namespace kav {
@@ -92,7 +91,6 @@ void wave_kora_write(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   const std::string name = wave_in_work_dir(ctx, w.wave_kora_file());
   diag_guard_output(d, name, "The wave model data file",
                     "Give the wave model data file another name in the wave simulation file");
-  kr_initialize();
   if (w.itms == 1 && file_exists(name)) {
     std::error_code ec;
     std::filesystem::remove(name, ec);
@@ -102,67 +100,32 @@ void wave_kora_write(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
       return;
     }
   }
-  // A stop by signal waits until the file is closed (see HeldStops).
-  HeldStops held;
-  kora_id file = -1;
-  if (kr_open_file(name.c_str(), false, file) < 0) {
-    const kora_id r = kr_create_file(name.c_str(), false, file);
-    diag_screen(d, "");
-    if (r < 0) diag_error(d, {"ERROR CREATING KORA FILE " + rtrim(name)});
-    diag_screen(d, "BINARY FILE CREATED: " + name);
-  }
-  kora_id group = -1;
-  if (kr_open_group(file, "Dataset", group) < 0 &&
-      kr_create_generic_group(file, "Dataset", group) < 0) {
-    kr_close_file(file);
-    diag_error(d, {"COULD NOT CREATE DATASET - Dataset"});
-  }
-  auto put = [&](KoraSet& k, bool scalar_loc) {
-    kora_id ds = -1;
-    if (kr_open_group(group, k.name.c_str(), ds) < 0) {
-      const kora_id r =
-          k.vector ? kr_create_vector_dataset(group, k.name.c_str(), "none", "Hours", 0, ds)
-                   : kr_create_scalar_dataset(group, k.name.c_str(), "none", "Hours", 0, ds);
-      if (r < 0 || ds <= 0) {
-        kr_close_group(group);
-        kr_close_file(file);
-        diag_error(d, {"COULD NOT CREATE DATASET - " + k.name});
-      }
-      diag_screen(d, "CREATED DATASET - " + k.name);
-      if (k.vector)
-        kr_write_dataset_location_ij(ds, k.loc_i, k.loc_j);
-      else if (scalar_loc)
-        kr_write_dataset_location(ds, 0);
-    }
-    // A write that fails (a full disk) stops the run at once, naming the file: going on would
-    // fail a cycle later naming nothing.
-    // (The reference time is written again each cycle over the one already there: its status
-    // tells nothing about the disk.)
-    if (steered) kr_write_reftime(ds, ctx.time_ref_out);
-    bool ok = (k.vector ? kr_write_vector_timestep(ds, time, n, 2, k.v.data())
-                        : kr_write_scalar_timestep(ds, time, n, k.v.data())) >= 0;
-    ok = kr_close_group(ds) >= 0 && ok;
-    if (!ok) {
-      kr_close_group(group);
-      kr_close_file(file);
-      diag_error(d, {"Could not write the wave model data file: " + name,
-                     "  Dataset: Dataset/" + k.name, "  Is the disk full?"});
-    }
-  };
-  put(wave, false);
-  if (o.irs >= 1) put(rads, false);
-  put(height, true);
-  put(period, true);
-  put(dir, true);
-  if (o.ibk >= 1) put(brk, true);
-  if (steered && ctx.bed_method >= 1) put(depth, true);
+  KoraStepFile f;
+  f.file = name;
+  f.what = "the wave model data file";
+  f.advice = "Give the wave model data file another name in the wave simulation file";
+  f.time = time;
+  f.n = n;
   if (steered) {
-    put(level, true);
-    put(curr, false);
+    f.reftime = KoraStepFile::Reftime::each_step;
+    f.time_ref_out = ctx.time_ref_out;
   }
-  const bool closed = kr_close_group(group) >= 0;
-  if (kr_close_file(file) < 0 || !closed)
-    diag_error(d, {"Could not write the wave model data file: " + name, "  Is the disk full?"});
+  std::vector<KoraStepSet> sets;
+  const auto put = [&](const KoraSet& k) {
+    sets.push_back({k.name, k.vector, k.loc_i, k.loc_j, &k.v});
+  };
+  put(wave);
+  if (o.irs >= 1) put(rads);
+  put(height);
+  put(period);
+  put(dir);
+  if (o.ibk >= 1) put(brk);
+  if (steered && ctx.bed_method >= 1) put(depth);
+  if (steered) {
+    put(level);
+    put(curr);
+  }
+  write_kora_step_sets(f, sets, d);
 }
 
 }  // namespace kav

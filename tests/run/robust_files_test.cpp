@@ -1,7 +1,8 @@
 // Damaged inputs that the mutation of card values does not reach, run through the program: the
 // wave model's own files, the datasets of a hot-start file, special files, outputs that share a
-// file, two runs in one folder and a full disk. Each stops at once with exit status 1 and a
-// message naming the file, card or dataset, and leaves every file as it was.
+// file, two runs in one folder, a full disk, a screen that goes away and a temporary file left by a
+// stopped run. Each stops at once with exit status 1 and a message naming the file, card or
+// dataset, and leaves every file as it was (a run whose screen went away goes on).
 #include <gtest/gtest.h>
 #include <hdf5.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -685,6 +687,159 @@ TEST(TwoRuns, TheSecondRunOfACaseInItsFolderIsRefused) {
   const auto third = run_program(t, shorter);
   EXPECT_EQ(third.status, 0) << third.screen;
   EXPECT_FALSE(std::filesystem::exists(lock));
+}
+
+bool readable(const std::string& file) {
+  kora_id fid = -1;
+  kr_status st = 0;
+  const bool opens = kr_open_file(file, true, fid, st) >= 0 && fid >= 0;
+  if (opens) kr_close_file(fid, st);
+  return opens;
+}
+
+const Renames kNoResults = {{"WSE_OUT_TIMES_LIST          1", "! no water level"},
+                            {"VEL_OUT_TIMES_LIST          1", "! no current"}};
+
+// Each case runs under a limit on the size of the files it writes (SIGXFSZ ignored, as a full
+// disk fails a write). Before, a write that met the limit inside the model data file library left
+// the whole file unreadable (the flow results, the wave model's file at its first cycle), the
+// roller's failed write ended the run 0 and then faulted in HDF5's exit handler, and the
+// diagnostic file was cut short with status 0.
+TEST(FullDisk, EveryRecordWrittenSurvivesAndTheRunStopsNamingTheFile) {
+  const struct {
+    const char* what;
+    const char* example;
+    Renames edits;
+    const char* run;  // the file the program is run on; empty: the control file
+    std::uintmax_t limit;
+    std::vector<std::string> expected;  // texts on the screen
+    const char* kept;                   // a file that holds records before the stop
+    const char* path;                   // and a dataset of it
+    bool vector;
+  } cases[] = {
+      {"flow results at a later record",
+       "inlet",
+       {},
+       "",
+       150000,
+       {"ERROR: Could not write the result file:", "inlet_vel.h5", "The records already in the"},
+       "inlet_vel.h5",
+       "inlet/Current_Velocity",
+       true},
+      {"the wave model alone at a later spectrum",
+       "coupled",
+       {},
+       "coupled.sim",
+       130000,
+       {"ERROR: Could not write the wave model data file:", "kav-wave_out.h5"},
+       "kav-wave_out.h5",
+       "Dataset/Height",
+       false},
+      {"the wave model alone at its first spectrum",
+       "coupled",
+       {},
+       "coupled.sim",
+       30000,
+       {"ERROR: Could not write the wave model data file:", "kav-wave_out.h5"},
+       "",
+       "",
+       false},
+      {"the steered wave model at its first cycle",
+       "coupled",
+       {},
+       "",
+       60000,
+       {"ERROR: Could not write the wave model data file:", "kav-wave_out.h5"},
+       "",
+       "",
+       false},
+      {"the steered wave model at a later cycle",
+       "coupled",
+       {},
+       "",
+       200000,
+       {"ERROR: Could not write the wave model data file:", "kav-wave_out.h5"},
+       "kav-wave_out.h5",
+       "Dataset/Height",
+       false},
+      {"the roller's write after the wave model's",
+       "coupled",
+       {},
+       "",
+       175000,
+       {"ERROR: Could not write the roller's model data file:", "kav-wave_out.h5"},
+       "kav-wave_out.h5",
+       "Dataset/Height",
+       false},
+      {"the diagnostic file",
+       "inlet",
+       kNoResults,
+       "",
+       20000,
+       {"ERROR: Could not write the diagnostic file:", "KAV_DIAG.txt", "File too large"},
+       "",
+       "",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir t;
+    const std::string control = copy_example(t, c.example, c.edits);
+    const std::string run = *c.run ? std::string(c.run) : control;
+    const auto r = testing::run_program_limited(t, run, c.limit);
+    EXPECT_EQ(r.status, 1) << r.screen;
+    for (const auto& e : c.expected) EXPECT_NE(r.screen.find(e), std::string::npos) << e;
+    // Nothing made under a temporary name is left, nor a file that cannot be read.
+    for (const auto& e : std::filesystem::directory_iterator(t.path())) {
+      const std::string name = e.path().filename().string();
+      EXPECT_EQ(name.find(".partial"), std::string::npos) << name;
+      if (e.path().extension() == ".h5") EXPECT_TRUE(readable(e.path().string())) << name;
+    }
+    if (*c.kept) {
+      const testing::Stored s = testing::read_stored(t.file(c.kept), c.path, c.vector);
+      EXPECT_TRUE(s.found) << c.kept;
+      EXPECT_GE(s.times.size(), 1u) << c.kept;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(t.file("kav-wave_out.h5")));
+    }
+  }
+}
+
+// A screen that went away (`kav2d case | head`) ended the run by SIGPIPE at its next message,
+// inside the write of the wave model data file as often as not (status 141, the file unreadable).
+// The run now goes on, its messages written to the diagnostic file, which notes that the screen
+// went.
+TEST(ClosedScreen, TheRunGoesOnWritingItsFiles) {
+  TempDir t;
+  copy_example(t, "coupled", {});
+  const auto r = testing::run_program_limited(t, "coupled.sim", 0, true);
+  EXPECT_EQ(r.status, 0);
+  const std::string diag = testing::read_file(t.file("KAV_DIAG.txt"));
+  EXPECT_NE(diag.find("The screen went away"), std::string::npos) << diag;
+  EXPECT_NE(diag.find("END OF SIMULATION"), std::string::npos) << diag;
+  const testing::Stored s = testing::read_stored(t.file("kav-wave_out.h5"), "Dataset/Height");
+  EXPECT_EQ(s.times.size(), 8u);
+}
+
+// A "<result>.partial" left by a stopped run that cannot be removed (here a folder with a file in
+// it) stopped the run with "Could not create scalar dataset" naming the result file: the error now
+// names the temporary file and why it stays.
+TEST(StaleTemporaryFile, OneThatCannotBeRemovedIsNamedWithItsCause) {
+  for (const std::string& left :
+       {std::string("inlet_wse.h5.partial"), std::string("hot.h5.partial")}) {
+    SCOPED_TRACE(left);
+    TempDir t;
+    const std::string control = copy_example(
+        t, "inlet", {{"SIMULATION_DURATION         12.5   hrs", "SIMULATION_DURATION 1.0 hrs"}},
+        "HOT_START_FILE hot.h5\nHOT_START_TIME 0.5 hrs\n");
+    std::filesystem::create_directories(t.path() / left);
+    t.write(left + "/kept", "");
+    testing::expect_clear_stop(t, control,
+                               {"ERROR: Could not remove the temporary file that an earlier run "
+                                "left: " +
+                                    t.file(left),
+                                "Directory not empty"});
+  }
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 #pragma once
 // Whole runs of the program on a case in a temporary folder: an example's files copied in and
 // damaged, the program run from the case's folder, and every file's bytes kept to compare after.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -53,6 +59,54 @@ inline ProgramRun run_program(const TempDir& t, const std::string& control,
   return r;
 }
 
+// Runs the program as run_program does, but without a shell and as a full disk meets a run: under
+// a limit on the size of each file it writes (`file_bytes`, 0 for none), with SIGXFSZ ignored, so
+// that a write past the limit fails (EFBIG). The screen comes back through a pipe, which the limit
+// does not touch; with `screen_closed` that pipe is closed before the program starts (a screen
+// that went away: `kav2d case | head`). A run that a signal ended has the status 128 + signal.
+inline ProgramRun run_program_limited(const TempDir& t, const std::string& control,
+                                      std::uintmax_t file_bytes, bool screen_closed = false) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const std::string program = KAV2D_PATH, path = t.file(control), dir = t.dir();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only calls that are safe between fork and exec.
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int in = open("/dev/null", O_RDONLY);
+    if (in < 0 || dup2(in, 0) < 0 || dup2(fds[1], 1) < 0 || dup2(fds[1], 2) < 0) _exit(127);
+    close(fds[0]);
+    close(fds[1]);
+    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGPIPE, SIG_DFL);
+    if (file_bytes > 0) {
+      struct rlimit lim {};
+      lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(file_bytes);
+      if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(127);
+    }
+    execl(program.c_str(), program.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  ProgramRun r;
+  if (screen_closed) close(fds[0]);
+  if (pid > 0 && !screen_closed) {
+    char buf[4096];
+    for (ssize_t got; (got = read(fds[0], buf, sizeof buf)) != 0;) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) break;
+      r.screen.append(buf, static_cast<size_t>(got));
+    }
+    close(fds[0]);
+  }
+  int rc = 0;
+  if (pid > 0 && waitpid(pid, &rc, 0) == pid) {
+    if (WIFEXITED(rc)) r.status = WEXITSTATUS(rc);
+    if (WIFSIGNALED(rc)) r.status = 128 + WTERMSIG(rc);
+  }
+  return r;
+}
+
 // The bytes of every file in the folder (links followed), by name.
 inline std::map<std::string, std::string> folder_bytes(const TempDir& t) {
   std::map<std::string, std::string> m;
@@ -84,8 +138,8 @@ using Renames = std::vector<std::pair<std::string, std::string>>;
 inline std::string copy_example(const TempDir& t, const std::string& example, const Renames& edits,
                                 const std::string& cards = "") {
   std::string control;
-  for (const auto& e : std::filesystem::directory_iterator(std::string(KAV_SOURCE_DIR) +
-                                                           "/examples/" + example)) {
+  for (const auto& e :
+       std::filesystem::directory_iterator(std::string(KAV_SOURCE_DIR) + "/examples/" + example)) {
     std::string name = e.path().filename().string();
     std::string text = read_file(e.path().string());
     if (e.path().extension() == ".kvcards") {
