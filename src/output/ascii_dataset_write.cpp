@@ -4,6 +4,7 @@
 #include <fstream>
 #include <numbers>
 #include <system_error>
+#include <vector>
 
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
@@ -103,6 +104,24 @@ std::string null_field() {
 }
 
 }  // namespace
+
+std::vector<std::string> super_files_listed(const std::string& prefix) {
+  const std::string index = index_file(prefix);
+  if (!file_exists(index)) return {};
+  std::vector<std::string> files = {index};
+  if (file_exists(rtrim(prefix) + ".xy")) files.push_back(rtrim(prefix) + ".xy");
+  std::ifstream in(index);
+  std::string line;
+  while (read_line(in, line)) {
+    const std::string t = trim(line);
+    if (!t.starts_with("DATA")) continue;
+    const size_t a = t.find('"'), b = t.rfind('"');
+    if (a == std::string::npos || b <= a) continue;
+    const std::string f = t.substr(a + 1, b - a - 1);
+    if (file_exists(f)) files.push_back(f);
+  }
+  return files;
+}
 
 void super_files_init(const std::string& prefix, Diag& d) {
   const std::string p = rtrim(prefix);

@@ -303,8 +303,14 @@ void output_files_written(const OutputSettings& s, const std::vector<std::string
       if (grp.on)
         for (const std::string& f : grp.file_names)
           if (file_exists(f)) files.push_back(f);
+  if (s.global_tecplot_files)
+    for (const std::string& f : {s.tecplot_his_file, s.tecplot_dat_file})
+      if (file_exists(f)) files.push_back(f);
+  if (s.global_super_ascii)
+    for (const std::string& f : super_files_listed(s.super_prefix)) files.push_back(f);
   for (const std::string& f : others)
-    if (file_exists(f)) files.push_back(f);
+    if (file_exists(f) && std::find(files.begin(), files.end(), f) == files.end())
+      files.push_back(f);
   if (files.empty()) return;
   Lines l = {"", "Result files written:"};
   for (const std::string& f : files) l.push_back("  " + f);

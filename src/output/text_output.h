@@ -3,6 +3,7 @@
 // ASCII dataset file per output field, growing by a time step at each output).
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/array.h"
 #include "core/diag.h"
@@ -38,6 +39,9 @@ struct SuperAscii {
 
 // Creates the index prefix + "_sol.sup" (its SUPER and SCAT2D lines), replacing an old one.
 void super_files_init(const std::string& prefix, Diag& d);
+// The SUPER ASCII files of a prefix as they stand: the index, the ".xy" file and every dataset
+// file the index lists (none when there is no index).
+std::vector<std::string> super_files_listed(const std::string& prefix);
 
 // Writes the point file prefix + ".xy" anew: the set's name and the first npoints cells, from the
 // last to the first, each with its id and its centre turned by the grid angle (degrees) and moved

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,7 @@ void flow_open(Simulation& sim, const std::string& control_file) {
 }
 
 void flow_driver(Simulation& sim) {
+  const auto started = std::filesystem::file_time_type::clock::now();
   flow_init(sim);
   start_message(sim.flow_model.clock, sim.diag);
   flow_time_loop(sim);
@@ -209,6 +212,21 @@ void flow_driver(Simulation& sim) {
   std::vector<std::string> logs;
   if (sim.flow_model.structs.on())
     for (int unit : {107, 207, 108, 208}) logs.push_back(struct_log_name(unit));
+  // Under steering, the wave model's output files and the interpolation caches between the grids,
+  // where this run wrote them (a cache that matched was read, not written).
+  if (sim.run.steering_flag) {
+    std::vector<std::string> wave;
+    for (int entry : {kWaveKora, kWaveWave, kWaveSelht, kWaveObse, kWaveNest, kWaveBreak,
+                      kWaveRads, kWaveSetup})
+      wave.push_back(sim.wave_model.file(entry));
+    wave.push_back(sim.steer_state.intpcoef_flwav_file);
+    wave.push_back(sim.steer_state.intpcoef_wavfl_file);
+    for (const std::string& f : wave) {
+      std::error_code ec;
+      if (!f.empty() && std::filesystem::last_write_time(f, ec) >= started && !ec)
+        logs.push_back(f);
+    }
+  }
   output_files_written(sim.flow_model.output, logs, sim.diag);
   card_report_not_taken(sim.diag, sim.run.control_file);
   hydro_dealloc(sim.flow_model.flow);

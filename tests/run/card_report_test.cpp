@@ -230,5 +230,36 @@ std::vector<std::string> example_names() {
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleCards, ::testing::ValuesIn(example_names()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
+// A steered run with Tecplot and SUPER ASCII files: its last lines name every file it wrote, the
+// wave model's data file and the interpolation caches between the grids among them (they were
+// left out, and so were the Tecplot and SUPER files). The folder before and after the run tells
+// which files the run wrote; the diagnostic file, where the list stands, and the screen are not
+// results.
+TEST(RunReport, ACoupledRunNamesEveryFileItWrote) {
+  TempDir t;
+  const std::string control = testing::copy_example(
+      t, "coupled", {}, "GLOBAL_TECPLOT_FILES ON\nGLOBAL_SUPER_FILES ON\n");
+  std::vector<std::string> before;
+  for (const auto& e : std::filesystem::directory_iterator(t.path()))
+    before.push_back(e.path().filename().string());
+  const testing::ProgramRun r = testing::run_program(t, control, " coupled.sim 1");
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const size_t at = r.screen.find("Result files written:");
+  ASSERT_NE(at, std::string::npos) << r.screen;
+  const std::string listed = r.screen.substr(at);
+  int written = 0;
+  for (const auto& e : std::filesystem::directory_iterator(t.path())) {
+    const std::string name = e.path().filename().string();
+    if (std::find(before.begin(), before.end(), name) != before.end() ||
+        name == "KAV_DIAG.txt" || name == "screen.txt")
+      continue;
+    ++written;
+    EXPECT_NE(listed.find(name + "\n"), std::string::npos) << name << "\n" << listed;
+  }
+  for (const char* name : {"kav-wave_out.h5", "Intpcoef_flwav.bin", "Intpcoef_wavfl.bin"})
+    EXPECT_NE(listed.find(name), std::string::npos) << name << "\n" << listed;
+  EXPECT_GE(written, 8);
+}
+
 }  // namespace
 }  // namespace kav
