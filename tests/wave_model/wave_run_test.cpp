@@ -747,12 +747,12 @@ TEST(WaveRun, WavesOnACurrentKeepTheirActionFluxAndStopWhereBlocked) {
 }
 
 // Two floating breakwaters across a flat 10 m bottom of 5 m cells, drafts 5.0 m and 1.0 m, in
-// 5 s waves: each transmits 1 / sqrt(F), F = 1 + (k w sinh(k d) / cosh(k |d - s|))^2, with w the
-// cell's width and s its draft (0.515 and 0.727 here, 0.776 with no draft at all).
+// 5 s waves of 0.30 m: each transmits 1 / sqrt(F), F = 1 + (k w sinh(k d) / cosh(k |d - s|))^2,
+// with w the cell's width and s its draft (0.515 and 0.727 here, 0.779 with no draft at all).
 TEST(WaveRun, FloatingBreakwatersTransmitAsTheirDraftsSay) {
   const int ni = 60, nj = 5;
   const double d = 10.0, wdt = 5.0, T = 5.0;
-  RunCase c("1 !iprp\n", along_file(0.19, 0.01, 3, 1.0, {2}), ni, nj, [&](int) { return d; });
+  RunCase c("1 !iprp\n", along_file(0.19, 0.01, 3, 6.5, {2}), ni, nj, [&](int) { return d; });
   c.t.write("dep.in", testing::depth_text(ni, nj, d, " 5.0"));
   struct Wall {
     int column;
