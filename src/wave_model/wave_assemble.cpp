@@ -196,13 +196,18 @@ void wave_assemble_row(WaveModel& w, int i, int j1, int j, int s) {
   const double dy = w.wave_dy_local(j);
   const auto& nu = p.node_u;
   const auto& nv = p.node_v;
-  const double uup = 0.5 * (nu(i, j) + nu(i, j + 1)), udn = 0.5 * (nu(i + 1, j) + nu(i + 1, j + 1));
-  const double vlo = 0.5 * (nv(i, j) + nv(i + 1, j)), vhi = 0.5 * (nv(i, j + 1) + nv(i + 1, j + 1));
+  // The upstream face is the one the step starts from, so that a step of several columns
+  // carries the change over its whole length (ds).
+  const int iu = i - p.step_cols + 1;
+  const double uup = 0.5 * (nu(iu, j) + nu(iu, j + 1)),
+               udn = 0.5 * (nu(i + 1, j) + nu(i + 1, j + 1));
+  const double vlo = 0.5 * (nv(iu, j) + nv(i + 1, j)),
+               vhi = 0.5 * (nv(iu, j + 1) + nv(i + 1, j + 1));
   const double dxu = udn - uup, dyv = vhi - vlo;
-  const double dyu = 0.5 * ((nu(i + 1, j + 1) + nu(i, j + 1)) - (nu(i + 1, j) + nu(i, j)));
-  const double dxv = 0.5 * ((nv(i + 1, j) + nv(i + 1, j + 1)) - (nv(i, j + 1) + nv(i, j)));
-  const double dxh = 0.5 * ((dn(i + 1, j) + dn(i + 1, j + 1)) - (dn(i, j + 1) + dn(i, j)));
-  const double dyh = 0.5 * ((dn(i + 1, j + 1) + dn(i, j + 1)) - (dn(i + 1, j) + dn(i, j)));
+  const double dyu = 0.5 * ((nu(i + 1, j + 1) + nu(iu, j + 1)) - (nu(i + 1, j) + nu(iu, j)));
+  const double dxv = 0.5 * ((nv(i + 1, j) + nv(i + 1, j + 1)) - (nv(iu, j + 1) + nv(iu, j)));
+  const double dxh = 0.5 * ((dn(i + 1, j) + dn(i + 1, j + 1)) - (dn(iu, j + 1) + dn(iu, j)));
+  const double dyh = 0.5 * ((dn(i + 1, j + 1) + dn(iu, j + 1)) - (dn(i + 1, j) + dn(iu, j)));
   const bool interior = j != j1 && j != j2;
 
   // The dispersion relation's direction-free part. Where the current does not count (none, or

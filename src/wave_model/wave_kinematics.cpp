@@ -51,9 +51,10 @@ void wave_sigma_row(WaveModel& w, const WaveDirTable& t, int i, int j, int s) {
     return WaveDispersionMemo::Key{std::max(0.01, w.wave_depth_local(ic, j)),
                                    w.wave_curr_u_local(ic, j), w.wave_curr_v_local(ic, j), omega};
   };
-  // The previous column first: its cells are most often those the last column kept.
+  // The column the step starts from first (the previous one, or the last solved one of a step of
+  // several columns): its cells are most often those the last column kept.
   if (i > 1) {
-    const auto k = key(i - 1);
+    const auto k = key(std::max(1, i - p.step_cols));
     if (p.cell_memo.holds(j, s, k)) {
       for (int d = kf; d <= kl; ++d) p.sigma_prev(j, d) = p.cell_memo.first(j, s, d);
     } else {
@@ -66,13 +67,15 @@ void wave_sigma_row(WaveModel& w, const WaveDirTable& t, int i, int j, int s) {
       wave_dispersion_point(k[0], k[1], k[2], omega);
   for (int d = kf; d <= kl; ++d) {
     const WaveKinematics r = at_bin(pt, w, t, d);
-    p.sigma_cur(j, d) = r.sigma;
+    // A bin the current blocks keeps no energy here (its steepest waves break): no intrinsic
+    // frequency to turn its action into energy.
+    p.sigma_cur(j, d) = r.blocked ? -1.0 : r.sigma;
     p.k(j, s, d) = r.k;
     p.cell_memo.first(j, s, d) = r.sigma;
   }
   p.cell_memo.keep(j, s, k);
   if (i == 1)
-    for (int d = kf; d <= kl; ++d) p.sigma_prev(j, d) = p.sigma_cur(j, d);
+    for (int d = kf; d <= kl; ++d) p.sigma_prev(j, d) = p.cell_memo.first(j, s, d);
 }
 
 void wave_sigma_rows(WaveModel& w, int i, int j1, int j2, int s) {
@@ -118,8 +121,9 @@ void wave_face_row(WaveModel& w, const WaveDirTable& t, int i, int j1, int m, in
     }
     p.node_memo.keep(jc, s, k);
   };
-  // Corner row m lies above row j1 + m - 1 (corner row 0 below the stretch).
-  corner(i, j1 + m, 1);
+  // Corner row m lies above row j1 + m - 1 (corner row 0 below the stretch). The upstream side
+  // is the face the step starts from: one column back for a step of several.
+  corner(i - p.step_cols + 1, j1 + m, 1);
   corner(i + 1, j1 + m, 2);
   if (m == 0) return;
   const int j = j1 + m - 1;

@@ -310,7 +310,9 @@ void structure_cells(WaveModel& w, int c) {
     wave_to_local(w.imod, wave_march_cols(w), nr, w.struc.i[un], w.struc.j[un], ci, j);
     if (ci != c || j < 1 || j > nr) continue;
     const int kind = w.struc.type[un];
-    const double sv = w.struc.depth0[un], cv = w.struc.value[un];
+    // The entry's two values in their order: the record's value (a floating breakwater's draft)
+    // and the depth the cell had before the record (kinds 6 and above).
+    const double sv = w.struc.value[un], cv = w.struc.depth0[un];
     const double wdt = w.wave_dx_local(c);
     double F = 1.0;
     if (kind < 6) {
@@ -416,6 +418,7 @@ void backward_pass(WaveModel& w, int cap_column, const Array2<int>& codes0, Diag
   const int kf = w.wave_dir_first, kl = w.wave_dir_last;
   p.brk_switch = 1;
   w.wave_march_flag = 1;
+  p.step_cols = 1;  // the pass solves every column
   diag_screen(d, " ");
   diag_screen(d, "*** Backward Reflection Calculation ***");
   diag_screen(d, " ");
@@ -651,6 +654,7 @@ void wave_prepare(WaveModel& w) {
   WaveProp& p = w.prop;
   const int nr = wave_march_rows(w), nf = w.wave_nf, kf = w.wave_dir_first, kl = w.wave_dir_last;
   p.step_dx = w.wave_dx_local(1);
+  p.step_cols = 1;
   // The peak of the input spectrum.
   p.peak_index = 1;
   double best = -1.0;
@@ -741,6 +745,7 @@ void wave_propagate(WaveModel& w, int cap_column, Diag& d) {
   p.runup_level.resize(nr + 2, 0.0);
   int s = 1, c = 1;
   p.step_dx = w.wave_dx_local(1);
+  p.step_cols = 1;
   for (;;) {
     wave_column_solve(w, c, cap_column, d);
     wave_march_limiters(w, c, s);
@@ -773,11 +778,19 @@ void wave_propagate(WaveModel& w, int cap_column, Diag& d) {
         p.etot(1) = p.etot(2);
       }
     }
+    // The bins a step's end column has lost while its start held them: where the current blocks
+    // one on the way, nothing of it passes that column.
+    struct Stop {
+      int j, f, d;
+      bool stopped;
+    };
+    std::vector<Stop> stops;
     if (s > 1) {
       for (int j = 1; j <= nr; ++j) {
         for (int f = 1; f <= nf; ++f)
           for (int dd = kf; dd <= kl; ++dd) {
             const double e = p.energy(j, f, dd), e0 = p.energy_prev(j, f, dd);
+            if (e == 0.0 && e0 > 0.0) stops.push_back({j, f, dd, false});
             p.energy(j, f, dd) = e0;
             p.energy_prev(j, f, dd) = (e - e0) / s;
           }
@@ -793,6 +806,18 @@ void wave_propagate(WaveModel& w, int cap_column, Diag& d) {
             for (int dd = kf; dd <= kl; ++dd) p.energy(j, f, dd) += p.energy_prev(j, f, dd);
           p.etot(j) += p.etot_prev(j);
         }
+      for (Stop& b : stops) {
+        if (!b.stopped)
+          b.stopped = wave_dispersion_current(w.wave_dir_angle(b.d),
+                                              std::max(0.01, w.wave_depth_local(cc, b.j)),
+                                              w.wave_curr_u_local(cc, b.j),
+                                              w.wave_curr_v_local(cc, b.j),
+                                              w.wave_two_pi * w.wave_freq(b.f))
+                          .blocked;
+        if (!b.stopped) continue;
+        p.etot(b.j) -= p.energy(b.j, b.f, b.d);
+        p.energy(b.j, b.f, b.d) = 0.0;
+      }
       structure_cells(w, cc);
       output_points(w, cc);
       diag_screen(d, "Column " + list_int(cc));
@@ -861,6 +886,7 @@ void wave_propagate(WaveModel& w, int cap_column, Diag& d) {
     }
     s = taken;
     p.step_dx = sum;
+    p.step_cols = s;
     if (s > 1)
       for (int j = 1; j <= nr; ++j) w.wave_period(c + s - 1, j) = w.wave_period(c, j);
     c += s;

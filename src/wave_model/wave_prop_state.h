@@ -168,6 +168,7 @@ struct WaveProp {
   WaveAssembly assembly;
   WaveTeamState team;
   double step_dx = 0.0;
+  int step_cols = 1;  // columns of the step that reaches the column being solved
   int step_lock = 0;
   int brk_switch = 0;
   int peak_index = 1;

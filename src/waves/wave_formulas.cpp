@@ -18,6 +18,33 @@ double cosh2(double x) {
   return c * c;
 }
 
+// Whether the along-wave current b stops waves of absolute angular frequency omega in depth h:
+// against it (b < 0) the relation omega = sigma(k) + k b has a root with cg + b > 0 only up to
+// the frequency sigma(k*) + k* b of the wave number k* whose group speed is -b (the group speed
+// falls from sqrt(g h) as k grows). Exact dispersion, whatever an iteration made of it.
+bool blocked_by(double h, double b, double omega) {
+  if (!(b < 0.0) || !(h > 0.0)) return false;
+  if (-b >= std::sqrt(kG * h)) return true;
+  auto kinematics = [&](double k, double& sigma, double& cg) {
+    const double kh = k * h;
+    sigma = std::sqrt(kG * k * std::tanh(std::min(kh, 20.0)));
+    cg = sigma / k * (kh > 20.0 ? 0.5 : 0.5 + kh / std::sinh(2.0 * kh));
+  };
+  double sigma = 0.0, cg = 0.0, lo = 1e-6 / h, hi = lo;
+  do {
+    lo = hi;
+    hi *= 2.0;
+    kinematics(hi, sigma, cg);
+  } while (cg + b > 0.0 && hi < 1e9);
+  for (int it = 0; it < 80; ++it) {
+    const double mid = 0.5 * (lo + hi);
+    kinematics(mid, sigma, cg);
+    (cg + b > 0.0 ? lo : hi) = mid;
+  }
+  kinematics(lo, sigma, cg);
+  return omega >= sigma + lo * b;
+}
+
 }  // namespace
 
 WaveDispersionPoint wave_dispersion_point(double h, double u, double v, double omega) {
@@ -59,14 +86,22 @@ WaveKinematics wave_dispersion_dir(const WaveDispersionPoint& p, double theta, d
   if (!p.k0_usable) return p.fallback;
   const double b = p.u * cos_theta + p.v * sin_theta;
   const double e = p.speed >= 0.01 ? std::cos(theta - p.current_dir) : 0.0;
+  // The answer without current, marked where the current blocks the waves.
+  auto fallback = [&] {
+    WaveKinematics r = p.fallback;
+    r.blocked = blocked_by(p.h, b, p.omega);
+    return r;
+  };
   if (!(p.speed >= 0.01 && std::abs(e) >= 0.5)) {
     // The current does not count: the answer without it, unless it blocks the energy.
-    if (!p.still_usable || p.still.cg + b <= 0.0) return p.fallback;
+    if (!p.still_usable) return p.fallback;
+    if (p.still.cg + b <= 0.0) return fallback();
     return p.still;
   }
-  const double h = p.h, omega = p.omega, speed = p.speed, t0 = p.t0, s0 = p.s0;
+  const double h = p.h, omega = p.omega, speed = p.speed;
+  double t0 = p.t0, s0 = p.s0;
   double k = p.k0;
-  bool ok = false;
+  bool ok = false, deep = false;
   for (int step = 1; step <= 40; ++step) {
     const double q = k * speed * e - omega;
     const double rr = 2.0 * q * b - t0 - k * s0;
@@ -77,18 +112,30 @@ WaveKinematics wave_dispersion_dir(const WaveDispersionPoint& p, double theta, d
       ok = true;
       break;
     }
-    if (std::abs(kn * h) >= 30.0 || kn * h <= 0.0) break;
+    if (kn * h <= 0.0) break;
+    // Past k h = 30 the relation is the deep-water one, sigma^2 = g k, at any depth.
+    if (kn * h >= 30.0) {
+      deep = true;
+      t0 = kG;
+      s0 = 0.0;
+    }
     k = kn;
   }
-  if (!ok || k < 1e-5) return p.fallback;
+  if (!ok || k < 1e-5) return fallback();
   const double kh = k * h;
   WaveKinematics r;
   r.k = k;
-  r.sigma = std::sqrt(kG * k * std::tanh(std::min(kh, 10.0)));
-  r.c = r.sigma / k;
-  r.cg = r.c * (0.5 + kh / std::sinh(std::min(2.0 * kh, 10.0)));
+  if (deep) {
+    r.sigma = std::sqrt(kG * k);
+    r.c = r.sigma / k;
+    r.cg = 0.5 * r.c;
+  } else {
+    r.sigma = std::sqrt(kG * k * std::tanh(std::min(kh, 10.0)));
+    r.c = r.sigma / k;
+    r.cg = r.c * (0.5 + kh / std::sinh(std::min(2.0 * kh, 10.0)));
+  }
   // The current stops or reverses the energy: blocking.
-  if (r.cg + b <= 0.0) return p.fallback;
+  if (r.cg + b <= 0.0) return fallback();
   return r;
 }
 

@@ -70,6 +70,7 @@ struct WaveKinematics {
   double cg = 0.0;     // group speed (m/s)
   double sigma = 0.0;  // intrinsic angular frequency (rad/s)
   double k = 0.0;      // wave number (rad/m)
+  bool blocked = false;  // the current stops or reverses the energy: the speeds are the fallback's
 };
 
 // The wave number of wavenumber with g = 9.806, at most 10 steps and the tolerance 1e-4, with the
@@ -81,8 +82,10 @@ WaveKinematics wavenumber_celerity(Diag& d, double sigma, double theta, double h
                                    double v);
 
 // The Doppler-shifted dispersion relation (omega - k U.e)^2 = g k tanh(k h) for direction
-// `theta`, depth `h`, current (u, v) and absolute angular frequency `omega`. A current that
-// cannot be honoured (no convergence, blocking) gives the solution without current.
+// `theta`, depth `h`, current (u, v) and absolute angular frequency `omega`, at any depth (past
+// k h = 30 in the deep-water limit sigma^2 = g k, group speed c/2). A current that cannot be
+// honoured (no convergence, blocking) gives the solution without current; blocking (no root, or
+// cg + U <= 0) also marks the answer `blocked`.
 WaveKinematics wave_dispersion_current(double theta, double h, double u, double v, double omega);
 
 // The parts of that relation that do not depend on the direction, for one depth, current and

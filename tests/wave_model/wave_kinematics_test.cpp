@@ -25,31 +25,49 @@ TEST(WaveDispersion, WithoutCurrentMatchesTheLinearRelationWithinOnePercent) {
     }
 }
 
+// In deep water at any depth: 6 s waves over 200 m (k h about 22), 4 s waves over 200 m and
+// 2000 m (k h about 50 and 500, past the iteration's k h = 30, in the limit sigma^2 = g k).
 TEST(WaveDispersion, DopplerShiftInDeepWaterAndBlocking) {
-  const double om = 2.0 * kPi / 6.0, h = 200.0;
-  const WaveKinematics still = wave_dispersion_current(0.0, h, 0.0, 0.0, om);
-  struct Case {
-    double u, v;
+  struct Wave {
+    double T, h;
   };
-  // Along the wave, and at 30 degrees to it.
-  for (const Case c : {Case{1.0, 0.0}, Case{-1.0, 0.0}, Case{0.8, 0.5}, Case{-0.8, -0.5}}) {
-    const WaveKinematics r = wave_dispersion_current(0.0, h, c.u, c.v, om);
-    const double ua = c.u;  // the component along theta = 0
-    EXPECT_NEAR(std::pow(om - r.k * ua, 2) / (9.806 * r.k), 1.0, 1e-4);
-    EXPECT_NEAR(r.sigma, om - r.k * ua, 1e-3 * om);
-    if (ua > 0.0) {
-      EXPECT_LT(r.k, still.k);
-    } else {
-      EXPECT_GT(r.k, still.k);
+  for (const Wave wv : {Wave{6.0, 200.0}, Wave{4.0, 200.0}, Wave{4.0, 2000.0}}) {
+    const double om = 2.0 * kPi / wv.T, h = wv.h;
+    const std::string tag = "T " + std::to_string(wv.T) + " h " + std::to_string(h);
+    const WaveKinematics still = wave_dispersion_current(0.0, h, 0.0, 0.0, om);
+    struct Case {
+      double u, v;
+    };
+    // Along the wave, and at 30 degrees to it.
+    for (const Case c : {Case{1.0, 0.0}, Case{-1.0, 0.0}, Case{0.8, 0.5}, Case{-0.8, -0.5}}) {
+      const WaveKinematics r = wave_dispersion_current(0.0, h, c.u, c.v, om);
+      const double ua = c.u;  // the component along theta = 0
+      EXPECT_NEAR(std::pow(om - r.k * ua, 2) / (9.806 * r.k), 1.0, 1e-4) << tag;
+      EXPECT_NEAR(r.sigma, om - r.k * ua, 1e-3 * om) << tag;
+      // The group speed of deep water, half the phase speed.
+      EXPECT_NEAR(r.cg / (0.5 * r.c), 1.0, 0.02) << tag;
+      EXPECT_FALSE(r.blocked) << tag;
+      if (ua > 0.0) {
+        EXPECT_LT(r.k, still.k) << tag;
+      } else {
+        EXPECT_GT(r.k, still.k) << tag;
+      }
     }
+    // An opposing current faster than the group speed blocks: the values without current, and
+    // the mark that the energy stops there.
+    const WaveKinematics b = wave_dispersion_current(0.0, h, -3.0, 0.0, om);
+    EXPECT_DOUBLE_EQ(b.sigma, om) << tag;
+    EXPECT_DOUBLE_EQ(b.k, still.k) << tag;
+    EXPECT_TRUE(b.blocked) << tag;
+    // Just short of blocking (g / (4 omega) in deep water) the waves still go on.
+    const double ub = 9.806 / (4.0 * om);
+    EXPECT_FALSE(wave_dispersion_current(0.0, h, -0.97 * ub, 0.0, om).blocked) << tag;
+    EXPECT_TRUE(wave_dispersion_current(0.0, h, -1.03 * ub, 0.0, om).blocked) << tag;
+    // A current across the wave (more than 60 degrees off) is not honoured.
+    const WaveKinematics x = wave_dispersion_current(0.0, h, 0.0, 1.0, om);
+    EXPECT_DOUBLE_EQ(x.k, still.k) << tag;
+    EXPECT_FALSE(x.blocked) << tag;
   }
-  // An opposing current faster than the group speed blocks: the values without current.
-  const WaveKinematics b = wave_dispersion_current(0.0, h, -3.0, 0.0, om);
-  EXPECT_DOUBLE_EQ(b.sigma, om);
-  EXPECT_DOUBLE_EQ(b.k, still.k);
-  // A current across the wave (more than 60 degrees off) is not honoured.
-  const WaveKinematics x = wave_dispersion_current(0.0, h, 0.0, 1.0, om);
-  EXPECT_DOUBLE_EQ(x.k, still.k);
 }
 
 TEST(WaveHeightMax, DepthLimitAndBreakingModels) {

@@ -191,7 +191,9 @@ namespace {
 
 // Structures of kinds 6 and 7 in a flat channel take the height in front of them from the
 // previous column: kind 6, overtopped (r > 0.9), leaves (0.01 + Hp) / sqrt(1.25); kind 7 below
-// its 1.01 passes the share Kt of the incident height.
+// its 1.01 passes the share Kt of the incident height, Kt made with the entry's second value
+// (the depth the cell had before its record, 0.5 m), not its first (the depth without the
+// breakwater, 10 m, which would pass 0.99).
 TEST(WaveStructureCells, TransmissionTakesTheHeightOfThePreviousColumn) {
   PropCase c(30, 7, 10.0, 10.0, [](int, int) { return 10.0; });
   c.spectrum({0.1}, 0.01, 35, 18, 1, 1.0);
@@ -199,8 +201,8 @@ TEST(WaveStructureCells, TransmissionTakesTheHeightOfThePreviousColumn) {
   s.i = {15, 15};
   s.j = {3, 5};
   s.type = {6, 7};
-  s.value = {0.0, 0.5};
-  s.depth0 = {0.0, 0.0};
+  s.value = {10.0, 10.0};
+  s.depth0 = {0.0, 0.5};
   c.run();
   const double hp6 = c.H(14, 3), hp7 = c.H(14, 5);
   ASSERT_GT(hp6, 0.9);

@@ -13,6 +13,7 @@
 
 #include "core/fatal_error.h"
 #include "core/text_utils.h"
+#include "prop_case.h"
 #include "runup_balance.h"
 #include "support/threads.h"
 #include "wave_case.h"
@@ -642,6 +643,141 @@ TEST(WaveRun, NestSpectrumOfOneRunIsTheSeawardSpectrumOfTheNext) {
       EXPECT_NEAR(w.wave_spec(k, m), scale * rows[static_cast<size_t>((k - 1) * kNd + (m - 1))],
                   scale * 0.0005)
           << k << " " << m;
+}
+
+}  // namespace
+}  // namespace kav
+
+namespace kav {
+namespace {
+
+// Waves of one direction, along the march, in 5-degree bins (35 of them, bin 18 along the first
+// axis): `nf` frequencies `f0`, `f0` + `df`, ..., the energy `e` in each bin of `hot` (all when
+// empty).
+std::string along_file(double f0, double df, int nf, double e, const std::vector<int>& hot = {}) {
+  std::string s = std::to_string(nf) + " 35\n";
+  for (int k = 0; k < nf; ++k) s += std::to_string(f0 + k * df) + " ";
+  s += "\n1 0 0 " + std::to_string(f0) + " 0\n";
+  for (int k = 1; k <= nf; ++k) {
+    const bool on = hot.empty() || std::find(hot.begin(), hot.end(), k) != hot.end();
+    for (int m = 1; m <= 35; ++m) s += (on && m == 18 ? std::to_string(e) : "0") + " ";
+    s += "\n";
+  }
+  return s;
+}
+
+// The heights of the first record of "wavfld", by cell (row j, then column i - 1).
+std::vector<std::vector<double>> heights_written(const TempDir& t, int ni, int nj) {
+  const auto l = lines_of(read_file(t.file("wavfld")));
+  size_t k = 2;
+  return block(l, k, ni, nj, 7);
+}
+
+// Waves of 0.23 to 0.27 Hz (five bins of equal energy, 0.5 m together) travel 2 km along the
+// first axis, on 10 m cells, into a current along it that grows from 0 to 2 m/s against them or
+// with them, U(x) = +-2 x / 2000, read from a current file. Each bin keeps its wave action flux:
+// E / E0 = (sigma / sigma0) (cg0 + U0) / (cg + U), with the exact finite-depth dispersion worked
+// out here by bisection; the height is the root of the bins' mean. Where a bin's cg + U falls to
+// 0 (no root of the relation with cg + U > 0) it is blocked: nothing of it passes. Over 25 m of
+// water or more the march takes steps of many columns, which must carry the change of their
+// whole length; the current counts in deep water too.
+TEST(WaveRun, WavesOnACurrentKeepTheirActionFluxAndStopWhereBlocked) {
+  const int ni = 200, nj = 5, nf = 5;
+  const double f0 = 0.23, dfq = 0.01;
+  struct Case {
+    double depth, sign;
+    bool blocks;
+  } const cases[] = {{20.0, -1.0, true}, {200.0, -1.0, true}, {50.0, 1.0, false}};
+  for (const Case& k : cases) {
+    const std::string tag = "depth " + std::to_string(k.depth) + " sign " + std::to_string(k.sign);
+    RunCase c("1 !iprp\n1 !icur\n0 !akap\n", along_file(f0, dfq, nf, 3.58), ni, nj,
+              [&](int) { return k.depth; });
+    auto U = [&](int i) { return k.sign * 2.0 * (i - 0.5) * 10.0 / 2000.0; };
+    std::string cur = std::to_string(ni) + " " + std::to_string(nj) + "\n1\n";
+    for (int j = nj; j >= 1; --j) {
+      for (int i = 1; i <= ni; ++i) cur += std::to_string(U(i)) + " 0 ";
+      cur += "\n";
+    }
+    c.t.write("current.in", cur);
+    ASSERT_EQ(c.program(), 0) << tag << read_file(c.t.file("screen.txt"));
+    const auto H = heights_written(c.t, ni, nj);
+    const int j = 3;
+    const double h1 = H[j][0];
+    ASSERT_GT(h1, 0.4) << tag;
+    // Column 1's current, below 0.01 m/s, does not count: the theory starts from still water.
+    std::vector<testing::Linear> still;
+    for (int f = 0; f < nf; ++f)
+      still.push_back(testing::linear_wave(2.0 * std::numbers::pi * (f0 + f * dfq), k.depth));
+    int checked = 0, dark = 0;
+    for (int i = 2; i <= ni; ++i) {
+      double sum = 0.0, worst = 0.0;
+      int blocked = 0;
+      for (int f = 0; f < nf; ++f) {
+        const double om = 2.0 * std::numbers::pi * (f0 + f * dfq);
+        const testing::Linear w = testing::linear_wave(om, k.depth, U(i));
+        if (w.k == 0.0 || w.cg + U(i) <= 0.0) {
+          ++blocked;
+          continue;
+        }
+        const double r = w.sigma / still[f].sigma * still[f].cg / (w.cg + U(i));
+        sum += r / nf;
+        worst = std::max(worst, r);
+      }
+      const double Hi = H[j][static_cast<size_t>(i - 1)];
+      // Beyond the last blocking point (and a cell for the march's upwind face) nothing passes.
+      const testing::Linear before = testing::linear_wave(
+          2.0 * std::numbers::pi * f0, k.depth, U(i - 1));
+      if (blocked == nf && (before.k == 0.0 || before.cg + U(i - 1) <= 0.0)) {
+        EXPECT_EQ(Hi, 0.0) << tag << " column " << i;
+        ++dark;
+      }
+      // Up to twice the energy of a bin the discretisation follows the theory closely.
+      if (blocked > 0 || worst > 2.0) continue;
+      const double expect = h1 * std::sqrt(sum);
+      EXPECT_NEAR(Hi, expect, 0.03 * expect) << tag << " column " << i;
+      ++checked;
+    }
+    EXPECT_GT(checked, k.blocks ? 60 : 190) << tag;
+    if (k.blocks) {
+      EXPECT_GT(dark, 10) << tag;
+    } else {
+      EXPECT_LT(H[j][ni - 1], 0.75 * h1) << tag;
+    }
+  }
+}
+
+// Two floating breakwaters across a flat 10 m bottom of 5 m cells, drafts 5.0 m and 1.0 m, in
+// 5 s waves of 0.30 m: each transmits 1 / sqrt(F), F = 1 + (k w sinh(k d) / cosh(k |d - s|))^2,
+// with w the cell's width and s its draft (0.515 and 0.727 here, 0.779 with no draft at all).
+TEST(WaveRun, FloatingBreakwatersTransmitAsTheirDraftsSay) {
+  const int ni = 60, nj = 5;
+  const double d = 10.0, wdt = 5.0, T = 5.0;
+  RunCase c("1 !iprp\n", along_file(0.19, 0.01, 3, 6.5, {2}), ni, nj, [&](int) { return d; });
+  c.t.write("dep.in", testing::depth_text(ni, nj, d, " 5.0"));
+  struct Wall {
+    int column;
+    double draft;
+  } const walls[] = {{20, 5.0}, {40, 1.0}};
+  std::string st = std::to_string(2 * nj) + "\n";
+  for (const Wall& b : walls)
+    for (int j = 1; j <= nj; ++j)
+      st += std::to_string(b.column) + " " + std::to_string(j) + " 3 " +
+            std::to_string(b.draft) + "\n";
+  c.t.write("struct.dat", st);
+  ASSERT_EQ(c.program(), 0) << read_file(c.t.file("screen.txt"));
+  const auto H = heights_written(c.t, ni, nj);
+  const testing::Linear w = testing::linear_wave(2.0 * std::numbers::pi / T, d);
+  const int j = 3;
+  double before = H[j][walls[0].column - 2];
+  ASSERT_GT(before, 0.1);
+  for (const Wall& b : walls) {
+    const double x = w.k * wdt * std::sinh(w.k * d) / std::cosh(w.k * std::abs(d - b.draft));
+    const double kt = 1.0 / std::sqrt(1.0 + x * x);
+    const double after = H[j][static_cast<size_t>(b.column - 1)];
+    EXPECT_NEAR(after / before, kt, 0.02) << "draft " << b.draft;
+    before = H[j][static_cast<size_t>(b.column + 18)];
+    EXPECT_NEAR(before, after, 0.01 * after) << "draft " << b.draft;
+  }
 }
 
 }  // namespace
