@@ -163,6 +163,7 @@ struct OutputSettings {
   std::string simulation_label = "Simulation";
   std::string output_path;       // the control file's folder by default
   std::string output_path_card;  // "OUTPUT_PATH, line N of file" when a card gave it
+  std::string cards_folder;      // the control file's folder, where a relative OUTPUT_PATH lies
   int kora_compression = 0;
   bool global_super_ascii = false;
   bool global_tecplot_files = false;
