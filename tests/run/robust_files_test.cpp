@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +126,40 @@ TEST(DamagedWaveFiles, SpectrumRowsMissingDoubledOrNegativeAreRefused) {
              record("2024010100", {kRow, kRow, "0.0 0.0 0.0 -1.0 0.0 0.0 0.0", kRow, kRow}) +
              good}}},
   });
+}
+
+// The spectrum file is read free-form: the example's records with their values wrapped five to
+// a line (and the frequency list over two lines) give the run of the example to the bit. Before,
+// every row had to stand on a line of its own.
+TEST(WaveFileLayouts, TheExampleSpectrumRewrappedGivesTheSameRun) {
+  const Renames one_hour = {{"SIMULATION_DURATION         2.0", "SIMULATION_DURATION 1.0"}};
+  TempDir as_given, rewrapped;
+  const std::string control = copy_example(as_given, "coupled", one_hour);
+  copy_example(rewrapped, "coupled", one_hour);
+  std::istringstream in(testing::read_file(as_given.file("spec.in")));
+  std::vector<std::string> v;
+  for (std::string tok; in >> tok;) v.push_back(tok);
+  ASSERT_EQ((v.size() - 7) % 40, 0u);
+  std::string text = v[0] + " " + v[1] + "\n" + v[2] + " " + v[3] + "\n" + v[4] + " " + v[5] +
+                     " " + v[6] + "\n";
+  for (size_t at = 7; at < v.size(); at += 40) {
+    text += v[at] + " " + v[at + 1] + " " + v[at + 2] + " " + v[at + 3] + " " + v[at + 4] + "\n";
+    for (size_t k = 0; k < 35; ++k) text += v[at + 5 + k] + (k % 5 == 4 ? "\n" : "  ");
+  }
+  rewrapped.write("spec.in", text);
+  const auto a = run_program(as_given, control), b = run_program(rewrapped, control);
+  ASSERT_EQ(a.status, 0) << a.screen;
+  ASSERT_EQ(b.status, 0) << b.screen;
+  const std::pair<const char*, const char*> datasets[] = {
+      {"kav-wave_out.h5", "Dataset/Height"}, {"coupled_wse.h5", "coupled/Water_Elevation"}};
+  for (const auto& [file, path] : datasets) {
+    const testing::Stored x = testing::read_stored(as_given.file(file), path);
+    const testing::Stored y = testing::read_stored(rewrapped.file(file), path);
+    ASSERT_TRUE(x.found && y.found) << file;
+    EXPECT_FALSE(x.times.empty()) << file;
+    EXPECT_EQ(x.times, y.times) << file;
+    EXPECT_EQ(x.rows, y.rows) << file;
+  }
 }
 
 // Every value of an HDF5 dataset (a time-step dataset's "Values" or "Times", or a property array)
