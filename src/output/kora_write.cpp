@@ -86,16 +86,9 @@ void write_step(const KoraTarget& t, const std::string& file, const std::string&
   }
   kora_id gid = -1;
   const bool created = create_kora_dataset(t, f.id, file, path, vector ? 2 : 1, units, gid, st, d);
-  if (!created && t.once) {
-    int nt = 0;
-    std::vector<double> times;
-    if (kr_get_dataset_num_times(gid, nt, st) >= 0 && nt > 0) {
-      times.assign(static_cast<size_t>(nt), 0.0);
-      if (kr_get_dataset_times(gid, nt, times.data(), st) >= 0 && time <= times.back() + 1e-9) {
-        kr_close_group(gid, st);
-        return;
-      }
-    }
+  if (!created && t.once && kr_dataset_holds_time(gid, time)) {
+    kr_close_group(gid, st);
+    return;
   }
   if (t.double_values)
     st = vector ? kr_write_vector_timestep_double(gid, time, n, 2, row)

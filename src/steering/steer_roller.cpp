@@ -358,6 +358,11 @@ void rol_write(const SteerState& st, const RollerOutput& out, Diag& d) {
           vector ? kr_write_dataset_location_ij(ds, 3, 4) : kr_write_dataset_location(ds, 0);
       lost = lost || kr_write_reftime(ds, out.time_ref_out) < 0 || sa < 0;
     }
+    // A run continued from an earlier hot-start time writes no exchange twice.
+    if (kr_dataset_holds_time(ds, out.time_hours)) {
+      kr_close_group(ds);
+      return;
+    }
     const kr_status s = vector ? kr_write_vector_timestep(ds, out.time_hours, n, 2, v.data())
                                : kr_write_scalar_timestep(ds, out.time_hours, n, v.data());
     lost = lost || s < 0;

@@ -138,6 +138,12 @@ void wave_kora_write(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
     // fail a cycle later naming nothing.
     // (The reference time is written again each cycle over the one already there: its status
     // tells nothing about the disk.)
+    // A steered run continued from an earlier hot-start time shares the file with the run it
+    // continues: the cycles that run wrote are not written again.
+    if (steered && kr_dataset_holds_time(ds, time)) {
+      kr_close_group(ds);
+      return;
+    }
     if (steered) kr_write_reftime(ds, ctx.time_ref_out);
     bool ok = (k.vector ? kr_write_vector_timestep(ds, time, n, 2, k.v.data())
                         : kr_write_scalar_timestep(ds, time, n, k.v.data())) >= 0;

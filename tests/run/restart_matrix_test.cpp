@@ -555,9 +555,10 @@ TEST_P(RestartMatrix, TheContinuedRunHasTheBitsOfTheWholeRun) {
 
 // A continuation from a hot-start file older than the last result time keeps every observation
 // record and statistics window of the whole run: before, those between the hot-start time and
-// the stop were lost.
+// the stop were lost. A steered one keeps each wave cycle and roller record of the wave model's
+// data file once: before, the cycles after the hot-start time were written twice.
 TEST(RestartMatrix, AContinuationFromAnOlderHotStartFileKeepsEveryRecord) {
-  for (const int row : {3, 6}) run_row(kRows[row], 1.5);
+  for (const int row : {3, 6, 14}) run_row(kRows[row], 1.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RestartMatrix,
