@@ -536,14 +536,22 @@ TEST(DamagedExamples, HotStartOfAnotherGridIsRefused) {
       copy_example(t, "channel", shorter, "INITIAL_CONDITION_FILE restart.h5\n");
   const auto same = run_program(t, again);
   EXPECT_EQ(same.status, 0) << same.screen;
-  const auto [grid, wider] =
-      edited("channel", "channel.cart", "GRID_RESOLUTION_Y_BEGIN\n100.0", "GRID_RESOLUTION_Y_BEGIN\n120.0");
-  t.write(grid, wider);
-  const auto other = run_program(t, again);
-  EXPECT_EQ(other.status, 1) << other.screen;
-  for (const char* e : {"ERROR: The hot-start file was written for another grid:", "restart.h5",
-                        "in the file,", "in this grid"})
-    EXPECT_NE(other.screen.find(e), std::string::npos) << other.screen;
+  // A row wider; the same grid moved or turned as a whole (before, taken: the same cells in the
+  // grid's own frame).
+  const std::vector<std::pair<std::string, std::string>> grids = {
+      {"GRID_RESOLUTION_Y_BEGIN\n100.0", "GRID_RESOLUTION_Y_BEGIN\n120.0"},
+      {"GRID_ORIGIN_X 400000.0 m", "GRID_ORIGIN_X 400500.0 m"},
+      {"GRID_ANGLE 0.0 deg", "GRID_ANGLE 10.0 deg"}};
+  for (const auto& [from, to] : grids) {
+    SCOPED_TRACE(to);
+    const auto [grid, other_grid] = edited("channel", "channel.cart", from, to);
+    t.write(grid, other_grid);
+    const auto other = run_program(t, again);
+    EXPECT_EQ(other.status, 1) << other.screen;
+    for (const char* e : {"ERROR: The hot-start file was written for another grid:", "restart.h5",
+                          "in the file,", "in this grid"})
+      EXPECT_NE(other.screen.find(e), std::string::npos) << other.screen;
+  }
 }
 
 // A card that is read and then not used says so, naming the card, its value and its line.
