@@ -554,6 +554,34 @@ TEST(DamagedExamples, HotStartOfAnotherGridIsRefused) {
   }
 }
 
+// A steered hot-start file of another wave grid with as many cells (moved, turned, or cut into
+// other cells) was taken: only the lengths of its arrays were compared.
+TEST(DamagedExamples, SteeredHotStartOfAnotherWaveGridIsRefused) {
+  const Renames half_hour = {{"SIMULATION_DURATION         2.0", "SIMULATION_DURATION 0.5"}};
+  TempDir t;
+  const std::string control =
+      copy_example(t, "coupled", half_hour, "HOT_START_FILE restart.h5\nHOT_START_TIME 0.5 hrs\n");
+  ASSERT_EQ(run_program(t, control).status, 0);
+  const std::string again = copy_example(
+      t, "coupled", {{"SIMULATION_DURATION         2.0", "SIMULATION_DURATION 1.0"}},
+      "INITIAL_CONDITION_FILE restart.h5\n");
+  const std::string sim = testing::read_file(t.file("coupled.sim"));
+  const std::vector<std::string> others = {"KAV       5.0 0.0 0.0", "KAV       0.0 0.0 2.0"};
+  for (const std::string& header : others) {
+    SCOPED_TRACE(header);
+    t.write("coupled.sim", header + sim.substr(sim.find('\n')));
+    const auto other = run_program(t, again);
+    EXPECT_EQ(other.status, 1) << other.screen;
+    for (const char* e : {"ERROR: The hot-start file's steering state was written for another "
+                          "wave grid",
+                          "restart.h5", "In the file: origin (0, 0), azimuth 0, ", "This run:"})
+      EXPECT_NE(other.screen.find(e), std::string::npos) << other.screen;
+  }
+  t.write("coupled.sim", sim);
+  const auto same = run_program(t, again);
+  EXPECT_EQ(same.status, 0) << same.screen;
+}
+
 // A card that is read and then not used says so, naming the card, its value and its line.
 TEST(DamagedExamples, CardsReadButNotUsedSaySo) {
   TempDir t;
