@@ -589,7 +589,12 @@ TEST(StoppedRuns, AStopBySignalLeavesTheRecordsBeforeItWhole) {
     // Spread over the length of the whole run as this machine ran it just now.
     const double delay = whole * (0.05 + 0.9 * k / (stops - 1));
     SCOPED_TRACE("signal " + std::to_string(sig) + " after " + std::to_string(delay) + " s");
-    for (const Result& r : results) std::filesystem::remove(t.file(r.file));
+    // A SIGKILL before may have left a file half made: a run stopped before it makes its own
+    // (in its set-up) leaves that one where it was.
+    for (const Result& r : results) {
+      std::filesystem::remove(t.file(r.file));
+      std::filesystem::remove(t.file(std::string(r.file) + ".partial"));
+    }
     const std::string cmd = "cd " + t.dir() + " && timeout --preserve-status -s " +
                             std::to_string(sig) + " " + std::to_string(delay) + " " +
                             std::string(KAV2D_PATH) + " " + t.file(control) +
@@ -710,7 +715,8 @@ TEST(TwoRuns, TheSecondRunOfACaseInItsFolderIsRefused) {
   for (const std::string& e :
        {std::string("ERROR: Another run under way writes a file that this run writes (process ") +
             std::to_string(pid) + ")",
-        std::string("File: ") + t.file("KAV_DIAG.txt"), std::string("Lock: ") + lock})
+        std::string("File: ") + t.file("KAV_DIAG.txt"),
+        std::string("Lock: ") + t.file(".kav2d-" + std::to_string(pid) + "-")})
     EXPECT_NE(second.screen.find(e), std::string::npos) << second.screen;
   // The first run's diagnostic file was not started anew.
   EXPECT_EQ(testing::read_file(t.file("KAV_DIAG.txt")).rfind(diag_before, 0), 0u);
