@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -748,12 +749,19 @@ struct SharedCase {
   int status;
   std::vector<std::string> expected;  // on the second run's screen; "{pid}" the first run's
   std::vector<std::string> written = {};  // files (under the root) the second run must write
+  bool as_other = false;  // run as another user than the folders' owner (other_user)
 };
 
 // The program as another user than the one who owns the folders, so that the folders' modes hold
 // for it (root passes over them): "nobody" when the tests run as root.
 std::string other_user() {
   return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+}
+
+// Whether the folders' modes can be made to hold for the program: always for a user other than
+// root; for root only through setpriv.
+bool modes_hold() {
+  return geteuid() != 0 || std::system("command -v setpriv > /dev/null 2>&1") == 0;
 }
 
 // An example copied into `sub` of the root with `cards` added; returns its control file's path
@@ -811,7 +819,8 @@ TEST(SharedFolders, NoTwoRunsWriteOneFileAndNothingElseStopsThem) {
        },
        0,
        {},
-       {"k/basin_wse.h5"}},
+       {"k/basin_wse.h5"},
+       true},
       {"a case in a read-only folder that writes elsewhere",
        [&](const TempDir& root, std::string&, std::string&) {
          std::filesystem::create_directories(root.path() / "out");
@@ -832,7 +841,8 @@ TEST(SharedFolders, NoTwoRunsWriteOneFileAndNothingElseStopsThem) {
        },
        0,
        {},
-       {"out/basin_wse.h5", "out/diag.txt"}},
+       {"out/basin_wse.h5", "out/diag.txt"},
+       true},
       {"a relative OUTPUT_PATH and DIAGNOSTIC_FILE beside the control file",
        [&](const TempDir& root, std::string&, std::string&) {
          std::filesystem::create_directories(root.path() / "r/out");
@@ -845,6 +855,11 @@ TEST(SharedFolders, NoTwoRunsWriteOneFileAndNothingElseStopsThem) {
   };
   for (const SharedCase& c : cases) {
     SCOPED_TRACE(c.what);
+    // The cases that run as another user need the folders' modes to hold.
+    if (c.as_other && !modes_hold()) {
+      std::cout << "[ SKIPPED ] " << c.what << ": root without setpriv\n";
+      continue;
+    }
     TempDir root;
     std::filesystem::permissions(root.path(), std::filesystem::perms::all);
     std::string first, under_way;
