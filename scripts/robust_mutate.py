@@ -10,10 +10,13 @@ integer limits, an unknown word), a card line removed, doubled or swapped with t
 result, diagnostic or hot-start file named like an input, an input renamed like a result file,
 two outputs named alike (the hot-start or diagnostic file named as a result file), every text
 input file cut short, a number in it replaced or a line doubled, an input replaced by a FIFO or
-a link to /dev/zero, the wave model's spectrum file with a row missing, doubled or negative and
-its options line with a value too many, the wave model's and the roller's model data file met by
-a full disk (a limit on the size of the files the run writes, at several sizes, for the steered run
-and the wave model run alone), and the example continued from its own hot-start file
+a link to /dev/zero (the steering's stencil caches too), the wave model's spectrum file with a
+row missing, doubled or negative, cut to five directions with a row missing or doubled, or
+rewrapped five values to a line (which must run), and its options line with a value too many,
+the wave model's and the roller's model data file met by a full disk (a limit on the size of the
+files the run writes, at several sizes, for the steered run and the wave model run alone), two runs
+that share the folder at once (a copy of the case, or the wave model alone on the simulation file,
+started while the example runs), and the example continued from its own hot-start file
 (written by a first short run) with one dataset, time or property of that file set to NaN, an
 infinity or a huge number (the damage of a binary file uses h5py; without it those variants are
 left out). Each variant runs from its folder with standard input at its end and a time limit;
@@ -27,6 +30,7 @@ every input file is checksummed before and after. Outcomes:
   input changed   an input file is gone or differs from its checksum (whatever the exit)
   wrong success   exit 0 where the damage must be refused (a switch that is neither ON nor OFF,
                   NaN, an output named like an input, a file cut inside its data)
+  wrong refusal   exit 1 where the variant is a legal layout that must run
   unnamed error   exit 1 with an ERROR that names neither the card, the file, a line nor the value
   record lost     a full disk left a model data file that cannot be read or a "<file>.partial"
 
@@ -46,13 +50,14 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BAD_VALUES = ["", "0N", "0", "-1", "1e308", "-1e308", "nan", "2147483647", "2147483648",
               "-2147483648", "1e-300", "MM2", "XYZ"]
 RESULT_SUFFIXES = ["_wse.h5", "_vel.h5", "_diag.h5", "_stat.h5", "_sol.h5", "_salt.h5"]
 OUTCOMES = ["clear error", "correct run", "crash", "hang", "input changed", "wrong success",
-            "unnamed error", "record lost"]
+            "unnamed error", "record lost", "wrong refusal"]
 # Limits on the size of each file a run writes (bytes), as a disk that fills at several points.
 DISK_LIMITS = [4096, 65536, 175000, 204800]
 
@@ -65,13 +70,17 @@ class Special:
 
 
 class Variant:
-    def __init__(self, name, files, must_refuse=False, names=(), disk=0, run=None):
+    def __init__(self, name, files, must_refuse=False, names=(), disk=0, run=None,
+                 must_run=False, first=None, args=None):
         self.name = name            # what was damaged, for the report
         self.files = files          # file name -> bytes of the case
         self.must_refuse = must_refuse
         self.names = [n for n in names if n]  # texts a clear error would name
         self.disk = disk            # a limit on the size of the files the run writes (0: none)
         self.run = run              # the file the program is run on (default: the control file)
+        self.must_run = must_run    # a legal layout: a refusal is wrong
+        self.first = first          # a control file run first and kept under way meanwhile
+        self.args = args            # the run's file arguments (default: the control file)
 
 
 def read_example(folder):
@@ -205,9 +214,11 @@ def special_variants(files):
     control = control_of(files)
     text = files[control].decode(errors="replace")
     named = {w for _, _, values in card_lines(text) for w in values}
-    wave = {"spec.in", "options.std", "dep.in"} if any(n.endswith(".sim") for n in files) else set()
-    for n in sorted(files):
-        if n == control or not (n in named or n in wave or n.endswith(".sim")):
+    steered = any(n.endswith(".sim") for n in files)
+    wave = {"spec.in", "options.std", "dep.in"} if steered else set()
+    caches = ["Intpcoef_flwav.bin", "Intpcoef_wavfl.bin"] if steered else []
+    for n in sorted(files) + caches:
+        if n == control or not (n in named or n in wave or n.endswith(".sim") or n in caches):
             continue
         for kind in ("fifo", "zero"):
             v = dict(files)
@@ -232,6 +243,36 @@ def wave_file_variants(files):
                 v = dict(files)
                 v["spec.in"] = "\n".join(new).encode()
                 yield Variant(f"spec.in row {k + 1} {what}", v, True, ["spec.in"])
+        # The same records rewrapped five values to a line, each header on its own: a layout the
+        # free-form reading takes, which must give a run.
+        words = spec.decode(errors="replace").split()
+        if len(words) > 2 and words[0].isdigit() and words[1].isdigit():
+            nf, nd = int(words[0]), int(words[1])
+            per = 5 + nf * nd
+            body = words[2 + nf:]
+            if nf > 0 and nd > 0 and body and len(body) % per == 0:
+                out = [" ".join(words[:2]), " ".join(words[2:2 + nf])]
+                recs = [body[r:r + per] for r in range(0, len(body), per)]
+                for rec in recs:
+                    out.append(" ".join(rec[:5]))
+                    out += [" ".join(rec[5 + k:5 + k + 5]) for k in range(0, nf * nd, 5)]
+                v = dict(files)
+                v["spec.in"] = ("\n".join(out) + "\n").encode()
+                yield Variant("spec.in rewrapped five values to a line", v, must_run=True)
+                # Five directions, where a header and a row hold as many values.
+                if nd >= 5:
+                    five = [f"{nf} 5", " ".join(words[2:2 + nf])]
+                    for rec in recs:
+                        five.append(" ".join(rec[:5]))
+                        five += [" ".join(rec[5 + k * nd:5 + k * nd + 5]) for k in range(nf)]
+                    k = 2 + (len(five) - 2) // 2
+                    if len(five[k].split()) == 5 and k > 2:
+                        for what, new in (("removed", five[:k] + five[k + 1:]),
+                                          ("doubled", five[:k + 1] + [five[k]] + five[k + 1:])):
+                            v = dict(files)
+                            v["spec.in"] = ("\n".join(new) + "\n").encode()
+                            yield Variant(f"spec.in of five directions, row {k + 1} {what}", v,
+                                          True, ["spec.in"])
     if opts:
         first, _, rest = opts.decode(errors="replace").partition("\n")
         if "!" not in first and len(first.split()) == 25:
@@ -266,6 +307,26 @@ def unreadable_outputs(work, names):
         except Exception:  # noqa: BLE001 - any failure to read is the finding
             bad.append(n)
     return bad
+
+
+def shared_folder_variants(files):
+    """Two runs that share the folder at once: a copy of the case under another name (both write
+    the folder's diagnostic file), and the wave model alone on the simulation file beside a
+    steered run. The second run must be refused while the first runs."""
+    control = control_of(files)
+    text = files[control].decode(errors="replace")
+    long = re.sub(r"(?m)^(SIMULATION_DURATION\s+)\S+", r"\g<1>5000", text)
+    v = dict(files)
+    v[control] = long.encode()
+    v["copy_" + control] = files[control]
+    yield Variant("a copy of the case run in the folder at once", v, True, ["KAV_DIAG.txt"],
+                  first=control, args=["copy_" + control])
+    for n in files:
+        if n.endswith(".sim"):
+            v = dict(files)
+            v[control] = long.encode()
+            yield Variant(f"the wave model alone on {n} beside the steered run", v, True,
+                          ["KAV_DIAG.txt", "kav-wave_out.h5"], first=control, args=[n])
 
 
 def have_h5py():
@@ -368,11 +429,23 @@ def run_variant(kav2d, variant, timeout, keep):
         control = variant.run or control_of(variant.files)
         env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0:abort_on_error=0",
                    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
+        first = None
+        if variant.first:
+            # The first run is under way once its diagnostic file reports the start.
+            first = subprocess.Popen([kav2d, os.path.join(work, variant.first)], cwd=work,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, env=env)
+            diag = os.path.join(work, "KAV_DIAG.txt")
+            for _ in range(int(timeout * 10)):
+                if os.path.isfile(diag) and b"START OF SIMULATION" in open(diag, "rb").read():
+                    break
+                time.sleep(0.1)
+        args = [os.path.join(work, a) for a in (variant.args or [control])]
         try:
             # A full disk: prlimit sets the limit and execs the program, which keeps the SIGXFSZ
             # that this process ignores (main), so that a write past the limit fails. The screen
             # comes back through a pipe, which the limit does not touch.
-            cmd = [kav2d, os.path.join(work, control)]
+            cmd = [kav2d] + args
             if variant.disk:
                 cmd = ["prlimit", f"--fsize={variant.disk}:{variant.disk}", "--"] + cmd
             p = subprocess.run(cmd, cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -382,6 +455,10 @@ def run_variant(kav2d, variant, timeout, keep):
         except subprocess.TimeoutExpired as e:
             status, hung = None, True
             screen = (e.stdout or b"").decode(errors="replace")
+        finally:
+            if first is not None:
+                first.kill()
+                first.wait()
         changed = [n for n in sums
                    if not os.path.isfile(os.path.join(work, n)) or
                    digest(os.path.join(work, n)) != sums[n]]
@@ -399,6 +476,8 @@ def run_variant(kav2d, variant, timeout, keep):
             changed = lost
         elif status == 0:
             outcome = "wrong success" if variant.must_refuse else "correct run"
+        elif variant.must_run:
+            outcome = "wrong refusal"
         else:
             err = last_error(screen)
             named = re.search(r"[Ll]ine \d+", err) or any(
@@ -447,7 +526,8 @@ def main():
         files = read_example(os.path.join(ROOT, "examples", ex))
         kinds = [list(control_variants(files)), list(data_variants(files, rng)),
                  list(special_variants(files)), list(wave_file_variants(files)),
-                 list(disk_variants(files)) if any(n.endswith(".sim") for n in files) else []]
+                 list(disk_variants(files)) if any(n.endswith(".sim") for n in files) else [],
+                 list(shared_folder_variants(files))]
         if not a.list and not a.no_hotstart:
             kinds.append(list(hotstart_variants(files, a.kav2d, rng, a.timeout)))
         variants = [v for k in kinds for v in k]
@@ -483,7 +563,7 @@ def main():
         extra = f" (changed: {', '.join(changed)})" if changed else ""
         print(f"\n[{outcome}] {ex}: {name}{extra}\n  {err.strip()[:300]}")
     failing = sum(totals[o] for o in ("crash", "hang", "input changed", "wrong success",
-                                      "record lost"))
+                                      "record lost", "wrong refusal"))
     return 1 if failing else 0
 
 

@@ -1,5 +1,7 @@
 #include "core/debug.h"
 
+#include <filesystem>
+
 #include "core/card_effects.h"
 #include "core/tokenizer.h"
 
@@ -9,7 +11,7 @@ void debug_default(Diag& d) {
   d.debug_mode = false;
 }
 
-bool debug_cards(Diag& d, const Card& c) {
+bool debug_cards(Diag& d, const Card& c, const std::string& cards_folder) {
   if (c.is("DEBUG_MODE") || c.is("DIAGNOSTIC_MODE")) {
     card_read_onoff(d, c, d.debug_mode);
   } else if (c.is("DIAGNOSTIC_FILE")) {
@@ -17,6 +19,8 @@ bool debug_cards(Diag& d, const Card& c) {
     // Every later message goes to the new file, appended to what it holds.
     if (c.nvalues() >= 1) {
       d.diag_file = c.value(1);
+      if (!std::filesystem::path(d.diag_file).is_absolute())
+        d.diag_file = cards_folder + d.diag_file;
       d.diag_file_card = card_where(c);
     }
   } else if (c.is("DIAGNOSTIC_LEVEL")) {

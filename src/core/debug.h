@@ -6,7 +6,9 @@
 namespace kav {
 
 void debug_default(Diag& d);
-bool debug_cards(Diag& d, const Card& c);
+// A relative DIAGNOSTIC_FILE lies in `cards_folder` (the control file's folder, "" for the working
+// folder), as every file the cards name does.
+bool debug_cards(Diag& d, const Card& c, const std::string& cards_folder = "");
 void debug_print(Diag& d);
 
 }  // namespace kav

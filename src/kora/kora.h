@@ -228,6 +228,9 @@ kr_status kr_get_dataset_time_units(kora_id group_id, std::string& units);
 kr_status kr_get_dataset_units(kora_id group_id, std::string& units);
 // t must equal the number of time steps.
 kr_status kr_get_dataset_times(kora_id group_id, int t, double* times);
+// Whether the dataset holds a time step at `time` or later: a run continued from an earlier
+// hot-start time writes no time step twice into a file it shares with the run it continues.
+bool kr_dataset_holds_time(kora_id group_id, double time);
 kr_status kr_get_dataset_mins(kora_id group_id, int t, float* mins);
 kr_status kr_get_dataset_maxs(kora_id group_id, int t, float* maxs);
 kr_status kr_get_dataset_mins_double(kora_id group_id, int t, double* mins);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 #include "kora/kora_dataset.h"
 #include "kora/kora_timestep.h"
@@ -307,6 +308,13 @@ kr_status kr_get_dataset_units(kora_id group_id, std::string& units) {
 
 kr_status kr_get_dataset_times(kora_id group_id, int t, double* times) {
   return read_series(group_id, "Times", t, times);
+}
+
+bool kr_dataset_holds_time(kora_id group_id, double time) {
+  int nt = 0;
+  if (kr_get_dataset_num_times(group_id, nt) < 0 || nt <= 0) return false;
+  std::vector<double> times(static_cast<size_t>(nt), 0.0);
+  return kr_get_dataset_times(group_id, nt, times.data()) >= 0 && time <= times.back() + 1e-9;
 }
 
 kr_status kr_get_dataset_mins(kora_id group_id, int t, float* mins) {

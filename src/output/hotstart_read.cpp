@@ -230,31 +230,39 @@ bool read_clock(const std::string& file, HotstartClock& c, Diag& d) {
   return true;
 }
 
-// A hot-start file keeps the centres of a sample of its grid's cells ("Grid_Geometry"); a file
-// of another grid with as many cells would lay its values row by row onto the wrong places.
-// Files written without the sample are taken as they are.
+// A hot-start file keeps the centres of a sample of its grid's cells ("Grid_Geometry"), in the
+// grid's own frame and placed in the world; a file of another grid with as many cells would lay
+// its values row by row onto the wrong places, and one of the same grid moved or turned as a
+// whole onto the wrong ground. Files written without a sample are taken as they are.
 void check_grid(const HotstartSettings& s, const GridGeometry& g, Diag& d) {
-  const std::vector<double> v = hotstart_read_property(s, "Grid_Geometry", "Cells", d);
-  if (v.size() < 2) return;
   const auto mismatch = [&](const std::string& what) {
     diag_error(d, {"The hot-start file was written for another grid: " + s.ic_file, what,
                    "  Check the card INITIAL_CONDITION_FILE or the grid file"});
   };
-  // Another count of all cells is reported with the datasets' lengths; the same count with another
-  // count of active cells is another grid all the same, whose values would land on other cells.
-  if (v[1] != g.ncellsfull) return;
-  if (v[0] != g.ncells)
-    mismatch(fmt::format("  Active cells: {} in the file, {} in this grid", v[0], g.ncells));
-  for (size_t k = 2; k + 2 < v.size(); k += 3) {
-    const double i = v[k];
-    if (!(i >= 1 && i <= g.ncells && i == std::floor(i)) || g.x.size() < i || g.y.size() < i)
-      continue;
-    const int c = static_cast<int>(i);
-    const double x = g.x(c), y = g.y(c);
-    const double tol = 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)});
-    if (!(std::fabs(v[k + 1] - x) <= tol && std::fabs(v[k + 2] - y) <= tol))
-      mismatch(fmt::format("  Cell {}: centre ({}, {}) in the file, ({}, {}) in this grid", c,
-                           v[k + 1], v[k + 2], x, y));
+  for (const bool placed : {false, true}) {
+    const std::vector<double> v =
+        hotstart_read_property(s, "Grid_Geometry", placed ? "Placed_Cells" : "Cells", d);
+    if (v.size() < 2) continue;
+    // Another count of all cells is reported with the datasets' lengths; the same count with
+    // another count of active cells is another grid all the same, whose values would land on
+    // other cells.
+    if (v[1] != g.ncellsfull) return;
+    if (v[0] != g.ncells)
+      mismatch(fmt::format("  Active cells: {} in the file, {} in this grid", v[0], g.ncells));
+    const Array1<double>& gx = placed ? g.xglobal : g.x;
+    const Array1<double>& gy = placed ? g.yglobal : g.y;
+    for (size_t k = 2; k + 2 < v.size(); k += 3) {
+      const double i = v[k];
+      if (!(i >= 1 && i <= g.ncells && i == std::floor(i)) || gx.size() < i || gy.size() < i)
+        continue;
+      const int c = static_cast<int>(i);
+      const double x = gx(c), y = gy(c);
+      const double tol = 1e-6 * std::max({1.0, std::fabs(x), std::fabs(y)});
+      if (!(std::fabs(v[k + 1] - x) <= tol && std::fabs(v[k + 2] - y) <= tol))
+        mismatch(fmt::format("  Cell {}: centre ({}, {}) in the file, ({}, {}) in this grid{}", c,
+                             v[k + 1], v[k + 2], x, y,
+                             placed ? " (placed by the grid's origin and angle)" : ""));
+    }
   }
 }
 

@@ -57,14 +57,18 @@ void write_property(const std::string& file, const std::string& path, const char
 // Where a sample of the cells lie: the count of active cells and of input cells, then cell
 // number, x and y of up to 16 cells spread over the grid. A reader compares them with its own
 // grid, so that a file of another grid with as many cells is not laid onto this one.
-std::vector<double> grid_sample(const GridGeometry& g) {
+// With `placed` the centres are those of the grid placed in the world (moved to its origin and
+// turned by its angle): a grid moved or turned as a whole keeps its own centres.
+std::vector<double> grid_sample(const GridGeometry& g, bool placed = false) {
   std::vector<double> v = {static_cast<double>(g.ncells), static_cast<double>(g.ncellsfull)};
-  const int n = std::min({g.ncells, g.x.size(), g.y.size()});
+  const Array1<double>& gx = placed ? g.xglobal : g.x;
+  const Array1<double>& gy = placed ? g.yglobal : g.y;
+  const int n = std::min({g.ncells, gx.size(), gy.size()});
   const int k_max = std::min(n, 16);
   for (int k = 0; k < k_max; ++k) {
     const int i =
         k_max == 1 ? 1 : 1 + static_cast<int>(static_cast<long long>(k) * (n - 1) / (k_max - 1));
-    v.insert(v.end(), {static_cast<double>(i), g.x(i), g.y(i)});
+    v.insert(v.end(), {static_cast<double>(i), gx(i), gy(i)});
   }
   return v;
 }
@@ -132,6 +136,8 @@ void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const
       write_kora_scal(tx, tmp.name, grp, x.name, *x.a, x.units, time, 1, d);
   }
   write_property(tmp.name, "Grid_Geometry", "Cells", grid_sample(t.g), "grid's cell centres", d);
+  write_property(tmp.name, "Grid_Geometry", "Placed_Cells", grid_sample(t.g, true),
+                 "grid's placed cell centres", d);
   if (!clock.empty()) write_property(tmp.name, "Run_Clock", "Step", clock, "step control", d);
   if (!stat_state.empty())
     write_property(tmp.name, "Statistics_State", "Groups", stat_state, "statistics state", d);

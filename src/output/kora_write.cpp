@@ -152,16 +152,9 @@ void write_step(const KoraTarget& t, const std::string& file, const std::string&
   }
   kora_id gid = -1;
   const bool created = create_kora_dataset(t, f.id, file, path, vector ? 2 : 1, units, gid, st, d);
-  if (!created && t.once) {
-    int nt = 0;
-    std::vector<double> times;
-    if (kr_get_dataset_num_times(gid, nt, st) >= 0 && nt > 0) {
-      times.assign(static_cast<size_t>(nt), 0.0);
-      if (kr_get_dataset_times(gid, nt, times.data(), st) >= 0 && time <= times.back() + 1e-9) {
-        kr_close_group(gid, st);
-        return;
-      }
-    }
+  if (!created && t.once && kr_dataset_holds_time(gid, time)) {
+    kr_close_group(gid, st);
+    return;
   }
   if (t.double_values)
     st = vector ? kr_write_vector_timestep_double(gid, time, n, 2, row)
@@ -304,6 +297,9 @@ void write_kora_step_sets(const KoraStepFile& f, const std::vector<KoraStepSet>&
                      : kr_write_dataset_location(ds, 0)) >= 0;
       if (f.reftime != KoraStepFile::Reftime::none)
         ok = kr_write_reftime(ds, f.time_ref_out) >= 0 && ok;
+    } else if (f.skip_times_held && kr_dataset_holds_time(ds, f.time)) {
+      if (kr_close_group(ds) < 0) lost(k.name);
+      continue;
     } else if (f.reftime == KoraStepFile::Reftime::each_step) {
       // Written again over the one already there, which the library refuses: its status tells
       // nothing about the disk.

@@ -164,6 +164,7 @@ struct OutputSettings {
   std::string simulation_label = "Simulation";
   std::string output_path;       // the control file's folder by default
   std::string output_path_card;  // "OUTPUT_PATH, line N of file" when a card gave it
+  std::string cards_folder;      // the control file's folder, where a relative OUTPUT_PATH lies
   int kora_compression = 0;
   bool global_super_ascii = false;
   bool global_tecplot_files = false;
@@ -327,6 +328,9 @@ struct KoraStepFile {
   int n = 0;
   enum class Reftime { none, at_creation, each_step } reftime = Reftime::none;
   double time_ref_out = 0.0;
+  // A dataset that already holds the time is left as it is: a run continued from an earlier
+  // hot-start time shares the file with the run it continues and writes no time twice.
+  bool skip_times_held = false;
 };
 // Appends the time step to each set, in one open of the file, after asking the disk for room. A
 // new file is made as "<file>.partial" and named once it is whole. Every write, and the file's

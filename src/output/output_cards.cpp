@@ -508,6 +508,7 @@ void read_save_point_block(OutputSettings& s, Diag& d, const Card& begin, Contro
 void output_default(OutputSettings& s, const std::string& flow_path) {
   s = OutputSettings{};
   s.output_path = flow_path;
+  s.cards_folder = flow_path;
   for (size_t g = 0; g < 5; ++g) {
     s.save_point_groups[g].name = kSavePointGroups[g].name;
     s.save_point_groups[g].vars.assign(kSavePointGroups[g].vars.begin(),
@@ -524,6 +525,10 @@ bool output_cards(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf) {
     // Card value: a folder, which must exist; the result files' names follow it
     s.output_path = card_read_text(d, c);
     s.output_path_card = card_where(c);
+    // A relative folder lies beside the control file, as every file the cards name does, not in
+    // the folder the program was started from.
+    if (!s.output_path.empty() && !std::filesystem::path(s.output_path).is_absolute())
+      s.output_path = s.cards_folder + s.output_path;
     // The names are glued to it: a folder named without its separator would become part of
     // every file name ("outchannel_wse.h5"), and one that does not exist failed only at the first
     // output time.

@@ -21,6 +21,7 @@
 #include "model/solver_dump.h"
 #include "operators/interp.h"
 #include "run/flow_driver.h"
+#include "run/run_setup.h"
 #include "run/steer_run.h"
 
 namespace kav {
@@ -79,7 +80,7 @@ bool offer_card(FlowModel& m, RunControl& run, Diag& d, const Card& c, ControlFi
                    cf) ||
          sal_cards(m.sal, m.hydro.sal_ref, d, c, cf, {run.flow_path, run.input_file_buf}) ||
          met_cards(m.met, d, c, cf) || rol_cards(m.rol, d, c, cf) ||
-         output_cards(m.output, d, c, cf) || debug_cards(d, c) || wave_cards(m.wave, d, c, cf) ||
+         output_cards(m.output, d, c, cf) || debug_cards(d, c, run.flow_path) || wave_cards(m.wave, d, c, cf) ||
          der_cards(m.der, d, c, cf) || stat_cards(m.stat, d, c, cf);
 }
 
@@ -127,7 +128,10 @@ void check_blocks_ended(Diag& d, const std::string& control_file) {
 // The depth cards a user gave, as the set-up may replace their values: the last of each kind.
 using DepthCards = std::vector<Card>;
 
-void card_pass(FlowModel& m, RunControl& run, Diag& d, DepthCards& depth_cards) {
+void card_pass(Simulation& sim, DepthCards& depth_cards) {
+  FlowModel& m = sim.flow_model;
+  RunControl& run = sim.run;
+  Diag& d = sim.diag;
   const SplitPath sp = split_file_path(run.control_file);
   screen(d, "Reading KAV-Flow Card File: " + sp.name + "." + sp.extension);
   ControlFile cf(d, run.control_file);
@@ -160,11 +164,26 @@ void card_pass(FlowModel& m, RunControl& run, Diag& d, DepthCards& depth_cards) 
                        m.hotstart.hot_start_file_card.empty()
                            ? std::string("its default name in the control file's folder")
                            : m.hotstart.hot_start_file_card});
+  if (run.steering_flag) {
+    // The wave model's data file, which a steered run writes every cycle.
+    const WaveRunContext x = wave_names_context(run);
+    outputs.push_back({wave_data_file(x), "the wave model's data file",
+                       "named in the wave simulation file " + x.sim_arg});
+    // The steering's cached stencils, made anew when they do not fit the grids.
+    outputs.push_back({run.flow_path + "Intpcoef_flwav.bin", "the flow-to-wave stencils",
+                       "their fixed name in the control file's folder"});
+    outputs.push_back({run.wave_path + "Intpcoef_wavfl.bin", "the wave-to-flow stencils",
+                       "their fixed name in the wave simulation file's folder"});
+  }
   if (!d.diag_file.empty())
     outputs.push_back(
         {d.diag_file, "the diagnostic file",
          d.diag_file_card.empty() ? std::string("its default name") : d.diag_file_card});
   output_names_check(outputs, d.diag_file, d);
+  // No other run under way may write any of them.
+  std::vector<std::string> files;
+  for (const NamedOutput& o : outputs) files.push_back(o.file);
+  lock_outputs(sim, files);
   check_diag_file(d);
   diag_release_pending(d);
   check_blocks_ended(d, run.control_file);
@@ -510,7 +529,7 @@ void flow_init(Simulation& sim) {
   version_pass(run, d);
   set_defaults(m, run, d);
   DepthCards depth_cards;
-  card_pass(m, run, d, depth_cards);
+  card_pass(sim, depth_cards);
   hotstart_cards_done(m.hotstart, m.clock.start_time_ref);
   // A run continued from its own hot-start file reads it whole at the start and replaces it whole
   // later: that is the chain of restarts, not an input destroyed.

@@ -172,35 +172,35 @@ void note_run_inputs(const RunControl& run, Diag& d) {
       if (file_exists(f)) diag_note_input(d, f);
   }
   if (!run.steering_flag) return;
-  WaveRunContext x;
-  x.run_mode = run.run_mode == 1 ? 1 : 3;
-  x.sim_arg = run.wave_path + run.wave_sim_file;
-  x.wave_path = run.wave_path;
-  x.wave_sim_file = run.wave_sim_file;
-  for (const auto& f : wave_input_files(x)) diag_note_input(d, f);
+  for (const auto& f : wave_input_files(wave_names_context(run))) diag_note_input(d, f);
 }
 
-// A second run of a case in the folder while the first runs would remove the first one's results
-// and append its own records to them: it stops before it writes anything, the diagnostic file
-// included, naming the run that holds the case.
-void lock_case(Simulation& m) {
-  const RunControl& run = m.run;
-  const std::string input =
-      run.run_mode == 1 ? (run.wave_sim_file.empty() ? "" : run.wave_path + run.wave_sim_file)
-                        : run.control_file;
-  if (input.empty()) return;
-  const std::string path = input + ".lock";
-  std::string why;
-  const long holder = m.lock.acquire(path, why);
-  if (holder == 0) return;
-  if (holder == -2)
-    console_error(m.diag,
-                  {"ERROR: Could not lock the case against a second run: " + path, "  " + why});
+}  // namespace
+
+void lock_outputs(Simulation& m, const std::vector<std::string>& files) {
+  RunLock::Clash c;
+  if (m.lock.acquire(files, c)) return;
+  if (!c.why.empty())
+    console_error(m.diag, {"ERROR: Could not lock the run's outputs against another run: " +
+                               c.lock_file,
+                           "  " + c.why});
   console_error(m.diag,
-                {"ERROR: Another run of this case is under way in its folder" +
-                     (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()),
-                 "  Case: " + input, "  Lock: " + path,
-                 "  Wait for it to end, or copy the case into a folder of its own"});
+                {"ERROR: Another run under way writes a file that this run writes" +
+                     (c.pid > 0 ? " (process " + std::to_string(c.pid) + ")" : std::string()),
+                 "  File: " + c.file, "  Lock: " + c.lock_file,
+                 "  Wait for it to end, or give this run's outputs other names (or another "
+                 "folder)"});
+}
+
+namespace {
+
+// A second run that writes a file of a run under way would remove its results and append its own
+// records to them: it stops before it writes anything, the diagnostic file included, naming the
+// run that holds the file. What the cards name is added once they are read (lock_outputs).
+void lock_case(Simulation& m) {
+  std::vector<std::string> files = {m.diag.diag_file};
+  if (m.run.steering_flag) files.push_back(wave_data_file(wave_names_context(m.run)));
+  lock_outputs(m, files);
 }
 
 }  // namespace

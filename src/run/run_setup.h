@@ -13,6 +13,10 @@ namespace kav {
 // interval and methods, the diagnostic file and the default file names.
 void run_setup(Simulation& m, const std::vector<std::string>& args);
 
+// Holds `files` (the outputs the run writes) against other runs; a live run that writes one of
+// them stops this one, naming the process and the file, before anything is written.
+void lock_outputs(Simulation& m, const std::vector<std::string>& files);
+
 // Starts the diagnostic file anew and writes the banner to the screen and to it.
 void write_banner(Simulation& m);
 std::vector<std::string> banner_lines(const RunControl& run);

@@ -206,6 +206,25 @@ bool unpack(const std::vector<double>& v, const std::vector<A*>& arrays) {
   return true;
 }
 
+// Where the wave grid lies and how its cells are cut: its origin, azimuth, cell counts and the
+// widths of its columns and rows. The state of the wave grid laid onto another one of as many
+// cells would put every value in the wrong place.
+std::vector<double> wave_frame(const WaveModel& w) {
+  std::vector<double> v = {w.wave_x0, w.wave_y0, w.wave_azimuth, static_cast<double>(w.wave_ni),
+                           static_cast<double>(w.wave_nj)};
+  for (int i = 1; i <= w.wave_ni && i <= w.wave_dx.size(); ++i) v.push_back(w.wave_dx(i));
+  for (int j = 1; j <= w.wave_nj && j <= w.wave_dy.size(); ++j) v.push_back(w.wave_dy(j));
+  return v;
+}
+
+std::string frame_text(const std::vector<double>& v) {
+  if (v.size() < 5) return "(not known)";
+  std::string t = fmt::format("origin ({}, {}), azimuth {}, {} by {} cells", v[0], v[1], v[2],
+                              v[3], v[4]);
+  if (v.size() > 5) t += fmt::format(", the first {} m wide", v[5]);
+  return t;
+}
+
 // A steered run continued from a hot-start file that carries the exchange: the wave model set up
 // and its spectrum file read on past the spectra the earlier run used, without a wave run; the
 // fields of both wave times, the times and the wave grid's state as the earlier run left them.
@@ -235,6 +254,18 @@ bool continue_exchange(Simulation& sim) {
   wave_model_start(sim.wave_model, x, d);
   s.steer_cycle = static_cast<int>(clock[2]);
   steer_setup(sim);
+  // A file that keeps its wave grid's frame is checked against this run's; an older one by the
+  // lengths of its arrays alone.
+  const std::vector<double> frame = hotstart_read_property(m.hotstart, kSteerGroup, "Wave_Frame", d);
+  const std::vector<double> own = wave_frame(sim.wave_model);
+  bool same = frame.empty() || frame.size() == own.size();
+  for (size_t k = 0; same && k < frame.size(); ++k)
+    same = std::fabs(frame[k] - own[k]) <= 1e-9 * std::max(1.0, std::fabs(own[k]));
+  if (!same)
+    diag_error(d, {"The hot-start file's steering state was written for another wave grid",
+                   "  File: " + m.hotstart.ic_file, "  In the file: " + frame_text(frame),
+                   "  This run:    " + frame_text(own),
+                   "  Check the card INITIAL_CONDITION_FILE and the wave grid's files"});
   WaveFields& w = m.waves;
   const bool roller = st.roller_energy.dim1() > 0;
   if (!unpack(hotstart_read_property(m.hotstart, kSteerGroup, "Flow_Grid", d),
@@ -269,6 +300,7 @@ void steer_hotstart_state(Simulation& sim, std::vector<HotstartProperty>& more) 
   more.push_back({kSteerGroup, "Wave_Grid",
                   pack(wave_grid_arrays(st, sim.wave_model, st.roller_energy.dim1() > 0)),
                   "wave grid's state"});
+  more.push_back({kSteerGroup, "Wave_Frame", wave_frame(sim.wave_model), "wave grid's frame"});
 }
 
 void wave_init_steered(Simulation& sim) {

@@ -126,6 +126,11 @@ void write_replacing(const std::string& path, Diag& d, F&& body) {
 bool open_cache(const std::string& path, std::ifstream& in, Diag& d) {
   std::error_code ec;
   if (!fs::exists(path, ec)) return false;
+  // A FIFO would block the opening until something writes into it, a device be read without end;
+  // neither can be the cache the run would replace.
+  if (!fs::is_regular_file(path, ec))
+    diag_error(d, {"The interpolation coefficient file is not a regular file: " + path,
+                   "  The run reads and writes its cached stencils there; remove it or rename it"});
   in.open(path, std::ios::binary);
   if (!in)
     diag_error(d, {"Cannot open the interpolation coefficient file " + path,

@@ -329,6 +329,7 @@ void rol_write(const SteerState& st, const RollerOutput& out, Diag& d) {
   f.time = out.time_hours;
   f.n = ni * nj;
   f.reftime = KoraStepFile::Reftime::at_creation;
+  f.skip_times_held = true;
   f.time_ref_out = out.time_ref_out;
   write_kora_step_sets(f,
                        {{"Roller_Energy", false, 0, 0, &energy},

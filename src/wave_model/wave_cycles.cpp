@@ -104,25 +104,17 @@ void nested_input(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   if (found) wave_counter_write(counter, "nest1.dat", w.wave_nest_cycle + 1, d);
 }
 
-// Every record of the spectrum file is read through once before the run: a value that is no
-// number in a later record would otherwise stop a long run only when its time came, or never
-// be seen when the run ends first. The file is left where the records begin; a file cut inside
-// a record is reported when the run reaches it.
+// Every record of the spectrum file is read through once before the run, with every check of the
+// reading and the order of the time stamps: a value that is no number, or a value or a row missing
+// or given twice in a later record, would otherwise stop a long run only when its time came, or
+// never be seen when the run ends first (or, five values to a row, shift headers into rows and
+// rows into headers without a word). The file is left where the records begin.
 void check_records(WaveModel& w, WaveFile& f, Diag& d) {
   const WaveFile::Mark start = f.mark();
-  const size_t per = static_cast<size_t>(w.wave_nf_in) * static_cast<size_t>(w.wave_nd);
-  std::vector<std::string> tok;
-  while (f.values(5, tok)) {
-    for (const auto& t : tok)
-      wave_real(d, t, f.name(), f.line_number(), "a value of the record's header");
-    size_t got = 0;
-    for (std::string l; got < per && f.line(l);)
-      for (const auto& t : split_values(l)) {
-        if (got == per) break;
-        wave_real(d, t, f.name(), f.line_number(), "a spectrum value");
-        ++got;
-      }
-    if (got < per) break;
+  WaveStampOrder order;
+  for (std::vector<double> head; wave_record_header(f, head, d);) {
+    wave_stamp_follows(order, head[0], f, d);
+    wave_spectrum_read(f, w.wave_nf_in, w.wave_nd, nullptr, d);
   }
   f.seek(start);
 }
@@ -190,7 +182,10 @@ void date_stamp(WaveModel& w, double t) {
   }
 }
 
-// The spectra of the time a hot-started flow model has already simulated.
+// The spectra of the time a hot-started flow model has already simulated. A steered run reads its
+// spectrum file again from the first record once it has read the last: the continuation passes
+// over the records as that run read them, so that it goes on with the record the run that never
+// stopped would read next, however often that run had gone round the file.
 void hot_start_skip(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   if (ctx.spectra_read < 0 && !(ctx.steering_interval > 0.0)) return;
   const long long n = ctx.spectra_read >= 0
@@ -198,15 +193,17 @@ void hot_start_skip(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
                           : static_cast<long long>(ctx.time_sec / ctx.steering_interval);
   diag_print(d, {" ", "Skipping " + std::to_string(n) + " spectra"});
   WaveFile& f = w.spec_file;
-  const size_t values = static_cast<size_t>(w.wave_nd) * static_cast<size_t>(w.wave_nf_in);
   for (long long k = 0; k < n; ++k) {
-    std::vector<std::string> head, energies;
-    if (!f.values(5, head) || !f.values(values, energies)) {
+    std::vector<double> head;
+    bool got = wave_record_header(f, head, d);
+    if (!got) got = wave_spectra_rewind(w, head, d);
+    if (!got) {
       wave_screen(d, {kEndOfSpectra});
       w.spec_ended = true;
       return;
     }
-    date_stamp(w, wave_real(d, head[0], f.name(), f.line_number(), "the record's date"));
+    date_stamp(w, head[0]);
+    wave_spectrum_read(f, w.wave_nf_in, w.wave_nd, nullptr, d);
   }
 }
 

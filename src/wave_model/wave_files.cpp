@@ -163,10 +163,11 @@ std::vector<std::string> wave_inputs(const WaveModel& w, const WaveRunContext& c
 
 }  // namespace
 
-std::vector<std::string> wave_input_files(const WaveRunContext& ctx) {
-  WaveModel w;
-  // Read quietly: a simulation file with a fault gives what it names up to the fault, and its
-  // read at the wave model's start reports the fault.
+namespace {
+
+// The simulation file read quietly: a file with a fault gives what it names up to the fault, and
+// its read at the wave model's start reports the fault.
+void sim_read_quietly(WaveModel& w, const WaveRunContext& ctx) {
   std::ostringstream screen;
   std::istringstream console;
   Diag quiet;
@@ -177,6 +178,28 @@ std::vector<std::string> wave_input_files(const WaveRunContext& ctx) {
                   quiet);
   } catch (const FatalError&) {
   }
+}
+
+}  // namespace
+
+WaveRunContext wave_names_context(const RunControl& run) {
+  WaveRunContext x;
+  x.run_mode = run.run_mode == 1 ? 1 : 3;
+  x.sim_arg = run.wave_path + run.wave_sim_file;
+  x.wave_path = run.wave_path;
+  x.wave_sim_file = run.wave_sim_file;
+  return x;
+}
+
+std::string wave_data_file(const WaveRunContext& ctx) {
+  WaveModel w;
+  sim_read_quietly(w, ctx);
+  return wave_in_work_dir(ctx, w.wave_kora_file());
+}
+
+std::vector<std::string> wave_input_files(const WaveRunContext& ctx) {
+  WaveModel w;
+  sim_read_quietly(w, ctx);
   w.opts_name = wave_in_work_dir(ctx, w.file(kWaveOpts));
   std::vector<std::string> found;
   for (const auto& f : wave_inputs(w, ctx))

@@ -106,6 +106,7 @@ void wave_kora_write(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   f.advice = "Give the wave model data file another name in the wave simulation file";
   f.time = time;
   f.n = n;
+  f.skip_times_held = steered;
   if (steered) {
     f.reftime = KoraStepFile::Reftime::each_step;
     f.time_ref_out = ctx.time_ref_out;

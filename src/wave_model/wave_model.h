@@ -423,5 +423,10 @@ std::string wave_in_work_dir(const WaveRunContext& ctx, const std::string& name)
 // quietly ahead of the run so that nothing the run writes can be one of them. A simulation file
 // with a fault gives what it names up to the fault (the wave model's start reports it).
 std::vector<std::string> wave_input_files(const WaveRunContext& ctx);
+// The context in which the files of the run's wave model are named ahead of the run.
+WaveRunContext wave_names_context(const RunControl& run);
+// The model data file that the wave model writes (its name from the simulation file, read
+// quietly as for the inputs), for the check that no other output of the run shares it.
+std::string wave_data_file(const WaveRunContext& ctx);
 
 }  // namespace kav

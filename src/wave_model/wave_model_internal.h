@@ -30,6 +30,29 @@ double wave_real(Diag& d, const std::string& token, const std::string& file, int
 // `n` reals from the next line on; a short or unreadable list stops the run.
 std::vector<double> wave_read_reals(WaveFile& f, size_t n, Diag& d, const std::string& what);
 
+// A time stamp of a spectrum record from this size on is a date (yyyymmdd and longer); no energy
+// of a spectrum is that large.
+inline constexpr double kWaveStampSize = 1e7;
+// The nf x nd values of a spectrum record, read free-form from the next line on, into `e` (when
+// given, frequency first): the last value ends its line, and each is a number, not negative and
+// below the size of a date stamp. Anything else stops the run naming the file and line.
+void wave_spectrum_read(WaveFile& f, int nf, int nd, Array2<double>* e, Diag& d);
+// The five header values of the next record of the spectrum file, free-form and ending their
+// line; false at the end of the file. A header cut short or a line of more values stops the run.
+bool wave_record_header(WaveFile& f, std::vector<double>& v, Diag& d);
+// The spectrum file rewound to its first record, whose header is read into `v` (a steered run
+// reads the file again once it has read the last); false when it holds none.
+bool wave_spectra_rewind(WaveModel& w, std::vector<double>& v, Diag& d);
+// The order of the time stamps of a file's records: each of the kind of the one before (a whole
+// number after whole numbers, a date after dates) and, among indices or dates written alike, not
+// earlier. A row of the spectrum read as a header breaks it.
+struct WaveStampOrder {
+  bool seen = false, whole = false, date = false;
+  double last = 0.0;
+  int line = 0;
+};
+void wave_stamp_follows(WaveStampOrder& o, double t, const WaveFile& f, Diag& d);
+
 // The integer of a cycle counter file; a file without one stops the run.
 int wave_counter_read(const std::string& path, Diag& d);
 // Replaces a counter file with `value` and writes the reminder block.

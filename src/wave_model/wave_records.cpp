@@ -45,64 +45,15 @@ std::string file_line(const WaveFile& f) {
   return "  File: " + f.name() + ", line " + std::to_string(f.line_number());
 }
 
-// The spectrum values of a record into `e` (frequency fastest), row by row: each frequency's
-// direction values begin on a line of their own and end at the end of a line, so that a row
-// missing or given twice stops the run where it is instead of shifting every later value into
-// another frequency, direction or record. An energy is never negative.
+// The spectrum values of a record into `e` (frequency fastest), read free-form: its values may be
+// wrapped over lines in any way, but the last of them ends its line, so that a value missing or
+// given twice stops the run where it is instead of shifting every later value into another
+// frequency, direction or record. An energy is never negative, and never of the size of a date
+// stamp: that is a record's header taken as a row of the spectrum before it.
 bool spectrum_values(WaveModel& w, WaveFile& f, Array2<double>& e, Diag& d) {
-  std::vector<std::string> tok;
-  const int nf = w.wave_nf_in, nd = w.wave_nd;
-  const size_t want = static_cast<size_t>(nf) * static_cast<size_t>(nd);
   e.resize(kWaveMaxFreq, kWaveMaxFreq, 0.0);
-  for (int k = 1; k <= nf; ++k) {
-    // The record's header has been read: a file that ends before all its values is cut short, and
-    // taking it as the end of the spectra would end the run early with fewer records than given.
-    if (!f.values(static_cast<size_t>(nd), tok))
-      diag_error(d, {"The spectrum file ends inside a record: " +
-                         std::to_string(static_cast<size_t>(k - 1) * nd + tok.size()) + " of its " +
-                         std::to_string(want) + " spectrum values found",
-                     file_line(f)});
-    if (f.passed_over() > 0)
-      diag_error(
-          d, {"A row of the spectrum does not end with its line: frequency " + std::to_string(k) +
-                  " of the record takes " + std::to_string(nd) +
-                  " direction values, the line holds " + std::to_string(f.passed_over()) + " more",
-              "  (a row missing or given twice shifts every later value)", file_line(f)});
-    for (int m = 1; m <= nd; ++m) {
-      const double v = wave_real(d, tok[static_cast<size_t>(m - 1)], f.name(), f.line_number(),
-                                 "a spectrum value");
-      if (v < 0.0)
-        diag_error(
-            d, {"A negative energy in the spectrum: " + tok[static_cast<size_t>(m - 1)] +
-                    " (frequency " + std::to_string(k) + ", direction " + std::to_string(m) + ")",
-                file_line(f)});
-      e(k, m) = v;
-    }
-  }
+  wave_spectrum_read(f, w.wave_nf_in, w.wave_nd, &e, d);
   return true;
-}
-
-// The line after a record is the next record's header, which holds 5 values (or the file ends):
-// a line of more is a row of the spectrum given twice or one too many. It is looked at now, not
-// when the next record is read, which a run that ends first would never do.
-void row_after_record(WaveFile& f, Diag& d) {
-  const WaveFile::Mark at = f.mark();
-  std::string line;
-  if (f.line(line)) {
-    size_t n = 0;
-    for (size_t i = 0; i < line.size();) {
-      const size_t b = line.find_first_not_of(" \t\r,", i);
-      if (b == std::string::npos) break;
-      ++n;
-      i = line.find_first_of(" \t\r,", b);
-      if (i == std::string::npos) break;
-    }
-    if (n > 5)
-      diag_error(d, {"A record's header holds more than its 5 values: " + std::to_string(n) +
-                         " values on its line",
-                     "  (a row of the spectrum given twice, or one too many)", file_line(f)});
-  }
-  f.seek(at);
 }
 
 bool pass_record(WaveModel& w, WaveFile& f) {
@@ -175,6 +126,99 @@ void set_first_point(WaveModel& w, const std::vector<double>& v) {
 
 }  // namespace
 
+bool wave_record_header(WaveFile& f, std::vector<double>& v, Diag& d) {
+  std::vector<std::string> tok;
+  v.clear();
+  const bool got = f.values(5, tok);
+  if (!got && !tok.empty())
+    diag_error(d, {"The spectrum file ends inside a record's header: " +
+                       std::to_string(tok.size()) + " of its 5 values found",
+                   file_line(f)});
+  if (!got) return false;
+  // The header stands on its own: a line that holds more is a row of the spectrum.
+  if (f.passed_over() > 0)
+    diag_error(d, {"A record's header holds more than its 5 values: " +
+                       std::to_string(5 + f.passed_over()) + " values on its line",
+                   "  (a row of the spectrum given twice, or one too many)", file_line(f)});
+  for (const auto& t : tok)
+    v.push_back(wave_real(d, t, f.name(), f.line_number(), "a value of the record's header"));
+  return true;
+}
+
+bool wave_spectra_rewind(WaveModel& w, std::vector<double>& v, Diag& d) {
+  WaveFile& f = w.spec_file;
+  f.rewind();
+  std::string l;
+  std::vector<std::string> freq;
+  return f.line(l) && f.values(static_cast<size_t>(w.wave_nf_in), freq) &&
+         wave_record_header(f, v, d);
+}
+
+void wave_spectrum_read(WaveFile& f, int nf, int nd, Array2<double>* e, Diag& d) {
+  const size_t want = static_cast<size_t>(nf) * static_cast<size_t>(nd);
+  size_t got = 0;
+  for (std::string line; got < want;) {
+    // The record's header has been read: a file that ends before all its values is cut short,
+    // and taking it as the end of the spectra would end the run early with fewer records.
+    if (!f.line(line))
+      diag_error(d, {"The spectrum file ends inside a record: " + std::to_string(got) + " of its " +
+                         std::to_string(want) + " spectrum values found",
+                     file_line(f)});
+    const std::vector<std::string> tok = split_values(line);
+    size_t k = 0;
+    for (; k < tok.size() && got < want; ++k, ++got) {
+      const double v = wave_real(d, tok[k], f.name(), f.line_number(), "a spectrum value");
+      const int fk = static_cast<int>(got / static_cast<size_t>(nd)) + 1;
+      const int dm = static_cast<int>(got % static_cast<size_t>(nd)) + 1;
+      const std::string where =
+          " (frequency " + std::to_string(fk) + ", direction " + std::to_string(dm) + ")";
+      if (v < 0.0)
+        diag_error(d, {"A negative energy in the spectrum: " + tok[k] + where, file_line(f)});
+      if (v >= kWaveStampSize)
+        diag_error(d, {"An energy of the size of a date stamp in the spectrum: " + tok[k] + where,
+                       "  (the next record's header read as values of this one: a value or a "
+                       "row missing)",
+                       file_line(f)});
+      if (e != nullptr) (*e)(fk, dm) = v;
+    }
+    if (k < tok.size())
+      diag_error(d, {"A record's spectrum does not end with its line: its " +
+                         std::to_string(want) + " values end with " +
+                         std::to_string(tok.size() - k) + " more on the line",
+                     "  (a value or a row missing or given twice shifts every later value)",
+                     file_line(f)});
+  }
+}
+
+void wave_stamp_follows(WaveStampOrder& o, double t, const WaveFile& f, Diag& d) {
+  const bool whole = std::floor(t) == t;
+  const bool date = t >= kWaveStampSize;
+  if (o.seen) {
+    // A row of the spectrum read as a header has an energy for its time stamp: a fraction, a value
+    // below an index, or no date where the records carry dates.
+    std::string why;
+    if (o.whole && !whole)
+      why = "a fraction where the records before carry whole numbers";
+    else if (o.date && !date)
+      why = "no date where the records before carry dates";
+    else if (date == o.date && t < o.last &&
+             (!date || std::floor(std::log10(t)) == std::floor(std::log10(o.last))))
+      why = "earlier than the record before";
+    if (!why.empty())
+      diag_error(d, {"A record's time stamp does not follow the one before: " + wave_num(t) +
+                         " after " + wave_num(o.last) + " (line " + std::to_string(o.line) +
+                         "), " + why,
+                     "  (a row of the spectrum read as the header: a value or a row missing or "
+                     "given twice)",
+                     file_line(f)});
+  }
+  o.seen = true;
+  o.whole = whole;
+  o.date = date;
+  o.last = t;
+  o.line = f.line_number();
+}
+
 bool wave_record_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   WaveFile& f = w.spec_file;
   w.wave_pt_x.assign(1, 0.0);
@@ -192,31 +236,16 @@ bool wave_record_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
     set_first_point(w, v);
     if (v.size() >= 8) stamp_from(w, checked_stamp(d, f, v[0]));
   } else {
-    std::vector<std::string> tok;
-    const bool got = f.values(5, tok);
-    if (!got && !tok.empty())
-      diag_error(d, {"The spectrum file ends inside a record's header: " +
-                         std::to_string(tok.size()) + " of its 5 values found",
-                     "  File: " + f.name() + ", line " + std::to_string(f.line_number())});
-    if (got && f.passed_over() > 0)
-      diag_error(d, {"A record's header holds more than its 5 values: " +
-                         std::to_string(5 + f.passed_over()) + " values on its line",
-                     "  (a row of the spectrum given twice, or one too many)", file_line(f)});
+    std::vector<double> v;
+    const bool got = wave_record_header(f, v, d);
     if (!got && ctx.run_mode != 3) return false;
     if (!got) {
       wave_screen(d, {" ", " *** Reset Input Spectrum ***", " "});
-      f.rewind();
-      std::string l;
-      f.line(l);
-      std::vector<std::string> freq;
-      if (!f.values(static_cast<size_t>(w.wave_nf_in), freq) || !f.values(5, tok)) {
+      if (!wave_spectra_rewind(w, v, d)) {
         wave_screen(d, {kEndOfSpectra});
         return false;
       }
     }
-    std::vector<double> v;
-    for (const auto& t : tok)
-      v.push_back(wave_real(d, t, f.name(), f.line_number(), "a value of the record's header"));
     assign(v);
     if (got) {
       stamp_from(w, checked_stamp(d, f, v[0]));
@@ -230,7 +259,6 @@ bool wave_record_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   if (w.wave_spec_flag == 1) w.wave_in_value = 0.0;
   show_stamp(w, d);
   if (!spectrum_values(w, f, w.wave_spec, d)) return false;
-  if (w.opt.ibnd == 0) row_after_record(f, d);
   return true;
 }
 

@@ -54,11 +54,11 @@ TEST(BadInput, EachStopsWithAnErrorAndStatusOneLeavingTheInputsAlone) {
   const std::vector<BadCase> cases = {
       {"diagnostic file is the control file",
        "DIAGNOSTIC_FILE basin.kvcards\n" + basin,
-       {"ERROR: The diagnostic file is an input file of the run: basin.kvcards"}},
+       {"ERROR: The diagnostic file is an input file of the run: /", "/basin.kvcards\n"}},
       // Named before the grid card, with a report in between that would have been appended.
       {"diagnostic file is the grid file",
        "DIAGNOSTIC_FILE basin.cart\nNO_SUCH_CARD 1\n" + basin,
-       {"ERROR: The diagnostic file is an input file of the run: basin.cart",
+       {"ERROR: The diagnostic file is an input file of the run: /", "/basin.cart\n",
         "Give another name on the card DIAGNOSTIC_FILE"}},
       {"grid size beyond memory",
        basin,

@@ -407,9 +407,10 @@ const std::set<std::string> kStructureInputs = {"structures.cart", "structures_s
 // `interval` s, with the roller and the wave mass flux; each spectrum record is another, so a
 // record read out of turn shows. The wave model writes its model data file beside the simulation
 // file.
-// With `text_files` the wave model writes its text result files instead of the model data file.
+// With `text_files` the wave model writes its text result files instead of the model data file;
+// with fewer `records` than exchanges the wave model reads the file again from its first record.
 std::string steered(const testing::TempDir& t, int interval, const char* ramp_days,
-                    bool text_files = false) {
+                    bool text_files = false, int records = 12) {
   const std::string dir = std::string(KAV_SOURCE_DIR) + "/examples/coupled/";
   for (const char* f : {"coupled.cart", "coupled.sim", "dep.in"})
     t.write(f, testing::read_file(dir + f));
@@ -417,7 +418,7 @@ std::string steered(const testing::TempDir& t, int interval, const char* ramp_da
   t.write("options.std", fmt::format("1 0 1 1 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 {} 1 0 0\n",
                                      text_files ? 0 : 1));
   std::string spec = "5 7\n0.08 0.09 0.1 0.11 0.12\n";
-  for (int r = 0; r < 12; ++r) {
+  for (int r = 0; r < records; ++r) {
     spec += fmt::format("202401{:02d}00 0 0 0.1 0\n", r + 1);
     for (int f = 0; f < 5; ++f)
       spec += fmt::format("0.0 0.0 {} {} {} 0.0 0.0\n", 0.05 * r, f == 2 ? 1.0 + 0.1 * r : 0.3,
@@ -535,6 +536,11 @@ const Row kRows[] = {
     {"steered with the wave models text files", 0.05,
      [](const testing::TempDir& t) { return steered(t, 50, "0.001", true); }, kSteeredInputs, "",
      false},
+    // Restarted after the spectrum file's three records were read and the first read again: the
+    // continuation passes over them as the run that never stopped read them.
+    {"steered past the end of its spectrum file", 0.05,
+     [](const testing::TempDir& t) { return steered(t, 50, "0.001", false, 3); }, kSteeredInputs,
+     "", false},
     {"steered telescoping grid", 0.05, steered_telescoping,
      {"case.tel", "dep.in", "waves.sim", "options.std", "spec.in"}, "", false},
     {"steered mesh", 0.05, steered_mesh, {"case.2dm", "dep.in", "waves.sim", "options.std",
@@ -549,9 +555,10 @@ TEST_P(RestartMatrix, TheContinuedRunHasTheBitsOfTheWholeRun) {
 
 // A continuation from a hot-start file older than the last result time keeps every observation
 // record and statistics window of the whole run: before, those between the hot-start time and
-// the stop were lost.
+// the stop were lost. A steered one keeps each wave cycle and roller record of the wave model's
+// data file once: before, the cycles after the hot-start time were written twice.
 TEST(RestartMatrix, AContinuationFromAnOlderHotStartFileKeepsEveryRecord) {
-  for (const int row : {3, 6}) run_row(kRows[row], 1.5);
+  for (const int row : {3, 6, 14}) run_row(kRows[row], 1.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RestartMatrix,

@@ -8,13 +8,17 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,20 +46,63 @@ std::string record(const std::string& stamp, const std::vector<std::string>& row
 
 const char* const kRow = "0.0 0.0 0.0 0.3 0.0 0.0 0.0";
 const char* const kPeak = "0.0 0.0 0.0 1.0 0.0 0.0 0.0";
+const char* const kRow5 = "0.0 0.0 0.3 0.0 0.0";
+const char* const kSpectrumHead5 = "5 5\n0.08 0.09 0.1 0.11 0.12\n";
 
 // The spectrum file is read record by record and row by row: a row missing or given twice shifted
 // every later value (records dated "2" and "3", waves six times too high) and a run ended 0.
 TEST(DamagedWaveFiles, SpectrumRowsMissingDoubledOrNegativeAreRefused) {
   const std::string good = record("2024010100", {kRow, kRow, kPeak, kRow, kRow});
+  const std::string good5 = record("2024010200", {kRow5, kRow5, kRow5, kRow5, kRow5});
   run_cases({
       {"a row missing in the first record",
        "coupled",
        {},
        "",
-       {"ERROR: A row of the spectrum does not end with its line: frequency 5 of the record",
-        "spec.in, line 9"},
+       {"ERROR: An energy of the size of a date stamp in the spectrum: 2024010100 (frequency 5, "
+        "direction 1)",
+        "spec.in, line 8"},
        {{"spec.in", std::string(kSpectrumHead) + record("2024010100", {kRow, kRow, kPeak, kRow}) +
                         good + good}}},
+      // Five directions: a header and a row hold as many values, so that only the headers' time
+      // stamps and the size of the energies tell them apart.
+      {"five directions, a row missing in the first record",
+       "coupled",
+       {},
+       "",
+       {"ERROR: An energy of the size of a date stamp in the spectrum: 2024010200 (frequency 5, "
+        "direction 1)",
+        "spec.in, line 8"},
+       {{"spec.in", std::string(kSpectrumHead5) + record("2024010100", {kRow5, kRow5, kRow5, kRow5}) +
+                        good5 + good5}}},
+      {"five directions, a row given twice in the first record",
+       "coupled",
+       {},
+       "",
+       {"ERROR: A record's time stamp does not follow the one before: 0 after 2024010100 (line 3), "
+        "no date where the records before carry dates",
+        "spec.in, line 9"},
+       {{"spec.in", std::string(kSpectrumHead5) +
+                        record("2024010100", {kRow5, kRow5, kRow5, kRow5, kRow5, kRow5}) + good5}}},
+      {"five directions numbered records, a row missing in the second record",
+       "coupled",
+       {},
+       "",
+       {"ERROR: A record's time stamp does not follow the one before: 0 after 2 (line 9), "
+        "earlier than the record before",
+        "spec.in, line 15"},
+       {{"spec.in", std::string(kSpectrumHead5) + record("1", {kRow5, kRow5, kRow5, kRow5, kRow5}) +
+                        record("2", {kRow5, kRow5, kRow5, kRow5}) +
+                        record("3", {kRow5, kRow5, kRow5, kRow5, kRow5}) +
+                        record("4", {kRow5, kRow5, kRow5, kRow5, kRow5})}}},
+      {"a header of eight values",
+       "coupled",
+       {},
+       "",
+       {"ERROR: A record's header holds more than its 5 values: 8 values on its line",
+        "spec.in, line 9"},
+       {{"spec.in", std::string(kSpectrumHead) + good + "2024010200 0 0 0.1 0 10 20 0.5\n" +
+                        kRow + "\n" + kRow + "\n" + kPeak + "\n" + kRow + "\n" + kRow + "\n"}}},
       {"a row given twice in the first record",
        "coupled",
        {},
@@ -83,6 +130,40 @@ TEST(DamagedWaveFiles, SpectrumRowsMissingDoubledOrNegativeAreRefused) {
              record("2024010100", {kRow, kRow, "0.0 0.0 0.0 -1.0 0.0 0.0 0.0", kRow, kRow}) +
              good}}},
   });
+}
+
+// The spectrum file is read free-form: the example's records with their values wrapped five to
+// a line (and the frequency list over two lines) give the run of the example to the bit. Before,
+// every row had to stand on a line of its own.
+TEST(WaveFileLayouts, TheExampleSpectrumRewrappedGivesTheSameRun) {
+  const Renames one_hour = {{"SIMULATION_DURATION         2.0", "SIMULATION_DURATION 1.0"}};
+  TempDir as_given, rewrapped;
+  const std::string control = copy_example(as_given, "coupled", one_hour);
+  copy_example(rewrapped, "coupled", one_hour);
+  std::istringstream in(testing::read_file(as_given.file("spec.in")));
+  std::vector<std::string> v;
+  for (std::string tok; in >> tok;) v.push_back(tok);
+  ASSERT_EQ((v.size() - 7) % 40, 0u);
+  std::string text = v[0] + " " + v[1] + "\n" + v[2] + " " + v[3] + "\n" + v[4] + " " + v[5] +
+                     " " + v[6] + "\n";
+  for (size_t at = 7; at < v.size(); at += 40) {
+    text += v[at] + " " + v[at + 1] + " " + v[at + 2] + " " + v[at + 3] + " " + v[at + 4] + "\n";
+    for (size_t k = 0; k < 35; ++k) text += v[at + 5 + k] + (k % 5 == 4 ? "\n" : "  ");
+  }
+  rewrapped.write("spec.in", text);
+  const auto a = run_program(as_given, control), b = run_program(rewrapped, control);
+  ASSERT_EQ(a.status, 0) << a.screen;
+  ASSERT_EQ(b.status, 0) << b.screen;
+  const std::pair<const char*, const char*> datasets[] = {
+      {"kav-wave_out.h5", "Dataset/Height"}, {"coupled_wse.h5", "coupled/Water_Elevation"}};
+  for (const auto& [file, path] : datasets) {
+    const testing::Stored x = testing::read_stored(as_given.file(file), path);
+    const testing::Stored y = testing::read_stored(rewrapped.file(file), path);
+    ASSERT_TRUE(x.found && y.found) << file;
+    EXPECT_FALSE(x.times.empty()) << file;
+    EXPECT_EQ(x.times, y.times) << file;
+    EXPECT_EQ(x.rows, y.rows) << file;
+  }
 }
 
 // Every value of an HDF5 dataset (a time-step dataset's "Values" or "Times", or a property array)
@@ -338,6 +419,19 @@ TEST(OutputNames, TwoOutputsInOneFileAreRefused) {
        {"ERROR: Two outputs of the run share one file:",
         "the diagnostic file: DIAGNOSTIC_FILE, "
         "line 33"}},
+      // The wave model's data file was left out: the wave results were lost, exit 0.
+      {"hot-start file named as the wave model's data file",
+       "coupled",
+       {},
+       "HOT_START_FILE kav-wave_out.h5\nHOT_START_TIME 0.5 hrs\n",
+       {"ERROR: Two outputs of the run share one file:", "kav-wave_out.h5",
+        "the wave model's data file: named in the wave simulation file"}},
+      {"diagnostic file named as the wave model's data file",
+       "coupled",
+       {},
+       "DIAGNOSTIC_FILE kav-wave_out.h5\n",
+       {"ERROR: Two outputs of the run share one file:", "kav-wave_out.h5",
+        "the diagnostic file: DIAGNOSTIC_FILE"}},
   });
 }
 
@@ -438,7 +532,8 @@ TEST(OutputNames, OutputPathNamesAFolder) {
         "channel",
         {},
         "OUTPUT_PATH nowhere/\n",
-        {"ERROR: Invalid Card Specification:", "OUTPUT_PATH names no folder: \"nowhere/\""}}});
+        {"ERROR: Invalid Card Specification:", "OUTPUT_PATH names no folder: \"/",
+         "/nowhere/\""}}});
   TempDir t;
   const std::string control = copy_example(t, "channel", kHalfHour, "OUTPUT_PATH out\n");
   std::filesystem::create_directories(t.path() / "out");
@@ -455,8 +550,8 @@ TEST(OutputNames, AnUnwritableDiagnosticFileStopsTheSetUp) {
               "channel",
               {},
               "DIAGNOSTIC_FILE nowhere/log.txt\n",
-              {"ERROR: The diagnostic file cannot be written: nowhere/log.txt",
-               "DIAGNOSTIC_FILE, line 31 of", "its folder does not exist: nowhere"}},
+              {"ERROR: The diagnostic file cannot be written: /", "/nowhere/log.txt",
+               "DIAGNOSTIC_FILE, line 31 of", "its folder does not exist: /"}},
              {"a folder",
               "channel",
               {},
@@ -489,16 +584,22 @@ TEST(SpecialFiles, WaveInputsThatAreNoRegularFilesAreRefused) {
               std::string::npos)
         << screen;
   }
-  // The spectrum file as a FIFO.
-  TempDir t;
-  const std::string control = copy_example(t, "coupled", {{"spec.in", "unused.in"}});
-  ASSERT_EQ(mkfifo(t.file("spec.in").c_str(), 0644), 0);
-  const std::string cmd = "cd " + t.dir() + " && timeout 60 " + std::string(KAV2D_PATH) + " " +
-                          t.file(control) + " < /dev/null > " + t.file("screen.txt") + " 2>&1";
-  const int rc = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(rc));
-  EXPECT_EQ(WEXITSTATUS(rc), 1) << testing::read_file(t.file("screen.txt"));
-  EXPECT_NE(testing::read_file(t.file("screen.txt")).find("spec.in"), std::string::npos);
+  // The spectrum file, and the steering's cached stencils (a FIFO of the cache's name hung the
+  // run), as FIFOs.
+  for (const char* fifo : {"spec.in", "Intpcoef_flwav.bin", "Intpcoef_wavfl.bin"}) {
+    SCOPED_TRACE(fifo);
+    TempDir t;
+    const std::string control = copy_example(t, "coupled", {{"spec.in", "unused.in"}});
+    if (std::string(fifo) != "spec.in") std::filesystem::rename(t.file("unused.in"), t.file("spec.in"));
+    ASSERT_EQ(mkfifo(t.file(fifo).c_str(), 0644), 0);
+    const std::string cmd = "cd " + t.dir() + " && timeout 60 " + std::string(KAV2D_PATH) + " " +
+                            t.file(control) + " < /dev/null > " + t.file("screen.txt") + " 2>&1";
+    const int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    const std::string screen = testing::read_file(t.file("screen.txt"));
+    EXPECT_EQ(WEXITSTATUS(rc), 1) << screen;
+    EXPECT_NE(screen.find(fifo), std::string::npos) << screen;
+  }
 }
 
 // A result file damaged by a stop during its write was called "missing" by the continuation,
@@ -552,7 +653,12 @@ TEST(StoppedRuns, AStopBySignalLeavesTheRecordsBeforeItWhole) {
     // Spread over the length of the whole run as this machine ran it just now.
     const double delay = whole * (0.05 + 0.9 * k / (stops - 1));
     SCOPED_TRACE("signal " + std::to_string(sig) + " after " + std::to_string(delay) + " s");
-    for (const Result& r : results) std::filesystem::remove(t.file(r.file));
+    // A SIGKILL before may have left a file half made: a run stopped before it makes its own
+    // (in its set-up) leaves that one where it was.
+    for (const Result& r : results) {
+      std::filesystem::remove(t.file(r.file));
+      std::filesystem::remove(t.file(std::string(r.file) + ".partial"));
+    }
     const std::string cmd = "cd " + t.dir() + " && timeout --preserve-status -s " +
                             std::to_string(sig) + " " + std::to_string(delay) + " " +
                             std::string(KAV2D_PATH) + " " + t.file(control) +
@@ -659,7 +765,7 @@ TEST(TwoRuns, TheSecondRunOfACaseInItsFolderIsRefused) {
                           t.file(control) + " < /dev/null > first.txt 2>&1 & echo $! > pid.txt)";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const int pid = std::stoi(testing::read_file(t.file("pid.txt")));
-  const std::string lock = t.file(control + ".lock");
+  const std::string lock = t.file(".kav2d-" + std::to_string(pid) + "-1.lock");
   // Under way once its diagnostic file (written message by message) reports the start.
   for (int k = 0;
        k < 1200 &&
@@ -670,10 +776,11 @@ TEST(TwoRuns, TheSecondRunOfACaseInItsFolderIsRefused) {
   const std::string diag_before = testing::read_file(t.file("KAV_DIAG.txt"));
   const auto second = run_program(t, control);
   EXPECT_EQ(second.status, 1) << second.screen;
-  for (const std::string& e : {std::string("ERROR: Another run of this case is under way in its "
-                                           "folder (process ") +
-                                   std::to_string(pid) + ")",
-                               std::string("Lock: ") + lock})
+  for (const std::string& e :
+       {std::string("ERROR: Another run under way writes a file that this run writes (process ") +
+            std::to_string(pid) + ")",
+        std::string("File: ") + t.file("KAV_DIAG.txt"),
+        std::string("Lock: ") + t.file(".kav2d-" + std::to_string(pid) + "-")})
     EXPECT_NE(second.screen.find(e), std::string::npos) << second.screen;
   // The first run's diagnostic file was not started anew.
   EXPECT_EQ(testing::read_file(t.file("KAV_DIAG.txt")).rfind(diag_before, 0), 0u);
@@ -839,6 +946,173 @@ TEST(StaleTemporaryFile, OneThatCannotBeRemovedIsNamedWithItsCause) {
                                 "left: " +
                                     t.file(left),
                                 "Directory not empty"});
+  }
+}
+
+// Runs that share a folder or an output. The lock was keyed on the control file: two copies of a
+// case writing into one OUTPUT_PATH, or a steered run and the wave model alone on one simulation
+// file, ran at once and ended 0 with each other's records; a killed run's lock that the next user
+// could not open blocked every run; a case in a read-only folder was refused though it wrote
+// elsewhere; a relative OUTPUT_PATH was taken in the working folder.
+// Each case: the folders under the root, a first run kept under way (when it has one) and the
+// second run, from the root, with its status and screen.
+struct SharedCase {
+  const char* what;
+  // Writes the cases under `root`; sets the first run's command (none when empty) and the file
+  // that shows it under way, and returns the second run's command (from the root).
+  std::function<std::string(const TempDir& root, std::string& first, std::string& under_way)>
+      prepare;
+  int status;
+  std::vector<std::string> expected;  // on the second run's screen; "{pid}" the first run's
+  std::vector<std::string> written = {};  // files (under the root) the second run must write
+  bool as_other = false;  // run as another user than the folders' owner (other_user)
+};
+
+// The program as another user than the one who owns the folders, so that the folders' modes hold
+// for it (root passes over them): "nobody" when the tests run as root.
+std::string other_user() {
+  return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+}
+
+// Whether the folders' modes can be made to hold for the program: always for a user other than
+// root; for root only through setpriv.
+bool modes_hold() {
+  return geteuid() != 0 || std::system("command -v setpriv > /dev/null 2>&1") == 0;
+}
+
+// An example copied into `sub` of the root with `cards` added; returns its control file's path
+// under the root.
+std::string case_in(const TempDir& root, const std::string& sub, const std::string& example,
+                    const Renames& edits, const std::string& cards = "") {
+  TempDir t;
+  const std::string control = copy_example(t, example, edits, cards);
+  std::filesystem::create_directories(root.path() / sub);
+  for (const auto& e : std::filesystem::directory_iterator(t.path()))
+    std::filesystem::copy_file(e.path(), root.path() / sub / e.path().filename());
+  return sub + "/" + control;
+}
+
+const Renames kLongBasin = {
+    {"SIMULATION_DURATION         6.0    hrs", "SIMULATION_DURATION 5000 hrs"}};
+const Renames kShortBasin = {
+    {"SIMULATION_DURATION         6.0    hrs", "SIMULATION_DURATION 0.1 hrs"}};
+
+TEST(SharedFolders, NoTwoRunsWriteOneFileAndNothingElseStopsThem) {
+  const std::string kav = std::string(KAV2D_PATH) + " ";
+  const std::vector<SharedCase> cases = {
+      {"two copies of a case with one OUTPUT_PATH",
+       [&](const TempDir& root, std::string& first, std::string& under_way) {
+         std::filesystem::create_directories(root.path() / "out");
+         const std::string cards = "OUTPUT_PATH " + root.file("out") + "\n";
+         first = kav + case_in(root, "a", "basin", kLongBasin, cards);
+         under_way = "a/KAV_DIAG.txt";
+         return kav + case_in(root, "b", "basin", kShortBasin, cards);
+       },
+       1,
+       {"ERROR: Another run under way writes a file that this run writes (process {pid})",
+        "File: {root}out/basin_"}},
+      {"a steered run and the wave model alone on one simulation file",
+       [&](const TempDir& root, std::string& first, std::string& under_way) {
+         first = kav + case_in(root, "c", "coupled",
+                               {{"SIMULATION_DURATION         2.0", "SIMULATION_DURATION 5000"}});
+         under_way = "c/KAV_DIAG.txt";
+         return kav + "c/coupled.sim";
+       },
+       1,
+       {"ERROR: Another run under way writes a file that this run writes (process {pid})",
+        "File: {root}c/"}},
+      {"a killed run's locks that this user cannot open",
+       [&](const TempDir& root, std::string&, std::string&) {
+         const std::string control = case_in(root, "k", "basin", kShortBasin);
+         std::filesystem::permissions(root.path() / "k", std::filesystem::perms::all);
+         for (const std::string& lock : {control + ".lock", std::string("k/.kav2d-1-1.lock")}) {
+           root.write(lock, "1\n" + root.file("k/KAV_DIAG.txt") + "\n");
+           std::filesystem::permissions(root.path() / lock, std::filesystem::perms::owner_read |
+                                                                std::filesystem::perms::group_read |
+                                                                std::filesystem::perms::others_read);
+         }
+         return other_user() + kav + control;
+       },
+       0,
+       {},
+       {"k/basin_wse.h5"},
+       true},
+      {"a case in a read-only folder that writes elsewhere",
+       [&](const TempDir& root, std::string&, std::string&) {
+         std::filesystem::create_directories(root.path() / "out");
+         std::filesystem::permissions(root.path() / "out", std::filesystem::perms::all);
+         // The observation cells' files lie beside the control file whatever OUTPUT_PATH says.
+         Renames edits = kShortBasin;
+         edits.emplace_back("ELEV_OBS_CELLS_BEGIN\n  271\n  300\nELEV_OBS_CELLS_END\n", "");
+         const std::string control =
+             case_in(root, "ro", "basin", edits,
+                     "OUTPUT_PATH " + root.file("out") + "\nDIAGNOSTIC_FILE " +
+                         root.file("out/diag.txt") + "\n");
+         using std::filesystem::perms;
+         std::filesystem::permissions(root.path() / "ro", perms::owner_read | perms::owner_exec |
+                                                              perms::group_read | perms::group_exec |
+                                                              perms::others_read |
+                                                              perms::others_exec);
+         return other_user() + kav + control;
+       },
+       0,
+       {},
+       {"out/basin_wse.h5", "out/diag.txt"},
+       true},
+      {"a relative OUTPUT_PATH and DIAGNOSTIC_FILE beside the control file",
+       [&](const TempDir& root, std::string&, std::string&) {
+         std::filesystem::create_directories(root.path() / "r/out");
+         return kav + case_in(root, "r", "basin", kShortBasin,
+                              "OUTPUT_PATH out/\nDIAGNOSTIC_FILE out/diag.txt\n");
+       },
+       0,
+       {},
+       {"r/out/basin_wse.h5", "r/out/diag.txt"}},
+  };
+  for (const SharedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The cases that run as another user need the folders' modes to hold.
+    if (c.as_other && !modes_hold()) {
+      std::cout << "[ SKIPPED ] " << c.what << ": root without setpriv\n";
+      continue;
+    }
+    TempDir root;
+    std::filesystem::permissions(root.path(), std::filesystem::perms::all);
+    std::string first, under_way;
+    const std::string second = c.prepare(root, first, under_way);
+    int pid = -1;
+    if (!first.empty()) {
+      ASSERT_EQ(std::system(("cd " + root.dir() + " && (" + first +
+                             " < /dev/null > first.txt 2>&1 & echo $! > pid.txt)")
+                                .c_str()),
+                0);
+      pid = std::stoi(testing::read_file(root.file("pid.txt")));
+      for (int k = 0; k < 1200 && testing::read_file(root.file(under_way))
+                                          .find("START OF SIMULATION") == std::string::npos;
+           ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const int rc = std::system(("cd " + root.dir() + " && timeout 120 " + second +
+                                " < /dev/null > second.txt 2>&1")
+                                   .c_str());
+    const std::string screen = testing::read_file(root.file("second.txt"));
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      for (int k = 0; k < 200 && kill(pid, 0) == 0; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), c.status) << screen;
+    for (std::string e : c.expected) {
+      e = testing::replaced(testing::replaced(e, "{pid}", std::to_string(pid)), "{root}",
+                            root.dir());
+      EXPECT_NE(screen.find(e), std::string::npos) << e << "\n" << screen;
+    }
+    for (const std::string& f : c.written)
+      EXPECT_TRUE(std::filesystem::exists(root.file(f))) << f << "\n" << screen;
+    // The folders are the test's own again, to be removed.
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root.path()))
+      if (e.is_directory()) std::filesystem::permissions(e.path(), std::filesystem::perms::all);
   }
 }
 

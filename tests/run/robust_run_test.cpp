@@ -524,26 +524,64 @@ TEST(DamagedExamples, WideCellTypesAreNotNarrowed) {
                               "Cell: 7  Type: 4294967296", "32-bit integer range"});
 }
 
+// The example run for its first half hour into "restart.h5" (with the edits `first`); returns the
+// control file of its continuation from there (with the edits `then`).
+std::string continuation(const TempDir& t, const std::string& example, const Renames& first,
+                         const Renames& then) {
+  const std::string control =
+      copy_example(t, example, first, "HOT_START_FILE restart.h5\nHOT_START_TIME 0.5 hrs\n");
+  EXPECT_EQ(run_program(t, control).status, 0);
+  return copy_example(t, example, then, "INITIAL_CONDITION_FILE restart.h5\n");
+}
+
 // A hot-start file keeps where its grid's cells lie: the same grid starts from it, another grid
 // with as many cells is refused rather than given the values row by row.
 TEST(DamagedExamples, HotStartOfAnotherGridIsRefused) {
   const Renames shorter = {{"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 0.5 hrs"}};
   TempDir t;
-  const std::string control =
-      copy_example(t, "channel", shorter, "HOT_START_FILE restart.h5\nHOT_START_TIME 0.5 hrs\n");
-  ASSERT_EQ(run_program(t, control).status, 0);
-  const std::string again =
-      copy_example(t, "channel", shorter, "INITIAL_CONDITION_FILE restart.h5\n");
+  const std::string again = continuation(t, "channel", shorter, shorter);
   const auto same = run_program(t, again);
   EXPECT_EQ(same.status, 0) << same.screen;
-  const auto [grid, wider] =
-      edited("channel", "channel.cart", "GRID_RESOLUTION_Y_BEGIN\n100.0", "GRID_RESOLUTION_Y_BEGIN\n120.0");
-  t.write(grid, wider);
-  const auto other = run_program(t, again);
-  EXPECT_EQ(other.status, 1) << other.screen;
-  for (const char* e : {"ERROR: The hot-start file was written for another grid:", "restart.h5",
-                        "in the file,", "in this grid"})
-    EXPECT_NE(other.screen.find(e), std::string::npos) << other.screen;
+  // A row wider; the same grid moved or turned as a whole (before, taken: the same cells in the
+  // grid's own frame).
+  const std::vector<std::pair<std::string, std::string>> grids = {
+      {"GRID_RESOLUTION_Y_BEGIN\n100.0", "GRID_RESOLUTION_Y_BEGIN\n120.0"},
+      {"GRID_ORIGIN_X 400000.0 m", "GRID_ORIGIN_X 400500.0 m"},
+      {"GRID_ANGLE 0.0 deg", "GRID_ANGLE 10.0 deg"}};
+  for (const auto& [from, to] : grids) {
+    SCOPED_TRACE(to);
+    const auto [grid, other_grid] = edited("channel", "channel.cart", from, to);
+    t.write(grid, other_grid);
+    const auto other = run_program(t, again);
+    EXPECT_EQ(other.status, 1) << other.screen;
+    for (const char* e : {"ERROR: The hot-start file was written for another grid:", "restart.h5",
+                          "in the file,", "in this grid"})
+      EXPECT_NE(other.screen.find(e), std::string::npos) << other.screen;
+  }
+}
+
+// A steered hot-start file of another wave grid with as many cells (moved, turned, or cut into
+// other cells) was taken: only the lengths of its arrays were compared.
+TEST(DamagedExamples, SteeredHotStartOfAnotherWaveGridIsRefused) {
+  TempDir t;
+  const std::string again =
+      continuation(t, "coupled", {{"SIMULATION_DURATION         2.0", "SIMULATION_DURATION 0.5"}},
+                   {{"SIMULATION_DURATION         2.0", "SIMULATION_DURATION 1.0"}});
+  const std::string sim = testing::read_file(t.file("coupled.sim"));
+  const std::vector<std::string> others = {"KAV       5.0 0.0 0.0", "KAV       0.0 0.0 2.0"};
+  for (const std::string& header : others) {
+    SCOPED_TRACE(header);
+    t.write("coupled.sim", header + sim.substr(sim.find('\n')));
+    const auto other = run_program(t, again);
+    EXPECT_EQ(other.status, 1) << other.screen;
+    for (const char* e : {"ERROR: The hot-start file's steering state was written for another "
+                          "wave grid",
+                          "restart.h5", "In the file: origin (0, 0), azimuth 0, ", "This run:"})
+      EXPECT_NE(other.screen.find(e), std::string::npos) << other.screen;
+  }
+  t.write("coupled.sim", sim);
+  const auto same = run_program(t, again);
+  EXPECT_EQ(same.status, 0) << same.screen;
 }
 
 // A card that is read and then not used says so, naming the card, its value and its line.

@@ -176,9 +176,9 @@ TEST(WaveCycles, HeightThatOverflowsStops) {
             "3 2\n0.05 0.1 1000\n1 0 0 0.1 0\n1e306 1e306\n1e306 1e306\n1e306 1e306\n");
   EXPECT_THROW(wave_model_run(c.w, c.ctx, c.q.d), FatalError);
   const std::string s = c.screen();
-  EXPECT_TRUE(
-      has(s, "ERROR: The spectrum input's wave height is too large to compute: 4*sqrt(E) ="))
-      << s;
+  // Energies of a date stamp's size or more are refused as they are read, before any sum of
+  // them could overflow.
+  EXPECT_TRUE(has(s, "ERROR: An energy of the size of a date stamp in the spectrum: 1e306")) << s;
   EXPECT_TRUE(has(s, c.t.file("spec.in"))) << s;
 }
 

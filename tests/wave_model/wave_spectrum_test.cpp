@@ -101,36 +101,52 @@ TEST(WaveSpectrum, ConstantDensityHeightAndJonswapMeasures) {
 }
 
 TEST(WaveSpectrum, DateStampsOfRecordsAndTheEndOfInput) {
-  WaveCase c;
   const auto f = uniform_freq(3, 0.05, 0.05);
-  c.t.write("spec.in", spec_text(f, 2,
-                                 {"202301200830 0 0 0.1 0", "20230120 0 0 0.1 0", "1 0 0 0.1 0",
-                                  "202301251230 0 0 0.1 0"},
-                                 [](int, int) { return 0.2; }));
-  c.start();
   struct Row {
     long long hi, date;
     const char* shown;
   };
-  const Row rows[] = {{2023012, 830, "Wave Input Index = 202301200830"},
-                      {0, 20230120, "Wave Input Index =20230120"},
-                      {0, 3, "Wave Input Index =       3"},
-                      {2023012, 51230, "Wave Input Index = 202301251230"}};
-  for (const Row& r : rows) {
-    prepare(c);
-    EXPECT_EQ(c.w.wave_spec_date_hi, r.hi);
-    EXPECT_EQ(c.w.wave_spec_date, r.date);
-    EXPECT_TRUE(has(c.screen(), std::string(r.shown) + "\n")) << r.shown;
+  // Dates of two lengths in one file; plain indices in another, the third raised to the count of
+  // spectra (a file does not turn from dates to indices: that is a row read as a header).
+  struct File {
+    std::vector<std::string> heads;
+    std::vector<Row> rows;
+  };
+  const File files[] = {
+      {{"202301200830 0 0 0.1 0", "20230120 0 0 0.1 0", "202301251230 0 0 0.1 0"},
+       {{2023012, 830, "Wave Input Index = 202301200830"},
+        {0, 20230120, "Wave Input Index =20230120"},
+        {2023012, 51230, "Wave Input Index = 202301251230"}}},
+      {{"1 0 0 0.1 0", "1 0 0 0.1 0", "1 0 0 0.1 0"},
+       {{0, 1, "Wave Input Index =       1"},
+        {0, 2, "Wave Input Index =       2"},
+        {0, 3, "Wave Input Index =       3"}}},
+  };
+  for (const File& file : files) {
+    WaveCase c;
+    c.t.write("spec.in", spec_text(f, 2, file.heads, [](int, int) { return 0.2; }));
+    c.start();
+    for (const Row& r : file.rows) {
+      prepare(c);
+      EXPECT_EQ(c.w.wave_spec_date_hi, r.hi);
+      EXPECT_EQ(c.w.wave_spec_date, r.date);
+      EXPECT_TRUE(has(c.screen(), std::string(r.shown) + "\n")) << r.shown;
+    }
+    EXPECT_EQ(prepare(c), WavePass::kEnded);
+    EXPECT_FALSE(has(c.screen(), "end of file encountered"));
   }
-  EXPECT_EQ(prepare(c), WavePass::kEnded);
-  EXPECT_FALSE(has(c.screen(), "end of file encountered"));
 
   // A record that ends inside its values is cut short: the run stops naming the file and line,
-  // where ending there would give fewer records than the file was meant to hold.
+  // where ending there would give fewer records than the file was meant to hold. The records are
+  // all read through at the start, so it stops there.
   WaveCase e;
   e.t.write("spec.in", "3 2\n0.05 0.1 0.15\n1 0 0 0.1 0\n0.1 0.1\n");
-  e.start();
-  EXPECT_THROW(prepare(e), FatalError);
+  EXPECT_THROW(
+      {
+        e.start();
+        prepare(e);
+      },
+      FatalError);
   EXPECT_TRUE(has(e.screen(), "ERROR: The spectrum file ends inside a record: 2 of its 6 spectrum "
                               "values found"))
       << e.screen();
@@ -178,7 +194,8 @@ TEST(WaveSpectrum, SteeredRunReadsTheFileAgainWithDatesCountingOn) {
   }
   EXPECT_TRUE(has(c.screen(), " *** Reset Input Spectrum ***"));
 
-  // A hot start that has already used more spectra than the file holds has none left.
+  // A hot start that has already used more spectra than the file holds goes on as the run that
+  // never stopped: past the end of the file, read again from its first record.
   WaveCase h;
   h.t.write("spec.in",
             spec_text(f, 2, {"100 0 0 0.1 0", "200 0 0 0.1 0"}, [](int, int) { return 0.2; }));
@@ -188,7 +205,8 @@ TEST(WaveSpectrum, SteeredRunReadsTheFileAgainWithDatesCountingOn) {
   h.ctx.cold_start = false;
   h.ctx.time_sec = 3.0 * h.ctx.steering_interval;
   h.start();
-  EXPECT_EQ(prepare(h), WavePass::kEnded);
+  ASSERT_NE(prepare(h), WavePass::kEnded);
+  EXPECT_EQ(h.w.wave_spec_date, 200);
 }
 
 TEST(WaveSpectrum, WaterLevelRecordsPerSpectrum) {
