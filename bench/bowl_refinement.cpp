@@ -25,12 +25,13 @@
 // axisymmetric mode: docs/study-moving-shoreline.md), so the time scheme's planar solution is not
 // its solution of the bowl. --reference-cells K runs, for each size, the same bowl at the same step
 // on cells K times finer, averages its level and current over the fine cells inside each cell (left
-// out where any of them is dry), and prints the current error 3+ inside, the cross-flow (|v -
-// v_ref|) and the level RMS against that: the run's spatial error at its step, against backward
-// Euler's own solution. --reference-size D does the same with cells of D m for every size. With
-// several references each coarser one is also measured against the last (how far from converged it
-// is). --fixed-step keeps the step of the first size (--steps a period) at every size, so that the
-// figures isolate the spatial error; a run serves every size that asks for it at its step.
+// out where any of them is dry), and prints the current error 3+ inside, the cross-flow
+// (|v - v_ref|) and the level RMS against that: the run's spatial error at its step, against
+// backward Euler's own solution. --reference-size D does the same with cells of D m for every size.
+// With several references each coarser one is also measured against the last (how far from
+// converged it is). --fixed-step keeps the step of the first size (--steps a period) at every size,
+// so that the figures isolate the spatial error; a run serves every size that asks for it at its
+// step.
 //
 // The bowl's bed lies h0 (1 - r^2/a^2) below the datum; the exact solution is
 //   level = (e h0 / a^2) (2 x cos wt - e cos^2 wt),  u = -e w sin wt,  v = 0,  w^2 = 2 g h0 / a^2
