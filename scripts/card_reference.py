@@ -649,9 +649,11 @@ def declared(path):
                 found[n] = note_of
             continue
         if before.endswith("{") and re.search(NAME, line):
+            # A name two branches of the file take (CONSTITUENT in the tidal and the harmonic
+            # blocks) is described where it is first read, as its row is.
             condition = before[before.rfind("if ("):]
             for n in re.findall(NAME, condition):
-                found[n] = note_of
+                found.setdefault(n, note_of)
             continue
         # A default note elsewhere in a branch is found in the branch's code (see collect).
         nxt = re.search(NAME, text[m.end():m.end() + 400]) if m.group(1) == "value" else None

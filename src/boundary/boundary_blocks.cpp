@@ -275,14 +275,16 @@ void bound_wse_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
                           "WIND_WAVE_ADJUSTMENT", "CORRECTION"})) {
       card_read_onoff(d, c, b.wsecorr_on);
     } else if (c.is("WSE_GRADIENTS")) {
-      // Card default: 0 and 0
+      // Card value: two numbers, the water level's gradient along x, then along y; default 0 and 0
       if (b.boundary_type == 4)
         diag_error(d, {"Cannot specify wse gradients for ", "   nested boundary conditions"});
       b.wsegradx_card = real_at(d, c, 1);
       b.wsegrady_card = real_at(d, c, 2);
     } else if (c.is("WSE_CONSTITUENTS")) {
-      // Card default: none: the block's cards decide (one of WSE_CONSTANT, WSE_CURVE, WSE_DATA,
-      //   WSE_NEST or WSE_CONSTITUENTS is required)
+      // Card value: TIDAL_CONSTITUENTS (or TIDAL), HARMONIC_CONSTITUENTS (or HARMONIC) or
+      //   TIDAL_DATABASE: the constituents follow in a block of that name; default none: the
+      //   block's cards decide (one of WSE_CONSTANT, WSE_CURVE, WSE_DATA, WSE_NEST or
+      //   WSE_CONSTITUENTS is required)
       const std::string w = c.value(1);
       if (w == "TIDAL_CONSTITUENTS" || w == "TIDAL") {
         b.boundary_type = 2;
@@ -333,7 +335,9 @@ void bound_vel_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
                               b.vel_ssmooth_width)) {
       // Read into the block's smoothing settings.
     } else if (c.is("VEL_CONSTITUENTS")) {
-      // Card default: none: the block's cards decide (VEL_DATA, VEL_NEST or VEL_CONSTITUENTS)
+      // Card value: TIDAL_DATABASE (the only word taken): the constituents follow in a
+      //   TIDAL_DATABASE_BEGIN block; default none: the block's cards decide (VEL_DATA, VEL_NEST
+      //   or VEL_CONSTITUENTS)
       if (c.value(1) != "TIDAL_DATABASE")
         diag_error(d, {"Invalid value for card VEL_CONSTITUENTS",
                        "  Only valid options is:", "    TIDAL_DATABASE"});
@@ -393,7 +397,8 @@ void bound_tidal_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf
     } else if (is_any(c, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
       b.wangle_card = real_at(d, c, 1);
     } else if (c.is("CONSTITUENT")) {
-      // Card default: none: at least one is required
+      // Card value: a constituent's name, its amplitude and its phase (in AMPLITUDE_UNITS and
+      //   PHASE_UNITS); in a HARMONIC block, as HARMONIC; default none: at least one is required
       const std::string name = card_read_text(d, c).substr(0, 6);
       const int k = tide_index(name);
       if (k == 0) card_invalid(d, c, "  Unknown tidal constituent: \"" + name + "\"");
@@ -454,7 +459,8 @@ void bound_harmonic_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile&
     } else if (is_any(c, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
       b.wangle_card = real_at(d, c, 1);
     } else if (is_any(c, {"HARMONIC", "CONSTITUENT"})) {
-      // Card default: none: at least one is required
+      // Card value: three numbers, a harmonic's speed, amplitude and phase (in SPEED_UNITS,
+      //   AMPLITUDE_UNITS and PHASE_UNITS); default none: at least one is required
       speeds.push_back(real_at(d, c, 1));
       amps.push_back(real_at(d, c, 2));
       phases.push_back(real_at(d, c, 3));
@@ -527,8 +533,9 @@ void bound_station_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& 
       // Card default: none (the station is chosen by name or ID)
       lat = real_at(d, c, 1);
     } else if (c.is("CONSTITUENTS")) {
-      // Card value: the names of the tidal constituents, on this line and the lines after it (M2 S2
-      //   K1 ...); default none
+      // Card value: the number of constituents, then their names, on this line and the lines after
+      //   it (CONSTITUENTS 4 M2 S2 K1 O1); default every constituent the station gives an
+      //   amplitude of 0.001 or more
       names = constituent_names(d, c, lines);
     } else if (is_any(c, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
       b.wangle_card = real_at(d, c, 1);
@@ -669,6 +676,8 @@ void bound_tdb_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf) 
   for (;;) {
     const Card c = lines.next();
     if (c.is("CONSTITUENTS")) {
+      // Card value: the number of constituents, then their names, on this line and the lines after
+      //   it (CONSTITUENTS 4 M2 S2 K1 O1); default the database's own list of constituents
       b.conreq = constituent_names(d, c, lines);
     } else if (is_any(c, {"TIDAL_DATABASE_NAME", "DATABASE_NAME", "NAME"})) {
       b.dbname = card_read_text(d, c).substr(0, 10);

@@ -244,6 +244,7 @@ void station_block(MetSettings& s, Diag& d, const Card& begin, ControlFile& cf) 
     } else if (is_any(c, {"WIND_PATH", "PATH"})) {
       st.path = card_read_text(d, c);
     } else if (is_any(c, {"WIND_INPUT_CURVE", "WIND_CURVE"})) {
+      // Card value: file, and the curve's path in a model data file; default none
       st.file = card_read_text(d, c);
       st.path = card_read_text(d, c, 2);
     } else if (c.is("WIND_SPEED_CURVE")) {
@@ -253,11 +254,12 @@ void station_block(MetSettings& s, Diag& d, const Card& begin, ControlFile& cf) 
       // Card default: none: the station's MET_FILE, or its NAME looked up in the WIND_PATH
       curve_file(d, c, st.path, st.file, st.path);
     } else if (c.is("COORDINATES")) {
-      // Card default: -999 and -999 (no place given)
+      // Card value: two numbers, the station's x and y; default -999 and -999 (no place given)
       st.x = real_at(d, c, 1);
       st.y = real_at(d, c, 2);
     } else if (c.is("LATITUDE_LONGITUDE")) {
-      // Card default: -999 (no place given)
+      // Card value: two numbers, the station's latitude, then its longitude in degrees west;
+      //   default -999 (no place given)
       st.latitude = real_at(d, c, 1);
       st.longitude = west(real_at(d, c, 2));
       geographic(s);

@@ -482,7 +482,7 @@ void read_save_point_block(OutputSettings& s, Diag& d, const Card& begin, Contro
       // Card default: 0 (none: the cell nearest the COORDINATES)
       cell = int_value(d, c, 1);
     } else if (c.is("COORDINATES")) {
-      // Card default: none (the point is the CELL's)
+      // Card value: two numbers, the point's x and y; default none (the point is the CELL's)
       x = real_value(d, c, card_read_text(d, c, 1));
       y = real_value(d, c, card_read_text(d, c, 2));
       has_xy = true;

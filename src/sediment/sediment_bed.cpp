@@ -194,7 +194,7 @@ void bed_layer_block(SedSettings& s, const SedCardFiles& files, Diag& d, const C
       layer(s, l).thickness = checked_thickness(d, c, card_read_real_units(d, c, "m", "m"));
       layer(s, l).thick_input = 1;
     } else if (any_of(c, {"INITIAL_THICKNESS_DATASET", "THICKNESS_DATASET"})) {
-      // Card default: none
+      // Card value: file, and the dataset's path in a model data file; default none
       layer(s, l).thick_file = plain_word(d, c, 1);
       layer(s, l).thick_path = plain_word(d, c, 2);
       layer(s, l).thick_input = 3;

@@ -181,7 +181,7 @@ void sed_class_block(SedSettings& s, Diag& d, const Card& begin, ControlFile& cf
       r.diameter = card_read_real_units(d, c, "mm", "mm");
       r.diam_input = 1;
     } else if (any_of(c, {"DIAMETER_LIMITS", "DIAMETER_BOUNDS"})) {
-      // Card default: none
+      // Card value: two numbers, the class's smallest and largest diameter in mm; default none
       r.diam_lower = plain_real(d, c, 1);
       r.diam_upper = plain_real(d, c, 2);
       r.diam_input = 2;

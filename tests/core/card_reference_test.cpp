@@ -176,6 +176,22 @@ TEST(CardReference, EveryCardSaysItsValue) {
     ASSERT_EQ(rows.count(family), 1u) << family;
     EXPECT_EQ(rows.at(family)[1], "(pattern)") << family;
   }
+  // Block cards whose reader takes more than its first read form says: the count before the
+  // names (CONSTITUENTS 4 M2 S2 K1 O1), two or three numbers, a file and a path.
+  const std::pair<const char*, const char*> read_as[] = {
+      {"CONSTITUENTS", "the number of constituents, then their names"},
+      {"CONSTITUENT", "a constituent's name, its amplitude and its phase"},
+      {"HARMONIC", "three numbers, a harmonic's speed, amplitude and phase"},
+      {"WSE_GRADIENTS", "two numbers"},
+      {"WSE_CONSTITUENTS", "TIDAL_DATABASE"},
+      {"DIAMETER_LIMITS", "two numbers"},
+      {"INITIAL_THICKNESS_DATASET", "file, and the dataset's path"},
+      {"LATITUDE_LONGITUDE", "two numbers"},
+  };
+  for (const auto& [card, value] : read_as) {
+    ASSERT_EQ(rows.count(card), 1u) << card;
+    EXPECT_NE(rows.at(card)[2].find(value), std::string::npos) << card << ": " << rows.at(card)[2];
+  }
 }
 
 // The defaults the reference gives are those the program starts from, in the unit it keeps.
