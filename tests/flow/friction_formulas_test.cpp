@@ -274,9 +274,12 @@ TEST(FricUnused, DynamicRoughnessLoopAndWaveCurrentRipples) {
   EXPECT_NEAR(ripples[0].length, wave_length, 1e-12);
   EXPECT_NEAR(ripples[0].height,
               0.15 * wave_length * (1.0 - std::exp(-std::pow(5000.0 / ad, 3.5))), 1e-12);
-  // Current ripples below their wash-out: length d (500 + 1881 D*^-1.5), height 202 d D*^-0.554.
-  EXPECT_NEAR(ripples[1].length, d50 * (500.0 + 1881.0 * std::pow(dstar, -1.5)), 1e-12);
-  EXPECT_NEAR(ripples[1].height, 202.0 * d50 * std::pow(dstar, -0.554), 1e-12);
+  // Current ripples below their wash-out: length d (500 + 1881 D*^-1.5), height 202 d D*^-0.554
+  // (the predictor's D* takes the exponents 1/3 and 2/3 to seven figures).
+  const double length = d50 * (500.0 + 1881.0 * std::pow(dstar, -1.5));
+  const double height = 202.0 * d50 * std::pow(dstar, -0.554);
+  EXPECT_NEAR(ripples[1].length, length, 1e-6 * length);
+  EXPECT_NEAR(ripples[1].height, height, 1e-6 * height);
   // The dry cell keeps its roughness and its ripples.
   for (const Array1<double>* a3 : {&fr.rough_grain, &fr.rough_dune, &fr.rough_megaripple,
                                    &fr.rough_ripple, &fr.rough_transport, &fr.norm_rough})
