@@ -125,6 +125,33 @@ void discharge_terms(FlowState& f, const GridGeometry& g, int c, int orient, dou
   });
 }
 
+// The discharge of one open METH-1 gate cell between its two sides, with the cell as a junction
+// of the pressure-correction equation: a link of 2 D ds to each neighbour across the orientation
+// and opposite faces, and neither storage nor source of its own. The cell's row makes its
+// correction the mean of its neighbours', so each side is linearised in the head across the
+// gate, D (pp(A) - pp(O)) / grav, and what leaves one side enters the other (D = dq/dzu =
+// -dq/dzd). Linearised in each side's own level only, the two sides' links to each other were
+// missing: where the gate's derivative outweighed a cell's storage (small heads), the outer
+// iterations overshot by turns and the water the two sides exchanged differed by D times the
+// sum of their last corrections. Returns false (no terms added) when the derivative is 0.
+bool gate_junction(FlowState& f, const GridGeometry& g, int c, int orient, double q, double dqup,
+                   double grav) {
+  const double D = std::fabs(dqup);
+  if (!(D > 0.0)) return false;
+  f.su(c) = 0.0;
+  f.sp(c) = 0.0;
+  each_face(g, c, orient, [&](int k, int n, int kk, int side) {
+    f.acoef(k, c) = 0.0;
+    if (side == 0) return;
+    const double ds = g.ds(k, c);
+    f.su(n) += side < 0 ? -q * ds : q * ds;
+    const double link = 2.0 * D * ds / grav;
+    f.acoef(k, c) = link;
+    f.acoef(kk, n) = link;
+  });
+  return true;
+}
+
 bool in_mound(const RubbleMoundSet& r, int j, int n) {
   for (int k = r.icum[static_cast<size_t>(j) - 1] + 1; k <= r.icum[static_cast<size_t>(j)]; ++k)
     if (r.cells(k) == n) return true;
@@ -257,7 +284,8 @@ void struct_bound_pp(const Structures& s, FlowState& f, const GridGeometry& g,
                      const StructStepInputs& in) {
   const TideGateSet& t = s.tg;
   struct_each_cell(t.icum, s.tg_n, [&](int j, int k) {
-    if (t.meth(j) == 1 && t.open(k) == 1)
+    if (t.meth(j) != 1 || t.open(k) != 1) return;
+    if (!gate_junction(f, g, t.cells(k), t.orient2(j), t.q(k), t.dqup(k), in.grav))
       discharge_terms(f, g, t.cells(k), t.orient2(j), t.q(k), t.dqup(k), t.dqdn(k), in.grav);
   });
   const WeirSet& w = s.wr;
@@ -289,6 +317,13 @@ void struct_bound_pp(const Structures& s, FlowState& f, const GridGeometry& g,
       f.su(c) += (f.p(c) - f.p1(c)) * S;
     }
     f.sp(c) += S;
+  });
+}
+
+void struct_after_pressure(const Structures& s, FlowState& f) {
+  const TideGateSet& t = s.tg;
+  struct_each_cell(t.icum, s.tg_n, [&](int j, int k) {
+    if (t.meth(j) == 1) f.pp(t.cells(k)) = 0.0;
   });
 }
 
