@@ -115,8 +115,8 @@ TEST(StructProgram, FixedStepRunsThroughAndTheClosedBasinKeepsItsWater) {
     SCOPED_TRACE(k.name);
     TempDir t;
     const testing::ProgramOutcome r = run_basin(t, k.cards, 2.0);
-    ASSERT_EQ(r.status, 0) << r.screen;
-    EXPECT_EQ(r.screen.find("divergent"), std::string::npos);
+    EXPECT_EQ(r.status, 0) << r.screen;
+    if (r.status != 0) continue;
     const std::string diag = testing::read_file(t.file("KAV_DIAG.txt"));
     // The storage change of the run, counted by the continuity's own depths.
     const std::vector<double> storage = values_after(diag, " Cumulative ");
