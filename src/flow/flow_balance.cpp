@@ -49,6 +49,13 @@ void flow_water_balance(WaterBalance& wb, const FlowState& f, const GridGeometry
     Qf += net_outflow(f, g, i) * dt;
     area += g.areap(i);
   }
+  // A rubble mound's cell keeps its water in its pores: the rock's share of its level's change
+  // is no water gained or lost.
+  for (const auto& [c, por] : links.pore_cells) {
+    const double dS = g.areap(c) * depth_change(f, g, ts, w, c);
+    S -= (1.0 - por) * dS;
+    volume -= (1.0 - por) * g.areap(c) * water_new(f, g, w, c);
+  }
   S += pe.dry_gain;
   wb.cum_storage += S;
   wb.cum_face_efflux += Qf;

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/array.h"
@@ -234,6 +235,9 @@ struct FlowLinks {
   std::vector<int> reach_cells;
   // Faces closed to the eddy viscosity (rubble mounds), each with its mirror.
   std::vector<CellFace> no_viscosity_faces;
+  // Cells whose continuity stores water in their pores only (rubble mounds), with the share of
+  // the cell the pores take; the water balance counts their storage so.
+  std::vector<std::pair<int, double>> pore_cells;
 };
 
 // Links for a grid whose only boundary strings are the given ones: every other face onto a

@@ -346,6 +346,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
     if (debug && !m.bound.cs_str.empty()) cs_flip_line(m, d, it);
     if (debug && equation_nan_scan(m, d, eq_pressure) == status_diverged) flow_debug_output(m, d);
     if (!solve_pressure(m, d)) return solve_failed(it);
+    if (m.structs.on()) struct_after_pressure(m.structs, f);
     if (!m.bound.cs_str.empty()) {
       bound_cs_correct_fluxes(m.bound, f, g);
       bound_wse_correct_fluxes(m.bound, f, g);

@@ -101,6 +101,10 @@ void flow_derive_state(FlowModel& m, Diag& d, DerivedGiven given) {
   FlowState& f = m.flow;
   HydroSettings& s = m.hydro;
   const Array1<int> iwet_der = f.iwet;  // the wet flags the gradient coefficients were built on
+  // The gates open by their schedules at the state's time before the pass, which then keeps dry
+  // only the structure cells that the step's own passes keep dry (the set-up built the links
+  // with every gate closed, and the first record showed a wet METH-2 gate's cell as dry).
+  if (m.structs.on()) struct_wetdry(m.structs, f, g, struct_inputs(m), m.links);
   // A pass that finds every cell dry only decides that ponding is on: the water it would have
   // set aside for dry cells and the fluxes it would have closed belong to the state (a hot start
   // brings both) and are put back before the pass that counts.

@@ -125,6 +125,35 @@ void discharge_terms(FlowState& f, const GridGeometry& g, int c, int orient, dou
   });
 }
 
+// The discharge of one METH-1 gate or weir cell between its two sides, with the cell as a
+// junction of the pressure-correction equation: a link of 2 D ds to each neighbour across the
+// orientation and opposite faces, and neither storage nor source of its own. The cell's row
+// makes its correction the mean of its neighbours', so each side is linearised in the head
+// across the structure, D (pp(A) - pp(O)) / grav, and what leaves one side enters the other. D
+// is the larger of the two derivatives (for a gate dq/dzu = -dq/dzd; a weir's differ, and only
+// the converged levels, where the corrections vanish, fix its discharge). Linearised in each
+// side's own level only, the two sides' links to each other were missing: where the derivative
+// outweighed a cell's storage (a gate at small heads) the outer iterations overshot by turns,
+// and the water the two sides exchanged differed by D times the sum of their last corrections.
+// Returns false (no terms added) when the derivatives are 0.
+bool junction_terms(FlowState& f, const GridGeometry& g, int c, int orient, double q, double dqup,
+                    double dqdn, double grav) {
+  const double D = std::max(std::fabs(dqup), std::fabs(dqdn));
+  if (!(D > 0.0)) return false;
+  f.su(c) = 0.0;
+  f.sp(c) = 0.0;
+  each_face(g, c, orient, [&](int k, int n, int kk, int side) {
+    f.acoef(k, c) = 0.0;
+    if (side == 0) return;
+    const double ds = g.ds(k, c);
+    f.su(n) += side < 0 ? -q * ds : q * ds;
+    const double link = 2.0 * D * ds / grav;
+    f.acoef(k, c) = link;
+    f.acoef(kk, n) = link;
+  });
+  return true;
+}
+
 bool in_mound(const RubbleMoundSet& r, int j, int n) {
   for (int k = r.icum[static_cast<size_t>(j) - 1] + 1; k <= r.icum[static_cast<size_t>(j)]; ++k)
     if (r.cells(k) == n) return true;
@@ -170,6 +199,7 @@ void struct_links(const Structures& s, const GridGeometry& g, FlowLinks& links) 
   links.dry_cells.clear();
   links.reach_cells.clear();
   links.no_viscosity_faces.clear();
+  links.pore_cells.clear();
   const TideGateSet& t = s.tg;
   struct_each_cell(t.icum, s.tg_n, [&](int j, int k) {
     // METH-1 cells pass their water by the formulas and stay dry; a closed gate is dry.
@@ -186,9 +216,10 @@ void struct_links(const Structures& s, const GridGeometry& g, FlowLinks& links) 
     links.reach_cells.push_back(s.cv.sea(i));
   }
   const RubbleMoundSet& r = s.rm;
-  struct_each_cell(r.icum, s.rm_n, [&](int, int k) {
+  struct_each_cell(r.icum, s.rm_n, [&](int j, int k) {
     const int c = r.cells(k);
     for (int kf = 1; kf <= g.ncface(c); ++kf) links.no_viscosity_faces.push_back({c, kf});
+    links.pore_cells.emplace_back(c, r.por(j));
   });
 }
 
@@ -257,12 +288,14 @@ void struct_bound_pp(const Structures& s, FlowState& f, const GridGeometry& g,
                      const StructStepInputs& in) {
   const TideGateSet& t = s.tg;
   struct_each_cell(t.icum, s.tg_n, [&](int j, int k) {
-    if (t.meth(j) == 1 && t.open(k) == 1)
+    if (t.meth(j) != 1 || t.open(k) != 1) return;
+    if (!junction_terms(f, g, t.cells(k), t.orient2(j), t.q(k), t.dqup(k), t.dqdn(k), in.grav))
       discharge_terms(f, g, t.cells(k), t.orient2(j), t.q(k), t.dqup(k), t.dqdn(k), in.grav);
   });
   const WeirSet& w = s.wr;
   struct_each_cell(w.icum, s.wr_n, [&](int j, int k) {
-    if (w.meth(j) == 1)
+    if (w.meth(j) != 1) return;
+    if (!junction_terms(f, g, w.cells(k), w.orient2(j), w.q(k), w.dqup(k), w.dqdn(k), in.grav))
       discharge_terms(f, g, w.cells(k), w.orient2(j), w.q(k), w.dqup(k), w.dqdn(k), in.grav);
   });
   const CulvertSet& v = s.cv;
@@ -289,6 +322,17 @@ void struct_bound_pp(const Structures& s, FlowState& f, const GridGeometry& g,
       f.su(c) += (f.p(c) - f.p1(c)) * S;
     }
     f.sp(c) += S;
+  });
+}
+
+void struct_after_pressure(const Structures& s, FlowState& f) {
+  const TideGateSet& t = s.tg;
+  struct_each_cell(t.icum, s.tg_n, [&](int j, int k) {
+    if (t.meth(j) == 1) f.pp(t.cells(k)) = 0.0;
+  });
+  const WeirSet& w = s.wr;
+  struct_each_cell(w.icum, s.wr_n, [&](int j, int k) {
+    if (w.meth(j) == 1) f.pp(w.cells(k)) = 0.0;
   });
 }
 

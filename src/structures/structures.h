@@ -193,6 +193,9 @@ void struct_bound_uv(const Structures& s, FlowState& f, const GridGeometry& g,
 // Terms of the pressure-correction equation, after the boundary terms.
 void struct_bound_pp(const Structures& s, FlowState& f, const GridGeometry& g,
                      const StructStepInputs& in);
+// After the pressure-correction solve: the METH-1 gate and weir cells, junctions of the
+// equation, keep their level (their correction set to 0).
+void struct_after_pressure(const Structures& s, FlowState& f);
 // After the step: the normal velocity of the neighbours of open METH-1 gate and weir cells
 // along the structure's axis doubled.
 void struct_velface(const Structures& s, FlowState& f, const GridGeometry& g);

@@ -1,6 +1,6 @@
 // The terms one METH-1 weir cell adds to the momentum and pressure-correction equations of its
-// neighbours: the jet downstream, the implicit outflow term, the cut links, and nothing through
-// its side faces.
+// neighbours: the jet downstream, the implicit outflow term, the cut links, the cell as a
+// junction of the pressure correction, and nothing through its side faces.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,8 +46,25 @@ TEST(StructTerms, OneWeirCellInTheMomentumAndPressureEquations) {
   const double grav = m.hydro.grav;
   EXPECT_NEAR(f.su(west), -3.0, 1e-12);
   EXPECT_NEAR(f.su(east), 3.0, 1e-12);
-  EXPECT_NEAR(f.sp(west), -0.2 * 10.0 / grav, 1e-12);  // upstream by the upstream derivative
-  EXPECT_NEAR(f.sp(east), -0.1 * 10.0 / grav, 1e-12);
+  // The weir cell is a junction without storage or source, linked to each side: the two links in
+  // series join west and east by the larger derivative, D ds / grav, what leaves one side
+  // entering the other.
+  EXPECT_EQ(f.sp(west), 0.0);
+  EXPECT_EQ(f.sp(east), 0.0);
+  EXPECT_EQ(f.su(wc), 0.0);
+  EXPECT_EQ(f.sp(wc), 0.0);
+  double to_west = 0.0, to_east = 0.0, to_north = 0.0;
+  for (int k = 1; k <= g.ncface(wc); ++k) {
+    const int n = g.cell2cell(k, wc);
+    const double a = f.acoef(k, wc);
+    EXPECT_EQ(f.acoef(g.kface_nb(k, wc), n), a) << k;
+    if (n == west) to_west = a;
+    if (n == east) to_east = a;
+    if (n == north) to_north = a;
+  }
+  EXPECT_NEAR(to_west * to_east / (to_west + to_east), 0.2 * 10.0 / grav, 1e-12);
+  EXPECT_EQ(to_west, to_east);
+  EXPECT_EQ(to_north, 0.0);
   EXPECT_EQ(f.su(north), 0.0);
   EXPECT_EQ(f.sp(north), 0.0);
 }
