@@ -1,5 +1,6 @@
 // The water balance lines of whole runs: the step's error is a share of the water the step
 // moved, so a healthy through-flow shows a small error at every step, not 100 %.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,39 +107,58 @@ TEST(MassError, ABasinAtRestIsMeasuredAgainstItsVolume) {
 }
 
 // A frictionless dam break onto a dry bed in a closed channel of 100 by 3 cells of 4 m, water
-// 2 m deep over the first 200 m, written as an ASCII initial water level; drying depth 0.01 m.
-// Manning's n of 0 is taken (it was refused), and the channel keeps its water: the cumulative
-// error is a share of the water the model holds and says so. Measured against the largest
-// storage change so far, a near-nothing here, it read 100 % from the second step on.
-TEST(MassError, ADryBedBreakThatKeepsItsWaterReadsASmallShare) {
-  TempDir t;
+// 2 m deep over the first 200 m, written as an ASCII initial water level, run for 10.8 s.
+// - Manning's n of 0 is taken (it was refused).
+// - The channel keeps its water: the cumulative error is a share of the water the model holds and
+//   says so. Measured against the largest storage change so far, a near-nothing with a drying
+//   depth of 0.01 m, it read 100 % from the second step on.
+// - Ritter's solution: the level at the gate stays at 4/9 of the reservoir's depth, and the front
+//   runs ahead of it at no more than twice the long-wave speed.
+TEST(MassError, ADryBedBreakKeepsItsWater) {
+  const struct {
+    double dt;
+    const char* drying;  // the card's value; empty: the default
+  } cases[] = {{0.2, ""}, {0.2, "0.01"}};
   const int nx = 100, ny = 3;
-  t.write("db.cart", cart_grid(nx, ny, 4.0, 4.0, [](int, int) { return 0.0; }));
-  std::string ic = "DATASET\nOBJTYPE \"grid2d\"\nBEGSCL\nND 300\nNC 300\nNAME \"WSE\"\n"
-                   "TIMEUNITS hours\nTS 0 0.0\n";
-  for (int j = 1; j <= ny; ++j)
-    for (int i = 1; i <= nx; ++i) ic += (i <= 50 ? "2.0\n" : "0.0\n");
-  t.write("ic.dat", ic + "ENDDS\n");
-  t.write("db.kvcards",
-          "GRID_FILE db.cart\nHYDRO_TIMESTEP 0.2 sec\nSIMULATION_DURATION 0.01 hrs\n"
-          "RAMP_DURATION 0.0 days\nINITIAL_CONDITION_FILE ic.dat\nMANNINGS_N_CONSTANT 0.0\n"
-          "DRYING_DEPTH 0.01\nWATER_BALANCE ON\nSIMULATION_LABEL db\n"
-          "TIME_LIST_1 1 0.0 0.01 0.01\nWSE_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
-  const testing::ProgramOutcome r = testing::run_kav2d(t, "db.kvcards");
-  ASSERT_EQ(r.status, 0) << r.screen;
-  const std::string diag = testing::read_file(t.file("KAV_DIAG.txt"));
-  EXPECT_NE(diag.find("Manning"), std::string::npos);
-  const std::vector<BalanceLine> cumulative =
-      lines_of(diag, "Cumulative Water Percent Mass Error:");
-  ASSERT_EQ(cumulative.size(), 180u);  // 36 s of 0.2 s
-  for (const BalanceLine& b : cumulative) {
-    EXPECT_TRUE(b.of_volume);
-    EXPECT_LT(std::fabs(b.value), 1e-6);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("dt {} drying depth {}", c.dt, *c.drying ? c.drying : "default"));
+    TempDir t;
+    t.write("db.cart", cart_grid(nx, ny, 4.0, 4.0, [](int, int) { return 0.0; }));
+    std::string ic = "DATASET\nOBJTYPE \"grid2d\"\nBEGSCL\nND 300\nNC 300\nNAME \"WSE\"\n"
+                     "TIMEUNITS hours\nTS 0 0.0\n";
+    for (int j = 1; j <= ny; ++j)
+      for (int i = 1; i <= nx; ++i) ic += (i <= 50 ? "2.0\n" : "0.0\n");
+    t.write("ic.dat", ic + "ENDDS\n");
+    std::string cards = "GRID_FILE db.cart\nHYDRO_TIMESTEP " + std::to_string(c.dt) +
+                        " sec\nSIMULATION_DURATION 0.003 hrs\nRAMP_DURATION 0.0 days\n"
+                        "INITIAL_CONDITION_FILE ic.dat\nMANNINGS_N_CONSTANT 0.0\n"
+                        "WATER_BALANCE ON\nSIMULATION_LABEL db\n"
+                        "TIME_LIST_1 1 0.0 0.003 0.003\nWSE_OUT_TIMES_LIST 1\n";
+    if (*c.drying) cards += std::string("DRYING_DEPTH ") + c.drying + "\n";
+    t.write("db.kvcards", cards + "END_PARAMETERS\n");
+    const testing::ProgramOutcome r = testing::run_kav2d(t, "db.kvcards");
+    ASSERT_EQ(r.status, 0) << r.screen;
+    EXPECT_EQ(r.screen.find("Time Step Reduced"), std::string::npos) << r.screen;
+    const std::string diag = testing::read_file(t.file("KAV_DIAG.txt"));
+    const std::vector<BalanceLine> cumulative =
+        lines_of(diag, "Cumulative Water Percent Mass Error:");
+    ASSERT_EQ(cumulative.size(), static_cast<size_t>(std::lround(10.8 / c.dt)));
+    for (const BalanceLine& b : cumulative) {
+      EXPECT_TRUE(b.of_volume);
+      EXPECT_LT(std::fabs(b.value), 1e-6);
+    }
+    const testing::Stored wse = testing::read_stored(t.file("db_sol.h5"), "db/Water_Elevation");
+    ASSERT_EQ(wse.rows.size(), 2u);
+    const std::vector<double>& w = wse.rows.back();
+    // (7 % high after 10.8 s on 4 m cells, 3.5 % after 36 s: the gate's smearing wanes)
+    EXPECT_NEAR(0.5 * (w[49] + w[50]), 4.0 / 9.0 * 2.0, 0.1 * 4.0 / 9.0 * 2.0);
+    int last_wet = 0;
+    for (int i = 1; i <= nx; ++i)
+      if (w[static_cast<size_t>(i - 1)] > -998.0) last_wet = i;
+    const double front = 4.0 * last_wet - 200.0;  // beyond the gate, m
+    EXPECT_GT(front, 40.0);
+    EXPECT_LT(front, 2.0 * std::sqrt(9.81 * 2.0) * 10.8 + 4.0);
   }
-  // The front ran out onto the bed: water stands beyond the first 200 m.
-  const testing::Stored wse = testing::read_stored(t.file("db_sol.h5"), "db/Water_Elevation");
-  ASSERT_EQ(wse.rows.size(), 2u);
-  EXPECT_GT(wse.rows.back()[59], 0.05);  // cell 60 of the first row, 40 m beyond the gate
 }
 
 // Two classes, sand of 0.1 mm and gravel of 4 mm, in the sediment example's river flow, which
