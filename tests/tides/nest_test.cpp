@@ -554,6 +554,41 @@ TEST(NestBoundWse, ACellOutsideTheParentIsFilledAlongItsString) {
   EXPECT_EQ(cd.screen().find("Could not fill-in gap"), std::string::npos) << cd.screen();
 }
 
+// Cells outside the parent hold their nearest parent cell under a weight below 1. Their
+// currents are that cell's; their levels are filled along the string from the cells inside the
+// parent, and keep the nearest cell's only where the string has no cell inside it.
+TEST(NestBoundWse, CellsOutsideTheParentTakeLevelsFromTheStringAndCurrentsFromTheNearestCell) {
+  struct OutsideCase {
+    const char* name;
+    std::vector<double> weights;  // per cell, of its one parent cell; below 1: outside
+    std::vector<double> want;     // levels
+  };
+  const std::vector<OutsideCase> cases = {
+      {"both ends outside", {0.99, 1.0, 1.0, 0.99}, {9.0, 9.0, 3.0, 3.0}},
+      {"the middle outside", {1.0, 0.99, 1.0, 1.0}, {1.0, 2.0, 3.0, 4.0}},
+      {"every cell outside", {0.99, 0.99, 0.99, 0.99}, {1.0, 9.0, 3.0, 4.0}},
+  };
+  for (const OutsideCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    CapturedDiag cd;
+    const Levels p = levels({0.0, 1.0}, {{1.0, 1.0}, {9.0, 9.0}, {3.0, 3.0}, {4.0, 4.0}});
+    std::vector<std::vector<std::pair<int, double>>> rows;
+    for (int i = 1; i <= 4; ++i) rows.push_back({{i, k.weights[static_cast<size_t>(i - 1)]}});
+    const PointStencil s = stencil(rows, 1);
+    Array1<int> wet(4, 1);
+    NestBoundLevels b, bu, bv;
+    NestSeriesRows out;
+    Array1<double> w, u, v;
+    nest_bound_wse(p.view(1), s, ids(4), wet, 0.5, b, w, false, out, cd.d);
+    nest_bound_vel(p.view(1), p.vals, s, ids(4), wet, 0.5, bu, bv, u, v, false, out, cd.d);
+    for (int i = 1; i <= 4; ++i) {
+      EXPECT_DOUBLE_EQ(w(i), k.want[static_cast<size_t>(i - 1)]) << i;
+      EXPECT_DOUBLE_EQ(u(i), p.vals(i, 1)) << i;
+    }
+    EXPECT_EQ(cd.screen().find("Could not fill-in gap"), std::string::npos) << cd.screen();
+  }
+}
+
 TEST(NestBoundWse, InterpolationLeavesOutLevelsWithoutAValue) {
   CapturedDiag cd;
   Array1<int> wet(1, 0);
