@@ -200,15 +200,16 @@ void bound_eval(Boundaries& b, double timehrs, double ramp, const Array1<double>
       s.wsecell(j) = blend(r, s.wsecell(j) + s.wseoffset, at(s.wseinit, j));
   }
 
-  // The parent's currents are taken in this grid's axes as they come.
+  // The parent's currents are turned from its axes into this grid's.
   for (NhvStr& s : b.nhv_str) {
     const NestParent& p = b.nest_parent[static_cast<size_t>(s.iparent - 1)];
     nest_bound_wse({p.wse_iorder, &p.wse_ptimes, &p.wse_pvals}, s.stencil, s.cells, iwet, timehrs,
                    s.wse_buf, s.wsecell, s.wse_out, s.wse_rows, d);
     for (int j = 1; j <= s.nbcells; ++j)
       s.wsecell(j) = blend(r, s.wsecell(j) + s.wseoffset, at(s.wseinit, j));
-    nest_bound_vel({p.vel_iorder, &p.vel_ptimes, &p.u_pvals}, p.v_pvals, s.stencil, timehrs,
-                   s.u_buf, s.v_buf, s.ucell, s.vcell, s.vel_out, s.vel_rows, d);
+    nest_bound_vel({p.vel_iorder, &p.vel_ptimes, &p.u_pvals}, p.v_pvals, s.stencil, s.cells,
+                   iwet, timehrs, s.u_buf, s.v_buf, s.ucell, s.vcell, s.vel_out, s.vel_rows, d);
+    rotate_vector(s.nbcells, p.vel_rot_angle, s.ucell, s.vcell);
     for (int j = 1; j <= s.nbcells; ++j) {
       s.ucell(j) = blend(r, s.ucell(j), at(s.uinit, j));
       s.vcell(j) = blend(r, s.vcell(j), at(s.vinit, j));

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 #include "boundary/boundary.h"
 #include "core/fortran_format.h"
@@ -20,6 +21,13 @@ void zero_fill(int n, std::initializer_list<Array1<double>*> arrays) {
   for (Array1<double>* a : arrays) a->resize(n, 0.0);
 }
 
+// An angle in degrees within -180 to 180, so that grids a whole turn apart (an angle card of 0
+// read as 360) leave the currents as they are.
+double turn_angle(double a) {
+  a = std::remainder(a, 360.0);
+  return std::abs(a) < 1e-9 ? 0.0 : a;
+}
+
 void init_flow_parent(NestParent& p, const BoundStart& start, Diag& d) {
   p.ptype = 1;
   ParentCards pc;
@@ -31,8 +39,10 @@ void init_flow_parent(NestParent& p, const BoundStart& start, Diag& d) {
   pc.vel_path = p.vel_solpath;
   // The parent's cards and grid as the set-up for a set of points reads them; the stencils of
   // the strings are built later, string by string, so no points are given here.
-  NestParentSetup ps = nest_parent_setup(p.ctlfile, start.grid_proj, 0.0, Array1<double>{},
-                                         Array1<double>{}, std::move(pc), p.vel_needed, d);
+  NestParentSetup ps = nest_parent_setup(p.ctlfile, start.grid_proj, start.grid_angle,
+                                         Array1<double>{}, Array1<double>{}, std::move(pc),
+                                         p.vel_needed, d);
+  p.vel_rot_angle = turn_angle(ps.angle_rad * 180.0 / std::numbers::pi);
   pc = std::move(ps.cards);
   p.parproj = pc.proj;
   p.gridfile = pc.gridfile;
@@ -57,6 +67,7 @@ void init_flow_parent(NestParent& p, const BoundStart& start, Diag& d) {
 
 void init_adcirc_parent(NestParent& p, const BoundStart& start, Diag& d) {
   p.ptype = 2;
+  p.vel_rot_angle = turn_angle(start.grid_angle);
   p.nmaxnb = 3;
   nest_adcirc_mesh(p.gridfile, p.parproj, start.grid_proj, p.xnode, p.ynode, p.elem, d);
   p.nparcells = p.xnode.size();

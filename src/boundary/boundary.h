@@ -282,6 +282,9 @@ struct NestParent {
   std::string wse_solfile, wse_solpath;
   std::string vel_solfile, vel_solpath;
   ProjRecord parproj;
+  // Degrees the parent's currents are turned into this grid's axes: this grid's angle less the
+  // parent grid's (an ADCIRC parent's currents run east and north), within -180 to 180.
+  double vel_rot_angle = 0.0;
   int nmaxnb = 0;  // 4 Cartesian, 6 telescoping, 3 mesh triangles
   // What the stencils are built from, released once they are: the parent grid, or the mesh's
   // nodes (in this grid's projection) and triangles.

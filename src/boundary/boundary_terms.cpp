@@ -307,7 +307,9 @@ void bound_uv_vel(int n, const Array1<int>& cells, const Array1<int>& faces,
     const int i = cells(j);
     const int k = faces(j);
     const int gh = g.cell2cell(k, i);
-    if (f.flux(k, i) < 0.0) {
+    // A cell without a current to impose (NaN: a nested parent with none there) lets the water
+    // in with the cell's own current, as it lets it out.
+    if (f.flux(k, i) < 0.0 && !std::isnan(ubnd(j))) {
       const double a = face_coef(f, g, k, i);
       f.u(gh) = ubnd(j) * f.iwet(i);
       f.v(gh) = vbnd(j) * f.iwet(i);

@@ -54,9 +54,9 @@ void interp_tri_coef(Diag& d, double xi, double yi, const std::array<double, 3>&
                      const std::array<double, 3>& yt, std::array<double, 3>& w);
 
 // Per point: count 3, the nodes of the first triangle holding it with their weights; count 4,
-// the four cell centres of a bilinear rectangle; count 1, a coincident cell centre; or count 0,
-// the nearest source in idx(1) under the cut-off weight wt(1) (an extrapolation). Unused
-// entries 0.
+// the four cell centres of a bilinear rectangle; count 1, a coincident cell centre (weight 1) or,
+// for a point that nothing holds, the nearest source under the cut-off weight (below 1, an
+// extrapolation). Unused entries 0.
 struct PointStencil {
   Array1<int> count;  // (npts)
   Array2<int> idx;    // (nmax, npts): 3 from a mesh, 4 from a cell grid
@@ -90,7 +90,7 @@ struct CellGrid {
 // (count 1), else the bilinear rectangle of four active centres holding the point (count 4), else
 // a triangle of the centre of the cell whose box holds the point and two consecutive active
 // neighbours (count 3), else the nearest active centre under the cut-off weight for the
-// extrapolation distance r (count 0). Cells that are not active never enter a stencil.
+// extrapolation distance r (count 1). Cells that are not active never enter a stencil.
 PointStencil interp_coef_grid2pts(Diag& d, const CellGrid& g, const Array1<double>& xpt,
                                   const Array1<double>& ypt, double r);
 

@@ -20,6 +20,14 @@ std::string list3(const std::array<double, 3>& v) {
   return list_real(v[0]) + " " + list_real(v[1]) + " " + list_real(v[2]);
 }
 
+// A point that nothing holds takes its nearest source alone, under the cut-off weight: a stencil
+// of one entry, so that an average over the stencil's entries reads that source.
+void set_nearest(PointStencil& s, int p, int source, double weight) {
+  s.count(p) = 1;
+  s.idx(1, p) = source;
+  s.wt(1, p) = weight;
+}
+
 }  // namespace
 
 double interp_cutoff_weight(double dist, double r) {
@@ -219,10 +227,7 @@ PointStencil interp_coef_tri2pts(Diag& d, const Array1<double>& xnode, const Arr
         nearest = n;
       }
     }
-    if (nearest > 0) {
-      s.idx(1, p) = nearest;
-      s.wt(1, p) = interp_cutoff_weight(best, r);
-    }
+    if (nearest > 0) set_nearest(s, p, nearest, interp_cutoff_weight(best, r));
   }
   return s;
 }
@@ -348,10 +353,7 @@ PointStencil interp_coef_grid2pts(Diag& d, const CellGrid& g, const Array1<doubl
         nearest = c;
       }
     }
-    if (nearest > 0) {
-      s.idx(1, p) = nearest;
-      s.wt(1, p) = interp_cutoff_weight(best, r);
-    }
+    if (nearest > 0) set_nearest(s, p, nearest, interp_cutoff_weight(best, r));
   }
   return s;
 }

@@ -68,9 +68,12 @@ inline constexpr double nest_no_value = -90.0;
 
 // The average of column `col` of the source values (sources, columns) over point i's stencil:
 // the weights renormalised over the sources that hold a value; `fill` when their weights sum to
-// less than 1e-4. A point extrapolated from its nearest source (count 0) uses that one source.
+// less than 1e-4. A point extrapolated from its nearest source uses that one source.
 double nest_stencil_value(const PointStencil& s, int i, const Array2<double>& src, int col,
                           double fill);
+// Whether point i lies outside the parent: its one entry is the nearest parent point, under a
+// weight below 1.
+bool nest_extrapolated(const PointStencil& s, int i);
 // The same for every point of the stencil, into out(1..npts).
 void nest_stencil_average(const PointStencil& s, const Array2<double>& src, int col, double fill,
                           Array1<double>& out);
@@ -107,21 +110,26 @@ struct NestBoundLevels {
 };
 
 // Fills the gaps (gap(i) = 1) of values(1..n) along a string: from the nearest positions on
-// either side that hold a value (not -999), linearly by position, or from the one side that has
-// one; a gap with none keeps -999 and is warned about.
-void nest_fill_gaps(const Array1<int>& gap, int n, Array1<double>& values, Diag& d);
+// either side that are no gap and hold a value (not -999), linearly by position, or from the one side that has
+// one; a gap with none keeps -999 and is warned about (when `warn` is set).
+void nest_fill_gaps(const Array1<int>& gap, int n, Array1<double>& values, Diag& d,
+                    bool warn = true);
 
 // Water levels of one nested boundary at time t (h): the buffer filled on the first call and
-// moved on as t passes its levels, interpolated in time, then gaps (wet cells without a value)
-// filled along the string from the nearest good cells on either side. iwet: the child's wet
+// moved on as t passes its levels, interpolated in time, then gaps (wet cells without a value,
+// and wet cells outside the parent when the string has cells inside it) filled along the string
+// from the nearest good cells on either side. iwet: the child's wet
 // flags; cells: the string's child cells. New levels go to `rows` when out is set.
 void nest_bound_wse(const NestParentLevels& parent, const PointStencil& s, const Array1<int>& cells,
                     const Array1<int>& iwet, double t, NestBoundLevels& buf, Array1<double>& wse,
                     bool out, NestSeriesRows& rows, Diag& d);
-// The two velocity components (no value: 0), with a warning for every cell with a component
-// beyond 3 m/s.
+// The two velocity components in the parent's axes, with a warning for every cell with a
+// component beyond 3 m/s. A level without a parent value (-999 in the buffer) is left out of the
+// time interpolation; a wet cell without a current is filled along the string as the levels are,
+// and a cell that still has none gets NaN: the boundary imposes no current there.
 void nest_bound_vel(const NestParentLevels& pu, const Array2<double>& pv, const PointStencil& s,
-                    double t, NestBoundLevels& bu, NestBoundLevels& bv, Array1<double>& u,
+                    const Array1<int>& cells, const Array1<int>& iwet, double t,
+                    NestBoundLevels& bu, NestBoundLevels& bv, Array1<double>& u,
                     Array1<double>& v, bool out, NestSeriesRows& rows, Diag& d);
 
 // ---- Set-ups ----

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <span>
 
 #include "core/fortran_format.h"
@@ -85,7 +86,8 @@ std::string weight_row(const PointStencil& s, int i) {
 void warn_fast(const char* title, const PointStencil& s, const Array1<double>& u,
                const Array1<double>& v, Diag& d) {
   for (int i = 1; i <= u.size(); ++i) {
-    if (std::abs(u(i)) <= kFastCurrent && std::abs(v(i)) <= kFastCurrent) continue;
+    // A cell without a current (NaN) is not fast.
+    if (!(std::abs(u(i)) > kFastCurrent) && !(std::abs(v(i)) > kFastCurrent)) continue;
     diag_warning(d, {title, "   Cell: " + std::to_string(i),
                      "   Velocities: " + list_real(u(i)) + " " + list_real(v(i)),
                      "   Interpolation Index: " + index_row(s, i),
@@ -93,13 +95,48 @@ void warn_fast(const char* title, const PointStencil& s, const Array1<double>& u
   }
 }
 
+// A wet cell without a value is a gap; a dry one keeps its -999.
+Array1<int> wet_gaps(const Array1<int>& cells, const Array1<int>& iwet,
+                     const Array1<double>& values) {
+  const int n = values.size();
+  Array1<int> gap(n, 0);
+  for (int i = 1; i <= n; ++i) {
+    const int c = cells(i);
+    const bool wet = c >= 1 && c <= iwet.size() && iwet(c) == 1;
+    gap(i) = wet && values(i) == kNull ? 1 : 0;
+  }
+  return gap;
+}
+
+// One cell's velocity component at t from the levels first..first + nfit of the buffer: the
+// plain weighted sum, or, when a level holds no parent value, the sum over the levels that do,
+// renormalised (-999 when none does).
+double time_value(const NestBoundLevels& b, int i, int first, int nfit,
+                  const std::array<double, 4>& w) {
+  double sum = 0.0, total = 0.0, plain = 0.0;
+  bool all = true;
+  for (int k = 0; k <= nfit; ++k) {
+    const double v = b.vals(i, first + k);
+    const double wk = w[static_cast<size_t>(k)];
+    plain += wk * v;
+    if (!(v > -99.0)) {
+      all = false;
+      continue;
+    }
+    sum += wk * v;
+    total += wk;
+  }
+  if (all) return plain;
+  return std::abs(total) < 1e-15 ? kNull : sum / total;
+}
+
 }  // namespace
 
-void nest_fill_gaps(const Array1<int>& gap, int n, Array1<double>& values, Diag& d) {
+void nest_fill_gaps(const Array1<int>& gap, int n, Array1<double>& values, Diag& d, bool warn) {
   // The sources are the values as they stand before any gap is filled, so that a filled gap
   // never serves as one; a position without a value (-999) is no source either.
   const Array1<double> before = values;
-  auto has = [&](int i) { return before(i) != kNull; };
+  auto has = [&](int i) { return gap(i) != 1 && before(i) != kNull; };
   for (int i = 1; i <= n; ++i) {
     if (gap(i) != 1) continue;
     int lo = i - 1, hi = i + 1;
@@ -112,7 +149,7 @@ void nest_fill_gaps(const Array1<int>& gap, int n, Array1<double>& values, Diag&
       values(i) = before(lo);
     } else if (hi <= n) {
       values(i) = before(hi);
-    } else {
+    } else if (warn) {
       diag_warning(d, {"Could not fill-in gap", "  Boundary String Cell:" + fort_i(i, 6)});
     }
   }
@@ -164,25 +201,31 @@ void nest_bound_wse(const NestParentLevels& parent, const PointStencil& s, const
     }
   }
 
-  // A wet cell without a value is a gap; a dry one keeps its -999.
-  Array1<int> gap(n, 0);
-  for (int i = 1; i <= n; ++i) {
+  // A wet cell outside the parent's cells has the level of the nearest parent cell, off its
+  // place by up to half a parent cell: where the string has cells inside the parent, it is
+  // filled from them along the string as a cell without a level is, so that a level across the
+  // string stays level; a string with none keeps the nearest cells' levels.
+  Array1<int> gap = wet_gaps(cells, iwet, wse);
+  bool inside = false;
+  for (int i = 1; i <= n && !inside; ++i) inside = !nest_extrapolated(s, i) && wse(i) != kNull;
+  for (int i = 1; i <= n && inside; ++i) {
     const int c = cells(i);
-    const bool wet = c >= 1 && c <= iwet.size() && iwet(c) == 1;
-    gap(i) = wet && wse(i) == kNull ? 1 : 0;
+    if (nest_extrapolated(s, i) && c >= 1 && c <= iwet.size() && iwet(c) == 1) gap(i) = 1;
   }
   nest_fill_gaps(gap, n, wse, d);
 }
 
 void nest_bound_vel(const NestParentLevels& pu, const Array2<double>& pv, const PointStencil& s,
-                    double t, NestBoundLevels& bu, NestBoundLevels& bv, Array1<double>& u,
+                    const Array1<int>& cells, const Array1<int>& iwet, double t,
+                    NestBoundLevels& bu, NestBoundLevels& bv, Array1<double>& u,
                     Array1<double>& v, bool out, NestSeriesRows& rows, Diag& d) {
   const int nt = pu.nt;
   const int n = s.count.size();
   const NestParentLevels pvl{nt, pu.times, &pv};
+  // A cell whose stencil holds no parent current gets none (-999), never a current of 0.
   if (!bu.filled) {
-    fill(pu, s, 0.0, bu);
-    fill(pvl, s, 0.0, bv);
+    fill(pu, s, kNull, bu);
+    fill(pvl, s, kNull, bv);
     bu.filled = bv.filled = true;
     if (out) {
       rows.start = true;
@@ -198,8 +241,8 @@ void nest_bound_vel(const NestParentLevels& pu, const Array2<double>& pv, const 
     shift(bv, nt);
     bu.times(nt + 1) = bv.times(nt + 1) = (*pu.times)(k);
     for (int i = 1; i <= n; ++i) {
-      bu.vals(i, nt + 1) = nest_stencil_value(s, i, *pu.vals, k, 0.0);
-      bv.vals(i, nt + 1) = nest_stencil_value(s, i, pv, k, 0.0);
+      bu.vals(i, nt + 1) = nest_stencil_value(s, i, *pu.vals, k, kNull);
+      bv.vals(i, nt + 1) = nest_stencil_value(s, i, pv, k, kNull);
     }
     if (out) add_row(rows, bu.times(nt + 1), pairs(bu.vals, bv.vals, nt + 1));
   }
@@ -223,12 +266,17 @@ void nest_bound_vel(const NestParentLevels& pu, const Array2<double>& pv, const 
     int first = 0;
     const int nfit = time_weights(bu, nt, t, w, first);
     for (int i = 1; i <= n; ++i) {
-      u(i) = v(i) = 0.0;
-      for (int k = 0; k <= nfit; ++k) {
-        u(i) += w[static_cast<size_t>(k)] * bu.vals(i, first + k);
-        v(i) += w[static_cast<size_t>(k)] * bv.vals(i, first + k);
-      }
+      u(i) = time_value(bu, i, first, nfit, w);
+      v(i) = time_value(bv, i, first, nfit, w);
     }
+  }
+
+  // Wet cells without a current take it along the string as levels do (the two components lack
+  // a value together, so the gaps are warned about once); what stays without one is NaN.
+  nest_fill_gaps(wet_gaps(cells, iwet, u), n, u, d);
+  nest_fill_gaps(wet_gaps(cells, iwet, v), n, v, d, false);
+  for (int i = 1; i <= n; ++i) {
+    if (u(i) == kNull || v(i) == kNull) u(i) = v(i) = std::numeric_limits<double>::quiet_NaN();
   }
   warn_fast(title, s, u, v, d);
   warn_fast("Large forcing velocities found", s, u, v, d);

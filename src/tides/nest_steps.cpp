@@ -62,9 +62,9 @@ int nest_read_times_vel(const std::string& file, const std::string& path, int k,
 
 double nest_stencil_value(const PointStencil& s, int i, const Array2<double>& src, int col,
                           double fill) {
-  // A point outside the parent (a stencil without entries, whatever nearest cell the stencil
-  // notes) has no parent value: it takes the fill value, and a water level is then filled along
-  // its string from the cells that have one.
+  // A point outside the parent has its nearest parent cell as its one entry. A stencil without
+  // an entry that holds a value gives the fill value, which the nested boundary then fills
+  // along its string from the cells that have one.
   const int used = std::max(s.count(i), 0);
   double sum = 0.0, total = 0.0;
   for (int j = 1; j <= used && j <= s.idx.dim1(); ++j) {
@@ -76,6 +76,10 @@ double nest_stencil_value(const PointStencil& s, int i, const Array2<double>& sr
     total += s.wt(j, i);
   }
   return total < 1e-4 ? fill : sum / total;
+}
+
+bool nest_extrapolated(const PointStencil& s, int i) {
+  return s.count(i) == 1 && s.wt(1, i) < 1.0;
 }
 
 void nest_stencil_average(const PointStencil& s, const Array2<double>& src, int col, double fill,

@@ -61,7 +61,7 @@ TEST(InterpGrid2Pts, CountCodesOfTheFourRules) {
     EXPECT_EQ(s.idx(k, 2), corners[k - 1]);
     EXPECT_DOUBLE_EQ(s.wt(k, 2), 0.25);
   }
-  EXPECT_EQ(s.count(3), 0);
+  EXPECT_EQ(s.count(3), 1);  // its nearest cell alone
   EXPECT_EQ(s.idx(1, 3), 9);
   EXPECT_NEAR(s.wt(1, 3), 0.5, 1e-12);
   EXPECT_EQ(s.idx(2, 3), 0);
@@ -119,7 +119,7 @@ TEST(InterpGrid2Pts, TelescopingJointIsCoveredByATriangle) {
   // With the half-size cells out of the grid the point falls to its nearest active centre.
   g.active(3) = 0;
   const PointStencil n = interp_coef_grid2pts(cd.d, g, pts({1.8}), pts({1.1}), 1.0e6);
-  EXPECT_EQ(n.count(1), 0);
+  EXPECT_EQ(n.count(1), 1);
   EXPECT_EQ(n.idx(1, 1), 2);
 }
 

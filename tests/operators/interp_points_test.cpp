@@ -92,7 +92,7 @@ TEST(InterpCoefTri2Pts, PointsInsideTakeTheirTriangleOthersTheNearestNode) {
     EXPECT_NEAR(s.wt(1, 1) * 0 + s.wt(2, 1) * 1 + s.wt(3, 1) * 1, 0.75, 1e-14);  // x
     EXPECT_EQ(s.count(2), 3);
     EXPECT_EQ(s.idx(3, 2), 4);
-    EXPECT_EQ(s.count(3), 0);
+    EXPECT_EQ(s.count(3), 1);  // its nearest node alone
     EXPECT_EQ(s.idx(1, 3), 5);
     EXPECT_EQ(s.idx(2, 3), 0);
     EXPECT_DOUBLE_EQ(s.wt(2, 3), 0.0);

@@ -469,7 +469,8 @@ TEST(NestBoundWse, FirstLevelWithinAllowanceButVelocitiesInterpolate) {
   const double t = 1.0 + 5e-6;
   nest_bound_wse(p.view(1), identity(1), ids(1), wet, t, b, w, false, rows, cd.d);
   EXPECT_DOUBLE_EQ(w(1), 10.0);
-  nest_bound_vel(p.view(1), p.vals, identity(1), t, bu, bv, u, v, false, rows, cd.d);
+  nest_bound_vel(p.view(1), p.vals, identity(1), ids(1), wet, t, bu, bv, u, v, false, rows,
+                 cd.d);
   EXPECT_NEAR(u(1), 10.0 + 10.0 * 5e-6, 1e-9);
   EXPECT_GT(u(1), 10.0);
 }
@@ -502,9 +503,9 @@ TEST(NestBoundWse, GapsAlongTheStringAreFilledFromGoodCells) {
     SCOPED_TRACE(k.name);
     CapturedDiag cd;
     const int n = static_cast<int>(k.values.size());
-    std::vector<std::vector<double>> v;
-    for (double x : k.values) v.push_back({x, x});
-    Levels p = levels({0.0, 1.0}, v);
+    std::vector<std::vector<double>> rows_in;
+    for (double x : k.values) rows_in.push_back({x, x});
+    Levels p = levels({0.0, 1.0}, rows_in);
     Array1<int> wet(n);
     for (int i = 1; i <= n; ++i) wet(i) = k.wet[static_cast<size_t>(i - 1)];
     NestBoundLevels b;
@@ -512,17 +513,31 @@ TEST(NestBoundWse, GapsAlongTheStringAreFilledFromGoodCells) {
     Array1<double> w;
     nest_bound_wse(p.view(1), identity(n), ids(n), wet, 0.5, b, w, false, rows, cd.d);
     for (int i = 1; i <= n; ++i) EXPECT_DOUBLE_EQ(w(i), k.want[static_cast<size_t>(i - 1)]) << i;
+    // Currents lack a value where the levels do and are filled alike; one without a value at
+    // all is NaN (nothing imposed), never 0, and its gap is warned about once.
+    NestBoundLevels bu, bv;
+    Array1<double> u, v;
+    nest_bound_vel(p.view(1), p.vals, identity(n), ids(n), wet, 0.5, bu, bv, u, v, false, rows,
+                   cd.d);
+    for (int i = 1; i <= n; ++i) {
+      const double want = k.want[static_cast<size_t>(i - 1)];
+      if (want == -999.0) {
+        EXPECT_TRUE(std::isnan(u(i)) && std::isnan(v(i))) << i << " " << u(i) << " " << v(i);
+      } else {
+        EXPECT_DOUBLE_EQ(u(i), want) << i;
+        EXPECT_DOUBLE_EQ(v(i), want) << i;
+      }
+    }
     size_t count = 0;
     for (size_t at = cd.screen().find("Could not fill-in gap"); at != std::string::npos;
          at = cd.screen().find("Could not fill-in gap", at + 1))
       ++count;
-    EXPECT_EQ(static_cast<int>(count), k.warnings);
+    EXPECT_EQ(static_cast<int>(count), 2 * k.warnings);
   }
 }
 
-// The middle cell of a string lies outside the parent: its stencil has no entry (only the
-// nearest parent cell noted, holding 9), so it takes no parent value and is filled along the
-// string between its neighbours; its velocity is 0.
+// The middle cell of a string has a stencil without an entry (only a cell noted, holding 9),
+// so it takes no parent value and is filled along the string between its neighbours.
 TEST(NestBoundWse, ACellOutsideTheParentIsFilledAlongItsString) {
   CapturedDiag cd;
   Levels p = levels({0.0, 1.0}, {{1.0, 1.0}, {9.0, 9.0}, {3.0, 3.0}});
@@ -537,6 +552,41 @@ TEST(NestBoundWse, ACellOutsideTheParentIsFilledAlongItsString) {
   EXPECT_DOUBLE_EQ(w(2), 2.0);
   EXPECT_DOUBLE_EQ(w(3), 3.0);
   EXPECT_EQ(cd.screen().find("Could not fill-in gap"), std::string::npos) << cd.screen();
+}
+
+// Cells outside the parent hold their nearest parent cell under a weight below 1. Their
+// currents are that cell's; their levels are filled along the string from the cells inside the
+// parent, and keep the nearest cell's only where the string has no cell inside it.
+TEST(NestBoundWse, CellsOutsideTheParentTakeLevelsFromTheStringAndCurrentsFromTheNearestCell) {
+  struct OutsideCase {
+    const char* name;
+    std::vector<double> weights;  // per cell, of its one parent cell; below 1: outside
+    std::vector<double> want;     // levels
+  };
+  const std::vector<OutsideCase> cases = {
+      {"both ends outside", {0.99, 1.0, 1.0, 0.99}, {9.0, 9.0, 3.0, 3.0}},
+      {"the middle outside", {1.0, 0.99, 1.0, 1.0}, {1.0, 2.0, 3.0, 4.0}},
+      {"every cell outside", {0.99, 0.99, 0.99, 0.99}, {1.0, 9.0, 3.0, 4.0}},
+  };
+  for (const OutsideCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    CapturedDiag cd;
+    const Levels p = levels({0.0, 1.0}, {{1.0, 1.0}, {9.0, 9.0}, {3.0, 3.0}, {4.0, 4.0}});
+    std::vector<std::vector<std::pair<int, double>>> rows;
+    for (int i = 1; i <= 4; ++i) rows.push_back({{i, k.weights[static_cast<size_t>(i - 1)]}});
+    const PointStencil s = stencil(rows, 1);
+    Array1<int> wet(4, 1);
+    NestBoundLevels b, bu, bv;
+    NestSeriesRows out;
+    Array1<double> w, u, v;
+    nest_bound_wse(p.view(1), s, ids(4), wet, 0.5, b, w, false, out, cd.d);
+    nest_bound_vel(p.view(1), p.vals, s, ids(4), wet, 0.5, bu, bv, u, v, false, out, cd.d);
+    for (int i = 1; i <= 4; ++i) {
+      EXPECT_DOUBLE_EQ(w(i), k.want[static_cast<size_t>(i - 1)]) << i;
+      EXPECT_DOUBLE_EQ(u(i), p.vals(i, 1)) << i;
+    }
+    EXPECT_EQ(cd.screen().find("Could not fill-in gap"), std::string::npos) << cd.screen();
+  }
 }
 
 TEST(NestBoundWse, InterpolationLeavesOutLevelsWithoutAValue) {
@@ -559,7 +609,8 @@ TEST(NestBoundVel, FastCurrentsAreReportedTwiceAndKept) {
   NestBoundLevels bu, bv;
   NestSeriesRows rows;
   Array1<double> u, v;
-  nest_bound_vel(pu.view(1), pv.vals, identity(2), 0.5, bu, bv, u, v, true, rows, cd.d);
+  nest_bound_vel(pu.view(1), pv.vals, identity(2), ids(2), Array1<int>(2, 1), 0.5, bu, bv, u, v,
+                 true, rows, cd.d);
   EXPECT_DOUBLE_EQ(u(1), 3.5);
   size_t count = 0;
   for (size_t at = cd.screen().find("Large forcing velocities found"); at != std::string::npos;
