@@ -682,9 +682,10 @@ void check_wind(const testing::TempDir& t, GridForm form) {
 // 0.19 m/s there that no face of it carried (their fluxes stayed at 0), kept alternating in sign
 // along the basin by its neighbours. The Cartesian grid keeps 8e-7 m/s (its cells' velocities
 // are bounded by their faces'). What is left on the squares is the slope one-sided at the wall,
-// first order in the cell size: about 2e-3 m/s at the walls after 6 h, growing slowly (5.5e-3
-// after 48 h on 100 m cells, half that on 50 m cells). On the mesh of squares and triangles the
-// fastest current stands in a triangle at a corner, about 0.01 m/s, as triangles alone keep.
+// first order in the cell size: about 2e-3 m/s at the walls after 6 h, growing slowly (in a
+// basin of 5000 by 500 m 5.5e-3 after 48 h on 100 m cells, half that on 50 m cells). On the
+// mesh of squares and triangles the fastest current stands in a triangle at a corner, about
+// 0.01 m/s, as triangles alone keep.
 struct WindSetUpCase {
   GridForm form;
   double fastest;  // m/s, the most any node or cell may keep
