@@ -87,6 +87,69 @@ bool triangle_pressure_gradient(const FlowState& f, const GridGeometry& g, int i
   return true;
 }
 
+// Whether face k of cell i is a closed wall: a face to a dummy cell held dry.
+inline bool wall_face(const FlowState& f, const GridGeometry& g, int i, int k) {
+  const int n = g.cell2cell(k, i);
+  return n > g.ncells && f.iwet(n) != 1;
+}
+
+// The gradient of p in mesh cell i by the divergence theorem, (sx, sy) being the sums over its
+// faces that are not walls, with the level of each wall face carried from the cell's centre
+// along that same gradient (p(i) + g . r): the gradient solves
+//   (area I - sum over walls of ds n r^T) g = (sx, sy) + p(i) sum over walls of ds n,
+// the fixed point of carrying the level with the gradient of the iteration before, taken at once
+// so that the gradient follows from the levels of the moment alone. False when the walls leave
+// the gradient undecided across them (a cell walled on both sides of a direction, as in a
+// channel one cell wide): the walls then keep the cell's own level. With its walls at its own
+// level, a square at the end wall of a closed basin under a steady wind felt half the slope
+// that holds the wind's stress, and the rest drove a current of 0.12 to 0.19 m/s in it, which
+// no face of it carried and its neighbours kept alternating in sign along the basin. A face to
+// a dry cell keeps the cell's own level: the moving shorelines were built and checked on it.
+bool wall_carried_gradient(const GridGeometry& g, int i, double p, double sx, double sy,
+                           const std::array<char, 64>& wall, double& gx, double& gy) {
+  const double a = g.areap(i);
+  double mxx = a, mxy = 0.0, myx = 0.0, myy = a;
+  for (int k = 1; k <= g.ncface(i); ++k) {
+    if (!wall[static_cast<size_t>(k - 1)]) continue;
+    mxx -= g.dsx(k, i) * g.rx(k, i);
+    mxy -= g.dsx(k, i) * g.ry(k, i);
+    myx -= g.dsy(k, i) * g.rx(k, i);
+    myy -= g.dsy(k, i) * g.ry(k, i);
+    sx += g.dsx(k, i) * p;
+    sy += g.dsy(k, i) * p;
+  }
+  const double det = mxx * myy - mxy * myx;
+  if (!(det > 0.05 * a * a)) return false;
+  gx = (myy * sx - mxy * sy) / det;
+  gy = (mxx * sy - myx * sx) / det;
+  return true;
+}
+
+// The gradient of p in mesh cell i from the sums (sx, sy) over its faces other than the walls
+// marked in `wall`: carried along the walls where it can be (their face levels and depths then
+// follow it), else with the walls' own face levels.
+void wall_cell_gradient(FlowState& f, const GridGeometry& g, int i, double sx, double sy,
+                        const std::array<char, 64>& wall, bool walls, double gravinv,
+                        double hmin, double& gx, double& gy) {
+  if (walls && wall_carried_gradient(g, i, f.p(i), sx, sy, wall, gx, gy)) {
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      if (!wall[static_cast<size_t>(k - 1)]) continue;
+      const double pf = f.p(i) + gx * g.rx(k, i) + gy * g.ry(k, i);
+      f.pk(k, i) = pf;
+      f.pk(g.kface_nb(k, i), g.cell2cell(k, i)) = pf;
+      f.hk(k, i) = std::max(hmin, pf * gravinv - g.zbk(k, i));
+    }
+    return;
+  }
+  for (int k = 1; k <= g.ncface(i); ++k) {
+    if (!wall[static_cast<size_t>(k - 1)]) continue;
+    sx += g.dsx(k, i) * f.pk(k, i);
+    sy += g.dsy(k, i) * f.pk(k, i);
+  }
+  gx = sx / g.areap(i);
+  gy = sy / g.areap(i);
+}
+
 // The dummy cell behind face k of cell c.
 inline int ghost(const GridGeometry& g, int c, int k) {
   return g.cell2cell(k, c);
@@ -176,15 +239,26 @@ void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>&
   team_region(loop_threads(ncells), [&] {
 #pragma omp for schedule(guided)
     for (int i = 1; i <= ncells; ++i) {
+      // A wet polygon's walls carry its level to their faces (wall_carried_gradient).
+      std::array<char, 64> wall{};
+      const bool carry = mesh && f.iwet(i) == 1 && g.ncface(i) != 3 &&
+                         g.ncface(i) <= static_cast<int>(wall.size());
+      bool walls = false;
       double sx = 0.0;
       double sy = 0.0;
       for (int k = 1; k <= g.ncface(i); ++k) {
         f.hk(k, i) = std::max(hmin, f.pk(k, i) * gravinv - g.zbk(k, i));
+        if (carry && wall_face(f, g, i, k)) {
+          wall[static_cast<size_t>(k - 1)] = 1;
+          walls = true;
+          continue;
+        }
         sx += g.dsx(k, i) * f.pk(k, i);
         sy += g.dsy(k, i) * f.pk(k, i);
       }
-      f.dpx(i) = f.dpfx(i) = sx / g.areap(i);
-      f.dpy(i) = f.dpfy(i) = sy / g.areap(i);
+      wall_cell_gradient(f, g, i, sx, sy, wall, walls, gravinv, hmin, f.dpx(i), f.dpy(i));
+      f.dpfx(i) = f.dpx(i);
+      f.dpfy(i) = f.dpy(i);
       double gx = 0.0, gy = 0.0;
       if (mesh && g.ncface(i) == 3 && f.iwet(i) == 1 &&
           triangle_pressure_gradient(f, g, i, gravinv, gx, gy)) {
@@ -222,11 +296,18 @@ void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>&
     for (int i = 1; i <= ncells; ++i) {
       const bool triangle = g.ncface(i) == 3;
       if (f.iwet(i) != 1 || !(triangle || flow_internal::beside_triangle(g, i))) continue;
+      std::array<char, 64> wall{};
+      bool walls = false;
       double sx = 0.0;
       double sy = 0.0;
       for (int k = 1; k <= g.ncface(i); ++k) {
         const int n = g.cell2cell(k, i);
-        // A face to a wall, a boundary or a dry cell: a quadrilateral keeps the face's level.
+        if (!triangle && g.ncface(i) <= static_cast<int>(wall.size()) && wall_face(f, g, i, k)) {
+          wall[static_cast<size_t>(k - 1)] = 1;
+          walls = true;
+          continue;
+        }
+        // A face to a boundary or a dry cell: a quadrilateral keeps the face's level.
         double pf =
             triangle ? f.p(i) + f.dpfx(i) * g.rx(k, i) + f.dpfy(i) * g.ry(k, i) : f.pk(k, i);
         if (n <= ncells && f.iwet(n) == 1) {
@@ -239,8 +320,7 @@ void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>&
         sx += g.dsx(k, i) * pf;
         sy += g.dsy(k, i) * pf;
       }
-      f.dpx(i) = sx / g.areap(i);
-      f.dpy(i) = sy / g.areap(i);
+      wall_cell_gradient(f, g, i, sx, sy, wall, walls, gravinv, hmin, f.dpx(i), f.dpy(i));
     }
   });
 }

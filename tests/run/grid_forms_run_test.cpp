@@ -673,6 +673,91 @@ void check_wind(const testing::TempDir& t, GridForm form) {
   }
 }
 
+// ---- A wind set-up at rest ----
+
+// A closed basin 2000 m by 300 m, 1 m deep, under a steady west wind of 15 m/s: the water piles
+// up against the east wall until the slope of the level holds the wind's stress, and then rests.
+// Before the closed walls of a mesh carried the level of their cells to their faces, a square at
+// an end wall felt only half the slope; the rest of the wind's stress drove a current of
+// 0.19 m/s there that no face of it carried (their fluxes stayed at 0), kept alternating in sign
+// along the basin by its neighbours. The Cartesian grid keeps 8e-7 m/s (its cells' velocities
+// are bounded by their faces'). What is left on the squares is the slope one-sided at the wall,
+// first order in the cell size: about 2e-3 m/s at the walls after 6 h, growing slowly (in a
+// basin of 5000 by 500 m 5.5e-3 after 48 h on 100 m cells, half that on 50 m cells). On the
+// mesh of squares and triangles the fastest current stands in a triangle at a corner, about
+// 0.01 m/s, as triangles alone keep.
+struct WindSetUpCase {
+  GridForm form;
+  double fastest;  // m/s, the most any node or cell may keep
+};
+
+class WindSetUp : public ::testing::TestWithParam<WindSetUpCase> {};
+
+TEST_P(WindSetUp, ComesToRestAtItsEndWalls) {
+  testing::TempDir t;
+  const BasinSpec spec{20, 3, 100.0, [](double) { return 1.0; }};
+  const Basin b = testing::write_basin(t, GetParam().form, spec);
+  t.write("ws.xys", "XYS 1 2 speed\n0.0 15.0\n1000.0 15.0\n");
+  t.write("wd.xys", "XYS 2 2 direction\n0.0 270.0\n1000.0 270.0\n");
+  t.write("case.kvcards",
+          "KAV_VERSION 4.1\n" + b.grid_cards +
+              "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 6.0 hrs\nRAMP_DURATION 0.0 days\n"
+              "STARTING_DATE_TIME 2014-11-14 00:00:00\n"
+              "WIND_SPEED_CURVE ws.xys\nWIND_DIRECTION_CURVE wd.xys\n"
+              "TIME_LIST_1 1 4.0 6.0 1.0\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
+              "END_PARAMETERS\n");
+  ASSERT_EQ(test::run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
+  const testing::Stored eta = stored(t, "case_wse.h5", "Water_Elevation");
+  const testing::Stored vel = stored(t, "case_vel.h5", "Current_Velocity", true);
+  ASSERT_TRUE(eta.found && vel.found);
+  ASSERT_EQ(vel.times, (std::vector<double>{4.0, 5.0, 6.0}));
+  for (size_t r = 0; r < vel.rows.size(); ++r) {
+    SCOPED_TRACE(fmt::format("{} h", vel.times[r]));
+    // The set-up: g h d(eta)/dx = tau / rho, so that h^2 rises along the basin at
+    // 2 tau / (rho g), with tau / rho = 0.0012 Cd W^2 and Cd = (0.4 / (14.56 - 2 ln W))^2. Fitted
+    // over the cells away from the end walls (a mesh's cell level the mean of its nodes').
+    const double w = 15.0;
+    const double cd = std::pow(0.4 / (14.56 - 2.0 * std::log(w)), 2.0);
+    const double want = 2.0 * 0.0012 * cd * w * w / 9.81;
+    double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0, count = 0.0;
+    for (const testing::BasinCell& c : b.cells) {
+      if (c.x < 200.0 || c.x > b.length - 200.0) continue;
+      double level = 0.0;
+      if (b.elements.empty()) {
+        level = eta.rows[r].at(static_cast<size_t>(c.id - 1));
+      } else {
+        const auto& e = b.elements.at(static_cast<size_t>(c.id - 1));
+        for (int n : e.nodes) level += eta.rows[r].at(static_cast<size_t>(n - 1));
+        level /= static_cast<double>(e.nodes.size());
+      }
+      const double h2 = (1.0 + level) * (1.0 + level);
+      sx += c.x;
+      sy += h2;
+      sxx += c.x * c.x;
+      sxy += c.x * h2;
+      count += 1.0;
+    }
+    const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
+    EXPECT_NEAR(slope, want, 0.01 * want);
+    double fastest = 0.0;
+    size_t at = 0;
+    for (size_t n = 0; 2 * n + 1 < vel.rows[r].size(); ++n) {
+      const double speed = std::hypot(vel.rows[r][2 * n], vel.rows[r][2 * n + 1]);
+      if (speed > fastest) {
+        fastest = speed;
+        at = n + 1;
+      }
+    }
+    EXPECT_LT(fastest, GetParam().fastest) << "at node or cell " << at;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(GridForms, WindSetUp,
+                         ::testing::Values(WindSetUpCase{GridForm::cartesian, 1e-4},
+                                           WindSetUpCase{GridForm::quads, 0.005},
+                                           WindSetUpCase{GridForm::mixed, 0.02}),
+                         [](const auto& info) { return testing::grid_form_name(info.param.form); });
+
 class GridFormMatrix : public ::testing::TestWithParam<MatrixCase> {};
 
 TEST_P(GridFormMatrix, RunEndsWellAndObeysThePhysics) {
