@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/flow_case.h"
 #include "support/shared_runs.h"
 #include "support/stored_dataset.h"
 #include "support/temp_dir.h"
@@ -37,21 +38,9 @@ constexpr double kDt = 5.0, kHours = 0.5;
 constexpr int kFree = 1, kDrowned = 4, kCulvert = 7, kGate = 10;
 
 std::string channels_grid() {
-  std::string t = fmt::format("GRID_NUMBER_CELLS_X {}\nGRID_NUMBER_CELLS_Y {}\n", kNx, kNy);
-  t += "GRID_RESOLUTION_X_BEGIN\n";
-  for (int i = 1; i <= kNx; ++i) t += "10.0\n";
-  t += "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
-  for (int j = 1; j <= kNy; ++j) t += "10.0\n";
-  t += "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
-  for (int n = 0; n < kNx * kNy; ++n) t += "3.0\n";
-  t += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-  for (int j = 1; j <= kNy; ++j) {
-    for (int i = 1; i <= kNx; ++i) {
-      const bool land = j % 3 == 0 || (i == 5 && (j == kCulvert || j == kCulvert + 1));
-      t += land ? "0\n" : "1\n";
-    }
-  }
-  return t + "GRID_ACTIVITY_END\n";
+  return test::cart_grid(
+      kNx, kNy, kDx, kDx, [](int, int) { return 3.0; },
+      [](int i, int j) { return j % 3 != 0 && !(i == 5 && (j == kCulvert || j == kCulvert + 1)); });
 }
 
 // The id of cell (i, j) of the input grid.
@@ -96,9 +85,9 @@ testing::SharedRun channels_run() {
       id_of(5, kFree), id_of(5, kFree + 1), id_of(5, kDrowned), id_of(5, kDrowned + 1));
   // A box culvert, bay cell west: width, height, inverts, length, entry and exit losses, Darcy
   // and Manning factors, outflow angles.
-  cards += fmt::format(
-      "CULVERT 1 {} {} 2 0 1.0 1.0 -2.5 -2.5 10.0 0.5 0.5 0.5 0.5 0.04 0.02 180 0\n",
-      id_of(4, kCulvert), id_of(6, kCulvert));
+  cards +=
+      fmt::format("CULVERT 1 {} {} 2 0 1.0 1.0 -2.5 -2.5 10.0 0.5 0.5 0.5 0.5 0.04 0.02 180 0\n",
+                  id_of(4, kCulvert), id_of(6, kCulvert));
   // A METH-1 ebb gate: flow coefficients 0.6, open height 0.5, bottom at the bed.
   cards += fmt::format(
       "TIDE_GATE 1 2 {} {} 1.0 1.0 2 0.6 0.6 0.5 -3.0 1\nTIDE_GATE_OPERATION_SCHEDULE 3 0\n",
@@ -136,12 +125,19 @@ struct Levels {
   }
 };
 
-Levels levels(const testing::SharedRun& r) {
-  Levels l{testing::read_stored(r.file("case_wse.h5"), "case/Water_Elevation")};
-  EXPECT_TRUE(l.s.found) << r.screen();
-  EXPECT_EQ(l.s.rows.size(), 31u);
-  return l;
-}
+// Each test reads the shared run, finished, and its 31 level records.
+class StructChannels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    r = channels_run();
+    ASSERT_EQ(r.status, 0) << r.screen();
+    z.s = testing::read_stored(r.file("case_wse.h5"), "case/Water_Elevation");
+    ASSERT_TRUE(z.s.found) << r.screen();
+    ASSERT_EQ(z.s.rows.size(), 31u);
+  }
+  testing::SharedRun r;
+  Levels z;
+};
 
 // The formulas by hand, per metre of crest or opening: a broad-crested weir of coefficient C,
 // head H over its crest and drop dz, drowned by the factor 1 - exp(-8.5 dz / H); an orifice of
@@ -173,11 +169,7 @@ std::vector<std::array<double, 2>> channel_flows(const testing::SharedRun& r) {
 // Free and drowned flow over a METH-1 weir: the weir log's last line is the formula of the last
 // record's levels on either side of its two cells, and the channel carries it upstream and
 // downstream.
-TEST(StructChannels, WeirsInFreeAndDrownedFlowPassTheirFormula) {
-  const testing::SharedRun r = channels_run();
-  ASSERT_EQ(r.status, 0) << r.screen();
-  const Levels z = levels(r);
-  ASSERT_EQ(z.s.rows.size(), 31u);
+TEST_F(StructChannels, WeirsInFreeAndDrownedFlowPassTheirFormula) {
   const auto log = number_rows(r.file("fort.108"));
   // One line per weir and step.
   ASSERT_EQ(log.size(), 2u * static_cast<size_t>(kHours * 3600.0 / kDt));
@@ -210,11 +202,7 @@ TEST(StructChannels, WeirsInFreeAndDrownedFlowPassTheirFormula) {
 
 // A box culvert with both ends under water flows full: its report line is the full barrel's
 // formula of the levels at its ends, and the channel carries it.
-TEST(StructChannels, ABoxCulvertFlowingFullPassesItsFormula) {
-  const testing::SharedRun r = channels_run();
-  ASSERT_EQ(r.status, 0) << r.screen();
-  const Levels z = levels(r);
-  ASSERT_EQ(z.s.rows.size(), 31u);
+TEST_F(StructChannels, ABoxCulvertFlowingFullPassesItsFormula) {
   const std::string screen = r.screen();
   const std::string title = "Culvert    1 Flow";
   const size_t at = screen.rfind(title);
@@ -234,11 +222,7 @@ TEST(StructChannels, ABoxCulvertFlowingFullPassesItsFormula) {
 // An ebb gate under a tide: at every record with the tide lower its log holds the orifice's
 // formula of the levels on either side of its two cells, and it passes nothing while the tide
 // stands higher.
-TEST(StructChannels, AnEbbGateUnderATidePassesItsFormulaAndNothingOnTheFlood) {
-  const testing::SharedRun r = channels_run();
-  ASSERT_EQ(r.status, 0) << r.screen();
-  const Levels z = levels(r);
-  ASSERT_EQ(z.s.rows.size(), 31u);
+TEST_F(StructChannels, AnEbbGateUnderATidePassesItsFormulaAndNothingOnTheFlood) {
   const auto log = number_rows(r.file("fort.107"));
   ASSERT_EQ(log.size(), static_cast<size_t>(kHours * 3600.0 / kDt));
   for (const auto& line : log) {

@@ -42,8 +42,7 @@ std::string basin_grid() {
 
 // Writes the basin with the structure cards and runs it for `hours`, a level record every half
 // hour into case_wse.h5 and the water balance in KAV_DIAG.txt.
-testing::ProgramOutcome run_basin(const TempDir& t, const std::string& structures,
-                                  double hours) {
+testing::ProgramOutcome run_basin(const TempDir& t, const std::string& structures, double hours) {
   t.write("case.cart", basin_grid());
   t.write("speed.xys", "XYS 1 4 speed\n0.0 15.0\n1.0 15.0\n1.1 0.0\n1000.0 0.0\n");
   t.write("dir.xys", "XYS 2 4 dir\n0.0 270.0\n1.0 270.0\n1.1 270.0\n1000.0 270.0\n");

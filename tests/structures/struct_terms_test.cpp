@@ -76,9 +76,9 @@ TEST(StructTerms, OneWeirCellInTheMomentumAndPressureEquations) {
 // tangent; against its direction an ebb gate passes nothing and has no slope.
 TEST(StructTerms, AnEbbGateLinksItsSidesByTheChordOfItsLaw) {
   struct Case {
-    int operation;    // 3 ebb, 4 always open
-    double west;      // the level west of the gate; east 0
-    double slope;     // dq/dzu over q/dz
+    int operation;  // 3 ebb, 4 always open
+    double west;    // the level west of the gate; east 0
+    double slope;   // dq/dzu over q/dz
   };
   for (const Case& k : {Case{3, 0.1, 1.0}, Case{4, 0.1, 0.5}, Case{3, -0.1, 0.0}}) {
     SCOPED_TRACE(::testing::Message() << "operation " << k.operation << ", west " << k.west);
