@@ -153,7 +153,20 @@ void struct_flux(Structures& s, const FlowState& f, const GridGeometry& g,
     if (sd.nA == 0 || sd.nO == 0 || !sd.all_wet) return;
     const bool positive = sd.zA >= sd.zO;
     if (one_way && !positive) return;
-    const StructQ r = positive ? formula(sd.zA, sd.zO, C1) : formula(sd.zO, sd.zA, C2);
+    StructQ r = positive ? formula(sd.zA, sd.zO, C1) : formula(sd.zO, sd.zA, C2);
+    if (one_way) {
+      // The chord of the discharge law from zero head in place of its tangent: with the tangent
+      // of a law that rises as the root of the head, a pressure correction that closes the head
+      // overshoots to a head as far below zero, where a one-way gate passes nothing, and at
+      // the next iteration back; a gate whose levels met as the tide crossed the basin's level
+      // turned at every iteration, and the fixed-step run stopped as "Model is divergent" with
+      // the pressure residual stalled at 5.5e-3. The chord's correction stops at zero head.
+      const double dz = sd.zA - sd.zO;
+      if (dz > 0.0) {
+        r.dqup = std::max(r.dqup, r.q / dz);
+        r.dqdn = std::min(r.dqdn, -r.q / dz);
+      }
+    }
     const double sign = positive ? 1.0 : -1.0;
     q = sign * r.q;
     dqup = sign * r.dqup;

@@ -18,9 +18,11 @@
 namespace kav::test {
 
 // A text Cartesian grid of nx by ny cells of size dx by dy; depth(i, j) (positive down) for
-// column i and row j counted from 1 at the south-west corner; every cell active.
+// column i and row j counted from 1 at the south-west corner; every cell active, or those that
+// active(i, j) names.
 inline std::string cart_grid(int nx, int ny, double dx, double dy,
-                             const std::function<double(int, int)>& depth) {
+                             const std::function<double(int, int)>& depth,
+                             const std::function<bool(int, int)>& active = {}) {
   std::string t = fmt::format("GRID_NUMBER_CELLS_X {}\nGRID_NUMBER_CELLS_Y {}\n", nx, ny);
   t += "GRID_RESOLUTION_X_BEGIN\n";
   for (int i = 1; i <= nx; ++i) t += fmt::format("{}\n", dx);
@@ -31,7 +33,9 @@ inline std::string cart_grid(int nx, int ny, double dx, double dy,
     for (int i = 1; i <= nx; ++i) t += fmt::format("{:.17g}\n", depth(i, j));
   }
   t += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-  for (int n = 0; n < nx * ny; ++n) t += "1\n";
+  for (int j = 1; j <= ny; ++j) {
+    for (int i = 1; i <= nx; ++i) t += !active || active(i, j) ? "1\n" : "0\n";
+  }
   return t + "GRID_ACTIVITY_END\n";
 }
 

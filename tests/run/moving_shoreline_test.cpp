@@ -8,10 +8,7 @@
 // neither), and with backward Euler in time the tilt and the current decay together by the
 // factor (1 + (w dt)^2)^(-1/2) a step.
 #include <fmt/format.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +29,7 @@
 #include "flow/flow_case.h"
 #include "output/output.h"
 #include "support/grids.h"
+#include "support/shared_runs.h"
 #include "support/stored_dataset.h"
 #include "support/temp_dir.h"
 
@@ -298,86 +296,12 @@ std::string bowl_cards(const Bowl& b, const BowlGrid& grid, const std::string& s
              (end - 0.5 * b.dt()) / 3600.0);
 }
 
-// Runs the program on the case of a folder, its screen output to screen.txt there.
-int run_kav2d(const std::filesystem::path& dir) {
-  const std::string cmd = std::string(KAV2D_PATH) + " " + (dir / "case.kvcards").string() +
-                          " < /dev/null > " + (dir / "screen.txt").string() + " 2>&1";
-  const int rc = std::system(cmd.c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
+using testing::case_key;
+using testing::shared_folder;
+using testing::shared_run;
+using ProgramRun = testing::SharedRun;
 
-int run_kav2d(const testing::TempDir& t) { return run_kav2d(t.path()); }
-
-// A finished run of the program: the folder of its inputs and outputs, and its exit status.
-struct ProgramRun {
-  std::string dir;
-  int status = -1;
-  std::string file(const std::string& name) const { return dir + "/" + name; }
-  std::string screen() const { return testing::read_file(file("screen.txt")); }
-};
-
-// The folder of the runs the tests share: the test runner's for one run of the suite
-// (KAV_TEST_SHARED_RUNS), where the processes of all its batches find each other's runs, else this
-// process's own.
-std::filesystem::path shared_runs_folder() {
-  static const testing::TempDir own;
-  const char* runner = std::getenv("KAV_TEST_SHARED_RUNS");
-  return runner != nullptr && *runner != '\0' ? std::filesystem::path(runner) : own.path();
-}
-
-// Every file of a case's folder (cards, grid, initial levels), names and contents: the key of
-// its run.
-std::string case_key(const testing::TempDir& t) {
-  std::vector<std::filesystem::path> inputs;
-  for (const auto& entry : std::filesystem::directory_iterator(t.path()))
-    inputs.push_back(entry.path());
-  std::sort(inputs.begin(), inputs.end());
-  std::string key;
-  for (const auto& file : inputs)
-    key += file.filename().string() + "\n" + testing::read_file(file.string()) + "\n";
-  return key;
-}
-
-// The folder of the run `key` names, shared by the tests that check the very same run: the first
-// to ask makes it with `make`, in a folder named after the key, while the others wait on its lock;
-// a run left unfinished (its process stopped) is made again. Each test checks what it reads
-// itself, under its own name.
-std::filesystem::path shared_folder(const std::string& key,
-                                    const std::function<void(const std::filesystem::path&)>& make) {
-  const std::filesystem::path dir =
-      shared_runs_folder() / fmt::format("run_{:016x}", std::hash<std::string>{}(key));
-  struct Lock {
-    int fd;
-    ~Lock() {
-      if (fd < 0) return;
-      ::flock(fd, LOCK_UN);
-      ::close(fd);
-    }
-  } lock{::open((dir.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600)};
-  const bool locked = lock.fd >= 0 && ::flock(lock.fd, LOCK_EX) == 0;
-  EXPECT_TRUE(locked) << "cannot lock " << dir.string() << ".lock";
-  if (std::filesystem::exists(dir / "done") &&
-      testing::read_file((dir / "case.key").string()) == key)
-    return dir;
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-  std::filesystem::create_directories(dir);
-  make(dir);
-  std::ofstream(dir / "case.key") << key;
-  std::ofstream(dir / "done.part") << "done\n";
-  std::filesystem::rename(dir / "done.part", dir / "done");
-  return dir;
-}
-
-// The program run on the case written in `t`, shared by every test that runs the very same case.
-ProgramRun shared_run(const testing::TempDir& t) {
-  const std::filesystem::path dir = shared_folder(case_key(t), [&](const std::filesystem::path& d) {
-    for (const auto& entry : std::filesystem::directory_iterator(t.path()))
-      std::filesystem::copy_file(entry.path(), d / entry.path().filename());
-    std::ofstream(d / "status.txt") << run_kav2d(d);
-  });
-  return ProgramRun{dir.string(), std::stoi(testing::read_file((dir / "status.txt").string()))};
-}
+int run_kav2d(const testing::TempDir& t) { return testing::run_kav2d_in(t.path()); }
 
 // The figures the benchmark is judged by.
 struct Figures {

@@ -42,8 +42,7 @@ std::string basin_grid() {
 
 // Writes the basin with the structure cards and runs it for `hours`, a level record every half
 // hour into case_wse.h5 and the water balance in KAV_DIAG.txt.
-testing::ProgramOutcome run_basin(const TempDir& t, const std::string& structures,
-                                  double hours) {
+testing::ProgramOutcome run_basin(const TempDir& t, const std::string& structures, double hours) {
   t.write("case.cart", basin_grid());
   t.write("speed.xys", "XYS 1 4 speed\n0.0 15.0\n1.0 15.0\n1.1 0.0\n1000.0 0.0\n");
   t.write("dir.xys", "XYS 2 4 dir\n0.0 270.0\n1.0 270.0\n1.1 270.0\n1000.0 270.0\n");
@@ -98,7 +97,8 @@ const char* kMound = "RUBBLE_MOUND 1 4 53 77 101 125 0.5 0.4 1\n";
 // 1.38e6 m^3 over the two hours; the METH-1 weir lost 2.1e-3 m^3 (1.5e-9), each side of it
 // linearised in its own level only, and the balance counted the mound's rock as water (1.8e-9).
 // With the mound the error is that of the outer iterations' convergence, as large with a
-// porosity of 1 (2.4e-10), not of its storage.
+// porosity of 1 (2.4e-10), not of its storage: the mound alone lost 1.8e-10 at the default
+// PRES_MIN_RES of 1e-8, 1.6e-11 at 1e-9 and nothing past round-off (2e-18) at 1e-10.
 TEST(StructProgram, FixedStepRunsThroughAndTheClosedBasinKeepsItsWater) {
   struct Case {
     const char* name;
@@ -110,6 +110,7 @@ TEST(StructProgram, FixedStepRunsThroughAndTheClosedBasinKeepsItsWater) {
       {"METH-1 weir", kWeir1, 5e-11},
       {"every structure but a rubble mound", kAllButMound, 5e-11},
       {"every structure", std::string(kAllButMound) + kMound, 1e-9},
+      {"a rubble mound, converged further", std::string(kMound) + "PRES_MIN_RES 1e-10\n", 1e-14},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -21,17 +21,8 @@ constexpr double kDx = 10.0;
 // A Cartesian grid of nx by ny cells of 10 m and 3 m depth; the cells of column `wall` (if any)
 // inactive.
 std::string grid_text(int nx, int ny, int wall) {
-  std::string t = fmt::format("GRID_NUMBER_CELLS_X {}\nGRID_NUMBER_CELLS_Y {}\n", nx, ny);
-  t += "GRID_RESOLUTION_X_BEGIN\n";
-  for (int i = 1; i <= nx; ++i) t += "10\n";
-  t += "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
-  for (int j = 1; j <= ny; ++j) t += "10\n";
-  t += "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
-  for (int n = 0; n < nx * ny; ++n) t += "3.0\n";
-  t += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-  for (int j = 1; j <= ny; ++j)
-    for (int i = 1; i <= nx; ++i) t += i == wall ? "0\n" : "1\n";
-  return t + "GRID_ACTIVITY_END\n";
+  return cart_grid(
+      nx, ny, kDx, kDx, [](int, int) { return 3.0; }, [&](int i, int) { return i != wall; });
 }
 
 std::string wse_block(const std::string& name, double level) {

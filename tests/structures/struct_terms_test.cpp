@@ -3,6 +3,7 @@
 // junction of the pressure correction, and nothing through its side faces.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "flow/flow_case.h"
@@ -67,6 +68,42 @@ TEST(StructTerms, OneWeirCellInTheMomentumAndPressureEquations) {
   EXPECT_EQ(to_north, 0.0);
   EXPECT_EQ(f.su(north), 0.0);
   EXPECT_EQ(f.sp(north), 0.0);
+}
+
+// An ebb gate links its two sides by the chord of its discharge law from zero head, twice the
+// tangent of a law that rises as the root of the head: the tangent's correction overshot to a
+// head against the gate, where it passes nothing, and back. An always-open gate keeps the
+// tangent; against its direction an ebb gate passes nothing and has no slope.
+TEST(StructTerms, AnEbbGateLinksItsSidesByTheChordOfItsLaw) {
+  struct Case {
+    int operation;  // 3 ebb, 4 always open
+    double west;    // the level west of the gate; east 0
+    double slope;   // dq/dzu over q/dz
+  };
+  for (const Case& k : {Case{3, 0.1, 1.0}, Case{4, 0.1, 0.5}, Case{3, -0.1, 0.0}}) {
+    SCOPED_TRACE(::testing::Message() << "operation " << k.operation << ", west " << k.west);
+    FlowCase c;
+    c.write("case.cart", cart_grid(7, 3, 10.0, 10.0, [](int, int) { return 3.0; }));
+    // One METH-1 gate cell (4, 2) passing flow east: coefficients 0.6, open 0.5 m, bottom -3.
+    c.setup("GRID_FILE case.cart\n" + basic_cards(5.0) +
+            "TIDE_GATE 1 1 11 1.0 2 0.6 0.6 0.5 -3.0 1\nTIDE_GATE_OPERATION_SCHEDULE " +
+            std::to_string(k.operation) + " 0\n");
+    c.set_level([&](double x, double) { return x < 35.0 ? k.west : 0.0; });
+    TideGateSet& t = c.m.structs.tg;
+    t.open(1) = 1;
+    struct_flux(c.m.structs, c.m.flow, c.m.grid, struct_inputs(c.m));
+    if (k.slope == 0.0) {
+      EXPECT_EQ(t.q(1), 0.0);
+      EXPECT_EQ(t.dqup(1), 0.0);
+      EXPECT_EQ(t.dqdn(1), 0.0);
+      continue;
+    }
+    // The orifice of 0.5 m under 0.1 m of head, by hand.
+    const double q = 0.6 * 0.5 * std::sqrt(2.0 * c.m.hydro.grav * 0.1);
+    EXPECT_NEAR(t.q(1), q, 1e-12 * q);
+    EXPECT_NEAR(t.dqup(1), k.slope * q / 0.1, 1e-9 * q);
+    EXPECT_NEAR(t.dqdn(1), -k.slope * q / 0.1, 1e-9 * q);
+  }
 }
 
 }  // namespace
