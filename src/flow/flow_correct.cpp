@@ -170,8 +170,19 @@ void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>&
                       const DerCoef& coef_b, int limiter, bool skewness_correction, double gravinv,
                       double hmin) {
   der_gradvec_eval(g, coef_b, limiter, f.u, f.v, f.dux, f.duy, f.dvx, f.dvy);
-  interp_scal_cell2face(g, c2f, f.iwet, skewness_correction, f.p, face_wet_side, f.pk);
+  // A joint cell's half face carries each side's level to the face's centre along the face with
+  // the gradient of the last evaluation: interpolated straight between a fine centre and a coarse
+  // centre a quarter of the coarse cell off the face's centre, a level sloping along the face
+  // gave the fine cells beside it a false gradient across it of a sixth of the slope along it
+  // (in cells of 100 and 50 m under a steady wind, a current of 2.3 mm/s at the refinement's
+  // edges that never died). A mesh takes its face levels as below.
   const bool mesh = g.nfaces > 0;
+  if (mesh) {
+    interp_scal_cell2face(g, c2f, f.iwet, skewness_correction, f.p, face_wet_side, f.pk);
+  } else {
+    interp_scal_cell2face(g, c2f, f.iwet, skewness_correction, f.p, face_wet_side, f.pk, f.dpx,
+                          f.dpy);
+  }
   const int ncells = g.ncells;
   team_region(loop_threads(ncells), [&] {
 #pragma omp for schedule(guided)
