@@ -101,8 +101,7 @@ inline bool holds_level(const FlowState& f, const FluxString& s, size_t n) {
 }
 
 // The gradient of p over cell i by the divergence theorem, from its face levels pk.
-void divergence_gradient(const FlowState& f, const GridGeometry& g, int i, double& gx,
-                         double& gy) {
+void divergence_gradient(const FlowState& f, const GridGeometry& g, int i, double& gx, double& gy) {
   double sx = 0.0;
   double sy = 0.0;
   for (int k = 1; k <= g.ncface(i); ++k) {

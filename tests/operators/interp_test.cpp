@@ -226,7 +226,7 @@ TEST(FaceValues, JointFacesCarryEachSideToTheFaceCentre) {
         const int narrow = (across_x ? g.dy(n) < g.dy(i) : g.dx(n) < g.dx(i)) ? n : i;
         const double xf = across_x ? g.x(i) + 0.5 * g.fnx(k, i) * g.dx(i) : g.x(narrow);
         const double yf = across_x ? g.y(narrow) : g.y(i) + 0.5 * g.fny(k, i) * g.dy(i);
-        half += narrow != i || g.dx(n) != g.dx(i) ? 1 : 0;
+        half += g.dx(n) != g.dx(i) ? 1 : 0;
         EXPECT_NEAR(valk(k, i), 1.0 + fl.ax * xf + fl.ay * yf, 1e-12)
             << fl.name << " cell " << i << " face " << k;
       }
