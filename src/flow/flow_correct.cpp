@@ -163,6 +163,18 @@ inline bool holds_level(const FlowState& f, const FluxString& s, size_t n) {
   return f.flux(s.faces[n].face, s.faces[n].cell) > 0.0;
 }
 
+// The gradient of p over cell i by the divergence theorem, from its face levels pk.
+void divergence_gradient(const FlowState& f, const GridGeometry& g, int i, double& gx, double& gy) {
+  double sx = 0.0;
+  double sy = 0.0;
+  for (int k = 1; k <= g.ncface(i); ++k) {
+    sx += g.dsx(k, i) * f.pk(k, i);
+    sy += g.dsy(k, i) * f.pk(k, i);
+  }
+  gx = sx / g.areap(i);
+  gy = sy / g.areap(i);
+}
+
 }  // namespace
 
 void pvfc(FlowState& f, const GridGeometry& g, const DerCoef& coef_b, int limiter,
@@ -234,8 +246,24 @@ void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>&
                       double hmin) {
   der_gradvec_eval(g, coef_b, limiter, f.u, f.v, f.dux, f.duy, f.dvx, f.dvy);
   interp_scal_cell2face(g, c2f, f.iwet, skewness_correction, f.p, face_wet_side, f.pk);
+  // A joint cell's half face carries each side's level along the face to the face's centre, with
+  // the gradient that the straight face levels give. Interpolated straight between a fine centre
+  // and a coarse centre a quarter of the coarse cell off the face's centre, a level sloping along
+  // the face gave the fine cells beside it a false gradient across it of a sixth of the slope
+  // along it: in cells of 100 and 50 m under a steady wind, a current of 2.3 mm/s across the
+  // refinement's edges that never died. The gradient carried is taken afresh from the level, not
+  // kept from the last evaluation, so that a run continued from a hot-start file goes on as the
+  // run through did. A mesh takes its face levels as below.
   const bool mesh = g.nfaces > 0;
   const int ncells = g.ncells;
+  if (!mesh && skewness_correction && g.ncells_joint > 0) {
+    team_region(loop_threads(ncells), [&] {
+#pragma omp for schedule(guided)
+      for (int i = 1; i <= ncells; ++i) divergence_gradient(f, g, i, f.dpx(i), f.dpy(i));
+    });
+    interp_scal_cell2face(g, c2f, f.iwet, skewness_correction, f.p, face_wet_side, f.pk, f.dpx,
+                          f.dpy);
+  }
   team_region(loop_threads(ncells), [&] {
 #pragma omp for schedule(guided)
     for (int i = 1; i <= ncells; ++i) {

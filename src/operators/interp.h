@@ -31,7 +31,8 @@ Array2<double> interp_coef_cell2face(const GridGeometry& g);
 // beyond a cell's faces are left as they were). A mode outside -1..3 writes nothing in the mode
 // step. The overload with gradients (dvalx, dvaly) adds, when skewness_correction is on, the
 // correction for the offset between the face centre and the line joining the cell centres, on
-// joint cells and mesh cells; mode -1 needs it.
+// mesh cells and on the faces of joint cells between two wet cells (each side carried along the
+// face to the face's centre); mode -1 needs it.
 void interp_scal_cell2face(const GridGeometry& g, const Array2<double>& c2f,
                            const Array1<int>& iwet, bool skewness_correction,
                            const Array1<double>& val, int mode, Array2<double>& valk);

@@ -18,6 +18,11 @@ double clamp_between(double f, double a, double b) {
   return std::min(std::max(f, std::min(a, b)), std::max(a, b));
 }
 
+// The middle of the stretch shared by two cells of centres a, b and widths wa, wb along a line.
+double shared_middle(double a, double wa, double b, double wb) {
+  return 0.5 * (std::max(a - 0.5 * wa, b - 0.5 * wb) + std::min(a + 0.5 * wa, b + 0.5 * wb));
+}
+
 struct Gradients {
   const Array1<double>* x = nullptr;
   const Array1<double>* y = nullptr;
@@ -110,7 +115,14 @@ void face_values(const GridGeometry& g, const Array2<double>& c2f, const Array1<
   const Array1<double>& gx = *grad.x;
   const Array1<double>& gy = *grad.y;
 
-  // Joint cells: the face centre is off the line of centres along the face only.
+  // Joint cells: the face centre is off the line of centres along the face only. Each side's
+  // value is carried along the face from its centre to the face's centre, the middle of the
+  // stretch the two cells share: the wider cell's centre lies a quarter of its width off it, the
+  // narrower cell's on it. (The offset stored for the narrower side, rpx or rpy, is the wider
+  // neighbour's centre offset, not its own: carried over it, a field sloping along a half face
+  // came out twice as far off as the straight interpolation the correction is there to mend.) A
+  // face with a dry side keeps the wet side's value: a dry cell's gradient says nothing of the
+  // water beside it.
   team_region(loop_threads(g.ncells_joint), [&] {
 #pragma omp for schedule(static)
     for (int j = 1; j <= g.ncells_joint; ++j) {
@@ -118,17 +130,19 @@ void face_values(const GridGeometry& g, const Array2<double>& c2f, const Array1<
       for (int m = 1; m <= g.nface_sel(i); ++m) {
         const int k = g.kface_sel(m, i);
         const int n = g.cell2cell(k, i);
-        const int kn = g.kface_nb(k, i);
+        if (iwet(i) != 1 || iwet(n) != 1) continue;
         const double c = c2f(k, i);
         double f = valk(k, i);
         if (std::fabs(g.fnx(k, i)) > 0.999) {
-          f += (1.0 - c) * gy(i) * g.rpy(k, i) + c * gy(n) * g.rpy(kn, n);
+          const double mid = shared_middle(g.y(i), g.dy(i), g.y(n), g.dy(n));
+          f += (1.0 - c) * gy(i) * (mid - g.y(i)) + c * gy(n) * (mid - g.y(n));
         } else {
-          f += (1.0 - c) * gx(i) * g.rpx(k, i) + c * gx(n) * g.rpx(kn, n);
+          const double mid = shared_middle(g.x(i), g.dx(i), g.x(n), g.dx(n));
+          f += (1.0 - c) * gx(i) * (mid - g.x(i)) + c * gx(n) * (mid - g.x(n));
         }
         f = clamp_between(f, val(i), val(n));
         valk(k, i) = f;
-        valk(kn, n) = f;
+        valk(g.kface_nb(k, i), n) = f;
       }
     }
   });

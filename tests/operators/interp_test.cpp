@@ -199,5 +199,41 @@ TEST(FaceValues, SkewnessCorrectionOnJointFaces) {
   }
 }
 
+// With the field's own gradient, a field linear along one axis has at every face the value at
+// the face's centre: on a half face between a fine and a coarse cell the centre is the fine
+// cell's along the face, a quarter of the coarse cell off the coarse centre.
+TEST(FaceValues, JointFacesCarryEachSideToTheFaceCentre) {
+  const GridGeometry g = testing::telescoping_grid(8, 8, 10.0, 3, 6, 3, 6);
+  const Array2<double> c = interp_coef_cell2face(g);
+  const Array1<int> iwet(g.ncellsD, 1);
+  const struct {
+    const char* name;
+    double ax, ay;  // the field 1 + ax x + ay y
+  } fields[] = {{"along x", 0.3, 0.0}, {"along y", 0.0, -0.7}};
+  for (const auto& fl : fields) {
+    const Array1<double> val =
+        test::field(g, [&](double x, double y) { return 1.0 + fl.ax * x + fl.ay * y; });
+    const Array1<double> gx(g.ncellsD, fl.ax), gy(g.ncellsD, fl.ay);
+    Array2<double> valk(g.nmaxfaces, g.ncellsD, 0.0);
+    interp_scal_cell2face(g, c, iwet, true, val, face_linear, valk, gx, gy);
+    int half = 0;
+    for (int i = 1; i <= g.ncells; ++i) {
+      for (int k = 1; k <= g.ncface(i); ++k) {
+        const int n = g.cell2cell(k, i);
+        if (n > g.ncells) continue;
+        // The face's centre: half the cell across it; along it, the narrower cell's centre.
+        const bool across_x = std::fabs(g.fnx(k, i)) > 0.5;
+        const int narrow = (across_x ? g.dy(n) < g.dy(i) : g.dx(n) < g.dx(i)) ? n : i;
+        const double xf = across_x ? g.x(i) + 0.5 * g.fnx(k, i) * g.dx(i) : g.x(narrow);
+        const double yf = across_x ? g.y(narrow) : g.y(i) + 0.5 * g.fny(k, i) * g.dy(i);
+        half += g.dx(n) != g.dx(i) ? 1 : 0;
+        EXPECT_NEAR(valk(k, i), 1.0 + fl.ax * xf + fl.ay * yf, 1e-12)
+            << fl.name << " cell " << i << " face " << k;
+      }
+    }
+    EXPECT_EQ(half, 2 * 16) << fl.name;
+  }
+}
+
 }  // namespace
 }  // namespace kav

@@ -792,5 +792,58 @@ std::vector<MatrixCase> matrix_cases() {
 INSTANTIATE_TEST_SUITE_P(GridForms, GridFormMatrix, ::testing::ValuesIn(matrix_cases()),
                          [](const auto& info) { return matrix_name(info.param); });
 
+// ---- A telescoping grid under a steady wind ----
+
+// A closed basin 1600 by 600 m, 2 m deep, of 100 m cells with a patch of 50 m cells (500 <= x <
+// 1100, 100 <= y < 500), under a steady 15 m/s west wind from curves, run to its set-up. The level
+// slopes along the patch's north and south edges, where every coarse centre lies a quarter of its
+// width along the face from the fine centre beside it. At rest the slope of h^2 balances the
+// wind: d(h^2)/dx = 2 tau / g, tau = 0.0012 W^2 (0.4 / (14.56 - 2 ln W))^2 the kinematic stress
+// of the drag law; and no current stands at the edges (with the levels of the half faces taken
+// straight between the two centres, 3.6e-3 m/s across them after 6 h, and the slope of h^2 1.5 %
+// off on each side of the patch).
+TEST(TelescopingWindSetup, HalfFacesHoldTheSetUpAtRest) {
+  testing::TempDir t;
+  const BasinSpec spec{16, 6, 100.0, [](double) { return 2.0; }};
+  const Basin b = testing::grid_forms_internal::telescoping(t, spec, 6, 11, 2, 5);
+  t.write("ws.xys", "XYS 1 2 speed\n0 15\n1000 15\n");
+  t.write("wd.xys", "XYS 1 2 direction\n0 270\n1000 270\n");
+  t.write("case.kvcards",
+          "KAV_VERSION 4.1\n" + b.grid_cards +
+              "HYDRO_TIMESTEP 120 sec\nSIMULATION_DURATION 6.0 hrs\nRAMP_DURATION 0.02 days\n"
+              "STARTING_DATE_TIME 2014-11-14 00:00:00\nMANNINGS_N_CONSTANT 0.025\n"
+              "WIND_SPEED_CURVE ws.xys\nWIND_DIRECTION_CURVE wd.xys\n"
+              "TIME_LIST_1 1 0.0 6.0 6.0\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
+              "END_PARAMETERS\n");
+  ASSERT_EQ(test::run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
+  const testing::Stored eta = stored(t, "case_wse.h5", "Water_Elevation");
+  const testing::Stored vel = stored(t, "case_vel.h5", "Current_Velocity", true);
+  ASSERT_TRUE(eta.found && vel.found);
+  ASSERT_EQ(eta.times, (std::vector<double>{0.0, 6.0}));
+  ASSERT_EQ(vel.rows.back().size(), 2 * b.cells.size());
+
+  double fastest = 0.0;
+  for (size_t n = 0; n < b.cells.size(); ++n)
+    fastest = std::max(fastest, std::hypot(vel.rows.back()[2 * n], vel.rows.back()[2 * n + 1]));
+  EXPECT_LT(fastest, 5e-4);
+
+  // Every pair of neighbours of one size side by side along x, away from the end walls.
+  const double W = 15.0, g = 9.81;
+  const double tau = 0.0012 * W * W * std::pow(0.4 / (14.56 - 2.0 * std::log(W)), 2);
+  int pairs = 0;
+  for (const testing::BasinCell& c : b.cells) {
+    const double size = std::sqrt(c.area);
+    if (c.x - 0.5 * size < 1.0 || c.x + 1.5 * size > 1599.0) continue;
+    const testing::BasinCell& e = b.nearest(c.x + size, c.y);
+    if (e.area != c.area || std::fabs(e.y - c.y) > 1e-6) continue;
+    const double h0 = 2.0 + eta.rows.back().at(static_cast<size_t>(c.id - 1));
+    const double h1 = 2.0 + eta.rows.back().at(static_cast<size_t>(e.id - 1));
+    EXPECT_NEAR((h1 * h1 - h0 * h0) / size / (2.0 * tau / g), 1.0, 0.005)
+        << "cells " << c.id << " and " << e.id << " at y " << c.y;
+    ++pairs;
+  }
+  EXPECT_GT(pairs, 60);
+}
+
 }  // namespace
 }  // namespace kav
