@@ -196,13 +196,17 @@ void wetdry_flags(FlowState& f, const HydroSettings& s, const GridGeometry& g,
   for (const int c : links.dry_cells) f.iwet(c) = 0;
 }
 
+// How far (m) a dry cell's level may stand above its own water and still be its own (round-off).
+constexpr double kOwnLevel = 1e-6;
+
 // A dry cell's level follows its neighbours' through the pressure correction, and the cells with
 // no wet neighbour follow one another: over a step's outer iterations a closed dry plain takes the
 // level of the water beside it, however far it reaches. Taken as depth, that level wetted a whole
 // flat plain at once behind a dam break, with water no face had brought; the next step's storage
 // then asked for it all back within the step, the more the shorter the step, and the step failed
-// at any length. A cell beside water of the previous time level wets by its level, as ever; one
-// farther off wets only when water could have reached it in the step: within the distance, along
+// at any length. A cell beside water of the previous time level wets by its level, as ever, and
+// so does one whose level is its own water. One farther off whose level stands above the water it
+// holds wets only when water could have reached it in the step: within the distance, along
 // wetting cells from one beside that water, that the fastest front runs in the step. A front on a
 // dry bed runs at most at its water's current plus twice its long-wave speed (Ritter's solution,
 // Stoker, Water Waves, 1957, ch. 10), taken here as the largest over the wet cells. Cells farther
@@ -221,9 +225,9 @@ void hold_unreached_cells(FlowState& f, const HydroSettings& s, const GridGeomet
     if (beside_water) {
       dist[static_cast<size_t>(i)] = 0.0;
       front.push({0.0, i});
-    } else {
+    } else if (f.p(i) * s.gravinv - g.zb(i) > std::max(f.hdry(i), 0.0) + kOwnLevel) {
       far.push_back(i);
-    }
+    }  // else the level is the cell's own water (rain on it, a cell with no one to follow)
   }
   if (far.empty()) return;
 
