@@ -55,7 +55,13 @@ int flow_conv_test(ConvTest& t, const HydroSettings& s, int iter, const std::arr
   t.res_ratio_uv = std::max(U / t.res_ref[1], V / t.res_ref[2]);
   const double rp = t.res_ratio_p;
   const double ruv = t.res_ratio_uv;
-  if ((rp >= 10.0 * Rp || ruv >= 10.0 * Ruv) && p > s.pres_target_res) {
+  // Growth tells a diverging step only where the residual matters: the pressure's while it is
+  // above its target, and a velocity component's while it is above its own. A component at the
+  // noise of the solves, such as V in a channel flowing along x (3e-7 after the second iteration,
+  // 7e-6 four iterations later, while U fell from 0.69 to 3.5e-4), ended a converging step.
+  const double ruv_growth = std::max(U > s.vel_target_res ? U / t.res_ref[1] : 0.0,
+                                     V > s.vel_target_res ? V / t.res_ref[2] : 0.0);
+  if ((rp >= 10.0 * Rp || ruv_growth >= 10.0 * Ruv) && p > s.pres_target_res) {
     decision_line(debug_mode, d, 2, iter, {rp, ruv, p});
     return status_diverged;
   }

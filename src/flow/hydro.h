@@ -329,9 +329,11 @@ double curvature(double u, double v, double w, double a, double b, double c, dou
 // A cell wet at the previous time level that comes out dry keeps its depth as hdry. When the
 // levels are those of a computed step (after_step), a level below the bed means the step drew
 // more than the cell held, and the cell keeps that shortfall (hdry < 0) to be filled before it
-// holds water again; otherwise (set-up) such a cell holds no water.
+// holds water again; otherwise (set-up) such a cell holds no water. With the step's length dt
+// (> 0: a time step), a dry cell that its level would wet but that lies beyond the reach of the
+// previous level's water in one step stays dry.
 void flow_wetdry(FlowState& f, const HydroSettings& s, const GridGeometry& g,
-                 const FlowLinks& links, bool after_step = false);
+                 const FlowLinks& links, bool after_step = false, double dt = 0.0);
 // Distance from each active cell centre to the nearest dry cell (1e6 when no other cell is dry).
 void flow_wall_distance(const Array1<int>& iwet, const GridGeometry& g, Array1<double>& dwall);
 // Dries the wet cells that no boundary string or structure reaches through wet cells.

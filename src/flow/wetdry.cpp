@@ -1,6 +1,8 @@
 // Wetting and drying: which cells take part in the flow equations, and water ponding.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <queue>
 #include <utility>
 #include <vector>
 
@@ -194,6 +196,70 @@ void wetdry_flags(FlowState& f, const HydroSettings& s, const GridGeometry& g,
   for (const int c : links.dry_cells) f.iwet(c) = 0;
 }
 
+// How far (m) a dry cell's level may stand above its own water and still be its own (round-off).
+constexpr double kOwnLevel = 1e-6;
+
+// A dry cell's level follows its neighbours' through the pressure correction, and the cells with
+// no wet neighbour follow one another: over a step's outer iterations a closed dry plain takes the
+// level of the water beside it, however far it reaches. Taken as depth, that level wetted a whole
+// flat plain at once behind a dam break, with water no face had brought; the next step's storage
+// then asked for it all back within the step, the more the shorter the step, and the step failed
+// at any length. A cell beside water of the previous time level wets by its level, as ever, and
+// so does one whose level is its own water. One farther off whose level stands above the water it
+// holds wets only when water could have reached it in the step: within the distance, along
+// wetting cells from one beside that water, that the fastest front runs in the step. A front on a
+// dry bed runs at most at its water's current plus twice its long-wave speed (Ritter's solution,
+// Stoker, Water Waves, 1957, ch. 10), taken here as the largest over the wet cells. Cells farther
+// off stay dry, keeping their water and their level, and wet in a later step as the front nears.
+void hold_unreached_cells(FlowState& f, const HydroSettings& s, const GridGeometry& g, double dt) {
+  const int ncells = g.ncells;
+  // Distance along wetting cells from a wetting cell beside the water; -1 not reached (yet).
+  std::vector<double> dist(static_cast<size_t>(ncells) + 1, -1.0);
+  using Entry = std::pair<double, int>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> front;
+  std::vector<int> far;
+  for (int i = 1; i <= ncells; ++i) {
+    if (f.iwet(i) != 1 || f.iwet1(i) != 0) continue;
+    bool beside_water = false;
+    for (int k = 1; k <= g.ncface(i); ++k) beside_water |= f.iwet1(g.cell2cell(k, i)) == 1;
+    if (beside_water) {
+      dist[static_cast<size_t>(i)] = 0.0;
+      front.push({0.0, i});
+    } else if (f.p(i) * s.gravinv - g.zb(i) > std::max(f.hdry(i), 0.0) + kOwnLevel) {
+      far.push_back(i);
+    }  // else the level is the cell's own water (rain on it, a cell with no one to follow)
+  }
+  if (far.empty()) return;
+
+  double speed = 0.0;
+  for (int i = 1; i <= ncells; ++i) {
+    if (f.iwet1(i) != 1) continue;
+    speed = std::max(speed, std::hypot(f.u1(i), f.v1(i)) +
+                                2.0 * std::sqrt(s.grav * std::max(f.h1(i), 0.0)));
+  }
+  const double reach = speed * dt;
+
+  while (!front.empty()) {
+    const auto [d, i] = front.top();
+    front.pop();
+    if (d > dist[static_cast<size_t>(i)] || d > reach) continue;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+      const int nb = g.cell2cell(k, i);
+      if (nb > ncells || f.iwet(nb) != 1 || f.iwet1(nb) != 0) continue;
+      const double dn = d + std::hypot(g.x(nb) - g.x(i), g.y(nb) - g.y(i));
+      double& known = dist[static_cast<size_t>(nb)];
+      if (known < 0.0 || dn < known) {
+        known = dn;
+        front.push({dn, nb});
+      }
+    }
+  }
+  for (const int i : far) {
+    const double d = dist[static_cast<size_t>(i)];
+    if (d < 0.0 || d > reach) f.iwet(i) = 0;
+  }
+}
+
 // Narrow channels, ponding, the depth kept by cells that just ran dry, wall flags, the starting
 // values of newly wet cells and the wall distance.
 void wetdry_cells(FlowState& f, const HydroSettings& s, const GridGeometry& g,
@@ -234,8 +300,9 @@ void wetdry_cells(FlowState& f, const HydroSettings& s, const GridGeometry& g,
 }  // namespace
 
 void flow_wetdry(FlowState& f, const HydroSettings& s, const GridGeometry& g,
-                 const FlowLinks& links, bool after_step) {
+                 const FlowLinks& links, bool after_step, double dt) {
   wetdry_flags(f, s, g, links);
+  if (dt > 0.0) hold_unreached_cells(f, s, g, dt);
   wetdry_cells(f, s, g, links, after_step);
 
   // A face with a dry side carries neither flux nor viscosity.

@@ -264,7 +264,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
   const FlowForcing& fo = m.forcing;
   step_arrays(st, g);
 
-  flow_wetdry(f, s, g, m.links, true);
+  flow_wetdry(f, s, g, m.links, true, clk.dt);
   der_coef_update(m.der, g, m.c2f, f.iwet, f.iwet1, m.der_coef_b, d);
   if (m.waves.datasets || m.waves.steered)
     wave_wetdry(m.waves, f, g.ncells, wave_wetdry_settings(m), d);
@@ -534,7 +534,7 @@ void flow_recalculate(FlowModel& m, Diag& d) {
   // (boundaries and the flux strings' fluxes, wind, pressure and stations, the waves between
   // their levels, the structures' gates).
   flow_forcing_eval(m, d);
-  flow_wetdry(f, m.hydro, g, m.links, true);
+  flow_wetdry(f, m.hydro, g, m.links, true, m.clock.dt);
   bound_flux_faces(m.bound, f, g, m.forcing.face_flux);
   flow_given_fluxes(f, g, m.forcing);
   grad_interp(m);

@@ -107,6 +107,40 @@ TEST_F(WetDry, ACellRunningDryKeepsItsWater) {
   }
 }
 
+// Water 2 m deep at rest over the first three columns of cells 10 m wide, a flat bed beyond it
+// whose levels followed the water's to 2 m. The column beside the water wets by its level; a
+// column farther off only when the fastest front, 2 sqrt(2 g) = 8.86 m/s, reaches its centre from
+// the column that wets in the step: at set-up (no step) every column wets.
+TEST_F(WetDry, DryCellsBeyondTheReachOfTheWaterStayDry) {
+  const struct {
+    double dt;
+    const char* flags;
+  } cases[] = {{0.0, "11111111"}, {0.1, "11110000"}, {1.2, "11111000"}, {2.4, "11111100"},
+               {10.0, "11111111"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dt);
+    make({"22222222", "22222222", "22222222"});
+    s.water_ponding = true;
+    s.narrow_channels = true;
+    for (int i = 1; i <= grid.g.ncells; ++i) {
+      test::set_zb(grid.g, i, 0.0);
+      f.p(i) = 2.0 * s.grav;
+      const bool water = grid.g.x(i) < 30.0;
+      f.iwet1(i) = water ? 1 : 0;
+      f.h1(i) = water ? 2.0 : 0.05;
+      f.u1(i) = f.v1(i) = 0.0;
+      f.hdry(i) = 0.0;
+    }
+    for (int i = grid.g.ncells + 1; i <= grid.g.ncellsD; ++i) f.iwet1(i) = 0;  // walls, as ever
+    flow_wetdry(f, s, grid.g, links, true, c.dt);
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(row(j), c.flags) << "row " << j;
+    for (int i = 1; i <= grid.g.ncells; ++i) {
+      EXPECT_EQ(f.p(i), 2.0 * s.grav) << i;  // a cell held dry keeps its level and its water
+      EXPECT_EQ(f.hdry(i), 0.0) << i;
+    }
+  }
+}
+
 TEST_F(WetDry, ClosedBoundariesAreDryOpenOnesWet) {
   make({"555", "555"});
   // One open boundary: the south face of the south-west cell.

@@ -114,11 +114,14 @@ TEST(MassError, ABasinAtRestIsMeasuredAgainstItsVolume) {
 //   depth of 0.01 m, it read 100 % from the second step on.
 // - Ritter's solution: the level at the gate stays at 4/9 of the reservoir's depth, and the front
 //   runs ahead of it at no more than twice the long-wave speed.
+// - At 0.1 s as at 0.2 s. The dry plain's level follows the reservoir's over the first step's
+//   iterations; taken as depth, it wetted the whole plain with 2 m of water no face had brought,
+//   and the second step stopped as "Model is divergent" however far the step was cut.
 TEST(MassError, ADryBedBreakKeepsItsWater) {
   const struct {
     double dt;
     const char* drying;  // the card's value; empty: the default
-  } cases[] = {{0.2, ""}, {0.2, "0.01"}};
+  } cases[] = {{0.2, ""}, {0.2, "0.01"}, {0.1, ""}};
   const int nx = 100, ny = 3;
   for (const auto& c : cases) {
     SCOPED_TRACE(fmt::format("dt {} drying depth {}", c.dt, *c.drying ? c.drying : "default"));
@@ -156,7 +159,7 @@ TEST(MassError, ADryBedBreakKeepsItsWater) {
     for (int i = 1; i <= nx; ++i)
       if (w[static_cast<size_t>(i - 1)] > -998.0) last_wet = i;
     const double front = 4.0 * last_wet - 200.0;  // beyond the gate, m
-    EXPECT_GT(front, 40.0);
+    EXPECT_GE(front, 40.0);  // ten cells: the shorter the step, the more the front lags
     EXPECT_LT(front, 2.0 * std::sqrt(9.81 * 2.0) * 10.8 + 4.0);
   }
 }
