@@ -93,7 +93,8 @@ inline bool wall_face(const FlowState& f, const GridGeometry& g, int i, int k) {
   return n > g.ncells && f.iwet(n) != 1;
 }
 
-// The gradient of p in mesh cell i by the divergence theorem, (sx, sy) being the sums over its
+// The gradient of p in cell i of a mesh or a telescoping grid by the divergence theorem, (sx, sy)
+// being the sums over its
 // faces that are not walls, with the level of each wall face carried from the cell's centre
 // along that same gradient (p(i) + g . r): the gradient solves
 //   (area I - sum over walls of ds n r^T) g = (sx, sy) + p(i) sum over walls of ds n,
@@ -125,12 +126,12 @@ bool wall_carried_gradient(const GridGeometry& g, int i, double p, double sx, do
   return true;
 }
 
-// The gradient of p in mesh cell i from the sums (sx, sy) over its faces other than the walls
+// The gradient of p in cell i from the sums (sx, sy) over its faces other than the walls
 // marked in `wall`: carried along the walls where it can be (their face levels and depths then
 // follow it), else with the walls' own face levels.
 void wall_cell_gradient(FlowState& f, const GridGeometry& g, int i, double sx, double sy,
-                        const std::array<char, 64>& wall, bool walls, double gravinv,
-                        double hmin, double& gx, double& gy) {
+                        const std::array<char, 64>& wall, bool walls, double gravinv, double hmin,
+                        double& gx, double& gy) {
   if (walls && wall_carried_gradient(g, i, f.p(i), sx, sy, wall, gx, gy)) {
     for (int k = 1; k <= g.ncface(i); ++k) {
       if (!wall[static_cast<size_t>(k - 1)]) continue;
@@ -163,16 +164,25 @@ inline bool holds_level(const FlowState& f, const FluxString& s, size_t n) {
   return f.flux(s.faces[n].face, s.faces[n].cell) > 0.0;
 }
 
-// The gradient of p over cell i by the divergence theorem, from its face levels pk.
-void divergence_gradient(const FlowState& f, const GridGeometry& g, int i, double& gx, double& gy) {
+// The gradient of p over cell i by the divergence theorem, from its face levels pk; with
+// `carry`, a wet cell's closed walls carry its level to their faces (wall_carried_gradient).
+void cell_pressure_gradient(FlowState& f, const GridGeometry& g, int i, bool carry, double gravinv,
+                            double hmin, double& gx, double& gy) {
+  std::array<char, 64> wall{};
+  carry = carry && f.iwet(i) == 1 && g.ncface(i) <= static_cast<int>(wall.size());
+  bool walls = false;
   double sx = 0.0;
   double sy = 0.0;
   for (int k = 1; k <= g.ncface(i); ++k) {
+    if (carry && wall_face(f, g, i, k)) {
+      wall[static_cast<size_t>(k - 1)] = 1;
+      walls = true;
+      continue;
+    }
     sx += g.dsx(k, i) * f.pk(k, i);
     sy += g.dsy(k, i) * f.pk(k, i);
   }
-  gx = sx / g.areap(i);
-  gy = sy / g.areap(i);
+  wall_cell_gradient(f, g, i, sx, sy, wall, walls, gravinv, hmin, gx, gy);
 }
 
 }  // namespace
@@ -256,10 +266,19 @@ void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>&
   // run through did. A mesh takes its face levels as below.
   const bool mesh = g.nfaces > 0;
   const int ncells = g.ncells;
-  if (!mesh && skewness_correction && g.ncells_joint > 0) {
+  // The closed walls of a telescoping grid carry the level of their cells as a mesh's do
+  // (wall_carried_gradient): the gradient a cell beside a wall carries along its half faces
+  // would else be half the slope across the wall. In a band of fine cells along a closed
+  // basin, under a steady wind, the coarse cell where the band's edge meets the end wall
+  // carried its level to the centres of the two half faces on its side with half the wind's
+  // slope, a quarter of its width each way, and drove water in through one half face and out
+  // through the other: a current of 1.4e-2 m/s that never died.
+  const bool joints = !mesh && skewness_correction && g.ncells_joint > 0;
+  if (joints) {
     team_region(loop_threads(ncells), [&] {
 #pragma omp for schedule(guided)
-      for (int i = 1; i <= ncells; ++i) divergence_gradient(f, g, i, f.dpx(i), f.dpy(i));
+      for (int i = 1; i <= ncells; ++i)
+        cell_pressure_gradient(f, g, i, true, gravinv, hmin, f.dpx(i), f.dpy(i));
     });
     interp_scal_cell2face(g, c2f, f.iwet, skewness_correction, f.p, face_wet_side, f.pk, f.dpx,
                           f.dpy);
@@ -267,24 +286,11 @@ void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>&
   team_region(loop_threads(ncells), [&] {
 #pragma omp for schedule(guided)
     for (int i = 1; i <= ncells; ++i) {
-      // A wet polygon's walls carry its level to their faces (wall_carried_gradient).
-      std::array<char, 64> wall{};
-      const bool carry = mesh && f.iwet(i) == 1 && g.ncface(i) != 3 &&
-                         g.ncface(i) <= static_cast<int>(wall.size());
-      bool walls = false;
-      double sx = 0.0;
-      double sy = 0.0;
-      for (int k = 1; k <= g.ncface(i); ++k) {
+      for (int k = 1; k <= g.ncface(i); ++k)
         f.hk(k, i) = std::max(hmin, f.pk(k, i) * gravinv - g.zbk(k, i));
-        if (carry && wall_face(f, g, i, k)) {
-          wall[static_cast<size_t>(k - 1)] = 1;
-          walls = true;
-          continue;
-        }
-        sx += g.dsx(k, i) * f.pk(k, i);
-        sy += g.dsy(k, i) * f.pk(k, i);
-      }
-      wall_cell_gradient(f, g, i, sx, sy, wall, walls, gravinv, hmin, f.dpx(i), f.dpy(i));
+      // A wet polygon's walls carry its level to their faces (wall_carried_gradient).
+      cell_pressure_gradient(f, g, i, joints || (mesh && g.ncface(i) != 3), gravinv, hmin, f.dpx(i),
+                             f.dpy(i));
       f.dpfx(i) = f.dpx(i);
       f.dpfy(i) = f.dpy(i);
       double gx = 0.0, gy = 0.0;

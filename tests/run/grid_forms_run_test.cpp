@@ -794,18 +794,27 @@ INSTANTIATE_TEST_SUITE_P(GridForms, GridFormMatrix, ::testing::ValuesIn(matrix_c
 
 // ---- A telescoping grid under a steady wind ----
 
-// A closed basin 1600 by 600 m, 2 m deep, of 100 m cells with a patch of 50 m cells (500 <= x <
-// 1100, 100 <= y < 500), under a steady 15 m/s west wind from curves, run to its set-up. The level
-// slopes along the patch's north and south edges, where every coarse centre lies a quarter of its
-// width along the face from the fine centre beside it. At rest the slope of h^2 balances the
-// wind: d(h^2)/dx = 2 tau / g, tau = 0.0012 W^2 (0.4 / (14.56 - 2 ln W))^2 the kinematic stress
-// of the drag law; and no current stands at the edges (with the levels of the half faces taken
-// straight between the two centres, 3.6e-3 m/s across them after 6 h, and the slope of h^2 1.5 %
-// off on each side of the patch).
-TEST(TelescopingWindSetup, HalfFacesHoldTheSetUpAtRest) {
+// A closed basin 1600 by 600 m, 2 m deep, of 100 m cells with the cells of some columns and rows
+// cut into four, under a steady 15 m/s west wind from curves, run to its set-up. At rest the
+// slope of h^2 balances the wind: d(h^2)/dx = 2 tau / g, tau = 0.0012 W^2 (0.4 / (14.56 -
+// 2 ln W))^2 the kinematic stress of the drag law; and no current stands at the edges of the
+// fine cells.
+struct TelescopingWindCase {
+  const char* name;
+  int i0, i1, j0, j1;  // the columns and rows (from 1) cut into four
+};
+
+void PrintTo(const TelescopingWindCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TelescopingWindSetup : public ::testing::TestWithParam<TelescopingWindCase> {};
+
+TEST_P(TelescopingWindSetup, HalfFacesHoldTheSetUpAtRest) {
+  const TelescopingWindCase tc = GetParam();
   testing::TempDir t;
   const BasinSpec spec{16, 6, 100.0, [](double) { return 2.0; }};
-  const Basin b = testing::grid_forms_internal::telescoping(t, spec, 6, 11, 2, 5);
+  const Basin b = testing::grid_forms_internal::telescoping(t, spec, tc.i0, tc.i1, tc.j0, tc.j1);
   t.write("ws.xys", "XYS 1 2 speed\n0 15\n1000 15\n");
   t.write("wd.xys", "XYS 1 2 direction\n0 270\n1000 270\n");
   t.write("case.kvcards",
@@ -823,9 +832,15 @@ TEST(TelescopingWindSetup, HalfFacesHoldTheSetUpAtRest) {
   ASSERT_EQ(vel.rows.back().size(), 2 * b.cells.size());
 
   double fastest = 0.0;
-  for (size_t n = 0; n < b.cells.size(); ++n)
-    fastest = std::max(fastest, std::hypot(vel.rows.back()[2 * n], vel.rows.back()[2 * n + 1]));
-  EXPECT_LT(fastest, 5e-4);
+  int at = 0;
+  for (size_t n = 0; n < b.cells.size(); ++n) {
+    const double speed = std::hypot(vel.rows.back()[2 * n], vel.rows.back()[2 * n + 1]);
+    if (speed > fastest) {
+      fastest = speed;
+      at = b.cells[n].id;
+    }
+  }
+  EXPECT_LT(fastest, 5e-4) << "cell " << at;
 
   // Every pair of neighbours of one size side by side along x, away from the end walls.
   const double W = 15.0, g = 9.81;
@@ -844,6 +859,21 @@ TEST(TelescopingWindSetup, HalfFacesHoldTheSetUpAtRest) {
   }
   EXPECT_GT(pairs, 60);
 }
+
+// patch: 50 m cells over 500 <= x < 1100, 100 <= y < 500. The level slopes along the patch's
+// north and south edges, where every coarse centre lies a quarter of its width along the face
+// from the fine centre beside it (with the levels of the half faces taken straight between the
+// two centres, 3.6e-3 m/s across them after 6 h, and the slope of h^2 1.5 % off on each side of
+// the patch).
+// band: 50 m cells over the whole length, 100 <= y < 400, meeting both end walls. The coarse
+// cell where the band's edge meets a wall carries its level to its two half faces with its own
+// gradient; with the wall's face at the cell's own level that gradient was half the slope, and
+// the two half faces drove water round the cell: 1.4e-2 m/s after 6 h, where the band meets the
+// wall (the wall carrying the level leaves 2.3e-5).
+INSTANTIATE_TEST_SUITE_P(Cut, TelescopingWindSetup,
+                         ::testing::Values(TelescopingWindCase{"patch", 6, 11, 2, 5},
+                                           TelescopingWindCase{"band", 1, 16, 2, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kav

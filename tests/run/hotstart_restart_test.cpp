@@ -38,7 +38,8 @@ std::string write_grid(FlowCase& c, Form form) {
       return "GRID_FILE case.cart\n";
     case Form::telescoping: {
       // The example grid with one cell of each size raised above the water and a beach along
-      // its eastern edge.
+      // its eastern edge, 0.01 m deep, whose corner cells dry and wet again after the restart
+      // time.
       std::istringstream in(
           testing::read_file(std::string(KAV_SOURCE_DIR) + "/examples/telescoping/tel.tel"));
       std::string text, line;
@@ -49,7 +50,7 @@ std::string write_grid(FlowCase& c, Form form) {
         const bool cell = static_cast<bool>(ls >> id >> x);
         const std::string head = line.substr(0, line.rfind(' '));
         if (cell && (id == 28 || id == 50)) line = head + " -1.0";
-        if (cell && x > 700.0) line = head + " 0.02";
+        if (cell && x > 700.0) line = head + " 0.01";
         text += line + '\n';
       }
       c.write("case.tel", text);
