@@ -94,9 +94,8 @@ inline bool wall_face(const FlowState& f, const GridGeometry& g, int i, int k) {
 }
 
 // The gradient of p in cell i of a mesh or a telescoping grid by the divergence theorem, (sx, sy)
-// being the sums over its
-// faces that are not walls, with the level of each wall face carried from the cell's centre
-// along that same gradient (p(i) + g . r): the gradient solves
+// being the sums over its faces that are not walls, with the level of each wall face carried
+// from the cell's centre along that same gradient (p(i) + g . r): the gradient solves
 //   (area I - sum over walls of ds n r^T) g = (sx, sy) + p(i) sum over walls of ds n,
 // the fixed point of carrying the level with the gradient of the iteration before, taken at once
 // so that the gradient follows from the levels of the moment alone. False when the walls leave

@@ -675,6 +675,29 @@ void check_wind(const testing::TempDir& t, GridForm form) {
 
 // ---- A wind set-up at rest ----
 
+// The levels and velocities of a closed basin under a steady 15 m/s west wind from curves, run
+// with the grid's cards and `timing` (the step, duration, ramp and any further cards) and
+// written at the times of `times` (a TIME_LIST_1 line's values).
+struct WindRun {
+  testing::Stored eta, vel;
+};
+
+WindRun run_wind_basin(testing::TempDir& t, const Basin& b, const std::string& timing,
+                       const std::string& times) {
+  t.write("ws.xys", "XYS 1 2 speed\n0.0 15.0\n1000.0 15.0\n");
+  t.write("wd.xys", "XYS 2 2 direction\n0.0 270.0\n1000.0 270.0\n");
+  t.write("case.kvcards", "KAV_VERSION 4.1\n" + b.grid_cards + timing +
+                              "STARTING_DATE_TIME 2014-11-14 00:00:00\n"
+                              "WIND_SPEED_CURVE ws.xys\nWIND_DIRECTION_CURVE wd.xys\n"
+                              "TIME_LIST_1 1 " + times +
+                              "\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
+  WindRun r;
+  EXPECT_EQ(test::run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
+  r.eta = stored(t, "case_wse.h5", "Water_Elevation");
+  r.vel = stored(t, "case_vel.h5", "Current_Velocity", true);
+  return r;
+}
+
 // A closed basin 2000 m by 300 m, 1 m deep, under a steady west wind of 15 m/s: the water piles
 // up against the east wall until the slope of the level holds the wind's stress, and then rests.
 // Before the closed walls of a mesh carried the level of their cells to their faces, a square at
@@ -697,18 +720,9 @@ TEST_P(WindSetUp, ComesToRestAtItsEndWalls) {
   testing::TempDir t;
   const BasinSpec spec{20, 3, 100.0, [](double) { return 1.0; }};
   const Basin b = testing::write_basin(t, GetParam().form, spec);
-  t.write("ws.xys", "XYS 1 2 speed\n0.0 15.0\n1000.0 15.0\n");
-  t.write("wd.xys", "XYS 2 2 direction\n0.0 270.0\n1000.0 270.0\n");
-  t.write("case.kvcards",
-          "KAV_VERSION 4.1\n" + b.grid_cards +
-              "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 6.0 hrs\nRAMP_DURATION 0.0 days\n"
-              "STARTING_DATE_TIME 2014-11-14 00:00:00\n"
-              "WIND_SPEED_CURVE ws.xys\nWIND_DIRECTION_CURVE wd.xys\n"
-              "TIME_LIST_1 1 4.0 6.0 1.0\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
-              "END_PARAMETERS\n");
-  ASSERT_EQ(test::run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
-  const testing::Stored eta = stored(t, "case_wse.h5", "Water_Elevation");
-  const testing::Stored vel = stored(t, "case_vel.h5", "Current_Velocity", true);
+  const auto [eta, vel] = run_wind_basin(
+      t, b, "HYDRO_TIMESTEP 60 sec\nSIMULATION_DURATION 6.0 hrs\nRAMP_DURATION 0.0 days\n",
+      "4.0 6.0 1.0");
   ASSERT_TRUE(eta.found && vel.found);
   ASSERT_EQ(vel.times, (std::vector<double>{4.0, 5.0, 6.0}));
   for (size_t r = 0; r < vel.rows.size(); ++r) {
@@ -815,18 +829,10 @@ TEST_P(TelescopingWindSetup, HalfFacesHoldTheSetUpAtRest) {
   testing::TempDir t;
   const BasinSpec spec{16, 6, 100.0, [](double) { return 2.0; }};
   const Basin b = testing::grid_forms_internal::telescoping(t, spec, tc.i0, tc.i1, tc.j0, tc.j1);
-  t.write("ws.xys", "XYS 1 2 speed\n0 15\n1000 15\n");
-  t.write("wd.xys", "XYS 1 2 direction\n0 270\n1000 270\n");
-  t.write("case.kvcards",
-          "KAV_VERSION 4.1\n" + b.grid_cards +
-              "HYDRO_TIMESTEP 120 sec\nSIMULATION_DURATION 6.0 hrs\nRAMP_DURATION 0.02 days\n"
-              "STARTING_DATE_TIME 2014-11-14 00:00:00\nMANNINGS_N_CONSTANT 0.025\n"
-              "WIND_SPEED_CURVE ws.xys\nWIND_DIRECTION_CURVE wd.xys\n"
-              "TIME_LIST_1 1 0.0 6.0 6.0\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
-              "END_PARAMETERS\n");
-  ASSERT_EQ(test::run_program(t, "case.kvcards"), 0) << read_file(t.file("screen.txt"));
-  const testing::Stored eta = stored(t, "case_wse.h5", "Water_Elevation");
-  const testing::Stored vel = stored(t, "case_vel.h5", "Current_Velocity", true);
+  const auto [eta, vel] = run_wind_basin(t, b,
+                                         "HYDRO_TIMESTEP 120 sec\nSIMULATION_DURATION 6.0 hrs\n"
+                                         "RAMP_DURATION 0.02 days\nMANNINGS_N_CONSTANT 0.025\n",
+                                         "0.0 6.0 6.0");
   ASSERT_TRUE(eta.found && vel.found);
   ASSERT_EQ(eta.times, (std::vector<double>{0.0, 6.0}));
   ASSERT_EQ(vel.rows.back().size(), 2 * b.cells.size());

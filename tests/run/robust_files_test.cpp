@@ -335,8 +335,9 @@ TEST_F(DamagedHotStart, DatasetsOfOtherTimesAreReadWithAWarning) {
     EXPECT_EQ(r.status, 0) << r.screen;
     for (const std::string& e : c.expected)
       EXPECT_NE(r.screen.find(e), std::string::npos) << e << "\n" << r.screen;
-    if (std::isnan(c.time))
+    if (std::isnan(c.time)) {
       EXPECT_EQ(r.screen.find("different times"), std::string::npos) << r.screen;
+    }
     EXPECT_NE(r.screen.find("   Hot Start Time:   " + fort_f(c.start, 10, 3) + " hours"),
               std::string::npos)
         << r.screen;
@@ -900,7 +901,9 @@ TEST(FullDisk, EveryRecordWrittenSurvivesAndTheRunStopsNamingTheFile) {
     for (const auto& e : std::filesystem::directory_iterator(t.path())) {
       const std::string name = e.path().filename().string();
       EXPECT_EQ(name.find(".partial"), std::string::npos) << name;
-      if (e.path().extension() == ".h5") EXPECT_TRUE(readable(e.path().string())) << name;
+      if (e.path().extension() == ".h5") {
+        EXPECT_TRUE(readable(e.path().string())) << name;
+      }
     }
     if (*c.kept) {
       const testing::Stored s = testing::read_stored(t.file(c.kept), c.path, c.vector);
