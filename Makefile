@@ -8,7 +8,8 @@ FUZZ_SECONDS ?= 60
 TSAN_TESTS ?= test_flow test_operators test_solvers
 ARCHER   ?= $(firstword $(wildcard /usr/lib/llvm-14/lib/libarcher.so) libarcher.so)
 JOBS     ?= $(shell nproc)
-EXAMPLE  ?= examples/inlet/inlet.kvcards
+# A case's name (basin), its folder (examples/basin) or a control file.
+EXAMPLE  ?= inlet
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 # The sanitizer build takes clang where it is installed: it builds the tests' unoptimised,
 # instrumented code in half the time that g++ takes (looked up when the recipe runs, after deps).
@@ -28,7 +29,8 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	./$(BUILD)/kav2d $(EXAMPLE) < /dev/null
+	@control=$$(bash scripts/example_case.sh "$(EXAMPLE)") && echo "./$(BUILD)/kav2d $$control" && \
+	  ./$(BUILD)/kav2d "$$control" < /dev/null
 
 # The tests run as batches, one process for many tests of a program, the longest first
 # (scripts/run_tests.py; `ctest --test-dir $(BUILD) -R NAME` runs any one test on its own).

@@ -220,6 +220,23 @@ bool same_file_on_disk(const std::string& a, const std::string& b) {
 void diag_guard_output(Diag& d, const std::string& file, const std::string& what,
                        const std::string& advice) {
   refuse_input_output(d, file, what, advice, file == d.diag_file);
+  std::string final_name = file;
+  for (const char* temp : {".partial", ".tmp"})
+    if (final_name.ends_with(temp)) final_name.resize(final_name.size() - std::strlen(temp));
+  if (final_name != d.diag_file &&
+      std::find(d.outputs.begin(), d.outputs.end(), final_name) == d.outputs.end())
+    d.outputs.push_back(final_name);
+}
+
+std::vector<std::string> diag_files_written(const Diag& d) {
+  std::vector<std::string> files;
+  for (const std::string& f : d.outputs) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(f, ec) &&
+        std::filesystem::last_write_time(f, ec) >= d.started && !ec)
+      files.push_back(f);
+  }
+  return files;
 }
 
 void diag_keep_pending(Diag& d) {

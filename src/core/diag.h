@@ -2,6 +2,7 @@
 // Messages and the diagnostic file. Every message reaches the screen and is appended to the
 // diagnostic file, which is opened and closed around each write so that it is complete on disk
 // at any moment (unless a caller holds it open, as the wave model run does).
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -46,6 +47,12 @@ struct Diag {
 
   // The control file's cards that no reader took, in the order they stand.
   std::vector<CardNotTaken> cards_not_taken;
+
+  // Every file the run may write, in the order it was first named (diag_guard_output), under the
+  // name it ends with (a temporary ".partial" or ".tmp" file counts as the file it becomes); the
+  // list of files written at the run's end takes those written since `started`.
+  std::vector<std::string> outputs;
+  std::filesystem::file_time_type started = std::filesystem::file_time_type::clock::now();
 };
 
 using Lines = std::vector<std::string>;

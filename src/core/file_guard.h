@@ -2,6 +2,7 @@
 // The one guard of every file the run writes, removes or appends to: none may be one of the
 // run's input files (noted with diag_note_input before anything is written).
 #include <string>
+#include <vector>
 
 #include "core/diag.h"
 
@@ -13,6 +14,9 @@ namespace kav {
 // HOT_START_FILE").
 void diag_guard_output(Diag& d, const std::string& file, const std::string& what,
                        const std::string& advice);
+// The files named to diag_guard_output that the run has written since it started, in the order
+// they were named.
+std::vector<std::string> diag_files_written(const Diag& d);
 
 // Whether two names lead to the same existing file on disk.
 bool same_file_on_disk(const std::string& a, const std::string& b);

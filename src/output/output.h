@@ -250,6 +250,9 @@ void text_output_restart(OutputSettings& s, double restart_time, Diag& d);
 // The end of a run: the result files it wrote (with `others`, the files other components wrote,
 // such as the structures' discharge logs), and how to look at them.
 void output_files_written(const OutputSettings& s, const std::vector<std::string>& others, Diag& d);
+// The list of files written that ends a run: `files` first, then every other file the run wrote
+// (diag_files_written), each once; nothing where the run wrote none.
+void list_files_written(std::vector<std::string> files, Diag& d);
 
 // The "Global Output" block of the run summary.
 void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool salinity, Diag& d);

@@ -309,15 +309,32 @@ void output_files_written(const OutputSettings& s, const std::vector<std::string
   if (s.global_super_ascii)
     for (const std::string& f : super_files_listed(s.super_prefix)) files.push_back(f);
   for (const std::string& f : others)
-    if (file_exists(f) && std::find(files.begin(), files.end(), f) == files.end())
-      files.push_back(f);
-  if (files.empty()) return;
+    if (file_exists(f)) files.push_back(f);
+  list_files_written(files, d);
+}
+
+void list_files_written(std::vector<std::string> files, Diag& d) {
+  // Every other file the run wrote: the statistics and hot-start files, the grid's dumps, the
+  // caches, the logs and the wave model's files.
+  for (const std::string& f : diag_files_written(d)) files.push_back(f);
+  std::vector<std::string> unique;
+  for (const std::string& f : files)
+    if (std::find(unique.begin(), unique.end(), f) == unique.end()) unique.push_back(f);
+  if (unique.empty()) return;
   Lines l = {"", "Result files written:"};
-  for (const std::string& f : files) l.push_back("  " + f);
+  // A file named without a folder is in the working folder.
+  for (const std::string& f : unique)
+    l.push_back("  " + (std::filesystem::path(f).has_parent_path() ? f : "./" + f));
   l.push_back("  h5dump -H <file> lists the datasets of a file; docs/results.md shows how to read");
-  l.push_back("  them with h5py or xarray into fields on the grid, with their times as dates.");
-  if (std::any_of(files.begin(), files.end(),
-                  [](const std::string& f) { return f.ends_with(".txt"); }))
+  l.push_back("  them with h5py into fields on the grid, with their times as dates.");
+  // The grid's dumps are text files too, but no time series.
+  const auto series = [](const std::string& f) {
+    if (!f.ends_with(".txt")) return false;
+    for (const char* dump : {"_geo.txt", "_cell2cell.txt", "_cell2node.txt", "_node2cell.txt"})
+      if (f.ends_with(dump)) return false;
+    return true;
+  };
+  if (std::any_of(unique.begin(), unique.end(), series))
     l.push_back(
         "  numpy.loadtxt(file, comments='%') reads a .txt time series (hours, then a cell each).");
   diag_records(d, l);

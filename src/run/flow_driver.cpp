@@ -203,31 +203,14 @@ void flow_open(Simulation& sim, const std::string& control_file) {
 }
 
 void flow_driver(Simulation& sim) {
-  const auto started = std::filesystem::file_time_type::clock::now();
   flow_init(sim);
   start_message(sim.flow_model.clock, sim.diag);
   flow_time_loop(sim);
   end_summary(sim.flow_model.clock, sim.run, sim.diag);
-  // The structures' discharge logs, of tide gates and weirs by method.
-  std::vector<std::string> logs;
-  if (sim.flow_model.structs.on())
-    for (int unit : {107, 207, 108, 208}) logs.push_back(struct_log_name(unit));
-  // Under steering, the wave model's output files and the interpolation caches between the grids,
-  // where this run wrote them (a cache that matched was read, not written).
-  if (sim.run.steering_flag) {
-    std::vector<std::string> wave;
-    for (int entry : {kWaveKora, kWaveWave, kWaveSelht, kWaveObse, kWaveNest, kWaveBreak,
-                      kWaveRads, kWaveSetup})
-      wave.push_back(sim.wave_model.file(entry));
-    wave.push_back(sim.steer_state.intpcoef_flwav_file);
-    wave.push_back(sim.steer_state.intpcoef_wavfl_file);
-    for (const std::string& f : wave) {
-      std::error_code ec;
-      if (!f.empty() && std::filesystem::last_write_time(f, ec) >= started && !ec)
-        logs.push_back(f);
-    }
-  }
-  output_files_written(sim.flow_model.output, logs, sim.diag);
+  // With the results, every other file the run wrote: the structures' discharge logs, the wave
+  // model's files and the interpolation caches under steering, the statistics and hot-start
+  // files, the grid's dumps.
+  output_files_written(sim.flow_model.output, {}, sim.diag);
   card_report_not_taken(sim.diag, sim.run.control_file);
   hydro_dealloc(sim.flow_model.flow);
 }

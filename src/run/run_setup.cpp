@@ -8,6 +8,7 @@
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
+#include "output/output.h"
 #include "run/flow_driver.h"
 #include "wave_model/wave_model.h"
 
@@ -392,6 +393,7 @@ void kav_run(Simulation& m, const std::vector<std::string>& args) {
       wave_model_run(m.wave_model, m.run, m.diag);
       diag_release(m.diag);
       end_summary(frame, m.run, m.diag);
+      list_files_written({}, m.diag);
     } else {
       flow_driver(m);
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -200,11 +201,42 @@ TEST(CardReport, ABlockThatSwallowsATopLevelCardStops) {
   }
 }
 
+// The files of a folder and their times of last change.
+std::map<std::string, std::filesystem::file_time_type> folder_files(const TempDir& t) {
+  std::map<std::string, std::filesystem::file_time_type> files;
+  for (const auto& e : std::filesystem::directory_iterator(t.path()))
+    files[e.path().filename().string()] = e.last_write_time();
+  return files;
+}
+
+// Every file of the folder that the run made or changed is named, with its folder, in the list
+// of files written that ends the run (the diagnostic file, where the list stands, and the
+// screen's copy are not results). Returns the count of files written.
+int expect_every_file_listed(const TempDir& t,
+                             const std::map<std::string, std::filesystem::file_time_type>& before,
+                             const std::string& screen) {
+  const size_t at = screen.find("Result files written:");
+  EXPECT_NE(at, std::string::npos) << screen;
+  if (at == std::string::npos) return 0;
+  const std::string listed = screen.substr(at);
+  int written = 0;
+  for (const auto& [name, time] : folder_files(t)) {
+    const auto was = before.find(name);
+    if ((was != before.end() && was->second == time) || name == "KAV_DIAG.txt" ||
+        name == "screen.txt")
+      continue;
+    ++written;
+    EXPECT_NE(listed.find("/" + name + "\n"), std::string::npos) << name << "\n" << listed;
+  }
+  return written;
+}
+
 class ExampleCards : public ::testing::TestWithParam<std::string> {};
 
 // Every example's cards are all taken: a misspelt card in an example would show the model
-// without what the example says.
-TEST_P(ExampleCards, EveryCardIsTaken) {
+// without what the example says. Its last lines name every file it wrote (the mesh's dumps of
+// its connectivity were left out).
+TEST_P(ExampleCards, EveryCardIsTakenAndEveryFileWrittenIsNamed) {
   const std::filesystem::path dir = std::filesystem::path(KAV_SOURCE_DIR) / "examples" / GetParam();
   std::string control;
   for (const auto& e : std::filesystem::directory_iterator(dir))
@@ -212,10 +244,12 @@ TEST_P(ExampleCards, EveryCardIsTaken) {
   ASSERT_FALSE(control.empty());
   TempDir t;
   testing::copy_example(t, GetParam());
+  const auto before = folder_files(t);
   const testing::ProgramOutcome r = testing::run_kav2d(t, control);
   EXPECT_EQ(r.status, 0) << r.screen;
   EXPECT_EQ(r.screen.find(" not found"), std::string::npos) << r.screen;
   EXPECT_EQ(r.screen.find("taken by no component"), std::string::npos) << r.screen;
+  EXPECT_GE(expect_every_file_listed(t, before, r.screen), 2);
 }
 
 std::vector<std::string> example_names() {
@@ -230,36 +264,49 @@ std::vector<std::string> example_names() {
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleCards, ::testing::ValuesIn(example_names()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
-// A steered run with Tecplot and SUPER ASCII files: its last lines name every file it wrote, the
-// wave model's data file and the interpolation caches between the grids among them (they were
-// left out, and so were the Tecplot and SUPER files). The folder before and after the run tells
-// which files the run wrote; the diagnostic file, where the list stands, and the screen are not
-// results.
-TEST(RunReport, ACoupledRunNamesEveryFileItWrote) {
+struct ListedRun {
+  const char* name;
+  const char* example;
+  const char* cards;  // added to the control file
+  const char* args;   // after the control file, or the file run in its place
+  int at_least;       // files written
+  const char* duration = "";  // the example's duration card, cut to an hour
+};
+
+class RunReport : public ::testing::TestWithParam<ListedRun> {};
+
+// A run's last lines name every file it wrote, each with its folder: under steering with Tecplot
+// and SUPER ASCII files, the wave model's data file and the interpolation caches between the
+// grids among them; a hot-start file and the statistics file (both were left out); and a run of
+// the wave model alone (which listed nothing). The folder before and after the run tells which
+// files the run wrote.
+TEST_P(RunReport, NamesEveryFileItWrote) {
+  const ListedRun& c = GetParam();
   TempDir t;
-  const std::string control = testing::copy_example(
-      t, "coupled", {}, "GLOBAL_TECPLOT_FILES ON\nGLOBAL_SUPER_FILES ON\n");
-  std::vector<std::string> before;
-  for (const auto& e : std::filesystem::directory_iterator(t.path()))
-    before.push_back(e.path().filename().string());
-  const testing::ProgramRun r = testing::run_program(t, control, " coupled.sim 1");
-  ASSERT_EQ(r.status, 0) << r.screen;
-  const size_t at = r.screen.find("Result files written:");
-  ASSERT_NE(at, std::string::npos) << r.screen;
-  const std::string listed = r.screen.substr(at);
-  int written = 0;
-  for (const auto& e : std::filesystem::directory_iterator(t.path())) {
-    const std::string name = e.path().filename().string();
-    if (std::find(before.begin(), before.end(), name) != before.end() ||
-        name == "KAV_DIAG.txt" || name == "screen.txt")
-      continue;
-    ++written;
-    EXPECT_NE(listed.find(name + "\n"), std::string::npos) << name << "\n" << listed;
+  testing::Renames edits;
+  if (*c.duration) edits.emplace_back(c.duration, "SIMULATION_DURATION 1.0 hrs");
+  std::string control = testing::copy_example(t, c.example, edits, c.cards);
+  std::string args = c.args;
+  if (args.ends_with(".sim")) {
+    control = args;
+    args.clear();
   }
-  for (const char* name : {"kav-wave_out.h5", "Intpcoef_flwav.bin", "Intpcoef_wavfl.bin"})
-    EXPECT_NE(listed.find(name), std::string::npos) << name << "\n" << listed;
-  EXPECT_GE(written, 8);
+  const auto before = folder_files(t);
+  const testing::ProgramRun r = testing::run_program(t, control, args);
+  ASSERT_EQ(r.status, 0) << r.screen;
+  EXPECT_GE(expect_every_file_listed(t, before, r.screen), c.at_least);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RunReport,
+    ::testing::Values(
+        ListedRun{"steered_tecplot_super", "coupled",
+                  "GLOBAL_TECPLOT_FILES ON\nGLOBAL_SUPER_FILES ON\n", " coupled.sim 1", 8},
+        ListedRun{"hot_start_and_statistics", "inlet",
+                  "HOT_START_FILE restart.h5\nHOT_START_TIME 0.5 hrs\nHYDRO_STATISTICS 0 1 0.25\n",
+                  "", 4, "SIMULATION_DURATION         12.5   hrs"},
+        ListedRun{"wave_model_alone", "coupled", "", "coupled.sim", 1}),
+    [](const ::testing::TestParamInfo<ListedRun>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace kav

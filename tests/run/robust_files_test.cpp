@@ -508,10 +508,9 @@ TEST(LongPaths, TheWaveModelTakesPathsWhole) {
   const std::string deep = std::string(200, 'd');
   std::filesystem::create_directories(t.path() / deep);
   std::string control;
-  for (const auto& e :
-       std::filesystem::directory_iterator(std::string(KAV_SOURCE_DIR) + "/examples/coupled")) {
-    const std::string name = e.path().filename().string();
-    std::string text = testing::read_file(e.path().string());
+  for (const std::filesystem::path& f : testing::example_inputs("coupled")) {
+    const std::string name = f.filename().string();
+    std::string text = testing::read_file(f.string());
     if (name == "coupled.kvcards") {
       control = deep + "/" + name;
       text = testing::replaced(text, "SIMULATION_DURATION         2.0   hrs",

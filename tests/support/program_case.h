@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/example_files.h"
 #include "support/temp_dir.h"
 
 namespace kav::testing {
@@ -138,11 +139,10 @@ using Renames = std::vector<std::pair<std::string, std::string>>;
 inline std::string copy_example(const TempDir& t, const std::string& example, const Renames& edits,
                                 const std::string& cards = "") {
   std::string control;
-  for (const auto& e :
-       std::filesystem::directory_iterator(std::string(KAV_SOURCE_DIR) + "/examples/" + example)) {
-    std::string name = e.path().filename().string();
-    std::string text = read_file(e.path().string());
-    if (e.path().extension() == ".kvcards") {
+  for (const std::filesystem::path& f : example_inputs(example)) {
+    std::string name = f.filename().string();
+    std::string text = read_file(f.string());
+    if (f.extension() == ".kvcards") {
       control = name;
       for (const auto& [from, to] : edits) text = replaced(text, from, to);
       const size_t end = text.find("END_PARAMETERS");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/example_files.h"
 #include "support/temp_dir.h"
 
 namespace kav::testing {
@@ -27,11 +28,10 @@ inline ProgramOutcome run_kav2d(const TempDir& t, const std::string& control,
   return r;
 }
 
-// Copies every file of an example's folder into t.
+// Copies the files an example is made of into t.
 inline void copy_example(const TempDir& t, const std::string& name) {
-  const std::filesystem::path from = std::filesystem::path(KAV_SOURCE_DIR) / "examples" / name;
-  for (const auto& e : std::filesystem::directory_iterator(from))
-    std::filesystem::copy_file(e.path(), t.path() / e.path().filename(),
+  for (const std::filesystem::path& f : example_inputs(name))
+    std::filesystem::copy_file(f, t.path() / f.filename(),
                                std::filesystem::copy_options::overwrite_existing);
 }
 
