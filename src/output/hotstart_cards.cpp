@@ -55,11 +55,13 @@ bool hotstart_cards(HotstartSettings& s, Diag& d, const Card& c, ControlFile&,
     s.hot_start_file = in_folder(card_read_text(d, c), flow_path);
     s.hot_start_file_card = card_where(c);
   } else if (c.is("HOT_START_TIME")) {
+    // Card default: none: no hot-start file is written at a time
     s.hot_start_out_time = card_read_real_units(d, c, "hrs", "hrs");
     s.hot_start_at_time = true;
     s.hot_start_out = true;
   } else if (hotstart_is_any(c, {"AUTO_HOT_START_INTERVAL", "HOT_START_INTERVAL",
                                  "HOT_START_OUTPUT_INTERVAL"})) {
+    // Card default: none: no hot-start file is written at intervals
     s.hot_start_interval = card_read_real(d, c);  // hours, no unit word
     s.hot_start_recurring = true;
     s.hot_start_out = true;
@@ -69,8 +71,16 @@ bool hotstart_cards(HotstartSettings& s, Diag& d, const Card& c, ControlFile&,
   return true;
 }
 
-void hotstart_cards_done(HotstartSettings& s, double start_time_ref) {
+void hotstart_cards_done(HotstartSettings& s, double start_time_ref, Diag& d) {
   if (s.ic_date_given) s.ic_time = (s.ic_date_julian - start_time_ref) * 24.0;
+  // A file named without a time or an interval would silently never be written.
+  if (!s.hot_start_out && !s.hot_start_file_card.empty()) {
+    const std::string card = s.hot_start_file_card.substr(0, s.hot_start_file_card.find(','));
+    diag_warning(d, {"Card " + card + " has no effect: no hot-start file is written",
+                     "  " + s.hot_start_file_card,
+                     "  The file is written at the time the card HOT_START_TIME gives, or every "
+                     "HOT_START_OUTPUT_INTERVAL hours: give one of them"});
+  }
 }
 
 }  // namespace kav

@@ -423,7 +423,8 @@ bool hotstart_cards(HotstartSettings& s, Diag& d, const Card& c, ControlFile& cf
                     const std::string& flow_path);
 // After the card pass: the initial condition's date in hours from the run's start date
 // `start_time_ref` (a day count) as the whole card pass set it.
-void hotstart_cards_done(HotstartSettings& s, double start_time_ref);
+// A hot-start file named by a card that gives no time or interval to write it draws a warning.
+void hotstart_cards_done(HotstartSettings& s, double start_time_ref, Diag& d);
 // The start mode and the hot-start output in the run summary.
 void hotstart_print(const HotstartSettings& s, Diag& d);
 

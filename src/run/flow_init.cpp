@@ -530,7 +530,7 @@ void flow_init(Simulation& sim) {
   set_defaults(m, run, d);
   DepthCards depth_cards;
   card_pass(sim, depth_cards);
-  hotstart_cards_done(m.hotstart, m.clock.start_time_ref);
+  hotstart_cards_done(m.hotstart, m.clock.start_time_ref, d);
   // A run continued from its own hot-start file reads it whole at the start and replaces it whole
   // later: that is the chain of restarts, not an input destroyed.
   const HotstartSettings& hs = m.hotstart;

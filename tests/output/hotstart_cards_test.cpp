@@ -93,12 +93,12 @@ TEST(HotstartCards, TheDateCountsFromTheStartDateAfterTheCardPass) {
   CapturedDiag cd;
   HotstartSettings s = read_cards(t, "INITIAL_CONDITION_DATE_TIME 2014-03-08 06:00:00\n", cd.diag);
   EXPECT_TRUE(s.cold_start);
-  hotstart_cards_done(s, cal2julian(2014, 3, 7, 6, 0, 0));
+  hotstart_cards_done(s, cal2julian(2014, 3, 7, 6, 0, 0), cd.diag);
   EXPECT_NEAR(s.ic_time, 24.0, 1e-6);
   // A time card after the date gives the time.
   s = read_cards(t, "INITIAL_CONDITION_DATE_TIME 2014-03-08 06:00:00\nINITIAL_CONDITION_TIME 3\n",
                  cd.diag);
-  hotstart_cards_done(s, cal2julian(2014, 3, 7, 6, 0, 0));
+  hotstart_cards_done(s, cal2julian(2014, 3, 7, 6, 0, 0), cd.diag);
   EXPECT_DOUBLE_EQ(s.ic_time, 3.0);
 }
 

@@ -264,6 +264,23 @@ std::vector<std::string> example_names() {
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleCards, ::testing::ValuesIn(example_names()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
+// A hot-start file named without a time or an interval to write it is never written: the card
+// is named in a warning with its line (the run wrote nothing and said nothing), and the run goes
+// on.
+TEST(CardReport, AHotStartFileThatIsNeverWrittenIsNamed) {
+  TempDir t;
+  const std::string control = testing::copy_example(
+      t, "channel", {{"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 0.25 hrs"}},
+      "HOT_START_FILE later.h5\n");
+  const testing::ProgramRun r = testing::run_program(t, control);
+  ASSERT_EQ(r.status, 0) << r.screen;
+  const size_t at = r.screen.find("WARNING: Card HOT_START_FILE has no effect");
+  ASSERT_NE(at, std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("HOT_START_FILE, line ", at), std::string::npos) << r.screen;
+  EXPECT_NE(r.screen.find("HOT_START_TIME", at), std::string::npos) << r.screen;
+  EXPECT_FALSE(std::filesystem::exists(t.file("later.h5")));
+}
+
 struct ListedRun {
   const char* name;
   const char* example;
