@@ -1,6 +1,7 @@
 #include "core/held_stops.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -26,8 +27,17 @@ std::atomic<int> releases{0};
   for (;;) pause();
 }
 
+std::atomic<bool> deferring{false};
+
 void on_stop(int sig) {
-  pending.store(sig);
+  const int before = pending.exchange(sig);
+  if (deferring.load() && before == 0) {
+    // Only write() is safe here.
+    static constexpr char note[] =
+        "\nStop asked: the run stops at the end of this step (a second signal stops it at once)\n";
+    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, note, sizeof note - 1);
+    return;
+  }
   if (holders.load() == 0) {
     signal(sig, SIG_DFL);
     raise(sig);
@@ -58,8 +68,9 @@ HeldStops::HeldStops() : generation_(releases.load()) {
 
 HeldStops::~HeldStops() {
   if (releases.load() != generation_ || holders.fetch_sub(1) != 1) return;
+  // A first stop while stops are deferred waits for the deferring caller to take it.
   const int sig = pending.load();
-  if (sig != 0) stop_now(sig);
+  if (sig != 0 && !deferring.load()) stop_now(sig);
 }
 
 void HeldStops::release_all() {
@@ -67,6 +78,38 @@ void HeldStops::release_all() {
   holders.store(0);
   const int sig = pending.load();
   if (sig != 0) stop_now(sig);
+}
+
+DeferredStops::DeferredStops() {
+  install_once();
+  deferring.store(true);
+}
+
+DeferredStops::~DeferredStops() {
+  deferring.store(false);
+  const int sig = kav::pending.load();
+  if (sig != 0 && holders.load() == 0) stop_now(sig);
+}
+
+int DeferredStops::pending() {
+  return kav::pending.load();
+}
+
+const char* DeferredStops::describe(int sig) {
+  switch (sig) {
+    case SIGINT: return "SIGINT (an interrupt, such as Ctrl-C)";
+    case SIGTERM: return "SIGTERM (a request to end, such as a batch system's)";
+    case SIGHUP: return "SIGHUP (the terminal or session was closed)";
+    case SIGQUIT: return "SIGQUIT (a quit from the terminal)";
+    case SIGXCPU: return "SIGXCPU (the limit on processor time was reached)";
+    default: return "a signal";
+  }
+}
+
+void DeferredStops::stop() {
+  deferring.store(false);
+  const int sig = kav::pending.load();
+  stop_now(sig != 0 ? sig : SIGTERM);
 }
 
 }  // namespace kav

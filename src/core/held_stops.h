@@ -25,4 +25,24 @@ class HeldStops {
   int generation_;  // the count of releases when made: a hold released since ends as nothing
 };
 
+// While it lives, a stop by signal waits for the caller to take it where it can say what the
+// run reached and wrote (the end of a flow step): the first signal is noted (and a line on the
+// standard error says so), a second one of the same run ends the process at once, as the signal
+// would, unless a HeldStops holds it. Not nested: one lives at a time.
+class DeferredStops {
+ public:
+  // The signal that asked for a stop, or 0.
+  static int pending();
+  // Its name and what usually sends it ("SIGINT (an interrupt, such as Ctrl-C)").
+  static const char* describe(int sig);
+  // Ends the process as the pending signal would, with its own status.
+  [[noreturn]] static void stop();
+
+  DeferredStops();
+  // A stop that came after the caller last looked ends the process as the signal would.
+  ~DeferredStops();
+  DeferredStops(const DeferredStops&) = delete;
+  DeferredStops& operator=(const DeferredStops&) = delete;
+};
+
 }  // namespace kav

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/held_stops.h"
 #include "core/fortran_format.h"
 #include "output/global_output.h"
 #include "run/run_setup.h"
@@ -159,6 +160,33 @@ void sim_solve_step(Simulation& sim) {
   if (m.sal.calc_salinity) sal_imp(m, sim.diag);
 }
 
+// A run stopped by a signal at the end of a step: what it reached and which files hold what, on
+// the screen and in the diagnostic file, before it ends as the signal would.
+[[noreturn]] void stopped_by_signal(Simulation& sim) {
+  const FlowModel& m = sim.flow_model;
+  double last_record = -1.0;
+  for (const OutputGroup& g : m.output.groups)
+    if (g.on && g.last_written > 0 && g.last_written <= g.ntimes())
+      last_record = std::max(last_record, g.times[static_cast<size_t>(g.last_written - 1)]);
+  const auto hours = [](double h) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.4f", h);
+    return std::string(buf);
+  };
+  Lines l = {"",
+             "STOPPED by " + std::string(DeferredStops::describe(DeferredStops::pending())) +
+                 " at " + hours(m.clock.timehrs) + " hours of simulated time (step " +
+                 std::to_string(m.clock.nstep) + "), at the end of the step.",
+             "  Every file the run wrote is whole."};
+  if (last_record >= 0.0)
+    l.push_back("  The result files hold their records up to " + hours(last_record) +
+                " hours; a run continued from a hot-start file writes the later ones.");
+  diag_print(sim.diag, l);
+  output_files_written(m.output, {}, sim.diag);
+  sim.lock.release();
+  DeferredStops::stop();
+}
+
 void flow_time_loop(Simulation& sim) {
   FlowModel& m = sim.flow_model;
   RunClock& c = m.clock;
@@ -172,6 +200,8 @@ void flow_time_loop(Simulation& sim) {
     output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller), output_due(c, m.hotstart));
     stat_step(m, sim.diag);
   }
+  // A stop by signal waits for the end of the step, where the run can say what it wrote.
+  DeferredStops deferred;
   while (c.end_time_sec > c.time_sec) {
     const double t_prev = c.time_sec;
     sim_solve_step(sim);
@@ -190,6 +220,7 @@ void flow_time_loop(Simulation& sim) {
       hotstart_write(m.hotstart, hf, t_prev, c.time_sec_d, sim.diag);
     }
     flow_update(m);
+    if (DeferredStops::pending() != 0) stopped_by_signal(sim);
   }
   output_end(m.output, c.time_sec_d / 3600.0, sim.diag);
   if (m.output.save_points_on) save_point_close(m.output, sim.diag);

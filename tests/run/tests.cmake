@@ -20,6 +20,7 @@ kav_add_test(test_run
   ${CMAKE_CURRENT_LIST_DIR}/sed_program_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statistics_program_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/steer_run_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stop_report_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tidal_run_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wait_policy_test.cpp
 )
