@@ -74,9 +74,11 @@ def snippets():
 
 
 def example_inputs(example):
-    """The files an example is made of: those git tracks, else every file of its folder."""
+    """The files an example is made of: what git keeps of its folder (tracked, or new and not
+    ignored), never what a run left there; outside a git checkout, every file of the folder."""
     folder = os.path.join(ROOT, "examples", example)
-    r = subprocess.run(["git", "-C", ROOT, "ls-files", "--", "examples/" + example],
+    r = subprocess.run(["git", "-C", ROOT, "ls-files", "--cached", "--others",
+                        "--exclude-standard", "--", "examples/" + example + "/"],
                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     names = [os.path.basename(l) for l in r.stdout.split()] if r.returncode == 0 else []
     return [os.path.join(folder, n) for n in (names or sorted(os.listdir(folder)))
