@@ -621,9 +621,20 @@ def declared(path):
     """Value forms declared in a reader where the code alone does not say them plainly: a
     comment "// Card value: <value>" (and "; default <default>"), or "// Card default:
     <default>" where the code says the value, first in the branch that tests the card's name,
-    or before a table of names. Card name -> (value or "", default)."""
+    or before a table of names; or "// Card value of NAME:" (or "default of NAME:") anywhere in
+    the reader, which is that card's alone. Card name -> (value or "", default)."""
     text = open(os.path.join(ROOT, path), encoding="utf-8").read()
-    found = {}
+    found, named = {}, {}
+    # A note that names its card ("// Card value of NAME: ..."), for a card that a table or a
+    # list of several cards reads, where a note before it would be every listed card's.
+    for m in re.finditer(r"//\s*Card (value|default) of ([A-Z0-9][A-Z0-9_\-]*):\s*"
+                         r"(.*(?:\n\s*//\s{3,}\S.*)*)", text):
+        note = " ".join(re.sub(r"^\s*//\s*", "", x) for x in m.group(3).split("\n")).strip()
+        if m.group(1) == "default":
+            value, default = "", note
+        else:
+            value, _, default = note.partition("; default ")
+        named[m.group(2)] = (value.strip().rstrip("."), default.strip().rstrip("."))
     for m in re.finditer(r"//\s*Card (value|default):\s*(.*(?:\n\s*//\s{3,}\S.*)*)", text):
         note = " ".join(re.sub(r"^\s*//\s*", "", x) for x in m.group(2).split("\n")).strip()
         if m.group(1) == "default":
@@ -659,6 +670,7 @@ def declared(path):
         nxt = re.search(NAME, text[m.end():m.end() + 400]) if m.group(1) == "value" else None
         if nxt:
             found[nxt.group(1)] = note_of
+    found.update(named)
     return found
 
 

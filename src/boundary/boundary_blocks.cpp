@@ -165,6 +165,10 @@ void bound_flux_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       b.fluxtype = 3;
       b.boundary_type = 1;
     } else if (is_any(c, {"FLUX_CONSTANT", "FLUX_VALUE", "VALUE"})) {
+      // Card value of FLUX_CONSTANT: number, the flow into the grid, and an optional unit word of FLUX_UNITS:
+      //   without a word m^3/s per cell of the string (FLUX_CONSTANT 10.0 on a string of 5
+      //   cells brings 50 m^3/s); with m^3/s (or another word for the whole boundary) the
+      //   whole boundary's flow (FLUX_CONSTANT 50.0 m^3/s); default 0
       b.fluxconst = real_at(d, c, 1);
       if (!(std::fabs(b.fluxconst) <= kMaxBoundaryFlow))
         card_invalid(d, c, "  A flow lies between -1e7 and 1e7: " + c.value(1));
@@ -184,7 +188,15 @@ void bound_flux_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       b.fluxtype = 2;
       b.boundary_type = 1;
     } else if (is_any(c, {"FLUX_UNITS", "UNITS"})) {
-      // Card default: m^3/s/cell
+      // Card value of FLUX_UNITS: a unit word for the block's flows. Per cell of the string (each cell takes
+      //   the value, the boundary the value times its cells): m^3/s/cell, m^3/sec/cell,
+      //   CUBIC_METERS_PER_SECOND_PER_CELL, ft^3/s/cell, ft^3/sec/cell,
+      //   CUBIC_FEET_PER_SECOND_PER_CELL. For the whole boundary (shared over its cells by
+      //   conveyance): m^3/s, m^3/sec, m^3/s/boundary, m^3/sec/boundary,
+      //   CUBIC_METERS_PER_SECOND_PER_BOUNDARY, ft^3/s, ft^3/sec, ft^3/s/boundary,
+      //   ft^3/sec/boundary, CUBIC_FEET_PER_SECOND_PER_BOUNDARY. Any other word stops the run,
+      //   its message listing these words; default m^3/s/cell: a flow without a unit word is
+      //   per cell
       // A units card without its word would leave the flux per cell: five times the inflow on a
       // string of five cells.
       const std::string w = raw_item(c.line, 1);
@@ -194,6 +206,9 @@ void bound_flux_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       units_card = c;
     } else if (is_any(c, {"INFLOW_DIRECTION", "INFLOW_ANGLE", "ANGLE", "DIRECTION",
                           "POSITIVE_FLOW_DIRECTION"})) {
+      // Card value of INFLOW_DIRECTION: number, degrees: the direction the inflow goes to, clockwise from north
+      //   (90 flows east), in the frame of the grid's projection, whatever GRID_ANGLE is;
+      //   default across the face of the string's middle cell, into the grid
       b.qangle_card = real_at(d, c, 1);
     } else if (is_any(c, {"CONVEYANCE_COEFFICIENT", "CONVEYANCE_COEF", "CONVEYANCE"})) {
       b.conveyance = std::clamp(real_at(d, c, 1), 0.5, 1.0);
@@ -395,10 +410,19 @@ void bound_tidal_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf
       phase_unit = card_read_text(d, c).substr(0, 6);
       card_unit_coef(d, c, phase_unit, "rad");
     } else if (is_any(c, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
+      // Card value: number, degrees: the direction the tide comes from, clockwise from north
+      //   (270: from the west), in the frame of the grid's projection; each cell of the string
+      //   takes the phase lag of a long wave from there at the string's mean depth, relative
+      //   to its middle cell; default none: every cell in phase
       b.wangle_card = real_at(d, c, 1);
     } else if (c.is("CONSTITUENT")) {
       // Card value: a constituent's name, its amplitude and its phase (in AMPLITUDE_UNITS and
-      //   PHASE_UNITS); in a HARMONIC block, as HARMONIC; default none: at least one is required
+      //   PHASE_UNITS); the phase is the Greenwich phase lag (epoch) of the published harmonic
+      //   constants, for times in UTC: the level is the sum of f A cos(speed t + (V0+u) -
+      //   phase), t in hours from 1 January 00:00 of the start year, f and V0+u the nodal
+      //   factor and equilibrium argument of that 1 January, which the run summary prints (see
+      //   TIDAL_CORRECTIONS); in a HARMONIC block, as HARMONIC; default none: at least one is
+      //   required
       const std::string name = card_read_text(d, c).substr(0, 6);
       const int k = tide_index(name);
       if (k == 0) card_invalid(d, c, "  Unknown tidal constituent: \"" + name + "\"");

@@ -272,7 +272,10 @@ bool bound_cards(Boundaries& b, Diag& d, const Card& c, ControlFile& cf,
   } else if (is_any(c, {"HARMONIC_BEGIN", "HARMONICS_BEGIN", "HARMONIC_COMPONENTS_BEGIN"})) {
     standalone_block(b, d, c, cf, true);
   } else if (c.is("TIDAL_CORRECTIONS")) {
-    // Card value: ON or OFF, for the tidal boundary given last; default ON
+    // Card value: ON or OFF, for the tidal boundary given last: ON takes each constituent's
+    //   nodal factor and equilibrium argument of 1 January of the start year, so that its phase
+    //   is the Greenwich phase lag (see CONSTITUENT); OFF takes the amplitudes and phases as
+    //   they are, the phase counted from the run's start, every nodal factor 1; default ON
     if (b.tid_str.empty()) {
       diag_warning(d, {"TIDAL_CORRECTIONS found before any tidal boundary", where(c),
                        "  The card has no effect"});

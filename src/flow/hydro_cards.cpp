@@ -103,6 +103,9 @@ constexpr OnOff switches[] = {
     {"ROLLER_MASS_FLUX", &HydroSettings::roller_flux_velocity},
     {"ROLLER_VOLUME_FLUX", &HydroSettings::roller_flux_velocity},
     {"ROLLER_FLUX_VELOCITY", &HydroSettings::roller_flux_velocity},
+    // Card default of SKEWNESS_CORRECTION: ON on telescoping grids and meshes; OFF on a
+    //   Cartesian grid whatever the card says (its faces are neither joint nor skewed), as the
+    //   run summary's "Skewness Correction" line shows
     {"SKEWNESS_CORRECTION", &HydroSettings::skewness_correction},
     {"VOLUME_CONSERVATION_CORRECTION", &HydroSettings::volume_correction},
     {"VOLUME_CORRECTION", &HydroSettings::volume_correction},
@@ -259,6 +262,10 @@ bool time_cards(RunClock& clk, Diag& d, const Card& c) {
     clk.start_second = 0;
     start_time_refs(clk);
   } else if (is_any(c, {"DURATION_RUN", "SIMULATION_DURATION"})) {
+    // Card value: number and optional unit word (hrs when none is given): the run's end,
+    //   counted from STARTING_DATE_TIME, also in a run continued from a hot-start file (a
+    //   12.5-hour run continued from its file of 6 hours runs from 6 to 12.5 hours); default
+    //   0 hrs
     clk.simulation_duration = card_read_real_units(d, c, "hrs", "hrs");
     if (!(clk.simulation_duration >= 0.0)) invalid_value(d, c, "  The duration cannot be negative");
     clk.end_time_sec = 3600.0 * clk.simulation_duration;

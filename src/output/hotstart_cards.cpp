@@ -25,6 +25,11 @@ std::string in_folder(const std::string& file, const std::string& flow_path) {
 bool hotstart_cards(HotstartSettings& s, Diag& d, const Card& c, ControlFile&,
                     const std::string& flow_path) {
   if (hotstart_is_any(c, {"INITIAL_STARTUP_FILE", "INITIAL_CONDITION_FILE"})) {
+    // Card value: file, and the dataset's path in a model data file: a hot-start file is named
+    //   alone (or with the path Datasets/, its closing / included), an ASCII dataset file
+    //   alone; the run continues from the file's time and state, with the STARTING_DATE_TIME
+    //   and SIMULATION_DURATION of its first start, and its water balance starts anew;
+    //   default none: a cold start
     // A value without an extension is a path, and it names the file too.
     const DatasetRef r =
         card_read_dataset(d, c, c.value(1), flow_path, DatasetRef{s.ic_file, s.ic_path});

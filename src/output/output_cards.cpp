@@ -222,6 +222,18 @@ struct ObsCards {
   const char* increment;
 };
 
+// Card value of ELEV_OBS_CELLS_BEGIN: block of cell IDs, up to its END card: the current and
+//   the water level at those cells every TIME_SERIES_INCREMENT, into text files named after the
+//   control file ("<name>_u.txt", "_v.txt", "_eta.txt"); no salinity
+// Card value of FLOW_OBS_CELLS_BEGIN: block of cell IDs, up to its END card: the flow rate per
+//   unit width at those cells every FLOW_RATE_INCREMENT ("<name>_Qx.txt", "_Qy.txt")
+// Card value of Q_TRANS_OBS_CELLS_BEGIN: block of cell IDs, up to its END card: every
+//   Q_TRANS_RATE_INCREMENT, with sediment transport on, the suspended concentration and the
+//   transport at those cells ("<name>_Csus.txt", "_qtx.txt", "_qty.txt"), and with salinity on
+//   their salinity ("<name>_sal.txt", ppt): the only observation cells that write salinity
+// Card value of BED_OBS_CELLS_BEGIN: block of cell IDs, up to its END card: with sediment
+//   transport on, each size class's share of the mixing layer at those cells every
+//   BED_COMPOSITION_INCREMENT ("<name>_bed.txt", one line per class)
 const ObsCards kObsCards[4] = {
     {"Time_Series",
      {"u", "v", "eta", "velpro"},
@@ -631,7 +643,10 @@ bool output_cards(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf) {
   }
   if (c.is("SAVE_POINT")) {
     // Card value: a name, the cell ID, x and y, then up to five groups to save there (HYDRO,
-    //   SEDIMENT, SALINITY, WAVES, MORPHOLOGY); default none
+    //   SEDIMENT, SALINITY, WAVES, MORPHOLOGY). x and y are in the frame of the grid's
+    //   projection, as GRID_ORIGIN_X and GRID_ORIGIN_Y (not along the grid's own axes from its
+    //   origin): the point goes to the active cell whose centre is nearest to them, and the
+    //   cell ID only draws a WARNING where it names another cell; default none
     read_save_point_line(s, d, c);
     return true;
   }

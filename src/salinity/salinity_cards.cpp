@@ -119,9 +119,15 @@ bool sal_cards(SalSettings& s, double& sal_ref, Diag& d, const Card& c, ControlF
     s.sal_ic_file = card_read_text(d, c);
     s.sal_ic_type = sal_ic_scatter;
   } else if (c.is("SALINITY_CELLSTRING")) {
-    // Card default: none
+    // Card value: boundary ID file and boundary name: read, but takes no effect (a WARNING
+    //   says so): every open boundary's salinity is the series "Sal_Times" and "Salinity" in
+    //   its string's group of its boundary ID file, a model data file (docs/files.md);
+    //   default none
     s.sal_cellstr_names.push_back(card_read_text(d, c, 2));
   } else if (c.is("SALINITY_BOUNDARY_BEGIN")) {
+    // Card value: block of cards, up to its END card: read, but takes no effect (a WARNING
+    //   says so): every open boundary's salinity is the series "Sal_Times" and "Salinity" in
+    //   its string's group of its boundary ID file, a model data file (docs/files.md)
     read_boundary_block(s, d, c, cf, paths);
   } else {
     return false;

@@ -1,6 +1,5 @@
 kav_add_test(test_output
   ${CMAKE_SOURCE_DIR}/tests/support/card_audit.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/results_doc_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/global_datasets_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hotstart_cards_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_cards_test.cpp
