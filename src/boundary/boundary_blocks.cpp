@@ -128,19 +128,45 @@ bool smoothing_card(Diag& d, const Card& c, int& tsmooth_iter, int& tsmooth_widt
 }
 
 // The code of the flux units; `from` is the card that named them (none: the default per cell).
+namespace {
+
+// The words of each flux unit, by its code: per cell or per boundary, in cubic metres or feet.
+struct FluxUnitWords {
+  int code;
+  const char* meaning;
+  std::vector<const char*> words;
+};
+
+const std::vector<FluxUnitWords>& flux_unit_words() {
+  static const std::vector<FluxUnitWords> units = {
+      {0, "cubic metres per second, each cell",
+       {"CUBIC_METERS_PER_SECOND_PER_CELL", "m^3/s/cell", "m^3/sec/cell"}},
+      {1, "cubic metres per second, the whole boundary",
+       {"CUBIC_METERS_PER_SECOND_PER_BOUNDARY", "m^3/s", "m^3/s/boundary", "m^3/sec",
+        "m^3/sec/boundary"}},
+      {2, "cubic feet per second, the whole boundary",
+       {"CUBIC_FEET_PER_SECOND_PER_BOUNDARY", "ft^3/s", "ft^3/sec", "ft^3/s/boundary",
+        "ft^3/sec/boundary"}},
+      {3, "cubic feet per second, each cell",
+       {"CUBIC_FEET_PER_SECOND_PER_CELL", "ft^3/s/cell", "ft^3/sec/cell"}}};
+  return units;
+}
+
+}  // namespace
+
 int flux_units_code(Diag& d, const std::string& w, const Card* from) {
   if (w.starts_with("!") || w.starts_with("#")) return 0;
-  if (w == "m^3/s/cell" || w == "m^3/sec/cell" || w == "CUBIC_METERS_PER_SECOND_PER_CELL") return 0;
-  if (w == "m^3/s" || w == "m^3/s/boundary" || w == "m^3/sec" || w == "m^3/sec/boundary" ||
-      w == "CUBIC_METERS_PER_SECOND_PER_BOUNDARY")
-    return 1;
-  if (w == "ft^3/s" || w == "ft^3/sec" || w == "ft^3/s/boundary" || w == "ft^3/sec/boundary" ||
-      w == "CUBIC_FEET_PER_SECOND_PER_BOUNDARY")
-    return 2;
-  if (w == "ft^3/s/cell" || w == "ft^3/sec/cell" || w == "CUBIC_FEET_PER_SECOND_PER_CELL") return 3;
-  Lines l = {"Unrecognized Flux Units", " Optional units are:",
-             "  CUBIC_METERS_PER_SECOND_PER_CELL", "  CUBIC_METERS_PER_SECOND_PER_BOUNDARY",
-             "  CUBIC_FEET_PER_SECOND_PER_BOUNDARY", "  Units given: " + w};
+  for (const FluxUnitWords& u : flux_unit_words())
+    for (const char* word : u.words)
+      if (w == word) return u.code;
+  // Every word the card takes, by what it means.
+  Lines l = {"Unrecognized Flux Units", " Optional units are:"};
+  for (const FluxUnitWords& u : flux_unit_words()) {
+    std::string words;
+    for (const char* word : u.words) words += std::string(words.empty() ? "" : ", ") + word;
+    l.push_back("  " + words + " (" + u.meaning + ")");
+  }
+  l.push_back("  Units given: " + w);
   if (from) {
     l.push_back("  " + rtrim(from->line));
     if (!from->file.empty())

@@ -248,7 +248,8 @@ DatasetRef card_read_dataset(Diag& d, const Card& c, const std::string& default_
   if (sp.extension.rfind("h5", 0) == 0) {
     if (c.nvalues() >= 2) {
       r.path = c.value(2);
-    } else if (c.name.substr(0, 20) != std::string("INITIAL_STARTUP_FILE").substr(0, 20)) {
+    } else if (c.name != "INITIAL_STARTUP_FILE" && c.name != "INITIAL_CONDITION_FILE") {
+      // An initial-condition file given alone keeps its datasets under the default path.
       diag_warning(d, {"Path not specified for dataset card: ", c.name});
     }
   }

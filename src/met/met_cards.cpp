@@ -253,8 +253,8 @@ void station_block(MetSettings& s, Diag& d, const Card& begin, ControlFile& cf) 
     } else if (c.is("WIND_DIRECTION_CURVE")) {
       // Card value: file, and the curve's path in a model data file: the direction the wind
       //   blows from, degrees clockwise from north (270: a west wind, blowing east), in the
-      //   frame of the grid's projection whatever GRID_ANGLE is, against hours from the start
-      // Card default: none: the station's MET_FILE, or its NAME looked up in the WIND_PATH
+      //   frame of the grid's projection whatever GRID_ANGLE is, against hours from the start;
+      //   default none: the station's MET_FILE, or its NAME looked up in the WIND_PATH
       curve_file(d, c, st.path, st.file, st.path);
     } else if (c.is("COORDINATES")) {
       // Card value: two numbers, the station's x and y; default -999 and -999 (no place given)

@@ -78,6 +78,9 @@ bool hotstart_cards(HotstartSettings& s, Diag& d, const Card& c, ControlFile&,
 
 void hotstart_cards_done(HotstartSettings& s, double start_time_ref, Diag& d) {
   if (s.ic_date_given) s.ic_time = (s.ic_date_julian - start_time_ref) * 24.0;
+  // The group the initial condition's datasets stand in, with its closing slash: "Datasets" was
+  // glued to the dataset names and found none.
+  if (!s.ic_path.empty() && !s.ic_path.ends_with('/')) s.ic_path += '/';
   // A file named without a time or an interval would silently never be written.
   if (!s.hot_start_out && !s.hot_start_file_card.empty()) {
     const std::string card = s.hot_start_file_card.substr(0, s.hot_start_file_card.find(','));

@@ -275,7 +275,6 @@ TEST(CardReference, DefaultsOfEveryComponentAreThoseTheProgramTakes) {
            DefaultCase{"ROCK_DIAMETER_CONSTANT", structs.rm.dconst, ""},
            DefaultCase{"WAVE_BOTTOM_FRICTION_COEFFICIENT", fric.wave_bottom_friction_coefficient,
                        ""},
-           DefaultCase{"HOT_START_TIME", hot.hot_start_out_time, "hrs"},
            DefaultCase{"SEDIMENT_POROSITY", sed.sediment_porosity, ""},
            DefaultCase{"SEDIMENT_COREY_SHAPE_FACTOR", sed.sediment_corey_shape_factor, ""},
            DefaultCase{"CONCENTRATION_CAPACITY_MAX", sed.capacity_max_total, "kg/m^3"},

@@ -149,6 +149,15 @@ TEST(Cards, Datasets) {
   EXPECT_EQ(r.path, "Old/Path");
   EXPECT_NE(cd.screen().find("Path not specified for dataset card:"), std::string::npos);
 
+  // An initial-condition file given alone, by either name of its card, keeps the default path.
+  for (const char* card : {"INITIAL_CONDITION_FILE ", "INITIAL_STARTUP_FILE "}) {
+    CapturedDiag ic;
+    r = card_read_dataset(ic.diag, make_card(card + t.dir() + "depth.h5"), "x.h5", "",
+                          DatasetRef{"", "Datasets/"});
+    EXPECT_EQ(r.path, "Datasets/");
+    EXPECT_EQ(ic.screen().find("Path not specified"), std::string::npos) << card << ic.screen();
+  }
+
   CapturedDiag e;
   EXPECT_THROW(card_read_dataset(e.diag, make_card("X_DATASET none.h5 A"), "x.h5", t.dir()),
                FatalError);

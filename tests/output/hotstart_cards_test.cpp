@@ -102,6 +102,20 @@ TEST(HotstartCards, TheDateCountsFromTheStartDateAfterTheCardPass) {
   EXPECT_DOUBLE_EQ(s.ic_time, 3.0);
 }
 
+// The group of the initial condition's datasets given without its closing slash is the same
+// group: its names were glued on ("DatasetsWater_Elevation") and none was found.
+TEST(HotstartCards, TheDatasetsGroupTakesItsSlash) {
+  TempDir t;
+  CapturedDiag cd;
+  t.write("ic.h5", "");
+  for (const char* card : {"INITIAL_CONDITION_FILE ic.h5 Datasets\n",
+                           "INITIAL_CONDITION_FILE ic.h5 Datasets/\n"}) {
+    HotstartSettings s = read_cards(t, card, cd.diag);
+    hotstart_cards_done(s, 0.0, cd.diag);
+    EXPECT_EQ(s.ic_path, "Datasets/") << card;
+  }
+}
+
 TEST(HotstartCards, AnUnreadableValueStopsNamingTheCard) {
   for (const char* text : {"HOT_START_INTERVAL six\n", "AUTO_HOT_START_INTERVAL\n",
                            "HOT_START_FILE\n", "HOT_START_TIME soon\n"}) {

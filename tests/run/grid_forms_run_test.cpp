@@ -444,6 +444,8 @@ void check_hotstart(const testing::TempDir& t, GridForm form) {
                               "SIMULATION_DURATION 1.0 hrs\nINITIAL_CONDITION_FILE Hot_Start.h5\n"
                               "END_PARAMETERS\n");
   ASSERT_EQ(test::run_program(c, "case.kvcards"), 0) << read_file(c.file("screen.txt"));
+  // The hot-start file given alone is all a continuation needs: no warning of a missing path.
+  EXPECT_EQ(read_file(c.file("screen.txt")).find("Path not specified"), std::string::npos);
 
   // Every record of the continuation is the record of the run through at the same time.
   for (const auto& [file, name] : {std::pair{"case_wse.h5", "Water_Elevation"},
