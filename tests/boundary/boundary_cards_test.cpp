@@ -19,6 +19,18 @@
 namespace kav {
 namespace {
 
+// The stop for a flux unit that is not one of the card's words: every word, by what it means.
+constexpr const char* kFluxUnitsError =
+    "ERROR: Unrecognized Flux Units\n Optional units are:\n"
+    "  CUBIC_METERS_PER_SECOND_PER_CELL, m^3/s/cell, m^3/sec/cell (cubic metres per second, "
+    "each cell)\n"
+    "  CUBIC_METERS_PER_SECOND_PER_BOUNDARY, m^3/s, m^3/s/boundary, m^3/sec, m^3/sec/boundary "
+    "(cubic metres per second, the whole boundary)\n"
+    "  CUBIC_FEET_PER_SECOND_PER_BOUNDARY, ft^3/s, ft^3/sec, ft^3/s/boundary, ft^3/sec/boundary "
+    "(cubic feet per second, the whole boundary)\n"
+    "  CUBIC_FEET_PER_SECOND_PER_CELL, ft^3/s/cell, ft^3/sec/cell (cubic feet per second, each "
+    "cell)\n";
+
 constexpr double kRad = std::numbers::pi / 180.0;
 
 // The files the cards name: a boundary ID file, a parent run and a station database whose
@@ -360,15 +372,7 @@ TEST(BoundaryBlocks, FluxBlock) {
       {"last word wins", flux("FLUX_CONSTANT 30\nFLUX_UNITS CUBIC_FEET_PER_SECOND_PER_CELL\n"),
        units(3)},
       {"another letter case", flux("FLUX_CONSTANT 30 M^3/S\n"), nullptr,
-       "ERROR: Unrecognized Flux Units\n Optional units are:\n"
-       "  CUBIC_METERS_PER_SECOND_PER_CELL, m^3/s/cell, m^3/sec/cell (cubic metres per second, "
-       "each cell)\n"
-       "  CUBIC_METERS_PER_SECOND_PER_BOUNDARY, m^3/s, m^3/s/boundary, m^3/sec, m^3/sec/boundary "
-       "(cubic metres per second, the whole boundary)\n"
-       "  CUBIC_FEET_PER_SECOND_PER_BOUNDARY, ft^3/s, ft^3/sec, ft^3/s/boundary, ft^3/sec/boundary "
-       "(cubic feet per second, the whole boundary)\n"
-       "  CUBIC_FEET_PER_SECOND_PER_CELL, ft^3/s/cell, ft^3/sec/cell (cubic feet per second, each "
-       "cell)\n",
+       kFluxUnitsError,
        true},
       {"no data", flux("CONVEYANCE 0.8\n"), nullptr,
        "ERROR: Input flux data must be specified for flux block", true},
@@ -668,15 +672,7 @@ TEST(BoundaryProgram, FatalMessagesWordForWord) {
       {block("FLUX_BEGIN\nCONVEYANCE 1\nEND\n"),
        "ERROR: Input flux data must be specified for flux block\n"},
       {block("FLUX_BEGIN\nVALUE 1 cfs\nEND\n"),
-       "ERROR: Unrecognized Flux Units\n Optional units are:\n"
-       "  CUBIC_METERS_PER_SECOND_PER_CELL, m^3/s/cell, m^3/sec/cell (cubic metres per second, "
-       "each cell)\n"
-       "  CUBIC_METERS_PER_SECOND_PER_BOUNDARY, m^3/s, m^3/s/boundary, m^3/sec, m^3/sec/boundary "
-       "(cubic metres per second, the whole boundary)\n"
-       "  CUBIC_FEET_PER_SECOND_PER_BOUNDARY, ft^3/s, ft^3/sec, ft^3/s/boundary, ft^3/sec/boundary "
-       "(cubic feet per second, the whole boundary)\n"
-       "  CUBIC_FEET_PER_SECOND_PER_CELL, ft^3/s/cell, ft^3/sec/cell (cubic feet per second, each "
-       "cell)\n"},
+       kFluxUnitsError},
       {block("WSE_BEGIN\nDATA s.h5 W\nWSE_GRADIENTS 1 1\nEND\n"),
        "ERROR: Cannot specify wse gradients for\n   nested boundary conditions\n"},
       {block("WSE_BEGIN\nWSE_CONSTITUENTS TIDES\nEND\n"),
