@@ -207,6 +207,7 @@ void flow_driver(Simulation& sim) {
   flow_init(sim);
   start_message(sim.flow_model.clock, sim.diag);
   flow_time_loop(sim);
+  bound_flux_warnings_end(sim.flow_model.bound, sim.diag);
   end_summary(sim.flow_model.clock, sim.run, sim.diag);
   // The structures' discharge logs, of tide gates and weirs by method.
   std::vector<std::string> logs;

@@ -117,7 +117,7 @@ const char* const kCommon1 =
 TEST(BoundPrint, OneRecordOfEachTypeOnScreenAndInTheFile) {
   testing::TempDir tmp;
   testing::CapturedDiag cd({}, tmp.file("KAV_DIAG.txt"));
-  bound_print(every_type(), 0.0, cd.d);
+  bound_print(every_type(), GridGeometry{}, 0.0, cd.d);
   const std::string want =
       std::string(
           "  Boundaries\n"
@@ -299,7 +299,7 @@ TEST(BoundPrint, WithoutBoundariesOnlyTheTitle) {
   testing::CapturedDiag cd({}, tmp.file("KAV_DIAG.txt"));
   Boundaries b;
   b.boundary_velocity_damping = 1e-7;  // not worth a line
-  bound_print(b, 0.0, cd.d);
+  bound_print(b, GridGeometry{}, 0.0, cd.d);
   EXPECT_EQ(cd.screen(), "  Boundaries\n");
   EXPECT_EQ(testing::read_file(tmp.file("KAV_DIAG.txt")), "  Boundaries\n");
 }
