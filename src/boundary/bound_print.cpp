@@ -467,7 +467,7 @@ Lines bound_string_extent(const BoundHead& h, const GridGeometry& g) {
     if (count[s] == 0) continue;
     ++used;
     sides += (sides.empty() ? "" : ", ") + std::string(kSides[s]);
-    if (count[s] != n) sides += fmt::format(" {} cells", count[s]);
+    if (count[s] != n) sides += fmt::format(" {} cell{}", count[s], count[s] == 1 ? "" : "s");
   }
   l.push_back((used > 1 ? "      Grid Sides:               " : "      Grid Side:                ") +
               sides);
