@@ -15,8 +15,11 @@
 
 #include "core/diag.h"
 #include "core/fatal_error.h"
+#include "core/quiet_diag.h"
 
 namespace kav::fuzz {
+
+using kav::QuietDiag;  // messages go nowhere
 
 // A path in memory-backed storage where there is one (a file is written for every input), one
 // per process and name, so that parallel jobs never share it.
@@ -49,17 +52,6 @@ inline std::string write_input(const std::string& name, const uint8_t* data, siz
   f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   return path;
 }
-
-// Messages go nowhere; a fatal error's key press reads the end of an empty input.
-struct QuietDiag {
-  std::ostringstream out;
-  std::istringstream in;
-  Diag d;
-  QuietDiag() {
-    d.out = &out;
-    d.in = &in;
-  }
-};
 
 // Runs one read: a FatalError is the reader's proper answer to bad input; anything else that
 // escapes (another exception, a crash, a sanitizer report) is a finding.

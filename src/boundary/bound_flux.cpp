@@ -11,7 +11,8 @@ namespace kav {
 
 void bound_flux_distrib(Boundaries& b, FlowState& f, const GridGeometry& g,
                         const Array1<double>& coefman, Diag* d) {
-  for (QStr& q : b.q_str) {
+  for (size_t iq = 0; iq < b.q_str.size(); ++iq) {
+    QStr& q = b.q_str[iq];
     const double ang = q.qangle * std::numbers::pi / 180.0;
     const double cs = std::cos(ang);
     const double sn = std::sin(ang);
@@ -41,7 +42,8 @@ void bound_flux_distrib(Boundaries& b, FlowState& f, const GridGeometry& g,
       f.flux(g.kface_nb(k, c), gh) = -F;
       T -= F;
     }
-    if (d != nullptr && q.qflux != 0.0 && std::fabs((T - q.qflux) / q.qflux) > 0.001) {
+    if (d != nullptr && q.qflux != 0.0 && std::fabs((T - q.qflux) / q.qflux) > 0.001 &&
+        b.flux_warned.first(static_cast<int>(iq))) {
       diag_warning(*d, {"Problem distributing flow at flux boundary ",
                         "  Flux Boundary:   " + list_int(q.idnum),
                         "  Specified Flux:  " + list_real(q.qflux) + " m^3/s",

@@ -1,6 +1,10 @@
-// The boundary part of the run summary.
+// The boundary part of the run summary; the strings by kind, where each lies on the grid, and the
+// checks that tell a set-up which runs wrong: strings whose cells are all dry at the start, and
+// the flux strings' warnings counted over the run.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -30,12 +34,13 @@ double map_direction(double grid_angle, double v) {
   return a;
 }
 
-void head(Lines& l, const BoundHead& h, bool short_label = false) {
+void head(Lines& l, const BoundHead& h, const GridGeometry& g, bool short_label = false) {
   l.push_back("      Cellstring File:          " + rtrim(h.bidfile));
   l.push_back("      Cellstring Path:          " + rtrim(h.bidpath));
   l.push_back(
       (short_label ? "      Boundary Cells:         " : "      Boundary Cells:           ") +
       fort_i(h.nbcells, 6));
+  for (std::string& e : bound_string_extent(h, g)) l.push_back(std::move(e));
 }
 
 // The gradients turned back from the grid's axes to the map's.
@@ -52,9 +57,9 @@ bool has_gradient(double gx, double gy) {
   return std::abs(gx) > 1e-9 || std::abs(gy) > 1e-9;
 }
 
-void print_flux(Lines& l, const QStr& q, int n, double grid_angle) {
+void print_flux(Lines& l, const GridGeometry& g, const QStr& q, int n, double grid_angle) {
   l.push_back("    Flux Boundary:              " + fort_i(n, 2));
-  head(l, q);
+  head(l, q, g);
   if (q.fluxtype == 2) {
     l.push_back("      Flux Time Series:           ");
     l.push_back("        Data File:              " + rtrim(q.datfile));
@@ -85,7 +90,7 @@ double value_or_none(const Array1<double>& a, int i, double none) {
   return i <= a.size() ? a(i) : none;
 }
 
-void print_tidal(Lines& l, const TidStr& t, int n, double grid_angle) {
+void print_tidal(Lines& l, const GridGeometry& g, const TidStr& t, int n, double grid_angle) {
   if (!t.tidal) {
     l.push_back("    Harmonic Boundary:         " + fort_i(n, 2));
   } else if (rtrim(t.station).empty()) {
@@ -94,7 +99,7 @@ void print_tidal(Lines& l, const TidStr& t, int n, double grid_angle) {
     l.push_back("      Tidal Station Boundary:   " + fort_i(n, 2));
     l.push_back("      Station Name:             " + rtrim(t.station));
   }
-  head(l, t, true);
+  head(l, t, g, true);
   l.push_back("      Water Level Offset:     " + fort_f(t.wseoffset, 7, 3) + " m");
   const bool grad = has_gradient(t.wsegradx, t.wsegrady);
   if (grad)
@@ -130,9 +135,9 @@ void print_tidal(Lines& l, const TidStr& t, int n, double grid_angle) {
   l.push_back("      WSE Forcing Correction:   " + on_off(t.wsecorr_on));
 }
 
-void print_wse(Lines& l, const HStr& h, int n, double grid_angle) {
+void print_wse(Lines& l, const GridGeometry& g, const HStr& h, int n, double grid_angle) {
   l.push_back("    Single Water Level Boundary: " + fort_i(n, 2));
-  head(l, h);
+  head(l, h, g);
   if (rtrim(h.datfile).empty()) {
     l.push_back("      Water Level Value:      " + fort_f(h.wseconst, 7, 3) + " m");
   } else {
@@ -149,9 +154,9 @@ void print_wse(Lines& l, const HStr& h, int n, double grid_angle) {
   l.push_back("      WSE Forcing Correction:   " + on_off(h.wsecorr_on));
 }
 
-void print_multi_wse(Lines& l, const MhStr& h, int n) {
+void print_multi_wse(Lines& l, const GridGeometry& g, const MhStr& h, int n) {
   l.push_back("    Multiple Water Level Boundary: " + fort_i(n, 2));
-  head(l, h);
+  head(l, h, g);
   l.push_back("      WSE Data:");
   l.push_back("        File:                   " + rtrim(h.datfile));
   if (!rtrim(h.datpath).empty()) l.push_back("        Path:                   " + rtrim(h.datpath));
@@ -177,9 +182,9 @@ void series_lines(Lines& l, const std::string& file, const std::string& path, in
   l.push_back("          Width:            " + fort_i(swidth, 6));
 }
 
-void print_multi_wse_vel(Lines& l, const MhvStr& h, int n) {
+void print_multi_wse_vel(Lines& l, const GridGeometry& g, const MhvStr& h, int n) {
   l.push_back("    Multiple Water Level and Velocity Boundary: " + fort_i(n, 2));
-  head(l, h);
+  head(l, h, g);
   l.push_back("      WSE Data:");
   series_lines(l, h.wse_datfile, h.wse_datpath, h.wse_ntimes, h.wse_tsmooth_iter,
                h.wse_tsmooth_width, h.wse_ssmooth_iter, h.wse_ssmooth_width);
@@ -238,9 +243,9 @@ void start_and_projection(Lines& l, const NestParent& p) {
   projection(l, p.parproj, "          ", 22);
 }
 
-void print_nest_wse(Lines& l, const Boundaries& b, const NhStr& r, int n) {
+void print_nest_wse(Lines& l, const GridGeometry& g, const Boundaries& b, const NhStr& r, int n) {
   l.push_back("    Nested Water Level Boundary: " + fort_i(n, 2));
-  head(l, r);
+  head(l, r, g);
   parent_lines(l, b, r.iparent);
   const NestParent& p = parent_of(b, r.iparent);
   input_file(l, "WSE Input", p.wse_solfile, p.wse_solpath);
@@ -249,9 +254,9 @@ void print_nest_wse(Lines& l, const Boundaries& b, const NhStr& r, int n) {
   start_and_projection(l, p);
 }
 
-void print_nest_wse_vel(Lines& l, const Boundaries& b, const NhvStr& r, int n) {
+void print_nest_wse_vel(Lines& l, const GridGeometry& g, const Boundaries& b, const NhvStr& r, int n) {
   l.push_back("    Nested Water Level and Velocity Boundary: " + fort_i(n, 2));
-  head(l, r);
+  head(l, r, g);
   parent_lines(l, b, r.iparent);
   const NestParent& p = parent_of(b, r.iparent);
   input_file(l, "WSE Iput", p.wse_solfile, p.wse_solpath);
@@ -336,9 +341,9 @@ const char* kWseUnits =
 const char* kVelUnits =
     "                  Speed        [m/s]              [deg]         Factor   Arg.";
 
-void print_tdb_wse(Lines& l, const TdbhStr& r, int n) {
+void print_tdb_wse(Lines& l, const GridGeometry& g, const TdbhStr& r, int n) {
   l.push_back("    Tidal Database Water Level Boundary: " + fort_i(n, 2));
-  head(l, r);
+  head(l, r, g);
   l.push_back("      Number of Constituents:   " + fort_i(r.ncon, 2));
   const ConTable t{r.ncon, &r.con_name, &r.con_speed, &r.con_nodal, &r.con_eqarg};
   con_header(l, "      Summary of Water Level Constitients:", kWseUnits);
@@ -349,9 +354,9 @@ void print_tdb_wse(Lines& l, const TdbhStr& r, int n) {
   projection(l, r.dbproj, "        ", 24);
 }
 
-void print_tdb_wse_vel(Lines& l, const TdbhvStr& r, int n) {
+void print_tdb_wse_vel(Lines& l, const GridGeometry& g, const TdbhvStr& r, int n) {
   l.push_back("    Tidal Database Water Level and Velocity Boundary: " + fort_i(n, 2));
-  head(l, r);
+  head(l, r, g);
   l.push_back("      Number of Constituents:   " + fort_i(r.ncon, 2));
   const ConTable t{r.ncon, &r.con_name, &r.con_speed, &r.con_nodal, &r.con_eqarg};
   con_header(l, "      Summary of Water Level Constitients:", kWseUnits);
@@ -369,35 +374,127 @@ void print_tdb_wse_vel(Lines& l, const TdbhvStr& r, int n) {
 
 }  // namespace
 
-void bound_print(const Boundaries& b, double grid_angle, Diag& d) {
+void bound_print(const Boundaries& b, const GridGeometry& g, double grid_angle, Diag& d) {
   Lines l{"  Boundaries"};
   if (b.boundary_velocity_damping > 1e-6)
     l.push_back("    Open WSE Boundary Velocity Damping: " +
                 fort_e(b.boundary_velocity_damping, 10, 3));
   int n = 0;
-  for (const QStr& q : b.q_str) print_flux(l, q, ++n, grid_angle);
+  for (const QStr& q : b.q_str) print_flux(l, g, q, ++n, grid_angle);
   n = 0;
-  for (const TidStr& t : b.tid_str) print_tidal(l, t, ++n, grid_angle);
+  for (const TidStr& t : b.tid_str) print_tidal(l, g, t, ++n, grid_angle);
   n = 0;
-  for (const HStr& h : b.h_str) print_wse(l, h, ++n, grid_angle);
+  for (const HStr& h : b.h_str) print_wse(l, g, h, ++n, grid_angle);
   n = 0;
-  for (const MhStr& h : b.mh_str) print_multi_wse(l, h, ++n);
+  for (const MhStr& h : b.mh_str) print_multi_wse(l, g, h, ++n);
   n = 0;
-  for (const MhvStr& h : b.mhv_str) print_multi_wse_vel(l, h, ++n);
+  for (const MhvStr& h : b.mhv_str) print_multi_wse_vel(l, g, h, ++n);
   n = 0;
   for (const CsStr& c : b.cs_str) {
     l.push_back("    Cross-shore Boundary:       " + fort_i(++n, 2));
-    head(l, c);
+    head(l, c, g);
   }
   n = 0;
-  for (const NhStr& r : b.nh_str) print_nest_wse(l, b, r, ++n);
+  for (const NhStr& r : b.nh_str) print_nest_wse(l, g, b, r, ++n);
   n = 0;
-  for (const NhvStr& r : b.nhv_str) print_nest_wse_vel(l, b, r, ++n);
+  for (const NhvStr& r : b.nhv_str) print_nest_wse_vel(l, g, b, r, ++n);
   n = 0;
-  for (const TdbhStr& r : b.tdbh_str) print_tdb_wse(l, r, ++n);
+  for (const TdbhStr& r : b.tdbh_str) print_tdb_wse(l, g, r, ++n);
   n = 0;
-  for (const TdbhvStr& r : b.tdbhv_str) print_tdb_wse_vel(l, r, ++n);
+  for (const TdbhvStr& r : b.tdbhv_str) print_tdb_wse_vel(l, g, r, ++n);
   diag_records(d, l);
+}
+
+namespace {
+
+template <class Rec>
+void add(std::vector<NamedString>& out, const std::vector<Rec>& recs, const char* kind) {
+  int n = 0;
+  for (const BoundHead& h : recs) out.push_back({kind, ++n, &h});
+}
+
+// The sides by the outward normal's larger component, in the grid's own axes.
+constexpr std::array<const char*, 4> kSides = {"east (+x)", "north (+y)", "west (-x)",
+                                               "south (-y)"};
+int side_of(double nx, double ny) {
+  if (std::fabs(nx) >= std::fabs(ny)) return nx >= 0.0 ? 0 : 2;
+  return ny >= 0.0 ? 1 : 3;
+}
+
+std::string cell_at(const GridGeometry& g, int c) {
+  return fmt::format("{} at ({}, {}) m", grid_cell_id(g, c), trim(fort_f(g.x(c), 14, 1)),
+                     trim(fort_f(g.y(c), 14, 1)));
+}
+
+}  // namespace
+
+std::vector<NamedString> bound_strings(const Boundaries& b) {
+  std::vector<NamedString> out;
+  add(out, b.q_str, "Flux Boundary");
+  add(out, b.tid_str, "Tidal Boundary");
+  add(out, b.h_str, "Single Water Level Boundary");
+  add(out, b.mh_str, "Multiple Water Level Boundary");
+  add(out, b.mhv_str, "Multiple Water Level and Velocity Boundary");
+  add(out, b.cs_str, "Cross-shore Boundary");
+  add(out, b.nh_str, "Nested Water Level Boundary");
+  add(out, b.nhv_str, "Nested Water Level and Velocity Boundary");
+  add(out, b.tdbh_str, "Tidal Database Water Level Boundary");
+  add(out, b.tdbhv_str, "Tidal Database Water Level and Velocity Boundary");
+  return out;
+}
+
+std::string bound_string_name(const NamedString& s) {
+  std::string where = rtrim(s.head->bidfile);
+  if (!rtrim(s.head->bidpath).empty()) where = "\"" + rtrim(s.head->bidpath) + "\" of " + where;
+  return fmt::format("{} {} (cellstring {})", s.kind, s.number, where);
+}
+
+Lines bound_string_extent(const BoundHead& h, const GridGeometry& g) {
+  const int n = std::min({h.nbcells, h.cells.size(), h.faces.size()});
+  if (n < 1 || g.fnx.empty()) return {};
+  for (int j = 1; j <= n; ++j)
+    if (h.cells(j) < 1 || h.cells(j) > g.x.size()) return {};
+  Lines l = {"      First Cell:               " + cell_at(g, h.cells(1)),
+             "      Last Cell:                " + cell_at(g, h.cells(n))};
+  std::array<int, 4> count{};
+  for (int j = 1; j <= n; ++j) {
+    const int c = h.cells(j), k = h.faces(j);
+    ++count[static_cast<size_t>(side_of(g.fnx(k, c), g.fny(k, c)))];
+  }
+  std::string sides;
+  int used = 0;
+  for (size_t s = 0; s < kSides.size(); ++s) {
+    if (count[s] == 0) continue;
+    ++used;
+    sides += (sides.empty() ? "" : ", ") + std::string(kSides[s]);
+    if (count[s] != n) sides += fmt::format(" {} cell{}", count[s], count[s] == 1 ? "" : "s");
+  }
+  l.push_back((used > 1 ? "      Grid Sides:               " : "      Grid Side:                ") +
+              sides);
+  return l;
+}
+
+void bound_warn_dry(const Boundaries& b, const GridGeometry& g, const Array1<int>& iwet, Diag& d) {
+  for (const NamedString& s : bound_strings(b)) {
+    const BoundHead& h = *s.head;
+    const int n = std::min(h.nbcells, h.cells.size());
+    if (n < 1) continue;
+    bool any_wet = false;
+    for (int j = 1; j <= n && !any_wet; ++j) any_wet = iwet(h.cells(j)) == 1;
+    if (any_wet) continue;
+    diag_warning(d, {"Every cell of " + bound_string_name(s) + " is dry at the start",
+                     fmt::format("  {} cells; the boundary acts on none of them until water "
+                                 "reaches them",
+                                 n)});
+  }
+}
+
+void bound_flux_warnings_end(const Boundaries& b, Diag& d) {
+  if (b.flux_warned.repeats == 0) return;
+  diag_warning(d, {"Problem distributing flow at flux boundary ",
+                   fmt::format("  Written once per string and time step; {} more within the time "
+                               "steps",
+                               b.flux_warned.repeats)});
 }
 
 }  // namespace kav

@@ -16,6 +16,7 @@
 #include "core/array.h"
 #include "core/card.h"
 #include "core/diag.h"
+#include "core/once_per_step.h"
 #include "core/run_clock.h"
 #include "flow/flow_forcing.h"
 #include "flow/friction.h"
@@ -356,6 +357,9 @@ struct Boundaries {
     double coef = 0.0;
   };
   std::vector<HeldFace> wse_held;
+  // "Problem distributing flow at flux boundary": once per flux string (by its place in q_str)
+  // and time step.
+  OncePerStep flux_warned;
 
   int nbndstr() const { return static_cast<int>(bnd_str.size()); }
 };
@@ -383,8 +387,28 @@ bool bound_cards(Boundaries& b, Diag& d, const Card& c, ControlFile& cf,
 void bound_parent_files(Diag& d, std::string& gridfile, std::string& ctlfile);
 
 // The boundary part of the run summary, on the screen and in the diagnostic file: every record of
-// every type as bound_init leaves it. grid_angle in degrees, as GridSettings keeps it.
-void bound_print(const Boundaries& b, double grid_angle, Diag& d);
+// every type as bound_init leaves it, with each string's first and last cell and the side of the
+// grid it lies on. grid_angle in degrees, as GridSettings keeps it.
+void bound_print(const Boundaries& b, const GridGeometry& g, double grid_angle, Diag& d);
+
+// A boundary string with the kind and number the summary gives it.
+struct NamedString {
+  const char* kind = "";  // "Flux Boundary", "Tidal Boundary", ...
+  int number = 0;         // 1, 2, ... within its kind
+  const BoundHead* head = nullptr;
+};
+// Every string of b, kind by kind in the summary's order.
+std::vector<NamedString> bound_strings(const Boundaries& b);
+// "Flux Boundary 1 (cellstring "path" of file)": the string as messages name it.
+std::string bound_string_name(const NamedString& s);
+// The summary's lines of a string's place: its first and last cell (id and centre in the grid's
+// axes) and the side of the grid its boundary faces look out of (several, each with its count).
+Lines bound_string_extent(const BoundHead& h, const GridGeometry& g);
+// A warning for each string whose cells are all dry.
+void bound_warn_dry(const Boundaries& b, const GridGeometry& g, const Array1<int>& iwet, Diag& d);
+// At the end of the run: the count of flux-boundary warnings not written (beyond one per string
+// and time step).
+void bound_flux_warnings_end(const Boundaries& b, Diag& d);
 
 // Appends one record with its new-record values and returns it (valid until the next append to
 // the same array).

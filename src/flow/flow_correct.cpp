@@ -389,7 +389,7 @@ void flow_settle_draining_faces(FlowState& f, const GridGeometry& g,
 }
 
 void velface_eta(FlowState& f, const GridGeometry& g, const FlowLinks& links, double gravinv,
-                 double hmin, Diag& d) {
+                 double hmin, OncePerStep& warned, Diag& d) {
   const bool mesh = g.nfaces > 0;
   const int ncells = g.ncells;
   team_region(loop_threads(ncells), [&] {
@@ -427,12 +427,14 @@ void velface_eta(FlowState& f, const GridGeometry& g, const FlowLinks& links, do
     }
   });
 
+  int nq = 0;  // the flux strings' places among themselves, as warned counts them
   for (const FluxString& q : links.flux_strings) {
     if (q.cross_shore) continue;
+    const int iq = nq++;
     double Q = 0.0;
     for (const CellFace& cf : q.faces) Q -= f.flux(cf.face, cf.cell);
     // Relative to the specified flux, but absolute near a specified flux of 0.
-    if (std::fabs(Q - q.qflux) / std::max(std::fabs(q.qflux), 1e-6) > 0.001) {
+    if (std::fabs(Q - q.qflux) / std::max(std::fabs(q.qflux), 1e-6) > 0.001 && warned.first(iq)) {
       diag_warning(
           d, {"Problem distributing flow at flux boundary ", "  Flux Boundary:   " + list_int(q.id),
               "  Specified Flux:  " + list_real(q.qflux) + " m^3/s",

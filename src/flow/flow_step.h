@@ -19,6 +19,7 @@
 
 #include "core/array.h"
 #include "core/diag.h"
+#include "core/once_per_step.h"
 #include "core/run_clock.h"
 #include "flow/convection.h"
 #include "flow/flow_forcing.h"
@@ -210,9 +211,9 @@ int flow_conv_test(ConvTest& t, const HydroSettings& s, int iter, const std::arr
 
 // After the iteration: water level, dry cells reset, cell velocities of Cartesian and
 // telescoping grids bounded by their faces' normal velocities, current speed, facevel, and the
-// check of the flux boundaries' flux.
+// check of the flux boundaries' flux (a warning once per string and step: warned).
 void velface_eta(FlowState& f, const GridGeometry& g, const FlowLinks& links, double gravinv,
-                 double hmin, Diag& d);
+                 double hmin, OncePerStep& warned, Diag& d);
 
 // Precipitation less evaporation over the step, after the iteration: the water of every active
 // cell changes by ramp (precipitation - evaporation) dt / 3600, but a cell loses at most the water

@@ -159,8 +159,8 @@ BoundTermInputs term_inputs(const FlowModel& m) {
 
 // The flux strings' shares of their flux and the face fluxes of the flux and cross-shore
 // strings, which the step keeps among its given fluxes; the structures' discharges from the
-// levels as they stand. A string that cannot carry its flux (its cells dry) is reported each
-// time, so the user sees the flux that did not enter.
+// levels as they stand. A string that cannot carry its flux (its cells dry) is reported once in
+// the step, so the user sees the flux that did not enter; the end of the run counts the repeats.
 void boundary_fluxes(FlowModel& m, Diag& d) {
   bound_flux_distrib(m.bound, m.flow, m.grid, m.friction.coefman, &d);
   bound_flux_faces(m.bound, m.flow, m.grid, m.forcing.face_flux);
@@ -395,7 +395,7 @@ bool flow_imp_attempt(FlowModel& m, Diag& d) {
   // this state computes them.
   if (flow_keep_water(f, g, ts, s.grav, s.hmin, fo) > 0) grad_interp(m);
   flow_precip_evap(f, g, st.precip, clk.ramp, clk.dt, s.grav, s.hmin);
-  velface_eta(f, g, m.links, s.gravinv, s.hmin, d);
+  velface_eta(f, g, m.links, s.gravinv, s.hmin, m.bound.flux_warned, d);
   if (m.structs.on()) struct_velface(m.structs, f, g);
   friction_eval(m);
   if (m.structs.on()) struct_update(m.structs, f, g, clk.time_sec, d);
@@ -464,6 +464,7 @@ void flow_imp(FlowModel& m, Diag& d) {
   // substitutions' pipelines and the momentum pair's share of the team, on steps like the rest of
   // the run's.
   const RunClock& c = m.clock;
+  m.bound.flux_warned.new_step();
   if (c.ramp_duration * 3600.0 > c.dt && c.timehrs >= c.ramp_duration &&
       c.timehrs - c.dt / 3600.0 < c.ramp_duration) {
     trial_reopen(m.step.team);

@@ -9,23 +9,6 @@ namespace kav {
 
 namespace {
 
-template <class Rec>
-void add_sources(const std::vector<Rec>& recs, std::vector<SalBoundSource>& out) {
-  for (const BoundHead& h : recs) {
-    SalBoundSource s;
-    s.file = h.bidfile;
-    s.path = h.bidpath;
-    const int n = std::min({h.nbcells, h.cells.size(), h.faces.size()});
-    s.cells.resize(n);
-    s.faces.resize(n);
-    for (int j = 1; j <= n; ++j) {
-      s.cells(j) = h.cells(j);
-      s.faces(j) = h.faces(j);
-    }
-    out.push_back(std::move(s));
-  }
-}
-
 SalStepInputs step_inputs(FlowModel& m) {
   return {m.grid,
           m.flow,
@@ -44,16 +27,21 @@ SalStepInputs step_inputs(FlowModel& m) {
 
 std::vector<SalBoundSource> sal_bound_sources(const Boundaries& b) {
   std::vector<SalBoundSource> out;
-  add_sources(b.q_str, out);
-  add_sources(b.tid_str, out);
-  add_sources(b.h_str, out);
-  add_sources(b.mh_str, out);
-  add_sources(b.mhv_str, out);
-  add_sources(b.cs_str, out);
-  add_sources(b.nh_str, out);
-  add_sources(b.nhv_str, out);
-  add_sources(b.tdbh_str, out);
-  add_sources(b.tdbhv_str, out);
+  for (const NamedString& named : bound_strings(b)) {
+    const BoundHead& h = *named.head;
+    SalBoundSource s;
+    s.file = h.bidfile;
+    s.path = h.bidpath;
+    s.name = bound_string_name(named);
+    const int n = std::min({h.nbcells, h.cells.size(), h.faces.size()});
+    s.cells.resize(n);
+    s.faces.resize(n);
+    for (int j = 1; j <= n; ++j) {
+      s.cells(j) = h.cells(j);
+      s.faces(j) = h.faces(j);
+    }
+    out.push_back(std::move(s));
+  }
   return out;
 }
 

@@ -237,6 +237,7 @@ void flow_driver(Simulation& sim) {
   flow_init(sim);
   start_message(sim.flow_model.clock, sim.diag);
   flow_time_loop(sim);
+  bound_flux_warnings_end(sim.flow_model.bound, sim.diag);
   end_summary(sim.flow_model.clock, sim.run, sim.diag);
   // With the results, every other file the run wrote: the structures' discharge logs, the wave
   // model's files and the interpolation caches under steering, the statistics and hot-start

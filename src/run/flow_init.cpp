@@ -324,6 +324,13 @@ void init_modules(FlowModel& m, const RunControl& run, const DepthCards& depth_c
   forcing_init(m.forcing, m.grid.ncellsD);
   grid_read_latitudes(m.grid_settings, m.grid, d);  // the hydrodynamics average them
   hydro_init(m.hydro, m.flow, m.clock, m.solvers.settings, m.grid_settings, m.grid, m.links, d);
+  // An equation that meets its tolerance before it is solved has converged, not stalled: the
+  // flow's at the residuals where its outer iteration counts as converged, the salinity's at its
+  // own (the sediment's is set by its step).
+  auto& converged = m.solvers.settings.converged_res;
+  converged[eq_pressure - 1] = m.hydro.pres_min_res;
+  converged[eq_u - 1] = converged[eq_v - 1] = m.hydro.vel_min_res;
+  converged[eq_salinity - 1] = m.sal.sal_tol;
   warn_depths_replaced(m.hydro, depth_cards, d);
   struct_mound_coefficients(m.structs, m.hydro.visck, m.hydro.grav);
   if (m.grid.grid_type == 2) grid_node_weights(m.grid);
@@ -489,6 +496,34 @@ void initial_state(Simulation& sim) {
   }
 }
 
+// The depths and the dry cells of the start, after the summary: a grid of bed elevations (positive
+// up) read as depths leaves most cells dry, and a boundary on dry cells passes nothing; both
+// runs end well and say so only here.
+void start_state_report(const FlowModel& m, Diag& d) {
+  const GridGeometry& g = m.grid;
+  const int n = g.ncells;
+  if (n < 1) return;
+  double shallow = 0.0, deep = 0.0;
+  int dry = 0;
+  for (int i = 1; i <= n; ++i) {
+    const double depth = -g.zb(i);
+    shallow = i == 1 ? depth : std::min(shallow, depth);
+    deep = i == 1 ? depth : std::max(deep, depth);
+    dry += m.flow.iwet(i) == 1 ? 0 : 1;
+  }
+  const std::string range =
+      trim(fort_f(shallow, 14, 3)) + " to " + trim(fort_f(deep, 14, 3)) + " m";
+  const std::string of = std::to_string(dry) + " of " + std::to_string(n);
+  diag_records(d, {"", "Start State", "  Depths:                      " + range + " (positive down)",
+                   "  Dry Cells:                   " + of});
+  if (2 * dry > n)
+    diag_warning(d, {"Most cells are dry at the start: " + of,
+                     "  Depths are positive down (below the datum); the grid's depths run from " +
+                         range,
+                     "  A grid of bed elevations (positive up) needs its sign turned"});
+  bound_warn_dry(m.bound, g, m.flow.iwet, d);
+}
+
 void run_summary(FlowModel& m, const SteerSettings& steer, const RunControl& run_in, Diag& d) {
   // The summary shows the bed method the run uses: none without sediment transport.
   SteerSettings shown = steer;
@@ -504,7 +539,7 @@ void run_summary(FlowModel& m, const SteerSettings& steer, const RunControl& run
   grid_print(m.grid_settings, m.grid, d);
   hydro_print(m.hydro, m.clock, m.solvers.settings, run, m.grid_settings.latitude_average,
               m.der.method, m.der.limiter, d);
-  bound_print(m.bound, m.grid_settings.grid_angle, d);
+  bound_print(m.bound, m.grid, m.grid_settings.grid_angle, d);
   struct_print(m.structs, d);
   fric_print(m.fric, run, d);
   met_print(m.met, d);
@@ -543,6 +578,7 @@ void flow_init(Simulation& sim) {
   stat_setup(m, run, d);
   run_summary(m, sim.steer, run, d);
   initial_state(sim);
+  start_state_report(m, d);
 }
 
 bool flow_card_taken(const std::string& name, const std::string& control_file) {

@@ -116,6 +116,7 @@ struct SalBoundSource {
   std::string path;
   Array1<int> cells;
   Array1<int> faces;
+  std::string name;  // the boundary as messages name it: kind, number and cellstring
 };
 
 // Builds the salinity boundaries anew, one per source in order, each with the series

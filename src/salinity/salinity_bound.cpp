@@ -47,9 +47,12 @@ bool read_array(kora_id group, const char* name, Array1<double>& out, int& n) {
 }  // namespace
 
 void bound_sal_read(const SalBoundSource& src, std::vector<SalBoundRec>& recs, Diag& d) {
-  const Lines missing = {"Salinity must be specified at multi-wse boundary conditions",
-                         "  Every open boundary needs \"Sal_Times\" (hours) and \"Salinity\" "
-                         "(ppt) in its string's group"};
+  const std::string at = src.name.empty() ? std::string("an open boundary") : src.name;
+  const Lines missing = {
+      "Salinity must be specified at every open boundary: " + at + " has none",
+      "  Each open boundary's model data ID file (a .h5 file) holds its salinity series in the",
+      "  string's group: \"Sal_Times\" (hours) and \"Salinity\" (ppt); a text boundary ID file",
+      "  holds none: give the string in a model data ID file with its series"};
   KoraGroup k;
   kr_status st = 0;
   if (!file_exists(src.file) || kr_open_file(src.file, true, k.file, st) < 0) {

@@ -2,6 +2,7 @@
 // the spectrum file's header, and the spectra a steered hot start has already used.
 #include <cmath>
 
+#include "core/fatal_error.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
@@ -105,17 +106,47 @@ void nested_input(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
 }
 
 // Every record of the spectrum file is read through once before the run, with every check of the
-// reading and the order of the time stamps: a value that is no number, or a value or a row missing
-// or given twice in a later record, would otherwise stop a long run only when its time came, or
-// never be seen when the run ends first (or, five values to a row, shift headers into rows and
-// rows into headers without a word). The file is left where the records begin.
+// reading: a value that is no number, or a value or a row missing or given twice in a later
+// record, would otherwise stop a long run only when its time came, or never be seen when the run
+// ends first. A row missing or given twice shifts the values after it by a row: the next record's
+// date read as an energy, a spectrum that does not end with its line, or a file that ends inside a
+// record stops the reading. With five directions a row and a header hold as many values, and the
+// reading may go on some way with rows taken for headers; the last time stamp that broke the
+// order before the stop (a row's energy for a stamp) is then named as where it went wrong. A file
+// that reads whole is read whatever its stamps: fractional hours, indices counting down and files
+// joined are the records as the file gives them, with a warning where a stamp goes back. The file
+// is left where the records begin.
+void scan_records(WaveModel& w, WaveFile& f, WaveStampOrder& order, Diag& d) {
+  for (std::vector<double> head; wave_record_header(f, head, d);) {
+    wave_stamp_follows(order, head[0], f);
+    wave_spectrum_read(f, w.wave_nf_in, w.wave_nd, nullptr, d);
+  }
+}
+
 void check_records(WaveModel& w, WaveFile& f, Diag& d) {
   const WaveFile::Mark start = f.mark();
   WaveStampOrder order;
-  for (std::vector<double> head; wave_record_header(f, head, d);) {
-    wave_stamp_follows(order, head[0], f, d);
-    wave_spectrum_read(f, w.wave_nf_in, w.wave_nd, nullptr, d);
+  QuietDiag quiet;
+  try {
+    scan_records(w, f, order, quiet.d);
+  } catch (const FatalError& e) {
+    const int stopped = f.line_number();
+    f.seek(start);
+    if (order.suspect.empty()) {
+      WaveStampOrder again;
+      scan_records(w, f, again, d);  // the same stop, told to the run
+    }
+    diag_error(d, {"A record's time stamp does not follow the one before: " + order.suspect,
+                   "  (a row of the spectrum read as the header: a value or a row missing or "
+                   "given twice)",
+                   "  File: " + f.name() + ", line " + std::to_string(order.suspect_line),
+                   "  The reading then stops at line " + std::to_string(stopped) + ": " + e.what()});
   }
+  if (order.back > 0)
+    diag_warning(d, {"A record's time stamp goes back: " + order.first_back,
+                     "  " + std::to_string(order.back) +
+                         " records stamped earlier than the one before them, in " + f.name(),
+                     "  The records are read in the file's order"});
   f.seek(start);
 }
 

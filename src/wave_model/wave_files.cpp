@@ -168,14 +168,10 @@ namespace {
 // The simulation file read quietly: a file with a fault gives what it names up to the fault, and
 // its read at the wave model's start reports the fault.
 void sim_read_quietly(WaveModel& w, const WaveRunContext& ctx) {
-  std::ostringstream screen;
-  std::istringstream console;
-  Diag quiet;
-  quiet.out = &screen;
-  quiet.in = &console;
+  QuietDiag quiet;
   try {
-    wave_sim_read(w, ctx.run_mode == 3 ? wave_sim_name_steer(ctx) : wave_sim_name_arg(ctx, quiet),
-                  quiet);
+    wave_sim_read(w, ctx.run_mode == 3 ? wave_sim_name_steer(ctx) : wave_sim_name_arg(ctx, quiet.d),
+                  quiet.d);
   } catch (const FatalError&) {
   }
 }

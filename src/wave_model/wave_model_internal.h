@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/diag.h"
+#include "core/quiet_diag.h"
 #include "wave_model/wave_model.h"
 
 namespace kav {
@@ -43,15 +44,22 @@ bool wave_record_header(WaveFile& f, std::vector<double>& v, Diag& d);
 // The spectrum file rewound to its first record, whose header is read into `v` (a steered run
 // reads the file again once it has read the last); false when it holds none.
 bool wave_spectra_rewind(WaveModel& w, std::vector<double>& v, Diag& d);
-// The order of the time stamps of a file's records: each of the kind of the one before (a whole
-// number after whole numbers, a date after dates) and, among indices or dates written alike, not
-// earlier. A row of the spectrum read as a header breaks it.
+// The order of the time stamps of a file's records, which decides nothing by itself: a file whose
+// records read whole is read whatever its stamps (at most a warning where a stamp goes back).
+// A stamp that breaks the order (a fraction after whole numbers, no date after dates, or earlier
+// than the one before among indices or dates written alike) is kept as `suspect`: when the file
+// then fails to read whole, it is where a row of the spectrum was read as a header. `back`
+// counts the stamps earlier than the one before them (`first_back` the first).
 struct WaveStampOrder {
   bool seen = false, whole = false, date = false;
   double last = 0.0;
   int line = 0;
+  std::string suspect;  // "t after t0 (line n), why"; empty while the order holds
+  int suspect_line = 0;
+  int back = 0;
+  std::string first_back;  // "t after t0 (line n)", line m
 };
-void wave_stamp_follows(WaveStampOrder& o, double t, const WaveFile& f, Diag& d);
+void wave_stamp_follows(WaveStampOrder& o, double t, const WaveFile& f);
 
 // The integer of a cycle counter file; a file without one stops the run.
 int wave_counter_read(const std::string& path, Diag& d);

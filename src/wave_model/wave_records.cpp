@@ -190,27 +190,32 @@ void wave_spectrum_read(WaveFile& f, int nf, int nd, Array2<double>* e, Diag& d)
   }
 }
 
-void wave_stamp_follows(WaveStampOrder& o, double t, const WaveFile& f, Diag& d) {
+void wave_stamp_follows(WaveStampOrder& o, double t, const WaveFile& f) {
   const bool whole = std::floor(t) == t;
   const bool date = t >= kWaveStampSize;
   if (o.seen) {
     // A row of the spectrum read as a header has an energy for its time stamp: a fraction, a value
-    // below an index, or no date where the records carry dates.
+    // below an index, or no date where the records carry dates. Stamps in fractional hours, or
+    // counting down, or of two files joined, show the same: only a file that then fails to read
+    // whole tells a row read as a header.
+    const bool alike =
+        date == o.date && (!date || std::floor(std::log10(t)) == std::floor(std::log10(o.last)));
+    const bool earlier = alike && t < o.last;
     std::string why;
     if (o.whole && !whole)
       why = "a fraction where the records before carry whole numbers";
     else if (o.date && !date)
       why = "no date where the records before carry dates";
-    else if (date == o.date && t < o.last &&
-             (!date || std::floor(std::log10(t)) == std::floor(std::log10(o.last))))
+    else if (earlier)
       why = "earlier than the record before";
-    if (!why.empty())
-      diag_error(d, {"A record's time stamp does not follow the one before: " + wave_num(t) +
-                         " after " + wave_num(o.last) + " (line " + std::to_string(o.line) +
-                         "), " + why,
-                     "  (a row of the spectrum read as the header: a value or a row missing or "
-                     "given twice)",
-                     file_line(f)});
+    const std::string after =
+        wave_num(t) + " after " + wave_num(o.last) + " (line " + std::to_string(o.line) + ")";
+    if (!why.empty()) {
+      o.suspect = after + ", " + why;
+      o.suspect_line = f.line_number();
+    }
+    if (earlier && o.back++ == 0)
+      o.first_back = after + ", line " + std::to_string(f.line_number());
   }
   o.seen = true;
   o.whole = whole;

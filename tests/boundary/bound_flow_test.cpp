@@ -136,8 +136,8 @@ TEST(BoundFlow, FluxBoundaryFillsAClosedBasinAtRampTimesQ) {
   EXPECT_EQ(c.screen().find("Problem distributing flow"), std::string::npos);
 }
 
-// A flux string on a bank above the water carries nothing: the step says so in four lines, each
-// time it shares the flux, and the basin keeps its volume.
+// A flux string on a bank above the water carries nothing: the step says so in four lines, once in
+// each time step however often it shares the flux, and the basin keeps its volume.
 TEST(BoundFlow, FluxStringOnADryBankWarnsInTheStep) {
   const int nx = 6;
   FlowCase c;
@@ -162,12 +162,12 @@ TEST(BoundFlow, FluxStringOnADryBankWarnsInTheStep) {
     EXPECT_EQ(line.rfind(label, 0), 0u) << line;
   }
   EXPECT_NE(line.find(" m^3/s"), std::string::npos) << line;
-  // Once in each of the step's two shares per outer iteration.
+  // Once in each of the three steps (it came in each of the step's two shares per outer iteration).
   size_t n = 0;
   for (size_t p = screen.find("Problem distributing"); p != std::string::npos;
        p = screen.find("Problem distributing", p + 1))
     ++n;
-  EXPECT_GE(n, 6u);
+  EXPECT_EQ(n, 3u);
 }
 
 // ---- The routines alone ----

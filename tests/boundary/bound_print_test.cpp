@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "boundary/boundary.h"
 #include "core/clock.h"
 #include "support/captured_diag.h"
+#include "support/grids.h"
 #include "support/records.h"
 #include "support/temp_dir.h"
 
@@ -117,7 +122,7 @@ const char* const kCommon1 =
 TEST(BoundPrint, OneRecordOfEachTypeOnScreenAndInTheFile) {
   testing::TempDir tmp;
   testing::CapturedDiag cd({}, tmp.file("KAV_DIAG.txt"));
-  bound_print(every_type(), 0.0, cd.d);
+  bound_print(every_type(), GridGeometry{}, 0.0, cd.d);
   const std::string want =
       std::string(
           "  Boundaries\n"
@@ -299,9 +304,42 @@ TEST(BoundPrint, WithoutBoundariesOnlyTheTitle) {
   testing::CapturedDiag cd({}, tmp.file("KAV_DIAG.txt"));
   Boundaries b;
   b.boundary_velocity_damping = 1e-7;  // not worth a line
-  bound_print(b, 0.0, cd.d);
+  bound_print(b, GridGeometry{}, 0.0, cd.d);
   EXPECT_EQ(cd.screen(), "  Boundaries\n");
   EXPECT_EQ(testing::read_file(tmp.file("KAV_DIAG.txt")), "  Boundaries\n");
+}
+
+// A string's place in the summary: its ends (id and centre in the grid's axes) and the side its
+// boundary faces look out of, in a 4 by 3 grid of 10 m cells. A column along the west side, and
+// a string round the south-west corner (cell 1 has a face on each side) that a string numbered
+// along the wrong edge would show.
+TEST(BoundPrint, StringsEndsAndTheSidesOfTheGridTheyLieOn) {
+  const GridGeometry g = testing::uniform_grid(4, 3, 10.0);
+  auto string_of = [&](const std::vector<std::pair<int, double>>& cells_facing) {
+    BoundHead h;
+    h.nbcells = static_cast<int>(cells_facing.size());
+    h.cells.resize(h.nbcells);
+    h.faces.resize(h.nbcells);
+    for (int n = 1; n <= h.nbcells; ++n) {
+      const auto [c, angle] = cells_facing[static_cast<size_t>(n - 1)];
+      h.cells(n) = c;
+      for (int k = 1; k <= g.ncface(c); ++k)
+        if (std::abs(g.fnx(k, c) - std::cos(angle)) < 1e-9 &&
+            std::abs(g.fny(k, c) - std::sin(angle)) < 1e-9)
+          h.faces(n) = k;
+    }
+    return h;
+  };
+  const double west = std::numbers::pi, south = -std::numbers::pi / 2;
+  EXPECT_EQ(bound_string_extent(string_of({{1, west}, {5, west}, {9, west}}), g),
+            (Lines{"      First Cell:               1 at (5.0, 5.0) m",
+                   "      Last Cell:                9 at (5.0, 25.0) m",
+                   "      Grid Side:                west (-x)"}));
+  EXPECT_EQ(bound_string_extent(
+                string_of({{9, west}, {5, west}, {1, west}, {1, south}, {2, south}}), g),
+            (Lines{"      First Cell:               9 at (5.0, 25.0) m",
+                   "      Last Cell:                2 at (15.0, 5.0) m",
+                   "      Grid Sides:               west (-x) 3 cells, south (-y) 2 cells"}));
 }
 
 // ---- The program ----

@@ -402,7 +402,7 @@ TEST_F(StepKernels, FaceVelocitiesBoundCellVelocitiesAndResetDryCells) {
   f.flux(2, j) = 0.3 * f.hk(2, j) * g().ds(2, j);
   f.u(j) = 0.2;  // inside the range [0, 0.3]: kept
   f.v(j) = 0.0;
-  velface_eta(f, g(), bound_flow_links(b), 1.0 / kGrav, 0.05, cd.diag);
+  velface_eta(f, g(), bound_flow_links(b), 1.0 / kGrav, 0.05, b.flux_warned, cd.diag);
   EXPECT_NEAR(f.u(i), 0.3, 1e-12);
   EXPECT_EQ(f.u(j), 0.2);
   EXPECT_DOUBLE_EQ(f.eta(i), 0.2);
@@ -437,7 +437,8 @@ TEST_F(StepKernels, FluxBoundaryCheck) {
     q.qflux = c.qflux;
     inflow(c.carried);
     testing::CapturedDiag d;
-    velface_eta(f, g(), bound_flow_links(b), 1.0 / kGrav, 0.05, d.diag);
+    b.flux_warned.new_step();
+    velface_eta(f, g(), bound_flow_links(b), 1.0 / kGrav, 0.05, b.flux_warned, d.diag);
     const std::string text = d.screen();
     EXPECT_EQ(text.find("WARNING: Problem distributing flow at flux boundary") != std::string::npos,
               c.warns)

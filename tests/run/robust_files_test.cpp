@@ -166,6 +166,56 @@ TEST(WaveFileLayouts, TheExampleSpectrumRewrappedGivesTheSameRun) {
   }
 }
 
+// A record's time stamp is a date or a plain index, read as a number: the example's eight records
+// stamped in fractional hours, counting down, or as two files of four joined, run the wave model
+// alone to the very heights of the dated file, record by record (the check of the records' order
+// refused all three). Stamps that go back are read in the file's order, with a warning.
+TEST(WaveFileLayouts, TimeStampsInHoursCountingDownOrRepeatedGiveTheDatedFilesHeights) {
+  struct Restamp {
+    const char* name;
+    std::vector<std::string> stamps;
+    bool goes_back;
+  };
+  const Restamp cases[] = {
+      {"fractional hours", {"0", "0.5", "1.0", "1.5", "2.0", "2.5", "3.0", "3.5"}, false},
+      {"counting down", {"8", "7", "6", "5", "4", "3", "2", "1"}, true},
+      {"two files joined", {"1", "2", "3", "4", "1", "2", "3", "4"}, true},
+  };
+  TempDir dated;
+  copy_example(dated, "coupled", {});
+  const auto plain = run_program(dated, "coupled.sim");
+  ASSERT_EQ(plain.status, 0) << plain.screen;
+  const testing::Stored heights = testing::read_stored(dated.file("kav-wave_out.h5"),
+                                                       "Dataset/Height");
+  ASSERT_EQ(heights.rows.size(), 8u);
+  for (const Restamp& c : cases) {
+    TempDir t;
+    copy_example(t, "coupled", {});
+    std::istringstream in(testing::read_file(t.file("spec.in")));
+    std::string text, line;
+    size_t record = 0;
+    for (int n = 1; std::getline(in, line); ++n) {
+      // The records' headers are the lines of five values after the two of the file's header.
+      std::istringstream values(line);
+      std::vector<std::string> v;
+      for (std::string tok; values >> tok;) v.push_back(tok);
+      if (n > 2 && v.size() == 5) line = c.stamps.at(record++) + line.substr(line.find(' '));
+      text += line + "\n";
+    }
+    ASSERT_EQ(record, 8u);
+    t.write("spec.in", text);
+    const auto r = run_program(t, "coupled.sim");
+    ASSERT_EQ(r.status, 0) << c.name << "\n" << r.screen;
+    const testing::Stored h = testing::read_stored(t.file("kav-wave_out.h5"), "Dataset/Height");
+    EXPECT_EQ(h.rows, heights.rows) << c.name;
+    EXPECT_EQ(r.screen.find("ERROR"), std::string::npos) << c.name;
+    EXPECT_EQ(r.screen.find("row of the spectrum"), std::string::npos) << c.name;
+    EXPECT_EQ(r.screen.find("WARNING: A record's time stamp goes back") != std::string::npos,
+              c.goes_back)
+        << c.name << "\n" << r.screen;
+  }
+}
+
 // Every value of an HDF5 dataset (a time-step dataset's "Values" or "Times", or a property array)
 // set to `value`.
 void set_all(const std::string& file, const std::string& path, double value) {

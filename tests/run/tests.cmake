@@ -23,4 +23,5 @@ kav_add_test(test_run
   ${CMAKE_CURRENT_LIST_DIR}/stop_report_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tidal_run_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wait_policy_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/setup_warnings_test.cpp
 )

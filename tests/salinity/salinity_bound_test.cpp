@@ -68,10 +68,10 @@ TEST(SalinitySeries, BadSeriesAreFatal) {
     std::string file, path, message;
   };
   const std::vector<Row> rows = {
-      {t.file("b.h5"), "NoTimes", "Salinity must be specified at multi-wse boundary conditions"},
-      {t.file("b.h5"), "Missing", "Salinity must be specified at multi-wse boundary conditions"},
-      {t.file("b.bid"), "1", "Salinity must be specified at multi-wse boundary conditions"},
-      {t.file("none.h5"), "S", "Salinity must be specified at multi-wse boundary conditions"},
+      {t.file("b.h5"), "NoTimes", "Salinity must be specified at every open boundary"},
+      {t.file("b.h5"), "Missing", "Salinity must be specified at every open boundary"},
+      {t.file("b.bid"), "1", "Salinity must be specified at every open boundary"},
+      {t.file("none.h5"), "S", "Salinity must be specified at every open boundary"},
       {t.file("b.h5"), "NoSals", "Could not read the salinity series \"Salinity\""},
       {t.file("b.h5"), "Unequal", "Sal_Times: 3 values, Salinity: 2 values"},
       {t.file("b.h5"), "Backwards", "must increase"},

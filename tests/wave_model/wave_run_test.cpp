@@ -43,8 +43,9 @@ std::string spec_file(const std::vector<std::string>& stamps, double scale = 1.0
   return s;
 }
 
-std::string depth_file(int ni, int nj, const std::function<double(int)>& h) {
-  std::string s = std::to_string(ni) + " " + std::to_string(nj) + " 10.0\n";
+std::string depth_file(int ni, int nj, const std::function<double(int)>& h,
+                       const std::string& width = " 10.0") {
+  std::string s = std::to_string(ni) + " " + std::to_string(nj) + width + "\n";
   for (int j = nj; j >= 1; --j) {
     for (int i = 1; i <= ni; ++i) s += std::to_string(h(i)) + " ";
     s += "\n";
@@ -746,37 +747,65 @@ TEST(WaveRun, WavesOnACurrentKeepTheirActionFluxAndStopWhereBlocked) {
   }
 }
 
-// Two floating breakwaters across a flat 10 m bottom of 5 m cells, drafts 5.0 m and 1.0 m, in
-// 5 s waves of 0.30 m: each transmits 1 / sqrt(F), F = 1 + (k w sinh(k d) / cosh(k |d - s|))^2,
-// with w the cell's width and s its draft (0.515 and 0.727 here, 0.779 with no draft at all).
+// Rows of breakwater cells across a flat 10 m bottom of 5 m cells, in 5 s waves of 0.60 m, each
+// row's transmission worked from the height Hp of the column before it (w the cell's width):
+// - floating breakwaters (kind 3), drafts 5.0 m and 1.0 m: Kt = 1 / sqrt(F),
+//   F = 1 + (k w sinh(k d) / cosh(k |d - s|))^2 with s the draft (0.515 and 0.727 here);
+// - kinds 6 and 7 take the depth the cell had before its record, c (the depth over the crest; the
+//   record's own value, 10 m, is the depth without the breakwater, which the cell gets):
+//   Kt = max(0.01, min(0.99, 0.64 (Hp/w)^0.31 + 0.4 max(c, 0) / (0.01 + Hp))), F = 1 / Kt^2,
+//   except that with r = H / (0.01 + Hp) > 0.9 (H the column's height before the row) kind 6 has
+//   F = 1.25 r^2, so that it leaves (0.01 + Hp) / sqrt(1.25) whatever Kt. A kind 7 row over a crest
+//   0.3 m deep transmits 0.64 (Hp/w)^0.31 + 0.4 * 0.3 / (0.01 + Hp), 0.53 for Hp = 0.60 m, and
+//   an emergent one (the grid's depth -1 m there: c taken as 0) 0.64 (Hp/w)^0.31 alone, 0.20 for
+//   Hp = 0.11 m; the record's value in place of c would give 0.99 for both.
 TEST(WaveRun, FloatingBreakwatersTransmitAsTheirDraftsSay) {
-  const int ni = 60, nj = 5;
-  const double d = 10.0, wdt = 5.0, T = 5.0;
-  RunCase c("1 !iprp\n", along_file(0.19, 0.01, 3, 6.5, {2}), ni, nj, [&](int) { return d; });
-  c.t.write("dep.in", testing::depth_text(ni, nj, d, " 5.0"));
   struct Wall {
-    int column;
-    double draft;
-  } const walls[] = {{20, 5.0}, {40, 1.0}};
-  std::string st = std::to_string(2 * nj) + "\n";
+    int column, kind;
+    double value, grid_depth;
+  } const walls[] = {{20, 7, 10.0, 0.3},
+                     {40, 6, 10.0, 10.0},
+                     {60, 3, 5.0, 10.0},
+                     {80, 3, 1.0, 10.0},
+                     {100, 7, 10.0, -1.0}};
+  const int ni = 120, nj = 5;
+  const double d = 10.0, wdt = 5.0, T = 5.0;
+  const auto depth = [&](int i) {
+    for (const Wall& b : walls)
+      if (b.column == i) return b.grid_depth;
+    return d;
+  };
+  RunCase c("1 !iprp\n", along_file(0.19, 0.01, 3, 26.0, {2}), ni, nj, [&](int) { return d; });
+  c.t.write("dep.in", depth_file(ni, nj, depth, " 5.0"));
+  std::string st = std::to_string(std::size(walls) * nj) + "\n";
   for (const Wall& b : walls)
     for (int j = 1; j <= nj; ++j)
-      st += std::to_string(b.column) + " " + std::to_string(j) + " 3 " +
-            std::to_string(b.draft) + "\n";
+      st += std::to_string(b.column) + " " + std::to_string(j) + " " + std::to_string(b.kind) +
+            " " + std::to_string(b.value) + "\n";
   c.t.write("struct.dat", st);
   ASSERT_EQ(c.program(), 0) << read_file(c.t.file("screen.txt"));
   const auto H = heights_written(c.t, ni, nj);
   const testing::Linear w = testing::linear_wave(2.0 * std::numbers::pi / T, d);
   const int j = 3;
-  double before = H[j][walls[0].column - 2];
-  ASSERT_GT(before, 0.1);
   for (const Wall& b : walls) {
-    const double x = w.k * wdt * std::sinh(w.k * d) / std::cosh(w.k * std::abs(d - b.draft));
-    const double kt = 1.0 / std::sqrt(1.0 + x * x);
+    const double before = H[j][static_cast<size_t>(b.column - 2)];
+    ASSERT_GT(before, 0.1) << "column " << b.column;
     const double after = H[j][static_cast<size_t>(b.column - 1)];
-    EXPECT_NEAR(after / before, kt, 0.02) << "draft " << b.draft;
-    before = H[j][static_cast<size_t>(b.column + 18)];
-    EXPECT_NEAR(before, after, 0.01 * after) << "draft " << b.draft;
+    if (b.kind == 3) {
+      const double x = w.k * wdt * std::sinh(w.k * d) / std::cosh(w.k * std::abs(d - b.value));
+      EXPECT_NEAR(after / before, 1.0 / std::sqrt(1.0 + x * x), 0.02) << "draft " << b.value;
+    } else if (b.kind == 6) {
+      EXPECT_NEAR(after, (0.01 + before) / std::sqrt(1.25), 0.02 * after) << "kind 6";
+    } else {
+      const double kt = std::clamp(0.64 * std::pow(before / wdt, 0.31) +
+                                       0.4 * std::max(b.grid_depth, 0.0) / (0.01 + before),
+                                   0.01, 0.99);
+      EXPECT_NEAR(after / before, kt, 0.02) << "kind 7 over a depth of " << b.grid_depth;
+      EXPECT_LT(kt, 0.75) << "kind 7 over a depth of " << b.grid_depth;
+    }
+    // Over the flat bottom behind the row the height holds to the next row.
+    EXPECT_NEAR(H[j][static_cast<size_t>(b.column + 17)], after, 0.01 * after)
+        << "behind column " << b.column;
   }
 }
 
