@@ -4,7 +4,8 @@
 // the parent's tidal current through its length. The level difference between the child's two
 // ends drives that current, so the child's ends must hold the parent's levels where its
 // boundaries hold them: a child that spreads the parent's difference over more cells than the
-// parent has it over carries too little current.
+// parent has it over carries too little current. The children: of the parent's own cells (levels
+// only, or levels and currents), of cells half as wide, and of the parent's own cells as a mesh.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "flow/flow_case.h"
+#include "support/grids.h"
 #include "support/parent_runs.h"
 #include "support/shared_runs.h"
 #include "support/stored_dataset.h"
@@ -81,13 +83,34 @@ std::string parent_folder() {
 
 struct Child {
   const char* name;
-  int refine;     // child cells per parent cell along each axis
-  bool currents;  // VEL_NEST as well as WSE_NEST
+  int refine;         // child cells per parent cell along each axis
+  bool currents;      // VEL_NEST as well as WSE_NEST
+  bool mesh = false;  // the parent's own cells as quadrilaterals of a mesh
 };
 
+// The child's cells as a mesh of quadrilaterals in the global coordinates, its nodes numbered
+// row by row from the south-west corner, node strings 1 (west) and 2 (east).
+std::string child_mesh(int ni, int nj, double dx) {
+  testing::MeshBuilder b;
+  auto node = [&](int i, int j) { return b.node(100.0 * kChildI0 + dx * i, dx * j, kDepth); };
+  for (int j = 0; j <= nj; ++j)
+    for (int i = 0; i <= ni; ++i) node(i, j);
+  for (int j = 0; j < nj; ++j)
+    for (int i = 0; i < ni; ++i)
+      b.element({node(i, j), node(i + 1, j), node(i + 1, j + 1), node(i, j + 1)});
+  std::vector<int> west, east;
+  for (int j = 0; j <= nj; ++j) {
+    west.push_back(node(0, j));
+    east.push_back(node(ni, j));
+  }
+  b.string(west);
+  b.string(east);
+  return b.text();
+}
+
 // A nested boundary block on the string of the given file.
-std::string nested_block(const std::string& bid, const std::string& parent, bool currents) {
-  return "BOUNDARY_BEGIN\n  CELLSTRING " + bid + " 1\n  WSE_BEGIN\n    WSE_NEST\n  END\n" +
+std::string nested_block(const std::string& string, const std::string& parent, bool currents) {
+  return "BOUNDARY_BEGIN\n  " + string + "\n  WSE_BEGIN\n    WSE_NEST\n  END\n" +
          (currents ? "  VEL_BEGIN\n    VEL_NEST\n  END\n" : "") +
          "  PARENT_BEGIN\n    CONTROL_FILE " + parent + "/case.kvcards\n    GRID_FILE " + parent +
          "/parent_grid.h5\n  PARENT_END\nBOUNDARY_END\n";
@@ -116,18 +139,26 @@ TEST_P(NestChannel, ChildCarriesTheParentsCurrent) {
   const int ni = kChildNi * r, nj = kNj * r;
   const double dx = 100.0 / r;
   testing::TempDir t;
-  t.write("child.cart", test::cart_grid(ni, nj, dx, dx, [](int, int) { return kDepth; }));
-  std::vector<int> west, east;
-  for (int j = 1; j <= nj; ++j) {
-    west.push_back((j - 1) * ni + 1);
-    east.push_back(j * ni);
+  std::string grid, west_string = "CELLSTRING west.bid 1", east_string = "CELLSTRING east.bid 1";
+  if (c.mesh) {
+    t.write("child.2dm", child_mesh(ni, nj, dx));
+    grid = "GRID_TYPE UNSTRUCTURED\nGRID_FILE child.2dm\n";
+    west_string = "NODESTRING child.2dm 1";
+    east_string = "NODESTRING child.2dm 2";
+  } else {
+    t.write("child.cart", test::cart_grid(ni, nj, dx, dx, [](int, int) { return kDepth; }));
+    grid = fmt::format("GRID_FILE child.cart\nGRID_ORIGIN_X {}\n", 100.0 * kChildI0);
+    std::vector<int> west, east;
+    for (int j = 1; j <= nj; ++j) {
+      west.push_back((j - 1) * ni + 1);
+      east.push_back(j * ni);
+    }
+    t.write("west.bid", string_file(west));
+    t.write("east.bid", string_file(east));
   }
-  t.write("west.bid", string_file(west));
-  t.write("east.bid", string_file(east));
-  t.write("case.kvcards", "KAV_VERSION 4.1\nGRID_FILE child.cart\n" +
-                              fmt::format("GRID_ORIGIN_X {}\n", 100.0 * kChildI0) +
-                              common_cards(4, 10) + nested_block("west.bid", parent, c.currents) +
-                              nested_block("east.bid", parent, c.currents) + "END_PARAMETERS\n");
+  t.write("case.kvcards", "KAV_VERSION 4.1\n" + grid + common_cards(4, 10) +
+                              nested_block(west_string, parent, c.currents) +
+                              nested_block(east_string, parent, c.currents) + "END_PARAMETERS\n");
   ASSERT_EQ(testing::run_kav2d_in(t.path()), 0) << testing::read_file(t.file("screen.txt"));
 
   const auto pe = testing::read_stored(parent + "/case_wse.h5", "Simulation/Water_Elevation");
@@ -145,23 +176,36 @@ TEST_P(NestChannel, ChildCarriesTheParentsCurrent) {
     ASSERT_NEAR(cv.times[static_cast<size_t>(k)], pv.times[static_cast<size_t>(every * k)], 1e-9);
   }
 
-  double umax = 0.0, sum2 = 0.0, worst_eta = 0.0;
-  int n = 0;
-  for (int k = 1; k < kRecords; ++k) {
-    for (int j = 1; j <= nj; ++j) {
-      const int row = (j - 1) / r + 1;
-      for (int i = 1; i <= ni; ++i) {
-        const double x = 100.0 * kChildI0 + dx * (i - 0.5);
-        const size_t cell = static_cast<size_t>((j - 1) * ni + i - 1);
-        const double u = parent_at(pv, every * k, 2, 0, x, row);
-        umax = std::max(umax, std::abs(u));
-        sum2 += std::pow(cv.rows[static_cast<size_t>(k)][2 * cell] - u, 2);
-        ++n;
-        worst_eta = std::max(worst_eta, std::abs(ce.rows[static_cast<size_t>(k)][cell] -
-                                                 parent_at(pe, every * k, 1, 0, x, row)));
-      }
+  // The child's points: its cells' centres, or a mesh's nodes (those inside it: a node on its
+  // rim averages its cells with the dummy cells beyond), row by row.
+  struct Point {
+    size_t value;  // index in the stored row
+    double x;
+    int row;  // the parent's row beside it
+  };
+  std::vector<Point> points;
+  const int pi = c.mesh ? ni + 1 : ni, pj = c.mesh ? nj + 1 : nj;
+  for (int j = 1; j <= pj; ++j) {
+    for (int i = 1; i <= pi; ++i) {
+      const bool rim = c.mesh && (i == 1 || i == pi || j == 1 || j == pj);
+      if (!rim)
+        points.push_back({static_cast<size_t>((j - 1) * pi + i - 1),
+                          100.0 * kChildI0 + dx * (c.mesh ? i - 1 : i - 0.5),
+                          std::clamp((j - 1) / r + 1, 1, kNj)});
     }
   }
+  ASSERT_EQ(ce.rows[0].size(), static_cast<size_t>(pi * pj));
+  double umax = 0.0, sum2 = 0.0, worst_eta = 0.0;
+  for (int k = 1; k < kRecords; ++k) {
+    for (const auto& [p, x, row] : points) {
+      const double u = parent_at(pv, every * k, 2, 0, x, row);
+      umax = std::max(umax, std::abs(u));
+      sum2 += std::pow(cv.rows[static_cast<size_t>(k)][2 * p] - u, 2);
+      worst_eta = std::max(worst_eta, std::abs(ce.rows[static_cast<size_t>(k)][p] -
+                                               parent_at(pe, every * k, 1, 0, x, row)));
+    }
+  }
+  const int n = static_cast<int>(points.size()) * (kRecords - 1);
   ASSERT_GT(umax, 0.05);
   const double rms = std::sqrt(sum2 / n) / umax;
   EXPECT_LT(rms, 0.01) << "rms current difference over the largest current " << umax;
@@ -171,7 +215,8 @@ TEST_P(NestChannel, ChildCarriesTheParentsCurrent) {
 INSTANTIATE_TEST_SUITE_P(Children, NestChannel,
                          ::testing::Values(Child{"SameCellsLevels", 1, false},
                                            Child{"SameCellsLevelsAndCurrents", 1, true},
-                                           Child{"FinerCellsLevelsAndCurrents", 2, true}),
+                                           Child{"FinerCellsLevelsAndCurrents", 2, true},
+                                           Child{"MeshOfTheSameCells", 1, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
