@@ -262,14 +262,22 @@ TdbRequest tdb_request(const std::string& dbname, const std::string& dbpath,
   return r;
 }
 
+// The string's cells, and where they hold the database's values: at the centre of the dummy
+// cell beyond each face, where the face's slope and flux take the boundary's level and current.
+// xin, yin: the cells' own centres, for a dummy cell where the database has no data.
 template <class R>
-void tdb_cells(R& r, const GridGeometry& g, Diag& d) {
+void tdb_cells(R& r, const GridGeometry& g, Array1<double>& xin, Array1<double>& yin, Diag& d) {
   bound_read_id(r, g, d);
   r.xcell.resize(r.nbcells);
   r.ycell.resize(r.nbcells);
+  xin.resize(r.nbcells);
+  yin.resize(r.nbcells);
   for (int j = 1; j <= r.nbcells; ++j) {
-    r.xcell(j) = g.xglobal(r.cells(j));
-    r.ycell(j) = g.yglobal(r.cells(j));
+    const int gh = g.cell2cell(r.faces(j), r.cells(j));
+    r.xcell(j) = g.xglobal(gh);
+    r.ycell(j) = g.yglobal(gh);
+    xin(j) = g.xglobal(r.cells(j));
+    yin(j) = g.yglobal(r.cells(j));
   }
 }
 
@@ -285,16 +293,18 @@ void keep_constituents(R& r, TdbSetup& s) {
 }
 
 void init_tdb_wse(TdbhStr& r, const GridGeometry& g, const BoundStart& start, Diag& d) {
-  tdb_cells(r, g, d);
+  Array1<double> xin, yin;
+  tdb_cells(r, g, xin, yin, d);
   zeros(r.nbcells, {&r.wsecell, &r.wsework, &r.wseinit, &r.wsecorr});
   TdbSetup s =
       bound_tdb_setup(d, tdb_request(r.dbname, r.dbpath, r.conreq, r.ssmooth_iter, start, false),
-                      r.xcell, r.ycell, r.dbproj, r.ssmooth_width);
+                      r.xcell, r.ycell, r.dbproj, r.ssmooth_width, xin, yin);
   keep_constituents(r, s);
 }
 
 void init_tdb_wse_vel(TdbhvStr& r, const GridGeometry& g, const BoundStart& start, Diag& d) {
-  tdb_cells(r, g, d);
+  Array1<double> xin, yin;
+  tdb_cells(r, g, xin, yin, d);
   zeros(r.nbcells,
         {&r.wsecell, &r.wsework, &r.wseinit, &r.wsecorr, &r.ucell, &r.uinit, &r.vcell, &r.vinit});
   if (r.dbname.rfind("LEPROVOST", 0) == 0 || r.dbname.rfind("FES", 0) == 0)
@@ -306,7 +316,7 @@ void init_tdb_wse_vel(TdbhvStr& r, const GridGeometry& g, const BoundStart& star
                    "  such as ORCATD or MANTATIDE"});
   TdbSetup s =
       bound_tdb_setup(d, tdb_request(r.dbname, r.dbpath, r.conreq, r.ssmooth_iter, start, true),
-                      r.xcell, r.ycell, r.dbproj, r.ssmooth_width);
+                      r.xcell, r.ycell, r.dbproj, r.ssmooth_width, xin, yin);
   keep_constituents(r, s);
   r.u_amp = std::move(s.c.u_amp);
   r.u_phase = std::move(s.c.u_phase);

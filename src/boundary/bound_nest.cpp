@@ -86,19 +86,44 @@ void nest_cells(R& r, const Boundaries& b, const GridGeometry& g, const BoundSta
   if (r.iparent < 1 || r.iparent > static_cast<int>(b.nest_parent.size()))
     diag_error(d, {"Nested boundary without a parent simulation",
                    "  Boundary string " + rtrim(r.bidpath) + " in " + rtrim(r.bidfile)});
-  r.xcell.resize(r.nbcells);
-  r.ycell.resize(r.nbcells);
-  for (int j = 1; j <= r.nbcells; ++j) {
-    r.xcell(j) = g.xglobal(r.cells(j));
-    r.ycell(j) = g.yglobal(r.cells(j));
-  }
   const NestParent& p = b.nest_parent[static_cast<size_t>(r.iparent - 1)];
   // A parent grid lies in the parent's projection and frame; a mesh was brought into this
   // grid's projection with its parent.
-  r.stencil =
-      p.ptype == 1
-          ? nest_grid_stencil(p.grid, p.parproj, start.grid_proj, r.xcell, r.ycell, d)
-          : interp_coef_tri2pts(d, p.xnode, p.ynode, p.elem, r.xcell, r.ycell, kSearchRadius);
+  auto stencil = [&](const Array1<double>& x, const Array1<double>& y) {
+    return p.ptype == 1 ? nest_grid_stencil(p.grid, p.parproj, start.grid_proj, x, y, d)
+                        : interp_coef_tri2pts(d, p.xnode, p.ynode, p.elem, x, y, kSearchRadius);
+  };
+  // The boundary holds its level (and current) in the dummy cell beyond each face, where the
+  // face's slope and flux take it: the parent is sampled at the dummy cell's centre. A dummy cell
+  // beyond the parent's cells, whose boundary cell lies within them, samples at its cell's centre.
+  const int n = r.nbcells;
+  Array1<double> xc(n), yc(n);
+  r.xcell.resize(n);
+  r.ycell.resize(n);
+  for (int j = 1; j <= n; ++j) {
+    const int c = r.cells(j);
+    const int gh = g.cell2cell(r.faces(j), c);
+    xc(j) = g.xglobal(c);
+    yc(j) = g.yglobal(c);
+    r.xcell(j) = g.xglobal(gh);
+    r.ycell(j) = g.yglobal(gh);
+  }
+  r.stencil = stencil(r.xcell, r.ycell);
+  std::vector<int> outside;
+  for (int j = 1; j <= n; ++j)
+    if (nest_extrapolated(r.stencil, j)) outside.push_back(j);
+  if (outside.empty()) return;
+  const PointStencil inner = stencil(xc, yc);
+  for (int j : outside) {
+    if (nest_extrapolated(inner, j)) continue;
+    r.xcell(j) = xc(j);
+    r.ycell(j) = yc(j);
+    r.stencil.count(j) = inner.count(j);
+    for (int k = 1; k <= r.stencil.idx.dim1(); ++k) {
+      r.stencil.idx(k, j) = k <= inner.idx.dim1() ? inner.idx(k, j) : 0;
+      r.stencil.wt(k, j) = k <= inner.wt.dim1() ? inner.wt(k, j) : 0.0;
+    }
+  }
 }
 
 // A parent record must come after the one before it: the window is interpolated in time.

@@ -38,6 +38,31 @@ bool cell_missing(TdbConstants& c, int i) {
   return false;
 }
 
+// The constants of points 1..n from those read at 2n points: point i's own, or, when the
+// database has none there but has at point n + i (its cell's centre), those; x and y follow.
+void take_own_or_inner(TdbConstants& c, int n, Array1<double>& x, Array1<double>& y) {
+  for (int i = 1; i <= n; ++i) {
+    if (!cell_missing(c, i) || cell_missing(c, n + i)) continue;
+    for (Array2<double>* a : all_fields(c))
+      for (int k = 1; k <= c.m; ++k) (*a)(i, k) = (*a)(n + i, k);
+    x(i) = x(n + i);
+    y(i) = y(n + i);
+  }
+  for (Array2<double>* a : all_fields(c)) {
+    Array2<double> kept(n, c.m, 0.0);
+    for (int k = 1; k <= c.m; ++k)
+      for (int i = 1; i <= n; ++i) kept(i, k) = (*a)(i, k);
+    *a = std::move(kept);
+  }
+  Array1<double> xs(n), ys(n);
+  for (int i = 1; i <= n; ++i) {
+    xs(i) = x(i);
+    ys(i) = y(i);
+  }
+  x = std::move(xs);
+  y = std::move(ys);
+}
+
 // Cells the database has no data for take every constant of the nearest cell that has (the
 // earlier cells first on a tie; a filled cell serves the cells after it).
 void fill_missing(Diag& d, const std::string& dbname, TdbConstants& c, const Array1<double>& x,
@@ -99,7 +124,8 @@ void smooth_columns(int iter, int& width, int n, int m, Array2<double>& amp,
 }  // namespace
 
 TdbSetup bound_tdb_setup(Diag& d, const TdbRequest& r, const Array1<double>& x,
-                         const Array1<double>& y, ProjRecord& dbproj, int& smooth_width) {
+                         const Array1<double>& y, ProjRecord& dbproj, int& smooth_width,
+                         const Array1<double>& x_in, const Array1<double>& y_in) {
   Array1<std::string> tnames;
   Array1<double> tspeeds, tfactors, targs;
   Array1<int> species;
@@ -115,7 +141,16 @@ TdbSetup bound_tdb_setup(Diag& d, const TdbRequest& r, const Array1<double>& x,
     dbproj.vert_units = kVertUnitsMeters;
     dbproj.vert_offset = 0.0;
   }
-  Array1<double> xc = x, yc = y;
+  const int npts = x.size();
+  const bool inner = npts > 0 && x_in.size() == npts && y_in.size() == npts;
+  Array1<double> xc(inner ? 2 * npts : npts), yc(xc.size());
+  for (int i = 1; i <= npts; ++i) {
+    xc(i) = x(i);
+    yc(i) = y(i);
+    if (!inner) continue;
+    xc(npts + i) = x_in(i);
+    yc(npts + i) = y_in(i);
+  }
   proj_convert(d, r.grid_proj, dbproj, xc, yc, r.latitude_average);
 
   TdbSetup s;
@@ -136,6 +171,7 @@ TdbSetup bound_tdb_setup(Diag& d, const TdbRequest& r, const Array1<double>& x,
     diag_error(d, {"Unknown tidal database: " + rtrim(name),
                    "  Supported databases: ORCATD, MANTATIDE, LEPROVOST, FES952, FES2004"});
   }
+  if (inner) take_own_or_inner(c, npts, xc, yc);
   fill_missing(d, name, c, xc, yc);
 
   const int m = c.m;

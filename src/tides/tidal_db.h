@@ -84,9 +84,12 @@ struct TdbSetup {
   TdbConstants c;
   Array1<double> nodal, eqarg;
 };
-// x, y: the cell centres in the flow grid's global coordinates. dbproj is rewritten to
-// geographic NAD83 degrees when the boundary gave none; an even smooth_width is raised by one.
+// x, y: where the boundary's cells hold their values, in the flow grid's global coordinates.
+// x_in, y_in (empty, or as many points): the cells' own centres, whose constants a point takes
+// when the database has none for it but has for its cell. dbproj is rewritten to geographic
+// NAD83 degrees when the boundary gave none; an even smooth_width is raised by one.
 TdbSetup bound_tdb_setup(Diag& d, const TdbRequest& r, const Array1<double>& x,
-                         const Array1<double>& y, ProjRecord& dbproj, int& smooth_width);
+                         const Array1<double>& y, ProjRecord& dbproj, int& smooth_width,
+                         const Array1<double>& x_in = {}, const Array1<double>& y_in = {});
 
 }  // namespace kav

@@ -184,8 +184,11 @@ void south_string(Boundaries& b, const TempDir& t, int order) {
 }
 
 // The string's levels and currents every 0.35 h over 6 h equal the linear solution at the
-// parent's time, the child's time plus `shift` hours.
-void expect_linear(Boundaries& b, const GridGeometry& g, double shift, CapturedDiag& cd) {
+// parent's time, the child's time plus `shift` hours, where the string holds them: at the
+// centres of the dummy cells beyond its faces, one cell width south of its cells (`beyond`), or
+// at the cells' own centres.
+void expect_linear(Boundaries& b, const GridGeometry& g, double shift, CapturedDiag& cd,
+                   bool beyond = true) {
   const NhvStr& s = b.nhv_str[0];
   ASSERT_EQ(s.nbcells, 4);
   Array1<double> h(g.ncellsD, 5.0);
@@ -193,7 +196,10 @@ void expect_linear(Boundaries& b, const GridGeometry& g, double shift, CapturedD
   for (double tt = 0.0; tt <= 6.0; tt += 0.35) {
     bound_eval(b, tt, 1.0, h, 0.0, wet, cd.d);
     for (int j = 1; j <= s.nbcells; ++j) {
-      const double x = g.xglobal(s.cells(j)), y = g.yglobal(s.cells(j));
+      const int gh = g.cell2cell(s.faces(j), s.cells(j));
+      ASSERT_NEAR(g.yglobal(gh), g.yglobal(s.cells(j)) - 100.0, 1e-9);
+      const int at = beyond ? gh : s.cells(j);
+      const double x = g.xglobal(at), y = g.yglobal(at);
       EXPECT_NEAR(s.wsecell(j), level(x, y, tt + shift), 1e-6) << tt << " " << j;
       EXPECT_NEAR(s.ucell(j), ucur(x, y, tt + shift), 1e-6) << tt << " " << j;
       EXPECT_NEAR(s.vcell(j), vcur(x, y, tt + shift), 1e-6) << tt << " " << j;
@@ -201,47 +207,65 @@ void expect_linear(Boundaries& b, const GridGeometry& g, double shift, CapturedD
   }
 }
 
-TEST(NestBoundaries, ReproduceAParentLinearInSpaceAndTime) {
-  for (int order = 1; order <= 3; ++order) {
-    SCOPED_TRACE(order);
-    TempDir t;
-    CapturedDiag cd;
-    const int ni = 7, nj = 5;
-    std::vector<double> ci, cj;
-    for (int i = 1; i <= ni; ++i) ci.push_back(100.0 * i);
-    for (int j = 1; j <= nj; ++j) cj.push_back(100.0 * j);
-    test::write_parent_grid(t.file("grid.h5"), ci, cj);
-    const double x0 = -120.0, y0 = -130.0;
-    auto gx = [&](int c) { return x0 + 100.0 * ((c - 1) % ni) + 50.0; };
-    auto gy = [&](int c) { return y0 + 100.0 * ((c - 1) / ni) + 50.0; };
-    std::vector<double> times;
-    for (int h = 0; h <= 12; ++h) times.push_back(h);
-    const std::string sol = t.file("bay_sol.h5");
-    test::write_parent_results(sol, "Simulation/Water_Elevation", ni * nj, times,
-                               [&](int c, double tt) { return level(gx(c), gy(c), tt); });
-    test::write_parent_results(
-        sol, "Simulation/Current_Velocity", ni * nj, times,
-        [&](int c, double tt) { return ucur(gx(c), gy(c), tt); },
-        [&](int c, double tt) { return vcur(gx(c), gy(c), tt); }, true);
-    const std::string ctl =
-        t.write("bay.kvcards",
-                "GRID_FILE grid.h5\nGRID_CELL_TYPES Grid/PROPERTIES/CellTypes\nGRID_ORIGIN_X -120\n"
-                "GRID_ORIGIN_Y -130\nSTARTING_DATE_TIME 2014-03-16 00:00:00\n");
+// A parent grid of 7 by 5 cells of 100 m placed at (x0, y0), whose stored levels and currents
+// are linear in the global x, y and the time, hourly for 12 hours from 2014-03-16 00:00; the
+// 4 by 2 child of 100 m cells at the origin, its south row a nested string of this parent,
+// set up two hours into the parent's run.
+void linear_parent_child(const TempDir& t, CapturedDiag& cd, double x0, double y0, int order,
+                         GridGeometry& g, Boundaries& b) {
+  const int ni = 7, nj = 5;
+  std::vector<double> ci, cj;
+  for (int i = 1; i <= ni; ++i) ci.push_back(100.0 * i);
+  for (int j = 1; j <= nj; ++j) cj.push_back(100.0 * j);
+  test::write_parent_grid(t.file("grid.h5"), ci, cj);
+  auto gx = [&](int c) { return x0 + 100.0 * ((c - 1) % ni) + 50.0; };
+  auto gy = [&](int c) { return y0 + 100.0 * ((c - 1) / ni) + 50.0; };
+  std::vector<double> times;
+  for (int h = 0; h <= 12; ++h) times.push_back(h);
+  const std::string sol = t.file("bay_sol.h5");
+  test::write_parent_results(sol, "Simulation/Water_Elevation", ni * nj, times,
+                             [&](int c, double tt) { return level(gx(c), gy(c), tt); });
+  test::write_parent_results(
+      sol, "Simulation/Current_Velocity", ni * nj, times,
+      [&](int c, double tt) { return ucur(gx(c), gy(c), tt); },
+      [&](int c, double tt) { return vcur(gx(c), gy(c), tt); }, true);
+  const std::string ctl = t.write(
+      "bay.kvcards", fmt::format("GRID_FILE grid.h5\nGRID_CELL_TYPES Grid/PROPERTIES/CellTypes\n"
+                                 "GRID_ORIGIN_X {}\nGRID_ORIGIN_Y {}\n"
+                                 "STARTING_DATE_TIME 2014-03-16 00:00:00\n",
+                                 x0, y0));
+  g = testing::uniform_grid(4, 2, 100.0);
+  NestParent& p = bound_add_parent(b);
+  p.ctlfile = ctl;
+  p.gridfile = t.file("grid.h5");
+  p.wse_iorder = p.vel_iorder = order;
+  p.vel_needed = true;
+  south_string(b, t, order);
+  BoundStart start;
+  start.start_time_ref = cal2julian(2014, 3, 16, 2, 0, 0);  // two hours into the parent
+  bound_init(b, g, cd.d, start);
+}
 
-    GridGeometry g = testing::uniform_grid(4, 2, 100.0);
-    Boundaries b;
-    NestParent& p = bound_add_parent(b);
-    p.ctlfile = ctl;
-    p.gridfile = t.file("grid.h5");
-    p.wse_iorder = p.vel_iorder = order;
-    p.vel_needed = true;
-    south_string(b, t, order);
-    BoundStart start;
-    start.start_time_ref = cal2julian(2014, 3, 16, 2, 0, 0);  // two hours into the parent
-    bound_init(b, g, cd.d, start);
-    expect_linear(b, g, 2.0, cd);
-    // The parent's grid is let go once the stencils exist.
-    EXPECT_EQ(b.nest_parent[0].grid.ncells, 0);
+// The parent placed around the child, and along its south edge: there the dummy cells beyond
+// the nested string lie outside the parent's cells, and the string takes the parent's values at
+// its cells' centres, inside them, rather than the nearest parent cell's.
+TEST(NestBoundaries, ReproduceAParentLinearInSpaceAndTime) {
+  const struct {
+    double y0;
+    bool beyond;
+  } placements[] = {{-130.0, true}, {0.0, false}};
+  for (const auto& pl : placements) {
+    for (int order = 1; order <= 3; ++order) {
+      SCOPED_TRACE(fmt::format("parent at y {}, order {}", pl.y0, order));
+      TempDir t;
+      CapturedDiag cd;
+      GridGeometry g;
+      Boundaries b;
+      linear_parent_child(t, cd, -120.0, pl.y0, order, g, b);
+      expect_linear(b, g, 2.0, cd, pl.beyond);
+      // The parent's grid is let go once the stencils exist.
+      EXPECT_EQ(b.nest_parent[0].grid.ncells, 0);
+    }
   }
 }
 

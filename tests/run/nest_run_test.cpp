@@ -128,7 +128,8 @@ TEST(NestRun, CartesianChildFollowsTheParentsLevels) {
   test::FlowCase c;
   c.write("child.cart", test::cart_grid(kChildNi, kNj, 100.0, 100.0, [](int, int) { return 5.0; }));
   // An angle card of 0 is read as a whole turn: the child lies in the parent's axes, and the
-  // parent's currents reach its boundary as they were stored, to the bit.
+  // parent's currents reach its boundary as they were stored, to the bit: those of parent column
+  // 4, under the dummy cells beyond the child's west face, where the boundary holds them.
   c.setup(child_cards(t, "GRID_FILE " + c.file("child.cart") + "\nGRID_ANGLE 0\n"));
   ASSERT_EQ(c.m.bound.nhv_str.size(), 1u);
   EXPECT_EQ(c.m.bound.nest_parent[0].vel_rot_angle, 0.0);
@@ -137,15 +138,16 @@ TEST(NestRun, CartesianChildFollowsTheParentsLevels) {
   const ParentCurrents p = parent_currents(t, 13);  // 3 h, the child's time
   ASSERT_NEAR(p.time, c.m.clock.timehrs, 1e-9);
   for (int j = 1; j <= kNj; ++j) {
-    EXPECT_EQ(r.ucell(j), p.u(parent_cell(kChildI0 + 1, j))) << j;
-    EXPECT_EQ(r.vcell(j), p.v(parent_cell(kChildI0 + 1, j))) << j;
+    EXPECT_EQ(r.ucell(j), p.u(parent_cell(kChildI0, j))) << j;
+    EXPECT_EQ(r.vcell(j), p.v(parent_cell(kChildI0, j))) << j;
   }
 }
 
-// A child of 50 m cells: the first and last cells of its nested string lie between the parent's
-// walls and its first row of centres, where no rectangle or triangle of parent centres holds
-// them. They take the nearest parent cell's current, as every other cell of the string takes
-// the parent's, and the child's currents follow the parent's up to its walls.
+// A child of 50 m cells: the dummy cells beyond the first and last cells of its nested string,
+// where the string holds the parent's values, lie between the parent's walls and its first row
+// of centres, where no rectangle or triangle of parent centres holds them. They take the nearest
+// parent cell's current, as every other cell of the string takes the parent's, and the child's
+// currents follow the parent's up to its walls.
 TEST(NestRun, FinerChildTakesTheParentsCurrentsUpToItsWalls) {
   testing::TempDir t;
   run_parent(t, 90);  // a flood: the nested side lets the water in
@@ -163,9 +165,10 @@ TEST(NestRun, FinerChildTakesTheParentsCurrentsUpToItsWalls) {
     if (n % 15 != 0 || n < 60) continue;
     const ParentCurrents p = parent_currents(t, n / 15 + 1);
     ASSERT_NEAR(p.time, c.m.clock.timehrs, 1e-9);
-    // The corner cells (x = 425 m, 25 m from a wall): parent column 5 of the first and last row.
+    // The corner cells' dummy cells (x = 375 m, 25 m from a wall): parent column 4 of the first
+    // and last row.
     for (const auto& [j, row] : {std::pair{1, 1}, std::pair{nj, kNj}}) {
-      const double want = p.u(parent_cell(kChildI0 + 1, row));
+      const double want = p.u(parent_cell(kChildI0, row));
       worst_corner = std::max(worst_corner, std::abs(r.ucell(j) - want));
       umax = std::max(umax, std::abs(want));
     }
@@ -192,8 +195,8 @@ TEST(NestRun, FinerChildTakesTheParentsCurrentsUpToItsWalls) {
 }
 
 // A child turned half a turn over the same cells, its nested string on its own east side (over
-// parent column 5): the parent's currents are turned into its axes, and its levels and currents
-// follow the parent's.
+// parent column 5, its dummy cells over column 4): the parent's currents are turned into its
+// axes, and its levels and currents follow the parent's.
 TEST(NestRun, TurnedChildTakesTheParentsCurrentsTurned) {
   testing::TempDir t;
   run_parent(t);
@@ -220,7 +223,7 @@ TEST(NestRun, TurnedChildTakesTheParentsCurrentsTurned) {
                                   n / 15 + 1, time, eta),
               0);
     for (int j = 1; j <= kNj; ++j) {
-      const int pc = under(kChildNi, j);
+      const int pc = under(kChildNi + 1, j);  // under the dummy cell
       worst_bnd = std::max({worst_bnd, std::abs(r.ucell(j) + p.u(pc)),
                             std::abs(r.vcell(j) + p.v(pc))});
       umax = std::max(umax, std::abs(p.u(pc)));

@@ -142,9 +142,10 @@ TEST(TidalRun, TidalDatabaseLevelBoundaryFollowsTheIndependentSum) {
   for (int n = 0; n < 3; ++n) {
     c.step();
     const double t = c.m.clock.timehrs;
+    // The database's level where the string holds it: at the dummy cell beyond the face.
     for (int j = 1; j <= r.nbcells; ++j) {
-      const int cell = r.cells(j);
-      EXPECT_NEAR(r.wsecell(j), Db::sum(Db::wse, c.m.grid.xglobal(cell), c.m.grid.yglobal(cell), t),
+      const int gh = c.m.grid.cell2cell(r.faces(j), r.cells(j));
+      EXPECT_NEAR(r.wsecell(j), Db::sum(Db::wse, c.m.grid.xglobal(gh), c.m.grid.yglobal(gh), t),
                   1e-9);
     }
   }
@@ -168,7 +169,8 @@ TEST(TidalRun, TidalDatabaseCurrentBoundaryTurnsTheCurrentIntoTheGridsAxes) {
     c.step();
     const double t = c.m.clock.timehrs;
     for (int j = 1; j <= r.nbcells; ++j) {
-      const double x = g.xglobal(r.cells(j)), y = g.yglobal(r.cells(j));
+      const int gh = g.cell2cell(r.faces(j), r.cells(j));  // where the string holds its values
+      const double x = g.xglobal(gh), y = g.yglobal(gh);
       const double ue = Db::sum(Db::u, x, y, t), vn = Db::sum(Db::v, x, y, t);
       EXPECT_NEAR(r.wsecell(j), Db::sum(Db::wse, x, y, t), 1e-9);
       EXPECT_NEAR(r.ucell(j), ue * ex + vn * ey, 1e-9) << t;

@@ -229,5 +229,35 @@ TEST(TdbSetup, CellsWithoutDataTakeTheNearestCellsConstantsAndNoneIsFatal) {
   EXPECT_FALSE(setup_has(far.cd.screen(), "nearest database node"));
 }
 
+// A boundary holds its constants beyond its cells: where the database has none there (land at
+// 118 E) but has at the cell's own centre (112 E), the point takes the cell's, with no warning;
+// a point with data of its own keeps it.
+TEST(TdbSetup, PointsWithoutDataTakeTheirCellsConstants) {
+  GridDbFile g;
+  g.field = linear;
+  g.undefined = [](int i, int) { return i >= 20 && i <= 22; };  // land from 114 to 126 E
+  auto run = [&](const std::vector<std::pair<double, double>>& held,
+                 const std::vector<std::pair<double, double>>& inner, std::string& screen) {
+    DbSetup s;
+    s.t.write("M2.legi", g.text());
+    s.r.dbname = "LEPROVOST";
+    s.r.requested = {"M2"};
+    s.points(inner);
+    const Array1<double> xin = s.x, yin = s.y;
+    s.points(held);
+    const TdbSetup out = bound_tdb_setup(s.cd.d, s.r, s.x, s.y, s.dbproj, s.width, xin, yin);
+    screen = s.cd.screen();
+    return out;
+  };
+  std::string screen, alone;
+  const TdbSetup out = run({{118.0, 41.0}, {100.0, 41.0}}, {{112.0, 41.0}, {106.0, 41.0}}, screen);
+  const TdbSetup ref = run({{112.0, 41.0}, {100.0, 41.0}}, {}, alone);
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_DOUBLE_EQ(out.c.wse_amp(i, 1), ref.c.wse_amp(i, 1)) << i;
+    EXPECT_DOUBLE_EQ(out.c.wse_phase(i, 1), ref.c.wse_phase(i, 1)) << i;
+  }
+  EXPECT_FALSE(setup_has(screen, "without tidal database data")) << screen;
+}
+
 }  // namespace
 }  // namespace kav
