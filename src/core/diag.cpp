@@ -54,8 +54,10 @@ std::string input_of(const Diag& d, const std::string& file) {
 
 // Stops the run when the output is one of the inputs, before anything is written to it. For the
 // diagnostic file the message then reaches the screen alone.
-void refuse_input_output(Diag& d, const std::string& file, const std::string& what,
+void refuse_input_output(Diag& d, const std::string& output, const std::string& what,
                          const std::string& advice, bool diag_file) {
+  // A copy: `output` may be the diagnostic file's name, which is cleared below.
+  const std::string file = output;
   if (file.empty()) return;
   const std::string input = input_of(d, file);
   if (input.empty()) return;

@@ -115,11 +115,12 @@ void RunLock::release() {
   held_.clear();
 }
 
-// The lock on an output itself: a read lock of the open file description, which other runs see
-// and which the program's own opens of the file (and the HDF5 library's locks) leave alone. Two
-// runs that take it at once each see the other's. A file that does not exist or cannot be opened
-// is passed over: this run cannot write it either. False when another run holds it, or when
-// `needed` (no lock file stands for it) and it cannot be taken.
+// The lock on an output itself, for a folder where no lock file can be made (`needed`): a read
+// lock of the open file description, which the program's own opens of the file leave alone. Every
+// run looks for it (`needed` false: looks only, so that no lock of this run stands on a file its
+// writers open), and two runs that take it at once each see the other's. A file that does not
+// exist or cannot be opened is passed over: this run cannot write it either. False when another
+// run holds it, or when it is needed and cannot be taken.
 bool RunLock::hold_file(const std::string& file, bool needed, Clash& clash) {
   const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return true;
@@ -139,7 +140,7 @@ bool RunLock::hold_file(const std::string& file, bool needed, Clash& clash) {
   struct flock l {};
   l.l_type = F_RDLCK;
   l.l_whence = SEEK_SET;
-  bool ok = fcntl(fd, F_OFD_SETLK, &l) == 0;
+  bool ok = !needed || fcntl(fd, F_OFD_SETLK, &l) == 0;
   int e = errno;
   if (ok) {
     // Another run's read lock on the file stands in the way of a write lock.
@@ -156,17 +157,17 @@ bool RunLock::hold_file(const std::string& file, bool needed, Clash& clash) {
       return false;
     }
   }
-  if (!ok) {
-    close(fd);
-    if (!needed) return true;
-    clash.kind = Clash::Kind::not_made;
-    clash.file = file;
-    clash.lock_file = file;
-    clash.why = std::strerror(e);
-    return false;
+  if (ok && needed) {
+    held_.push_back({fd, std::string(), dev, ino});
+    return true;
   }
-  held_.push_back({fd, std::string(), dev, ino});
-  return true;
+  close(fd);
+  if (ok || !needed) return true;
+  clash.kind = Clash::Kind::not_made;
+  clash.file = file;
+  clash.lock_file = file;
+  clash.why = std::strerror(e);
+  return false;
 }
 
 bool RunLock::acquire(const std::vector<std::string>& files, Clash& clash) {
@@ -216,8 +217,12 @@ bool RunLock::acquire(const std::vector<std::string>& files, Clash& clash) {
     }
     held_.push_back({fd, path});
   }
-  // Then the lock files of other runs in the same folders: of two runs that start at once, each
-  // sees the other's.
+  // The outputs of the folders where none could be made are held on the files themselves.
+  for (const std::string& folder : unlocked)
+    for (const std::string& n : by_folder[folder])
+      if (!hold_file(n, true, clash)) return false;
+  // Then the lock files of other runs in the same folders, and the locks on the files themselves:
+  // of two runs that start at once, each sees the other's.
   for (const std::string& folder : folders) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder, ec)) {
@@ -228,10 +233,9 @@ bool RunLock::acquire(const std::vector<std::string>& files, Clash& clash) {
       if (!own && held_against(e.path(), all, clash)) return false;
     }
   }
-  // Last the outputs themselves, for the runs that could make no lock file in their folder.
   for (const auto& [folder, names] : by_folder)
     for (const std::string& n : names)
-      if (!hold_file(n, unlocked.count(folder) != 0, clash)) return false;
+      if (!unlocked.count(folder) && !hold_file(n, false, clash)) return false;
   return true;
 }
 

@@ -8,9 +8,9 @@
 // by all whatever the umask, so that runs of users who share a folder see each other's. A run
 // stopped by a signal leaves no lock standing (the kernel lets go of it with the process), only its
 // file, which the next run in the folder removes or, when it belongs to another user, passes over.
-// Every output that exists is also held by an open-file-description read lock on the file itself,
-// which every run looks for: so a file that can be written in a folder where no lock file can be
-// made (a read-only folder holding the user's own diagnostic file) is held all the same.
+// In a folder where no lock file can be made (a read-only folder holding the user's own
+// diagnostic file), the outputs that exist are held by an open-file-description read lock on each
+// file itself, which every run looks for on the outputs it writes.
 #include <string>
 #include <vector>
 

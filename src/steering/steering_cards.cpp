@@ -86,10 +86,11 @@ int steer_bed_method(const std::string& w) {
 
 void steer_cards(RunControl& run, SteerSettings& s, Diag& d, const Card& c) {
   if (one_of(c, kSimFile)) {
-    // Card value: the wave model's simulation file (its extension is replaced by .sim); default
-    //   none: the second command-line argument, or no wave model
-    // A relative name lies in the control file's folder, as the outputs' names do, wherever the
-    // run is started.
+    // Card value: the wave model's simulation file (its extension is replaced by .sim; a relative
+    //   name lies in the control file's folder); default none: the second command-line argument,
+    //   or no wave model
+    // A relative name is taken from the control file's folder, as the outputs' names are,
+    // wherever the run is started.
     const std::string named = card_read_text(d, c);
     const SplitPath sp = split_file_path(named);
     run.wave_path = (std::filesystem::path(named).is_absolute() ? "" : run.flow_path) + sp.directory;
