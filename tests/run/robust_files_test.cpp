@@ -756,6 +756,21 @@ TEST(FullDisk, AFailedWriteEndsWithItsErrorAndStatus1) {
   }
 }
 
+// Kills a run started in the background and waits until it is gone. Its parent shell has ended,
+// so it waits to be reaped by whatever process took it over, which may be slow: a process that
+// ended and waits for that holds no file and no lock any more.
+void kill_run(int pid) {
+  kill(pid, SIGKILL);
+  auto ended = [pid] {
+    const std::string stat = testing::read_file("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return kill(pid, 0) != 0 || (close != std::string::npos && close + 2 < stat.size() &&
+                                 stat[close + 2] == 'Z');
+  };
+  for (int k = 0; k < 200 && !ended(); ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 // A second run of a case in the folder of a run under way stops at set-up naming the other
 // process, before it writes anything; a run stopped by a signal leaves no lock standing.
 TEST(TwoRuns, TheSecondRunOfACaseInItsFolderIsRefused) {
@@ -785,9 +800,7 @@ TEST(TwoRuns, TheSecondRunOfACaseInItsFolderIsRefused) {
     EXPECT_NE(second.screen.find(e), std::string::npos) << second.screen;
   // The first run's diagnostic file was not started anew.
   EXPECT_EQ(testing::read_file(t.file("KAV_DIAG.txt")).rfind(diag_before, 0), 0u);
-  kill(pid, SIGKILL);
-  for (int k = 0; k < 200 && kill(pid, 0) == 0; ++k)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kill_run(pid);
   // The file stays behind; its lock went with the process.
   EXPECT_TRUE(std::filesystem::exists(lock));
   const std::string shorter = copy_example(
@@ -1040,11 +1053,7 @@ void run_shared_cases(const std::vector<SharedCase>& cases) {
                                 " < /dev/null > second.txt 2>&1")
                                    .c_str());
     const std::string screen = testing::read_file(root.file("second.txt"));
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      for (int k = 0; k < 200 && kill(pid, 0) == 0; ++k)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    if (pid > 0) kill_run(pid);
     ASSERT_TRUE(WIFEXITED(rc));
     EXPECT_EQ(WEXITSTATUS(rc), c.status) << screen;
     for (std::string e : c.expected) {
