@@ -16,7 +16,8 @@ bool debug_cards(Diag& d, const Card& c, const std::string& cards_folder) {
     card_read_onoff(d, c, d.debug_mode);
   } else if (c.is("DIAGNOSTIC_FILE")) {
     // Card default: KAV_DIAG.txt
-    // Every later message goes to the new file, appended to what it holds.
+    // The run's only diagnostic file (the set-up takes it before the banner), appended to what
+    // it holds: KAV_DIAG.txt beside the control file is left alone.
     if (c.nvalues() >= 1) {
       d.diag_file = c.value(1);
       if (!std::filesystem::path(d.diag_file).is_absolute())

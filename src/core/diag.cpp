@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -53,8 +54,10 @@ std::string input_of(const Diag& d, const std::string& file) {
 
 // Stops the run when the output is one of the inputs, before anything is written to it. For the
 // diagnostic file the message then reaches the screen alone.
-void refuse_input_output(Diag& d, const std::string& file, const std::string& what,
+void refuse_input_output(Diag& d, const std::string& output, const std::string& what,
                          const std::string& advice, bool diag_file) {
+  // A copy: `output` may be the diagnostic file's name, which is cleared below.
+  const std::string file = output;
   if (file.empty()) return;
   const std::string input = input_of(d, file);
   if (input.empty()) return;
@@ -202,8 +205,35 @@ void screen_stop(Diag& d, const Lines& lines, const std::string& what) {
 void diag_start_file(Diag& d, const Lines& lines) {
   if (d.diag_file.empty()) return;
   refuse_input_as_diag_file(d, d.diag_file);
-  const int err = append_lines(d.diag_file, lines, Blanks::kept, std::ios::trunc);
+  const auto mode = d.diag_file_card.empty() ? std::ios::trunc : std::ios::app;
+  const int err = append_lines(d.diag_file, lines, Blanks::kept, mode);
   if (err != 0) diag_file_lost(d, err);
+}
+
+void diag_check_file(Diag& d) {
+  if (d.diag_file.empty()) return;
+  namespace fs = std::filesystem;
+  const fs::path p(d.diag_file);
+  std::error_code ec;
+  std::string why;
+  if (fs::exists(p, ec)) {
+    if (!fs::is_regular_file(p, ec))
+      why = "it is not a regular file";
+    else if (access(p.c_str(), W_OK) != 0)
+      why = std::strerror(errno);
+  } else {
+    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    if (!fs::is_directory(dir, ec))
+      why = "its folder does not exist: " + dir.string();
+    else if (access(dir.c_str(), W_OK) != 0)
+      why = "its folder cannot be written: " + std::string(std::strerror(errno));
+  }
+  if (why.empty()) return;
+  console_error(d, {"ERROR: The diagnostic file cannot be written: " + d.diag_file,
+                    "  " + (d.diag_file_card.empty()
+                                ? std::string("The run's diagnostic file by its default name")
+                                : d.diag_file_card),
+                    "  " + why});
 }
 
 void diag_note_input(Diag& d, const std::string& path) {

@@ -77,8 +77,13 @@ void diag_warning(Diag& d, const Lines& lines);
 // with `what`.
 [[noreturn]] void screen_stop(Diag& d, const Lines& lines, const std::string& what);
 
-// Starts the diagnostic file anew with records exactly as given (the banner is its first writer).
+// Starts the diagnostic file anew with records exactly as given (the banner is its first writer);
+// a file named on the card DIAGNOSTIC_FILE keeps what it holds and takes them after it.
 void diag_start_file(Diag& d, const Lines& lines);
+// Stops the run on the screen when the diagnostic file cannot be written (a folder of that name,
+// another user's file, a folder that does not exist or cannot be written), naming the file, the
+// card that named it (or its default name) and why. Only the file system is asked.
+void diag_check_file(Diag& d);
 // Holds the diagnostic file open for appending, and releases it.
 void diag_hold(Diag& d);
 void diag_release(Diag& d);

@@ -86,28 +86,8 @@ bool offer_card(FlowModel& m, RunControl& run, Diag& d, const Card& c, ControlFi
 
 // A diagnostic file named on the card that cannot be written was skipped without a word, and an
 // earlier run's file of that name passed for this run's: the run stops, naming the card and why.
-// Only the file system is asked; the file is not opened here.
 void check_diag_file(Diag& d) {
-  if (d.diag_file_card.empty() || d.diag_file.empty()) return;
-  namespace fs = std::filesystem;
-  const fs::path p(d.diag_file);
-  std::error_code ec;
-  std::string why;
-  if (fs::exists(p, ec)) {
-    if (!fs::is_regular_file(p, ec))
-      why = "it is not a regular file";
-    else if (access(p.c_str(), W_OK) != 0)
-      why = std::strerror(errno);
-  } else {
-    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-    if (!fs::is_directory(dir, ec))
-      why = "its folder does not exist: " + dir.string();
-    else if (access(dir.c_str(), W_OK) != 0)
-      why = "its folder cannot be written: " + std::string(std::strerror(errno));
-  }
-  if (!why.empty())
-    console_error(d, {"ERROR: The diagnostic file cannot be written: " + d.diag_file,
-                      "  " + d.diag_file_card, "  " + why});
+  if (!d.diag_file_card.empty()) diag_check_file(d);
 }
 
 // A block whose END card is missing or misplaced reads on over the cards that follow it: a card

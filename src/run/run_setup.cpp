@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "core/debug.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
@@ -33,15 +34,21 @@ bool means_none(const std::string& a) {
   console_error(d, {"ERROR: " + name + " does not exist"});
 }
 
-// Offers the first word of every line of the control file to the steering card reader.
+// Offers the first word of every line of the control file to the steering card reader, and takes
+// the diagnostic file a DIAGNOSTIC_FILE card names before END_PARAMETERS: a run whose card names
+// its own file writes no other diagnostic file, its banner included.
 void prescan_steering_cards(Simulation& m, const std::string& path) {
   std::ifstream in(path);
   std::string line;
   int line_no = 0;
+  bool ended = false;
   while (read_line(in, line)) {
     ++line_no;
     Card c = make_card(line, path, line_no);
-    if (!c.name.empty()) steer_cards(m.run, m.steer, m.diag, c);
+    if (c.name.empty()) continue;
+    steer_cards(m.run, m.steer, m.diag, c);
+    ended = ended || c.name.rfind("END_PARAMETERS", 0) == 0;
+    if (!ended && c.is("DIAGNOSTIC_FILE")) debug_cards(m.diag, c, m.run.flow_path);
   }
 }
 
@@ -181,14 +188,24 @@ void note_run_inputs(const RunControl& run, Diag& d) {
 void lock_outputs(Simulation& m, const std::vector<std::string>& files) {
   RunLock::Clash c;
   if (m.lock.acquire(files, c)) return;
-  if (!c.why.empty())
+  using Kind = RunLock::Clash::Kind;
+  if (c.kind == Kind::not_made)
     console_error(m.diag, {"ERROR: Could not lock the run's outputs against another run: " +
                                c.lock_file,
                            "  " + c.why});
+  if (c.kind == Kind::unreadable)
+    console_error(m.diag,
+                  {"ERROR: The lock file of another run cannot be read: " + c.lock_file,
+                   "  " + c.why,
+                   "  It is taken for the lock of a run under way that writes this run's outputs",
+                   "  Once no run writes them, its owner can remove it (runs make their lock "
+                   "files readable by all)"});
   console_error(m.diag,
                 {"ERROR: Another run under way writes a file that this run writes" +
                      (c.pid > 0 ? " (process " + std::to_string(c.pid) + ")" : std::string()),
-                 "  File: " + c.file, "  Lock: " + c.lock_file,
+                 "  File: " + c.file,
+                 c.kind == Kind::on_file ? std::string("  Lock: on the file itself")
+                                         : "  Lock: " + c.lock_file,
                  "  Wait for it to end, or give this run's outputs other names (or another "
                  "folder)"});
 }
@@ -302,10 +319,14 @@ void run_setup(Simulation& m, const std::vector<std::string>& args) {
         1);
   }
 
-  // Diagnostic file.
+  // Diagnostic file: the one the control file's DIAGNOSTIC_FILE card names, else KAV_DIAG.txt
+  // beside the control file wherever the run is started (a steered run's too), else beside the
+  // wave simulation file.
   if (run.wave_path.empty() && !run.flow_path.empty()) run.wave_path = run.flow_path;
   d.diag_unit = 9;
-  if (run.flow_given && !run.flow_path.empty()) {
+  if (!d.diag_file_card.empty()) {
+    // Named by the card.
+  } else if (run.flow_given) {
     d.diag_file = run.flow_path + "KAV_DIAG.txt";
   } else if (run.steering_flag && !run.wave_path.empty()) {
     d.diag_file = run.wave_path + "KAV_DIAG.txt";
@@ -322,6 +343,7 @@ void run_setup(Simulation& m, const std::vector<std::string>& args) {
   }
   note_run_inputs(run, d);
   lock_case(m);
+  diag_check_file(d);
 }
 
 std::vector<std::string> banner_lines(const RunControl& run) {

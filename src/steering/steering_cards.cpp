@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
@@ -85,10 +86,14 @@ int steer_bed_method(const std::string& w) {
 
 void steer_cards(RunControl& run, SteerSettings& s, Diag& d, const Card& c) {
   if (one_of(c, kSimFile)) {
-    // Card value: the wave model's simulation file (its extension is replaced by .sim); default
-    //   none: the second command-line argument, or no wave model
-    const SplitPath sp = split_file_path(card_read_text(d, c));
-    run.wave_path = sp.directory;
+    // Card value: the wave model's simulation file (its extension is replaced by .sim; a relative
+    //   name lies in the control file's folder); default none: the second command-line argument,
+    //   or no wave model
+    // A relative name is taken from the control file's folder, as the outputs' names are,
+    // wherever the run is started.
+    const std::string named = card_read_text(d, c);
+    const SplitPath sp = split_file_path(named);
+    run.wave_path = (std::filesystem::path(named).is_absolute() ? "" : run.flow_path) + sp.directory;
     run.wave_name = sp.name;
     run.wave_sim_file = sp.name + ".sim";
     run.steering_flag = true;

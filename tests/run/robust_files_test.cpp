@@ -805,6 +805,21 @@ TEST(FullDisk, AFailedWriteEndsWithItsErrorAndStatus1) {
   }
 }
 
+// Kills a run started in the background and waits until it is gone. Its parent shell has ended,
+// so it waits to be reaped by whatever process took it over, which may be slow: a process that
+// ended and waits for that holds no file and no lock any more.
+void kill_run(int pid) {
+  kill(pid, SIGKILL);
+  auto ended = [pid] {
+    const std::string stat = testing::read_file("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return kill(pid, 0) != 0 || (close != std::string::npos && close + 2 < stat.size() &&
+                                 stat[close + 2] == 'Z');
+  };
+  for (int k = 0; k < 200 && !ended(); ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 // A second run of a case in the folder of a run under way stops at set-up naming the other
 // process, before it writes anything; a run stopped by a signal leaves no lock standing.
 TEST(TwoRuns, TheSecondRunOfACaseInItsFolderIsRefused) {
@@ -834,9 +849,7 @@ TEST(TwoRuns, TheSecondRunOfACaseInItsFolderIsRefused) {
     EXPECT_NE(second.screen.find(e), std::string::npos) << second.screen;
   // The first run's diagnostic file was not started anew.
   EXPECT_EQ(testing::read_file(t.file("KAV_DIAG.txt")).rfind(diag_before, 0), 0u);
-  kill(pid, SIGKILL);
-  for (int k = 0; k < 200 && kill(pid, 0) == 0; ++k)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kill_run(pid);
   // The file stays behind; its lock went with the process.
   EXPECT_TRUE(std::filesystem::exists(lock));
   const std::string shorter = copy_example(
@@ -1018,6 +1031,14 @@ struct SharedCase {
   std::vector<std::string> expected;  // on the second run's screen; "{pid}" the first run's
   std::vector<std::string> written = {};  // files (under the root) the second run must write
   bool as_other = false;  // run as another user than the folders' owner (other_user)
+  // Done to the first run's files while it is under way (its process id given).
+  std::function<void(const TempDir& root, int pid)> meanwhile = {};
+  std::vector<std::string> absent = {};  // files (under the root) that must not be there after
+  // Files (under the root) and a text each must hold after the second run.
+  std::vector<std::pair<std::string, std::string>> holding = {};
+  // Files (under the root) that the second run must leave as they were before it (the first run
+  // under way may add to them).
+  std::vector<std::string> kept = {};
 };
 
 // The program as another user than the one who owns the folders, so that the folders' modes hold
@@ -1048,6 +1069,60 @@ const Renames kLongBasin = {
     {"SIMULATION_DURATION         6.0    hrs", "SIMULATION_DURATION 5000 hrs"}};
 const Renames kShortBasin = {
     {"SIMULATION_DURATION         6.0    hrs", "SIMULATION_DURATION 0.1 hrs"}};
+
+// Each case in a root folder of its own: the first run kept under way, then the second run.
+void run_shared_cases(const std::vector<SharedCase>& cases) {
+  for (const SharedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The cases that run as another user need the folders' modes to hold.
+    if (c.as_other && !modes_hold()) {
+      std::cout << "[ SKIPPED ] " << c.what << ": root without setpriv\n";
+      continue;
+    }
+    TempDir root;
+    std::filesystem::permissions(root.path(), std::filesystem::perms::all);
+    std::string first, under_way;
+    const std::string second = c.prepare(root, first, under_way);
+    int pid = -1;
+    if (!first.empty()) {
+      ASSERT_EQ(std::system(("cd " + root.dir() + " && (" + first +
+                             " < /dev/null > first.txt 2>&1 & echo $! > pid.txt)")
+                                .c_str()),
+                0);
+      pid = std::stoi(testing::read_file(root.file("pid.txt")));
+      for (int k = 0; k < 1200 && testing::read_file(root.file(under_way))
+                                          .find("START OF SIMULATION") == std::string::npos;
+           ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (c.meanwhile) c.meanwhile(root, pid);
+    }
+    std::vector<std::string> before;
+    for (const std::string& f : c.kept) before.push_back(testing::read_file(root.file(f)));
+    const int rc = std::system(("cd " + root.dir() + " && timeout 120 " + second +
+                                " < /dev/null > second.txt 2>&1")
+                                   .c_str());
+    const std::string screen = testing::read_file(root.file("second.txt"));
+    if (pid > 0) kill_run(pid);
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), c.status) << screen;
+    for (std::string e : c.expected) {
+      e = testing::replaced(testing::replaced(e, "{pid}", std::to_string(pid)), "{root}",
+                            root.dir());
+      EXPECT_NE(screen.find(e), std::string::npos) << e << "\n" << screen;
+    }
+    for (const std::string& f : c.written)
+      EXPECT_TRUE(std::filesystem::exists(root.file(f))) << f << "\n" << screen;
+    for (const std::string& f : c.absent)
+      EXPECT_FALSE(std::filesystem::exists(root.file(f))) << f << "\n" << screen;
+    for (const auto& [f, text] : c.holding)
+      EXPECT_NE(testing::read_file(root.file(f)).find(text), std::string::npos) << f << ": " << text;
+    for (size_t k = 0; k < c.kept.size(); ++k)
+      EXPECT_EQ(testing::read_file(root.file(c.kept[k])).rfind(before[k], 0), 0u) << c.kept[k];
+    // The folders are the test's own again, to be removed.
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root.path()))
+      if (e.is_directory()) std::filesystem::permissions(e.path(), std::filesystem::perms::all);
+  }
+}
 
 TEST(SharedFolders, NoTwoRunsWriteOneFileAndNothingElseStopsThem) {
   const std::string kav = std::string(KAV2D_PATH) + " ";
@@ -1121,51 +1196,198 @@ TEST(SharedFolders, NoTwoRunsWriteOneFileAndNothingElseStopsThem) {
        {},
        {"r/out/basin_wse.h5", "r/out/diag.txt"}},
   };
-  for (const SharedCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    // The cases that run as another user need the folders' modes to hold.
-    if (c.as_other && !modes_hold()) {
-      std::cout << "[ SKIPPED ] " << c.what << ": root without setpriv\n";
-      continue;
-    }
-    TempDir root;
-    std::filesystem::permissions(root.path(), std::filesystem::perms::all);
-    std::string first, under_way;
-    const std::string second = c.prepare(root, first, under_way);
-    int pid = -1;
-    if (!first.empty()) {
-      ASSERT_EQ(std::system(("cd " + root.dir() + " && (" + first +
-                             " < /dev/null > first.txt 2>&1 & echo $! > pid.txt)")
-                                .c_str()),
-                0);
-      pid = std::stoi(testing::read_file(root.file("pid.txt")));
-      for (int k = 0; k < 1200 && testing::read_file(root.file(under_way))
-                                          .find("START OF SIMULATION") == std::string::npos;
-           ++k)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    const int rc = std::system(("cd " + root.dir() + " && timeout 120 " + second +
-                                " < /dev/null > second.txt 2>&1")
-                                   .c_str());
-    const std::string screen = testing::read_file(root.file("second.txt"));
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      for (int k = 0; k < 200 && kill(pid, 0) == 0; ++k)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(WIFEXITED(rc));
-    EXPECT_EQ(WEXITSTATUS(rc), c.status) << screen;
-    for (std::string e : c.expected) {
-      e = testing::replaced(testing::replaced(e, "{pid}", std::to_string(pid)), "{root}",
-                            root.dir());
-      EXPECT_NE(screen.find(e), std::string::npos) << e << "\n" << screen;
-    }
-    for (const std::string& f : c.written)
-      EXPECT_TRUE(std::filesystem::exists(root.file(f))) << f << "\n" << screen;
-    // The folders are the test's own again, to be removed.
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root.path()))
-      if (e.is_directory()) std::filesystem::permissions(e.path(), std::filesystem::perms::all);
-  }
+  run_shared_cases(cases);
+}
+
+// The basin without its observation cells, whose files lie beside the control file whatever
+// OUTPUT_PATH says.
+Renames without_obs(Renames edits) {
+  edits.emplace_back("ELEV_OBS_CELLS_BEGIN\n  271\n  300\nELEV_OBS_CELLS_END\n", "");
+  return edits;
+}
+
+// A second control file beside `control` (under the root), named `name`, with `edits`.
+std::string beside(const TempDir& root, const std::string& control, const std::string& name,
+                   const Renames& edits) {
+  std::string text = testing::read_file(root.file(control));
+  for (const auto& [from, to] : edits) text = testing::replaced(text, from, to);
+  const std::string path = std::filesystem::path(control).parent_path().string() + "/" + name;
+  root.write(path, text);
+  return path;
+}
+
+void open_to_all(const TempDir& root, const std::string& sub) {
+  std::filesystem::create_directories(root.path() / sub);
+  std::filesystem::permissions(root.path() / sub, std::filesystem::perms::all);
+}
+
+// Where users share folders. A lock file that could not be read counted as none: a first user's
+// run under umask 077 made lock files no one else could read, and a second user's run of the case
+// removed its results, exit 0; a live lock file made unreadable let two runs write one file. In a
+// read-only folder no lock file was made, and two cases wrote the user's own KAV_DIAG.txt there
+// at once. A DIAGNOSTIC_FILE of the run's own still emptied KAV_DIAG.txt beside the control file
+// and was refused by another case's lock on it; a default KAV_DIAG.txt that could not be written
+// was passed over without a word. A relative WAVE_SIM_FILE was taken from the working folder, and
+// a steered run started beside its control file put KAV_DIAG.txt beside the wave model's files.
+TEST(SharedFolders, LocksThatCannotBeReadOrMadeAndTheDiagnosticFile) {
+  const std::string kav = std::string(KAV2D_PATH) + " ";
+  // The first run's case in a/ and the second's in b/, both writing their results into out/.
+  auto two_cases = [&](const TempDir& root, std::string& first, std::string& under_way,
+                       const std::string& umask) {
+    open_to_all(root, "out");
+    const std::string cards = "OUTPUT_PATH " + root.file("out") + "\n";
+    first = "umask " + umask + "; " + kav + case_in(root, "a", "basin", kLongBasin, cards);
+    under_way = "a/KAV_DIAG.txt";
+    const std::string control = case_in(root, "b", "basin", kShortBasin, cards);
+    open_to_all(root, "b");
+    return other_user() + kav + control;
+  };
+  // The coupled beach with the wave model's files in wave/ beside the control file.
+  auto coupled_with_wave_folder = [&](const TempDir& root) {
+    const std::string control =
+        case_in(root, "w", "coupled",
+                {{"WAVE_SIM_FILE               coupled.sim", "WAVE_SIM_FILE wave/coupled.sim"},
+                 {"SIMULATION_DURATION         2.0   hrs", "SIMULATION_DURATION 0.5 hrs"}});
+    std::filesystem::create_directories(root.path() / "w/wave");
+    for (const char* f : {"coupled.sim", "options.std", "dep.in", "spec.in"})
+      std::filesystem::rename(root.path() / "w" / f, root.path() / "w/wave" / f);
+    return control;
+  };
+  using std::filesystem::perms;
+  const std::vector<SharedCase> cases = {
+      {"a first user's run under umask 077, then another user's of its outputs",
+       [&](const TempDir& root, std::string& first, std::string& under_way) {
+         return two_cases(root, first, under_way, "077");
+       },
+       1,
+       {"ERROR: Another run under way writes a file that this run writes (process {pid})",
+        "File: {root}out/basin_"},
+       {},
+       true},
+      {"a live run's lock file that cannot be read",
+       [&](const TempDir& root, std::string& first, std::string& under_way) {
+         return two_cases(root, first, under_way, "000");
+       },
+       1,
+       {"ERROR: The lock file of another run cannot be read: {root}out/.kav2d-{pid}-",
+        "Permission denied"},
+       {},
+       true,
+       [](const TempDir& root, int pid) {
+         for (const auto& e : std::filesystem::directory_iterator(root.path() / "out"))
+           if (e.path().filename().string().rfind(".kav2d-" + std::to_string(pid) + "-", 0) == 0)
+             std::filesystem::permissions(e.path(), perms::none);
+       }},
+      {"a folder named as a lock file",
+       [&](const TempDir& root, std::string&, std::string&) {
+         const std::string control = case_in(root, "v", "basin", kShortBasin);
+         std::filesystem::create_directories(root.path() / "v/.kav2d-1-1.lock");
+         return kav + control;
+       },
+       1,
+       {"ERROR: The lock file of another run cannot be read: {root}v/.kav2d-1-1.lock",
+        "it is not a regular file"}},
+      {"two cases of a read-only folder that holds the user's own KAV_DIAG.txt",
+       [&](const TempDir& root, std::string& first, std::string& under_way) {
+         open_to_all(root, "oa");
+         open_to_all(root, "ob");
+         const std::string control = case_in(root, "ro", "basin", without_obs(kLongBasin),
+                                             "OUTPUT_PATH " + root.file("oa") + "\n");
+         const std::string other =
+             beside(root, control, "b.kvcards",
+                    {{root.file("oa"), root.file("ob")}, {"SIMULATION_DURATION 5000", "SIMULATION_DURATION 0.1"}});
+         root.write("ro/KAV_DIAG.txt", "");
+         std::filesystem::permissions(root.path() / "ro/KAV_DIAG.txt",
+                                      perms::owner_read | perms::owner_write | perms::group_read |
+                                          perms::group_write | perms::others_read |
+                                          perms::others_write);
+         std::filesystem::permissions(root.path() / "ro", perms::owner_read | perms::owner_exec |
+                                                              perms::group_read | perms::group_exec |
+                                                              perms::others_read |
+                                                              perms::others_exec);
+         first = other_user() + kav + control;
+         under_way = "ro/KAV_DIAG.txt";
+         return other_user() + kav + other;
+       },
+       1,
+       {"ERROR: Another run under way writes a file that this run writes",
+        "File: {root}ro/KAV_DIAG.txt", "Lock: on the file itself"},
+       {},
+       true},
+      {"a DIAGNOSTIC_FILE of its own beside another case under way",
+       [&](const TempDir& root, std::string& first, std::string& under_way) {
+         const std::string control = case_in(root, "d", "basin", without_obs(kLongBasin));
+         const std::string other = beside(
+             root, control, "b.kvcards",
+             {{"SIMULATION_DURATION 5000", "SIMULATION_DURATION 0.1"},
+              {"END_PARAMETERS", "DIAGNOSTIC_FILE b_diag.txt\nEND_PARAMETERS"}});
+         root.write("d/b_diag.txt", "an earlier run's record\n");
+         first = kav + control;
+         under_way = "d/KAV_DIAG.txt";
+         return kav + other;
+       },
+       0,
+       {},
+       {"d/b_wse.h5"},
+       false,
+       {},
+       {},
+       {{"d/b_diag.txt", "Two-Dimensional Coastal Flow Model"},
+        {"d/b_diag.txt", "END OF SIMULATION"}},
+       {"d/KAV_DIAG.txt", "d/b_diag.txt"}},
+      {"a folder named KAV_DIAG.txt beside the control file",
+       [&](const TempDir& root, std::string&, std::string&) {
+         const std::string control = case_in(root, "f", "basin", kShortBasin);
+         std::filesystem::create_directories(root.path() / "f/KAV_DIAG.txt");
+         return kav + control;
+       },
+       1,
+       {"ERROR: The diagnostic file cannot be written: f/KAV_DIAG.txt", "by its default name",
+        "it is not a regular file"},
+       {},
+       false,
+       {},
+       {"f/basin_wse.h5"}},
+      {"a KAV_DIAG.txt that this user cannot write",
+       [&](const TempDir& root, std::string&, std::string&) {
+         const std::string control = case_in(root, "g", "basin", kShortBasin);
+         open_to_all(root, "g");
+         root.write("g/KAV_DIAG.txt", "another user's record\n");
+         std::filesystem::permissions(root.path() / "g/KAV_DIAG.txt",
+                                      perms::owner_read | perms::group_read | perms::others_read);
+         return other_user() + kav + control;
+       },
+       1,
+       {"ERROR: The diagnostic file cannot be written: g/KAV_DIAG.txt", "Permission denied"},
+       {},
+       true,
+       {},
+       {"g/basin_wse.h5"},
+       {},
+       {"g/KAV_DIAG.txt"}},
+      {"a relative WAVE_SIM_FILE, the run started from the case's parent",
+       [&](const TempDir& root, std::string&, std::string&) {
+         return kav + coupled_with_wave_folder(root);
+       },
+       0,
+       {},
+       {"w/KAV_DIAG.txt", "w/wave/kav-wave_out.h5"},
+       false,
+       {},
+       {"kav-wave_out.h5", "KAV_DIAG.txt"}},
+      {"a relative WAVE_SIM_FILE, the run started beside the control file",
+       [&](const TempDir& root, std::string&, std::string&) {
+         coupled_with_wave_folder(root);
+         return "sh -c 'cd w && exec " + kav + "coupled.kvcards'";
+       },
+       0,
+       {},
+       {"w/KAV_DIAG.txt", "w/wave/kav-wave_out.h5"},
+       false,
+       {},
+       {"w/wave/KAV_DIAG.txt"}},
+  };
+  run_shared_cases(cases);
 }
 
 }  // namespace

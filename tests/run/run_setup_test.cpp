@@ -61,7 +61,7 @@ TEST_F(RunSetupTest, RunModes) {
       {{}, "run.kvcards\n0\n", 2, -1.0, "KAV_DIAG.txt"},
       {{}, "run.kvcards\nnone\n", 2, -1.0, "KAV_DIAG.txt"},
       {{"x.sim"}, "", 1, -1.0, "KAV_DIAG.txt"},
-      {{"a.kvcards"}, "", 3, 10800.0, "waves/KAV_DIAG.txt"},
+      {{"a.kvcards"}, "", 3, 10800.0, "KAV_DIAG.txt"},
       {{"a.kvcards", "b.sim", "2"}, "", 3, 7200.0, "KAV_DIAG.txt"},
       {{"run.kvcards"}, "", 2, -1.0, "KAV_DIAG.txt"},
       {{"d.kvcards"}, "", 4, -1.0, "KAV_DIAG.txt"},
