@@ -22,4 +22,5 @@ kav_add_test(test_run
   ${CMAKE_CURRENT_LIST_DIR}/steer_run_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tidal_run_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wait_policy_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output_time_test.cpp
 )
