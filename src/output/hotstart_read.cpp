@@ -193,10 +193,14 @@ double last_output_time(const OutputSettings& o, Diag& d) {
   }
   // A file that is there but cannot be read (a run stopped while writing it) is not missing: the
   // continuation would append to it and fail at its first output time, naming nothing.
-  if (kr_open_file(file, true, fid, st) < 0)
+  const kora_id opened = kr_open_file(file, true, fid, st);
+  if (opened < 0)
     diag_error(d, {"The result file that the run continues cannot be read: " + file,
-                   "  It may have been damaged by a run stopped while writing it",
-                   "  Remove it (the results start anew) or restore it"});
+                   opened == kr_cannot_open ? "  The library's reason: " + kr_open_failure()
+                   : opened == kr_not_kora  ? std::string("  It is an HDF5 file of another program")
+                                            : std::string("  It is no HDF5 file"),
+                   "  A run stopped while writing it may have left it so: remove it (the results "
+                   "start anew) or restore it"});
   double last = -1.0;
   const std::string label = rtrim(o.simulation_label);
   for (const char* name : {"/Water_Elevation", "/Current_Velocity"}) {

@@ -573,7 +573,8 @@ TEST(SpecialFiles, WaveInputsThatAreNoRegularFilesAreRefused) {
 }
 
 // A result file damaged by a stop during its write was called "missing" by the continuation,
-// which then failed at its first output time with "Could not create scalar dataset".
+// which then failed at its first output time with "Could not create scalar dataset". The error
+// gives the library's reason.
 TEST_F(DamagedHotStart, AContinuationIntoADamagedResultFileStopsAtSetUp) {
   TempDir t;
   ASSERT_EQ(run_into(t).status, 0);
@@ -585,7 +586,8 @@ TEST_F(DamagedHotStart, AContinuationIntoADamagedResultFileStopsAtSetUp) {
       copy_example(t, "channel", kHalfHour, "INITIAL_CONDITION_FILE restart.h5\n");
   testing::expect_clear_stop(
       t, again,
-      {"ERROR: The result file that the run continues cannot be read:", "channel_wse.h5"});
+      {"ERROR: The result file that the run continues cannot be read:", "channel_wse.h5",
+       "The library's reason: "});
 }
 
 // A run stopped by a signal while it wrote a record into a result file left the file unreadable
