@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <system_error>
 
@@ -78,6 +79,15 @@ void refuse_input_as_diag_file(Diag& d, const std::string& file) {
 
 [[noreturn]] void press_key_and_stop(Diag& d, const std::string& what);
 
+// What became of the screen, by the error of its failed write: a closed pipe (`kav2d case | head`)
+// or a file that could not take more (a full disk).
+std::string screen_gone_text(const Diag& d) {
+  if (d.screen_error == EPIPE) return "The screen went away (its pipe was closed)";
+  return std::string("The screen could not be written (") +
+         (d.screen_error != 0 ? std::strerror(d.screen_error) : "the write failed") +
+         "): is the disk it is sent to full?";
+}
+
 // A write of the diagnostic file that failed (a full disk): the file is written no more, the
 // failure is named on the screen and the run stops, so that no run whose record was cut short
 // ends as if it were whole.
@@ -85,9 +95,14 @@ void refuse_input_as_diag_file(Diag& d, const std::string& file) {
   const std::string file = d.diag_file;
   d.diag_file.clear();
   d.held.reset();
-  *d.out << "\nERROR: Could not write the diagnostic file: " << file << '\n'
-         << "  " << (err != 0 ? std::strerror(err) : "The write failed") << '\n'
-         << "  Is the disk full? The messages from here on reach the screen only" << '\n';
+  // With the screen gone too, the error output is the last place left that may take it.
+  std::ostream& out = d.screen_gone ? std::cerr : *d.out;
+  out << "\nERROR: Could not write the diagnostic file: " << file << '\n'
+      << "  " << (err != 0 ? std::strerror(err) : "The write failed") << '\n'
+      << "  Is the disk full?"
+      << (d.screen_gone ? "" : " The messages from here on reach the screen only") << '\n';
+  if (d.screen_gone) out << "  " << screen_gone_text(d) << '\n';
+  out.flush();
   press_key_and_stop(d, "Could not write the diagnostic file: " + file);
 }
 
@@ -126,19 +141,19 @@ void write_file(Diag& d, const Lines& block, Blanks b) {
 // the run goes on, and the diagnostic file notes it once, as soon as there is one to write to.
 void write_screen(Diag& d, const Lines& block, Blanks b) {
   if (d.screen_gone) return;
+  errno = 0;
   for (const auto& l : block) *d.out << as_written(l, b) << '\n';
   d.out->flush();
-  if (!*d.out) d.screen_gone = true;
+  if (*d.out) return;
+  d.screen_gone = true;
+  d.screen_error = errno;
 }
 
 void write_block(Diag& d, const Lines& block, Blanks b = Blanks::trimmed) {
   write_screen(d, block, b);
   if (d.screen_gone && !d.screen_gone_noted && !d.diag_file.empty() && !d.pending) {
     d.screen_gone_noted = true;
-    write_file(d,
-               {"",
-                "The screen went away (its pipe was closed); the run goes on, its messages "
-                "written here only"},
+    write_file(d, {"", screen_gone_text(d) + "; the run goes on, its messages written here only"},
                Blanks::trimmed);
   }
   write_file(d, block, b);
@@ -186,6 +201,12 @@ void diag_warning(Diag& d, const Lines& lines) {
 
 void diag_error(Diag& d, const Lines& lines) {
   write_block(d, titled("ERROR: ", lines));
+  // Neither the screen nor a diagnostic file took it: the error output may.
+  if (d.screen_gone && (d.diag_file.empty() || d.pending)) {
+    for (const auto& l : titled("ERROR: ", lines)) std::cerr << rtrim(l) << '\n';
+    std::cerr << screen_gone_text(d) << '\n';
+    std::cerr.flush();
+  }
   if (d.pending) diag_release_pending(d);
   d.held.reset();
   press_key_and_stop(d, lines.empty() ? std::string("fatal error") : rtrim(lines.front()));

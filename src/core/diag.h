@@ -31,9 +31,10 @@ struct Diag {
   // The console: prompts and messages go to `out`, answers come from `in`. Tests inject streams.
   std::ostream* out = &std::cout;
   std::istream* in = &std::cin;
-  // Set once a write to `out` failed (a closed pipe): the screen takes nothing more.
+  // Set once a write to `out` failed (a closed pipe, a full disk): the screen takes nothing more.
   bool screen_gone = false;
   bool screen_gone_noted = false;  // and the diagnostic file says so
+  int screen_error = 0;            // the error of the screen's failed write (EPIPE: it went away)
 
   // Held open for appending by diag_hold (the wave model run).
   std::unique_ptr<std::ofstream> held;

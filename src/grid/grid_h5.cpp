@@ -35,6 +35,8 @@ std::string kora_status_text(kr_status st) {
       return "Not an HDF5 file";
     case kr_not_kora:
       return "Not a model data file";
+    case kr_cannot_open:
+      return "The file could not be opened: " + kr_open_failure();
     case kr_bad_dataspace:
       return "Not a one-dimensional dataset";
     case kr_bad_class:

@@ -38,6 +38,7 @@ using kr_status = std::int32_t;
 // Status codes of the library.
 inline constexpr kr_status kr_not_hdf5 = -4001;       // not an HDF5 file (or missing)
 inline constexpr kr_status kr_not_kora = -4002;       // no "File Type" of "Kora"
+inline constexpr kr_status kr_cannot_open = -4003;    // an HDF5 file the library could not open
 inline constexpr kr_status kr_bad_dataspace = -4101;  // dataspace not simple or wrong rank
                                                       // (or a size beyond the int range)
 inline constexpr kr_status kr_bad_class = -4201;      // stored type class differs
@@ -59,8 +60,11 @@ kr_status kr_get_error_messages(int count, std::vector<std::string>& messages);
 
 // ---- Files ----
 kora_id kr_create_file(const char* name, bool overwrite, kora_id& file_id);
-// kr_not_hdf5 or kr_not_kora on failure; no file stays open then.
+// kr_not_hdf5, kr_cannot_open or kr_not_kora on failure; no file stays open then.
 kora_id kr_open_file(const char* name, bool read_only, kora_id& file_id);
+// Why the last file that kr_open_file or kr_create_file could not open or make failed, in the
+// library's words (its innermost messages); empty when it gave none.
+std::string kr_open_failure();
 kr_status kr_close_file(kora_id file_id);
 kr_status kr_get_library_version(double& version);
 kr_status kr_get_file_version(kora_id file_id, double& version);

@@ -314,7 +314,8 @@ bool kr_dataset_holds_time(kora_id group_id, double time) {
   int nt = 0;
   if (kr_get_dataset_num_times(group_id, nt) < 0 || nt <= 0) return false;
   std::vector<double> times(static_cast<size_t>(nt), 0.0);
-  return kr_get_dataset_times(group_id, nt, times.data()) >= 0 && time <= times.back() + 1e-9;
+  // Within a few milliseconds: the times of one listed output time, however the runs got there.
+  return kr_get_dataset_times(group_id, nt, times.data()) >= 0 && time <= times.back() + 1e-6;
 }
 
 kr_status kr_get_dataset_mins(kora_id group_id, int t, float* mins) {

@@ -27,6 +27,12 @@ hid_t strong_close_access_list() {
   PlistHandle p(H5Pcreate(H5P_FILE_ACCESS));
   if (!p.ok()) return p.get();
   if (H5Pset_fclose_degree(p.get(), H5F_CLOSE_STRONG) < 0) return kr_failed;
+  // No file locks: the run's own lock keeps two runs off one file, and a reader that holds a file
+  // open while the run goes on (h5py in a notebook) would otherwise stop the run at its next
+  // write. A reader may see a record half written; the run never loses one.
+#if H5_VERSION_GE(1, 12, 1) || (H5_VERSION_GE(1, 10, 7) && !H5_VERSION_GE(1, 12, 0))
+  if (H5Pset_file_locking(p.get(), false, true) < 0) return kr_failed;
+#endif
   // Aborts the process on a library of another version than the headers: never the case
   // with the distribution's packages, but the check costs nothing.
   H5check_version(H5_VERS_MAJOR, H5_VERS_MINOR, H5_VERS_RELEASE);
@@ -131,12 +137,28 @@ kora_id kr_open_file(const char* name, bool read_only, kora_id& file_id) {
   PlistHandle access(strong_close_access_list());
   if (!access.ok()) return kr_not_kora;
   FileHandle file(H5Fopen(name, read_only ? H5F_ACC_RDONLY : H5F_ACC_RDWR, access.get()));
-  if (!file.ok()) return kr_not_kora;
+  if (!file.ok()) return kr_cannot_open;
   std::string type;
   if (krpReadDsetString(file.get(), file_type_name, type) < 0 || type != file_type_text)
     return kr_not_kora;
   file_id = file.release();
   return file_id;
+}
+
+std::string kr_open_failure() {
+  // The walk goes from the innermost call out: its first descriptions say what the system said.
+  std::string reason;
+  int taken = 0;
+  for (const std::string& m : krpErrorMessages()) {
+    const size_t at = m.find("(): ");
+    if (m.rfind("  #", 0) != 0 || at == std::string::npos) continue;
+    std::string desc = m.substr(at + 4);
+    while (!desc.empty() && (desc.back() == '\n' || desc.back() == ' ')) desc.pop_back();
+    if (desc.empty() || reason.find(desc) != std::string::npos) continue;
+    reason += (reason.empty() ? "" : "; ") + desc;
+    if (++taken == 2) break;
+  }
+  return reason;
 }
 
 kr_status kr_close_file(kora_id file_id) {

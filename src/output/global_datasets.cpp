@@ -386,7 +386,11 @@ const GroupOrder kOrder[] = {{og_wse, true},      {og_vel, true},   {og_eddy, tr
 void output_global_datasets(OutputSettings& s, const OutputFields& x, RunClock& c, Diag& d,
                             bool& printed) {
   const std::string path = s.simulation_label + "/";
-  const KoraTarget target{x.g, x.f.iwet, s.time_ref_out, s.kora_compression};
+  KoraTarget target{x.g, x.f.iwet, s.time_ref_out, s.kora_compression};
+  // A continued run shares its result files with the run it continues, which may have stopped
+  // between the files of one output time (or between the datasets of one file): each dataset
+  // takes the records it lacks and none it holds.
+  target.once = !s.cold_start;
   Work w;
   for (const GroupOrder& go : kOrder) {
     if (!output_time_check(s, go.group, c, x.hydro.solution_scheme, d)) continue;
@@ -399,7 +403,7 @@ void output_global_datasets(OutputSettings& s, const OutputFields& x, RunClock& 
         w.b.resize(x.g.ncellsD, 0.0);
       }
       auto scal = [&](const std::string& name, const Array1<double>& v, const char* units) {
-        write_kora_scal(target, file, path, name, v, units, c.timehrs, r.cell_mode, d);
+        write_kora_scal(target, file, path, name, v, units, s.output_time, r.cell_mode, d);
       };
       if (r.many == DatasetRow::classes) {
         const OutputSediment& sd = *x.sed;
@@ -426,7 +430,7 @@ void output_global_datasets(OutputSettings& s, const OutputFields& x, RunClock& 
         // A derived x component lies in w.a, a derived y component in w.b.
         const Array1<double>& u = r.x(x, w);
         const Array1<double>& v = r.y(x, w);
-        write_kora_vec(target, file, path, r.name, u, v, r.units, c.timehrs, r.cell_mode, d);
+        write_kora_vec(target, file, path, r.name, u, v, r.units, s.output_time, r.cell_mode, d);
       } else {
         scal(r.name, r.x(x, w), r.units);
       }
@@ -434,13 +438,13 @@ void output_global_datasets(OutputSettings& s, const OutputFields& x, RunClock& 
   }
 }
 
-void output_eval(OutputSettings& s, const OutputFields& x, RunClock& c, Diag& d, bool results) {
+void output_eval(OutputSettings& s, const OutputFields& x, RunClock& c, Diag& d, bool results,
+                 bool records) {
   bool printed = false;
-  if (results) {
-    if (s.global_tecplot_files) tecplot_step(s, x, c, d);
-    output_global_datasets(s, x, c, d, printed);
-    if (s.global_super_ascii) output_super_ascii(s, x, c, d, printed);
-  }
+  if (results && s.global_tecplot_files) tecplot_step(s, x, c, d);
+  if (results || !s.cold_start) output_global_datasets(s, x, c, d, printed);
+  if (results && s.global_super_ascii) output_super_ascii(s, x, c, d, printed);
+  if (!records) return;
   if (s.obs_cells_on) obs_cells_write(s, x, c, d);
   if (s.save_points_on) save_point_write(s, x, c, d);
 }

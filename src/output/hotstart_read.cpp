@@ -21,10 +21,13 @@ namespace kav {
 
 namespace {
 
+// The time of a dataset whose times cannot be read.
+constexpr double kNullTime = -999.0;
+
 struct Found {
   bool found = false;
   int ntimes = 0;
-  double time = -999.0;
+  double time = kNullTime;
   std::string path;
 };
 
@@ -110,7 +113,7 @@ void warn_mixed_times(const HotstartSettings& s, Diag& d) {
   double lo = 0.0, hi = 0.0;
   bool any = false;
   for (const auto& [path, t] : s.ic_dataset_times) {
-    if (t == -999.0) continue;
+    if (t == kNullTime) continue;
     lo = any ? std::min(lo, t) : t;
     hi = any ? std::max(hi, t) : t;
     any = true;
@@ -119,9 +122,9 @@ void warn_mixed_times(const HotstartSettings& s, Diag& d) {
   Lines l = {"The initial condition's datasets are of different times", "  File: " + s.ic_file};
   for (const auto& [path, t] : s.ic_dataset_times)
     l.push_back(fmt::format("  Dataset: {}  Time: {} hrs", path, t));
-  l.push_back(s.ic_time == -999.0
-                  ? std::string("  The start time is not taken from the file: the last of its "
-                                "water level, pressure and current has no time")
+  l.push_back(s.ic_time == kNullTime
+                  ? std::string("  The start time is not taken from the file: none of its "
+                                "water level, pressure and current has a readable time")
                   : fmt::format("  The start time is that of the last of the water level, "
                                 "pressure and current read: {} hrs",
                                 s.ic_time));
@@ -153,6 +156,31 @@ void set_pressure_from_level(const GridGeometry& g, FlowState& f, double grav) {
   fill_dummy(g, f.p);
 }
 
+// The start time of a model data file's initial condition: the file's readable time, else the
+// card's. A card time that disagrees with the file's is named with the one the run takes; where
+// neither gives a time the run stops, since the null value would start it at 0 hours or at the
+// last time of results in the folder.
+void settle_start_time(HotstartSettings& s, bool card_given, double card_time, Diag& d) {
+  const bool file_given = s.ic_time != kNullTime;
+  if (!file_given && card_given) {
+    s.ic_time = card_time;
+    diag_warning(d, {"The initial condition file gives no readable time: " + s.ic_file,
+                     fmt::format("  The run starts at the time of INITIAL_CONDITION_TIME: {} hrs",
+                                 card_time)});
+    return;
+  }
+  if (!file_given)
+    diag_error(d, {"The initial condition file gives no readable time: " + s.ic_file,
+                   "  The times of its water level, pressure and current cannot be read",
+                   "  Give the start time with the card INITIAL_CONDITION_TIME"});
+  const double tol = 1e-6 * std::max(1.0, std::fabs(s.ic_time));
+  if (card_given && std::fabs(card_time - s.ic_time) > tol)
+    diag_warning(d, {"The initial condition's time differs from INITIAL_CONDITION_TIME",
+                     "  File: " + s.ic_file,
+                     fmt::format("  Card: {} hrs, file: {} hrs", card_time, s.ic_time),
+                     fmt::format("  The run starts at the file's time: {} hrs", s.ic_time)});
+}
+
 // The last time of the water-level results of the earlier run, so that a run continuing into
 // the same files writes no time twice; -1 when there are none.
 double last_output_time(const OutputSettings& o, Diag& d) {
@@ -165,10 +193,14 @@ double last_output_time(const OutputSettings& o, Diag& d) {
   }
   // A file that is there but cannot be read (a run stopped while writing it) is not missing: the
   // continuation would append to it and fail at its first output time, naming nothing.
-  if (kr_open_file(file, true, fid, st) < 0)
+  const kora_id opened = kr_open_file(file, true, fid, st);
+  if (opened < 0)
     diag_error(d, {"The result file that the run continues cannot be read: " + file,
-                   "  It may have been damaged by a run stopped while writing it",
-                   "  Remove it (the results start anew) or restore it"});
+                   opened == kr_cannot_open ? "  The library's reason: " + kr_open_failure()
+                   : opened == kr_not_kora  ? std::string("  It is an HDF5 file of another program")
+                                            : std::string("  It is no HDF5 file"),
+                   "  A run stopped while writing it may have left it so: remove it (the results "
+                   "start anew) or restore it"});
   double last = -1.0;
   const std::string label = rtrim(o.simulation_label);
   for (const char* name : {"/Water_Elevation", "/Current_Velocity"}) {
@@ -271,6 +303,14 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
   diag_print(d, {" *** Reading Hot Start File ***"});
   check_grid(s, g, d);
   s.ic_dataset_times.clear();
+  // The time that INITIAL_CONDITION_TIME (or _DATE_TIME) gave; the file's readable times take
+  // its place below, and times that cannot be read (the null value) never do.
+  const double card_time = s.ic_time;
+  const bool card_given = card_time > -1e-20;
+  s.ic_time = kNullTime;
+  const auto take_time = [&](const Found& found) {
+    if (found.time != kNullTime) s.ic_time = found.time;
+  };
   Found r;
   for (const char* name :
        {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "eta", "wse"}) {
@@ -281,7 +321,7 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
     s.ic_wse_read = true;
     diag_print(d, {"Read water level: " + r.path});
     set_pressure_from_level(g, f, grav);
-    s.ic_time = r.time;
+    take_time(r);
     if (r.ntimes > 1)
       diag_print(d, {"Found multiple time steps in: " + s.ic_file, "  Using last time step"});
   }
@@ -294,7 +334,7 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
       for (int i = 1; i <= g.ncells; ++i) f.eta(i) = f.p(i) / grav;
       diag_print(d, {"   Water level calculated from water pressure"});
     }
-    s.ic_time = r.time;
+    take_time(r);
   }
   r = read_one(s, g, "Current_Velocity", f.u, &f.v, d);
   if (r.found) {
@@ -309,7 +349,7 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
   if (r.found) {
     s.ic_velocity_read = true;
     diag_print(d, {"Read current velocity: " + r.path});
-    s.ic_time = r.time;
+    take_time(r);
   } else if (!s.ic_wse_read && !s.ic_pressure_read) {
     no_initial_condition(d, s.ic_file);
   } else {
@@ -465,6 +505,7 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
   s.ic_clock_read = read_clock(s.ic_file, s.ic_clock, d);
   if (s.ic_clock_read) diag_print(d, {"  Read step control: Run_Clock"});
   warn_mixed_times(s, d);
+  settle_start_time(s, card_given, card_time, d);
   s.hot_start_time = last_output_time(o, d);
 }
 

@@ -90,7 +90,10 @@ void hotstart_print(const HotstartSettings& s, Diag& d) {
 
 bool hotstart_due(const HotstartSettings& s, double prev_sec, double now_sec) {
   if (!s.hot_start_out || !(now_sec > prev_sec)) return false;
-  const double tol = 1e-9 * std::max(1.0, std::fabs(now_sec));
+  // A small part of the step: a time given in hours that is not exact in binary (a third of an
+  // hour) lands on the step that reaches it, not on the next one.
+  const double tol =
+      std::max(1e-9 * std::max(1.0, std::fabs(now_sec)), kStepTolerance * (now_sec - prev_sec));
   if (s.hot_start_at_time && crossed(s.hot_start_out_time * 3600.0, prev_sec, now_sec, tol))
     return true;
   if (s.hot_start_recurring && s.hot_start_interval > 0.0) {

@@ -72,19 +72,35 @@ struct MadeFile {
 // Opens a model data file for appending or, when there is no file of that name, makes it as
 // "<file>.partial", so that a stop that cannot be held (SIGKILL) or a full disk while it is made
 // leaves no file, never one that cannot be read. Returns the file's id, or -1 when a file of the
-// name is there but is no model data file, or the new file could not be made.
+// name is there but cannot be opened, or the new file could not be made; `why` then says why, as
+// lines for the caller's error.
 kora_id open_or_make(const std::string& file, MadeFile& made, const std::string& what,
-                     const std::string& advice, Diag& d) {
+                     const std::string& advice, Lines& why, Diag& d) {
   kora_id id = -1;
   kr_status st = 0;
-  if (kr_open_file(file, false, id, st) >= 0 && id >= 0) return id;
-  // Never over an existing file: one that is no model data file is the caller's to name.
-  if (present(file)) return -1;
+  const kora_id opened = kr_open_file(file, false, id, st);
+  if (opened >= 0 && id >= 0) return id;
+  // Never over an existing file: the caller names it, with what the library found.
+  if (present(file)) {
+    if (opened == kr_cannot_open) {
+      why = {"  The file is there but could not be opened for writing",
+             "  The library's reason: " + kr_open_failure()};
+    } else if (opened == kr_not_kora) {
+      why = {"  The file is there but is an HDF5 file of another program"};
+    } else {
+      why = {"  The file is there but is no HDF5 file"};
+    }
+    return -1;
+  }
   const std::string temp = file + ".partial";
   diag_guard_output(d, temp, what, advice);
   remove_stale_partial(temp, file, d);
   made.name = temp;
-  if (kr_create_file(temp, false, id, st) < 0 || id < 0) return -1;
+  if (kr_create_file(temp, false, id, st) < 0 || id < 0) {
+    why = {"  The new file could not be made: " + temp,
+           "  The library's reason: " + kr_open_failure()};
+    return -1;
+  }
   return id;
 }
 
@@ -144,11 +160,12 @@ void write_step(const KoraTarget& t, const std::string& file, const std::string&
   MadeFile made;
   OpenKoraFile f;
   kr_status st = 0;
-  f.id = open_or_make(file, made, "The result file's temporary file", kResultAdvice, d);
+  Lines why;
+  f.id = open_or_make(file, made, "The result file's temporary file", kResultAdvice, why, d);
   if (f.id < 0) {
-    const char* fail_create =
-        vector ? "Could not create vector dataset: " : "Could not create scalar dataset: ";
-    diag_error(d, {fail_create + path, "  File: " + file});
+    Lines l = {"Could not open the result file: " + file, "  Dataset: " + path};
+    l.insert(l.end(), why.begin(), why.end());
+    diag_error(d, l);
   }
   kora_id gid = -1;
   const bool created = create_kora_dataset(t, f.id, file, path, vector ? 2 : 1, units, gid, st, d);
@@ -272,11 +289,12 @@ void write_kora_step_sets(const KoraStepFile& f, const std::vector<KoraStepSet>&
   HeldStops held;
   MadeFile made;
   OpenKoraFile file;
-  file.id = open_or_make(f.file, made, "The temporary file of " + f.what, f.advice, d);
+  Lines why;
+  file.id = open_or_make(f.file, made, "The temporary file of " + f.what, f.advice, why, d);
   if (!made.name.empty() || file.id < 0) diag_screen(d, f.lead);
   if (file.id < 0) {
     Lines l = {f.lead + "ERROR CREATING KORA FILE " + rtrim(f.file)};
-    if (made.name.empty()) l.emplace_back("  The file is there but is no model data file");
+    l.insert(l.end(), why.begin(), why.end());
     diag_error(d, l);
   }
   if (!made.name.empty()) diag_screen(d, f.lead + "BINARY FILE CREATED: " + f.file);

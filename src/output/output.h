@@ -189,6 +189,9 @@ struct OutputSettings {
   // Listed times after this one (hours) that a group passes without writing them are reported;
   // those before it lie before the run's start.
   double missed_after = -1.0e300;
+  // The listed time (hours) that the last output-time test answered true for: the time the
+  // records of that output carry. The clock keeps the step's own time.
+  double output_time = 0.0;
 
   OutputGroup& group(int n) { return groups[static_cast<size_t>(n - 1)]; }
   const OutputGroup& group(int n) const { return groups[static_cast<size_t>(n - 1)]; }
@@ -267,9 +270,10 @@ void output_start_at(OutputSettings& s, double timehrs, double written_until = -
 // After the time loop: one warning per group whose listed times after the run's end time
 // `timehrs` (hours) no step reached, with their count and span.
 void output_end(const OutputSettings& s, double timehrs, Diag& d);
-// Whether the clock's time is an output time of group n; when it is, timehrs and time_sec are
-// set to the listed time. Listed times passed unwritten are reported once each.
-bool output_time_check(OutputSettings& s, int n, RunClock& c, int solution_scheme, Diag& d);
+// Whether the clock's time is an output time of group n; when it is, output_time is set to the
+// listed time, which the records carry (the clock is left at the step's own time). Listed times
+// passed unwritten are reported once each.
+bool output_time_check(OutputSettings& s, int n, const RunClock& c, int solution_scheme, Diag& d);
 // The line " WRITING GLOBAL OUTPUT - " with the elapsed time, once per output step.
 void output_time_print(bool& printed, const RunClock& c, Diag& d);
 
@@ -432,6 +436,9 @@ void hotstart_print(const HotstartSettings& s, Diag& d);
 // reaches or passes the output time or a multiple of the interval. The test is made on seconds
 // in double precision, so a step that crosses the time without landing on it still writes.
 bool hotstart_due(const HotstartSettings& s, double prev_sec, double now_sec);
+// The part of a step within which the clock counts as at a time it is compared with (an output,
+// hot-start or end time): times given in hours are seldom exact in binary.
+inline constexpr double kStepTolerance = 1e-3;
 
 // One dataset of the hot-start file: a scalar (b null) or a vector field over the cells.
 struct HotstartDataset {

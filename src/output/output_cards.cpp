@@ -1,4 +1,9 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -14,6 +19,17 @@
 namespace kav {
 
 namespace {
+
+// Why no file can be made in the folder (the system's words), or an empty text when one can: a
+// file of a name no run uses is made and removed at once.
+std::string folder_write_refusal(const std::string& folder) {
+  const std::string probe = folder + ".kav_write_probe_" + std::to_string(::getpid());
+  const int fd = ::open(probe.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return {};
+}
 
 using Names = std::initializer_list<const char*>;
 
@@ -548,6 +564,12 @@ bool output_cards(OutputSettings& s, Diag& d, const Card& c, ControlFile& cf) {
     if (!std::filesystem::is_directory(s.output_path, ec))
       card_invalid(d, c, "  OUTPUT_PATH names no folder: \"" + s.output_path + "\"");
     if (s.output_path.back() != '/' && s.output_path.back() != '\\') s.output_path += '/';
+    // A folder the run cannot write into stopped it only at its first output time, hours on.
+    const std::string refused = folder_write_refusal(s.output_path);
+    if (!refused.empty())
+      card_invalid(d, c,
+                   "  OUTPUT_PATH names a folder the run cannot write into: \"" + s.output_path +
+                       "\" (" + refused + ")");
     return true;
   }
   for (const char* stem : {"TIME_SERIES_", "TIME_LIST_"}) {

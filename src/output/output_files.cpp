@@ -441,7 +441,7 @@ void output_end(const OutputSettings& s, double timehrs, Diag& d) {
   }
 }
 
-bool output_time_check(OutputSettings& s, int n, RunClock& c, int solution_scheme, Diag& d) {
+bool output_time_check(OutputSettings& s, int n, const RunClock& c, int solution_scheme, Diag& d) {
   OutputGroup& g = s.group(n);
   if (!g.on) return false;
   const double tol = solution_scheme == 0 ? c.dt / 10800.0 : c.dt / 7200.0;
@@ -458,8 +458,9 @@ bool output_time_check(OutputSettings& s, int n, RunClock& c, int solution_schem
   if (g.next_index > g.ntimes()) return false;
   const double t = g.times[static_cast<size_t>(g.next_index - 1)];
   if (!(tol > std::abs(c.timehrs - t))) return false;
-  c.timehrs = t;
-  c.time_sec = 3600.0 * t;
+  // The records carry the listed time; the clock keeps the step's own, which the end of the run,
+  // the hot-start files and the other outputs compare with.
+  s.output_time = t;
   g.last_written = g.next_index;
   return true;
 }

@@ -295,8 +295,7 @@ void udate_group(StatGroup& grp, const char* words, const RunClock& c, Diag& d, 
   // A step that the running statistics carried over a hot start hold already.
   if (now <= grp.last_sec + 1e-4) return;
   grp.last_sec = now;
-  // The step's own time: an output time that the output step snapped the clock's hours to is not
-  // the time of these fields.
+  // The step's own time (the result records carry the listed output time instead).
   const double hrs = now / 3600.0;
   grp.count += 1;
   accum(hrs);

@@ -65,7 +65,7 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
     return out;
   };
   auto scal = [&](const char* name, const Array1<double>& v) {
-    write_ascii_scal(sa, c.timehrs, name, name, v, d);
+    write_ascii_scal(sa, s.output_time, name, name, v, d);
   };
   auto wave_u = [&](int i) { return f.us.empty() ? 0.0 : f.us(i); };
   auto wave_v = [&](int i) { return f.vs.empty() ? 0.0 : f.vs(i); };
@@ -74,11 +74,11 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
     output_time_print(printed, c, d);
     // The dummy cells' level from their pressure, computed aside: the model's eta stays as it is.
     fill(w.a, [&](int i) { return i <= g.ncells ? f.eta(i) : f.p(i) * x.hydro.gravinv; });
-    write_ascii_scal(sa, c.timehrs, "Water_Elevation", "eta", w.a, d);
+    write_ascii_scal(sa, s.output_time, "Water_Elevation", "eta", w.a, d);
     if (sw.pressure_residuals_output)
-      write_ascii_scal(sa, c.timehrs, "Pres_Norm_Res", "rsp", f.rsp, d);
-    if (sw.pressure_output) write_ascii_scal(sa, c.timehrs, "Pressure", "p", f.p, d);
-    if (sw.total_depth_output) write_ascii_scal(sa, c.timehrs, "Total_Water_Depth", "h", f.h, d);
+      write_ascii_scal(sa, s.output_time, "Pres_Norm_Res", "rsp", f.rsp, d);
+    if (sw.pressure_output) write_ascii_scal(sa, s.output_time, "Pressure", "p", f.p, d);
+    if (sw.total_depth_output) write_ascii_scal(sa, s.output_time, "Total_Water_Depth", "h", f.h, d);
     if (sw.water_level_gradient_output) {
       scal("detax", fill(w.a, [&](int i) { return f.dpx(i) * x.hydro.gravinv; }));
       scal("detay", fill(w.a, [&](int i) { return f.dpy(i) * x.hydro.gravinv; }));
@@ -88,7 +88,7 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
       scal("dpy", f.dpy);
     }
     if (sw.pressure_correction_output)
-      write_ascii_scal(sa, c.timehrs, "Pressure_Correction", "pp", f.pp, d);
+      write_ascii_scal(sa, s.output_time, "Pressure_Correction", "pp", f.pp, d);
     if (sw.pressure_correction_gradient_output) {
       scal("dppx", f.dppx);
       scal("dppy", f.dppy);
@@ -100,11 +100,11 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
     if (x.hydro.wave_transport_velocity) {
       fill(w.a, [&](int i) { return f.u(i) - wave_u(i); });
       fill(w.b, [&](int i) { return f.v(i) - wave_v(i); });
-      write_ascii_vec(sa, c.timehrs, "Current_Velocity", "vel", w.a, w.b, d);
+      write_ascii_vec(sa, s.output_time, "Current_Velocity", "vel", w.a, w.b, d);
       if (sw.total_vel_output)
-        write_ascii_vec(sa, c.timehrs, "Total_Velocity", "totvel", f.u, f.v, d);
+        write_ascii_vec(sa, s.output_time, "Total_Velocity", "totvel", f.u, f.v, d);
     } else {
-      write_ascii_vec(sa, c.timehrs, "Current_Velocity", "vel", f.u, f.v, d);
+      write_ascii_vec(sa, s.output_time, "Current_Velocity", "vel", f.u, f.v, d);
     }
     if (sw.velocity_gradient_output) {
       scal("dux", f.dux);
@@ -131,39 +131,39 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
       scal("curv", w.a);
     }
     if (sw.velocity_residuals_output) {
-      write_ascii_scal(sa, c.timehrs, "Vx_Norm_Res", "rsu", f.rsu, d);
-      write_ascii_scal(sa, c.timehrs, "Vy_Norm_Res", "rsv", f.rsv, d);
+      write_ascii_scal(sa, s.output_time, "Vx_Norm_Res", "rsu", f.rsu, d);
+      write_ascii_scal(sa, s.output_time, "Vy_Norm_Res", "rsv", f.rsv, d);
     }
   }
 
   if (output_time_check(s, og_eddy, c, x.hydro.solution_scheme, d)) {
     output_time_print(printed, c, d);
-    write_ascii_scal(sa, c.timehrs, "Eddy_Viscosity", "vis", f.vis, d);
+    write_ascii_scal(sa, s.output_time, "Eddy_Viscosity", "vis", f.vis, d);
   }
   // A run without sediment transport has no sediment fields; its time list still moves on.
   if (output_time_check(s, og_sed, c, x.hydro.solution_scheme, d)) {
     output_time_print(printed, c, d);
     if (x.sed != nullptr) {
       const OutputSediment& sd = *x.sed;
-      if (sw.conc_output) write_ascii_scal(sa, c.timehrs, "Concentration", "Ct", *sd.ct, d);
+      if (sw.conc_output) write_ascii_scal(sa, s.output_time, "Concentration", "Ct", *sd.ct, d);
       if (sw.capac_output && !sd.exner)
-        write_ascii_scal(sa, c.timehrs, "Capacity", "Ctstar", *sd.ctstar, d);
-      write_ascii_vec(sa, c.timehrs, "Total_Sediment_Transport", "Qt", *sd.qtx, *sd.qty, d);
+        write_ascii_scal(sa, s.output_time, "Capacity", "Ctstar", *sd.ctstar, d);
+      write_ascii_vec(sa, s.output_time, "Total_Sediment_Transport", "Qt", *sd.qtx, *sd.qty, d);
       if (sw.frac_susp_output)
-        write_ascii_scal(sa, c.timehrs, "Fraction_Suspended", "rs", *sd.fraction_suspended, d);
+        write_ascii_scal(sa, s.output_time, "Fraction_Suspended", "rs", *sd.fraction_suspended, d);
     }
   }
   if (output_time_check(s, og_morph, c, x.hydro.solution_scheme, d)) {
     output_time_print(printed, c, d);
-    write_ascii_scal(sa, c.timehrs, "Depth", "dep", fill(w.a, [&](int i) { return -g.zb(i); }), d);
+    write_ascii_scal(sa, s.output_time, "Depth", "dep", fill(w.a, [&](int i) { return -g.zb(i); }), d);
     if (x.sed != nullptr && sw.morph_output)
-      write_ascii_scal(sa, c.timehrs, "Morphology_Change", "dzb", *x.sed->morph_change, d);
+      write_ascii_scal(sa, s.output_time, "Morphology_Change", "dzb", *x.sed->morph_change, d);
   }
   if (output_time_check(s, og_salt, c, x.hydro.solution_scheme, d) && x.sal)
-    write_ascii_scal(sa, c.timehrs, "Salinity", "sal", *x.sal, d);
+    write_ascii_scal(sa, s.output_time, "Salinity", "sal", *x.sal, d);
   if (output_time_check(s, og_wave, c, x.hydro.solution_scheme, d)) {
     output_time_print(printed, c, d);
-    if (x.waves != nullptr && x.waves->on) super_waves(sa, s.sw, x, c.timehrs, w, d);
+    if (x.waves != nullptr && x.waves->on) super_waves(sa, s.sw, x, s.output_time, w, d);
   }
   // The group is on only with wind from stations, a curve or a file; a curve's uniform wind is
   // written to the result files only.
@@ -172,9 +172,9 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
     const MetFields& m = x.met;
     const bool cells = m.wind_cells && m.wndx != nullptr && !m.wndx->empty();
     if (cells && !m.stress_only)
-      write_ascii_vec(sa, c.timehrs, "Wind_Velocity", "wind", *m.wndx, *m.wndy, d);
+      write_ascii_vec(sa, s.output_time, "Wind_Velocity", "wind", *m.wndx, *m.wndy, d);
     if (cells && s.sw.wind_stress_output && m.tauwindx != nullptr && !m.tauwindx->empty())
-      write_ascii_vec(sa, c.timehrs, "Wind_Stress", "wndstr", *m.tauwindx, *m.tauwindy, d);
+      write_ascii_vec(sa, s.output_time, "Wind_Stress", "wndstr", *m.tauwindx, *m.tauwindy, d);
   }
   for (int grp : {og_bedcomp, og_sedfrac, og_fric})
     output_time_check(s, grp, c, x.hydro.solution_scheme, d);

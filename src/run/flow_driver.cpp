@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/held_stops.h"
 #include "core/fortran_format.h"
+#include "core/held_stops.h"
 #include "output/global_output.h"
 #include "run/run_setup.h"
 #include "run/steer_run.h"
@@ -49,7 +50,7 @@ MetFields met_fields(const FlowModel& m) {
 }
 
 void output_step(FlowModel& m, const RunControl& run, Diag& d, const RollerFields* roller,
-                 bool results) {
+                 bool results, bool records = true) {
   OutputFields x{m.grid,       m.flow,        m.hydro,
                  m.friction,   m.der_coef_b,  flow_time_scheme(m.clock, m.hydro),
                  m.clock.ramp, m.step.precip, m.forcing};
@@ -64,7 +65,7 @@ void output_step(FlowModel& m, const RunControl& run, Diag& d, const RollerField
     sed_output_fields(m, m.output.sw, d.debug_mode, sed, work);
     x.sed = &sed;
   }
-  output_eval(m.output, x, m.clock, d, results);
+  output_eval(m.output, x, m.clock, d, results, records);
 }
 
 bool stat_any_on(const StatSettings& s) {
@@ -141,7 +142,7 @@ HotstartFields hotstart_fields(const FlowModel& m) {
 }
 
 bool output_due(const RunClock& c, const HotstartSettings& hs) {
-  return c.timehrs > hs.hot_start_time;
+  return c.timehrs > hs.hot_start_time + kStepTolerance * c.dt_d / 3600.0;
 }
 
 bool records_due(const RunClock& c, const HotstartSettings& hs) {
@@ -196,28 +197,39 @@ void flow_time_loop(Simulation& sim) {
     m.structs.logs.continue_after = m.hotstart.hot_start_begin_time;
   }
   SteerRollerRows roller;
-  if (records_due(c, m.hotstart)) {
-    output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller), output_due(c, m.hotstart));
-    stat_step(m, sim.diag);
-  }
-  // A stop by signal waits for the end of the step, where the run can say what it wrote.
-  DeferredStops deferred;
-  while (c.end_time_sec > c.time_sec) {
-    const double t_prev = c.time_sec;
-    sim_solve_step(sim);
+  {
+    // A stop by signal waits until every file of the output time has its record.
+    HeldStops held;
     if (records_due(c, m.hotstart)) {
       output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller), output_due(c, m.hotstart));
       stat_step(m, sim.diag);
+    } else if (!m.hotstart.cold_start) {
+      // The records at the start time that a result file of the run continued may lack.
+      output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller), false, false);
     }
-    // After the statistics of the step, which the file carries. The output step changes no field
-    // of the state, but may snap the clock's seconds to an output time: the file takes the step's
-    // own time.
-    if (m.hotstart.hot_start_out && hotstart_due(m.hotstart, t_prev, c.time_sec_d)) {
-      SedFieldWork work;
-      HotstartFields hf = hotstart_fields(m);
-      sed_hotstart_fields(m, hf, work);
-      steer_hotstart_state(sim, hf.more);
-      hotstart_write(m.hotstart, hf, t_prev, c.time_sec_d, sim.diag);
+  }
+  // A stop by signal waits for the end of the step, where the run can say what it wrote.
+  DeferredStops deferred;
+  // The end is reached by the step that comes within a small part of a step of it: a duration
+  // that is not exact in binary takes no step more.
+  while (c.end_time_sec - c.time_sec_d > kStepTolerance * c.dt_d) {
+    const double t_prev = c.time_sec_d;
+    sim_solve_step(sim);
+    {
+      HeldStops held;
+      if (records_due(c, m.hotstart)) {
+        output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller),
+                    output_due(c, m.hotstart));
+        stat_step(m, sim.diag);
+      }
+      // After the statistics of the step, which the file carries.
+      if (m.hotstart.hot_start_out && hotstart_due(m.hotstart, t_prev, c.time_sec_d)) {
+        SedFieldWork work;
+        HotstartFields hf = hotstart_fields(m);
+        sed_hotstart_fields(m, hf, work);
+        steer_hotstart_state(sim, hf.more);
+        hotstart_write(m.hotstart, hf, t_prev, c.time_sec_d, sim.diag);
+      }
     }
     flow_update(m);
     if (DeferredStops::pending() != 0) stopped_by_signal(sim);

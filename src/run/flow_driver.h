@@ -26,13 +26,17 @@ bool flow_card_taken(const std::string& name, const std::string& control_file);
 // The solution of one step: the clock, the steering exchange, the forcing, the flow step, and
 // the sediment and salinity steps when on; the new level is not yet made the old one.
 void sim_solve_step(Simulation& sim);
-// Output at the start (unless a hot start already holds it), then steps until the end time: the
-// clock, the forcing, the flow step, the output that is due, the new level made the old one;
-// then the save points' closing lines. A hot-started run first trims its text files.
+// Output at the start (a hot start writes only the result records its files lack), then steps
+// until the end time (reached within a small part of a step): the clock, the forcing, the flow
+// step, the output that is due, the new level made the old one; then the save points' closing
+// lines. A hot-started run first trims its text files. A stop by signal during an output time's
+// writes (results, statistics, hot-start file) waits until they are all done.
 void flow_time_loop(Simulation& sim);
 
 // Whether output and statistics are due at the clock's time: once the time in hours exceeds
-// that of the initial condition (-1 hour when none was read, so a cold start writes at time 0).
+// (by more than a small part of a step) the last time of the results of the run continued (-1
+// hour when none was read, so a cold start writes at time 0). The result datasets of a continued
+// run are written also before it, each record where its dataset lacks it.
 bool output_due(const RunClock& c, const HotstartSettings& hs);
 // Whether the observation cells, save points and statistics are due: as output_due, and in a
 // hot-started run at every time after its start, also before the last result time of the run it

@@ -214,11 +214,14 @@ TEST(OutputTimes, ATimeNoStepComesNearIsPassedWithAWarning) {
   EXPECT_TRUE(k.at(2.0));
 }
 
-TEST(OutputTimes, AWiderToleranceSnapsTheClockToTheListedTime) {
+// The records carry the listed time; the clock keeps the step's own (moved to the listed time, a
+// clock short of the end took one step more, and one just past a hot-start time crossed it again).
+TEST(OutputTimes, AWiderToleranceGivesTheRecordsTheListedTimeAndLeavesTheClock) {
   TimeCase k({1.1, 2.0}, 900.0);
   EXPECT_TRUE(k.at(1.0, 1));
-  EXPECT_EQ(k.c.timehrs, 1.1);
-  EXPECT_DOUBLE_EQ(k.c.time_sec, 3960.0);
+  EXPECT_EQ(k.s.output_time, 1.1);
+  EXPECT_EQ(k.c.timehrs, 1.0);
+  EXPECT_EQ(k.c.time_sec, 3600.0);
   // The written time is not reported as passed when the next step goes beyond it.
   EXPECT_FALSE(k.at(1.25, 1));
   EXPECT_EQ(k.cd.screen().find("WARNING"), std::string::npos);
@@ -228,7 +231,7 @@ TEST(OutputTimes, AListOutOfOrderNeverWritesTheTimeItPassed) {
   TimeCase k({0.0, 12.0, 6.0}, 3600.0);
   std::vector<double> written;
   for (int h = 0; h <= 24; ++h)
-    if (k.at(h)) written.push_back(k.c.timehrs);
+    if (k.at(h)) written.push_back(k.s.output_time);
   EXPECT_EQ(written, (std::vector<double>{0.0, 12.0}));
   EXPECT_NE(k.cd.screen().find("Time: 6.0000 hrs"), std::string::npos);
 }

@@ -25,6 +25,7 @@
 
 #include "core/fortran_format.h"
 #include "support/damaged_cases.h"
+#include "support/damaged_h5.h"
 #include "support/stored_dataset.h"
 
 namespace kav {
@@ -36,7 +37,9 @@ using testing::kSpectrumHead;
 using testing::Renames;
 using testing::run_cases;
 using testing::run_program;
+using testing::set_all;
 using testing::TempDir;
+using testing::unreadable_times;
 
 std::string record(const std::string& stamp, const std::vector<std::string>& rows) {
   std::string r = stamp + " 0 0 0.1 0\n";
@@ -73,8 +76,8 @@ TEST(DamagedWaveFiles, SpectrumRowsMissingDoubledOrNegativeAreRefused) {
        {"ERROR: An energy of the size of a date stamp in the spectrum: 2024010200 (frequency 5, "
         "direction 1)",
         "spec.in, line 8"},
-       {{"spec.in", std::string(kSpectrumHead5) + record("2024010100", {kRow5, kRow5, kRow5, kRow5}) +
-                        good5 + good5}}},
+       {{"spec.in", std::string(kSpectrumHead5) +
+                        record("2024010100", {kRow5, kRow5, kRow5, kRow5}) + good5 + good5}}},
       {"five directions, a row given twice in the first record",
        "coupled",
        {},
@@ -101,8 +104,8 @@ TEST(DamagedWaveFiles, SpectrumRowsMissingDoubledOrNegativeAreRefused) {
        "",
        {"ERROR: A record's header holds more than its 5 values: 8 values on its line",
         "spec.in, line 9"},
-       {{"spec.in", std::string(kSpectrumHead) + good + "2024010200 0 0 0.1 0 10 20 0.5\n" +
-                        kRow + "\n" + kRow + "\n" + kPeak + "\n" + kRow + "\n" + kRow + "\n"}}},
+       {{"spec.in", std::string(kSpectrumHead) + good + "2024010200 0 0 0.1 0 10 20 0.5\n" + kRow +
+                        "\n" + kRow + "\n" + kPeak + "\n" + kRow + "\n" + kRow + "\n"}}},
       {"a row given twice in the first record",
        "coupled",
        {},
@@ -144,8 +147,8 @@ TEST(WaveFileLayouts, TheExampleSpectrumRewrappedGivesTheSameRun) {
   std::vector<std::string> v;
   for (std::string tok; in >> tok;) v.push_back(tok);
   ASSERT_EQ((v.size() - 7) % 40, 0u);
-  std::string text = v[0] + " " + v[1] + "\n" + v[2] + " " + v[3] + "\n" + v[4] + " " + v[5] +
-                     " " + v[6] + "\n";
+  std::string text =
+      v[0] + " " + v[1] + "\n" + v[2] + " " + v[3] + "\n" + v[4] + " " + v[5] + " " + v[6] + "\n";
   for (size_t at = 7; at < v.size(); at += 40) {
     text += v[at] + " " + v[at + 1] + " " + v[at + 2] + " " + v[at + 3] + " " + v[at + 4] + "\n";
     for (size_t k = 0; k < 35; ++k) text += v[at + 5 + k] + (k % 5 == 4 ? "\n" : "  ");
@@ -214,22 +217,6 @@ TEST(WaveFileLayouts, TimeStampsInHoursCountingDownOrRepeatedGiveTheDatedFilesHe
               c.goes_back)
         << c.name << "\n" << r.screen;
   }
-}
-
-// Every value of an HDF5 dataset (a time-step dataset's "Values" or "Times", or a property array)
-// set to `value`.
-void set_all(const std::string& file, const std::string& path, double value) {
-  const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
-  ASSERT_GE(f, 0) << file;
-  const hid_t ds = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
-  ASSERT_GE(ds, 0) << path;
-  const hid_t sp = H5Dget_space(ds);
-  const auto n = static_cast<size_t>(H5Sget_simple_extent_npoints(sp));
-  std::vector<double> v(n, value);
-  EXPECT_GE(H5Dwrite(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()), 0);
-  H5Sclose(sp);
-  H5Dclose(ds);
-  H5Fclose(f);
 }
 
 const Renames kHalfHour = {
@@ -324,30 +311,6 @@ TEST_F(DamagedHotStart, EveryDatasetIsCheckedWhereItIsRead) {
   }
 }
 
-// The "Times" of a dataset replaced by text, which cannot be read as numbers.
-void unreadable_times(const std::string& file, const std::string& group) {
-  const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
-  ASSERT_GE(f, 0) << file;
-  const std::string path = group + "/Times";
-  const hid_t old = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
-  ASSERT_GE(old, 0) << path;
-  hsize_t n = 0;
-  const hid_t stored = H5Dget_space(old);
-  H5Sget_simple_extent_dims(stored, &n, nullptr);
-  H5Sclose(stored);
-  H5Dclose(old);
-  const hid_t sp = H5Screate_simple(1, &n, nullptr);
-  ASSERT_GE(H5Ldelete(f, path.c_str(), H5P_DEFAULT), 0);
-  const hid_t text = H5Tcopy(H5T_C_S1);
-  H5Tset_size(text, 4);
-  const hid_t ds = H5Dcreate2(f, path.c_str(), text, sp, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
-  EXPECT_GE(ds, 0);
-  H5Dclose(ds);
-  H5Tclose(text);
-  H5Sclose(sp);
-  H5Fclose(f);
-}
-
 // An initial condition put together from datasets of several times is read as it is, with a
 // warning naming each dataset's time, and the start time is the last of the water level, pressure
 // and current read; a dataset whose times cannot be read takes the null time with the reader's
@@ -359,16 +322,22 @@ TEST_F(DamagedHotStart, DatasetsOfOtherTimesAreReadWithAWarning) {
     double start;
     std::vector<std::string> expected;  // on the screen
   } cases[] = {
-      {"Datasets/Gradient_Dap", 1e300, 0.5,
+      {"Datasets/Gradient_Dap",
+       1e300,
+       0.5,
        {"WARNING: The initial condition's datasets are of different times",
         "  Dataset: Datasets/Gradient_Dap  Time: 1e+300 hrs",
         "  Dataset: Datasets/Water_Elevation  Time: 0.5 hrs",
         "pressure and current read: 0.5 hrs"}},
-      {"Datasets/Current_Velocity", 0.25, 0.25,
+      {"Datasets/Current_Velocity",
+       0.25,
+       0.25,
        {"WARNING: The initial condition's datasets are of different times",
         "  Dataset: Datasets/Current_Velocity  Time: 0.25 hrs",
         "pressure and current read: 0.25 hrs"}},
-      {"Datasets/Water_Elevation", std::numeric_limits<double>::quiet_NaN(), 0.5,
+      {"Datasets/Water_Elevation",
+       std::numeric_limits<double>::quiet_NaN(),
+       0.5,
        {"WARNING: Could not read times from", "  Path: Datasets/Water_Elevation"}},
   };
   for (const auto& c : cases) {
@@ -577,13 +546,12 @@ TEST(LongPaths, TheWaveModelTakesPathsWhole) {
 // OUTPUT_PATH names a folder: one that does not exist failed only at the first output time, and
 // one without its trailing separator was glued to the file names ("outchannel_wse.h5").
 TEST(OutputNames, OutputPathNamesAFolder) {
-  run_cases(
-      {{"a folder that does not exist",
-        "channel",
-        {},
-        "OUTPUT_PATH nowhere/\n",
-        {"ERROR: Invalid Card Specification:", "OUTPUT_PATH names no folder: \"/",
-         "/nowhere/\""}}});
+  run_cases({{"a folder that does not exist",
+              "channel",
+              {},
+              "OUTPUT_PATH nowhere/\n",
+              {"ERROR: Invalid Card Specification:", "OUTPUT_PATH names no folder: \"/",
+               "/nowhere/\""}}});
   TempDir t;
   const std::string control = copy_example(t, "channel", kHalfHour, "OUTPUT_PATH out\n");
   std::filesystem::create_directories(t.path() / "out");
@@ -640,7 +608,8 @@ TEST(SpecialFiles, WaveInputsThatAreNoRegularFilesAreRefused) {
     SCOPED_TRACE(fifo);
     TempDir t;
     const std::string control = copy_example(t, "coupled", {{"spec.in", "unused.in"}});
-    if (std::string(fifo) != "spec.in") std::filesystem::rename(t.file("unused.in"), t.file("spec.in"));
+    if (std::string(fifo) != "spec.in")
+      std::filesystem::rename(t.file("unused.in"), t.file("spec.in"));
     ASSERT_EQ(mkfifo(t.file(fifo).c_str(), 0644), 0);
     const std::string cmd = "cd " + t.dir() + " && timeout 60 " + std::string(KAV2D_PATH) + " " +
                             t.file(control) + " < /dev/null > " + t.file("screen.txt") + " 2>&1";
@@ -653,7 +622,8 @@ TEST(SpecialFiles, WaveInputsThatAreNoRegularFilesAreRefused) {
 }
 
 // A result file damaged by a stop during its write was called "missing" by the continuation,
-// which then failed at its first output time with "Could not create scalar dataset".
+// which then failed at its first output time with "Could not create scalar dataset". The error
+// gives the library's reason.
 TEST_F(DamagedHotStart, AContinuationIntoADamagedResultFileStopsAtSetUp) {
   TempDir t;
   ASSERT_EQ(run_into(t).status, 0);
@@ -665,7 +635,8 @@ TEST_F(DamagedHotStart, AContinuationIntoADamagedResultFileStopsAtSetUp) {
       copy_example(t, "channel", kHalfHour, "INITIAL_CONDITION_FILE restart.h5\n");
   testing::expect_clear_stop(
       t, again,
-      {"ERROR: The result file that the run continues cannot be read:", "channel_wse.h5"});
+      {"ERROR: The result file that the run continues cannot be read:", "channel_wse.h5",
+       "The library's reason: "});
 }
 
 // A run stopped by a signal while it wrote a record into a result file left the file unreadable
@@ -717,6 +688,13 @@ TEST(StoppedRuns, AStopBySignalLeavesTheRecordsBeforeItWhole) {
     ASSERT_TRUE(WIFEXITED(rc));
     const int status = WEXITSTATUS(rc);
     EXPECT_TRUE(status == 0 || status == 128 + sig) << status;
+    // A stop that can be held waits until every file of the output time has its record.
+    if (sig != SIGKILL) {
+      std::vector<size_t> counts;
+      for (const Result& r : results)
+        counts.push_back(testing::read_stored(t.file(r.file), r.path, r.vector).times.size());
+      EXPECT_EQ(counts.front(), counts.back()) << "records of the water level and the current";
+    }
     for (const Result& r : results) {
       // A stop that was held let the file be named first.
       if (sig != SIGKILL) {
@@ -732,8 +710,8 @@ TEST(StoppedRuns, AStopBySignalLeavesTheRecordsBeforeItWhole) {
       // files); whatever it leaves readable is whole.
       if (sig == SIGKILL && !opens) continue;
       ASSERT_TRUE(opens) << r.file << " cannot be read";
-      // A stop between the datasets of one output time leaves the later ones a record short (or
-      // not yet made).
+      // A SIGKILL between the datasets of one output time leaves the later ones a record short
+      // (or not yet made).
       const testing::Stored s = testing::read_stored(t.file(r.file), r.path, r.vector);
       if (!s.found) continue;
       ASSERT_LE(s.times.size(), r.full.times.size()) << r.file;
@@ -984,7 +962,7 @@ TEST(FullDisk, EveryRecordWrittenSurvivesAndTheRunStopsNamingTheFile) {
 TEST(ClosedScreen, TheRunGoesOnWritingItsFiles) {
   TempDir t;
   copy_example(t, "coupled", {});
-  const auto r = testing::run_program_limited(t, "coupled.sim", 0, true);
+  const auto r = testing::run_program_limited(t, "coupled.sim", 0, testing::Screen::closed);
   EXPECT_EQ(r.status, 0);
   const std::string diag = testing::read_file(t.file("KAV_DIAG.txt"));
   EXPECT_NE(diag.find("The screen went away"), std::string::npos) << diag;
@@ -1028,7 +1006,7 @@ struct SharedCase {
   std::function<std::string(const TempDir& root, std::string& first, std::string& under_way)>
       prepare;
   int status;
-  std::vector<std::string> expected;  // on the second run's screen; "{pid}" the first run's
+  std::vector<std::string> expected;      // on the second run's screen; "{pid}" the first run's
   std::vector<std::string> written = {};  // files (under the root) the second run must write
   bool as_other = false;  // run as another user than the folders' owner (other_user)
   // Done to the first run's files while it is under way (its process id given).
@@ -1154,9 +1132,10 @@ TEST(SharedFolders, NoTwoRunsWriteOneFileAndNothingElseStopsThem) {
          std::filesystem::permissions(root.path() / "k", std::filesystem::perms::all);
          for (const std::string& lock : {control + ".lock", std::string("k/.kav2d-1-1.lock")}) {
            root.write(lock, "1\n" + root.file("k/KAV_DIAG.txt") + "\n");
-           std::filesystem::permissions(root.path() / lock, std::filesystem::perms::owner_read |
-                                                                std::filesystem::perms::group_read |
-                                                                std::filesystem::perms::others_read);
+           std::filesystem::permissions(root.path() / lock,
+                                        std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read);
          }
          return other_user() + kav + control;
        },
@@ -1176,10 +1155,9 @@ TEST(SharedFolders, NoTwoRunsWriteOneFileAndNothingElseStopsThem) {
                      "OUTPUT_PATH " + root.file("out") + "\nDIAGNOSTIC_FILE " +
                          root.file("out/diag.txt") + "\n");
          using std::filesystem::perms;
-         std::filesystem::permissions(root.path() / "ro", perms::owner_read | perms::owner_exec |
-                                                              perms::group_read | perms::group_exec |
-                                                              perms::others_read |
-                                                              perms::others_exec);
+         std::filesystem::permissions(
+             root.path() / "ro", perms::owner_read | perms::owner_exec | perms::group_read |
+                                     perms::group_exec | perms::others_read | perms::others_exec);
          return other_user() + kav + control;
        },
        0,

@@ -60,13 +60,19 @@ inline ProgramRun run_program(const TempDir& t, const std::string& control,
   return r;
 }
 
+// Where the screen of run_program_limited goes: a pipe read back; a pipe closed before the program
+// starts (a screen that went away: `kav2d case | head`); /dev/full (a file on a full disk, every
+// write failing with ENOSPC), the error output alone coming back through the pipe.
+enum class Screen { pipe, closed, full };
+
 // Runs the program as run_program does, but without a shell and as a full disk meets a run: under
 // a limit on the size of each file it writes (`file_bytes`, 0 for none), with SIGXFSZ ignored, so
 // that a write past the limit fails (EFBIG). The screen comes back through a pipe, which the limit
-// does not touch; with `screen_closed` that pipe is closed before the program starts (a screen
-// that went away: `kav2d case | head`). A run that a signal ended has the status 128 + signal.
+// does not touch, unless `screen` sends it elsewhere. A run that a signal ended has the status
+// 128 + signal.
 inline ProgramRun run_program_limited(const TempDir& t, const std::string& control,
-                                      std::uintmax_t file_bytes, bool screen_closed = false) {
+                                      std::uintmax_t file_bytes, Screen screen = Screen::pipe) {
+  const bool screen_closed = screen == Screen::closed;
   int fds[2];
   if (pipe(fds) != 0) return {};
   const std::string program = KAV2D_PATH, path = t.file(control), dir = t.dir();
@@ -75,7 +81,8 @@ inline ProgramRun run_program_limited(const TempDir& t, const std::string& contr
     // Only calls that are safe between fork and exec.
     if (chdir(dir.c_str()) != 0) _exit(127);
     const int in = open("/dev/null", O_RDONLY);
-    if (in < 0 || dup2(in, 0) < 0 || dup2(fds[1], 1) < 0 || dup2(fds[1], 2) < 0) _exit(127);
+    const int out = screen == Screen::full ? open("/dev/full", O_WRONLY) : fds[1];
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(fds[1], 2) < 0) _exit(127);
     close(fds[0]);
     close(fds[1]);
     signal(SIGXFSZ, SIG_IGN);
