@@ -250,9 +250,9 @@ void save_point_close(const OutputSettings& s, Diag& d);
 // removed from the observation-cell and save-point files, so the run writes no time twice.
 void text_output_restart(OutputSettings& s, double restart_time, Diag& d);
 
-// The end of a run: the result files it wrote (with `others`, the files other components wrote,
-// such as the structures' discharge logs), and how to look at them.
-void output_files_written(const OutputSettings& s, const std::vector<std::string>& others, Diag& d);
+// The end of a run: the result files it wrote, then every other file (the structures' discharge
+// logs, the statistics and hot-start files, ...), and how to look at them.
+void output_files_written(const OutputSettings& s, Diag& d);
 // The list of files written that ends a run: `files` first, then every other file the run wrote
 // (diag_files_written), each once; nothing where the run wrote none.
 void list_files_written(std::vector<std::string> files, Diag& d);

@@ -285,8 +285,7 @@ void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
                     s.simulation_label + "/", "Cell_Area", g.areap, "m^2", c.timehrs, 1, d);
 }
 
-void output_files_written(const OutputSettings& s, const std::vector<std::string>& others,
-                          Diag& d) {
+void output_files_written(const OutputSettings& s, Diag& d) {
   std::vector<std::string> files;
   for (int g = 1; g <= n_output_groups; ++g) {
     const OutputGroup& og = s.group(g);
@@ -308,8 +307,6 @@ void output_files_written(const OutputSettings& s, const std::vector<std::string
       if (file_exists(f)) files.push_back(f);
   if (s.global_super_ascii)
     for (const std::string& f : super_files_listed(s.super_prefix)) files.push_back(f);
-  for (const std::string& f : others)
-    if (file_exists(f)) files.push_back(f);
   list_files_written(files, d);
 }
 

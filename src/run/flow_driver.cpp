@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "core/held_stops.h"
 #include "core/fortran_format.h"
 #include "core/held_stops.h"
 #include "output/global_output.h"
@@ -183,7 +182,7 @@ void sim_solve_step(Simulation& sim) {
     l.push_back("  The result files hold their records up to " + hours(last_record) +
                 " hours; a run continued from a hot-start file writes the later ones.");
   diag_print(sim.diag, l);
-  output_files_written(m.output, {}, sim.diag);
+  output_files_written(m.output, sim.diag);
   sim.lock.release();
   DeferredStops::stop();
 }
@@ -254,7 +253,7 @@ void flow_driver(Simulation& sim) {
   // With the results, every other file the run wrote: the structures' discharge logs, the wave
   // model's files and the interpolation caches under steering, the statistics and hot-start
   // files, the grid's dumps.
-  output_files_written(sim.flow_model.output, {}, sim.diag);
+  output_files_written(sim.flow_model.output, sim.diag);
   card_report_not_taken(sim.diag, sim.run.control_file);
   hydro_dealloc(sim.flow_model.flow);
 }
