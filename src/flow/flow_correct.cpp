@@ -250,9 +250,60 @@ void pvfc(FlowState& f, const GridGeometry& g, const DerCoef& coef_b, int limite
   }
 }
 
-void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
-                      const DerCoef& coef_b, int limiter, bool skewness_correction, double gravinv,
-                      double hmin) {
+namespace {
+
+// The gradient of p in the cells of the flux and cross-shore strings, with the level of each face
+// through which the string gives the water carried from the cell's centre along that gradient, as
+// closed walls carry it (wall_carried_gradient). The dummy cell behind such a face repeats its
+// cell's level, so the face's level was the cell's own, and the cell felt half the slope of the
+// level along the river: under a wind blowing up a channel of 100 m cells against a river of
+// 0.1 m/s, the half of the wind's stress that no slope held slowed the current of the river's
+// own cells to 79 % of the river (41 % on a mesh of squares), which their faces carried whole.
+// From the gradient g0 that the cell's face levels pf gave, area g0 = sum ds n pf, the level of
+// each such face b is replaced by p + g . r_b:
+//   (area I - sum over b of ds n r^T) g = area g0 + sum over b of ds n (p - pf_b).
+// A cell whose strings' faces leave the gradient undecided (a channel one cell long) keeps g0.
+// The face's own level and depth stay as they were: the string's flux goes through them.
+void flux_string_gradients(FlowState& f, const GridGeometry& g, const FlowLinks& links) {
+  const bool mesh = g.nfaces > 0;
+  std::vector<CellFace> given;
+  for (const FluxString& s : links.flux_strings)
+    for (size_t n = 0; n < s.faces.size(); ++n)
+      if (f.iwet(s.faces[n].cell) == 1 && !holds_level(f, s, n)) given.push_back(s.faces[n]);
+  std::sort(given.begin(), given.end(), [](const CellFace& x, const CellFace& y) {
+    return x.cell != y.cell ? x.cell < y.cell : x.face < y.face;
+  });
+  for (size_t n = 0; n < given.size();) {
+    const int i = given[n].cell;
+    const double a = g.areap(i);
+    double mxx = a, mxy = 0.0, myx = 0.0, myy = a;
+    double sx = a * f.dpx(i), sy = a * f.dpy(i);
+    for (int last = 0; n < given.size() && given[n].cell == i; ++n) {
+      const int k = given[n].face;
+      if (k == last) continue;  // a face on two strings counts once
+      last = k;
+      // The level the face had: a triangle's own reconstruction, else the face's level.
+      const double pf = mesh && g.ncface(i) == 3
+                            ? f.p(i) + f.dpfx(i) * g.rx(k, i) + f.dpfy(i) * g.ry(k, i)
+                            : f.pk(k, i);
+      mxx -= g.dsx(k, i) * g.rx(k, i);
+      mxy -= g.dsx(k, i) * g.ry(k, i);
+      myx -= g.dsy(k, i) * g.rx(k, i);
+      myy -= g.dsy(k, i) * g.ry(k, i);
+      sx += g.dsx(k, i) * (f.p(i) - pf);
+      sy += g.dsy(k, i) * (f.p(i) - pf);
+    }
+    const double det = mxx * myy - mxy * myx;
+    if (!(det > 0.05 * a * a)) continue;
+    f.dpx(i) = (myy * sx - mxy * sy) / det;
+    f.dpy(i) = (mxx * sy - myx * sx) / det;
+  }
+}
+
+// The face values and gradients of every cell as its face levels give them.
+void grad_interp_cells(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
+                       const DerCoef& coef_b, int limiter, bool skewness_correction,
+                       double gravinv, double hmin) {
   der_gradvec_eval(g, coef_b, limiter, f.u, f.v, f.dux, f.duy, f.dvx, f.dvy);
   interp_scal_cell2face(g, c2f, f.iwet, skewness_correction, f.p, face_wet_side, f.pk);
   // A joint cell's half face carries each side's level along the face to the face's centre, with
@@ -356,6 +407,15 @@ void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>&
       wall_cell_gradient(f, g, i, sx, sy, wall, walls, gravinv, hmin, f.dpx(i), f.dpy(i));
     }
   });
+}
+
+}  // namespace
+
+void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
+                      const DerCoef& coef_b, int limiter, bool skewness_correction, double gravinv,
+                      double hmin, const FlowLinks* links) {
+  grad_interp_cells(f, g, c2f, coef_b, limiter, skewness_correction, gravinv, hmin);
+  if (links != nullptr) flux_string_gradients(f, g, *links);
 }
 
 // A wet cell drained below its bed within the outer iteration holds no water of its own, and its

@@ -192,10 +192,11 @@ void pvfc(FlowState& f, const GridGeometry& g, const DerCoef& coef_b, int limite
           const FlowLinks& links, const PressureUpdate& pu);
 
 // Velocity gradients, p at the faces, the face depths and the pressure gradient of every active
-// cell (by the divergence theorem over its faces).
+// cell (by the divergence theorem over its faces); given the links, the faces through which the
+// flux and cross-shore strings give water carry their cells' level along that gradient.
 void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
                       const DerCoef& coef_b, int limiter, bool skewness_correction, double gravinv,
-                      double hmin);
+                      double hmin, const FlowLinks* links = nullptr);
 
 // Without the advection of momentum, on a mesh, between outer iterations: a face between two wet
 // cells, one of them drained below its bed by the iteration, takes the mean of the depth the

@@ -110,7 +110,7 @@ void friction_eval(FlowModel& m) {
 
 void grad_interp(FlowModel& m) {
   flow_grad_interp(m.flow, m.grid, m.c2f, m.der_coef_b, m.der.limiter, m.hydro.skewness_correction,
-                   m.hydro.gravinv, m.hydro.hmin);
+                   m.hydro.gravinv, m.hydro.hmin, &m.links);
 }
 
 BoundTermInputs term_inputs(const FlowModel& m) {

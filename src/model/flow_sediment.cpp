@@ -170,7 +170,7 @@ void bed_update(FlowModel& m, Diag& d) {
   // The face depths, gradients, friction and eddy viscosity of the new depths, as the state
   // derived from them has them (a hot start derives them so).
   flow_grad_interp(f, g, m.c2f, m.der_coef_b, m.der.limiter, m.hydro.skewness_correction, gi,
-                   m.hydro.hmin);
+                   m.hydro.hmin, &m.links);
   flow_friction_eddyvis(m);
 }
 

@@ -159,7 +159,7 @@ void flow_derive_state(FlowModel& m, Diag& d, DerivedGiven given) {
     const Array1<double> dux = f.dux, duy = f.duy, dvx = f.dvx, dvy = f.dvy;
     const Array1<double> dpx = f.dpx, dpy = f.dpy;
     flow_grad_interp(f, g, m.c2f, m.der_coef_b, m.der.limiter, s.skewness_correction, s.gravinv,
-                     s.hmin);
+                     s.hmin, &m.links);
     f.dux = dux;
     f.duy = duy;
     f.dvx = dvx;
@@ -170,7 +170,7 @@ void flow_derive_state(FlowModel& m, Diag& d, DerivedGiven given) {
     }
   } else {
     flow_grad_interp(f, g, m.c2f, m.der_coef_b, m.der.limiter, s.skewness_correction, s.gravinv,
-                     s.hmin);
+                     s.hmin, &m.links);
   }
   if (!given.fluxes) flow_convflux(f, g, m.c2f);
   // Fluxes read stand as the step left them: the boundaries' given fluxes are those of the

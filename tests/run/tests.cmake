@@ -26,4 +26,5 @@ kav_add_test(test_run
   ${CMAKE_CURRENT_LIST_DIR}/setup_warnings_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/nest_channel_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_time_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flux_boundary_wind_test.cpp
 )
