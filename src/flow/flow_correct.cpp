@@ -68,6 +68,9 @@ bool triangle_pressure_gradient(const FlowState& f, const GridGeometry& g, int i
     const int nb = fit_cell(g, i, m);
     if (f.iwet(nb) != 1) continue;
     if (some_dry && !joined[static_cast<size_t>(m - 1)]) continue;
+    // A dummy cell that repeats the triangle's level (behind a face through which a flux or
+    // cross-shore string gives water) says nothing of the slope.
+    if (nb > g.ncells && f.p(nb) == f.p(i)) continue;
     const double dx = g.x(nb) - g.x(i), dy = g.y(nb) - g.y(i);
     const double dist = std::hypot(dx, dy);
     if (dist == 0.0) continue;

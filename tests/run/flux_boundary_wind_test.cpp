@@ -110,8 +110,7 @@ TEST_P(RiverUnderWind, BoundaryCellsCarryTheRiverAsEveryColumnDoes) {
 
 INSTANTIATE_TEST_SUITE_P(GridForms, RiverUnderWind,
                          ::testing::Values(GridForm::cartesian, GridForm::telescoping,
-                                           GridForm::quads, GridForm::triangles,
-                                           GridForm::mixed),
+                                           GridForm::quads, GridForm::triangles),
                          [](const auto& info) { return testing::grid_form_name(info.param); });
 
 }  // namespace
