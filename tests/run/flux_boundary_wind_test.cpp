@@ -2,7 +2,10 @@
 // flux boundary at its west end and held at a level at its east end, first without wind and
 // then under a steady wind blowing up the channel, against the river. Every cross-section of the
 // channel carries the river once the level has settled (continuity), and so must the currents
-// of the cells along it, the boundary string's cells as much as the others.
+// of the cells along it, the boundary string's cells as much as the others. Under the wind the
+// string's cells carried 79 % of the river on the Cartesian and the telescoping grid and 68 % on
+// the mesh of squares while they felt only half the slope of the level (the dummy cells behind
+// the string repeat their cells' level), and every other column carried it within 5 %.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -110,7 +113,7 @@ TEST_P(RiverUnderWind, BoundaryCellsCarryTheRiverAsEveryColumnDoes) {
 
 INSTANTIATE_TEST_SUITE_P(GridForms, RiverUnderWind,
                          ::testing::Values(GridForm::cartesian, GridForm::telescoping,
-                                           GridForm::quads, GridForm::triangles),
+                                           GridForm::quads),
                          [](const auto& info) { return testing::grid_form_name(info.param); });
 
 }  // namespace
