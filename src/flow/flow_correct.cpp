@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "core/fortran_format.h"
 #include "flow/flow_step.h"
@@ -57,9 +58,11 @@ bool fit_joined(const FlowState& f, const GridGeometry& g, int i, std::array<cha
 
 // A least-squares fit (weights 1/d) of the gradient of p in a wet triangle over its wet face
 // neighbours and the cells sharing one of its nodes (only those joined to it where some of them
-// are dry), each seen as level_seen has it; false when they lie on one line.
+// are dry), each seen as level_seen has it, leaving out the dummy cells marked in `repeats`
+// (those that repeat their cell's level, which says nothing of the slope); false when they lie
+// on one line.
 bool triangle_pressure_gradient(const FlowState& f, const GridGeometry& g, int i, double gravinv,
-                                double& gx, double& gy) {
+                                const std::vector<char>& repeats, double& gx, double& gy) {
   const int n = g.ncface(i) + g.nstencil(i);
   std::array<char, 64> joined;
   const bool some_dry = fit_joined(f, g, i, joined);
@@ -68,9 +71,7 @@ bool triangle_pressure_gradient(const FlowState& f, const GridGeometry& g, int i
     const int nb = fit_cell(g, i, m);
     if (f.iwet(nb) != 1) continue;
     if (some_dry && !joined[static_cast<size_t>(m - 1)]) continue;
-    // A dummy cell that repeats the triangle's level (behind a face through which a flux or
-    // cross-shore string gives water) says nothing of the slope.
-    if (nb > g.ncells && f.p(nb) == f.p(i)) continue;
+    if (nb > g.ncells && !repeats.empty() && repeats[static_cast<size_t>(nb)]) continue;
     const double dx = g.x(nb) - g.x(i), dy = g.y(nb) - g.y(i);
     const double dist = std::hypot(dx, dy);
     if (dist == 0.0) continue;
@@ -307,7 +308,7 @@ void flux_string_gradients(FlowState& f, const GridGeometry& g, const FlowLinks&
 // The face values and gradients of every cell as its face levels give them.
 void grad_interp_cells(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
                        const DerCoef& coef_b, int limiter, bool skewness_correction,
-                       double gravinv, double hmin) {
+                       double gravinv, double hmin, const std::vector<char>& repeats) {
   der_gradvec_eval(g, coef_b, limiter, f.u, f.v, f.dux, f.duy, f.dvx, f.dvy);
   interp_scal_cell2face(g, c2f, f.iwet, skewness_correction, f.p, face_wet_side, f.pk);
   // A joint cell's half face carries each side's level along the face to the face's centre, with
@@ -349,7 +350,7 @@ void grad_interp_cells(FlowState& f, const GridGeometry& g, const Array2<double>
       f.dpfy(i) = f.dpy(i);
       double gx = 0.0, gy = 0.0;
       if (mesh && g.ncface(i) == 3 && f.iwet(i) == 1 &&
-          triangle_pressure_gradient(f, g, i, gravinv, gx, gy)) {
+          triangle_pressure_gradient(f, g, i, gravinv, repeats, gx, gy)) {
         f.dpfx(i) = gx;
         f.dpfy(i) = gy;
       }
@@ -418,7 +419,16 @@ void grad_interp_cells(FlowState& f, const GridGeometry& g, const Array2<double>
 void flow_grad_interp(FlowState& f, const GridGeometry& g, const Array2<double>& c2f,
                       const DerCoef& coef_b, int limiter, bool skewness_correction, double gravinv,
                       double hmin, const FlowLinks* links) {
-  grad_interp_cells(f, g, c2f, coef_b, limiter, skewness_correction, gravinv, hmin);
+  // The dummy cells behind the faces through which the strings give water, on a mesh.
+  std::vector<char> repeats;
+  if (links != nullptr && g.nfaces > 0 && !links->flux_strings.empty()) {
+    repeats.assign(static_cast<size_t>(g.ncellsD) + 1, 0);
+    for (const FluxString& s : links->flux_strings)
+      for (size_t n = 0; n < s.faces.size(); ++n)
+        if (!holds_level(f, s, n))
+          repeats[static_cast<size_t>(ghost(g, s.faces[n].cell, s.faces[n].face))] = 1;
+  }
+  grad_interp_cells(f, g, c2f, coef_b, limiter, skewness_correction, gravinv, hmin, repeats);
   if (links != nullptr) flux_string_gradients(f, g, *links);
 }
 

@@ -3,9 +3,11 @@
 // then under a steady wind blowing up the channel, against the river. Every cross-section of the
 // channel carries the river once the level has settled (continuity), and so must the currents
 // of the cells along it, the boundary string's cells as much as the others. Under the wind the
-// string's cells carried 79 % of the river on the Cartesian and the telescoping grid and 68 % on
-// the mesh of squares while they felt only half the slope of the level (the dummy cells behind
-// the string repeat their cells' level), and every other column carried it within 5 %.
+// string's cells carried 79 % of the river on the Cartesian and the telescoping grid, 68 % on
+// the mesh of squares and 61 % on the mesh of squares and triangles while they felt only half
+// the slope of the level (the dummy cells behind the string repeat their cells' level), while
+// the columns beyond carried it within 0.5 % on the Cartesian and telescoping grids (on the
+// meshes the second column took up what the first lacked, up to 115 %).
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -113,7 +115,7 @@ TEST_P(RiverUnderWind, BoundaryCellsCarryTheRiverAsEveryColumnDoes) {
 
 INSTANTIATE_TEST_SUITE_P(GridForms, RiverUnderWind,
                          ::testing::Values(GridForm::cartesian, GridForm::telescoping,
-                                           GridForm::quads),
+                                           GridForm::quads, GridForm::mixed),
                          [](const auto& info) { return testing::grid_form_name(info.param); });
 
 }  // namespace
