@@ -263,7 +263,8 @@ namespace {
 // level along the river: under a 15 m/s wind blowing up a channel of 100 m cells, 2 m deep,
 // against a river of 0.1 m/s, the half of the wind's stress that no slope held slowed the
 // current of the river's own cells to 79 % of the river (68 % on a mesh of squares, 82 % on
-// triangles), which their faces carried whole; every other column carried it within 2 %.
+// triangles), which their faces carried whole; the Cartesian grid's other columns carried it
+// within 0.5 %.
 // From the gradient g0 that the cell's face levels pf gave, area g0 = sum ds n pf, the level of
 // each such face b is replaced by p + g . r_b:
 //   (area I - sum over b of ds n r^T) g = area g0 + sum over b of ds n (p - pf_b).
