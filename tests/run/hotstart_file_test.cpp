@@ -41,7 +41,7 @@ TEST(HotstartFile, DueWhenAStepReachesOrPassesTheTime) {
     s.hot_start_interval = c.interval;
     std::vector<double> got;
     for (double t = 0.0; t + c.dt <= 14.0 * 3600.0; t += c.dt)
-      if (hotstart_due(s, t, t + c.dt)) got.push_back(t + c.dt);
+      if (hotstart_due(s, t, t + c.dt, c.dt)) got.push_back(t + c.dt);
     EXPECT_EQ(got, c.expected) << c.time << " " << c.interval;
   }
 }
@@ -208,12 +208,14 @@ TEST(HotstartFile, InitialConditionsFromOtherFiles) {
 TEST(HotstartFile, StartTimeFromTheInitialConditionTheResultsOrZero) {
   struct {
     double ic_time, last_output, start;
-  } cases[] = {{24.0, 30.0, 24.0}, {-999.0, 30.0, 30.0}, {-999.0, -1.0, 0.0}};
+  } cases[] = {{24.0, 30.0, 24.0}, {-999.0, 30.0, 30.0}, {-999.0, -1.0, 0.0}, {-0.5, 30.0, -0.5}};
   for (const auto& c : cases) {
     FlowCase r;
     r.write("case.cart", kGrid);
     r.setup("GRID_FILE case.cart\n" + basic_cards(60.0));
+    // -999: not given; any other time (before the start too) is the initial condition's.
     r.m.hotstart.ic_time = c.ic_time;
+    r.m.hotstart.ic_time_given = c.ic_time != -999.0;
     r.m.hotstart.hot_start_time = c.last_output;
     hotstart_init(r.m, r.d);
     EXPECT_DOUBLE_EQ(r.m.clock.timehrs, c.start);
@@ -332,7 +334,7 @@ TEST(HotstartFile, TheStepControlCarriesOver) {
   ca.dt_d = ca.dt = 15.0;
   a.m.solvers.solver_status = 3;
   a.m.solvers.residual[0] = 1.25e-3;
-  hotstart_write(a.m.hotstart, hotstart_fields(a.m), 345.0, 360.0, a.d);
+  hotstart_write(a.m.hotstart, hotstart_fields(a.m), 345.0, 360.0, 15.0, a.d);
   ASSERT_TRUE(std::filesystem::exists(a.file("Hot_Start.h5"))) << a.screen();
 
   FlowCase b;

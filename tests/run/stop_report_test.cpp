@@ -19,31 +19,51 @@ namespace {
 
 using testing::TempDir;
 
-TEST(StopReport, ARunStoppedBySignalSaysWhereItStoppedAndWhatItWrote) {
-  TempDir t;
-  // Long enough that the signal always finds it running; records every hour.
+// The channel, long enough that the signals always find it running, with records every hour and
+// a save point every half hour. `send` (a shell command, the run's process id in $pid) is done
+// once the run has written a record past its first; the shell keeps the run's status in rc.txt.
+// A job started by a shell without job control inherits SIGINT ignored, so SIGTERM and SIGHUP
+// stand for it.
+std::string stop_channel(const TempDir& t, const std::string& send) {
   const std::string control = testing::copy_example(
-      t, "channel", {{"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 2000 hrs"},
-                     {"TIME_LIST_1                 1  0.0  12.0  1.0", "TIME_LIST_1 1 0.0 2000 1.0"}});
-  // SIGTERM once the run has written a record past its first (a job started by a shell without
-  // job control inherits SIGINT ignored, so SIGTERM stands for both); the shell keeps the status.
+      t, "channel",
+      {{"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 2000 hrs"},
+       {"TIME_LIST_1                 1  0.0  12.0  1.0", "TIME_LIST_1 1 0.0 2000 1.0"}},
+      "SAVE_POINT Middle 0 403050.0 3300250.0 HYDRO\nHYDRO_OUTPUT_INTERVAL 0.5 hrs\n");
+  // No core file of a SIGXCPU.
   const std::string cmd =
-      "cd " + t.dir() + " && { " + std::string(KAV2D_PATH) + " " + t.file(control) +
+      "cd " + t.dir() + " && { ulimit -c 0; " + std::string(KAV2D_PATH) + " " + t.file(control) +
       " < /dev/null > screen.txt 2>&1 & pid=$!; for i in $(seq 30000); do "
       "grep -q 'WRITING GLOBAL OUTPUT -  2 hrs' KAV_DIAG.txt 2>/dev/null && break; sleep 0.01; "
-      "done; kill -TERM $pid; wait $pid; echo $? > rc.txt; }";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+      "done; " + send + "; wait $pid; echo $? > rc.txt; }";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  return testing::read_file(t.file("screen.txt"));
+}
+
+// The run's lock files left in its folder.
+int lock_files(const TempDir& t) {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(t.path()))
+    if (e.path().filename().string().starts_with(".kav2d-")) ++n;
+  return n;
+}
+
+TEST(StopReport, ARunStoppedBySignalSaysWhereItStoppedAndWhatItWrote) {
+  TempDir t;
+  const std::string screen = stop_channel(t, "kill -TERM $pid");
   EXPECT_EQ(std::stoi(testing::read_file(t.file("rc.txt"))), 128 + SIGTERM);
-  const std::string screen = testing::read_file(t.file("screen.txt"));
   for (const std::string& record : {screen, testing::read_file(t.file("KAV_DIAG.txt"))}) {
     const size_t at = record.find("STOPPED by SIGTERM");
     ASSERT_NE(at, std::string::npos) << record.substr(record.size() - std::min<size_t>(2000, record.size()));
     EXPECT_NE(record.find("hours of simulated time (step ", at), std::string::npos);
     EXPECT_NE(record.find("The result files hold their records up to ", at), std::string::npos);
+    // The run writes no hot-start file.
+    EXPECT_EQ(record.find("a run continued from a hot-start file", at), std::string::npos);
     const size_t listed = record.find("Result files written:", at);
     ASSERT_NE(listed, std::string::npos) << record.substr(at);
-    EXPECT_NE(record.find("channel_wse.h5\n", listed), std::string::npos) << record.substr(at);
-    EXPECT_NE(record.find("channel_vel.h5\n", listed), std::string::npos) << record.substr(at);
+    for (const char* f : {"channel_wse.h5\n", "channel_vel.h5\n", "KAV_DIAG.txt\n",
+                          "channel_eta.sp\n"})
+      EXPECT_NE(record.find(f, listed), std::string::npos) << f << "\n" << record.substr(at);
     EXPECT_EQ(record.find("END OF SIMULATION"), std::string::npos);
   }
   EXPECT_NE(screen.find("Stop asked: the run stops at the end of this step"), std::string::npos);
@@ -52,6 +72,38 @@ TEST(StopReport, ARunStoppedBySignalSaysWhereItStoppedAndWhatItWrote) {
   const double last = std::stod(screen.substr(at + std::string("The result files hold their records up to ").size()));
   EXPECT_GE(last, 2.0);
   EXPECT_EQ(last, std::floor(last));
+  // Every file the run wrote is whole: the save points' files take their closing line.
+  int save_points = 0;
+  for (const auto& e : std::filesystem::directory_iterator(t.path())) {
+    if (e.path().extension() != ".sp") continue;
+    ++save_points;
+    const std::string text = testing::read_file(e.path().string());
+    EXPECT_TRUE(text.ends_with("SCALAR_TS_END\n") || text.ends_with("VECTOR_TS_END\n"))
+        << e.path() << "\n" << text.substr(text.size() - std::min<size_t>(300, text.size()));
+  }
+  EXPECT_GT(save_points, 0);
+  EXPECT_EQ(lock_files(t), 0);
+}
+
+// The kernel sends SIGXCPU again every second of processor time past the soft limit: a repeat is
+// the same stop, which ends the step and reports; it ended the run at once without a word. A
+// second signal of another kind stops the run at once, and its lock file goes with it (it was
+// left behind).
+TEST(StopReport, ARepeatedSIGXCPUIsOneStopAndASecondSignalLeavesNoLockFile) {
+  {
+    TempDir t;
+    const std::string screen = stop_channel(t, "kill -XCPU $pid; kill -XCPU $pid");
+    EXPECT_EQ(std::stoi(testing::read_file(t.file("rc.txt"))), 128 + SIGXCPU);
+    EXPECT_NE(screen.find("STOPPED by SIGXCPU"), std::string::npos) << screen.substr(screen.size() - std::min<size_t>(2000, screen.size()));
+    EXPECT_EQ(lock_files(t), 0);
+  }
+  {
+    TempDir t;
+    stop_channel(t, "kill -TERM $pid; kill -HUP $pid");
+    const int status = std::stoi(testing::read_file(t.file("rc.txt")));
+    EXPECT_TRUE(status == 128 + SIGHUP || status == 128 + SIGTERM) << status;
+    EXPECT_EQ(lock_files(t), 0);
+  }
 }
 
 }  // namespace
