@@ -106,5 +106,37 @@ TEST(StopReport, ARepeatedSIGXCPUIsOneStopAndASecondSignalLeavesNoLockFile) {
   }
 }
 
+// A fatal error in the time loop (a result file that the limit on the size of files leaves no
+// room) waits at its prompt for a line from the console. A stop there ends the run at once, as
+// the signal would: no step follows to stop at. It was swallowed with the note of a stop at the
+// end of the step, and the run waited on.
+TEST(StopReport, AStopAtAFatalErrorsPromptEndsTheRunAtOnce) {
+  TempDir t;
+  const std::string control = testing::copy_example(
+      t, "channel",
+      {{"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 2000 hrs"},
+       {"TIME_LIST_1                 1  0.0  12.0  1.0", "TIME_LIST_1 1 0.0 2000 0.0833333333333"}});
+  // The console is a FIFO the shell holds open: the prompt waits until the run is stopped (or,
+  // should it go on waiting, until the shell lets go of it).
+  const std::string cmd =
+      "cd " + t.dir() + " && mkfifo console && { sh -c \"trap '' XFSZ; ulimit -f 100; exec " +
+      std::string(KAV2D_PATH) + " " + t.file(control) +
+      "\" < console > screen.txt 2>&1 & pid=$!; exec 3> console; for i in $(seq 30000); do "
+      "grep -q 'Press any key' screen.txt && break; sleep 0.01; done; kill -TERM $pid; "
+      "for i in $(seq 3000); do kill -0 $pid 2>/dev/null || break; sleep 0.01; done; "
+      "kill -0 $pid 2>/dev/null && echo waited > waited.txt; exec 3>&-; wait $pid; "
+      "echo $? > rc.txt; }";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string screen = testing::read_file(t.file("screen.txt"));
+  const size_t prompt = screen.find("Press any key");
+  ASSERT_NE(prompt, std::string::npos) << screen;
+  EXPECT_NE(screen.rfind("ERROR: Could not write", prompt), std::string::npos) << screen;
+  EXPECT_NE(screen.rfind("WRITING GLOBAL OUTPUT - ", prompt), std::string::npos);
+  EXPECT_EQ(screen.find("Stop asked", prompt), std::string::npos) << screen.substr(prompt);
+  EXPECT_FALSE(std::filesystem::exists(t.file("waited.txt")));
+  EXPECT_EQ(std::stoi(testing::read_file(t.file("rc.txt"))), 128 + SIGTERM);
+  EXPECT_EQ(lock_files(t), 0);
+}
+
 }  // namespace
 }  // namespace kav
