@@ -138,5 +138,25 @@ TEST(StopReport, AStopAtAFatalErrorsPromptEndsTheRunAtOnce) {
   EXPECT_EQ(lock_files(t), 0);
 }
 
+// In a steered run the first signal waits for the wave model's cycle under way, which may be
+// long: the note says so when the signal is taken.
+TEST(StopReport, ASteeredRunSaysTheStopWaitsForTheWaveModel) {
+  TempDir t;
+  const std::string control = testing::copy_example(t, "coupled", {});
+  const std::string cmd =
+      "cd " + t.dir() + " && { " + std::string(KAV2D_PATH) + " " + t.file(control) +
+      " < /dev/null > screen.txt 2>&1 & pid=$!; for i in $(seq 30000); do "
+      "grep -q 'START OF SIMULATION' KAV_DIAG.txt 2>/dev/null && break; sleep 0.01; done; "
+      "kill -TERM $pid; wait $pid; echo $? > rc.txt; }";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string screen = testing::read_file(t.file("screen.txt"));
+  EXPECT_NE(screen.find("Stop asked: the run stops at the end of this step, once the wave model "
+                        "has ended the cycle it is in"),
+            std::string::npos)
+      << screen.substr(screen.size() - std::min<size_t>(2000, screen.size()));
+  EXPECT_NE(screen.find("STOPPED by SIGTERM"), std::string::npos);
+  EXPECT_EQ(std::stoi(testing::read_file(t.file("rc.txt"))), 128 + SIGTERM);
+}
+
 }  // namespace
 }  // namespace kav
