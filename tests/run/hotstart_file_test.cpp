@@ -46,6 +46,25 @@ TEST(HotstartFile, DueWhenAStepReachesOrPassesTheTime) {
   }
 }
 
+// A variable step halves or doubles at a step's end that lies a few hundredths of a second before
+// a hot-start time. Each step's window took its tolerance from its own length, so the windows
+// overlapped when the step halved (the file written twice) and left a gap when it doubled (never
+// written); from the base step they meet, and the time is written exactly once.
+TEST(HotstartFile, DueOnceWhenTheStepHalvesOrDoubles) {
+  const double base = 60.0, end = 3600.0;
+  HotstartSettings s;
+  s.hot_start_out = s.hot_start_at_time = true;
+  s.hot_start_out_time = (end + 0.045) / 3600.0;
+  for (const auto& [before, after] : {std::pair{60.0, 30.0}, std::pair{30.0, 60.0}}) {
+    SCOPED_TRACE(std::to_string(before) + " s, then " + std::to_string(after) + " s");
+    const double steps[][2] = {{end - 2 * before, end - before}, {end - before, end},
+                               {end, end + after}, {end + after, end + 2 * after}};
+    int due = 0;
+    for (const auto& st : steps) due += hotstart_due(s, st[0], st[1], base) ? 1 : 0;
+    EXPECT_EQ(due, 1);
+  }
+}
+
 TEST(HotstartFile, SummaryShowsTheStartModeAndTheOutput) {
   testing::CapturedDiag cd;
   HotstartSettings s;
