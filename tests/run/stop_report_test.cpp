@@ -158,5 +158,53 @@ TEST(StopReport, ASteeredRunSaysTheStopWaitsForTheWaveModel) {
   EXPECT_EQ(std::stoi(testing::read_file(t.file("rc.txt"))), 128 + SIGTERM);
 }
 
+// Signals while an output time's writes are held. The Tecplot snapshot is written through
+// "<case>_tecplot.dat.tmp"; made a FIFO, it holds the run in that write (inside the hold) until
+// the test reads it. A first signal while the first output time is written (before the first
+// step) ended the run with no report; a second signal while a later one is held waited for the
+// end of the step and its report, though it stops the run at once.
+TEST(StopReport, SignalsWhileAnOutputTimeIsHeld) {
+  // The shell commands that wait until the run (its process id in $pid) is held in the FIFO's
+  // open, and that let it go.
+  const std::string held =
+      "for i in $(seq 30000); do { grep -q wait_for_partner /proc/$pid/wchan || "
+      "grep -q '^257 ' /proc/$pid/syscall; } 2>/dev/null && break; sleep 0.01; done";
+  const std::string let_go = "cat channel_tecplot.dat.tmp > /dev/null";
+  struct Case {
+    const char* what;
+    const char* before;  // done before the run starts
+    std::string during;  // done once the run is under way (its process id in $pid)
+    int status;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"a first signal while the first output time is written", "mkfifo channel_tecplot.dat.tmp",
+       held + "; kill -TERM $pid; " + let_go, 128 + SIGTERM, true},
+      {"a second signal while a later output time is written", "",
+       "until mkfifo channel_tecplot.dat.tmp 2>/dev/null; do sleep 0.01; done; " + held +
+           "; kill -TERM $pid; kill -HUP $pid; " + let_go,
+       128 + SIGHUP, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir t;
+    const std::string control = testing::copy_example(
+        t, "channel", {{"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 2000 hrs"}},
+        "GLOBAL_TECPLOT_FILES ON\n");
+    const std::string cmd = "cd " + t.dir() + " && { " + c.before + (*c.before ? "; " : "") +
+                            std::string(KAV2D_PATH) + " " + t.file(control) +
+                            " < /dev/null > screen.txt 2>&1 & pid=$!; " + c.during +
+                            "; wait $pid; echo $? > rc.txt; }";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string screen = testing::read_file(t.file("screen.txt"));
+    const std::string tail = screen.substr(screen.size() - std::min<size_t>(1500, screen.size()));
+    EXPECT_EQ(std::stoi(testing::read_file(t.file("rc.txt"))), c.status) << tail;
+    EXPECT_EQ(screen.find("STOPPED by") != std::string::npos, c.reported) << tail;
+    if (c.reported)
+      EXPECT_NE(screen.find("(step 0), before its first step."), std::string::npos) << tail;
+    EXPECT_EQ(lock_files(t), 0);
+  }
+}
+
 }  // namespace
 }  // namespace kav
