@@ -25,16 +25,20 @@ std::atomic<int> releases{0};
 // A stop asked while another waits: it acts as soon as no hold holds it.
 std::atomic<bool> again{false};
 
-// The files a stop at once removes (the run's lock files), in a table a handler can read. A slot
-// once filled keeps its text: a handler may be reading it while another thread empties the slot.
+// The files a stop at once removes (the run's lock files), in a table a handler can read: a slot's
+// text, once made, stays (a handler may be reading it while another thread takes the file back),
+// and a flag says whether a stop removes it.
 constexpr int kRemovedSlots = 32;
 std::atomic<const char*> removed[kRemovedSlots];
+std::atomic<bool> removing[kRemovedSlots];
 
 // Removes the run's lock files and raises the signal with its default action. In a handler the
 // signal is blocked: the process ends as the handler returns.
 void end_as(int sig) {
-  for (auto& slot : removed)
-    if (const char* path = slot.load()) unlink(path);
+  for (int k = 0; k < kRemovedSlots; ++k) {
+    const char* path = removed[k].load();
+    if (path != nullptr && removing[k].load()) unlink(path);
+  }
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -146,19 +150,30 @@ const char* DeferredStops::describe(int sig) {
 }
 
 void stops_remove_file(const std::string& path) {
+  // The handlers that remove it: a stop during the set-up removes the lock files too.
   install_once();
+  for (int k = 0; k < kRemovedSlots; ++k) {
+    const char* p = removed[k].load();
+    if (p != nullptr && path == p) {
+      removing[k].store(true);
+      return;
+    }
+  }
   char* copy = strdup(path.c_str());
-  for (auto& slot : removed) {
+  for (int k = 0; k < kRemovedSlots; ++k) {
     const char* empty = nullptr;
-    if (slot.compare_exchange_strong(empty, copy)) return;
+    if (removed[k].compare_exchange_strong(empty, copy)) {
+      removing[k].store(true);
+      return;
+    }
   }
   free(copy);
 }
 
 void stops_keep_file(const std::string& path) {
-  for (auto& slot : removed) {
-    const char* p = slot.load();
-    if (p != nullptr && path == p) slot.store(nullptr);
+  for (int k = 0; k < kRemovedSlots; ++k) {
+    const char* p = removed[k].load();
+    if (p != nullptr && path == p) removing[k].store(false);
   }
 }
 

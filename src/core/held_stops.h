@@ -52,7 +52,7 @@ class DeferredStops {
 };
 
 // A file that a stop ending the process at once (a second signal, a signal outside the run's
-// steps) removes: the run's lock files. Up to 32 at a time; stops_keep_file takes one back.
+// steps) removes: the run's lock files, up to 32 over the run; stops_keep_file takes one back.
 void stops_remove_file(const std::string& path);
 void stops_keep_file(const std::string& path);
 
