@@ -181,6 +181,8 @@ TEST(StopReport, SignalsWhileAnOutputTimeIsHeld) {
       {"a first signal while the first output time is written", "mkfifo channel_tecplot.dat.tmp",
        held + "; kill -TERM $pid; " + let_go, 128 + SIGTERM, true},
       {"a second signal while a later output time is written", "",
+       "for i in $(seq 30000); do grep -q 'WRITING GLOBAL OUTPUT -  2 hrs' KAV_DIAG.txt "
+       "2>/dev/null && break; sleep 0.01; done; "
        "until mkfifo channel_tecplot.dat.tmp 2>/dev/null; do sleep 0.01; done; " + held +
            "; kill -TERM $pid; kill -HUP $pid; " + let_go,
        128 + SIGHUP, false},
