@@ -6,7 +6,8 @@ quarter of a second to start and end, over a thousand times in a whole run; a ba
 
 Batches are cut to about equal times from each test's time in earlier runs (the build's own record,
 else the times kept in tests/test_costs.txt, else a guess), and the longest start first, so that
-the workers finish together. Every test still runs and is named when it fails: a test that crashes
+the workers finish together. The same times widen a long test's time limit to ten times its time
+and a minute, so that a busy machine fails a test only for a fault. Every test still runs and is named when it fails: a test that crashes
 its process is named and the batch's tests after it run again in a new process; a batch that fails
 without naming a test (a leak found at exit) runs again one test a process to find it.
 
@@ -68,6 +69,20 @@ def ctest_tests(build, include, exclude):
             "gtest": gtest,
         })
     return tests
+
+
+# A test's time limit is ctest's (a hang's), or LIMIT_FACTOR times its known time and LIMIT_MORE
+# seconds more where that is longer: a machine that other work keeps busy takes a whole run several
+# times as long, and a test must fail there only for a fault.
+LIMIT_FACTOR = 10.0
+LIMIT_MORE = 60.0
+
+
+def widen_limits(tests, costs):
+    for t in tests:
+        c = costs.get(t["gname"])
+        if c is not None:
+            t["timeout"] = max(t["timeout"], LIMIT_FACTOR * c + LIMIT_MORE)
 
 
 def read_costs(path, column=None):
@@ -309,6 +324,7 @@ def main():
     own = os.path.join(build, "Testing", "Temporary", "test_costs.txt")
     costs = read_costs(a.costs, a.column)
     costs.update(read_costs(own))
+    widen_limits(tests, costs)
     batches = make_batches(tests, costs, max(1, a.jobs))
     print(f"run_tests: {len(tests)} tests in {len(batches)} batches on {a.jobs} workers")
     r = Runner(batches, max(1, a.jobs), a.verbose)

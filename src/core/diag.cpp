@@ -9,8 +9,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <system_error>
 
 #include "core/fatal_error.h"
@@ -229,7 +232,48 @@ void diag_start_file(Diag& d, const Lines& lines) {
   const auto mode = d.diag_file_card.empty() ? std::ios::trunc : std::ios::app;
   const int err = append_lines(d.diag_file, lines, Blanks::kept, mode);
   if (err != 0) diag_file_lost(d, err);
+  if (!d.diag_file_replaced.empty()) diag_print(d, {d.diag_file_replaced});
+  d.diag_file_replaced.clear();
 }
+
+namespace {
+
+// Replaces a diagnostic file that this user cannot write by a file of this user's under the same
+// name, through a new file renamed over it: false where the folder does not let it (a folder that
+// cannot be written, or one whose sticky bit keeps other users' files). A file named by the card
+// keeps what it holds; the default one is started anew by the banner anyway.
+bool replace_diag_file(Diag& d, const std::filesystem::path& p) {
+  const std::filesystem::path dir = p.has_parent_path() ? p.parent_path() : ".";
+  if (access(dir.c_str(), W_OK) != 0) return false;
+  std::string kept;
+  if (!d.diag_file_card.empty()) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    kept.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+  }
+  const std::string made = d.diag_file + ".new-" + std::to_string(static_cast<long>(getpid()));
+  {
+    std::ofstream out(made, std::ios::binary | std::ios::trunc);
+    out << kept;
+    out.close();
+    if (!out) {
+      unlink(made.c_str());
+      return false;
+    }
+  }
+  if (rename(made.c_str(), p.c_str()) != 0) {
+    unlink(made.c_str());
+    return false;
+  }
+  d.diag_file_replaced = "The diagnostic file " + d.diag_file +
+                         ", which this user could not write (another user's), was replaced by this "
+                         "run's: no run holds the case" +
+                         std::string(d.diag_file_card.empty() ? "" : "; what it held is kept");
+  return true;
+}
+
+}  // namespace
 
 void diag_check_file(Diag& d) {
   if (d.diag_file.empty()) return;
@@ -240,8 +284,10 @@ void diag_check_file(Diag& d) {
   if (fs::exists(p, ec)) {
     if (!fs::is_regular_file(p, ec))
       why = "it is not a regular file";
-    else if (access(p.c_str(), W_OK) != 0)
-      why = std::strerror(errno);
+    else if (access(p.c_str(), W_OK) != 0) {
+      const int e = errno;
+      if (!replace_diag_file(d, p)) why = std::strerror(e);
+    }
   } else {
     const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
     if (!fs::is_directory(dir, ec))

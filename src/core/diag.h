@@ -25,6 +25,8 @@ struct Diag {
   int diag_unit = 9;
   std::string diag_file;  // empty until the run set-up chooses it: messages reach the screen only
   std::string diag_file_card;  // "DIAGNOSTIC_FILE, line N of file" when a card named it
+  // The line that says the set-up replaced another user's diagnostic file, said after the banner.
+  std::string diag_file_replaced;
   bool debug_mode = false;
   int diagnostic_level = 0;  // stored only
 
@@ -83,7 +85,10 @@ void diag_warning(Diag& d, const Lines& lines);
 void diag_start_file(Diag& d, const Lines& lines);
 // Stops the run on the screen when the diagnostic file cannot be written (a folder of that name,
 // another user's file, a folder that does not exist or cannot be written), naming the file, the
-// card that named it (or its default name) and why. Only the file system is asked.
+// card that named it (or its default name) and why. Only the file system is asked. A file that
+// this user cannot write (another user's, in a folder shared by a group) in a folder this user can
+// write is replaced by one of this user's, as the results are (the case's lock, taken before,
+// says no run writes it); a file named by DIAGNOSTIC_FILE keeps what it holds.
 void diag_check_file(Diag& d);
 // Holds the diagnostic file open for appending, and releases it.
 void diag_hold(Diag& d);

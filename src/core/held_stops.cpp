@@ -3,6 +3,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 #include <atomic>
 #include <mutex>
 
@@ -18,30 +22,64 @@ constexpr int kStops[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXCPU};
 std::atomic<int> holders{0};
 std::atomic<int> pending{0};
 std::atomic<int> releases{0};
+// A stop asked while another waits: it acts as soon as no hold holds it.
+std::atomic<bool> again{false};
 
-[[noreturn]] void stop_now(int sig) {
+// The files a stop at once removes (the run's lock files), in a table a handler can read: a slot's
+// text, once made, stays (a handler may be reading it while another thread takes the file back),
+// and a flag says whether a stop removes it.
+constexpr int kRemovedSlots = 32;
+std::atomic<const char*> removed[kRemovedSlots];
+std::atomic<bool> removing[kRemovedSlots];
+
+// Removes the run's lock files and raises the signal with its default action. In a handler the
+// signal is blocked: the process ends as the handler returns.
+void end_as(int sig) {
+  for (int k = 0; k < kRemovedSlots; ++k) {
+    const char* path = removed[k].load();
+    if (path != nullptr && removing[k].load()) unlink(path);
+  }
   signal(sig, SIG_DFL);
   raise(sig);
+}
+
+[[noreturn]] void stop_now(int sig) {
+  end_as(sig);
   // The signal is blocked while its handler runs: it ends the process on the handler's return.
   // Outside a handler raise() does not return.
   for (;;) pause();
 }
 
 std::atomic<bool> deferring{false};
+std::atomic<bool> steered{false};
 
 void on_stop(int sig) {
+  // The writes of the screen and of the diagnostic file read errno after a failed write.
+  const int saved_errno = errno;
   const int before = pending.exchange(sig);
+  // The kernel sends SIGXCPU again every second of processor time past the soft limit: the same
+  // stop, not a second one.
+  if (before == SIGXCPU && sig == SIGXCPU) {
+    errno = saved_errno;
+    return;
+  }
   if (deferring.load() && before == 0) {
     // Only write() is safe here.
     static constexpr char note[] =
         "\nStop asked: the run stops at the end of this step (a second signal stops it at once)\n";
-    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, note, sizeof note - 1);
+    static constexpr char steered_note[] =
+        "\nStop asked: the run stops at the end of this step, once the wave model has ended the "
+        "cycle it is in (a second signal stops it at once)\n";
+    const bool waves = steered.load();
+    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, waves ? steered_note : note,
+                                             (waves ? sizeof steered_note : sizeof note) - 1);
+    errno = saved_errno;
     return;
   }
-  if (holders.load() == 0) {
-    signal(sig, SIG_DFL);
-    raise(sig);
-  }
+  // Noted before the count is looked at, as the signal is (see above).
+  if (before != 0) again.store(true);
+  if (holders.load() == 0) end_as(sig);
+  errno = saved_errno;
 }
 
 void install_once() {
@@ -68,25 +106,30 @@ HeldStops::HeldStops() : generation_(releases.load()) {
 
 HeldStops::~HeldStops() {
   if (releases.load() != generation_ || holders.fetch_sub(1) != 1) return;
-  // A first stop while stops are deferred waits for the deferring caller to take it.
+  // A first stop while stops are deferred waits for the deferring caller to take it; a second
+  // one acts now.
   const int sig = pending.load();
-  if (sig != 0 && !deferring.load()) stop_now(sig);
+  if (sig != 0 && (!deferring.load() || again.load())) stop_now(sig);
 }
 
 void HeldStops::release_all() {
   releases.fetch_add(1);
+  // No step follows: a stop at the console's prompt ends the run at once.
+  deferring.store(false);
   holders.store(0);
   const int sig = pending.load();
   if (sig != 0) stop_now(sig);
 }
 
-DeferredStops::DeferredStops() {
+DeferredStops::DeferredStops(bool steered_run) {
   install_once();
+  steered.store(steered_run);
   deferring.store(true);
 }
 
 DeferredStops::~DeferredStops() {
   deferring.store(false);
+  steered.store(false);
   const int sig = kav::pending.load();
   if (sig != 0 && holders.load() == 0) stop_now(sig);
 }
@@ -103,6 +146,34 @@ const char* DeferredStops::describe(int sig) {
     case SIGQUIT: return "SIGQUIT (a quit from the terminal)";
     case SIGXCPU: return "SIGXCPU (the limit on processor time was reached)";
     default: return "a signal";
+  }
+}
+
+void stops_remove_file(const std::string& path) {
+  // The handlers that remove it: a stop during the set-up removes the lock files too.
+  install_once();
+  for (int k = 0; k < kRemovedSlots; ++k) {
+    const char* p = removed[k].load();
+    if (p != nullptr && path == p) {
+      removing[k].store(true);
+      return;
+    }
+  }
+  char* copy = strdup(path.c_str());
+  for (int k = 0; k < kRemovedSlots; ++k) {
+    const char* empty = nullptr;
+    if (removed[k].compare_exchange_strong(empty, copy)) {
+      removing[k].store(true);
+      return;
+    }
+  }
+  free(copy);
+}
+
+void stops_keep_file(const std::string& path) {
+  for (int k = 0; k < kRemovedSlots; ++k) {
+    const char* p = removed[k].load();
+    if (p != nullptr && path == p) removing[k].store(false);
   }
 }
 

@@ -4,6 +4,8 @@
 // file is closed. The library writes a file's metadata in place as it closes it, so a stop in
 // that window could leave the records already there unreadable; a stop between writes cannot.
 // A stop that cannot be caught (SIGKILL, a power cut) still can.
+#include <string>
+
 namespace kav {
 
 // Holds the stops while it lives; nests. On the last one's end a stop that came meanwhile ends
@@ -29,6 +31,9 @@ class HeldStops {
 // run reached and wrote (the end of a flow step): the first signal is noted (and a line on the
 // standard error says so), a second one of the same run ends the process at once, as the signal
 // would, unless a HeldStops holds it. Not nested: one lives at a time.
+// A first signal the kernel sends again (SIGXCPU, every second of processor time past the soft
+// limit) is the same stop. A second signal while a HeldStops holds acts when the hold ends.
+// After HeldStops::release_all (a fatal error) a signal ends the process at once.
 class DeferredStops {
  public:
   // The signal that asked for a stop, or 0.
@@ -38,11 +43,17 @@ class DeferredStops {
   // Ends the process as the pending signal would, with its own status.
   [[noreturn]] static void stop();
 
-  DeferredStops();
+  // In a steered run the note of a first stop says that it waits for the wave model's cycle.
+  explicit DeferredStops(bool steered_run = false);
   // A stop that came after the caller last looked ends the process as the signal would.
   ~DeferredStops();
   DeferredStops(const DeferredStops&) = delete;
   DeferredStops& operator=(const DeferredStops&) = delete;
 };
+
+// A file that a stop ending the process at once (a second signal, a signal outside the run's
+// steps) removes: the run's lock files, up to 32 over the run; stops_keep_file takes one back.
+void stops_remove_file(const std::string& path);
+void stops_keep_file(const std::string& path);
 
 }  // namespace kav

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include "core/held_stops.h"
+
 namespace kav {
 
 namespace {
@@ -109,7 +111,10 @@ RunLock::~RunLock() {
 void RunLock::release() {
   for (const Held& h : held_) {
     // Removed while still held, so that no other run can take it for a stale one in between.
-    if (!h.path.empty()) unlink(h.path.c_str());
+    if (!h.path.empty()) {
+      unlink(h.path.c_str());
+      stops_keep_file(h.path);
+    }
     close(h.fd);
   }
   held_.clear();
@@ -216,6 +221,8 @@ bool RunLock::acquire(const std::vector<std::string>& files, Clash& clash) {
       return false;
     }
     held_.push_back({fd, path});
+    // A stop that ends the run at once (a second signal) removes it too.
+    stops_remove_file(path);
   }
   // The outputs of the folders where none could be made are held on the files themselves.
   for (const std::string& folder : unlocked)

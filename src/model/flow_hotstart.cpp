@@ -119,7 +119,7 @@ void hotstart_init(FlowModel& m, Diag& d) {
   const GridGeometry& g = m.grid;
   const HydroSettings& s = m.hydro;
   const double t =
-      hs.ic_time > -1e-20 ? hs.ic_time : (hs.hot_start_time > -1e-20 ? hs.hot_start_time : 0.0);
+      hs.ic_time_given ? hs.ic_time : (hs.hot_start_time > -1e-20 ? hs.hot_start_time : 0.0);
   c.timehrs = t;
   c.time_sec = c.time_sec_d = c.sal_time_ref = 3600.0 * t;
   hs.hot_start_begin_time = t;

@@ -47,6 +47,7 @@ bool hotstart_cards(HotstartSettings& s, Diag& d, const Card& c, ControlFile&,
     // Card default: none: a cold start
     s.ic_time = card_read_real_units(d, c, "hrs", "hrs");
     s.ic_date_given = false;  // the later card of the two gives the time
+    s.ic_time_given = true;
     s.cold_start = false;
   } else if (c.is("INITIAL_CONDITION_DATE_TIME")) {
     // Card default: none
@@ -77,7 +78,10 @@ bool hotstart_cards(HotstartSettings& s, Diag& d, const Card& c, ControlFile&,
 }
 
 void hotstart_cards_done(HotstartSettings& s, double start_time_ref, Diag& d) {
-  if (s.ic_date_given) s.ic_time = (s.ic_date_julian - start_time_ref) * 24.0;
+  if (s.ic_date_given) {
+    s.ic_time = (s.ic_date_julian - start_time_ref) * 24.0;
+    s.ic_time_given = true;
+  }
   // The group the initial condition's datasets stand in, with its closing slash: "Datasets" was
   // glued to the dataset names and found none.
   if (!s.ic_path.empty() && !s.ic_path.ends_with('/')) s.ic_path += '/';

@@ -306,7 +306,7 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
   // The time that INITIAL_CONDITION_TIME (or _DATE_TIME) gave; the file's readable times take
   // its place below, and times that cannot be read (the null value) never do.
   const double card_time = s.ic_time;
-  const bool card_given = card_time > -1e-20;
+  const bool card_given = s.ic_time_given;
   s.ic_time = kNullTime;
   const auto take_time = [&](const Found& found) {
     if (found.time != kNullTime) s.ic_time = found.time;
@@ -506,6 +506,7 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
   if (s.ic_clock_read) diag_print(d, {"  Read step control: Run_Clock"});
   warn_mixed_times(s, d);
   settle_start_time(s, card_given, card_time, d);
+  s.ic_time_given = true;  // the file's time, else the card's: the settling stops without either
   s.hot_start_time = last_output_time(o, d);
 }
 

@@ -88,12 +88,14 @@ void hotstart_print(const HotstartSettings& s, Diag& d) {
   diag_records(d, l);
 }
 
-bool hotstart_due(const HotstartSettings& s, double prev_sec, double now_sec) {
+bool hotstart_due(const HotstartSettings& s, double prev_sec, double now_sec,
+                  double base_step_sec) {
   if (!s.hot_start_out || !(now_sec > prev_sec)) return false;
-  // A small part of the step: a time given in hours that is not exact in binary (a third of an
-  // hour) lands on the step that reaches it, not on the next one.
-  const double tol =
-      std::max(1e-9 * std::max(1.0, std::fabs(now_sec)), kStepTolerance * (now_sec - prev_sec));
+  // A small part of the base step: a time given in hours that is not exact in binary (a third of
+  // an hour) lands on the step that reaches it, not on the next one. Of the base step, not of the
+  // step taken: the windows of a step and of the next one, halved or doubled, meet.
+  const double base = base_step_sec > 0.0 ? base_step_sec : now_sec - prev_sec;
+  const double tol = std::max(1e-9 * std::max(1.0, std::fabs(now_sec)), kStepTolerance * base);
   if (s.hot_start_at_time && crossed(s.hot_start_out_time * 3600.0, prev_sec, now_sec, tol))
     return true;
   if (s.hot_start_recurring && s.hot_start_interval > 0.0) {
@@ -158,8 +160,8 @@ void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const
 }
 
 void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double prev_sec,
-                    double now_sec, Diag& d) {
-  if (!hotstart_due(s, prev_sec, now_sec)) return;
+                    double now_sec, double base_step_sec, Diag& d) {
+  if (!hotstart_due(s, prev_sec, now_sec, base_step_sec)) return;
   const double t = now_sec / 3600.0;
   diag_print(d, {" Writing Hotstart File at: " + fort_f(t, 13, 4) + " hrs"});
   hotstart_write_now(s, x, t, d);

@@ -372,10 +372,12 @@ struct HotstartClock {
 struct HotstartSettings {
   bool cold_start = true;  // false: the run starts from the initial-condition file
   // The initial condition: its file ("NONE" after a NONE or DEFAULT value), the group in front of
-  // its dataset names, and its time in hours (not given while not above -1e-20).
+  // its dataset names, and its time in hours (any time, before the start too, once given: by a
+  // card, or by the file as it is read).
   std::string ic_file = "Initial_Cond_File.h5";
   std::string ic_path = "Datasets/";
   double ic_time = -999.0;
+  bool ic_time_given = false;
   // A date of the initial condition as read; it counts from the start date, which the cards may
   // set after it, so it is turned into hours after the card pass.
   bool ic_date_given = false;
@@ -434,8 +436,11 @@ void hotstart_print(const HotstartSettings& s, Diag& d);
 
 // Whether a hot-start file is due in the step from prev_sec to now_sec (seconds): a step that
 // reaches or passes the output time or a multiple of the interval. The test is made on seconds
-// in double precision, so a step that crosses the time without landing on it still writes.
-bool hotstart_due(const HotstartSettings& s, double prev_sec, double now_sec);
+// in double precision, so a step that crosses the time without landing on it still writes. The
+// windows (prev + tol, now + tol] take their tolerance from the base step (base_step_sec), so the
+// windows of steps of any length meet: a time falls in one step's window alone.
+bool hotstart_due(const HotstartSettings& s, double prev_sec, double now_sec,
+                  double base_step_sec);
 // The part of a step within which the clock counts as at a time it is compared with (an output,
 // hot-start or end time): times given in hours are seldom exact in binary.
 inline constexpr double kStepTolerance = 1e-3;
@@ -523,7 +528,7 @@ struct HotstartFields {
 // every field follows once more as cell values under "Cells/". The step control follows in
 // "Run_Clock". Every value in double precision, stamped with the actual time.
 void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double prev_sec,
-                    double now_sec, Diag& d);
+                    double now_sec, double base_step_sec, Diag& d);
 // The same file at once, stamped with the time t (hours): no test of the output times and no
 // message.
 void hotstart_write_now(const HotstartSettings& s, const HotstartFields& x, double t, Diag& d);

@@ -314,6 +314,8 @@ void list_files_written(std::vector<std::string> files, Diag& d) {
   // Every other file the run wrote: the statistics and hot-start files, the grid's dumps, the
   // caches, the logs and the wave model's files.
   for (const std::string& f : diag_files_written(d)) files.push_back(f);
+  // And the run's own record, the diagnostic file.
+  if (!d.diag_file.empty() && file_exists(d.diag_file)) files.push_back(d.diag_file);
   std::vector<std::string> unique;
   for (const std::string& f : files)
     if (std::find(unique.begin(), unique.end(), f) == unique.end()) unique.push_back(f);
@@ -325,8 +327,8 @@ void list_files_written(std::vector<std::string> files, Diag& d) {
   l.push_back("  h5dump -H <file> lists the datasets of a file; docs/results.md shows how to read");
   l.push_back("  them with h5py into fields on the grid, with their times as dates.");
   // The grid's dumps are text files too, but no time series.
-  const auto series = [](const std::string& f) {
-    if (!f.ends_with(".txt")) return false;
+  const auto series = [&d](const std::string& f) {
+    if (!f.ends_with(".txt") || f == d.diag_file) return false;
     for (const char* dump : {"_geo.txt", "_cell2cell.txt", "_cell2node.txt", "_node2cell.txt"})
       if (f.ends_with(dump)) return false;
     return true;

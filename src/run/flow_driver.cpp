@@ -160,27 +160,42 @@ void sim_solve_step(Simulation& sim) {
   if (m.sal.calc_salinity) sal_imp(m, sim.diag);
 }
 
-// A run stopped by a signal at the end of a step: what it reached and which files hold what, on
-// the screen and in the diagnostic file, before it ends as the signal would.
+// A run stopped by a signal at the end of a step (or before its first): what it reached and which
+// files hold what, on the screen and in the diagnostic file, before it ends as the signal would.
+// The save points' files take their closing lines, as at the run's end.
 [[noreturn]] void stopped_by_signal(Simulation& sim) {
   const FlowModel& m = sim.flow_model;
-  double last_record = -1.0;
-  for (const OutputGroup& g : m.output.groups)
-    if (g.on && g.last_written > 0 && g.last_written <= g.ntimes())
-      last_record = std::max(last_record, g.times[static_cast<size_t>(g.last_written - 1)]);
+  if (m.output.save_points_on) save_point_close(m.output, sim.diag);
   const auto hours = [](double h) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.4f", h);
     return std::string(buf);
   };
+  // Each group's last record: the groups' intervals differ, and a file holds no record after its
+  // group's last.
+  double least = -1.0;
+  std::string each;
+  bool differ = false;
+  for (const OutputGroup& g : m.output.groups) {
+    if (!g.on || g.last_written <= 0 || g.last_written > g.ntimes()) continue;
+    const double t = g.times[static_cast<size_t>(g.last_written - 1)];
+    differ = differ || (least >= 0.0 && t != least);
+    least = least < 0.0 ? t : std::min(least, t);
+    each += (each.empty() ? "" : ", ") + g.name + " " + hours(t);
+  }
+  const std::string where = m.clock.nstep == 0 ? "before its first step."
+                                                : "at the end of the step.";
   Lines l = {"",
              "STOPPED by " + std::string(DeferredStops::describe(DeferredStops::pending())) +
                  " at " + hours(m.clock.timehrs) + " hours of simulated time (step " +
-                 std::to_string(m.clock.nstep) + "), at the end of the step.",
+                 std::to_string(m.clock.nstep) + "), " + where,
              "  Every file the run wrote is whole."};
-  if (last_record >= 0.0)
-    l.push_back("  The result files hold their records up to " + hours(last_record) +
-                " hours; a run continued from a hot-start file writes the later ones.");
+  if (least >= 0.0)
+    l.push_back("  The result files hold their records up to " + hours(least) + " hours" +
+                (differ ? " (each group's last, in hours: " + each + ")" : std::string()) +
+                (m.hotstart.hot_start_out
+                     ? "; a run continued from a hot-start file writes the later ones."
+                     : "."));
   diag_print(sim.diag, l);
   output_files_written(m.output, sim.diag);
   sim.lock.release();
@@ -196,6 +211,9 @@ void flow_time_loop(Simulation& sim) {
     m.structs.logs.continue_after = m.hotstart.hot_start_begin_time;
   }
   SteerRollerRows roller;
+  // A stop by signal waits for the end of the step (here the first output time's records), where
+  // the run can say what it wrote.
+  DeferredStops deferred(sim.run.run_mode == 3);
   {
     // A stop by signal waits until every file of the output time has its record.
     HeldStops held;
@@ -207,8 +225,7 @@ void flow_time_loop(Simulation& sim) {
       output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller), false, false);
     }
   }
-  // A stop by signal waits for the end of the step, where the run can say what it wrote.
-  DeferredStops deferred;
+  if (DeferredStops::pending() != 0) stopped_by_signal(sim);
   // The end is reached by the step that comes within a small part of a step of it: a duration
   // that is not exact in binary takes no step more.
   while (c.end_time_sec - c.time_sec_d > kStepTolerance * c.dt_d) {
@@ -222,12 +239,12 @@ void flow_time_loop(Simulation& sim) {
         stat_step(m, sim.diag);
       }
       // After the statistics of the step, which the file carries.
-      if (m.hotstart.hot_start_out && hotstart_due(m.hotstart, t_prev, c.time_sec_d)) {
+      if (m.hotstart.hot_start_out && hotstart_due(m.hotstart, t_prev, c.time_sec_d, c.dt_base)) {
         SedFieldWork work;
         HotstartFields hf = hotstart_fields(m);
         sed_hotstart_fields(m, hf, work);
         steer_hotstart_state(sim, hf.more);
-        hotstart_write(m.hotstart, hf, t_prev, c.time_sec_d, sim.diag);
+        hotstart_write(m.hotstart, hf, t_prev, c.time_sec_d, c.dt_base, sim.diag);
       }
     }
     flow_update(m);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <thread>
 
@@ -106,6 +107,46 @@ TEST(HeldStops, AStopDuringAWriteWaitsForItsEndThenEndsTheProcess) {
          mark('b');
        },
        SIGINT, "a"},
+      {"under a deferral, a second stop while held acts when the hold ends",
+       [] {
+         DeferredStops deferred;
+         {
+           HeldStops held;
+           raise(SIGTERM);
+           raise(SIGHUP);
+           mark('a');
+         }
+         mark('b');
+       },
+       SIGHUP, "a"},
+      {"under a deferral, the kernel's repeat of SIGXCPU is the same stop",
+       [] {
+         DeferredStops deferred;
+         raise(SIGXCPU);
+         raise(SIGXCPU);
+         mark('a');
+         if (DeferredStops::pending() == SIGXCPU) DeferredStops::stop();
+       },
+       SIGXCPU, "a"},
+      {"a stop keeps errno as it was",
+       [] {
+         DeferredStops deferred;
+         // The note of the stop then fails (EBADF) in the handler.
+         close(STDERR_FILENO);
+         errno = ENOSPC;
+         raise(SIGTERM);
+         if (errno == ENOSPC) mark('a');
+         DeferredStops::stop();
+       },
+       SIGTERM, "a"},
+      {"under a deferral, a stop after a fatal error's release acts at once",
+       [] {
+         DeferredStops deferred;
+         HeldStops::release_all();
+         raise(SIGINT);
+         mark('a');
+       },
+       SIGINT, ""},
       {"a signal started ignored stays ignored",
        [] {
          signal(SIGHUP, SIG_IGN);

@@ -41,8 +41,27 @@ TEST(HotstartFile, DueWhenAStepReachesOrPassesTheTime) {
     s.hot_start_interval = c.interval;
     std::vector<double> got;
     for (double t = 0.0; t + c.dt <= 14.0 * 3600.0; t += c.dt)
-      if (hotstart_due(s, t, t + c.dt)) got.push_back(t + c.dt);
+      if (hotstart_due(s, t, t + c.dt, c.dt)) got.push_back(t + c.dt);
     EXPECT_EQ(got, c.expected) << c.time << " " << c.interval;
+  }
+}
+
+// A variable step halves or doubles at a step's end that lies a few hundredths of a second before
+// a hot-start time. Each step's window took its tolerance from its own length, so the windows
+// overlapped when the step halved (the file written twice) and left a gap when it doubled (never
+// written); from the base step they meet, and the time is written exactly once.
+TEST(HotstartFile, DueOnceWhenTheStepHalvesOrDoubles) {
+  const double base = 60.0, end = 3600.0;
+  HotstartSettings s;
+  s.hot_start_out = s.hot_start_at_time = true;
+  s.hot_start_out_time = (end + 0.045) / 3600.0;
+  for (const auto& [before, after] : {std::pair{60.0, 30.0}, std::pair{30.0, 60.0}}) {
+    SCOPED_TRACE(std::to_string(before) + " s, then " + std::to_string(after) + " s");
+    const double steps[][2] = {{end - 2 * before, end - before}, {end - before, end},
+                               {end, end + after}, {end + after, end + 2 * after}};
+    int due = 0;
+    for (const auto& st : steps) due += hotstart_due(s, st[0], st[1], base) ? 1 : 0;
+    EXPECT_EQ(due, 1);
   }
 }
 
@@ -208,12 +227,14 @@ TEST(HotstartFile, InitialConditionsFromOtherFiles) {
 TEST(HotstartFile, StartTimeFromTheInitialConditionTheResultsOrZero) {
   struct {
     double ic_time, last_output, start;
-  } cases[] = {{24.0, 30.0, 24.0}, {-999.0, 30.0, 30.0}, {-999.0, -1.0, 0.0}};
+  } cases[] = {{24.0, 30.0, 24.0}, {-999.0, 30.0, 30.0}, {-999.0, -1.0, 0.0}, {-0.5, 30.0, -0.5}};
   for (const auto& c : cases) {
     FlowCase r;
     r.write("case.cart", kGrid);
     r.setup("GRID_FILE case.cart\n" + basic_cards(60.0));
+    // -999: not given; any other time (before the start too) is the initial condition's.
     r.m.hotstart.ic_time = c.ic_time;
+    r.m.hotstart.ic_time_given = c.ic_time != -999.0;
     r.m.hotstart.hot_start_time = c.last_output;
     hotstart_init(r.m, r.d);
     EXPECT_DOUBLE_EQ(r.m.clock.timehrs, c.start);
@@ -332,7 +353,7 @@ TEST(HotstartFile, TheStepControlCarriesOver) {
   ca.dt_d = ca.dt = 15.0;
   a.m.solvers.solver_status = 3;
   a.m.solvers.residual[0] = 1.25e-3;
-  hotstart_write(a.m.hotstart, hotstart_fields(a.m), 345.0, 360.0, a.d);
+  hotstart_write(a.m.hotstart, hotstart_fields(a.m), 345.0, 360.0, 15.0, a.d);
   ASSERT_TRUE(std::filesystem::exists(a.file("Hot_Start.h5"))) << a.screen();
 
   FlowCase b;

@@ -1326,7 +1326,9 @@ TEST(SharedFolders, LocksThatCannotBeReadOrMadeAndTheDiagnosticFile) {
        false,
        {},
        {"f/basin_wse.h5"}},
-      {"a KAV_DIAG.txt that this user cannot write",
+      // Another user's KAV_DIAG.txt in a folder a group shares, left by a run that ended: no run
+      // holds the case, and the file is replaced as the results are. It stopped every run.
+      {"a KAV_DIAG.txt that this user cannot write, in a folder this user can",
        [&](const TempDir& root, std::string&, std::string&) {
          const std::string control = case_in(root, "g", "basin", kShortBasin);
          open_to_all(root, "g");
@@ -1335,14 +1337,52 @@ TEST(SharedFolders, LocksThatCannotBeReadOrMadeAndTheDiagnosticFile) {
                                       perms::owner_read | perms::group_read | perms::others_read);
          return other_user() + kav + control;
        },
+       0,
+       {"The diagnostic file g/KAV_DIAG.txt, which this user could not write (another user's), "
+        "was replaced by this run's"},
+       {"g/basin_wse.h5"},
+       true,
+       {},
+       {},
+       {{"g/KAV_DIAG.txt", "was replaced by this run's"}, {"g/KAV_DIAG.txt", "END OF SIMULATION"}}},
+      // One named by DIAGNOSTIC_FILE keeps what it held, as the card's file always does.
+      {"a DIAGNOSTIC_FILE that this user cannot write, in a folder this user can",
+       [&](const TempDir& root, std::string&, std::string&) {
+         const std::string control =
+             case_in(root, "h", "basin", kShortBasin, "DIAGNOSTIC_FILE d.txt\n");
+         open_to_all(root, "h");
+         root.write("h/d.txt", "another user's record\n");
+         std::filesystem::permissions(root.path() / "h/d.txt",
+                                      perms::owner_read | perms::group_read | perms::others_read);
+         return other_user() + kav + control;
+       },
+       0,
+       {"was replaced by this run's: no run holds the case; what it held is kept"},
+       {"h/basin_wse.h5"},
+       true,
+       {},
+       {},
+       {{"h/d.txt", "another user's record\n"}, {"h/d.txt", "END OF SIMULATION"}}},
+      // A folder whose sticky bit keeps each user's files to their owner: the file cannot be
+      // replaced, and the run stops before it writes anything.
+      {"a KAV_DIAG.txt that this user cannot write nor replace",
+       [&](const TempDir& root, std::string&, std::string&) {
+         const std::string control = case_in(root, "s", "basin", kShortBasin);
+         std::filesystem::permissions(root.path() / "s",
+                                      perms::all | perms::sticky_bit);
+         root.write("s/KAV_DIAG.txt", "another user's record\n");
+         std::filesystem::permissions(root.path() / "s/KAV_DIAG.txt",
+                                      perms::owner_read | perms::group_read | perms::others_read);
+         return other_user() + kav + control;
+       },
        1,
-       {"ERROR: The diagnostic file cannot be written: g/KAV_DIAG.txt", "Permission denied"},
+       {"ERROR: The diagnostic file cannot be written: s/KAV_DIAG.txt", "Permission denied"},
        {},
        true,
        {},
-       {"g/basin_wse.h5"},
+       {"s/basin_wse.h5"},
        {},
-       {"g/KAV_DIAG.txt"}},
+       {"s/KAV_DIAG.txt"}},
       {"a relative WAVE_SIM_FILE, the run started from the case's parent",
        [&](const TempDir& root, std::string&, std::string&) {
          return kav + coupled_with_wave_folder(root);

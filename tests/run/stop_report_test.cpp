@@ -19,31 +19,51 @@ namespace {
 
 using testing::TempDir;
 
-TEST(StopReport, ARunStoppedBySignalSaysWhereItStoppedAndWhatItWrote) {
-  TempDir t;
-  // Long enough that the signal always finds it running; records every hour.
+// The channel, long enough that the signals always find it running, with records every hour and
+// a save point every half hour. `send` (a shell command, the run's process id in $pid) is done
+// once the run has written a record past its first; the shell keeps the run's status in rc.txt.
+// A job started by a shell without job control inherits SIGINT ignored, so SIGTERM and SIGHUP
+// stand for it.
+std::string stop_channel(const TempDir& t, const std::string& send) {
   const std::string control = testing::copy_example(
-      t, "channel", {{"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 2000 hrs"},
-                     {"TIME_LIST_1                 1  0.0  12.0  1.0", "TIME_LIST_1 1 0.0 2000 1.0"}});
-  // SIGTERM once the run has written a record past its first (a job started by a shell without
-  // job control inherits SIGINT ignored, so SIGTERM stands for both); the shell keeps the status.
+      t, "channel",
+      {{"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 2000 hrs"},
+       {"TIME_LIST_1                 1  0.0  12.0  1.0", "TIME_LIST_1 1 0.0 2000 1.0"}},
+      "SAVE_POINT Middle 0 403050.0 3300250.0 HYDRO\nHYDRO_OUTPUT_INTERVAL 0.5 hrs\n");
+  // No core file of a SIGXCPU.
   const std::string cmd =
-      "cd " + t.dir() + " && { " + std::string(KAV2D_PATH) + " " + t.file(control) +
+      "cd " + t.dir() + " && { ulimit -c 0; " + std::string(KAV2D_PATH) + " " + t.file(control) +
       " < /dev/null > screen.txt 2>&1 & pid=$!; for i in $(seq 30000); do "
       "grep -q 'WRITING GLOBAL OUTPUT -  2 hrs' KAV_DIAG.txt 2>/dev/null && break; sleep 0.01; "
-      "done; kill -TERM $pid; wait $pid; echo $? > rc.txt; }";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+      "done; " + send + "; wait $pid; echo $? > rc.txt; }";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  return testing::read_file(t.file("screen.txt"));
+}
+
+// The run's lock files left in its folder.
+int lock_files(const TempDir& t) {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(t.path()))
+    if (e.path().filename().string().starts_with(".kav2d-")) ++n;
+  return n;
+}
+
+TEST(StopReport, ARunStoppedBySignalSaysWhereItStoppedAndWhatItWrote) {
+  TempDir t;
+  const std::string screen = stop_channel(t, "kill -TERM $pid");
   EXPECT_EQ(std::stoi(testing::read_file(t.file("rc.txt"))), 128 + SIGTERM);
-  const std::string screen = testing::read_file(t.file("screen.txt"));
   for (const std::string& record : {screen, testing::read_file(t.file("KAV_DIAG.txt"))}) {
     const size_t at = record.find("STOPPED by SIGTERM");
     ASSERT_NE(at, std::string::npos) << record.substr(record.size() - std::min<size_t>(2000, record.size()));
     EXPECT_NE(record.find("hours of simulated time (step ", at), std::string::npos);
     EXPECT_NE(record.find("The result files hold their records up to ", at), std::string::npos);
+    // The run writes no hot-start file.
+    EXPECT_EQ(record.find("a run continued from a hot-start file", at), std::string::npos);
     const size_t listed = record.find("Result files written:", at);
     ASSERT_NE(listed, std::string::npos) << record.substr(at);
-    EXPECT_NE(record.find("channel_wse.h5\n", listed), std::string::npos) << record.substr(at);
-    EXPECT_NE(record.find("channel_vel.h5\n", listed), std::string::npos) << record.substr(at);
+    for (const char* f : {"channel_wse.h5\n", "channel_vel.h5\n", "KAV_DIAG.txt\n",
+                          "channel_eta.sp\n"})
+      EXPECT_NE(record.find(f, listed), std::string::npos) << f << "\n" << record.substr(at);
     EXPECT_EQ(record.find("END OF SIMULATION"), std::string::npos);
   }
   EXPECT_NE(screen.find("Stop asked: the run stops at the end of this step"), std::string::npos);
@@ -52,6 +72,140 @@ TEST(StopReport, ARunStoppedBySignalSaysWhereItStoppedAndWhatItWrote) {
   const double last = std::stod(screen.substr(at + std::string("The result files hold their records up to ").size()));
   EXPECT_GE(last, 2.0);
   EXPECT_EQ(last, std::floor(last));
+  // Every file the run wrote is whole: the save points' files take their closing line.
+  int save_points = 0;
+  for (const auto& e : std::filesystem::directory_iterator(t.path())) {
+    if (e.path().extension() != ".sp") continue;
+    ++save_points;
+    const std::string text = testing::read_file(e.path().string());
+    EXPECT_TRUE(text.ends_with("SCALAR_TS_END\n") || text.ends_with("VECTOR_TS_END\n"))
+        << e.path() << "\n" << text.substr(text.size() - std::min<size_t>(300, text.size()));
+  }
+  EXPECT_GT(save_points, 0);
+  EXPECT_EQ(lock_files(t), 0);
+}
+
+// The kernel sends SIGXCPU again every second of processor time past the soft limit: a repeat is
+// the same stop, which ends the step and reports; it ended the run at once without a word. A
+// second signal of another kind stops the run at once, and its lock file goes with it (it was
+// left behind).
+TEST(StopReport, ARepeatedSIGXCPUIsOneStopAndASecondSignalLeavesNoLockFile) {
+  {
+    TempDir t;
+    const std::string screen = stop_channel(t, "kill -XCPU $pid; kill -XCPU $pid");
+    EXPECT_EQ(std::stoi(testing::read_file(t.file("rc.txt"))), 128 + SIGXCPU);
+    EXPECT_NE(screen.find("STOPPED by SIGXCPU"), std::string::npos) << screen.substr(screen.size() - std::min<size_t>(2000, screen.size()));
+    EXPECT_EQ(lock_files(t), 0);
+  }
+  {
+    TempDir t;
+    stop_channel(t, "kill -TERM $pid; kill -HUP $pid");
+    const int status = std::stoi(testing::read_file(t.file("rc.txt")));
+    EXPECT_TRUE(status == 128 + SIGHUP || status == 128 + SIGTERM) << status;
+    EXPECT_EQ(lock_files(t), 0);
+  }
+}
+
+// A fatal error in the time loop (a result file that the limit on the size of files leaves no
+// room) waits at its prompt for a line from the console. A stop there ends the run at once, as
+// the signal would: no step follows to stop at. It was swallowed with the note of a stop at the
+// end of the step, and the run waited on.
+TEST(StopReport, AStopAtAFatalErrorsPromptEndsTheRunAtOnce) {
+  TempDir t;
+  const std::string control = testing::copy_example(
+      t, "channel",
+      {{"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 2000 hrs"},
+       {"TIME_LIST_1                 1  0.0  12.0  1.0", "TIME_LIST_1 1 0.0 2000 0.0833333333333"}});
+  // The console is a FIFO the shell holds open: the prompt waits until the run is stopped (or,
+  // should it go on waiting, until the shell lets go of it).
+  const std::string cmd =
+      "cd " + t.dir() + " && mkfifo console && { sh -c \"trap '' XFSZ; ulimit -f 100; exec " +
+      std::string(KAV2D_PATH) + " " + t.file(control) +
+      "\" < console > screen.txt 2>&1 & pid=$!; exec 3> console; for i in $(seq 30000); do "
+      "grep -q 'Press any key' screen.txt && break; sleep 0.01; done; kill -TERM $pid; "
+      "for i in $(seq 3000); do kill -0 $pid 2>/dev/null || break; sleep 0.01; done; "
+      "kill -0 $pid 2>/dev/null && echo waited > waited.txt; exec 3>&-; wait $pid; "
+      "echo $? > rc.txt; }";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string screen = testing::read_file(t.file("screen.txt"));
+  const size_t prompt = screen.find("Press any key");
+  ASSERT_NE(prompt, std::string::npos) << screen;
+  EXPECT_NE(screen.rfind("ERROR: Could not write", prompt), std::string::npos) << screen;
+  EXPECT_NE(screen.rfind("WRITING GLOBAL OUTPUT - ", prompt), std::string::npos);
+  EXPECT_EQ(screen.find("Stop asked", prompt), std::string::npos) << screen.substr(prompt);
+  EXPECT_FALSE(std::filesystem::exists(t.file("waited.txt")));
+  EXPECT_EQ(std::stoi(testing::read_file(t.file("rc.txt"))), 128 + SIGTERM);
+  EXPECT_EQ(lock_files(t), 0);
+}
+
+// In a steered run the first signal waits for the wave model's cycle under way, which may be
+// long: the note says so when the signal is taken.
+TEST(StopReport, ASteeredRunSaysTheStopWaitsForTheWaveModel) {
+  TempDir t;
+  const std::string control = testing::copy_example(t, "coupled", {});
+  const std::string cmd =
+      "cd " + t.dir() + " && { " + std::string(KAV2D_PATH) + " " + t.file(control) +
+      " < /dev/null > screen.txt 2>&1 & pid=$!; for i in $(seq 30000); do "
+      "grep -q 'START OF SIMULATION' KAV_DIAG.txt 2>/dev/null && break; sleep 0.01; done; "
+      "kill -TERM $pid; wait $pid; echo $? > rc.txt; }";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string screen = testing::read_file(t.file("screen.txt"));
+  EXPECT_NE(screen.find("Stop asked: the run stops at the end of this step, once the wave model "
+                        "has ended the cycle it is in"),
+            std::string::npos)
+      << screen.substr(screen.size() - std::min<size_t>(2000, screen.size()));
+  EXPECT_NE(screen.find("STOPPED by SIGTERM"), std::string::npos);
+  EXPECT_EQ(std::stoi(testing::read_file(t.file("rc.txt"))), 128 + SIGTERM);
+}
+
+// Signals while an output time's writes are held. The Tecplot snapshot is written through
+// "<case>_tecplot.dat.tmp"; made a FIFO, it holds the run in that write (inside the hold) until
+// the test reads it. A first signal while the first output time is written (before the first
+// step) ended the run with no report; a second signal while a later one is held waited for the
+// end of the step and its report, though it stops the run at once.
+TEST(StopReport, SignalsWhileAnOutputTimeIsHeld) {
+  // The shell commands that wait until the run (its process id in $pid) is held in the FIFO's
+  // open, and that let it go.
+  const std::string held =
+      "for i in $(seq 30000); do { grep -q wait_for_partner /proc/$pid/wchan || "
+      "grep -q '^257 ' /proc/$pid/syscall; } 2>/dev/null && break; sleep 0.01; done";
+  const std::string let_go = "cat channel_tecplot.dat.tmp > /dev/null";
+  struct Case {
+    const char* what;
+    const char* before;  // done before the run starts
+    std::string during;  // done once the run is under way (its process id in $pid)
+    int status;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"a first signal while the first output time is written", "mkfifo channel_tecplot.dat.tmp",
+       held + "; kill -TERM $pid; " + let_go, 128 + SIGTERM, true},
+      {"a second signal while a later output time is written", "",
+       "for i in $(seq 30000); do grep -q 'WRITING GLOBAL OUTPUT -  2 hrs' KAV_DIAG.txt "
+       "2>/dev/null && break; sleep 0.01; done; "
+       "until mkfifo channel_tecplot.dat.tmp 2>/dev/null; do sleep 0.01; done; " + held +
+           "; kill -TERM $pid; kill -HUP $pid; " + let_go,
+       128 + SIGHUP, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir t;
+    const std::string control = testing::copy_example(
+        t, "channel", {{"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 2000 hrs"}},
+        "GLOBAL_TECPLOT_FILES ON\n");
+    const std::string cmd = "cd " + t.dir() + " && { " + c.before + (*c.before ? "; " : "") +
+                            std::string(KAV2D_PATH) + " " + t.file(control) +
+                            " < /dev/null > screen.txt 2>&1 & pid=$!; " + c.during +
+                            "; wait $pid; echo $? > rc.txt; }";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string screen = testing::read_file(t.file("screen.txt"));
+    const std::string tail = screen.substr(screen.size() - std::min<size_t>(1500, screen.size()));
+    EXPECT_EQ(std::stoi(testing::read_file(t.file("rc.txt"))), c.status) << tail;
+    EXPECT_EQ(screen.find("STOPPED by") != std::string::npos, c.reported) << tail;
+    if (c.reported)
+      EXPECT_NE(screen.find("(step 0), before its first step."), std::string::npos) << tail;
+    EXPECT_EQ(lock_files(t), 0);
+  }
 }
 
 }  // namespace
