@@ -192,11 +192,15 @@ struct Row {
   bool points = true;            // observation cells and a save point on this grid
 };
 
-std::string output_cards(double t, bool points) {
+// The level and current every T/2, the eddy viscosity every T/4, so that a run stopped at 1.8 T
+// holds a later record of the viscosity than of the level; with `level` false no level at all.
+// The Tecplot and SUPER ASCII files too, whose every record the continuation must write once.
+std::string output_cards(double t, bool points, bool level = true) {
   return fmt::format(
-             "TIME_LIST_1 1 0.0 {:.17g} {:.17g}\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
-             "EDDY_OUT_TIMES_LIST 1\n",
-             2.0 * t, t / 2.0) +
+             "TIME_LIST_1 1 0.0 {0:.17g} {1:.17g}\nTIME_LIST_2 1 0.0 {0:.17g} {2:.17g}\n"
+             "{3}VEL_OUT_TIMES_LIST 1\nEDDY_OUT_TIMES_LIST 2\n"
+             "GLOBAL_TECPLOT_FILES ON\nGLOBAL_SUPER_FILES ON\n",
+             2.0 * t, t / 2.0, t / 4.0, level ? "WSE_OUT_TIMES_LIST 1\n" : "") +
          (points ? "ELEV_OBS_CELLS_BEGIN\n17\n50\nELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 30.0\n"
                    "SAVE_POINT Middle 0 525.0 275.0 HYDRO\nHYDRO_OUTPUT_INTERVAL 30.0 sec\n"
                  : "");
@@ -206,36 +210,45 @@ std::string hours(double h) {
   return fmt::format("{:.17g} hrs", h);
 }
 
-// `stop` > 1: the first run goes on to stop x T past its hot-start file, as a run stopped by a
-// signal some time after the file was written, and the continuation from T runs into its files.
-void run_row(const Row& r, double stop = 1.0) {
-  testing::TempDir whole, halves;
-  const std::string cards = r.prepare(whole);
-  r.prepare(halves);
-  const double t = r.t_hours;
-  const std::string ic =
-      r.cold_start_ic.empty() ? std::string() : "INITIAL_CONDITION_FILE " + r.cold_start_ic + "\n";
-  const std::string common = cards + output_cards(t, r.points);
-  whole.write("case.kvcards", common + ic + "SIMULATION_DURATION " + hours(2 * t) +
-                                  "\nHOT_START_TIME " + hours(2 * t) +
-                                  "\nHOT_START_FILE End.h5\nEND_PARAMETERS\n");
+// The whole run of `cards` from its start to `end` hours against a first run to `stop` hours
+// that writes a hot-start file at `restart` hours, continued from that file to `end` (`ic`: the
+// first runs' initial condition), in the folders `whole` and `halves`: the two hot-start files at
+// `end` must hold the same bits and every output file the same records.
+void compare_continuation(const testing::TempDir& whole, const testing::TempDir& halves,
+                          const std::string& cards, const std::string& ic, double restart,
+                          double stop, double end, const std::set<std::string>& inputs,
+                          const std::string& name) {
+  const std::string at_end =
+      "SIMULATION_DURATION " + hours(end) + "\nHOT_START_TIME " + hours(end) +
+      "\nHOT_START_FILE End.h5\nEND_PARAMETERS\n";
+  whole.write("case.kvcards", cards + ic + at_end);
   ASSERT_EQ(run_restart_case(whole), 0) << testing::read_file(whole.file("screen.txt"));
-  halves.write("case.kvcards", common + ic + "SIMULATION_DURATION " + hours(stop * t) +
-                                   "\nHOT_START_TIME " + hours(t) + "\nEND_PARAMETERS\n");
+  halves.write("case.kvcards", cards + ic + "SIMULATION_DURATION " + hours(stop) +
+                                   "\nHOT_START_TIME " + hours(restart) + "\nEND_PARAMETERS\n");
   ASSERT_EQ(run_restart_case(halves), 0) << testing::read_file(halves.file("screen.txt"));
-  halves.write("case.kvcards", common +
-                                   "INITIAL_CONDITION_FILE Hot_Start.h5\nSIMULATION_DURATION " +
-                                   hours(2 * t) + "\nHOT_START_TIME " + hours(2 * t) +
-                                   "\nHOT_START_FILE End.h5\nEND_PARAMETERS\n");
+  halves.write("case.kvcards", cards + "INITIAL_CONDITION_FILE Hot_Start.h5\n" + at_end);
   ASSERT_EQ(run_restart_case(halves), 0) << testing::read_file(halves.file("screen.txt"));
   ASSERT_TRUE(std::filesystem::exists(whole.file("End.h5")));
   ASSERT_TRUE(std::filesystem::exists(halves.file("End.h5")));
   std::string report;
   for (const std::string& s : state_differences(whole.file("End.h5"), halves.file("End.h5"), whole))
     report += "  state " + s + "\n";
-  for (const std::string& s : output_differences(whole, halves, r.inputs))
+  for (const std::string& s : output_differences(whole, halves, inputs))
     report += "  output " + s + "\n";
-  EXPECT_EQ(report, "") << r.name;
+  EXPECT_EQ(report, "") << name;
+}
+
+// `stop` > 1: the first run goes on to stop x T past its hot-start file, as a run stopped by a
+// signal some time after the file was written, and the continuation from T runs into its files.
+void run_row(const Row& r, double stop = 1.0, bool level = true) {
+  testing::TempDir whole, halves;
+  const std::string cards = r.prepare(whole);
+  r.prepare(halves);
+  const double t = r.t_hours;
+  const std::string ic =
+      r.cold_start_ic.empty() ? std::string() : "INITIAL_CONDITION_FILE " + r.cold_start_ic + "\n";
+  compare_continuation(whole, halves, cards + output_cards(t, r.points, level), ic, t, stop * t,
+                       2 * t, r.inputs, r.name);
 }
 
 // ---- The rows ----
@@ -556,9 +569,28 @@ TEST_P(RestartMatrix, TheContinuedRunHasTheBitsOfTheWholeRun) {
 // A continuation from a hot-start file older than the last result time keeps every observation
 // record and statistics window of the whole run: before, those between the hot-start time and
 // the stop were lost. A steered one keeps each wave cycle and roller record of the wave model's
-// data file once: before, the cycles after the hot-start time were written twice.
+// data file once: before, the cycles after the hot-start time were written twice. The Tecplot
+// history and the SUPER ASCII files hold each record once, those of the viscosity written after
+// the level's last record (1.75 T) too, and so do they in a run that writes no level at all.
 TEST(RestartMatrix, AContinuationFromAnOlderHotStartFileKeepsEveryRecord) {
-  for (const int row : {3, 6, 14}) run_row(kRows[row], 1.5);
+  for (const int row : {3, 6, 14}) run_row(kRows[row], 1.8);
+  run_row(kRows[0], 1.8, false);
+}
+
+// The inlet example at 60 s steps, stopped at 1.1 hours (between two output times half an hour
+// apart) and continued to 3 hours: 1.1 hours are 3960.0000000000005 s when turned back from the
+// hot-start file's hours, and the tide at that time parted the continuation from the run that
+// never stopped by a rounding error. Its text files too hold what the whole run's hold.
+TEST(RestartMatrix, TheInletContinuedFromATimeBetweenOutputsHasTheBitsOfTheWholeRun) {
+  testing::TempDir whole, halves;
+  const std::string cards =
+      example(whole, "inlet", {"inlet.cart", "inlet_sea.bid"}) +
+      "HYDRO_TIMESTEP 60 sec\nTIME_LIST_1 1 0.0 3.0 0.5\nWSE_OUT_TIMES_LIST 1\n"
+      "VEL_OUT_TIMES_LIST 1\nGLOBAL_TECPLOT_FILES ON\nGLOBAL_SUPER_FILES ON\n"
+      "ELEV_OBS_CELLS_BEGIN\n1000\nELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 600.0\n";
+  example(halves, "inlet", {"inlet.cart", "inlet_sea.bid"});
+  compare_continuation(whole, halves, cards, "", 1.1, 1.1, 3.0, {"inlet.cart", "inlet_sea.bid"},
+                       "inlet");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RestartMatrix,
