@@ -217,7 +217,8 @@ std::string hours(double h) {
 void compare_continuation(const testing::TempDir& whole, const testing::TempDir& halves,
                           const std::string& cards, const std::string& ic, double restart,
                           double stop, double end, const std::set<std::string>& inputs,
-                          const std::string& name) {
+                          const std::string& name,
+                          const std::function<void()>& between = [] {}) {
   const std::string at_end =
       "SIMULATION_DURATION " + hours(end) + "\nHOT_START_TIME " + hours(end) +
       "\nHOT_START_FILE End.h5\nEND_PARAMETERS\n";
@@ -226,6 +227,7 @@ void compare_continuation(const testing::TempDir& whole, const testing::TempDir&
   halves.write("case.kvcards", cards + ic + "SIMULATION_DURATION " + hours(stop) +
                                    "\nHOT_START_TIME " + hours(restart) + "\nEND_PARAMETERS\n");
   ASSERT_EQ(run_restart_case(halves), 0) << testing::read_file(halves.file("screen.txt"));
+  between();
   halves.write("case.kvcards", cards + "INITIAL_CONDITION_FILE Hot_Start.h5\n" + at_end);
   ASSERT_EQ(run_restart_case(halves), 0) << testing::read_file(halves.file("screen.txt"));
   ASSERT_TRUE(std::filesystem::exists(whole.file("End.h5")));
@@ -240,15 +242,28 @@ void compare_continuation(const testing::TempDir& whole, const testing::TempDir&
 
 // `stop` > 1: the first run goes on to stop x T past its hot-start file, as a run stopped by a
 // signal some time after the file was written, and the continuation from T runs into its files.
-void run_row(const Row& r, double stop = 1.0, bool level = true) {
+// With `cut`, the first run's text result files lose their last 100 bytes, as a kill in the
+// middle of their writes leaves them.
+void run_row(const Row& r, double stop = 1.0, bool level = true, bool cut = false) {
   testing::TempDir whole, halves;
   const std::string cards = r.prepare(whole);
   r.prepare(halves);
   const double t = r.t_hours;
   const std::string ic =
       r.cold_start_ic.empty() ? std::string() : "INITIAL_CONDITION_FILE " + r.cold_start_ic + "\n";
+  const auto cut_short = [&] {
+    for (const auto& e : std::filesystem::directory_iterator(halves.path())) {
+      const std::string n = e.path().filename().string();
+      const std::string ext = e.path().extension().string();
+      if (!cut || n == "KAV_DIAG.txt" || n == "screen.txt" ||
+          (ext != ".dat" && ext != ".his" && ext != ".txt" && ext != ".sp") ||
+          std::filesystem::file_size(e.path()) < 1000)
+        continue;
+      std::filesystem::resize_file(e.path(), std::filesystem::file_size(e.path()) - 100);
+    }
+  };
   compare_continuation(whole, halves, cards + output_cards(t, r.points, level), ic, t, stop * t,
-                       2 * t, r.inputs, r.name);
+                       2 * t, r.inputs, r.name, cut_short);
 }
 
 // ---- The rows ----
@@ -571,10 +586,11 @@ TEST_P(RestartMatrix, TheContinuedRunHasTheBitsOfTheWholeRun) {
 // the stop were lost. A steered one keeps each wave cycle and roller record of the wave model's
 // data file once: before, the cycles after the hot-start time were written twice. The Tecplot
 // history and the SUPER ASCII files hold each record once, those of the viscosity written after
-// the level's last record (1.75 T) too, and so do they in a run that writes no level at all.
+// the level's last record (1.75 T) too, and so do they in a run that writes no level at all and
+// was killed in the middle of its text files' last records.
 TEST(RestartMatrix, AContinuationFromAnOlderHotStartFileKeepsEveryRecord) {
   for (const int row : {3, 6, 14}) run_row(kRows[row], 1.8);
-  run_row(kRows[0], 1.8, false);
+  run_row(kRows[0], 1.8, false, true);
 }
 
 // The inlet example at 60 s steps, stopped at 1.1 hours (between two output times half an hour
@@ -591,6 +607,12 @@ TEST(RestartMatrix, TheInletContinuedFromATimeBetweenOutputsHasTheBitsOfTheWhole
   example(halves, "inlet", {"inlet.cart", "inlet_sea.bid"});
   compare_continuation(whole, halves, cards, "", 1.1, 1.1, 3.0, {"inlet.cart", "inlet_sea.bid"},
                        "inlet");
+  // The continuation counts its steps on from the 66 of the first run, as the step lines and a
+  // stop's report show them.
+  const std::string screen = testing::read_file(halves.file("screen.txt"));
+  EXPECT_NE(screen.find("ntime=      67,"), std::string::npos);
+  EXPECT_NE(screen.find("ntime=     180,"), std::string::npos);
+  EXPECT_EQ(screen.find("ntime=       1,"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RestartMatrix,
