@@ -615,6 +615,20 @@ TEST(RestartMatrix, TheInletContinuedFromATimeBetweenOutputsHasTheBitsOfTheWhole
   EXPECT_EQ(screen.find("ntime=       1,"), std::string::npos);
 }
 
+// The steered beach stopped at 200 s (1/18 hour, which turned back into seconds gives
+// 199.99999999999997 s), between its outputs 90 s apart and its exchanges 50 s apart, and
+// continued to 360 s.
+TEST(RestartMatrix, TheSteeredBeachContinuedFromATimeBetweenOutputsHasTheBitsOfTheWholeRun) {
+  testing::TempDir whole, halves;
+  const std::string cards = steered(whole, 50, "0.001") +
+                            "TIME_LIST_1 1 0.0 0.1 0.025\nWSE_OUT_TIMES_LIST 1\n"
+                            "VEL_OUT_TIMES_LIST 1\nGLOBAL_TECPLOT_FILES ON\n"
+                            "GLOBAL_SUPER_FILES ON\n";
+  steered(halves, 50, "0.001");
+  compare_continuation(whole, halves, cards, "", 200.0 / 3600.0, 200.0 / 3600.0, 0.1,
+                       kSteeredInputs, "steered");
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, RestartMatrix,
                          ::testing::Range(0, static_cast<int>(std::size(kRows))),
                          [](const auto& info) {
