@@ -615,8 +615,8 @@ TEST(RestartMatrix, TheInletContinuedFromATimeBetweenOutputsHasTheBitsOfTheWhole
   EXPECT_EQ(screen.find("ntime=       1,"), std::string::npos);
 }
 
-// The steered beach stopped at 200 s (1/18 hour, which turned back into seconds gives
-// 199.99999999999997 s), between its outputs 90 s apart and its exchanges 50 s apart, and
+// The steered beach stopped at 230 s (23/360 hour, which turned back into seconds gives
+// 229.99999999999997 s), between its outputs 90 s apart and its exchanges 50 s apart, and
 // continued to 360 s.
 TEST(RestartMatrix, TheSteeredBeachContinuedFromATimeBetweenOutputsHasTheBitsOfTheWholeRun) {
   testing::TempDir whole, halves;
@@ -625,7 +625,7 @@ TEST(RestartMatrix, TheSteeredBeachContinuedFromATimeBetweenOutputsHasTheBitsOfT
                             "VEL_OUT_TIMES_LIST 1\nGLOBAL_TECPLOT_FILES ON\n"
                             "GLOBAL_SUPER_FILES ON\n";
   steered(halves, 50, "0.001");
-  compare_continuation(whole, halves, cards, "", 200.0 / 3600.0, 200.0 / 3600.0, 0.1,
+  compare_continuation(whole, halves, cards, "", 230.0 / 3600.0, 230.0 / 3600.0, 0.1,
                        kSteeredInputs, "steered");
 }
 
