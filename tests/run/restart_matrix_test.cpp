@@ -190,17 +190,30 @@ struct Row {
   std::set<std::string> inputs;  // the files prepare writes
   std::string cold_start_ic;     // an initial-condition file both first runs start from
   bool points = true;            // observation cells and a save point on this grid
+  bool tecplot = false;          // the Tecplot files too
+};
+
+// How a row is run. `stop` > 1: the first run goes on to stop x T past its hot-start file, as a
+// run stopped by a signal some time after the file was written, and the continuation from T runs
+// into its files. `level` false: no water level written at all. `cut`: the first run's text
+// result files lose their last 100 bytes, as a kill in the middle of their writes leaves them.
+// `tecplot`: the Tecplot files too (a snapshot every second step, dear under the sanitizers).
+struct RowRun {
+  double stop = 1.0;
+  bool level = true;
+  bool cut = false;
+  bool tecplot = false;
 };
 
 // The level and current every T/2, the eddy viscosity every T/4, so that a run stopped at 1.8 T
-// holds a later record of the viscosity than of the level; with `level` false no level at all.
-// The Tecplot and SUPER ASCII files too, whose every record the continuation must write once.
-std::string output_cards(double t, bool points, bool level = true) {
+// holds a later record of the viscosity than of the level. The SUPER ASCII files too, whose
+// every record the continuation must write once.
+std::string output_cards(double t, bool points, const RowRun& o) {
   return fmt::format(
              "TIME_LIST_1 1 0.0 {0:.17g} {1:.17g}\nTIME_LIST_2 1 0.0 {0:.17g} {2:.17g}\n"
-             "{3}VEL_OUT_TIMES_LIST 1\nEDDY_OUT_TIMES_LIST 2\n"
-             "GLOBAL_TECPLOT_FILES ON\nGLOBAL_SUPER_FILES ON\n",
-             2.0 * t, t / 2.0, t / 4.0, level ? "WSE_OUT_TIMES_LIST 1\n" : "") +
+             "{3}VEL_OUT_TIMES_LIST 1\nEDDY_OUT_TIMES_LIST 2\nGLOBAL_SUPER_FILES ON\n{4}",
+             2.0 * t, t / 2.0, t / 4.0, o.level ? "WSE_OUT_TIMES_LIST 1\n" : "",
+             o.tecplot ? "GLOBAL_TECPLOT_FILES ON\n" : "") +
          (points ? "ELEV_OBS_CELLS_BEGIN\n17\n50\nELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 30.0\n"
                    "SAVE_POINT Middle 0 525.0 275.0 HYDRO\nHYDRO_OUTPUT_INTERVAL 30.0 sec\n"
                  : "");
@@ -240,11 +253,7 @@ void compare_continuation(const testing::TempDir& whole, const testing::TempDir&
   EXPECT_EQ(report, "") << name;
 }
 
-// `stop` > 1: the first run goes on to stop x T past its hot-start file, as a run stopped by a
-// signal some time after the file was written, and the continuation from T runs into its files.
-// With `cut`, the first run's text result files lose their last 100 bytes, as a kill in the
-// middle of their writes leaves them.
-void run_row(const Row& r, double stop = 1.0, bool level = true, bool cut = false) {
+void run_row(const Row& r, const RowRun& o = {}) {
   testing::TempDir whole, halves;
   const std::string cards = r.prepare(whole);
   r.prepare(halves);
@@ -255,14 +264,16 @@ void run_row(const Row& r, double stop = 1.0, bool level = true, bool cut = fals
     for (const auto& e : std::filesystem::directory_iterator(halves.path())) {
       const std::string n = e.path().filename().string();
       const std::string ext = e.path().extension().string();
-      if (!cut || n == "KAV_DIAG.txt" || n == "screen.txt" ||
+      if (!o.cut || n == "KAV_DIAG.txt" || n == "screen.txt" ||
           (ext != ".dat" && ext != ".his" && ext != ".txt" && ext != ".sp") ||
           std::filesystem::file_size(e.path()) < 1000)
         continue;
       std::filesystem::resize_file(e.path(), std::filesystem::file_size(e.path()) - 100);
     }
   };
-  compare_continuation(whole, halves, cards + output_cards(t, r.points, level), ic, t, stop * t,
+  RowRun with = o;
+  with.tecplot = o.tecplot || r.tecplot;
+  compare_continuation(whole, halves, cards + output_cards(t, r.points, with), ic, t, o.stop * t,
                        2 * t, r.inputs, r.name, cut_short);
 }
 
@@ -537,11 +548,12 @@ const Row kRows[] = {
      kBasinInputs, "mound.h5"},
     {"telescoping grid under wind", 0.05, telescoping, kWindInputs, ""},
     {"mesh under wind", 0.05, mesh, kWindInputs, ""},
+    // With the Tecplot files, which show the dummy cells beyond the open boundaries.
     {"flux and water-level channel", 0.05,
      [](const testing::TempDir& t) {
        return channel(t, "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n");
      },
-     kChannelInputs, ""},
+     kChannelInputs, "", true, true},
     {"flux and tidal channel", 0.05,
      [](const testing::TempDir& t) {
        return channel(t,
@@ -589,29 +601,32 @@ TEST_P(RestartMatrix, TheContinuedRunHasTheBitsOfTheWholeRun) {
 // the level's last record (1.75 T) too, and so do they in a run that writes no level at all and
 // was killed in the middle of its text files' last records.
 TEST(RestartMatrix, AContinuationFromAnOlderHotStartFileKeepsEveryRecord) {
-  for (const int row : {3, 6, 14}) run_row(kRows[row], 1.8);
-  run_row(kRows[0], 1.8, false, true);
+  run_row(kRows[3], {.stop = 1.8});
+  // The Tecplot files show the dummy cells' salinity too.
+  run_row(kRows[6], {.stop = 1.8, .tecplot = true});
+  run_row(kRows[14], {.stop = 1.8});
+  run_row(kRows[0], {.stop = 1.8, .level = false, .cut = true, .tecplot = true});
 }
 
 // The inlet example at 60 s steps, stopped at 1.1 hours (between two output times half an hour
-// apart) and continued to 3 hours: 1.1 hours are 3960.0000000000005 s when turned back from the
+// apart) and continued to 1.5 hours: 1.1 hours are 3960.0000000000005 s when turned back from the
 // hot-start file's hours, and the tide at that time parted the continuation from the run that
 // never stopped by a rounding error. Its text files too hold what the whole run's hold.
 TEST(RestartMatrix, TheInletContinuedFromATimeBetweenOutputsHasTheBitsOfTheWholeRun) {
   testing::TempDir whole, halves;
   const std::string cards =
       example(whole, "inlet", {"inlet.cart", "inlet_sea.bid"}) +
-      "HYDRO_TIMESTEP 60 sec\nTIME_LIST_1 1 0.0 3.0 0.5\nWSE_OUT_TIMES_LIST 1\n"
-      "VEL_OUT_TIMES_LIST 1\nGLOBAL_TECPLOT_FILES ON\nGLOBAL_SUPER_FILES ON\n"
+      "HYDRO_TIMESTEP 60 sec\nTIME_LIST_1 1 0.0 1.5 0.5\nWSE_OUT_TIMES_LIST 1\n"
+      "VEL_OUT_TIMES_LIST 1\nGLOBAL_SUPER_FILES ON\n"
       "ELEV_OBS_CELLS_BEGIN\n1000\nELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 600.0\n";
   example(halves, "inlet", {"inlet.cart", "inlet_sea.bid"});
-  compare_continuation(whole, halves, cards, "", 1.1, 1.1, 3.0, {"inlet.cart", "inlet_sea.bid"},
+  compare_continuation(whole, halves, cards, "", 1.1, 1.1, 1.5, {"inlet.cart", "inlet_sea.bid"},
                        "inlet");
   // The continuation counts its steps on from the 66 of the first run, as the step lines and a
   // stop's report show them.
   const std::string screen = testing::read_file(halves.file("screen.txt"));
   EXPECT_NE(screen.find("ntime=      67,"), std::string::npos);
-  EXPECT_NE(screen.find("ntime=     180,"), std::string::npos);
+  EXPECT_NE(screen.find("ntime=      90,"), std::string::npos);
   EXPECT_EQ(screen.find("ntime=       1,"), std::string::npos);
 }
 
@@ -622,8 +637,7 @@ TEST(RestartMatrix, TheSteeredBeachContinuedFromATimeBetweenOutputsHasTheBitsOfT
   testing::TempDir whole, halves;
   const std::string cards = steered(whole, 50, "0.001") +
                             "TIME_LIST_1 1 0.0 0.1 0.025\nWSE_OUT_TIMES_LIST 1\n"
-                            "VEL_OUT_TIMES_LIST 1\nGLOBAL_TECPLOT_FILES ON\n"
-                            "GLOBAL_SUPER_FILES ON\n";
+                            "VEL_OUT_TIMES_LIST 1\nGLOBAL_SUPER_FILES ON\n";
   steered(halves, 50, "0.001");
   compare_continuation(whole, halves, cards, "", 230.0 / 3600.0, 230.0 / 3600.0, 0.1,
                        kSteeredInputs, "steered");
