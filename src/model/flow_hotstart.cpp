@@ -122,7 +122,14 @@ void hotstart_init(FlowModel& m, Diag& d) {
       hs.ic_time_given ? hs.ic_time : (hs.hot_start_time > -1e-20 ? hs.hot_start_time : 0.0);
   c.timehrs = t;
   c.time_sec = c.time_sec_d = c.sal_time_ref = 3600.0 * t;
-  hs.hot_start_begin_time = t;
+  // The seconds the earlier run's clock had summed, where the file keeps them and the start is
+  // its time: hours times 3600 can miss them by a rounding error (1.1 hours give 3960.0000000000005
+  // s), which the times of the boundaries and every later step would carry.
+  if (hs.ic_seconds >= 0.0 && std::fabs(hs.ic_seconds / 3600.0 - t) <= 1e-9 * std::max(1.0, t)) {
+    c.time_sec = c.time_sec_d = c.sal_time_ref = hs.ic_seconds;
+    c.timehrs = c.time_sec / 3600.0;
+  }
+  hs.hot_start_begin_time = c.timehrs;
   diag_print(d, {" ", "   Hot Start Time:   " + fort_f(t, 10, 3) + " hours",
                  "   Last Output Time: " + fort_f(hs.hot_start_time, 10, 3) + " hours"});
   // The running statistics that a hot-start file carries continue their windows exactly; an
@@ -170,7 +177,9 @@ void hotstart_init(FlowModel& m, Diag& d) {
       f.iwet(i) = 1;
       f.h(i) = keep_depth && i <= g.ncells ? f.h(i) : depth;
     }
-    f.uv(i) = std::sqrt(f.u(i) * f.u(i) + f.v(i) * f.v(i));
+    // The steps give the speed of the active cells only; the dummy cells keep none, as in a run
+    // from the start.
+    f.uv(i) = i <= g.ncells ? std::sqrt(f.u(i) * f.u(i) + f.v(i) * f.v(i)) : 0.0;
     f.u1(i) = f.u(i);
     f.v1(i) = f.v(i);
     f.h1(i) = f.h(i);
@@ -185,7 +194,6 @@ void hotstart_init(FlowModel& m, Diag& d) {
     f.eta(i) = ghost(i, 4);
     f.vis(i) = ghost(i, 5);
     f.iwet(i) = static_cast<int>(ghost(i, 6));
-    f.uv(i) = std::sqrt(f.u(i) * f.u(i) + f.v(i) * f.v(i));
   }
   for (const BndStr& b : m.bound.bnd_str) {
     if (ghosts) break;
@@ -225,6 +233,9 @@ void hotstart_init(FlowModel& m, Diag& d) {
     m.solvers.solver_status = k.solver_status;
     m.solvers.residual[0] = k.pres_residual;
   }
+  // The step count goes on from the earlier run's, so that what falls on every so many steps
+  // (the Tecplot files) falls where it would have without the stop.
+  if (hs.ic_steps >= 0) c.nstep = hs.ic_steps;
   hotstart_boundary_levels(m.bound, f, s.gravinv, hs.ic_ramp_start);
   // The culverts' discharges the step before the restart left; a file without them starts them
   // from none, as a cold start does.

@@ -123,9 +123,39 @@ std::vector<std::string> super_files_listed(const std::string& prefix) {
   return files;
 }
 
-void super_files_init(const std::string& prefix, Diag& d) {
+void super_files_init(const std::string& prefix, Diag& d, bool keep_listed) {
   const std::string p = rtrim(prefix);
-  output_replace_file(index_file(p), "SUPER\nSCAT2D\t\"" + p + ".xy\"\n", d);
+  std::string t = "SUPER\nSCAT2D\t\"" + p + ".xy\"\n";
+  if (keep_listed)
+    for (const std::string& line : output_read_lines(index_file(p)))
+      if (trim(line).starts_with("DATA")) t += line + "\n";
+  output_replace_file(index_file(p), t, d);
+}
+
+void super_files_restart(const std::string& prefix, double restart_time, Diag& d) {
+  // Times are compared as the files print them.
+  double limit = 0.0;
+  if (!parse_real(trim(fort_f(restart_time, 12, 4)), limit)) return;
+  for (const std::string& file : super_files_listed(prefix)) {
+    if (!file.ends_with(".dat")) continue;
+    const std::vector<std::string> lines = output_read_lines(file);
+    if (lines.empty()) continue;
+    std::string kept;
+    size_t k = 0;
+    for (; k < lines.size(); ++k) {
+      const std::string t = trim(lines[k]);
+      // A time step line cut short by a stop has no time to keep.
+      if (t.starts_with("TS")) {
+        const std::vector<std::string> w = split_values(t);
+        double time = 0.0;
+        if (w.size() < 3 || !parse_real(w[2], time) || time > limit) break;
+      }
+      kept += lines[k] + "\n";
+    }
+    const bool closed = !kept.empty() && trim(lines[k == 0 ? 0 : k - 1]) == "ENDDS";
+    if (k == lines.size() && closed) continue;
+    output_replace_file(file, closed ? kept : kept + "ENDDS\n", d);
+  }
 }
 
 void write_super_xy(const std::string& prefix, const std::string& set_name, const Array1<double>& x,

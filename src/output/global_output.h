@@ -127,6 +127,9 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
 void tecplot_snapshot(const OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d);
 void tecplot_history(OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d);
 void tecplot_step(OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d);
+// At a hot start: the history's zones later than restart_time (hours) removed, with a zone that a
+// stop cut short, so that the continued run writes each once.
+void tecplot_restart(const OutputSettings& s, double restart_time, Diag& d);
 
 // One line per variable of every observation-cell group due (the time in seconds a multiple of
 // its increment, within half a second).
@@ -147,11 +150,11 @@ void obs_cells_write_field(const OutputSettings& s, int group, int var,
 void save_point_write(const OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d);
 
 // The output step of the time loop: Tecplot, result datasets, SUPER ASCII, observation cells and
-// save points, each when switched on. Without `results` no Tecplot and SUPER ASCII files (a
-// continued run writes the observation cells and save points again from its start time on, while
-// those files keep the records of the run it continues); the result datasets of a continued run
-// are written whatever `results` says, each record only where its dataset lacks it. Without
-// `records` no observation cells and save points.
+// save points, each when switched on. Without `results` no Tecplot and SUPER ASCII files; the
+// result datasets of a continued run are written whatever `results` says, each record only where
+// its dataset lacks it (a continued run writes its text files again from its start time on, once
+// text_output_restart has removed their later records). Without `records` no observation cells
+// and save points.
 void output_eval(OutputSettings& s, const OutputFields& x, RunClock& c, Diag& d,
                  bool results = true, bool records = true);
 

@@ -1,6 +1,7 @@
 // The initial condition of a hot start: a model data file (the hot-start file of an earlier run
 // or any file with the accepted dataset names) or an ASCII dataset file, read into the flow state.
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
@@ -504,6 +505,19 @@ void read_file(HotstartSettings& s, const OutputSettings& o, GridGeometry& g, Fl
   s.ic_culvert_q = hotstart_read_property(s, "Structures", "Culvert_Discharge", d);
   s.ic_clock_read = read_clock(s.ic_file, s.ic_clock, d);
   if (s.ic_clock_read) diag_print(d, {"  Read step control: Run_Clock"});
+  s.ic_steps = -1;
+  s.ic_seconds = -1.0;
+  const std::vector<double> elapsed = hotstart_read_property(s, "Run_Clock", "Elapsed", d);
+  if (!elapsed.empty()) {
+    const double n = elapsed[0], sec = elapsed.size() == 2 ? elapsed[1] : -1.0;
+    if (elapsed.size() != 2 || !(n >= 0.0 && n <= 2.0e9 && n == std::floor(n)) ||
+        !(sec >= 0.0 && sec < 1e15))
+      diag_error(d, {"Invalid steps and seconds elapsed in the hot-start file: " + s.ic_file,
+                     "  Run_Clock/Elapsed: " + fmt::format("{}", fmt::join(elapsed, ", ")),
+                     "  Wanted: the steps taken (a whole number) and the seconds (0 or more)"});
+    s.ic_steps = static_cast<int>(n);
+    s.ic_seconds = sec;
+  }
   warn_mixed_times(s, d);
   settle_start_time(s, card_given, card_time, d);
   s.ic_time_given = true;  // the file's time, else the card's: the settling stops without either
@@ -613,6 +627,22 @@ void hotstart_read_salinity(const HotstartSettings& s, const GridGeometry& g, Ar
   diag_print(d, {list_record("Read salinity concentrations: " + r.path)});
   Array1<double> old = sal;
   sal1 = read_one(s, g, "Old_Salinity", old, nullptr, d).found ? old : sal;
+  // The dummy cells' salinity as the steps left it, the new level and then the old, where the
+  // file keeps it; a file without it leaves them as the set-up made them.
+  const std::vector<double> ghosts = hotstart_read_property(s, "Boundary_State", "Salinity", d);
+  const size_t nd = static_cast<size_t>(std::max(0, g.ncellsD - g.ncells));
+  if (nd == 0 || ghosts.size() != 2 * nd || sal.size() < g.ncellsD || sal1.size() < g.ncellsD)
+    return;
+  for (size_t k = 0; k < ghosts.size(); ++k)
+    if (!std::isfinite(ghosts[k]))
+      diag_error(d, {"The hot-start file holds a dummy cell's salinity that is not a number",
+                     "  File: " + s.ic_file, "  Property: Boundary_State/Salinity",
+                     fmt::format("  Dummy cell: {}, value: {}", g.ncells + 1 + k % nd, ghosts[k])});
+  for (size_t k = 0; k < nd; ++k) {
+    const int i = g.ncells + 1 + static_cast<int>(k);
+    sal(i) = ghosts[k];
+    sal1(i) = ghosts[nd + k];
+  }
 }
 
 std::string hotstart_read_dataset(const HotstartSettings& s, const GridGeometry& g,

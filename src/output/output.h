@@ -247,7 +247,9 @@ void save_point_init(OutputSettings& s, const OutputContext& ctx, const RunClock
 // The closing line of every save-point file, after the time loop.
 void save_point_close(const OutputSettings& s, Diag& d);
 // At a hot start, before the first output: records later than the restart time (hours) are
-// removed from the observation-cell and save-point files, so the run writes no time twice.
+// removed from the observation-cell, save-point, SUPER ASCII and Tecplot history files, which
+// the run writes again from the restart time on: no time twice, whatever stopped the earlier
+// run.
 void text_output_restart(OutputSettings& s, double restart_time, Diag& d);
 
 // The end of a run: the result files it wrote, then every other file (the structures' discharge
@@ -415,6 +417,9 @@ struct HotstartSettings {
   std::vector<std::pair<std::string, double>> ic_dataset_times;
   bool ic_clock_read = false;  // the step control of the earlier run, in ic_clock
   HotstartClock ic_clock;
+  // The steps the earlier run had taken and its time in seconds ("Run_Clock/Elapsed"), or -1.
+  int ic_steps = -1;
+  double ic_seconds = -1.0;
   bool initial_condition_read = false;  // every face flux
 };
 

@@ -273,7 +273,7 @@ void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
   s.super_prefix = rtrim(x.flow_path) + rtrim(x.base_name);
   const int npoints = x.debug_mode ? g.ncellsD : g.ncells;
   if (s.global_super_ascii) {
-    super_files_init(s.super_prefix, d);
+    super_files_init(s.super_prefix, d, !x.cold_start);
     write_super_xy(s.super_prefix, x.base_name, g.x, g.y, npoints, x.grid_angle, x.grid_origin_x,
                    x.grid_origin_y, d);
   }

@@ -11,6 +11,7 @@
 #include "core/tokenizer.h"
 #include "output/global_output.h"
 #include "output/text_file_internal.h"
+#include "output/text_output.h"
 
 namespace kav {
 
@@ -277,6 +278,8 @@ void text_output_restart(OutputSettings& s, double restart_time, Diag& d) {
   s.restart_time = restart_time;
   if (s.obs_cells_on) obs_cells_restart(s, restart_time, d);
   if (s.save_points_on) save_points_restart(s, restart_time, d);
+  if (s.global_super_ascii) super_files_restart(s.super_prefix, restart_time, d);
+  if (s.global_tecplot_files) tecplot_restart(s, restart_time, d);
 }
 
 }  // namespace kav

@@ -2,6 +2,7 @@
 // with one zone per twelfth step, each cell (dummy cells included) a scattered point.
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
+#include "core/tokenizer.h"
 #include "output/global_output.h"
 #include "output/text_file_internal.h"
 
@@ -103,6 +104,34 @@ void tecplot_history(OutputSettings& s, const OutputFields& x, const RunClock& c
   else
     output_append_file(s.tecplot_his_file, zone, d);
   s.tecplot_his_started = true;
+}
+
+void tecplot_restart(const OutputSettings& s, double restart_time, Diag& d) {
+  const std::string& file = s.tecplot_his_file;
+  if (!file_exists(file)) return;
+  const std::vector<std::string> lines = output_read_lines(file);
+  const double limit = restart_time * 3600.0;
+  const double tol = 1e-3 + 1e-9 * limit;
+  size_t cut = lines.size();
+  for (size_t k = 0; k < lines.size() && cut == lines.size(); ++k) {
+    if (!trim(lines[k]).starts_with("title=")) continue;
+    // The zone's time stands on its "zone t=" line, a few lines below its title; a zone that a
+    // stop cut short before it has none.
+    double t = 0.0;
+    bool timed = false;
+    for (size_t j = k + 1; j < lines.size() && j < k + 12 && !timed; ++j) {
+      const std::string z = trim(lines[j]);
+      if (!z.starts_with("zone t=\"")) continue;
+      const size_t end = z.find('"', 8);
+      timed = end != std::string::npos && parse_real(trim(z.substr(8, end - 8)), t);
+      if (!timed) break;
+    }
+    if (!timed || t > limit + tol) cut = k;
+  }
+  if (cut == lines.size()) return;
+  std::string kept;
+  for (size_t k = 0; k < cut; ++k) kept += lines[k] + "\n";
+  output_replace_file(file, kept, d);
 }
 
 void tecplot_step(OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d) {

@@ -37,8 +37,13 @@ struct SuperAscii {
   double grid_angle = 0.0;    // degrees; vectors are written in the global frame
 };
 
-// Creates the index prefix + "_sol.sup" (its SUPER and SCAT2D lines), replacing an old one.
-void super_files_init(const std::string& prefix, Diag& d);
+// Creates the index prefix + "_sol.sup" (its SUPER and SCAT2D lines), replacing an old one;
+// with keep_listed (a continued run, which appends to the dataset files) the old one's DATA
+// lines stay.
+void super_files_init(const std::string& prefix, Diag& d, bool keep_listed = false);
+// At a hot start: the time steps later than restart_time (hours) removed from every dataset file
+// the index lists, with a step that a stop cut short, so that the continued run writes each once.
+void super_files_restart(const std::string& prefix, double restart_time, Diag& d);
 // The SUPER ASCII files of a prefix as they stand: the index, the ".xy" file and every dataset
 // file the index lists (none when there is no index).
 std::vector<std::string> super_files_listed(const std::string& prefix);

@@ -128,11 +128,22 @@ HotstartFields hotstart_fields(const FlowModel& m) {
   if (m.sal.calc_salinity) {
     hf.sal = &m.sal_state.sal;
     hf.sal1 = &m.sal_state.sal1;
+    // The dummy cells' salinity, which the datasets of the cells leave out: the new level, then
+    // the old.
+    std::vector<double> ghosts;
+    for (const Array1<double>* a : {&m.sal_state.sal, &m.sal_state.sal1})
+      for (int i = g.ncells + 1; i <= g.ncellsD && i <= a->size(); ++i) ghosts.push_back((*a)(i));
+    hf.more.push_back({"Boundary_State", "Salinity", ghosts, "dummy cells' salinity"});
   }
   if (stat_any_on(m.stat)) hf.stat = &m.stat;
   if ((m.wave.const_waves || m.waves.datasets) && m.waves.on) hf.const_waves = &m.waves;
   hf.more.push_back(
       {"Boundary_Ramp", "Start", hotstart_ramp_start(m.bound), "boundaries' ramp start"});
+  // The steps taken so far and the time in seconds as the clock summed it, beside the step
+  // control: a continued run counts on from them (the hours of the datasets' times, turned back
+  // into seconds, may miss the sum by a rounding error).
+  hf.more.push_back({"Run_Clock", "Elapsed", {static_cast<double>(c.nstep), c.time_sec_d},
+                     "steps and seconds elapsed"});
   if (m.structs.cv_n > 0)
     hf.more.push_back({"Structures", "Culvert_Discharge",
                        std::vector<double>(m.structs.cv.q.begin(), m.structs.cv.q.end()),
@@ -205,7 +216,8 @@ void sim_solve_step(Simulation& sim) {
 void flow_time_loop(Simulation& sim) {
   FlowModel& m = sim.flow_model;
   RunClock& c = m.clock;
-  // A restarted run continues the earlier run's text files from its start time on.
+  // A restarted run continues the earlier run's text files from its start time on: each loses
+  // the records later than it, which the run writes again.
   if (!m.hotstart.cold_start) {
     text_output_restart(m.output, m.hotstart.hot_start_begin_time, sim.diag);
     m.structs.logs.continue_after = m.hotstart.hot_start_begin_time;
@@ -218,7 +230,7 @@ void flow_time_loop(Simulation& sim) {
     // A stop by signal waits until every file of the output time has its record.
     HeldStops held;
     if (records_due(c, m.hotstart)) {
-      output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller), output_due(c, m.hotstart));
+      output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller), true);
       stat_step(m, sim.diag);
     } else if (!m.hotstart.cold_start) {
       // The records at the start time that a result file of the run continued may lack.
@@ -234,8 +246,7 @@ void flow_time_loop(Simulation& sim) {
     {
       HeldStops held;
       if (records_due(c, m.hotstart)) {
-        output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller),
-                    output_due(c, m.hotstart));
+        output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller), true);
         stat_step(m, sim.diag);
       }
       // After the statistics of the step, which the file carries.

@@ -38,10 +38,11 @@ void flow_time_loop(Simulation& sim);
 // hour when none was read, so a cold start writes at time 0). The result datasets of a continued
 // run are written also before it, each record where its dataset lacks it.
 bool output_due(const RunClock& c, const HotstartSettings& hs);
-// Whether the observation cells, save points and statistics are due: as output_due, and in a
-// hot-started run at every time after its start, also before the last result time of the run it
-// continues (a run stopped later than its hot-start file wrote records that the continuation
-// removed from its text files; the statistics file keeps each window once, whoever wrote it).
+// Whether the text files (Tecplot, SUPER ASCII, observation cells, save points) and statistics
+// are due: as output_due, and in a hot-started run at every time after its start, also before
+// the last result time of the run it continues (a run stopped later than its hot-start file wrote
+// records that the continuation removed from its text files; the statistics file keeps each
+// window once, whoever wrote it).
 bool records_due(const RunClock& c, const HotstartSettings& hs);
 // What the hot-start file takes of the model.
 HotstartFields hotstart_fields(const FlowModel& m);

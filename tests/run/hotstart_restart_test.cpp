@@ -155,7 +155,9 @@ TEST_P(HotstartRestart, TwoHalvesGiveTheFieldsOfTheWholeRun) {
   const GridGeometry& g = whole.m.grid;
   const FlowState& a = whole.m.flow;
   const FlowState& b = second.m.flow;
-  ASSERT_EQ(whole.m.clock.nstep, first.m.clock.nstep + second.m.clock.nstep);
+  // The continuation counts its steps on from the first run's.
+  ASSERT_GT(first.m.clock.nstep, 0);
+  ASSERT_EQ(whole.m.clock.nstep, second.m.clock.nstep);
   int wet_changes = 0;
   for (int i = 1; i <= g.ncells; ++i) {
     EXPECT_EQ(a.iwet(i), b.iwet(i)) << "cell " << i;

@@ -258,8 +258,9 @@ TEST(OutputTimes, TimesNotExactInBinaryAreReachedOnceByTheirStep) {
   const std::string again = copy_example(t, "channel", edits, "INITIAL_CONDITION_FILE from.h5\n");
   const testing::ProgramRun r2 = run_program(t, again);
   ASSERT_EQ(r2.status, 0) << r2.screen;
-  EXPECT_NE(r2.screen.find("ntime=       1,"), std::string::npos);
-  EXPECT_EQ(r2.screen.find("ntime=       2,"), std::string::npos) << r2.screen;
+  // One step, counted on from the first run's twelve.
+  EXPECT_NE(r2.screen.find("ntime=      13,"), std::string::npos);
+  EXPECT_EQ(r2.screen.find("ntime=      14,"), std::string::npos) << r2.screen;
   for (const ResultFile& f : kResults)
     EXPECT_EQ(testing::read_stored(t.file(f.file), f.path, f.vector).times, wse.times) << f.file;
 }

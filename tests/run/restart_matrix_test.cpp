@@ -190,13 +190,30 @@ struct Row {
   std::set<std::string> inputs;  // the files prepare writes
   std::string cold_start_ic;     // an initial-condition file both first runs start from
   bool points = true;            // observation cells and a save point on this grid
+  bool tecplot = false;          // the Tecplot files too
 };
 
-std::string output_cards(double t, bool points) {
+// How a row is run. `stop` > 1: the first run goes on to stop x T past its hot-start file, as a
+// run stopped by a signal some time after the file was written, and the continuation from T runs
+// into its files. `level` false: no water level written at all. `cut`: the first run's text
+// result files lose their last 100 bytes, as a kill in the middle of their writes leaves them.
+// `tecplot`: the Tecplot files too (a snapshot every second step, dear under the sanitizers).
+struct RowRun {
+  double stop = 1.0;
+  bool level = true;
+  bool cut = false;
+  bool tecplot = false;
+};
+
+// The level and current every T/2, the eddy viscosity every T/4, so that a run stopped at 1.8 T
+// holds a later record of the viscosity than of the level. The SUPER ASCII files too, whose
+// every record the continuation must write once.
+std::string output_cards(double t, bool points, const RowRun& o) {
   return fmt::format(
-             "TIME_LIST_1 1 0.0 {:.17g} {:.17g}\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n"
-             "EDDY_OUT_TIMES_LIST 1\n",
-             2.0 * t, t / 2.0) +
+             "TIME_LIST_1 1 0.0 {0:.17g} {1:.17g}\nTIME_LIST_2 1 0.0 {0:.17g} {2:.17g}\n"
+             "{3}VEL_OUT_TIMES_LIST 1\nEDDY_OUT_TIMES_LIST 2\nGLOBAL_SUPER_FILES ON\n{4}",
+             2.0 * t, t / 2.0, t / 4.0, o.level ? "WSE_OUT_TIMES_LIST 1\n" : "",
+             o.tecplot ? "GLOBAL_TECPLOT_FILES ON\n" : "") +
          (points ? "ELEV_OBS_CELLS_BEGIN\n17\n50\nELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 30.0\n"
                    "SAVE_POINT Middle 0 525.0 275.0 HYDRO\nHYDRO_OUTPUT_INTERVAL 30.0 sec\n"
                  : "");
@@ -206,36 +223,58 @@ std::string hours(double h) {
   return fmt::format("{:.17g} hrs", h);
 }
 
-// `stop` > 1: the first run goes on to stop x T past its hot-start file, as a run stopped by a
-// signal some time after the file was written, and the continuation from T runs into its files.
-void run_row(const Row& r, double stop = 1.0) {
-  testing::TempDir whole, halves;
-  const std::string cards = r.prepare(whole);
-  r.prepare(halves);
-  const double t = r.t_hours;
-  const std::string ic =
-      r.cold_start_ic.empty() ? std::string() : "INITIAL_CONDITION_FILE " + r.cold_start_ic + "\n";
-  const std::string common = cards + output_cards(t, r.points);
-  whole.write("case.kvcards", common + ic + "SIMULATION_DURATION " + hours(2 * t) +
-                                  "\nHOT_START_TIME " + hours(2 * t) +
-                                  "\nHOT_START_FILE End.h5\nEND_PARAMETERS\n");
+// The whole run of `cards` from its start to `end` hours against a first run to `stop` hours
+// that writes a hot-start file at `restart` hours, continued from that file to `end` (`ic`: the
+// first runs' initial condition), in the folders `whole` and `halves`: the two hot-start files at
+// `end` must hold the same bits and every output file the same records.
+void compare_continuation(const testing::TempDir& whole, const testing::TempDir& halves,
+                          const std::string& cards, const std::string& ic, double restart,
+                          double stop, double end, const std::set<std::string>& inputs,
+                          const std::string& name,
+                          const std::function<void()>& between = [] {}) {
+  const std::string at_end =
+      "SIMULATION_DURATION " + hours(end) + "\nHOT_START_TIME " + hours(end) +
+      "\nHOT_START_FILE End.h5\nEND_PARAMETERS\n";
+  whole.write("case.kvcards", cards + ic + at_end);
   ASSERT_EQ(run_restart_case(whole), 0) << testing::read_file(whole.file("screen.txt"));
-  halves.write("case.kvcards", common + ic + "SIMULATION_DURATION " + hours(stop * t) +
-                                   "\nHOT_START_TIME " + hours(t) + "\nEND_PARAMETERS\n");
+  halves.write("case.kvcards", cards + ic + "SIMULATION_DURATION " + hours(stop) +
+                                   "\nHOT_START_TIME " + hours(restart) + "\nEND_PARAMETERS\n");
   ASSERT_EQ(run_restart_case(halves), 0) << testing::read_file(halves.file("screen.txt"));
-  halves.write("case.kvcards", common +
-                                   "INITIAL_CONDITION_FILE Hot_Start.h5\nSIMULATION_DURATION " +
-                                   hours(2 * t) + "\nHOT_START_TIME " + hours(2 * t) +
-                                   "\nHOT_START_FILE End.h5\nEND_PARAMETERS\n");
+  between();
+  halves.write("case.kvcards", cards + "INITIAL_CONDITION_FILE Hot_Start.h5\n" + at_end);
   ASSERT_EQ(run_restart_case(halves), 0) << testing::read_file(halves.file("screen.txt"));
   ASSERT_TRUE(std::filesystem::exists(whole.file("End.h5")));
   ASSERT_TRUE(std::filesystem::exists(halves.file("End.h5")));
   std::string report;
   for (const std::string& s : state_differences(whole.file("End.h5"), halves.file("End.h5"), whole))
     report += "  state " + s + "\n";
-  for (const std::string& s : output_differences(whole, halves, r.inputs))
+  for (const std::string& s : output_differences(whole, halves, inputs))
     report += "  output " + s + "\n";
-  EXPECT_EQ(report, "") << r.name;
+  EXPECT_EQ(report, "") << name;
+}
+
+void run_row(const Row& r, const RowRun& o = {}) {
+  testing::TempDir whole, halves;
+  const std::string cards = r.prepare(whole);
+  r.prepare(halves);
+  const double t = r.t_hours;
+  const std::string ic =
+      r.cold_start_ic.empty() ? std::string() : "INITIAL_CONDITION_FILE " + r.cold_start_ic + "\n";
+  const auto cut_short = [&] {
+    for (const auto& e : std::filesystem::directory_iterator(halves.path())) {
+      const std::string n = e.path().filename().string();
+      const std::string ext = e.path().extension().string();
+      if (!o.cut || n == "KAV_DIAG.txt" || n == "screen.txt" ||
+          (ext != ".dat" && ext != ".his" && ext != ".txt" && ext != ".sp") ||
+          std::filesystem::file_size(e.path()) < 1000)
+        continue;
+      std::filesystem::resize_file(e.path(), std::filesystem::file_size(e.path()) - 100);
+    }
+  };
+  RowRun with = o;
+  with.tecplot = o.tecplot || r.tecplot;
+  compare_continuation(whole, halves, cards + output_cards(t, r.points, with), ic, t, o.stop * t,
+                       2 * t, r.inputs, r.name, cut_short);
 }
 
 // ---- The rows ----
@@ -509,11 +548,12 @@ const Row kRows[] = {
      kBasinInputs, "mound.h5"},
     {"telescoping grid under wind", 0.05, telescoping, kWindInputs, ""},
     {"mesh under wind", 0.05, mesh, kWindInputs, ""},
+    // With the Tecplot files, which show the dummy cells beyond the open boundaries.
     {"flux and water-level channel", 0.05,
      [](const testing::TempDir& t) {
        return channel(t, "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\n");
      },
-     kChannelInputs, ""},
+     kChannelInputs, "", true, true},
     {"flux and tidal channel", 0.05,
      [](const testing::TempDir& t) {
        return channel(t,
@@ -556,9 +596,51 @@ TEST_P(RestartMatrix, TheContinuedRunHasTheBitsOfTheWholeRun) {
 // A continuation from a hot-start file older than the last result time keeps every observation
 // record and statistics window of the whole run: before, those between the hot-start time and
 // the stop were lost. A steered one keeps each wave cycle and roller record of the wave model's
-// data file once: before, the cycles after the hot-start time were written twice.
+// data file once: before, the cycles after the hot-start time were written twice. The Tecplot
+// history and the SUPER ASCII files hold each record once, those of the viscosity written after
+// the level's last record (1.75 T) too, and so do they in a run that writes no level at all and
+// was killed in the middle of its text files' last records.
 TEST(RestartMatrix, AContinuationFromAnOlderHotStartFileKeepsEveryRecord) {
-  for (const int row : {3, 6, 14}) run_row(kRows[row], 1.5);
+  run_row(kRows[3], {.stop = 1.8});
+  // The Tecplot files show the dummy cells' salinity too.
+  run_row(kRows[6], {.stop = 1.8, .tecplot = true});
+  run_row(kRows[14], {.stop = 1.8});
+  run_row(kRows[0], {.stop = 1.8, .level = false, .cut = true, .tecplot = true});
+}
+
+// The inlet example at 60 s steps, stopped at 1.1 hours (between two output times half an hour
+// apart) and continued to 1.5 hours: 1.1 hours are 3960.0000000000005 s when turned back from the
+// hot-start file's hours, and the tide at that time parted the continuation from the run that
+// never stopped by a rounding error. Its text files too hold what the whole run's hold.
+TEST(RestartMatrix, TheInletContinuedFromATimeBetweenOutputsHasTheBitsOfTheWholeRun) {
+  testing::TempDir whole, halves;
+  const std::string cards =
+      example(whole, "inlet", {"inlet.cart", "inlet_sea.bid"}) +
+      "HYDRO_TIMESTEP 60 sec\nTIME_LIST_1 1 0.0 1.5 0.5\nWSE_OUT_TIMES_LIST 1\n"
+      "VEL_OUT_TIMES_LIST 1\nGLOBAL_SUPER_FILES ON\n"
+      "ELEV_OBS_CELLS_BEGIN\n1000\nELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 600.0\n";
+  example(halves, "inlet", {"inlet.cart", "inlet_sea.bid"});
+  compare_continuation(whole, halves, cards, "", 1.1, 1.1, 1.5, {"inlet.cart", "inlet_sea.bid"},
+                       "inlet");
+  // The continuation counts its steps on from the 66 of the first run, as the step lines and a
+  // stop's report show them.
+  const std::string screen = testing::read_file(halves.file("screen.txt"));
+  EXPECT_NE(screen.find("ntime=      67,"), std::string::npos);
+  EXPECT_NE(screen.find("ntime=      90,"), std::string::npos);
+  EXPECT_EQ(screen.find("ntime=       1,"), std::string::npos);
+}
+
+// The steered beach stopped at 230 s (23/360 hour, which turned back into seconds gives
+// 229.99999999999997 s), between its outputs 90 s apart and its exchanges 50 s apart, and
+// continued to 360 s.
+TEST(RestartMatrix, TheSteeredBeachContinuedFromATimeBetweenOutputsHasTheBitsOfTheWholeRun) {
+  testing::TempDir whole, halves;
+  const std::string cards = steered(whole, 50, "0.001") +
+                            "TIME_LIST_1 1 0.0 0.1 0.025\nWSE_OUT_TIMES_LIST 1\n"
+                            "VEL_OUT_TIMES_LIST 1\nGLOBAL_SUPER_FILES ON\n";
+  steered(halves, 50, "0.001");
+  compare_continuation(whole, halves, cards, "", 230.0 / 3600.0, 230.0 / 3600.0, 0.1,
+                       kSteeredInputs, "steered");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RestartMatrix,

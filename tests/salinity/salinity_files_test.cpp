@@ -127,7 +127,9 @@ TEST(SalinityFiles, AHotStartContinuesBitwise) {
   EXPECT_EQ(differing(second.c.m.sal_state.sal, first.c.m.sal_state.sal, n), 0);
   EXPECT_NE(second.c.screen().find(" Read salinity concentrations: "), std::string::npos);
   flow_time_loop(second.c.sim);
-  ASSERT_EQ(whole.c.m.clock.nstep, first.c.m.clock.nstep + second.c.m.clock.nstep);
+  // The continuation counts its steps on from the first run's.
+  ASSERT_GT(first.c.m.clock.nstep, 0);
+  ASSERT_EQ(whole.c.m.clock.nstep, second.c.m.clock.nstep);
   EXPECT_EQ(differing(second.c.m.flow.p, whole.c.m.flow.p, n), 0);
   EXPECT_EQ(differing(second.c.m.sal_state.sal, whole.c.m.sal_state.sal, n), 0);
   // The salt moved meanwhile.

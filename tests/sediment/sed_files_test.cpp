@@ -85,7 +85,9 @@ TEST_P(SedHotStart, ContinuesTheUnbrokenRunBitwise) {
   const int n = a.grid.ncells;
   EXPECT_EQ(differing(b.grid.zb, first.c.m.grid.zb, n), 0);
   flow_time_loop(second.c.sim);
-  ASSERT_EQ(a.clock.nstep, first.c.m.clock.nstep + second.c.m.clock.nstep);
+  // The continuation counts its steps on from the first run's.
+  ASSERT_GT(first.c.m.clock.nstep, 0);
+  ASSERT_EQ(a.clock.nstep, second.c.m.clock.nstep);
   EXPECT_EQ(differing(b.flow.p, a.flow.p, n), 0);
   EXPECT_EQ(differing(b.grid.zb, a.grid.zb, n), 0);
   EXPECT_EQ(differing2(b.sed_state.Ctk, a.sed_state.Ctk, n, a.sed.nsed), 0);
