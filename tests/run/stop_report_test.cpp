@@ -202,8 +202,9 @@ TEST(StopReport, SignalsWhileAnOutputTimeIsHeld) {
     const std::string tail = screen.substr(screen.size() - std::min<size_t>(1500, screen.size()));
     EXPECT_EQ(std::stoi(testing::read_file(t.file("rc.txt"))), c.status) << tail;
     EXPECT_EQ(screen.find("STOPPED by") != std::string::npos, c.reported) << tail;
-    if (c.reported)
+    if (c.reported) {
       EXPECT_NE(screen.find("(step 0), before its first step."), std::string::npos) << tail;
+    }
     EXPECT_EQ(lock_files(t), 0);
   }
 }
