@@ -32,12 +32,14 @@ class Values {
     const std::string s = word(what);
     int v = 0;
     if (!parse_int(s, v)) card_invalid(d_, c_, "  Not an integer for " + what + ": " + s);
+    card_no_unit_word(d_, c_, pos_);
     return v;
   }
   double real(const std::string& what) {
     const std::string s = word(what);
     double v = 0.0;
     if (!parse_real(s, v)) card_invalid(d_, c_, "  Not a number for " + what + ": " + s);
+    card_no_unit_word(d_, c_, pos_);
     return v;
   }
   // A real that must lie in [lo, hi] (above lo when `above`): beyond, the structure's flow
