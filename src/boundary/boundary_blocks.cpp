@@ -195,7 +195,10 @@ void bound_flux_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       //   without a word m^3/s per cell of the string (FLUX_CONSTANT 10.0 on a string of 5
       //   cells brings 50 m^3/s); with m^3/s (or another word for the whole boundary) the
       //   whole boundary's flow (FLUX_CONSTANT 50.0 m^3/s); default 0
-      b.fluxconst = card_real_at(d, c, 1);
+      // The word after the number is read below as a flux unit word.
+      if (c.nvalues() < 1) card_invalid(d, c, "  Missing Card Value");
+      if (!parse_real(c.value(1), b.fluxconst))
+        card_invalid(d, c, "  Invalid Card Value: " + c.value(1));
       if (!(std::fabs(b.fluxconst) <= kMaxBoundaryFlow))
         card_invalid(d, c, "  A flow lies between -1e7 and 1e7: " + c.value(1));
       // The word after the number, a comment mark included, names the units.

@@ -98,8 +98,7 @@ bool grid_cards(GridSettings& s, Diag& d, const Card& c, ControlFile& cf,
 }
 
 void grid_print(const GridSettings& s, const GridGeometry& g, Diag& d) {
-  // The file the cells were read from: a telescoping grid's is its telescoping file.
-  const SplitPath grid = split_file_path(g.grid_type == 1 ? s.telescoping_file : s.grid_file);
+  const SplitPath grid = split_file_path(s.grid_file);
   Lines l = {"", "Grid ",
              "  Grid File:                   " + (" " + grid.name + "." + grid.extension)};
   if (g.grid_type == 0 || g.grid_type == 1) {

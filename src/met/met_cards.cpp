@@ -54,9 +54,17 @@ bool common_card(MetSettings& s, Diag& d, const Card& c, bool in_block) {
     // Card default: EULERIAN (any word not beginning with LAG)
     s.wind_relative_velocity = card_read_text(d, c).rfind("LAG", 0) == 0;
   } else if (c.is("WIND_DRAG_COEFFICIENT")) {
+    // Card value: number, no unit: the constant k of the drag law. The wind's stress on the water
+    //   (per unit density of water, m^2/s^2) is 0.0012 Cd S W, W the wind at 10 m (m/s; the
+    //   wind given times WIND_FACTOR times (10 / ANEMOMETER_HEIGHT)^(1/7)) and S its speed, with
+    //   Cd = (k / (14.56 - 2 ln S))^2 up to 30 m/s (1.6e-3 at 10 m/s with k = 0.4) and
+    //   max(0.00386 - 0.00004 S, 0.0015) above, whatever k; the summary's "Drag Coefficient
+    //   Factor" is k / 0.4; default 0.4
     s.wind_drag_coefficient = card_real_at(d, c, 1);
   } else if (c.is("WIND_DRAG_SCALE_FACTOR")) {
-    // Card default: 1
+    // Card value: number, no unit: k / 0.4, the drag law's constant k of WIND_DRAG_COEFFICIENT
+    //   given as a factor on its default (2 doubles k, and so Cd four times up to 30 m/s); the
+    //   summary's "Drag Coefficient Factor"; default 1
     s.wind_drag_coefficient = 0.4 * card_real_at(d, c, 1);
   } else if (is_any(c, {"WIND_FACTOR", "WIND_VELOCITY_FACTOR"})) {
     s.wind_factor = card_real_at(d, c, 1);

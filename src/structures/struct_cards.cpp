@@ -414,6 +414,13 @@ void tide_gate_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf)
       for (int i = 1; i <= t.dcoef.size(); ++i)
         t.dcoef(i) = x.real_in(nth("coefficient", i), 0.0, kMaxCoefficient);
     } else if (c.is("ORIENTATION")) {
+      // Card value: one integer per gate or weir, the side of its cells that a positive
+      //   discharge flows to: 1 north (+y), 2 east (+x), 3 south (-y), 4 west (-x), in the
+      //   grid's axes. The structure passes water between its cells' neighbours on that side
+      //   and on the opposite one (FLOW_COEFFICIENT's first value for flow toward the ORIENTATION
+      //   side, its second against it); a cell with no water on either side (land, a wall or
+      //   the grid's edge) stops the run at set-up. Give it across the channel: in a channel
+      //   running north-south, 1 or 3
       // Card default: none: required, 1 to 4 for every gate or weir
       need(d, c, n > 0, "NUMBER_TIDE_GATE");
       for (int g = 1; g <= n; ++g) {
