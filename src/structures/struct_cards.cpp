@@ -418,10 +418,9 @@ void tide_gate_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf)
       //   discharge flows to: 1 north (+y), 2 east (+x), 3 south (-y), 4 west (-x), in the
       //   grid's axes. The structure passes water between its cells' neighbours on that side
       //   and on the opposite one (FLOW_COEFFICIENT's first value for flow toward the ORIENTATION
-      //   side, its second against it); a cell with no water on either side (land, a wall or
-      //   the grid's edge) stops the run at set-up. Give it across the channel: in a channel
-      //   running north-south, 1 or 3
-      // Card default: none: required, 1 to 4 for every gate or weir
+      //   side, its second against it); a cell with no water on one of the two sides (land, a
+      //   wall or the grid's edge) passes nothing, and the set-up names it in a WARNING. Give it
+      //   across the channel: in a channel running north-south, 1 or 3; default none: required
       need(d, c, n > 0, "NUMBER_TIDE_GATE");
       for (int g = 1; g <= n; ++g) {
         t.orient(g) = x.integer(nth("orientation of gate", g));

@@ -226,15 +226,15 @@ void check_sides_of(const std::vector<int>& icum, int n, const Array1<int>& cell
     const int c = cells(k);
     for (const int dir : {orient(j), struct_opposite(orient(j))}) {
       if (side_has_water(g, links, c, dir)) continue;
-      diag_error(d, {"Invalid structure input",
-                     std::string("  ") + what + " " + std::to_string(j) + ", cell " +
-                         std::to_string(grid_cell_id(g, c)) + ": no water on its " +
-                         grid_side_name(dir) + " side (ORIENTATION " + std::to_string(orient(j)) +
-                         "): only land, a wall or the grid's edge there",
-                     "  The structure passes flow between the side its ORIENTATION names (1 north, "
-                     "2 east, 3 south, 4 west, in grid axes) and the opposite side; with no "
-                     "water on either it would pass nothing for the whole run",
-                     "  Give the ORIENTATION across the channel the structure stands in"});
+      diag_warning(d, {std::string(what) + " " + std::to_string(j) + ", cell " +
+                           std::to_string(grid_cell_id(g, c)) + ": no water on its " +
+                           grid_side_name(dir) + " side (ORIENTATION " + std::to_string(orient(j)) +
+                           "): only land, a wall or the grid's edge there",
+                       "  A gate or weir passes water between the side its ORIENTATION names (1 "
+                       "north, 2 east, 3 south, 4 west, in grid axes) and the opposite side: this "
+                       "one passes nothing (METH 1) or holds back one side only (METH 2)",
+                       "  Give the ORIENTATION across the channel the structure stands in"});
+      return;
     }
   });
 }

@@ -180,9 +180,9 @@ struct StructStepInputs {
 // that seed ponding reach (gate, weir and culvert cells) and the faces of mound cells closed to
 // the eddy viscosity, into the links; they replace what the links held of these.
 void struct_links(const Structures& s, const GridGeometry& g, FlowLinks& links);
-// Stops the run on a gate or weir cell with no water on one of its two sides (the ORIENTATION
-// side or the opposite one): every neighbour there is land, a wall or the grid's edge (a dummy
-// cell behind no boundary string), and the structure would pass nothing for the whole run.
+// Warns of each gate or weir cell with no water on one of its two sides (the ORIENTATION side
+// or the opposite one): every neighbour there is land, a wall or the grid's edge (a dummy cell
+// behind no boundary string), and a METH-1 structure passes nothing there for the whole run.
 void struct_check_sides(const Structures& s, const GridGeometry& g, const FlowLinks& links,
                         Diag& d);
 // Gate operation at the time (tg.open), and the structure cells the flow keeps dry, those that

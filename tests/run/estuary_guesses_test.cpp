@@ -65,12 +65,19 @@ void write_estuary(const testing::TempDir& t, const std::string& sea = "8 16 24"
               tide + "BOUNDARY_END\n" + cards + "END_PARAMETERS\n");
 }
 
+// A weir in the main channel at cell 20 (METH 2: the cell stays wet), facing north: land there.
+const char* const kEstuaryWeir =
+    "WEIR_BEGIN\n  NUMBER_WEIRS 1\n  NUM_CELL_WEIRS 1\n  CELLS 20\n"
+    "  DISTRIBUTION_COEFFICIENT 1.0\n  ORIENTATION 1\n  FLOW_COEFFICIENT 0.544 0.544\n"
+    "  CREST_ELEVATION -2.0\n  METH 2\nWEIR_END\n";
+
 // The estuary as the user ran it: salinity asked for by a misspelt card, its results too.
 testing::SharedRun run_estuary() {
   testing::TempDir t;
   write_estuary(t, "8 16 24", kEstuaryTide,
                 "CALC_SALINTY ON\nTIME_LIST_1 1 0.0 0.05 0.05\nSALT_OUT_TIMES_LIST 1\n"
-                "Q_TRANS_OBS_CELLS_BEGIN\n  12\nQ_TRANS_OBS_CELLS_END\n");
+                "Q_TRANS_OBS_CELLS_BEGIN\n  12\nQ_TRANS_OBS_CELLS_END\n" +
+                    std::string(kEstuaryWeir));
   return testing::shared_run(t);
 }
 
@@ -112,6 +119,16 @@ TEST(EstuaryGuesses, SalinityResultsAskedForInARunWithoutSalinityAreNamed) {
   EXPECT_FALSE(std::filesystem::exists(r.file("case_salt.h5")));
 }
 
+// The weir faces the land north of the channel: named with its cell and side.
+TEST(EstuaryGuesses, AWeirFacingLandIsNamed) {
+  const testing::SharedRun r = run_estuary();
+  ASSERT_EQ(r.status, 0) << r.screen();
+  EXPECT_NE(r.screen().find("WARNING: Weir 1, cell 20: no water on its north (+y) side "
+                            "(ORIENTATION 1): only land, a wall or the grid's edge there\n"),
+            std::string::npos)
+      << r.screen();
+}
+
 // FLUX_CONSTANT 10 without a unit word is per cell: the summary gives the river's 30 m^3/s.
 TEST(EstuaryGuesses, AConstantFlowPerCellIsSummedUpInTheSummary) {
   const testing::SharedRun r = run_estuary();
@@ -123,13 +140,9 @@ TEST(EstuaryGuesses, AConstantFlowPerCellIsSummedUpInTheSummary) {
 }
 
 // Each stops before the run, naming what is wrong: a unit word where a block card takes none (it
-// was dropped, the value read in the card's own unit), or one that is no unit of the value; a
-// weir whose ORIENTATION faces land; a sea string along row 2, off the grid's edge.
+// was dropped, the value read in the card's own unit), or one that is no unit of the value; a sea
+// string along row 2, off the grid's edge.
 TEST(EstuaryGuesses, StopsNameTheCardTheLineAndTheWord) {
-  const std::string weir = "WEIR_BEGIN\n  NUMBER_WEIRS 1\n  NUM_CELL_WEIRS 1\n  CELLS 29\n"
-                           "  DISTRIBUTION_COEFFICIENT 1.0\n  ORIENTATION 1\n"
-                           "  FLOW_COEFFICIENT 0.544 0.544\n  CREST_ELEVATION -1.0\n  METH 1\n"
-                           "WEIR_END\n";
   auto tide = [](const std::string& line) {
     return "  TIDAL_CONSTITUENTS_BEGIN\n    " + line + "\n  TIDAL_CONSTITUENTS_END\n";
   };
@@ -142,8 +155,8 @@ TEST(EstuaryGuesses, StopsNameTheCardTheLineAndTheWord) {
       {"a unit word on a weir's line",
        "8 16 24",
        kEstuaryTide,
-       testing::replaced(weir, "CREST_ELEVATION -1.0", "CREST_ELEVATION -1.0 ft"),
-       {"ERROR: Unit word not taken on card CREST_ELEVATION: ft", "  CREST_ELEVATION -1.0 ft",
+       testing::replaced(kEstuaryWeir, "CREST_ELEVATION -2.0", "CREST_ELEVATION -2.0 ft"),
+       {"ERROR: Unit word not taken on card CREST_ELEVATION: ft", "  CREST_ELEVATION -2.0 ft",
         "  Line 28 of "}},
       {"a unit word on a harmonic's line",
        "8 16 24",
@@ -161,13 +174,6 @@ TEST(EstuaryGuesses, StopsNameTheCardTheLineAndTheWord) {
        tide("CONSTITUENT M2 0.5 40 m"),
        "",
        {"ERROR: Unit of another kind on card CONSTITUENT: m"}},
-      {"a weir facing land",
-       "8 16 24",
-       kEstuaryTide,
-       testing::replaced(weir, "ORIENTATION 1", "ORIENTATION 2"),
-       {"ERROR: Invalid structure input\n"
-        "  Weir 1, cell 29: no water on its east (+x) side (ORIENTATION 2): only land, a wall or "
-        "the grid's edge there"}},
       {"a string off the edge",
        "14 15 16",
        kEstuaryTide,
