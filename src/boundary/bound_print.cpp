@@ -81,6 +81,10 @@ void print_flux(Lines& l, const GridGeometry& g, const QStr& q, int n, double gr
   static const char* units[] = {"m^3/s/cell", "m^3/s/boundary", "ft^3/s/boundary", "ft^3/s/cell"};
   if (q.fluxunits >= 0 && q.fluxunits <= 3)
     l.push_back(std::string("      Flux Input Units:          ") + units[q.fluxunits]);
+  // A constant per cell is the string's total times its cell count: the total said outright.
+  if (q.fluxtype == 1)
+    l.push_back("      Boundary Total:           " + fort_e(q.fluxconst, 10, 3) + " m^3/s over " +
+                std::to_string(q.nbcells) + (q.nbcells == 1 ? " cell" : " cells"));
   l.push_back("      Direction:                " +
               fort_f(map_direction(grid_angle, q.qangle), 8, 3) + " deg");
   l.push_back("      Conveyance Coefficient:   " + fort_f(q.conveyance, 8, 3));

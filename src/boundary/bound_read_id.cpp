@@ -1,5 +1,6 @@
 // Boundary ID files: the string a boundary names, read from a text ".bid" file, a model data
 // file's "Cells" group or a ".2dm" mesh's node strings, turned into (cell, face) pairs.
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <unordered_map>
@@ -99,12 +100,42 @@ std::vector<int> open_directions(const GridGeometry& g, int c) {
   return dirs;
 }
 
+// Where a string leaves the grid's edge: the side most of its cells face (the direction most of
+// their open faces point to) and the first cell, in string order, with no face that way.
+Lines off_edge_lines(const GridGeometry& g, const std::vector<int>& cells) {
+  int count[5] = {0, 0, 0, 0, 0};
+  for (int c : cells) {
+    std::vector<int> dirs = open_directions(g, c);
+    std::sort(dirs.begin(), dirs.end());
+    dirs.erase(std::unique(dirs.begin(), dirs.end()), dirs.end());
+    for (int dir : dirs)
+      if (dir >= 1 && dir <= 4) ++count[dir];
+  }
+  const int side = static_cast<int>(std::max_element(count + 1, count + 5) - count);
+  if (count[side] == 0)
+    return {"  None of the string's cells has a face onto land or beyond the grid's edge"};
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const std::vector<int> dirs = open_directions(g, cells[i]);
+    if (std::find(dirs.begin(), dirs.end(), side) != dirs.end()) continue;
+    return {std::string("  The string's cells face the grid's ") + grid_side_name(side) +
+                " side: cell " + std::to_string(grid_cell_id(g, cells[i])) + " (entry " +
+                std::to_string(i + 1) + ") is the first not on it",
+            "  A boundary string lies along the grid's edge, each cell with a face onto land or "
+            "beyond the grid on the side the string faces"};
+  }
+  return {};
+}
+
 // An end cell's pairs: the directions of its neighbour's open faces, on its own faces that
 // point that way. A direction in which the end cell is not open (the neighbour is a corner the
 // string turns round) gives no pair: forcing behind it would land in an active cell. An end
 // cell left without any pair is not on the grid's edge, which stops the run.
-void end_pairs(const GridGeometry& g, int end, int neighbour, std::vector<CellFace>& pairs, Diag& d,
-               const std::string& file, const std::string& name) {
+void end_pairs(const GridGeometry& g, const std::vector<int>& cells, bool last,
+               std::vector<CellFace>& pairs, Diag& d, const std::string& file,
+               const std::string& name) {
+  const size_t n = cells.size();
+  const int end = last ? cells[n - 1] : cells[0];
+  const int neighbour = last ? cells[n - 2] : cells[1];
   const size_t before = pairs.size();
   for (int dir : open_directions(g, neighbour)) {
     for (int j = 1; j <= g.ncface(end); ++j) {
@@ -114,13 +145,11 @@ void end_pairs(const GridGeometry& g, int end, int neighbour, std::vector<CellFa
       }
     }
   }
-  if (pairs.size() == before)
-    string_error(
-        d,
-        {"Boundary end cell is not on the grid's edge",
-         "  Cell: " + std::to_string(grid_cell_id(g, end)) + " has no open face the way its neighbour " +
-             std::to_string(grid_cell_id(g, neighbour)) + " has one"},
-        file, name);
+  if (pairs.size() == before) {
+    Lines l = {"Boundary end cell is not on the grid's edge"};
+    for (std::string& line : off_edge_lines(g, cells)) l.push_back(std::move(line));
+    string_error(d, l, file, name);
+  }
 }
 
 void store_pairs(const std::vector<CellFace>& pairs, BoundHead& h) {
@@ -255,7 +284,7 @@ void bound_cells_to_faces(const GridGeometry& g, const std::vector<int>& cells, 
                    h.bidfile, h.bidpath);
   }
   std::vector<CellFace> pairs;
-  end_pairs(g, cells[0], cells[1], pairs, d, h.bidfile, h.bidpath);
+  end_pairs(g, cells, false, pairs, d, h.bidfile, h.bidpath);
   for (int i = 2; i <= n - 1; ++i) {
     const int c = cells[static_cast<size_t>(i - 1)];
     bool any = false;
@@ -271,8 +300,7 @@ void bound_cells_to_faces(const GridGeometry& g, const std::vector<int>& cells, 
                        "  Cell: " + std::to_string(grid_cell_id(g, c)), "  Boundary ID File: " + h.bidfile,
                        "  String: " + h.bidpath});
   }
-  end_pairs(g, cells[static_cast<size_t>(n - 1)], cells[static_cast<size_t>(n - 2)], pairs, d,
-            h.bidfile, h.bidpath);
+  end_pairs(g, cells, true, pairs, d, h.bidfile, h.bidpath);
   store_pairs(pairs, h);
 }
 

@@ -113,14 +113,14 @@ bool smoothing_card(Diag& d, const Card& c, int& tsmooth_iter, int& tsmooth_widt
                     int& ssmooth_iter, int& ssmooth_width) {
   if (c.is("TIME_SMOOTH_ITER")) {
     // Card default: 0
-    tsmooth_iter = std::clamp(int_at(d, c, 1), 0, 10);
+    tsmooth_iter = std::clamp(card_int_at(d, c, 1), 0, 10);
   } else if (c.is("TIME_SMOOTH_WIDTH")) {
     // Card default: 0
-    tsmooth_width = std::clamp(int_at(d, c, 1), 0, 9);
+    tsmooth_width = std::clamp(card_int_at(d, c, 1), 0, 9);
   } else if (in_list(c, kSpaceIter)) {
-    ssmooth_iter = int_at(d, c, 1);
+    ssmooth_iter = card_int_at(d, c, 1);
   } else if (in_list(c, kSpaceWidth)) {
-    ssmooth_width = odd_up(int_at(d, c, 1));
+    ssmooth_width = odd_up(card_int_at(d, c, 1));
   } else {
     return false;
   }
@@ -195,7 +195,10 @@ void bound_flux_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       //   without a word m^3/s per cell of the string (FLUX_CONSTANT 10.0 on a string of 5
       //   cells brings 50 m^3/s); with m^3/s (or another word for the whole boundary) the
       //   whole boundary's flow (FLUX_CONSTANT 50.0 m^3/s); default 0
-      b.fluxconst = real_at(d, c, 1);
+      // The word after the number is read below as a flux unit word.
+      if (c.nvalues() < 1) card_invalid(d, c, "  Missing Card Value");
+      if (!parse_real(c.value(1), b.fluxconst))
+        card_invalid(d, c, "  Invalid Card Value: " + c.value(1));
       if (!(std::fabs(b.fluxconst) <= kMaxBoundaryFlow))
         card_invalid(d, c, "  A flow lies between -1e7 and 1e7: " + c.value(1));
       // The word after the number, a comment mark included, names the units.
@@ -235,15 +238,15 @@ void bound_flux_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       // Card value of INFLOW_DIRECTION: number, degrees: the direction the inflow goes to, clockwise from north
       //   (90 flows east), in the frame of the grid's projection, whatever GRID_ANGLE is;
       //   default across the face of the string's middle cell, into the grid
-      b.qangle_card = real_at(d, c, 1);
+      b.qangle_card = card_real_at(d, c, 1);
     } else if (is_any(c, {"CONVEYANCE_COEFFICIENT", "CONVEYANCE_COEF", "CONVEYANCE"})) {
-      b.conveyance = std::clamp(real_at(d, c, 1), 0.5, 1.0);
+      b.conveyance = std::clamp(card_real_at(d, c, 1), 0.5, 1.0);
     } else if (is_any(c, {"TEMPORAL_INTERPOLATION_ORDER", "ORDER", "ORDER_INTERP"})) {
-      b.q_iorder = std::clamp(int_at(d, c, 1), 1, 3);
+      b.q_iorder = std::clamp(card_int_at(d, c, 1), 1, 3);
     } else if (c.is("TIME_SMOOTH_ITER")) {
-      b.q_tsmooth_iter = std::clamp(int_at(d, c, 1), 0, 3);
+      b.q_tsmooth_iter = std::clamp(card_int_at(d, c, 1), 0, 3);
     } else if (c.is("TIME_SMOOTH_WIDTH")) {
-      b.q_tsmooth_width = std::clamp(int_at(d, c, 1), 0, 9);
+      b.q_tsmooth_width = std::clamp(card_int_at(d, c, 1), 0, 9);
     } else if (is_any(c, {"FLUX_BOUNDARY_END", "FLUX_END", "END"})) {
       break;
     } else if (outside_sub_block(c)) {
@@ -305,7 +308,7 @@ void bound_wse_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       const std::string w = c.value(1);
       b.interp_method = (w == "CUBIC_SPLINE" || w == "CS") ? 2 : 1;
     } else if (c.is("TIME_INTERP_ORDER")) {
-      b.wse_iorder = std::clamp(int_at(d, c, 1), 1, 3);
+      b.wse_iorder = std::clamp(card_int_at(d, c, 1), 1, 3);
       b.interp_method = 1;
     } else if (smoothing_card(d, c, b.wse_tsmooth_iter, b.wse_tsmooth_width, b.wse_ssmooth_iter,
                               b.wse_ssmooth_width)) {
@@ -319,8 +322,8 @@ void bound_wse_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       // Card value: two numbers, the water level's gradient along x, then along y; default 0 and 0
       if (b.boundary_type == 4)
         diag_error(d, {"Cannot specify wse gradients for ", "   nested boundary conditions"});
-      b.wsegradx_card = real_at(d, c, 1);
-      b.wsegrady_card = real_at(d, c, 2);
+      b.wsegradx_card = card_real_at(d, c, 1);
+      b.wsegrady_card = card_real_at(d, c, 2);
     } else if (c.is("WSE_CONSTITUENTS")) {
       // Card value: TIDAL_CONSTITUENTS (or TIDAL), HARMONIC_CONSTITUENTS (or HARMONIC) or
       //   TIDAL_DATABASE: the constituents follow in a block of that name; default none: the
@@ -371,7 +374,7 @@ void bound_vel_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
       b.vel_outfile = card_read_text(d, c);
       b.vel_out = true;
     } else if (is_any(c, {"TEMPORAL_INTERPOLATION_ORDER", "ORDER", "ORDER_INTERP"})) {
-      b.vel_iorder = std::clamp(int_at(d, c, 1), 1, 3);
+      b.vel_iorder = std::clamp(card_int_at(d, c, 1), 1, 3);
     } else if (smoothing_card(d, c, b.vel_tsmooth_iter, b.vel_tsmooth_width, b.vel_ssmooth_iter,
                               b.vel_ssmooth_width)) {
       // Read into the block's smoothing settings.
@@ -417,6 +420,29 @@ void check_constituent(Diag& d, const Card& c, double amp, const double* speed,
                  "or more)");
 }
 
+// A number of a card line and the scale to the wanted unit of the unit word after it, when one
+// follows (none without a word: the block's unit then holds).
+struct ValueInUnit {
+  double value = 0.0;
+  std::optional<double> scale;
+};
+
+// The number at item `at` of the card and the unit word after it, if any; `at` moves past them.
+// A word of no unit, or of a unit of another kind, stops the run naming the card and the word.
+ValueInUnit value_in_unit(Diag& d, const Card& c, int& at, std::string_view wanted) {
+  if (c.nvalues() < at) card_invalid(d, c, "  Missing Card Value");
+  ValueInUnit r;
+  if (!parse_real(c.value(at), r.value)) card_invalid(d, c, "  Invalid Card Value: " + c.value(at));
+  ++at;
+  const std::string w = c.value(at);
+  double number = 0.0;
+  if (!w.empty() && !w.starts_with('!') && !w.starts_with('#') && !parse_real(w, number)) {
+    r.scale = card_unit_coef(d, c, w, wanted).scale;
+    ++at;
+  }
+  return r;
+}
+
 [[noreturn]] void empty_constituent_block(Diag& d, const Card& begin) {
   card_invalid(d, begin, "  The block gives no constituent");
 }
@@ -426,7 +452,7 @@ void bound_tidal_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf
   b.boundary_type = 2;
   std::string amp_unit = "m", phase_unit = "deg";
   std::vector<int> list;
-  std::vector<double> amps, phases;
+  std::vector<ValueInUnit> amps, phases;
   for (;;) {
     const Card c = lines.next();
     if (c.is("AMPLITUDE_UNITS")) {
@@ -440,7 +466,7 @@ void bound_tidal_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf
       //   (270: from the west), in the frame of the grid's projection; each cell of the string
       //   takes the phase lag of a long wave from there at the string's mean depth, relative
       //   to its middle cell; default none: every cell in phase
-      b.wangle_card = real_at(d, c, 1);
+      b.wangle_card = card_real_at(d, c, 1);
     } else if (c.is("CONSTITUENT")) {
       // Card value: a constituent's name, its amplitude and its phase (in AMPLITUDE_UNITS and
       //   PHASE_UNITS); the phase is the Greenwich phase lag (epoch) of the published harmonic
@@ -449,12 +475,15 @@ void bound_tidal_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf
       //   factor and equilibrium argument of that 1 January, which the run summary prints (see
       //   TIDAL_CORRECTIONS); in a HARMONIC block, as HARMONIC; default none: at least one is
       //   required
+      //   A unit word may follow the amplitude or the phase (CONSTITUENT M2 0.8 m 0.698 rad):
+      //   that value is then in the word's unit, whatever the block's units
       const std::string name = card_read_text(d, c).substr(0, 6);
       const int k = tide_index(name);
       if (k == 0) card_invalid(d, c, "  Unknown tidal constituent: \"" + name + "\"");
-      const double amp = real_at(d, c, 2);
-      const double phase = real_at(d, c, 3);
-      check_constituent(d, c, amp, nullptr, 1.0);
+      int at = 2;
+      const ValueInUnit amp = value_in_unit(d, c, at, "m");
+      const ValueInUnit phase = value_in_unit(d, c, at, "rad");
+      check_constituent(d, c, amp.value, nullptr, 1.0);
       const auto it = std::find(list.begin(), list.end(), k);
       if (it != list.end()) {
         diag_warning(d, {"Tidal constituent " + name + " given twice", where(c),
@@ -478,15 +507,16 @@ void bound_tidal_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf
   const double a = unitconv_coef(d, amp_unit, "m").scale;
   const double p = unitconv_coef(d, phase_unit, "rad").scale;
   std::vector<std::string> names;
-  std::vector<double> speeds;
+  std::vector<double> amps_si, phases_si, speeds;
   for (size_t i = 0; i < list.size(); ++i) {
     const TideConstituent& tc = tide_constituent(list[i]);
     names.emplace_back(tc.name);
-    amps[i] *= a;
-    phases[i] *= p;
+    amps_si.push_back(amps[i].value * amps[i].scale.value_or(a));
+    phases_si.push_back(phases[i].value * phases[i].scale.value_or(p));
     speeds.push_back(tc.speed * kDegToRad);
   }
-  set_constituents(b, std::move(names), std::move(amps), std::move(phases), std::move(speeds));
+  set_constituents(b, std::move(names), std::move(amps_si), std::move(phases_si),
+                   std::move(speeds));
 }
 
 void bound_harmonic_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf) {
@@ -507,13 +537,13 @@ void bound_harmonic_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile&
       speed_unit = card_read_text(d, c).substr(0, 6);
       card_unit_coef(d, c, speed_unit, "rad");
     } else if (is_any(c, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
-      b.wangle_card = real_at(d, c, 1);
+      b.wangle_card = card_real_at(d, c, 1);
     } else if (is_any(c, {"HARMONIC", "CONSTITUENT"})) {
       // Card value: three numbers, a harmonic's speed, amplitude and phase (in SPEED_UNITS,
       //   AMPLITUDE_UNITS and PHASE_UNITS); default none: at least one is required
-      speeds.push_back(real_at(d, c, 1));
-      amps.push_back(real_at(d, c, 2));
-      phases.push_back(real_at(d, c, 3));
+      speeds.push_back(card_real_at(d, c, 1));
+      amps.push_back(card_real_at(d, c, 2));
+      phases.push_back(card_real_at(d, c, 3));
       lines_of.push_back(c);
     } else if (is_any(c, {"HARMONIC_CONSTITUENTS_END", "HARMONIC_END", "END"})) {
       break;
@@ -575,20 +605,20 @@ void bound_station_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& 
     } else if (is_any(c, {"STATION_NAME", "NAME"})) {
       b.station = card_read_text(d, c).substr(0, 100);
     } else if (is_any(c, {"STATION_ID", "ID", "ID_NUMBER"})) {
-      id = int_at(d, c, 1);
+      id = card_int_at(d, c, 1);
     } else if (c.is("LONGITUDE")) {
       // Card default: none (the station is chosen by name or ID)
-      lon = real_at(d, c, 1);
+      lon = card_real_at(d, c, 1);
     } else if (c.is("LATITUDE")) {
       // Card default: none (the station is chosen by name or ID)
-      lat = real_at(d, c, 1);
+      lat = card_real_at(d, c, 1);
     } else if (c.is("CONSTITUENTS")) {
       // Card value: the number of constituents, then their names, on this line and the lines after
       //   it (CONSTITUENTS 4 M2 S2 K1 O1); default every constituent the station gives an
       //   amplitude of 0.001 or more
       names = constituent_names(d, c, lines);
     } else if (is_any(c, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
-      b.wangle_card = real_at(d, c, 1);
+      b.wangle_card = card_real_at(d, c, 1);
     } else if (is_any(c, {"TIDAL_STATION_END", "STATION_END", "END"})) {
       break;
     } else if (outside_sub_block(c)) {
@@ -708,7 +738,7 @@ void bound_parent_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& c
       b.start_hours = card_read_real_units(d, c, "hrs", "hrs");
       b.start_kind = parent_start_relative;
     } else if (is_any(c, {"TEMPORAL_INTERPOLATION_ORDER", "ORDER", "ORDER_INTERP"})) {
-      b.wse_iorder = std::clamp(int_at(d, c, 1), 1, 3);
+      b.wse_iorder = std::clamp(card_int_at(d, c, 1), 1, 3);
     } else if (is_any(c, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
       proj_horiz_block(b.parproj, d, c, cf);
     } else if (is_any(c, {"PARENT_END", "PARENT_SIMULATION_END", "END"})) {
@@ -737,9 +767,9 @@ void bound_tdb_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf) 
     } else if (is_any(c, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
       proj_horiz_block(b.dbproj, d, c, cf);
     } else if (in_list(c, kSpaceIter)) {
-      b.tdb_ssmooth_iter = int_at(d, c, 1);
+      b.tdb_ssmooth_iter = card_int_at(d, c, 1);
     } else if (in_list(c, kSpaceWidth)) {
-      b.tdb_ssmooth_width = odd_up(int_at(d, c, 1));
+      b.tdb_ssmooth_width = odd_up(card_int_at(d, c, 1));
     } else if (is_any(c, {"TIDAL_DATABASE_END", "DATABASE_END", "END"})) {
       break;
     } else if (outside_sub_block(c)) {

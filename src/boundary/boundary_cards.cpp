@@ -41,19 +41,6 @@ std::string where(const Card& c) {
   return "  Line " + std::to_string(c.line_no) + " of " + c.file;
 }
 
-double real_at(Diag& d, const Card& c, int i) {
-  if (c.nvalues() < i) card_invalid(d, c, "  Missing Card Value");
-  double v = 0.0;
-  if (!parse_real(c.value(i), v)) card_invalid(d, c, "  Invalid Card Value");
-  return v;
-}
-
-int int_at(Diag& d, const Card& c, int i) {
-  if (c.nvalues() < i) card_invalid(d, c, "  Missing Card Value");
-  int v = 0;
-  if (!parse_int(c.value(i), v)) card_invalid(d, c, "  Invalid Card Value");
-  return v;
-}
 
 std::string raw_item(std::string_view line, int i) {
   auto sep = [](char ch) { return ch == ' ' || ch == '\t' || ch == ',' || ch == '\r'; };
@@ -88,7 +75,7 @@ double card_direction(double grid_angle, double v) {
 }
 
 std::vector<std::string> constituent_names(Diag& d, const Card& c, BlockLines& lines) {
-  const int n = int_at(d, c, 1);
+  const int n = card_int_at(d, c, 1);
   if (n < 0) card_invalid(d, c, "  Invalid Card Value");
   std::vector<std::string> names;
   for (int i = 2; i <= c.nvalues() && static_cast<int>(names.size()) < n; ++i)
@@ -141,8 +128,8 @@ void bound_standalone_tidal_block(Boundaries& b, Diag& d, const Card& begin, Con
     if (name.starts_with("_END")) break;
     const int k = tide_index(name);
     if (k == 0) continue;
-    const double amp = real_at(d, c, 1);
-    const double phase = real_at(d, c, 2);
+    const double amp = card_real_at(d, c, 1);
+    const double phase = card_real_at(d, c, 2);
     size_t slot = 0;
     while (slot < list.size() && list[slot] != k) ++slot;
     if (slot < list.size()) {
@@ -184,9 +171,9 @@ void bound_standalone_harmonic_block(Boundaries& b, Diag& d, const Card& begin, 
     const Card c = lines.next();
     if (is_any(c, {"HARMONIC_END", "HARMONICS_END", "HARMONIC_COMPONENTS_END", "END"})) break;
     if (c.name.ends_with("_BEGIN") || c.name.starts_with("END_PARAMETERS")) lines.unended(c);
-    const double x1 = real_at(d, c, 1);
-    const double x2 = real_at(d, c, 2);
-    const double x3 = real_at(d, c, 3);
+    const double x1 = card_real_at(d, c, 1);
+    const double x2 = card_real_at(d, c, 2);
+    const double x3 = card_real_at(d, c, 3);
     if (c.values.front().starts_with("HARM")) {
       amps.push_back(x1);
       phases.push_back(x2);
@@ -249,7 +236,7 @@ std::string boundary_name(const BoundHead& h) {
 bool bound_cards(Boundaries& b, Diag& d, const Card& c, ControlFile& cf,
                  const BoundCardFiles& files) {
   if (is_any(c, {"BOUNDARY_VELOCITY_DAMPING", "VELOCITY_DAMPING"})) {
-    b.boundary_velocity_damping = std::clamp(real_at(d, c, 1), 0.0, 100.0);
+    b.boundary_velocity_damping = std::clamp(card_real_at(d, c, 1), 0.0, 100.0);
   } else if (c.is("BOUNDARY_BEGIN")) {
     bound_block_cards(b, d, c, cf, files);
   } else if (c.is("QDRIVER_CELLSTRING")) {

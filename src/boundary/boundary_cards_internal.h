@@ -43,10 +43,6 @@ inline bool outside_sub_block(const Card& c) {
          c.name.starts_with("END_PARAMETERS");
 }
 
-// The i-th value of the card as a real or an integer; a missing or unreadable value is the fatal
-// "Invalid Card Specification: ".
-double real_at(Diag& d, const Card& c, int i);
-int int_at(Diag& d, const Card& c, int i);
 // The i-th item of the card's line as a list-directed read of a word takes it: blank- or
 // comma-separated, quotes grouping, and a word beginning with '!' or '#' taken as it stands.
 // Empty when the line has fewer items.

@@ -200,17 +200,40 @@ UnitPair card_unit_coef(Diag& d, const Card& c, std::string_view unit,
 }
 
 double card_read_real(Diag& d, const Card& c) {
-  if (c.nvalues() < 1) invalid_card(d, c, "  Missing Card Value");
-  double v = 0.0;
-  if (!parse_real(c.value(1), v)) invalid_card(d, c, "  Invalid Card Value");
-  return v;
+  return card_real_at(d, c, 1);
 }
 
 int card_read_int(Diag& d, const Card& c) {
-  if (c.nvalues() < 1) invalid_card(d, c, "  Missing Card Value");
-  int v = 0;
-  if (!parse_int(c.value(1), v)) invalid_card(d, c, "  Invalid Card Value");
+  return card_int_at(d, c, 1);
+}
+
+double card_real_at(Diag& d, const Card& c, int i) {
+  if (c.nvalues() < i) invalid_card(d, c, "  Missing Card Value");
+  double v = 0.0;
+  if (!parse_real(c.value(i), v)) card_invalid(d, c, "  Invalid Card Value: " + c.value(i));
+  card_no_unit_word(d, c, i + 1);
   return v;
+}
+
+int card_int_at(Diag& d, const Card& c, int i) {
+  if (c.nvalues() < i) invalid_card(d, c, "  Missing Card Value");
+  int v = 0;
+  if (!parse_int(c.value(i), v)) card_invalid(d, c, "  Invalid Card Value: " + c.value(i));
+  card_no_unit_word(d, c, i + 1);
+  return v;
+}
+
+void card_no_unit_word(Diag& d, const Card& c, int i) {
+  const std::string w = c.value(i);
+  double number = 0.0;
+  UnitId unit;
+  if (w.empty() || parse_real(w, number) || unitconv_parse(w, unit) != 0 || unit.kind == 0)
+    return;
+  card_error(d, c,
+             {"Unit word not taken on card " + c.full_name() + ": " + w, "  " + rtrim(c.line),
+              "  The card takes no unit word after its value " + std::to_string(i - 1) +
+                  ": the value is read in the card's own unit (or the one its block's *_UNITS "
+                  "card names). Give it in that unit, without the word"});
 }
 
 std::string card_read_text(Diag& d, const Card& c, int i) {

@@ -100,10 +100,20 @@ double card_read_real_units(Diag& d, const Card& c, std::string_view own_unit,
 // another kind is fatal, naming the card, its line and the units accepted.
 UnitPair card_unit_coef(Diag& d, const Card& c, std::string_view unit,
                         std::string_view wanted_unit);
-// A real value without units; missing or unreadable is fatal as above.
+// A real value without units; missing or unreadable is fatal as above, and so is a unit word
+// after it (card_no_unit_word).
 double card_read_real(Diag& d, const Card& c);
-// An integer value; missing or unreadable is fatal as above.
+// An integer value; missing or unreadable is fatal as above, and so is a unit word after it.
 int card_read_int(Diag& d, const Card& c);
+// The i-th value of the card (1-based) as a real or an integer; missing or unreadable is fatal
+// naming the value, and so is a unit word right after it (card_no_unit_word).
+double card_real_at(Diag& d, const Card& c, int i);
+int card_int_at(Diag& d, const Card& c, int i);
+// Stops the run on a unit word (one that the unit conversion knows: "rad", "ft", "hrs") standing
+// as the i-th value of a card that takes no unit there: dropped, it would leave the value before
+// it in the card's own unit (a phase given in radians read as degrees). A number, a comment, any
+// other word or nothing there passes. The message names the card, its line and the word.
+void card_no_unit_word(Diag& d, const Card& c, int i);
 // ON or OFF, in any case. Any other word, or none, is a fatal error naming the card, its line
 // and the value: a switch that fell back to its default would run another model than the one
 // asked for (a salinity run without salinity). Returns 0.

@@ -334,6 +334,11 @@ double curvature(double u, double v, double w, double a, double b, double c, dou
 // previous level's water in one step stays dry.
 void flow_wetdry(FlowState& f, const HydroSettings& s, const GridGeometry& g,
                  const FlowLinks& links, bool after_step = false, double dt = 0.0);
+// The active cells that the narrow-channel rules dry at the water levels of the state although
+// their depth would keep them wet and NARROW_CHANNELS ON would too (Cartesian and telescoping
+// grids with the card OFF; none otherwise), ascending.
+std::vector<int> flow_channel_dried(const FlowState& f, const HydroSettings& s,
+                                    const GridGeometry& g, const FlowLinks& links);
 // Distance from each active cell centre to the nearest dry cell (1e6 when no other cell is dry).
 void flow_wall_distance(const Array1<int>& iwet, const GridGeometry& g, Array1<double>& dwall);
 // Dries the wet cells that no boundary string or structure reaches through wet cells.

@@ -78,6 +78,13 @@ constexpr PlainReal depths_in_metres[] = {
     {"TWO_CELL_DRYING_DEPTH", &HydroSettings::drying_depth_two_cell},
 };
 
+// Card value of ONE_CELL_WIDE_CHANNELS: ON or OFF, on Cartesian and telescoping grids (a mesh
+//   always runs as ON). OFF: at every wetting and drying pass the narrow-channel rule dries a wet
+//   cell that has fewer than two wet neighbours, or lies in a channel one cell wide shallower
+//   than 5 times DRYING_DEPTH, or two cells wide shallower than 2 times DRYING_DEPTH, so that a
+//   dead-end side channel one cell wide dries whole whatever its depth (the set-up names the wet
+//   cells it dries, their count and first ids, in a WARNING). ON: only a wet cell with no wet
+//   neighbour dries, and channels one cell wide carry water; default OFF
 // Switches read as ON or OFF.
 struct OnOff {
   std::string_view name;

@@ -354,6 +354,20 @@ void flow_wetdry0(FlowState& f, const HydroSettings& s, const GridGeometry& g,
   }
 }
 
+std::vector<int> flow_channel_dried(const FlowState& f, const HydroSettings& s,
+                                    const GridGeometry& g, const FlowLinks& links) {
+  if (s.narrow_channels || g.nfaces != 0) return {};
+  FlowState channels = f;
+  wetdry_flags(channels, s, g, links);
+  FlowState isolated = channels;
+  dry_narrow_channels(channels, s, g);
+  dry_isolated_cells(isolated, g);
+  std::vector<int> dried;
+  for (int i = 1; i <= g.ncells; ++i)
+    if (isolated.iwet(i) == 1 && channels.iwet(i) == 0) dried.push_back(i);
+  return dried;
+}
+
 void flow_wall_distance(const Array1<int>& iwet, const GridGeometry& g, Array1<double>& dwall) {
   std::vector<int> dry;
   for (int j = 1; j <= g.ncellsD; ++j) {

@@ -215,6 +215,12 @@ void grid_geometry_cartesian(GridGeometry& g, const GridSettings& s, Diag& d);
 inline int grid_cell_id(const GridGeometry& g, int i) {
   return g.idmap.empty() ? i : g.idmap(i);
 }
+// The side of a Cartesian or telescoping cell that a face direction code (1 to 4) points to:
+// "north (+y)", "east (+x)", "south (-y)", "west (-x)"; empty for any other code.
+inline const char* grid_side_name(int dir) {
+  constexpr const char* kNames[] = {"", "north (+y)", "east (+x)", "south (-y)", "west (-x)"};
+  return dir >= 1 && dir <= 4 ? kNames[dir] : "";
+}
 // The largest cell id of the grid: the input-grid cells of a Cartesian or telescoping grid, the
 // elements of a mesh (whose ncellsfull counts its nodes, the length of its datasets).
 inline int grid_cell_id_count(const GridGeometry& g) {

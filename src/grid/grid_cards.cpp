@@ -33,7 +33,9 @@ bool grid_cards(GridSettings& s, Diag& d, const Card& c, ControlFile& cf,
   if (c.is("GRID_MODIFICATION_NUMBER")) {
     s.grid_modification_number = card_read_int(d, c);
   } else if (c.is("GRID_FILE")) {
-    // Card default: the control file's name with _grid.h5 for its extension, in its folder
+    // Card value: the grid file: *.cart or *.h5 (Cartesian), *.2dm (mesh), or *.tel (a
+    //   telescoping grid, as TELESCOPING names it); default the control file's name with
+    //   _grid.h5 for its extension, in its folder
     // A name with a blank in it must be quoted: unquoted, its first word alone would be the file.
     if (c.nvalues() > 1 && !c.value(2).starts_with('!') && !c.value(2).starts_with('#')) {
       std::string words = c.value(1);
@@ -45,7 +47,10 @@ bool grid_cards(GridSettings& s, Diag& d, const Card& c, ControlFile& cf,
     }
     s.grid_file = with_directory(card_read_text(d, c), flow_path);
     s.grid_file_card = "  Card GRID_FILE, line " + std::to_string(c.line_no) + " of " + c.file;
-    if (lowercase(file_extension(s.grid_file)) == "2dm") s.grid_type = 2;
+    const std::string ext = lowercase(file_extension(s.grid_file));
+    if (ext == "2dm") s.grid_type = 2;
+    // A telescoping grid file named here is read as TELESCOPING names it, whatever its name.
+    if (ext == "tel") s.telescoping_file = s.grid_file;
   } else if (c.is("TELESCOPING") || c.is("TELESCOPING_FILE")) {
     // Card default: the control file's name with .tel for its extension, in its folder
     // Whether the grid is telescoping is decided by the file's existence at set-up.

@@ -18,31 +18,17 @@ bool is_any(const Card& c, std::initializer_list<std::string_view> names) {
                      [&](std::string_view n) { return c.full_name() == n; });
 }
 
-double real_at(Diag& d, const Card& c, int i) {
-  if (c.nvalues() < i) card_invalid(d, c, "  Missing Card Value");
-  double v = 0.0;
-  if (!parse_real(c.value(i), v)) card_invalid(d, c, "  Invalid Card Value: " + c.value(i));
-  return v;
-}
-
-int int_at(Diag& d, const Card& c, int i) {
-  if (c.nvalues() < i) card_invalid(d, c, "  Missing Card Value");
-  int v = 0;
-  if (!parse_int(c.value(i), v)) card_invalid(d, c, "  Invalid Card Value: " + c.value(i));
-  return v;
-}
-
 int smoothing_iterations(Diag& d, const Card& c) {
-  return std::clamp(int_at(d, c, 1), 0, 100);
+  return std::clamp(card_int_at(d, c, 1), 0, 100);
 }
 
 void grid_parameters(MetSettings& s, Diag& d, const Card& c) {
-  s.wind_grid_ni = int_at(d, c, 1);
-  s.wind_grid_nj = int_at(d, c, 2);
-  s.wind_grid_y0 = real_at(d, c, 3);
-  s.wind_grid_x0 = real_at(d, c, 4);
-  s.wind_grid_dy = real_at(d, c, 5);
-  s.wind_grid_dx = real_at(d, c, 6);
+  s.wind_grid_ni = card_int_at(d, c, 1);
+  s.wind_grid_nj = card_int_at(d, c, 2);
+  s.wind_grid_y0 = card_real_at(d, c, 3);
+  s.wind_grid_x0 = card_real_at(d, c, 4);
+  s.wind_grid_dy = card_real_at(d, c, 5);
+  s.wind_grid_dx = card_real_at(d, c, 6);
 }
 
 bool is_h5(const std::string& file) {
@@ -68,12 +54,20 @@ bool common_card(MetSettings& s, Diag& d, const Card& c, bool in_block) {
     // Card default: EULERIAN (any word not beginning with LAG)
     s.wind_relative_velocity = card_read_text(d, c).rfind("LAG", 0) == 0;
   } else if (c.is("WIND_DRAG_COEFFICIENT")) {
-    s.wind_drag_coefficient = real_at(d, c, 1);
+    // Card value: number, no unit: the constant k of the drag law. The wind's stress on the water
+    //   (per unit density of water, m^2/s^2) is 0.0012 Cd S W, W the wind at 10 m (m/s; the
+    //   wind given times WIND_FACTOR times (10 / ANEMOMETER_HEIGHT)^(1/7)) and S its speed, with
+    //   Cd = (k / (14.56 - 2 ln S))^2 up to 30 m/s (1.6e-3 at 10 m/s with k = 0.4) and
+    //   max(0.00386 - 0.00004 S, 0.0015) above, whatever k; the summary's "Drag Coefficient
+    //   Factor" is k / 0.4; default 0.4
+    s.wind_drag_coefficient = card_real_at(d, c, 1);
   } else if (c.is("WIND_DRAG_SCALE_FACTOR")) {
-    // Card default: 1
-    s.wind_drag_coefficient = 0.4 * real_at(d, c, 1);
+    // Card value: number, no unit: k / 0.4, the drag law's constant k of WIND_DRAG_COEFFICIENT
+    //   given as a factor on its default (2 doubles k, and so Cd four times up to 30 m/s); the
+    //   summary's "Drag Coefficient Factor"; default 1
+    s.wind_drag_coefficient = 0.4 * card_real_at(d, c, 1);
   } else if (is_any(c, {"WIND_FACTOR", "WIND_VELOCITY_FACTOR"})) {
-    s.wind_factor = real_at(d, c, 1);
+    s.wind_factor = card_real_at(d, c, 1);
   } else if (c.is("ANEMOMETER_HEIGHT")) {
     s.anemometer_height = card_read_real_units(d, c, "m", "m");
   } else if (is_any(c, {"AMBIENT_ATM_PRESSURE", "AMBIENT_ATMOSPHERIC_PRESSURE",
@@ -201,15 +195,15 @@ void wind_pressure_block(MetSettings& s, Diag& d, const Card& begin, ControlFile
       s.wind_grid_file_on = true;
     } else if (is_any(c, {"UNDEFINED_VELOCITY", "VELOCITY_UNDEFINED"})) {
       // Card default: -9999
-      s.undefined_velocity = real_at(d, c, 1);
+      s.undefined_velocity = card_real_at(d, c, 1);
     } else if (is_any(c, {"DEFAULT_VELOCITY", "VELOCITY_DEFAULT"})) {
-      s.default_velocity = real_at(d, c, 1);
+      s.default_velocity = card_real_at(d, c, 1);
     } else if (is_any(c, {"UNDEFINED_PRESSURE", "PRESSURE_UNDEFINED"})) {
       // Card default: -9999
-      s.undefined_pressure = real_at(d, c, 1);
+      s.undefined_pressure = card_real_at(d, c, 1);
     } else if (is_any(c, {"DEFAULT_PRESSURE", "PRESSURE_DEFAULT"})) {
       // Card default: the AMBIENT_ATM_PRESSURE
-      s.default_pressure = real_at(d, c, 1);
+      s.default_pressure = card_real_at(d, c, 1);
       s.default_pressure_given = true;
     } else if (c.is("OUTPUT_GRID_FILE")) {
       s.wind_grid_output_file = card_read_text(d, c);
@@ -258,34 +252,34 @@ void station_block(MetSettings& s, Diag& d, const Card& begin, ControlFile& cf) 
       curve_file(d, c, st.path, st.file, st.path);
     } else if (c.is("COORDINATES")) {
       // Card value: two numbers, the station's x and y; default -999 and -999 (no place given)
-      st.x = real_at(d, c, 1);
-      st.y = real_at(d, c, 2);
+      st.x = card_real_at(d, c, 1);
+      st.y = card_real_at(d, c, 2);
     } else if (c.is("LATITUDE_LONGITUDE")) {
       // Card value: two numbers, the station's latitude, then its longitude in degrees west;
       //   default -999 (no place given)
-      st.latitude = real_at(d, c, 1);
-      st.longitude = west(real_at(d, c, 2));
+      st.latitude = card_real_at(d, c, 1);
+      st.longitude = west(card_real_at(d, c, 2));
       geographic(s);
     } else if (c.is("LATITUDE")) {
       // Card default: -999 (no place given)
-      st.latitude = real_at(d, c, 1);
+      st.latitude = card_real_at(d, c, 1);
       geographic(s);
     } else if (c.is("LONGITUDE")) {
       // Card default: -999 (no place given)
-      st.longitude = west(real_at(d, c, 1));
+      st.longitude = west(card_real_at(d, c, 1));
       geographic(s);
     } else if (is_any(c, {"WIND_FACTOR", "WIND_VELOCITY_FACTOR"})) {
-      st.wind_factor = real_at(d, c, 1);
+      st.wind_factor = card_real_at(d, c, 1);
     } else if (c.is("ANEMOMETER_HEIGHT")) {
       st.anemometer_height = card_read_real_units(d, c, "m", "m");
     } else if (is_any(c, {"TIME_SMOOTH_ITER", "SMOOTHING_ITERATIONS"})) {
-      st.smooth_iter = int_at(d, c, 1);
+      st.smooth_iter = card_int_at(d, c, 1);
     } else if (is_any(c, {"TIME_SMOOTH_WIDTH", "SMOOTHING_WIDTH"})) {
       // Card default: 0
-      const int w = int_at(d, c, 1);
+      const int w = card_int_at(d, c, 1);
       st.smooth_width = w % 2 == 0 ? w + 1 : w;
     } else if (c.is("POWER_PARAMETER")) {
-      st.power = std::clamp(real_at(d, c, 1), 1.0, 5.0);
+      st.power = std::clamp(card_real_at(d, c, 1), 1.0, 5.0);
     } else if (!projection_card(s, d, c, cf)) {
       b.not_taken(c);
     }
@@ -301,7 +295,7 @@ void met_default(MetSettings& s) {
 
 bool met_cards(MetSettings& s, Diag& d, const Card& c, ControlFile& cf) {
   if (c.is("WIND_OUT_TIMES_LIST")) {
-    const int id = int_at(d, c, 1);
+    const int id = card_int_at(d, c, 1);
     if (id < 0 || id > 4)
       card_invalid(d, c, "  The time list must be 1 to 4 (0 for none): " + c.value(1));
     s.wind_out_times_list = id;

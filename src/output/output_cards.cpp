@@ -487,6 +487,7 @@ void read_save_point_line(OutputSettings& s, Diag& d, const Card& c) {
   const int cell = int_value(d, c, 2);
   const double x = real_value(d, c, card_read_text(d, c, 3));
   const double y = real_value(d, c, card_read_text(d, c, 4));
+  card_no_unit_word(d, c, 5);
   std::vector<std::string> words;
   for (int i = 5; i <= c.nvalues(); ++i) words.push_back(c.value(i));
   save_point_group_parse(s, name, cell, x, y, true, words);

@@ -44,8 +44,9 @@ void remove_old(const std::string& file, Diag& d) {
 // Datasets asked for that the run cannot have, each named once at set-up by its card: the
 // implicit scheme, the only one that runs, has no predictor step, so the predicted fields do not
 // exist whatever PREDICTOR_CORRECTOR says; without a pressure curve or file there is no
-// atmospheric pressure.
-void warn_unwritten(const OutputSwitches& w, const OutputContext& x, Diag& d) {
+// atmospheric pressure; without salinity no salinity result.
+void warn_unwritten(const OutputSettings& s, const OutputContext& x, Diag& d) {
+  const OutputSwitches& w = s.sw;
   const bool pressure = x.pressure_curve_on || x.pressure_file_on;
   const std::pair<bool, const char*> asked[] = {
       {w.pred_water_depth_output, "  PRED_WATER_DEPTH_OUTPUT ON: no \"Pred_Water_Depth\""},
@@ -73,6 +74,23 @@ void warn_unwritten(const OutputSwitches& w, const OutputContext& x, Diag& d) {
   if (w.roller_energy_output && x.roller && x.run_mode == 3 && !x.wave_transport_velocity)
     diag_warning(d, {"ROLLER_ENERGY_OUTPUT ON: \"Roller_Energy\" holds zeros",
                      "  The roller's energy reaches the flow grid only with WAVE_FLUX ON"});
+  l.clear();
+  // Salinity results asked for in a run without salinity (CALC_SALINITY off, or misspelt): their
+  // files would simply be missing at the end.
+  if (!x.calc_salinity) {
+    if (s.group(og_salt).time_list_id != 0)
+      l.emplace_back("  SALT_OUT_TIMES_LIST: no \"Salinity\" in " + x.base_name + "_salt.h5");
+    if (s.obs_groups[2].on)
+      l.emplace_back("  Q_TRANS_OBS_CELLS_BEGIN: no " + x.base_name +
+                     "_sal.txt (the observation cells' salinity)");
+    if (s.save_point_groups[2].on)
+      l.emplace_back("  SAVE_POINT ... SALINITY: no salinity save-point file");
+  }
+  if (!l.empty()) {
+    l.insert(l.begin(), "Salinity results asked for are not written: salinity is off (CALC_SALINITY "
+                        "ON computes it)");
+    diag_warning(d, l);
+  }
 }
 
 void fit_switches(OutputSettings& s, const OutputContext& x) {
@@ -220,7 +238,7 @@ void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
     grp.next_index = 1;
   }
 
-  warn_unwritten(s.sw, x, d);
+  warn_unwritten(s, x, d);
   fit_switches(s, x);
 
   for (int n = 1; n <= n_output_groups; ++n) {

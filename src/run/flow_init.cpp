@@ -301,6 +301,7 @@ void init_modules(FlowModel& m, const RunControl& run, const DepthCards& depth_c
   solver_init(m.solvers, solver_mesh(m.grid), d);
   m.links = bound_flow_links(m.bound);
   struct_links(m.structs, m.grid, m.links);
+  struct_check_sides(m.structs, m.grid, m.links, d);
   forcing_init(m.forcing, m.grid.ncellsD);
   grid_read_latitudes(m.grid_settings, m.grid, d);  // the hydrodynamics average them
   hydro_init(m.hydro, m.flow, m.clock, m.solvers.settings, m.grid_settings, m.grid, m.links, d);
@@ -476,6 +477,30 @@ void initial_state(Simulation& sim) {
   }
 }
 
+// The cells deep enough to be wet that the narrow-channel rules dry (NARROW_CHANNELS OFF, the
+// default): a side channel one cell wide is dry from the start, and a structure in it passes
+// nothing, with no other word than the count of dry cells.
+void warn_channel_dried(const FlowModel& m, Diag& d) {
+  const std::vector<int> dried = flow_channel_dried(m.flow, m.hydro, m.grid, m.links);
+  if (dried.empty()) return;
+  constexpr size_t kNamed = 10;
+  std::string ids;
+  for (size_t k = 0; k < dried.size() && k < kNamed; ++k)
+    ids += (k == 0 ? "" : ", ") + std::to_string(grid_cell_id(m.grid, dried[k]));
+  if (dried.size() > kNamed) ids += ", ...";
+  const HydroSettings& s = m.hydro;
+  diag_warning(
+      d, {std::to_string(dried.size()) + " wet " + (dried.size() == 1 ? "cell is" : "cells are") +
+              " dried by the narrow-channel rule (NARROW_CHANNELS OFF): cell" +
+              (dried.size() == 1 ? " " : "s ") + ids,
+          "  Each is deeper than the drying depth, but has fewer than two wet neighbours, or "
+          "lies in a channel one cell wide shallower than " +
+              trim(fort_f(s.drying_depth_one_cell, 10, 3)) +
+              " m or two cells wide shallower than " +
+              trim(fort_f(s.drying_depth_two_cell, 10, 3)) + " m",
+          "  NARROW_CHANNELS ON (or ONE_CELL_WIDE_CHANNELS ON) keeps them wet"});
+}
+
 // The depths and the dry cells of the start, after the summary: a grid of bed elevations (positive
 // up) read as depths leaves most cells dry, and a boundary on dry cells passes nothing; both
 // runs end well and say so only here.
@@ -501,6 +526,7 @@ void start_state_report(const FlowModel& m, Diag& d) {
                      "  Depths are positive down (below the datum); the grid's depths run from " +
                          range,
                      "  A grid of bed elevations (positive up) needs its sign turned"});
+  warn_channel_dried(m, d);
   bound_warn_dry(m.bound, g, m.flow.iwet, d);
 }
 

@@ -32,12 +32,14 @@ class Values {
     const std::string s = word(what);
     int v = 0;
     if (!parse_int(s, v)) card_invalid(d_, c_, "  Not an integer for " + what + ": " + s);
+    card_no_unit_word(d_, c_, pos_);
     return v;
   }
   double real(const std::string& what) {
     const std::string s = word(what);
     double v = 0.0;
     if (!parse_real(s, v)) card_invalid(d_, c_, "  Not a number for " + what + ": " + s);
+    card_no_unit_word(d_, c_, pos_);
     return v;
   }
   // A real that must lie in [lo, hi] (above lo when `above`): beyond, the structure's flow
@@ -412,7 +414,13 @@ void tide_gate_block(Structures& s, Diag& d, const Card& begin, ControlFile& cf)
       for (int i = 1; i <= t.dcoef.size(); ++i)
         t.dcoef(i) = x.real_in(nth("coefficient", i), 0.0, kMaxCoefficient);
     } else if (c.is("ORIENTATION")) {
-      // Card default: none: required, 1 to 4 for every gate or weir
+      // Card value: one integer per gate or weir, the side of its cells that a positive
+      //   discharge flows to: 1 north (+y), 2 east (+x), 3 south (-y), 4 west (-x), in the
+      //   grid's axes. The structure passes water between its cells' neighbours on that side
+      //   and on the opposite one (FLOW_COEFFICIENT's first value for flow toward the ORIENTATION
+      //   side, its second against it); a cell with no water on one of the two sides (land, a
+      //   wall or the grid's edge) passes nothing, and the set-up names it in a WARNING. Give it
+      //   across the channel: in a channel running north-south, 1 or 3; default none: required
       need(d, c, n > 0, "NUMBER_TIDE_GATE");
       for (int g = 1; g <= n; ++g) {
         t.orient(g) = x.integer(nth("orientation of gate", g));

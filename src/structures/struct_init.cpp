@@ -205,6 +205,49 @@ void struct_init(Structures& s, GridGeometry& g, Diag& d) {
   });
 }
 
+namespace {
+
+// Whether a side of cell c (the faces of direction code `dir`) has water: an active cell, or the
+// dummy cell of a boundary string, across one of its faces.
+bool side_has_water(const GridGeometry& g, const FlowLinks& links, int c, int dir) {
+  for (int k = 1; k <= g.ncface(c); ++k) {
+    if (g.idirface(k, c) != dir) continue;
+    if (g.cell2cell(k, c) <= g.ncells) return true;
+    for (const CellFace& f : links.string_faces)
+      if (f.cell == c && f.face == k) return true;
+  }
+  return false;
+}
+
+void check_sides_of(const std::vector<int>& icum, int n, const Array1<int>& cells,
+                    const Array1<int>& orient, const char* what, const GridGeometry& g,
+                    const FlowLinks& links, Diag& d) {
+  struct_each_cell(icum, n, [&](int j, int k) {
+    const int c = cells(k);
+    for (const int dir : {orient(j), struct_opposite(orient(j))}) {
+      if (side_has_water(g, links, c, dir)) continue;
+      diag_warning(d, {std::string(what) + " " + std::to_string(j) + ", cell " +
+                           std::to_string(grid_cell_id(g, c)) + ": no water on its " +
+                           grid_side_name(dir) + " side (ORIENTATION " + std::to_string(orient(j)) +
+                           "): only land, a wall or the grid's edge there",
+                       "  A gate or weir passes water between the side its ORIENTATION names (1 "
+                       "north, 2 east, 3 south, 4 west, in grid axes) and the opposite side: this "
+                       "one passes nothing (METH 1) or holds back one side only (METH 2)",
+                       "  Give the ORIENTATION across the channel the structure stands in"});
+      return;
+    }
+  });
+}
+
+}  // namespace
+
+void struct_check_sides(const Structures& s, const GridGeometry& g, const FlowLinks& links,
+                        Diag& d) {
+  if (g.grid_type == 2) return;  // a mesh's faces carry no direction codes
+  check_sides_of(s.tg.icum, s.tg_n, s.tg.cells, s.tg.orient, "Tide gate", g, links, d);
+  check_sides_of(s.wr.icum, s.wr_n, s.wr.cells, s.wr.orient, "Weir", g, links, d);
+}
+
 void struct_print(const Structures& s, Diag& d) {
   Lines l;
   if (s.tg_n + s.wr_n + s.cv_n <= 0) {

@@ -180,6 +180,11 @@ struct StructStepInputs {
 // that seed ponding reach (gate, weir and culvert cells) and the faces of mound cells closed to
 // the eddy viscosity, into the links; they replace what the links held of these.
 void struct_links(const Structures& s, const GridGeometry& g, FlowLinks& links);
+// Warns of each gate or weir cell with no water on one of its two sides (the ORIENTATION side
+// or the opposite one): every neighbour there is land, a wall or the grid's edge (a dummy cell
+// behind no boundary string), and a METH-1 structure passes nothing there for the whole run.
+void struct_check_sides(const Structures& s, const GridGeometry& g, const FlowLinks& links,
+                        Diag& d);
 // Gate operation at the time (tg.open), and the structure cells the flow keeps dry, those that
 // seed ponding reach, and the faces closed to the eddy viscosity, into the links.
 void struct_wetdry(Structures& s, const FlowState& f, const GridGeometry& g,

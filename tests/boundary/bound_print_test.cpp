@@ -132,6 +132,7 @@ TEST(BoundPrint, OneRecordOfEachTypeOnScreenAndInTheFile) {
       "      Boundary Cells:                5\n"
       "      Flux Value:                0.200E+01\n"
       "      Flux Input Units:          m^3/s/cell\n"
+      "      Boundary Total:            0.100E+02 m^3/s over 5 cells\n"
       "      Direction:                   0.000 deg\n"
       "      Conveyance Coefficient:      0.667\n"
       "    Flux Boundary:               2\n" +
@@ -139,6 +140,7 @@ TEST(BoundPrint, OneRecordOfEachTypeOnScreenAndInTheFile) {
       "      Boundary Cells:                5\n"
       "      Flux Value:                0.100E+03\n"
       "      Flux Input Units:          ft^3/s/cell\n"
+      "      Boundary Total:            0.142E+02 m^3/s over 5 cells\n"
       "      Direction:                 270.000 deg\n"
       "      Conveyance Coefficient:      0.667\n"
       "    Harmonic Boundary:          1\n" +

@@ -80,13 +80,11 @@ TEST(BadInput, EachStopsWithAnErrorAndStatusOneLeavingTheInputsAlone) {
       {"time step beyond a double",
        with_line(basin, "HYDRO_TIMESTEP", "HYDRO_TIMESTEP 1e400 sec"),
        {"HYDRO_TIMESTEP 1e400 sec", "Invalid Card Value"}},
-      // A telescoping grid has a card of its own; the refusal names it.
-      {"telescoping grid named on GRID_FILE",
-       with_line(basin, "GRID_FILE", "GRID_FILE other.tel"),
-       {"ERROR: Unsupported Cartesian grid file:", "other.tel", "The file must be *.cart or *.h5",
-        "A telescoping grid is read with the card TELESCOPING (or TELESCOPING_FILE) in place of "
-        "GRID_FILE:",
-        "  TELESCOPING "},
+      // A telescoping grid named on GRID_FILE is read as TELESCOPING names it: one that is not
+      // there is named with the card.
+      {"telescoping grid named on GRID_FILE and missing",
+       with_line(basin, "GRID_FILE", "GRID_FILE missing.tel"),
+       {"ERROR: Could not find the grid file:", "missing.tel", "  Card GRID_FILE, line "},
        "other.tel",
        example("telescoping/tel.tel")},
       // A unit word, a grid file name with a blank and a grid file that is not there: each

@@ -24,6 +24,7 @@ kav_add_test(test_run
   ${CMAKE_CURRENT_LIST_DIR}/tidal_run_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wait_policy_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup_warnings_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/estuary_guesses_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/nest_channel_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_time_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flux_boundary_wind_test.cpp

@@ -24,6 +24,7 @@ const std::set<std::string>& meant_unknown() {
       "UNKNOWN_CARD",
       "SIMULATON_DURATION",  // a misspelt card named in the warning
       "WSE_CONSTNT",         // a misspelt card inside a block
+      "CALC_SALINTY",        // a misspelt switch whose results are then missing
       // Found by this check and not yet mended: the mesh fixtures write GRID_TYPE, a card of
       // the grid file, into their control files.
       "GRID_TYPE",
