@@ -7,9 +7,10 @@ quarter of a second to start and end, over a thousand times in a whole run; a ba
 Batches are cut to about equal times from each test's time in earlier runs (the build's own record,
 else the times kept in tests/test_costs.txt, else a guess), and the longest start first, so that
 the workers finish together. The same times widen a long test's time limit to ten times its time
-and a minute, so that a busy machine fails a test only for a fault. Every test still runs and is named when it fails: a test that crashes
-its process is named and the batch's tests after it run again in a new process; a batch that fails
-without naming a test (a leak found at exit) runs again one test a process to find it.
+and a minute, so that a busy machine fails a test only for a fault. Every test still runs and is
+named when it fails: a test that crashes its process is named and the batch's tests after it run
+again in a new process; a batch that fails without naming a test (a leak found at exit) runs again
+one test a process to find it.
 
 Tests that check the same run of the program (one case, checked for different things) share it
 across processes: the runner names a folder for the whole run of the suite in KAV_TEST_SHARED_RUNS,
