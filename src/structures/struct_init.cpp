@@ -212,7 +212,8 @@ namespace {
 bool side_has_water(const GridGeometry& g, const FlowLinks& links, int c, int dir) {
   for (int k = 1; k <= g.ncface(c); ++k) {
     if (g.idirface(k, c) != dir) continue;
-    if (g.cell2cell(k, c) <= g.ncells) return true;
+    const int nb = g.cell2cell(k, c);
+    if (nb >= 1 && nb <= g.ncells) return true;
     for (const CellFace& f : links.string_faces)
       if (f.cell == c && f.face == k) return true;
   }
