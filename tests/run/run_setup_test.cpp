@@ -192,8 +192,11 @@ TEST(Banner, VersionLine) {
 }
 
 // The program itself: exit status and what a user sees, with standard input closed.
-std::string run_program(const std::string& args, int& status) {
-  const std::string cmd = std::string(KAV2D_PATH) + " " + args + " < /dev/null 2>&1";
+// Runs the program from `dir` (the test's folder: a wave model reads and writes its files in the
+// working directory, and two tests' runs must not write one file), or from where the test runs.
+std::string run_program(const std::string& args, int& status, const std::string& dir = "") {
+  const std::string cmd = (dir.empty() ? std::string() : "cd " + dir + " && ") +
+                          std::string(KAV2D_PATH) + " " + args + " < /dev/null 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   std::string out;
   char buf[4096];
@@ -224,7 +227,7 @@ TEST(Program, FlowRunWritesBannerAndDiagnosticFile) {
               "KAV_VERSION 4.1\nGRID_FILE g.cart\nHYDRO_TIMESTEP 60\nSIMULATION_DURATION 0.1\n"
               "UNKNOWN_CARD 1\n");
   int status = 1;
-  const std::string out = run_program(cards, status);
+  const std::string out = run_program(cards, status, t.dir());
   EXPECT_EQ(status, 0) << out;
   // The file's records as written: the banner, the summaries and the start and end blocks keep
   // their trailing blanks; the step's messages lose theirs (its blank first line is empty).
@@ -260,7 +263,7 @@ TEST(Program, CoupledRunStopsWhenTheWaveInputIsMissing) {
       t.write("c.kvcards", "GRID_FILE g.cart\nHYDRO_TIMESTEP 60\nSIMULATION_DURATION 0.1\n");
   const std::string sim = t.write("w.sim", "");
   int status = 0;
-  const std::string out = run_program(cards + " " + sim, status);
+  const std::string out = run_program(cards + " " + sim, status, t.dir());
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("ERROR: Could not find file: dep.in"), std::string::npos) << out;
   EXPECT_EQ(out.find("Waves are not available"), std::string::npos) << out;
@@ -281,7 +284,7 @@ TEST(Program, ConstantWavesWithAWaveSimulationFileRunWithoutSteering) {
               "CONSTANT_WAVE_HEIGHT 0.3\nCONSTANT_WAVE_PERIOD 4\n");
   const std::string sim = t.write("w.sim", "");
   int status = 0;
-  const std::string out = run_program(cards + " " + sim, status);
+  const std::string out = run_program(cards + " " + sim, status, t.dir());
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(out.find("Waves are not available"), std::string::npos) << out;
   EXPECT_NE(out.find("ntime=      50"), std::string::npos) << out;
@@ -296,7 +299,7 @@ TEST(Program, ConstantWavesWithAWaveSimulationFileRunWithoutSteering) {
   }
   // Without waves the summary has no wave lines.
   t.write("c.kvcards", "GRID_FILE g.cart\nHYDRO_TIMESTEP 7.2\nSIMULATION_DURATION 0.1\n");
-  const std::string calm = run_program(cards, status);
+  const std::string calm = run_program(cards, status, t.dir());
   EXPECT_EQ(status, 0) << calm;
   EXPECT_EQ(calm.find("Wave Mass Flux"), std::string::npos) << calm;
   EXPECT_EQ(calm.find("Wave-Current Mean Bottom Shear Stress Model"), std::string::npos) << calm;
@@ -306,7 +309,7 @@ TEST(Program, WaveModelAloneStopsWithoutItsInputFiles) {
   TempDir t;
   const std::string sim = t.write("w.sim", "");
   int status = 0;
-  const std::string out = run_program(sim, status);
+  const std::string out = run_program(sim, status, t.dir());
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("START OF SIMULATION"), std::string::npos);
   EXPECT_NE(read_file(t.file("KAV_DIAG.txt")).find("ERROR: Could not find file: "),
