@@ -19,6 +19,7 @@
 
 #include "support/grid_forms.h"
 #include "support/program_case.h"
+#include "support/records.h"
 #include "support/temp_dir.h"
 
 namespace kav {
@@ -31,20 +32,6 @@ using testing::read_file;
 
 constexpr double kRiver = 60.0;  // m^3/s over a channel 300 m wide and 2 m deep: 0.1 m/s
 constexpr double kCell = 100.0;  // m, the cells of the string
-
-// The records of an observation-cell file, time (hours) first.
-std::vector<std::vector<double>> river_obs_rows(const std::string& path) {
-  std::istringstream in(read_file(path));
-  std::vector<std::vector<double>> rows;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind('%', 0) == 0) continue;
-    std::istringstream l(line);
-    std::vector<double> v;
-    for (double x = 0.0; l >> x;) v.push_back(x);
-    if (!v.empty()) rows.push_back(v);
-  }
-  return rows;
-}
 
 struct RiverChannelRun {
   Basin basin;
@@ -82,7 +69,7 @@ class RiverUnderWind : public ::testing::TestWithParam<GridForm> {
                 "  WSE_BEGIN\n    WSE_CONSTANT 0.0\n  WSE_END\nBOUNDARY_END\nEND_PARAMETERS\n");
     const testing::ProgramRun p = testing::run_program(t, "case.kvcards");
     EXPECT_EQ(p.status, 0) << p.screen;
-    r.qx = river_obs_rows(t.file("case_Qx.txt"));
+    r.qx = testing::number_rows(t.file("case_Qx.txt"));
     return runs().emplace(form, std::move(r)).first->second;
   }
 };

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "flow/flow_case.h"
+#include "support/records.h"
 #include "support/shared_runs.h"
 #include "support/stored_dataset.h"
 #include "support/temp_dir.h"
@@ -103,20 +104,6 @@ testing::SharedRun channels_run() {
   return testing::shared_run(t);
 }
 
-// The lines of a text file as rows of numbers (lines without numbers left out).
-std::vector<std::vector<double>> number_rows(const std::string& file) {
-  std::vector<std::vector<double>> rows;
-  std::istringstream in(read_file(file));
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind('%', 0) == 0) continue;
-    std::istringstream s(line);
-    std::vector<double> v;
-    for (double x = 0.0; s >> x;) v.push_back(x);
-    if (!v.empty()) rows.push_back(v);
-  }
-  return rows;
-}
-
 // The level records of the run, by input id from 1.
 struct Levels {
   testing::Stored s;
@@ -155,7 +142,7 @@ double full_barrel_q(double A, double R, double losses, double f, double L, doub
 // What each of the first three channels carries at its columns 2 and 9 at the end of the run,
 // from the observation cells' flow rates.
 std::vector<std::array<double, 2>> channel_flows(const testing::SharedRun& r) {
-  const auto qx = number_rows(r.file("case_Qx.txt"));
+  const auto qx = testing::number_rows(r.file("case_Qx.txt"));
   EXPECT_EQ(qx.size(), 2u);
   if (qx.empty() || qx.back().size() != 13u) return std::vector<std::array<double, 2>>(3);
   std::vector<std::array<double, 2>> q;
@@ -170,7 +157,7 @@ std::vector<std::array<double, 2>> channel_flows(const testing::SharedRun& r) {
 // record's levels on either side of its two cells, and the channel carries it upstream and
 // downstream.
 TEST_F(StructChannels, WeirsInFreeAndDrownedFlowPassTheirFormula) {
-  const auto log = number_rows(r.file("fort.108"));
+  const auto log = testing::number_rows(r.file("fort.108"));
   // One line per weir and step.
   ASSERT_EQ(log.size(), 2u * static_cast<size_t>(kHours * 3600.0 / kDt));
   const auto flows = channel_flows(r);
@@ -223,7 +210,7 @@ TEST_F(StructChannels, ABoxCulvertFlowingFullPassesItsFormula) {
 // formula of the levels on either side of its two cells, and it passes nothing while the tide
 // stands higher.
 TEST_F(StructChannels, AnEbbGateUnderATidePassesItsFormulaAndNothingOnTheFlood) {
-  const auto log = number_rows(r.file("fort.107"));
+  const auto log = testing::number_rows(r.file("fort.107"));
   ASSERT_EQ(log.size(), static_cast<size_t>(kHours * 3600.0 / kDt));
   for (const auto& line : log) {
     ASSERT_EQ(line.size(), 2u);

@@ -1,6 +1,7 @@
 #pragma once
 // The records of a text as written: split at each newline with every blank kept, so that a
 // test sees a record's trailing blanks (and their loss).
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,21 @@ inline std::vector<std::string> records_of(const std::string& text) {
 
 inline std::vector<std::string> read_records(const std::string& path) {
   return records_of(read_file(path));
+}
+
+// The lines of a text file as rows of numbers: lines without numbers, and comment lines that
+// begin with '%', left out.
+inline std::vector<std::vector<double>> number_rows(const std::string& path) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream in(read_file(path));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind('%', 0) == 0) continue;
+    std::istringstream s(line);
+    std::vector<double> v;
+    for (double x = 0.0; s >> x;) v.push_back(x);
+    if (!v.empty()) rows.push_back(v);
+  }
+  return rows;
 }
 
 }  // namespace kav::testing
