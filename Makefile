@@ -37,13 +37,14 @@ run: build
 test: build
 	python3 scripts/run_tests.py $(BUILD) -j $(JOBS) --costs tests/test_costs.txt --column release
 
-# Unit tests in an AddressSanitizer and UndefinedBehaviorSanitizer build.
+# Unit tests in an AddressSanitizer and UndefinedBehaviorSanitizer build, but for the few that
+# tests/left_to_release.txt leaves to `make test`, each beside a test that runs its code here.
 sanitize-build: deps
 	@test -f $(ASAN)/CMakeCache.txt || $(SAN_CC) cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKAV_SANITIZE=ON
 	cmake --build $(ASAN) -j $(JOBS)
 
 sanitize: sanitize-build
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 python3 scripts/run_tests.py $(ASAN) -j $(JOBS) -E '^example_' --costs tests/test_costs.txt --column sanitize
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 python3 scripts/run_tests.py $(ASAN) -j $(JOBS) -E '^example_' --costs tests/test_costs.txt --column sanitize --leave tests/left_to_release.txt
 
 # A quick sample of the mutation driver: damaged variants of every example run by the sanitizer
 # build's program, each input checksummed before and after; status 1 on any crash, hang, changed

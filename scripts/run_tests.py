@@ -16,7 +16,12 @@ Tests that check the same run of the program (one case, checked for different th
 across processes: the runner names a folder for the whole run of the suite in KAV_TEST_SHARED_RUNS,
 where the first test to need a run makes it and the others read it; the folder goes at the end.
 
+A stage may leave some tests to another build (--leave FILE): each line of the file names a test
+left out and the test that runs the same code in this stage; the runner refuses a list whose second
+test is not run here, so that every path left keeps a test in the stage.
+
   scripts/run_tests.py BUILD [--jobs N] [-R REGEX] [-E REGEX] [--costs FILE --column NAME]
+                             [--leave FILE]
 
 Exit status 0 when every test passed (or was skipped), 1 otherwise. The times measured are kept in
 BUILD/Testing/Temporary/test_costs.txt for the next run (`--record FILE` writes them to another
@@ -113,6 +118,38 @@ def read_costs(path, column=None):
                 if math.isfinite(v):  # nan: not measured in that build
                     costs[w[0]] = v
     return costs
+
+
+def read_leaves(path):
+    """(left, kept) pairs of a --leave file: a test name and the name of the test that runs its
+    code in the stage; '#' starts a comment."""
+    pairs = []
+    with open(path) as f:
+        for n, line in enumerate(f, 1):
+            w = line.split("#", 1)[0].split()
+            if not w:
+                continue
+            if len(w) != 2:
+                raise SystemExit(f"run_tests: {path} line {n}: two test names expected, "
+                                 f"found {len(w)}: {line.strip()}")
+            pairs.append((w[0], w[1]))
+    return pairs
+
+
+def leave_tests(tests, path):
+    """The tests without those the file leaves to another build; stops where a test that should
+    run their code here is not among those run, or is left itself."""
+    pairs = read_leaves(path)
+    left = {a for a, _ in pairs}
+    names = {t["gname"] for t in tests}
+    for a, b in pairs:
+        if b in left or b not in names:
+            why = "is left out too" if b in left else "is not among the tests run"
+            raise SystemExit(f"run_tests: {path}: {a} is left to another build, but {b}, which "
+                             f"should run its code here, {why}")
+    kept = [t for t in tests if t["gname"] not in left]
+    print(f"run_tests: {len(tests) - len(kept)} tests left to another build ({path})")
+    return kept
 
 
 def make_batches(tests, costs, jobs):
@@ -317,11 +354,15 @@ def main():
     ap.add_argument("--costs", help="kept test times (a table with a '# name ...' header)")
     ap.add_argument("--column", help="the column of --costs to use")
     ap.add_argument("--record", help="write the times measured to this file")
+    ap.add_argument("--leave", help="a file of tests left to another build, each with the test "
+                    "that runs its code here")
     ap.add_argument("--verbose", action="store_true")
     a = ap.parse_args()
     build = os.path.abspath(a.build)
     t0 = time.monotonic()
     tests = ctest_tests(build, a.regex, a.exclude)
+    if a.leave:
+        tests = leave_tests(tests, a.leave)
     own = os.path.join(build, "Testing", "Temporary", "test_costs.txt")
     costs = read_costs(a.costs, a.column)
     costs.update(read_costs(own))
