@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -175,6 +176,21 @@ void stops_keep_file(const std::string& path) {
     const char* p = removed[k].load();
     if (p != nullptr && path == p) removing[k].store(false);
   }
+}
+
+void stops_test_pause(const char* point) {
+  static const std::string points = [] {
+    const char* v = std::getenv("KAV_TEST_PAUSE");
+    return v != nullptr ? "," + std::string(v) + "," : std::string();
+  }();
+  static std::string passed;
+  const std::string key = "," + std::string(point) + ",";
+  if (points.find(key) == std::string::npos || passed.find(key) != std::string::npos) return;
+  passed += key;
+  const std::string file = std::string(point) + ".paused";
+  if (FILE* f = std::fopen(file.c_str(), "w")) std::fclose(f);
+  // A signal cuts a sleep short: the loop goes on sleeping.
+  for (int k = 0; k < 6000 && access(file.c_str(), F_OK) == 0; ++k) usleep(10000);
 }
 
 void DeferredStops::stop() {

@@ -56,4 +56,10 @@ class DeferredStops {
 void stops_remove_file(const std::string& path);
 void stops_keep_file(const std::string& path);
 
+// For the tests of stops by signal, which must send one at a given moment: where the environment
+// variable KAV_TEST_PAUSE names `point` (among others, separated by commas), the first call with
+// it makes the file "<point>.paused" in the working directory and waits until that file is gone
+// (at most a minute). Without the variable, as for every user, it does nothing.
+void stops_test_pause(const char* point);
+
 }  // namespace kav

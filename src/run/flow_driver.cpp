@@ -219,6 +219,7 @@ void flow_time_loop(Simulation& sim) {
   // A restarted run continues the earlier run's text files from its start time on: each loses
   // the records later than it, which the run writes again.
   if (!m.hotstart.cold_start) {
+    stops_test_pause("text_trim");
     text_output_restart(m.output, m.hotstart.hot_start_begin_time, sim.diag);
     m.structs.logs.continue_after = m.hotstart.hot_start_begin_time;
   }
