@@ -53,6 +53,8 @@ void end_as(int sig) {
 
 std::atomic<bool> deferring{false};
 std::atomic<bool> steered{false};
+// The run has taken its last step: a first stop changes nothing of its end.
+std::atomic<bool> ending{false};
 
 void on_stop(int sig) {
   // The writes of the screen and of the diagnostic file read errno after a failed write.
@@ -71,9 +73,13 @@ void on_stop(int sig) {
     static constexpr char steered_note[] =
         "\nStop asked: the run stops at the end of this step, once the wave model has ended the "
         "cycle it is in (a second signal stops it at once)\n";
-    const bool waves = steered.load();
-    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, waves ? steered_note : note,
-                                             (waves ? sizeof steered_note : sizeof note) - 1);
+    static constexpr char ending_note[] =
+        "\nStop asked after the run's last step: the run ends as it would have (a second signal "
+        "stops it at once)\n";
+    const bool last = ending.load(), waves = steered.load();
+    const char* text = last ? ending_note : waves ? steered_note : note;
+    const size_t size = last ? sizeof ending_note : waves ? sizeof steered_note : sizeof note;
+    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, text, size - 1);
     errno = saved_errno;
     return;
   }
@@ -117,6 +123,7 @@ void HeldStops::release_all() {
   releases.fetch_add(1);
   // No step follows: a stop at the console's prompt ends the run at once.
   deferring.store(false);
+  ending.store(false);
   holders.store(0);
   const int sig = pending.load();
   if (sig != 0) stop_now(sig);
@@ -131,12 +138,23 @@ DeferredStops::DeferredStops(bool steered_run) {
 DeferredStops::~DeferredStops() {
   deferring.store(false);
   steered.store(false);
+  if (ending.exchange(false)) {
+    // Every step was done and the end written: the run ends as it would have. A signal from
+    // now on (or one between the two stores above) acts at once.
+    kav::pending.store(0);
+    again.store(false);
+    return;
+  }
   const int sig = kav::pending.load();
   if (sig != 0 && holders.load() == 0) stop_now(sig);
 }
 
 int DeferredStops::pending() {
   return kav::pending.load();
+}
+
+void DeferredStops::steps_done() {
+  if (deferring.load()) ending.store(true);
 }
 
 const char* DeferredStops::describe(int sig) {

@@ -38,6 +38,10 @@ class DeferredStops {
  public:
   // The signal that asked for a stop, or 0.
   static int pending();
+  // The run has taken its last step: a first stop, asked already or from now on, is noted as
+  // coming after it, and the deferral's end lets the run end as it would have (the stop is
+  // forgotten). A second one still ends the process at once.
+  static void steps_done();
   // Its name and what usually sends it ("SIGINT (an interrupt, such as Ctrl-C)").
   static const char* describe(int sig);
   // Ends the process as the pending signal would, with its own status.
@@ -45,7 +49,8 @@ class DeferredStops {
 
   // In a steered run the note of a first stop says that it waits for the wave model's cycle.
   explicit DeferredStops(bool steered_run = false);
-  // A stop that came after the caller last looked ends the process as the signal would.
+  // A stop that came after the caller last looked ends the process as the signal would, unless
+  // it came after the run's last step (steps_done).
   ~DeferredStops();
   DeferredStops(const DeferredStops&) = delete;
   DeferredStops& operator=(const DeferredStops&) = delete;

@@ -232,6 +232,9 @@ void save_point_write(const OutputSettings& s, const OutputFields& x, const RunC
 }
 
 void save_point_close(const OutputSettings& s, Diag& d) {
+  // A stop by signal waits until every file has its closing line (see HeldStops), as for an
+  // output time's records: a run stopped in between left files unclosed.
+  HeldStops held;
   for (const SavePointGroup& grp : s.save_point_groups) {
     if (!grp.on) continue;
     for (size_t j = 0; j < grp.vars.size(); ++j) {
