@@ -304,8 +304,8 @@ void flow_driver(Simulation& sim) {
     card_report_not_taken(sim.diag, sim.run.control_file);
     if (const int sig = DeferredStops::pending(); sig != 0)
       diag_print(sim.diag, {"", "A stop asked by " + std::string(DeferredStops::describe(sig)) +
-                                    " came after the run's last step: the run ended as it "
-                                    "would have, every file whole."});
+                                    " came in the run's last step or after it: the run "
+                                    "ended as it would have, every file whole."});
   }
   hydro_dealloc(sim.flow_model.flow);
 }
