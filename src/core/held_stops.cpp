@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,6 +53,8 @@ void end_as(int sig) {
 
 std::atomic<bool> deferring{false};
 std::atomic<bool> steered{false};
+// The run has taken its last step: a first stop changes nothing of its end.
+std::atomic<bool> ending{false};
 
 void on_stop(int sig) {
   // The writes of the screen and of the diagnostic file read errno after a failed write.
@@ -70,9 +73,13 @@ void on_stop(int sig) {
     static constexpr char steered_note[] =
         "\nStop asked: the run stops at the end of this step, once the wave model has ended the "
         "cycle it is in (a second signal stops it at once)\n";
-    const bool waves = steered.load();
-    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, waves ? steered_note : note,
-                                             (waves ? sizeof steered_note : sizeof note) - 1);
+    static constexpr char ending_note[] =
+        "\nStop asked after the run's last step: the run ends as it would have (a second signal "
+        "stops it at once)\n";
+    const bool last = ending.load(), waves = steered.load();
+    const char* text = last ? ending_note : waves ? steered_note : note;
+    const size_t size = last ? sizeof ending_note : waves ? sizeof steered_note : sizeof note;
+    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, text, size - 1);
     errno = saved_errno;
     return;
   }
@@ -116,6 +123,7 @@ void HeldStops::release_all() {
   releases.fetch_add(1);
   // No step follows: a stop at the console's prompt ends the run at once.
   deferring.store(false);
+  ending.store(false);
   holders.store(0);
   const int sig = pending.load();
   if (sig != 0) stop_now(sig);
@@ -130,12 +138,23 @@ DeferredStops::DeferredStops(bool steered_run) {
 DeferredStops::~DeferredStops() {
   deferring.store(false);
   steered.store(false);
+  if (ending.exchange(false)) {
+    // Every step was done and the end written: the run ends as it would have. A signal from
+    // now on (or one between the two stores above) acts at once.
+    kav::pending.store(0);
+    again.store(false);
+    return;
+  }
   const int sig = kav::pending.load();
   if (sig != 0 && holders.load() == 0) stop_now(sig);
 }
 
 int DeferredStops::pending() {
   return kav::pending.load();
+}
+
+void DeferredStops::steps_done() {
+  if (deferring.load()) ending.store(true);
 }
 
 const char* DeferredStops::describe(int sig) {
@@ -175,6 +194,21 @@ void stops_keep_file(const std::string& path) {
     const char* p = removed[k].load();
     if (p != nullptr && path == p) removing[k].store(false);
   }
+}
+
+void stops_test_pause(const char* point) {
+  static const std::string points = [] {
+    const char* v = std::getenv("KAV_TEST_PAUSE");
+    return v != nullptr ? "," + std::string(v) + "," : std::string();
+  }();
+  static std::string passed;
+  const std::string key = "," + std::string(point) + ",";
+  if (points.find(key) == std::string::npos || passed.find(key) != std::string::npos) return;
+  passed += key;
+  const std::string file = std::string(point) + ".paused";
+  if (FILE* f = std::fopen(file.c_str(), "w")) std::fclose(f);
+  // A signal cuts a sleep short: the loop goes on sleeping.
+  for (int k = 0; k < 6000 && access(file.c_str(), F_OK) == 0; ++k) usleep(10000);
 }
 
 void DeferredStops::stop() {

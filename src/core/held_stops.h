@@ -38,6 +38,10 @@ class DeferredStops {
  public:
   // The signal that asked for a stop, or 0.
   static int pending();
+  // The run has taken its last step: a first stop, asked already or from now on, is noted as
+  // coming after it, and the deferral's end lets the run end as it would have (the stop is
+  // forgotten). A second one still ends the process at once.
+  static void steps_done();
   // Its name and what usually sends it ("SIGINT (an interrupt, such as Ctrl-C)").
   static const char* describe(int sig);
   // Ends the process as the pending signal would, with its own status.
@@ -45,7 +49,8 @@ class DeferredStops {
 
   // In a steered run the note of a first stop says that it waits for the wave model's cycle.
   explicit DeferredStops(bool steered_run = false);
-  // A stop that came after the caller last looked ends the process as the signal would.
+  // A stop that came after the caller last looked ends the process as the signal would, unless
+  // it came after the run's last step (steps_done).
   ~DeferredStops();
   DeferredStops(const DeferredStops&) = delete;
   DeferredStops& operator=(const DeferredStops&) = delete;
@@ -55,5 +60,11 @@ class DeferredStops {
 // steps) removes: the run's lock files, up to 32 over the run; stops_keep_file takes one back.
 void stops_remove_file(const std::string& path);
 void stops_keep_file(const std::string& path);
+
+// For the tests of stops by signal, which must send one at a given moment: where the environment
+// variable KAV_TEST_PAUSE names `point` (among others, separated by commas), the first call with
+// it makes the file "<point>.paused" in the working directory and waits until that file is gone
+// (at most a minute). Without the variable, as for every user, it does nothing.
+void stops_test_pause(const char* point);
 
 }  // namespace kav

@@ -57,9 +57,12 @@ void flow_timestep(RunClock& c, Diag& d, int solver_status, double pres_residual
   c.time_sec = c.time_sec_d;
   c.timehrs = c.time_sec / 3600.0;
   c.ramp = ramp_cosine(c.timehrs, c.ramp_duration);
-  c.time_levels =
-      (c.nstep > 1 && implicit_weighting_factor > 1e-4 && std::fabs(c.dt - c.dt_prev) < 1e-4) ? 2
-                                                                                              : 1;
+  c.time_levels = (c.older_level && implicit_weighting_factor > 1e-4 &&
+                   std::fabs(c.dt - c.dt_prev) < 1e-4)
+                      ? 2
+                      : 1;
+  // The level this step starts from is the older one of the next.
+  c.older_level = true;
 }
 
 }  // namespace kav

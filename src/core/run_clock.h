@@ -4,6 +4,10 @@ namespace kav {
 
 struct RunClock {
   int nstep = 0;
+  // The state holds the level of the step before the current one (a step was taken, or a
+  // hot-start file gave it), which a three-level step needs: a step count carried on from a
+  // hot-start file does not tell.
+  bool older_level = false;
   int print_interval_steps = 20;
   double dt_base = 0.0;  // s, card HYDRO_TIMESTEP
   double dt_d = 0.0;     // s, the current step

@@ -76,6 +76,7 @@ void ramp_and_clock(RunClock& clk) {
   clk.time_sec_d = clk.sal_time_ref;
   clk.dt_reductions = 0;
   clk.nstep = 0;
+  clk.older_level = false;
   clk.dt_recalc_count = 0;
 }
 

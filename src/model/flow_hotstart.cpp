@@ -213,6 +213,9 @@ void hotstart_init(FlowModel& m, Diag& d) {
     for (int j = 1; j <= b.ncells; ++j)
       m.grid.zb(g.cell2cell(b.faces(j), b.cells(j))) = g.zb(b.cells(j));
   flow_update(m);
+  // A file without the older level (written with two time levels) starts with a two-level step,
+  // whatever step count it carries.
+  c.older_level = false;
   if (keep_old && f.u2.size() >= g.ncellsD) {
     f.p2 = p_old;
     f.u2 = u_old;
@@ -220,7 +223,7 @@ void hotstart_init(FlowModel& m, Diag& d) {
     f.h2 = h_old;
     // The step before the restart ran with the same time step: the three-level scheme resumes.
     c.dt_prev = c.dt;
-    c.nstep = std::max(c.nstep, 1);
+    c.older_level = true;
   }
   if (m.sal.calc_salinity) sal_keep_cells(m.sal_state);
   if (hs.ic_clock_read) {

@@ -244,7 +244,8 @@ void obs_cell_files_init(OutputSettings& s, const OutputContext& ctx, const RunC
 // cold start; at a hot start existing files are kept and lose their closing line.
 void save_point_init(OutputSettings& s, const OutputContext& ctx, const RunClock& c,
                      const GridGeometry& g, Diag& d);
-// The closing line of every save-point file, after the time loop.
+// The closing line of every save-point file, after the time loop or at a stop by signal; a stop
+// by signal meanwhile waits until they are all written.
 void save_point_close(const OutputSettings& s, Diag& d);
 // At a hot start, before the first output: records later than the restart time (hours) are
 // removed from the observation-cell, save-point, SUPER ASCII and Tecplot history files, which

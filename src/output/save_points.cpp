@@ -7,6 +7,7 @@
 #include "core/file_guard.h"
 #include "core/clock.h"
 #include "core/fortran_format.h"
+#include "core/held_stops.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
 #include "output/global_output.h"
@@ -231,11 +232,16 @@ void save_point_write(const OutputSettings& s, const OutputFields& x, const RunC
 }
 
 void save_point_close(const OutputSettings& s, Diag& d) {
+  // A stop by signal waits until every file has its closing line (see HeldStops), as for an
+  // output time's records: a run stopped in between left files unclosed.
+  HeldStops held;
   for (const SavePointGroup& grp : s.save_point_groups) {
     if (!grp.on) continue;
-    for (size_t j = 0; j < grp.vars.size(); ++j)
+    for (size_t j = 0; j < grp.vars.size(); ++j) {
       output_append_file(grp.file_names[j],
                          grp.vars[j].kind == 1 ? "SCALAR_TS_END\n" : "VECTOR_TS_END\n", d);
+      stops_test_pause("save_point_close");
+    }
   }
 }
 

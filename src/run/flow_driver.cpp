@@ -171,10 +171,13 @@ void sim_solve_step(Simulation& sim) {
   if (m.sal.calc_salinity) sal_imp(m, sim.diag);
 }
 
-// A run stopped by a signal at the end of a step (or before its first): what it reached and which
-// files hold what, on the screen and in the diagnostic file, before it ends as the signal would.
-// The save points' files take their closing lines, as at the run's end.
-[[noreturn]] void stopped_by_signal(Simulation& sim) {
+namespace {
+
+// A run stopped by a signal at the end of a step (or before its first, `first_step` the count it
+// started from): what it reached and which files hold what, on the screen and in the diagnostic
+// file, before it ends as the signal would. The save points' files take their closing lines, as
+// at the run's end.
+[[noreturn]] void stopped_by_signal(Simulation& sim, int first_step) {
   const FlowModel& m = sim.flow_model;
   if (m.output.save_points_on) save_point_close(m.output, sim.diag);
   const auto hours = [](double h) {
@@ -194,8 +197,8 @@ void sim_solve_step(Simulation& sim) {
     least = least < 0.0 ? t : std::min(least, t);
     each += (each.empty() ? "" : ", ") + g.name + " " + hours(t);
   }
-  const std::string where = m.clock.nstep == 0 ? "before its first step."
-                                                : "at the end of the step.";
+  const std::string where =
+      m.clock.nstep == first_step ? "before its first step." : "at the end of the step.";
   Lines l = {"",
              "STOPPED by " + std::string(DeferredStops::describe(DeferredStops::pending())) +
                  " at " + hours(m.clock.timehrs) + " hours of simulated time (step " +
@@ -213,19 +216,21 @@ void sim_solve_step(Simulation& sim) {
   DeferredStops::stop();
 }
 
-void flow_time_loop(Simulation& sim) {
+// The time loop, under a deferral of stops by signal that the caller holds from before it
+// (DeferredStops): a stop waits for the end of the step, or for the first output time, where the
+// run can say what it wrote.
+void time_loop(Simulation& sim) {
   FlowModel& m = sim.flow_model;
   RunClock& c = m.clock;
+  const int first_step = c.nstep;
   // A restarted run continues the earlier run's text files from its start time on: each loses
   // the records later than it, which the run writes again.
   if (!m.hotstart.cold_start) {
+    stops_test_pause("text_trim");
     text_output_restart(m.output, m.hotstart.hot_start_begin_time, sim.diag);
     m.structs.logs.continue_after = m.hotstart.hot_start_begin_time;
   }
   SteerRollerRows roller;
-  // A stop by signal waits for the end of the step (here the first output time's records), where
-  // the run can say what it wrote.
-  DeferredStops deferred(sim.run.run_mode == 3);
   {
     // A stop by signal waits until every file of the output time has its record.
     HeldStops held;
@@ -237,10 +242,12 @@ void flow_time_loop(Simulation& sim) {
       output_step(m, sim.run, sim.diag, steer_roller_rows(sim, roller), false, false);
     }
   }
-  if (DeferredStops::pending() != 0) stopped_by_signal(sim);
   // The end is reached by the step that comes within a small part of a step of it: a duration
-  // that is not exact in binary takes no step more.
-  while (c.end_time_sec - c.time_sec_d > kStepTolerance * c.dt_d) {
+  // that is not exact in binary takes no step more. A stop asked once no step is left ends the
+  // run as it would have ended.
+  const auto steps_left = [&c] { return c.end_time_sec - c.time_sec_d > kStepTolerance * c.dt_d; };
+  if (DeferredStops::pending() != 0 && steps_left()) stopped_by_signal(sim, first_step);
+  while (steps_left()) {
     const double t_prev = c.time_sec_d;
     sim_solve_step(sim);
     {
@@ -259,10 +266,18 @@ void flow_time_loop(Simulation& sim) {
       }
     }
     flow_update(m);
-    if (DeferredStops::pending() != 0) stopped_by_signal(sim);
+    if (DeferredStops::pending() != 0 && steps_left()) stopped_by_signal(sim, first_step);
   }
+  DeferredStops::steps_done();
   output_end(m.output, c.time_sec_d / 3600.0, sim.diag);
   if (m.output.save_points_on) save_point_close(m.output, sim.diag);
+}
+
+}  // namespace
+
+void flow_time_loop(Simulation& sim) {
+  DeferredStops deferred(sim.run.run_mode == 3);
+  time_loop(sim);
 }
 
 void flow_open(Simulation& sim, const std::string& control_file) {
@@ -275,14 +290,23 @@ void flow_open(Simulation& sim, const std::string& control_file) {
 void flow_driver(Simulation& sim) {
   flow_init(sim);
   start_message(sim.flow_model.clock, sim.diag);
-  flow_time_loop(sim);
-  bound_flux_warnings_end(sim.flow_model.bound, sim.diag);
-  end_summary(sim.flow_model.clock, sim.run, sim.diag);
-  // With the results, every other file the run wrote: the structures' discharge logs, the wave
-  // model's files and the interpolation caches under steering, the statistics and hot-start
-  // files, the grid's dumps.
-  output_files_written(sim.flow_model.output, sim.diag);
-  card_report_not_taken(sim.diag, sim.run.control_file);
+  {
+    // From before a continuation's trim of its text files until the end is written: a stop
+    // after the last step lets the run end as it would have, with its summary and status.
+    DeferredStops deferred(sim.run.run_mode == 3);
+    time_loop(sim);
+    bound_flux_warnings_end(sim.flow_model.bound, sim.diag);
+    end_summary(sim.flow_model.clock, sim.run, sim.diag);
+    // With the results, every other file the run wrote: the structures' discharge logs, the
+    // wave model's files and the interpolation caches under steering, the statistics and
+    // hot-start files, the grid's dumps.
+    output_files_written(sim.flow_model.output, sim.diag);
+    card_report_not_taken(sim.diag, sim.run.control_file);
+    if (const int sig = DeferredStops::pending(); sig != 0)
+      diag_print(sim.diag, {"", "A stop asked by " + std::string(DeferredStops::describe(sig)) +
+                                    " came in the run's last step or after it: the run "
+                                    "ended as it would have, every file whole."});
+  }
   hydro_dealloc(sim.flow_model.flow);
 }
 

@@ -14,7 +14,8 @@ namespace kav {
 // set-up sequence. The model then advances with flow_advance (model/flow_model.h).
 void flow_open(Simulation& sim, const std::string& control_file);
 
-// Set-up, start message, time loop, end summary.
+// Set-up, start message, time loop, end summary and the list of files written; a stop by signal
+// waits from before the time loop until they are written.
 void flow_driver(Simulation& sim);
 // The set-up sequence of the flow model: version pass, defaults, card pass, grid, the
 // initialisation of every component, the run summary and the initial state.
@@ -30,7 +31,9 @@ void sim_solve_step(Simulation& sim);
 // until the end time (reached within a small part of a step): the clock, the forcing, the flow
 // step, the output that is due, the new level made the old one; then the save points' closing
 // lines. A hot-started run first trims its text files. A stop by signal during an output time's
-// writes (results, statistics, hot-start file) waits until they are all done.
+// writes (results, statistics, hot-start file) waits until they are all done; from before the
+// trim on, one waits for the end of the step and the run reports where it stopped, unless no
+// step is left (flow_driver then writes the normal end).
 void flow_time_loop(Simulation& sim);
 
 // Whether output and statistics are due at the clock's time: once the time in hours exceeds

@@ -147,6 +147,29 @@ TEST(HeldStops, AStopDuringAWriteWaitsForItsEndThenEndsTheProcess) {
          mark('a');
        },
        SIGINT, ""},
+      {"after the last step a first stop ends nothing; once the deferral ends one acts at once",
+       [] {
+         {
+           DeferredStops deferred;
+           DeferredStops::steps_done();
+           raise(SIGTERM);
+           if (DeferredStops::pending() == SIGTERM) mark('a');
+         }
+         if (DeferredStops::pending() == 0) mark('b');
+         raise(SIGINT);
+         mark('c');
+       },
+       SIGINT, "ab"},
+      {"after the last step a second stop acts at once",
+       [] {
+         DeferredStops deferred;
+         DeferredStops::steps_done();
+         raise(SIGTERM);
+         mark('a');
+         raise(SIGHUP);
+         mark('b');
+       },
+       SIGHUP, "a"},
       {"a signal started ignored stays ignored",
        [] {
          signal(SIGHUP, SIG_IGN);

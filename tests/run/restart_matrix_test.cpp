@@ -3,6 +3,7 @@
 // hot-start file, which must hold the same bits dataset by dataset, and every output file of the
 // two must agree.
 #include <gtest/gtest.h>
+#include <hdf5.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -19,6 +20,7 @@
 
 #include "flow/flow_case.h"
 #include "kora/kora.h"
+#include "run/basin_hot_start.h"
 #include "run/mound_basin.h"
 #include "run/steer_case.h"
 #include "support/grids.h"
@@ -104,10 +106,10 @@ std::string dump(const std::string& file, const testing::TempDir& t) {
 }
 
 // Every difference between the states of two hot-start files, dataset by dataset, with the
-// largest difference of each; the rest of the file (times, properties, step control, running
-// statistics and budgets) compared as h5dump prints it to 17 digits.
+// largest difference of each; with `rest`, the rest of the file (times, properties, step control,
+// running statistics and budgets) compared as h5dump prints it to 17 digits.
 std::vector<std::string> state_differences(const std::string& a, const std::string& b,
-                                           const testing::TempDir& t) {
+                                           const testing::TempDir& t, bool rest = true) {
   std::vector<std::string> out;
   const std::vector<std::string> pa = dataset_paths(a, t), pb = dataset_paths(b, t);
   if (pa != pb) out.push_back("the files hold different datasets");
@@ -130,7 +132,7 @@ std::vector<std::string> state_differences(const std::string& a, const std::stri
       out.emplace_back(buf);
     }
   }
-  if (out.empty()) {
+  if (out.empty() && rest) {
     const std::string p = parting(dump(a, t), dump(b, t));
     if (!p.empty()) out.push_back("the files differ outside the datasets' values at " + p);
   }
@@ -641,6 +643,39 @@ TEST(RestartMatrix, TheSteeredBeachContinuedFromATimeBetweenOutputsHasTheBitsOfT
   steered(halves, 50, "0.001");
   compare_continuation(whole, halves, cards, "", 230.0 / 3600.0, 230.0 / 3600.0, 0.1,
                        kSteeredInputs, "steered");
+}
+
+// A hot-start file written with IMPLICIT_WEIGHTING_FACTOR 0 holds no older level. The basin
+// continued from such a file at 1 hour to 2 hours with a factor of 0.5 starts with a two-level
+// step, as a continuation of the same file without its step count does: the carried count made
+// the first step a three-level one whose older level was the current one, and the level and
+// current at 2 hours differed by 1.4e-5. The count still goes on from the first run's 60 steps.
+TEST(RestartMatrix, AHotStartFileWithoutAnOlderLevelStartsWithTwoLevels) {
+  testing::TempDir carried, uncounted;
+  for (const testing::TempDir* t : {&carried, &uncounted})
+    ASSERT_NO_FATAL_FAILURE(testing::basin_first_hour(*t));
+  {
+    const hid_t f = H5Fopen(uncounted.file("Hot_Start.h5").c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    EXPECT_GE(H5Ldelete(f, "/Run_Clock/PROPERTIES/Elapsed", H5P_DEFAULT), 0);
+    H5Fclose(f);
+  }
+  for (const testing::TempDir* t : {&carried, &uncounted}) {
+    testing::basin_continued(*t, 2.0,
+                             "IMPLICIT_WEIGHTING_FACTOR 0.5\nHOT_START_TIME 2.0 hrs\n"
+                             "HOT_START_FILE End.h5\n");
+    ASSERT_EQ(run_restart_case(*t), 0) << testing::read_file(t->file("screen.txt"));
+  }
+  std::string report;
+  for (const std::string& s :
+       state_differences(carried.file("End.h5"), uncounted.file("End.h5"), carried, false))
+    report += "  state " + s + "\n";
+  for (const std::string& s : output_differences(carried, uncounted, {}))
+    report += "  output " + s + "\n";
+  EXPECT_EQ(report, "");
+  const std::string screen = testing::read_file(carried.file("screen.txt"));
+  EXPECT_NE(screen.find("ntime=      61,"), std::string::npos);
+  EXPECT_EQ(screen.find("ntime=       1,"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RestartMatrix,

@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "run/basin_hot_start.h"
 #include "support/program_case.h"
 #include "support/temp_dir.h"
 
@@ -48,6 +51,19 @@ int lock_files(const TempDir& t) {
   return n;
 }
 
+// The save points' files in the folder, each of which must end with its closing line.
+int closed_save_points(const TempDir& t) {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(t.path())) {
+    if (e.path().extension() != ".sp") continue;
+    ++n;
+    const std::string text = testing::read_file(e.path().string());
+    EXPECT_TRUE(text.ends_with("SCALAR_TS_END\n") || text.ends_with("VECTOR_TS_END\n"))
+        << e.path() << "\n" << text.substr(text.size() - std::min<size_t>(300, text.size()));
+  }
+  return n;
+}
+
 TEST(StopReport, ARunStoppedBySignalSaysWhereItStoppedAndWhatItWrote) {
   TempDir t;
   const std::string screen = stop_channel(t, "kill -TERM $pid");
@@ -73,15 +89,7 @@ TEST(StopReport, ARunStoppedBySignalSaysWhereItStoppedAndWhatItWrote) {
   EXPECT_GE(last, 2.0);
   EXPECT_EQ(last, std::floor(last));
   // Every file the run wrote is whole: the save points' files take their closing line.
-  int save_points = 0;
-  for (const auto& e : std::filesystem::directory_iterator(t.path())) {
-    if (e.path().extension() != ".sp") continue;
-    ++save_points;
-    const std::string text = testing::read_file(e.path().string());
-    EXPECT_TRUE(text.ends_with("SCALAR_TS_END\n") || text.ends_with("VECTOR_TS_END\n"))
-        << e.path() << "\n" << text.substr(text.size() - std::min<size_t>(300, text.size()));
-  }
-  EXPECT_GT(save_points, 0);
+  EXPECT_GT(closed_save_points(t), 0);
   EXPECT_EQ(lock_files(t), 0);
 }
 
@@ -205,6 +213,79 @@ TEST(StopReport, SignalsWhileAnOutputTimeIsHeld) {
     if (c.reported) {
       EXPECT_NE(screen.find("(step 0), before its first step."), std::string::npos) << tail;
     }
+    EXPECT_EQ(lock_files(t), 0);
+  }
+}
+
+// Signals at the edges of the time loop, each sent while the run waits at a point that
+// KAV_TEST_PAUSE names (src/core/held_stops.h): before a continuation's trim of its text files,
+// and between the save points' closing lines (at the run's end, or in a stop's report). The basin's
+// first hour is continued from its hot-start file. A first signal before the trim ended the run
+// at once with no report, and one as the last step's files were closed ended it with the signal's
+// status, no end summary and no list of the files written, though every step was done; a second
+// one while the closing lines were written left save-point files unclosed.
+TEST(StopReport, SignalsAtTheEdgesOfTheTimeLoop) {
+  struct Case {
+    const char* what;
+    double hours;  // the continuation's end
+    const char* pauses;
+    // Shell commands run once the run waits at a point: the signals, then the point let go.
+    std::vector<std::pair<const char*, std::string>> at;
+    int status;
+    const char* stopped;  // the report's line, or nullptr for the run's normal end
+  };
+  // The second of two signals at one point waits until the run has noted the first.
+  const std::string noted =
+      "for i in $(seq 6000); do grep -q 'Stop asked' screen.txt && break; sleep 0.01; done";
+  const Case cases[] = {
+      {"a first signal before the trim", 2.0, "text_trim", {{"text_trim", "kill -TERM $pid"}},
+       128 + SIGTERM, "STOPPED by SIGTERM (a request to end, such as a batch system's) at 1.0000 "
+                      "hours of simulated time (step 60), before its first step."},
+      {"a second signal while the report closes the save points", 2.0,
+       "text_trim,save_point_close",
+       {{"text_trim", "kill -TERM $pid"}, {"save_point_close", "kill -HUP $pid"}}, 128 + SIGHUP,
+       nullptr},
+      {"a first signal as the last step's save points are closed", 1.05, "save_point_close",
+       {{"save_point_close", "kill -TERM $pid"}}, 0, nullptr},
+      {"a second signal there", 1.05, "save_point_close",
+       {{"save_point_close", "kill -TERM $pid; " + noted + "; kill -HUP $pid"}}, 128 + SIGHUP,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir t;
+    ASSERT_NO_FATAL_FAILURE(testing::basin_first_hour(t));
+    const std::string control = testing::basin_continued(t, c.hours);
+    std::string during;
+    for (const auto& [point, send] : c.at)
+      during += "for i in $(seq 6000); do [ -e " + std::string(point) +
+                ".paused ] && break; kill -0 $pid 2>/dev/null || break; sleep 0.01; done; " + send +
+                "; rm -f " + point + ".paused; ";
+    const std::string cmd = "cd " + t.dir() + " && { KAV_TEST_PAUSE=" + c.pauses + " " +
+                            std::string(KAV2D_PATH) + " " + t.file(control) +
+                            " < /dev/null > screen.txt 2>&1 & pid=$!; " + during +
+                            "wait $pid; echo $? > rc.txt; }";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string screen = testing::read_file(t.file("screen.txt"));
+    const std::string tail = screen.substr(screen.size() - std::min<size_t>(2500, screen.size()));
+    EXPECT_EQ(std::stoi(testing::read_file(t.file("rc.txt"))), c.status) << tail;
+    if (c.stopped != nullptr) {
+      const size_t at = screen.find(c.stopped);
+      EXPECT_NE(at, std::string::npos) << tail;
+      EXPECT_NE(screen.find("case_eta.txt\n", at), std::string::npos) << tail;
+    }
+    if (c.status == 0) {
+      // Every step was done: the normal end, which says that the stop came after the last step.
+      EXPECT_EQ(screen.find("STOPPED"), std::string::npos) << tail;
+      const size_t end = screen.find("END OF SIMULATION");
+      EXPECT_NE(end, std::string::npos) << tail;
+      EXPECT_NE(screen.find("case_wse.h5\n", end), std::string::npos) << tail;
+      EXPECT_NE(screen.find("A stop asked by SIGTERM", end), std::string::npos) << tail;
+      EXPECT_NE(testing::read_file(t.file("KAV_DIAG.txt")).find("END OF SIMULATION"),
+                std::string::npos);
+    }
+    // Every save point's file holds its closing line.
+    EXPECT_GT(closed_save_points(t), 1);
     EXPECT_EQ(lock_files(t), 0);
   }
 }
