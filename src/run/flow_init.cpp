@@ -155,6 +155,14 @@ void card_pass(Simulation& sim, DepthCards& depth_cards) {
     outputs.push_back({run.wave_path + "Intpcoef_wavfl.bin", "the wave-to-flow stencils",
                        "their fixed name in the wave simulation file's folder"});
   }
+  // The structures' discharge logs, in the folder the program is started from: two runs started
+  // there write the same ones.
+  for (int unit : struct_log_units(m.structs)) {
+    const std::string log = struct_log_name(unit), fixed = "fort." + std::to_string(unit);
+    outputs.push_back({log, "a structure's discharge log",
+                       log == fixed ? "its fixed name in the folder the program is started from"
+                                    : "FORT" + std::to_string(unit) + " in the environment"});
+  }
   if (!d.diag_file.empty())
     outputs.push_back(
         {d.diag_file, "the diagnostic file",
