@@ -473,10 +473,9 @@ void bound_tidal_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf
       //   constants, for times in UTC: the level is the sum of f A cos(speed t + (V0+u) -
       //   phase), t in hours from 1 January 00:00 of the start year, f and V0+u the nodal
       //   factor and equilibrium argument of that 1 January, which the run summary prints (see
-      //   TIDAL_CORRECTIONS); in a HARMONIC block, as HARMONIC; default none: at least one is
-      //   required
-      //   A unit word may follow the amplitude or the phase (CONSTITUENT M2 0.8 m 0.698 rad):
-      //   that value is then in the word's unit, whatever the block's units
+      //   TIDAL_CORRECTIONS); in a HARMONIC block, as HARMONIC. A unit word may follow the
+      //   amplitude or the phase (CONSTITUENT M2 0.8 m 0.698 rad): that value is then in the
+      //   word's unit, whatever the block's units; default none: at least one is required
       const std::string name = card_read_text(d, c).substr(0, 6);
       const int k = tide_index(name);
       if (k == 0) card_invalid(d, c, "  Unknown tidal constituent: \"" + name + "\"");
