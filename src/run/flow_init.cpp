@@ -457,6 +457,7 @@ void initial_state(Simulation& sim) {
     // The output times are placed from the restart time, not from the clock of the set-up; the
     // times the continued results already hold are not missed.
     output_start_at(m.output, m.clock.timehrs, m.hotstart.hot_start_time);
+    output_note_kept_records(m.output, m.clock.timehrs, d);
     // The switches as the step before the restart left them.
     if (m.sed.calc_sediment_transport) sed_morph_switch(m.sed, m.clock.timehrs);
     der_coef_update(m.der, m.grid, m.c2f, m.flow.iwet, iwet_built, m.der_coef_b, d);
