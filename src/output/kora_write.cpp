@@ -1,7 +1,6 @@
 // One time step of a cell field appended to a dataset of a model data file.
-#include <sys/stat.h>
-
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>

@@ -156,10 +156,11 @@ TEST(BadInput, AHemisphereLetterAfterAPlaceStopsSayingWhatTheSignMeans) {
   };
   const std::string north = "a latitude in degrees north, so 30 N is 30 and 30 S is -30";
   const std::string west = "a longitude in degrees west, so 80 W is 80 and 80 E is -80";
-  const std::string database = "signed as the station database gives its stations' longitudes "
-                               "and latitudes";
-  const std::string geographic = "a geographic grid's are a latitude in degrees north and a "
-                                 "longitude in degrees east, so 30 S is -30 and 80 W is -80";
+  const std::string database =
+      "signed as the station database gives its stations' longitudes and latitudes";
+  const std::string geographic =
+      "a geographic grid's are a latitude in degrees north and a longitude in degrees east, so "
+      "30 S is -30 and 80 W is -80";
   const std::string grid = "x and y in the grid's projection, signed as the grid's";
   const std::vector<Case> cases = {
       {station, "LATITUDE_LONGITUDE 30 80 E", "LATITUDE_LONGITUDE: 80 E", west},
@@ -173,9 +174,9 @@ TEST(BadInput, AHemisphereLetterAfterAPlaceStopsSayingWhatTheSignMeans) {
       {tidal, "LONGITUDE 80 w", "LONGITUDE: 80 w", database},
       {tidal, "LATITUDE 30N", "LATITUDE: 30N", database},
       {wind, "GRID_PARAMETERS 10 10 30 North -80 0.5 0.5", "GRID_PARAMETERS: 30 North",
-              geographic},
+       geographic},
       {one, "WIND_GRID_PARAMETERS 10 10 30 -80 W 0.5 0.5", "WIND_GRID_PARAMETERS: -80 W",
-             geographic},
+       geographic},
       {one, "SAVE_POINT P 10 -80 30 N HYDRO", "SAVE_POINT: 30 N", grid},
       {point, "COORDINATES -80 W 30", "COORDINATES: -80 W", grid},
   };
