@@ -192,7 +192,7 @@ READS = [
     (r"card_read_dataset\(", "file, and the dataset's path in a model data file"),
     (r"card_read_int\(|int_at\(|plain_int\(|int_value\(|checked_int\(|parse_int\(|"
      r"\b[xv]\.(?:integer|cell)\(", "integer"),
-    (r"card_read_real\(|real_at\(|plain_real\(|checked_real\(|real_value\(|parse_real\(|"
+    (r"card_read_real\(|real_at\(|place_at\(|plain_real\(|checked_real\(|real_value\(|parse_real\(|"
      r"\b[xv]\.real(?:_in)?\(", "number"),
     (r"card_read_text\(|plain_word\(|raw_item\(|text_at\(|word_at\(|c\.value\(1\)", "word"),
     (r"plain_list\(|real_list\(|values_continued\(", "list of numbers"),

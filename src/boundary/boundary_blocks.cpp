@@ -473,10 +473,9 @@ void bound_tidal_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf
       //   constants, for times in UTC: the level is the sum of f A cos(speed t + (V0+u) -
       //   phase), t in hours from 1 January 00:00 of the start year, f and V0+u the nodal
       //   factor and equilibrium argument of that 1 January, which the run summary prints (see
-      //   TIDAL_CORRECTIONS); in a HARMONIC block, as HARMONIC; default none: at least one is
-      //   required
-      //   A unit word may follow the amplitude or the phase (CONSTITUENT M2 0.8 m 0.698 rad):
-      //   that value is then in the word's unit, whatever the block's units
+      //   TIDAL_CORRECTIONS); in a HARMONIC block, as HARMONIC. A unit word may follow the
+      //   amplitude or the phase (CONSTITUENT M2 0.8 m 0.698 rad): that value is then in the
+      //   word's unit, whatever the block's units; default none: at least one is required
       const std::string name = card_read_text(d, c).substr(0, 6);
       const int k = tide_index(name);
       if (k == 0) card_invalid(d, c, "  Unknown tidal constituent: \"" + name + "\"");
@@ -585,6 +584,11 @@ bool station_head(const std::vector<std::string>& v, StationLine& s) {
   return true;
 }
 
+// The station nearest to LONGITUDE and LATITUDE is found by the numbers as they stand.
+constexpr std::string_view kDatabaseSign =
+    "signed as the station database gives its stations' longitudes and latitudes (the station "
+    "nearest to the two numbers as they stand is chosen)";
+
 void bound_station_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& cf,
                          const BoundCardFiles& files) {
   BlockLines lines(d, cf, begin);
@@ -607,11 +611,13 @@ void bound_station_block(BlockDesc& b, Diag& d, const Card& begin, ControlFile& 
     } else if (is_any(c, {"STATION_ID", "ID", "ID_NUMBER"})) {
       id = card_int_at(d, c, 1);
     } else if (c.is("LONGITUDE")) {
-      // Card default: none (the station is chosen by name or ID)
-      lon = card_real_at(d, c, 1);
+      // Card value: number, signed as the station database's longitudes (a hemisphere letter is
+      //   refused); default none (the station is chosen by name or ID)
+      lon = card_place_at(d, c, 1, kDatabaseSign);
     } else if (c.is("LATITUDE")) {
-      // Card default: none (the station is chosen by name or ID)
-      lat = card_real_at(d, c, 1);
+      // Card value: number, signed as the station database's latitudes (a hemisphere letter is
+      //   refused); default none (the station is chosen by name or ID)
+      lat = card_place_at(d, c, 1, kDatabaseSign);
     } else if (c.is("CONSTITUENTS")) {
       // Card value: the number of constituents, then their names, on this line and the lines after
       //   it (CONSTITUENTS 4 M2 S2 K1 O1); default every constituent the station gives an

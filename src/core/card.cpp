@@ -236,6 +236,37 @@ void card_no_unit_word(Diag& d, const Card& c, int i) {
                   "card names). Give it in that unit, without the word"});
 }
 
+namespace {
+
+bool hemisphere_word(std::string_view w) {
+  const std::string u = uppercase(std::string(w));
+  return u == "N" || u == "S" || u == "E" || u == "W" || u == "NORTH" || u == "SOUTH" ||
+         u == "EAST" || u == "WEST";
+}
+
+}  // namespace
+
+void card_no_hemisphere(Diag& d, const Card& c, int i, std::string_view sign) {
+  const std::string v = c.value(i), next = c.value(i + 1);
+  double number = 0.0;
+  std::string given;
+  if (hemisphere_word(next))
+    given = v + " " + next;
+  else if (v.size() > 1 && !parse_real(v, number) && hemisphere_word(v.substr(v.size() - 1)) &&
+           parse_real(v.substr(0, v.size() - 1), number))
+    given = v;
+  if (given.empty()) return;
+  card_error(d, c,
+             {"Hemisphere letter on card " + c.full_name() + ": " + given, "  " + rtrim(c.line),
+              "  The card reads the number's sign, not a letter: " + std::string(sign),
+              "  Give the number alone, with its sign"});
+}
+
+double card_place_at(Diag& d, const Card& c, int i, std::string_view sign) {
+  card_no_hemisphere(d, c, i, sign);
+  return card_real_at(d, c, i);
+}
+
 std::string card_read_text(Diag& d, const Card& c, int i) {
   if (c.nvalues() < i) invalid_card(d, c, "  Missing Card Value");
   return c.value(i);

@@ -114,6 +114,17 @@ int card_int_at(Diag& d, const Card& c, int i);
 // it in the card's own unit (a phase given in radians read as degrees). A number, a comment, any
 // other word or nothing there passes. The message names the card, its line and the word.
 void card_no_unit_word(Diag& d, const Card& c, int i);
+// Stops the run on a hemisphere letter (N, S, E or W, or the word, in any case) after the i-th
+// value of a card that gives a place there (a latitude, a longitude, a coordinate that may be
+// one), or glued to it (80W): the number's sign says the hemisphere, and the letter, dropped or
+// taken for a unit (S for seconds), would put the place in the other one. `sign` says what the
+// sign means on this card; the message names the card, its line and the letter.
+void card_no_hemisphere(Diag& d, const Card& c, int i, std::string_view sign);
+// The i-th value of a card that gives a place: card_no_hemisphere, then card_real_at.
+double card_place_at(Diag& d, const Card& c, int i, std::string_view sign);
+// What the sign means on the cards that give a latitude, north up.
+inline constexpr std::string_view kLatitudeSign =
+    "a latitude in degrees north, so 30 N is 30 and 30 S is -30";
 // ON or OFF, in any case. Any other word, or none, is a fatal error naming the card, its line
 // and the value: a switch that fell back to its default would run another model than the one
 // asked for (a salinity run without salinity). Returns 0.

@@ -79,7 +79,10 @@ bool grid_cards(GridSettings& s, Diag& d, const Card& c, ControlFile& cf,
     s.cell_longitudes = r.path;
     card_without_effect(d, c, "The cells' longitudes are kept and no step uses them");
   } else if (c.is("AVERAGE_LATITUDE") || c.is("LATITUDE_AVERAGE")) {
-    // Card default: 0 deg; where the grid gives the cells' latitudes, their mean replaces it
+    // Card value: number and optional unit word (deg when none), north positive (30 S is -30; a
+    //   hemisphere letter is refused); default 0 deg; where the grid gives the cells' latitudes,
+    //   their mean replaces it
+    card_no_hemisphere(d, c, 1, kLatitudeSign);
     s.latitude_average = card_read_real_units(d, c, "deg", "deg");
     if (!(std::fabs(s.latitude_average) <= 90.0))
       card_invalid(d, c, "  The latitude must lie between -90 and 90 degrees");

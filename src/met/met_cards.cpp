@@ -25,8 +25,12 @@ int smoothing_iterations(Diag& d, const Card& c) {
 void grid_parameters(MetSettings& s, Diag& d, const Card& c) {
   s.wind_grid_ni = card_int_at(d, c, 1);
   s.wind_grid_nj = card_int_at(d, c, 2);
-  s.wind_grid_y0 = card_real_at(d, c, 3);
-  s.wind_grid_x0 = card_real_at(d, c, 4);
+  // Where the wind grid is geographic, a latitude and a longitude.
+  constexpr std::string_view sign =
+      "y and x in the wind grid's projection; a geographic grid's are a latitude in degrees north "
+      "and a longitude in degrees east, so 30 S is -30 and 80 W is -80";
+  s.wind_grid_y0 = card_place_at(d, c, 3, sign);
+  s.wind_grid_x0 = card_place_at(d, c, 4, sign);
   s.wind_grid_dy = card_real_at(d, c, 5);
   s.wind_grid_dx = card_real_at(d, c, 6);
 }
@@ -220,6 +224,8 @@ void geographic(MetSettings& s) {
 }
 
 // Station longitudes are read as degrees west.
+constexpr std::string_view kWestSign = "a longitude in degrees west, so 80 W is 80 and 80 E is -80";
+
 double west(double lon) {
   return lon < 180.0 ? -lon : lon;
 }
@@ -252,21 +258,27 @@ void station_block(MetSettings& s, Diag& d, const Card& begin, ControlFile& cf) 
       curve_file(d, c, st.path, st.file, st.path);
     } else if (c.is("COORDINATES")) {
       // Card value: two numbers, the station's x and y; default -999 and -999 (no place given)
-      st.x = card_real_at(d, c, 1);
-      st.y = card_real_at(d, c, 2);
+      constexpr std::string_view sign =
+          "x and y in the grid's projection, signed as the grid's (LATITUDE_LONGITUDE gives a "
+          "latitude and a longitude)";
+      st.x = card_place_at(d, c, 1, sign);
+      st.y = card_place_at(d, c, 2, sign);
     } else if (c.is("LATITUDE_LONGITUDE")) {
-      // Card value: two numbers, the station's latitude, then its longitude in degrees west;
-      //   default -999 (no place given)
-      st.latitude = card_real_at(d, c, 1);
-      st.longitude = west(card_real_at(d, c, 2));
+      // Card value: two numbers, the station's latitude in degrees north, then its longitude in
+      //   degrees west (30 80 is 30 N 80 W; a hemisphere letter is refused); default -999 (no
+      //   place given)
+      st.latitude = card_place_at(d, c, 1, kLatitudeSign);
+      st.longitude = west(card_place_at(d, c, 2, kWestSign));
       geographic(s);
     } else if (c.is("LATITUDE")) {
-      // Card default: -999 (no place given)
-      st.latitude = card_real_at(d, c, 1);
+      // Card value: number, the station's latitude in degrees north (30 S is -30; a hemisphere
+      //   letter is refused); default -999 (no place given)
+      st.latitude = card_place_at(d, c, 1, kLatitudeSign);
       geographic(s);
     } else if (c.is("LONGITUDE")) {
-      // Card default: -999 (no place given)
-      st.longitude = west(card_real_at(d, c, 1));
+      // Card value: number, the station's longitude in degrees west (80 E is -80; a hemisphere
+      //   letter is refused); default -999 (no place given)
+      st.longitude = west(card_place_at(d, c, 1, kWestSign));
       geographic(s);
     } else if (is_any(c, {"WIND_FACTOR", "WIND_VELOCITY_FACTOR"})) {
       st.wind_factor = card_real_at(d, c, 1);

@@ -1,6 +1,8 @@
 // One time step of a cell field appended to a dataset of a model data file.
+#include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -54,6 +56,41 @@ std::vector<bool> kora_holds(const std::string& file, const std::vector<std::str
   }
   kr_close_file(fid, st);
   return held;
+}
+
+// The latest time that any scalar or vector dataset of the model data file holds; none (-1e300)
+// where there is no such file or it holds no record. Read-only.
+double kora_last_time(const std::string& file) {
+  double last = -1e300;
+  if (!present(file)) return last;
+  OpenKoraFile f;
+  kr_status st = 0;
+  if (kr_open_file(file, true, f.id, st) < 0 || f.id < 0) return last;
+  for (const bool vector : {false, true}) {
+    int count = 0, length = 0;
+    if ((vector ? kr_get_vector_dataset_paths_size(f.id, count, length, st)
+                : kr_get_scalar_dataset_paths_size(f.id, count, length, st)) < 0 ||
+        count <= 0 || length <= 0)
+      continue;
+    std::string paths(static_cast<size_t>(count) * static_cast<size_t>(length), '\0');
+    if ((vector ? kr_get_vector_dataset_paths(f.id, count, length, paths.data(), st)
+                : kr_get_scalar_dataset_paths(f.id, count, length, paths.data(), st)) < 0)
+      continue;
+    for (int k = 0; k < count; ++k) {
+      kora_id gid = -1;
+      if (kr_open_group(f.id, paths.c_str() + static_cast<size_t>(k) * length, gid, st) < 0 ||
+          gid < 0)
+        continue;
+      int nt = 0;
+      if (kr_get_dataset_num_times(gid, nt, st) >= 0 && nt > 0) {
+        std::vector<double> times(static_cast<size_t>(nt), 0.0);
+        if (kr_get_dataset_times(gid, nt, times.data(), st) >= 0)
+          last = std::max(last, times.back());
+      }
+      kr_close_group(gid, st);
+    }
+  }
+  return last;
 }
 
 // A file being made under its temporary name, removed on every way out (a fatal stop throws)
@@ -192,6 +229,25 @@ void write_step(const KoraTarget& t, const std::string& file, const std::string&
 }
 
 }  // namespace
+
+void output_note_kept_records(const OutputSettings& s, double timehrs, Diag& d) {
+  Lines l;
+  std::vector<std::string> seen;
+  for (const OutputGroup& grp : s.groups) {
+    if (!grp.on || std::find(seen.begin(), seen.end(), grp.file) != seen.end()) continue;
+    seen.push_back(grp.file);
+    // Within the tolerance by which a dataset is taken to hold a time already.
+    const double last = kora_last_time(grp.file);
+    if (last > timehrs + 1e-6)
+      l.push_back(fmt::format("     {} (up to {:.4f} hours)", grp.file, last));
+  }
+  if (l.empty()) return;
+  l.insert(l.begin(), fmt::format("   Result files that hold records later than the hot-start "
+                                  "time ({:.4f} hours) keep them:",
+                                  timehrs));
+  l.push_back("   Each dataset takes this run's records only after the last time it holds");
+  diag_print(d, l);
+}
 
 void remove_stale_partial(const std::string& temp, const std::string& file, Diag& d) {
   if (!present(temp)) return;

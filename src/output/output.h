@@ -270,6 +270,12 @@ void output_print(const OutputSettings& s, bool debug_mode, bool sediment, bool 
 // written_until: at a restart, the last time of the results it continues (hours; -1 when none);
 // times up to it are neither missed nor left unreached.
 void output_start_at(OutputSettings& s, double timehrs, double written_until = -1.0);
+// A continuation's result files that hold records later than its start time `timehrs` (an
+// earlier run went further, from this hot-start file or from a later one): each dataset keeps
+// them and takes this run's records only after its last, so a run with changed inputs would
+// leave the earlier run's records at those times. Lines that say so, naming each such file and
+// its last time; nothing when no file holds a later record.
+void output_note_kept_records(const OutputSettings& s, double timehrs, Diag& d);
 // After the time loop: one warning per group whose listed times after the run's end time
 // `timehrs` (hours) no step reached, with their count and span.
 void output_end(const OutputSettings& s, double timehrs, Diag& d);

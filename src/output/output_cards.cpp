@@ -481,10 +481,16 @@ int int_value(Diag& d, const Card& c, int i) {
   return v;
 }
 
+// A save point's x and y, which a letter after them would not move.
+constexpr std::string_view kSavePointSign =
+    "x and y in the grid's projection, signed as the grid's";
+
 // SAVE_POINT name cell x y group...
 void read_save_point_line(OutputSettings& s, Diag& d, const Card& c) {
   const std::string name = card_read_text(d, c, 1);
   const int cell = int_value(d, c, 2);
+  card_no_hemisphere(d, c, 3, kSavePointSign);
+  card_no_hemisphere(d, c, 4, kSavePointSign);
   const double x = real_value(d, c, card_read_text(d, c, 3));
   const double y = real_value(d, c, card_read_text(d, c, 4));
   card_no_unit_word(d, c, 5);
@@ -512,6 +518,8 @@ void read_save_point_block(OutputSettings& s, Diag& d, const Card& begin, Contro
       cell = int_value(d, c, 1);
     } else if (c.is("COORDINATES")) {
       // Card value: two numbers, the point's x and y; default none (the point is the CELL's)
+      card_no_hemisphere(d, c, 1, kSavePointSign);
+      card_no_hemisphere(d, c, 2, kSavePointSign);
       x = real_value(d, c, card_read_text(d, c, 1));
       y = real_value(d, c, card_read_text(d, c, 2));
       has_xy = true;

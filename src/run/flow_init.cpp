@@ -155,6 +155,14 @@ void card_pass(Simulation& sim, DepthCards& depth_cards) {
     outputs.push_back({run.wave_path + "Intpcoef_wavfl.bin", "the wave-to-flow stencils",
                        "their fixed name in the wave simulation file's folder"});
   }
+  // The structures' discharge logs, in the folder the program is started from: two runs started
+  // there write the same ones.
+  for (int unit : struct_log_units(m.structs)) {
+    const std::string log = struct_log_name(unit), fixed = "fort." + std::to_string(unit);
+    outputs.push_back({log, "a structure's discharge log",
+                       log == fixed ? "its fixed name in the folder the program is started from"
+                                    : "FORT" + std::to_string(unit) + " in the environment"});
+  }
   if (!d.diag_file.empty())
     outputs.push_back(
         {d.diag_file, "the diagnostic file",
@@ -449,6 +457,7 @@ void initial_state(Simulation& sim) {
     // The output times are placed from the restart time, not from the clock of the set-up; the
     // times the continued results already hold are not missed.
     output_start_at(m.output, m.clock.timehrs, m.hotstart.hot_start_time);
+    output_note_kept_records(m.output, m.clock.timehrs, d);
     // The switches as the step before the restart left them.
     if (m.sed.calc_sediment_transport) sed_morph_switch(m.sed, m.clock.timehrs);
     der_coef_update(m.der, m.grid, m.c2f, m.flow.iwet, iwet_built, m.der_coef_b, d);

@@ -163,11 +163,10 @@ void struct_mound_coefficients(Structures& s, double visck, double grav) {
 }
 
 void struct_init(Structures& s, GridGeometry& g, Diag& d) {
-  if (s.on())
-    for (int unit : {107, 207, 108, 208})
-      diag_guard_output(d, struct_log_name(unit), "The structure log",
-                        "The structures write it beside the working folder; give the input file "
-                        "another name");
+  for (int unit : struct_log_units(s))
+    diag_guard_output(d, struct_log_name(unit), "The structure log",
+                      "The structures write it in the folder the program is started from; give "
+                      "the input file another name");
   if (s.rm.blockform) build_block_mounds(s, g, d);
 
   if (s.tg_n > 0) {

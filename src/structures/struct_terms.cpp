@@ -175,6 +175,15 @@ void keep_earlier_lines(const std::string& name, double until_hrs) {
   std::ofstream(name, std::ios::trunc) << kept;
 }
 
+// A gate's or a weir's log, by its METH.
+int gate_log_unit(int meth) {
+  return meth == 1 ? 107 : 207;
+}
+
+int weir_log_unit(int meth) {
+  return meth == 1 ? 108 : 208;
+}
+
 void write_log(Structures& s, int unit, double time_hrs, double q) {
   auto& file = s.logs.files[unit];
   if (!file) {
@@ -188,6 +197,15 @@ void write_log(Structures& s, int unit, double time_hrs, double q) {
 }
 
 }  // namespace
+
+std::vector<int> struct_log_units(const Structures& s) {
+  std::vector<int> units;
+  for (int j = 1; j <= s.tg_n; ++j) units.push_back(gate_log_unit(s.tg.meth(j)));
+  for (int j = 1; j <= s.wr_n; ++j) units.push_back(weir_log_unit(s.wr.meth(j)));
+  std::sort(units.begin(), units.end());
+  units.erase(std::unique(units.begin(), units.end()), units.end());
+  return units;
+}
 
 std::string struct_log_name(int unit) {
   const std::string var = "FORT" + std::to_string(unit);
@@ -376,7 +394,7 @@ void struct_update(Structures& s, const FlowState& f, const GridGeometry& g, dou
     t.qsum(j) = 0.0;
     for (int k = t.icum[static_cast<size_t>(j) - 1] + 1; k <= t.icum[static_cast<size_t>(j)]; ++k)
       if (t.open(k) == 1) t.qsum(j) += total(t.meth(j), t.cells(k), t.orient2(j), t.q(k));
-    write_log(s, t.meth(j) == 1 ? 107 : 207, hrs, t.qsum(j));
+    write_log(s, gate_log_unit(t.meth(j)), hrs, t.qsum(j));
   }
   WeirSet& w = s.wr;
   for (int j = 1; j <= s.wr_n; ++j) {
@@ -384,7 +402,7 @@ void struct_update(Structures& s, const FlowState& f, const GridGeometry& g, dou
     w.qsum(j) = 0.0;
     for (int k = w.icum[static_cast<size_t>(j) - 1] + 1; k <= w.icum[static_cast<size_t>(j)]; ++k)
       w.qsum(j) += total(w.meth(j), w.cells(k), w.orient2(j), w.q(k));
-    write_log(s, w.meth(j) == 1 ? 108 : 208, hrs, w.qsum(j));
+    write_log(s, weir_log_unit(w.meth(j)), hrs, w.qsum(j));
   }
   for (int i = 1; i <= s.cv_n; ++i)
     diag_print(d, {"   Culvert " + fort_i(i, 4) + " Flow" + fort_f(s.cv.q(i), 12, 5) + " m^3/s"});

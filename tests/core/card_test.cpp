@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/fatal_error.h"
 #include "core/fortran_format.h"
 #include "support/captured_diag.h"
@@ -80,6 +82,48 @@ TEST(Cards, MissingOrUnreadableValuesAreFatal) {
   EXPECT_NE(cd.screen().find("The units accepted here: s, sec, second, seconds, min"),
             std::string::npos)
       << cd.screen();
+}
+
+// A place's number takes its hemisphere from its sign: a letter after it (or glued to it), in any
+// case, stops the run; a number, an exponent, a comment, a word that is no hemisphere or nothing
+// there passes, and the value reads as before.
+TEST(Cards, APlaceTakesNoHemisphereLetter) {
+  struct {
+    const char* line;
+    int at;
+    double want;  // the value read; NAN where the card stops
+  } cases[] = {
+      {"LATITUDE 30", 1, 30},
+      {"LATITUDE -30 ! south", 1, -30},
+      {"LATITUDE 3E1", 1, 30},
+      {"LATITUDE_LONGITUDE 30 -80", 2, -80},
+      {"LATITUDE_LONGITUDE 30 80 # east is negative", 1, 30},
+      {"SAVE_POINT P 10 -80 30 HYDRO SED", 4, 30},
+      {"LATITUDE 30 N", 1, NAN},
+      {"LATITUDE 30 south", 1, NAN},
+      {"LATITUDE 30s", 1, NAN},
+      {"LONGITUDE 80 e", 1, NAN},
+      {"LONGITUDE 80W", 1, NAN},
+      {"LONGITUDE -80 West", 1, NAN},
+      {"LATITUDE_LONGITUDE 30 80 E", 2, NAN},
+      {"LATITUDE_LONGITUDE 30 N 80", 1, NAN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    CapturedDiag cd;
+    const Card card = make_card(c.line, "bay.kvcards", 7);
+    if (std::isnan(c.want)) {
+      EXPECT_THROW(card_place_at(cd.diag, card, c.at, "the sign"), FatalError);
+      EXPECT_NE(cd.screen().find("ERROR: Hemisphere letter on card " + card.full_name() + ": "),
+                std::string::npos)
+          << cd.screen();
+      EXPECT_NE(cd.screen().find("not a letter: the sign\n"), std::string::npos) << cd.screen();
+      EXPECT_NE(cd.screen().find("  Line 7 of bay.kvcards"), std::string::npos) << cd.screen();
+    } else {
+      EXPECT_EQ(card_place_at(cd.diag, card, c.at, "the sign"), c.want);
+      EXPECT_TRUE(cd.screen().empty()) << cd.screen();
+    }
+  }
 }
 
 // A switch is ON or OFF, in any case; any other word, or none, stops the run naming the card, the

@@ -128,6 +128,75 @@ TEST(BadInput, EachStopsWithAnErrorAndStatusOneLeavingTheInputsAlone) {
   }
 }
 
+// A hemisphere letter after a latitude, a longitude or a coordinate that may be one: a station's
+// LATITUDE_LONGITUDE 30 80 E ran with the E dropped (80 degrees west), LONGITUDE 80 W and
+// LATITUDE 30 S were refused as unit words not taken, AVERAGE_LATITUDE 30 N as an unknown unit
+// and 30 S as a unit of time, a save point's letter after its y was passed over as a group
+// word. Each stops on the letter, naming the card, its line and what the number's sign means.
+TEST(BadInput, AHemisphereLetterAfterAPlaceStopsSayingWhatTheSignMeans) {
+  // The cards added to the basin before END_PARAMETERS, made around the card's line.
+  using Make = std::string (*)(const std::string&);
+  struct Case {
+    Make make;
+    std::string line;   // the card's line
+    std::string given;  // the card, the value and the letter, as the message gives them
+    std::string sign;   // what the message says the sign means
+  };
+  auto station = [](const std::string& l) {
+    return "MET_STATION_BEGIN\nNAME A\n" + l + "\nMET_STATION_END\n";
+  };
+  auto tidal = [](const std::string& l) {
+    return "BOUNDARY_BEGIN\nCELLSTRING sea.bid 1\nTIDAL_STATION_BEGIN\n" + l +
+           "\nTIDAL_STATION_END\nBOUNDARY_END\n";
+  };
+  auto one = [](const std::string& l) { return l + "\n"; };
+  auto wind = [](const std::string& l) { return "WIND_PRESSURE_SINGLE_BEGIN\n" + l + "\nEND\n"; };
+  auto point = [](const std::string& l) {
+    return "SAVE_POINT_BEGIN\nNAME P\n" + l + "\nGROUPS HYDRO\nSAVE_POINT_END\n";
+  };
+  const std::string north = "a latitude in degrees north, so 30 N is 30 and 30 S is -30";
+  const std::string west = "a longitude in degrees west, so 80 W is 80 and 80 E is -80";
+  const std::string database =
+      "signed as the station database gives its stations' longitudes and latitudes";
+  const std::string geographic =
+      "a geographic grid's are a latitude in degrees north and a longitude in degrees east, so "
+      "30 S is -30 and 80 W is -80";
+  const std::string grid = "x and y in the grid's projection, signed as the grid's";
+  const std::vector<Case> cases = {
+      {station, "LATITUDE_LONGITUDE 30 80 E", "LATITUDE_LONGITUDE: 80 E", west},
+      {station, "LATITUDE_LONGITUDE 30 N 80", "LATITUDE_LONGITUDE: 30 N", north},
+      {station, "LONGITUDE 80 W", "LONGITUDE: 80 W", west},
+      {station, "LATITUDE 30 S", "LATITUDE: 30 S", north},
+      {station, "LATITUDE 30s", "LATITUDE: 30s", north},
+      {station, "COORDINATES 500000E 4000000", "COORDINATES: 500000E", grid},
+      {one, "AVERAGE_LATITUDE 30 N", "AVERAGE_LATITUDE: 30 N", north},
+      {one, "LATITUDE_AVERAGE 30 S", "LATITUDE_AVERAGE: 30 S", north},
+      {tidal, "LONGITUDE 80 w", "LONGITUDE: 80 w", database},
+      {tidal, "LATITUDE 30N", "LATITUDE: 30N", database},
+      {wind, "GRID_PARAMETERS 10 10 30 North -80 0.5 0.5", "GRID_PARAMETERS: 30 North",
+       geographic},
+      {one, "WIND_GRID_PARAMETERS 10 10 30 -80 W 0.5 0.5", "WIND_GRID_PARAMETERS: -80 W",
+       geographic},
+      {one, "SAVE_POINT P 10 -80 30 N HYDRO", "SAVE_POINT: 30 N", grid},
+      {point, "COORDINATES -80 W 30", "COORDINATES: -80 W", grid},
+  };
+  const std::string basin = example("basin/basin.kvcards");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TempDir t;
+    for (const char* f : {"basin.cart", "wind_speed.xys", "wind_dir.xys"})
+      t.write(f, example(std::string("basin/") + f));
+    t.write("sea.bid", "1\n1\n1\n");
+    const size_t end = basin.find("END_PARAMETERS");
+    const std::string control = basin.substr(0, end) + c.make(c.line) + basin.substr(end);
+    t.write("basin.kvcards", control);
+    testing::expect_clear_stop(t, "basin.kvcards",
+                               {"ERROR: Hemisphere letter on card " + c.given + "\n  " + c.line +
+                                    "\n  The card reads the number's sign, not a letter: ",
+                                c.sign, "  Line " + line_of(control, c.line) + " of "});
+  }
+}
+
 // A grid file name with a blank in it is taken whole when quoted.
 TEST(BadInput, AQuotedGridFileNameMayHoldABlank) {
   TempDir t;

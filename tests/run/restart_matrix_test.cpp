@@ -277,6 +277,22 @@ void run_row(const Row& r, const RowRun& o = {}) {
   with.tecplot = o.tecplot || r.tecplot;
   compare_continuation(whole, halves, cards + output_cards(t, r.points, with), ic, t, o.stop * t,
                        2 * t, r.inputs, r.name, cut_short);
+  // A continuation from the hot-start file of a run that went on past it says that the result
+  // file keeps that run's later records (with changed inputs they would not be this run's); one
+  // from where the run stopped says nothing. The rows give no version: every group in one file,
+  // whose last record before a stop at 1.8 T is at 1.5 T.
+  const std::string screen = testing::read_file(halves.file("screen.txt"));
+  if (o.stop > 1.0)
+    EXPECT_NE(screen.find(fmt::format("   Result files that hold records later than the hot-start "
+                                      "time ({:.4f} hours) keep them:\n     {} (up to {:.4f} "
+                                      "hours)\n   Each dataset takes this run's records only "
+                                      "after the last time it holds\n",
+                                      t, halves.file("case_sol.h5"), 1.5 * t)),
+              std::string::npos)
+        << r.name << "\n" << screen;
+  else
+    EXPECT_EQ(screen.find("Result files that hold records later"), std::string::npos)
+        << r.name << "\n" << screen;
 }
 
 // ---- The rows ----

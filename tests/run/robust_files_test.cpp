@@ -1126,6 +1126,26 @@ TEST(SharedFolders, NoTwoRunsWriteOneFileAndNothingElseStopsThem) {
        1,
        {"ERROR: Another run under way writes a file that this run writes (process {pid})",
         "File: {root}c/"}},
+      // The structures' discharge logs go to the folder the program is started from: both runs
+      // ended 0, and the second's fort.107 and fort.108 replaced the first's.
+      {"the structures example and the same case with another sea level, from one folder",
+       [&](const TempDir& root, std::string& first, std::string& under_way) {
+         first = kav + case_in(root, "s1", "structures",
+                               {{"SIMULATION_DURATION         2.0", "SIMULATION_DURATION 5000"}});
+         under_way = "s1/KAV_DIAG.txt";
+         return kav + case_in(root, "s2", "structures",
+                              {{"WSE_CONSTANT            0.5", "WSE_CONSTANT            0.8"},
+                               {"SIMULATION_DURATION         2.0", "SIMULATION_DURATION 0.1"}});
+       },
+       1,
+       {"ERROR: Another run under way writes a file that this run writes (process {pid})",
+        "File: {root}fort.10"},
+       {},
+       false,
+       {},
+       {"s2/structures_wse.h5"},
+       {},
+       {"fort.107", "fort.108"}},
       {"a killed run's locks that this user cannot open",
        [&](const TempDir& root, std::string&, std::string&) {
          const std::string control = case_in(root, "k", "basin", kShortBasin);
