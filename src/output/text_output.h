@@ -41,8 +41,9 @@ struct SuperAscii {
 // with keep_listed (a continued run, which appends to the dataset files) the old one's DATA
 // lines stay.
 void super_files_init(const std::string& prefix, Diag& d, bool keep_listed = false);
-// At a hot start: the time steps later than restart_time (hours) removed from every dataset file
-// the index lists, with a step that a stop cut short, so that the continued run writes each once.
+// At a hot start: the time steps later than restart_time (hours) cut off every dataset file the
+// index lists, in place, with a step that a stop cut short, so that the continued run writes each
+// once; a file that the cut or a stop left without its closing ENDDS line gets it again.
 void super_files_restart(const std::string& prefix, double restart_time, Diag& d);
 // The SUPER ASCII files of a prefix as they stand: the index, the ".xy" file and every dataset
 // file the index lists (none when there is no index).
