@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "core/file_guard.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
@@ -85,6 +86,10 @@ void trim_dataset(const std::string& file, double limit, Diag& d) {
 void write_step(const SuperAscii& s, double timehrs, const std::string& name,
                 const std::string& tag, bool vector, const std::string& values, Diag& d) {
   const std::string file = rtrim(s.prefix) + "_" + rtrim(tag) + ".dat";
+  if (s.claimed != nullptr) {
+    s.claimed->push_back(file);
+    return;
+  }
   const std::string step =
       "TS " + fort_i(0, 1) + " " + fort_f(timehrs, 12, 4) + "\n" + values + "ENDDS\n";
   if (timehrs < kFirstOutput || !file_exists(file)) {
@@ -148,6 +153,25 @@ void super_files_restart(const std::string& prefix, double restart_time, Diag& d
   if (!super_limit(restart_time, limit)) return;
   for (const std::string& file : super_files_listed(prefix))
     if (file.ends_with(".dat")) trim_dataset(file, limit, d);
+}
+
+void super_files_claim(const std::string& prefix, const std::vector<std::string>& files,
+                       bool cold_start, double restart_time, Diag& d) {
+  const std::vector<std::string> listed = super_files_listed(prefix);
+  double limit = 0.0;
+  const bool comparable = restart_time >= 0.0 && super_limit(restart_time, limit);
+  for (const std::string& file : files) {
+    if (!file_exists(file)) continue;
+    if (cold_start) {
+      diag_guard_output(d, file, "The result file", kResultAdvice);
+      delete_file(file);
+      continue;
+    }
+    // A listed file was trimmed with the others when the run was set up.
+    if (std::find(listed.begin(), listed.end(), file) != listed.end()) continue;
+    if (comparable) trim_dataset(file, limit, d);
+    register_dataset(prefix, file, d);
+  }
 }
 
 void write_super_xy(const std::string& prefix, const std::string& set_name, const Array1<double>& x,
