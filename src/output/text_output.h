@@ -67,8 +67,9 @@ void write_super_xy(const std::string& prefix, const std::string& set_name, cons
 // Adds the time step timehrs (hours) of a cell field to the dataset file
 // prefix + "_" + tag + ".dat": at time 0, or when the file is missing, the file is written anew
 // and listed once in the index (the index created when missing); later outputs replace the
-// file's closing ENDDS line by the new step and ENDDS. A value that is not a number is written
-// as -999.
+// file's closing ENDDS line by the new step and ENDDS (a cold start's first output into a file an
+// earlier run left finds it removed: super_files_claim). A value that is not a number is written
+// as -999. With `claimed` set in `s`, only the file's name is added to it.
 void write_ascii_scal(const SuperAscii& s, double timehrs, const std::string& name,
                       const std::string& tag, const Array1<double>& values, Diag& d);
 void write_ascii_vec(const SuperAscii& s, double timehrs, const std::string& name,

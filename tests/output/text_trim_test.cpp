@@ -152,12 +152,12 @@ struct Maker {
   // Values now and then on a line of more than the few thousand bytes a trim reads of a line, or
   // over more lines than its buffer holds.
   std::string values(const std::string& v) {
-    if (chance(3)) {
+    if (chance(1)) {
       std::string t;
       while (t.size() < 6000) t += v;
       return t;
     }
-    if (chance(3)) {
+    if (chance(1)) {
       std::string t;
       while (t.size() < 70000) t += v + "\n";
       return t + v;
@@ -266,7 +266,7 @@ TEST(TextTrim, EachTrimKeepsWhatTheWholeFileRulesKept) {
     cut();
     expect_trim(path, before, changed, kept, what);
   };
-  for (int n = 0; n < 300 && !::testing::Test::HasFailure(); ++n) {
+  for (int n = 0; n < 500 && !::testing::Test::HasFailure(); ++n) {
     const double hours = 0.25 * m.pick(10);
     const std::string at = " at " + std::to_string(hours) + " h";
     OutputSettings s;
