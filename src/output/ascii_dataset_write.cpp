@@ -1,11 +1,11 @@
 // SUPER ASCII output: the "_sol.sup" index and the ASCII dataset files it lists.
+#include <algorithm>
 #include <cmath>
-#include <filesystem>
+#include <cstdint>
 #include <fstream>
-#include <numbers>
-#include <system_error>
 #include <vector>
 
+#include "core/file_guard.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
@@ -56,30 +56,40 @@ std::string header(const SuperAscii& s, const std::string& name, bool vector) {
   return t;
 }
 
-// The offset of the file's last line when that line is ENDDS; -1 otherwise (an append that was
-// cut short, or a file that is no dataset file of this writer).
-std::streamoff closing_line_offset(const std::string& file, std::string& last) {
-  std::ifstream in(file, std::ios::binary);
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  const std::streamoff tail = std::min<std::streamoff>(size, 256);
-  std::string buf(static_cast<size_t>(tail), '\0');
-  in.seekg(size - tail);
-  in.read(buf.data(), tail);
-  size_t end = buf.size();
-  while (end > 0 && (buf[end - 1] == '\n' || buf[end - 1] == '\r' || buf[end - 1] == ' ')) --end;
-  const size_t nl = buf.rfind('\n', end == 0 ? 0 : end - 1);
-  const size_t start = nl == std::string::npos ? 0 : nl + 1;
-  last = buf.substr(start, end - start);
-  if (trim(last) != "ENDDS") return -1;
-  // A last line that fills the whole tail may have begun before it: only trust a line start.
-  if (nl == std::string::npos && size > tail) return -1;
-  return size - tail + static_cast<std::streamoff>(start);
+// The dataset file's time steps later than `limit` (hours, as the file prints them) cut off, with
+// a step whose time line a stop cut short, and the file closed by an ENDDS line where the cut or
+// the stop left it without one. A file that holds no line is left alone.
+void trim_dataset(const std::string& file, double limit, Diag& d) {
+  TextLines in(file);
+  TextLine l;
+  bool any = false, closed = false, ended = true, cut = false;
+  std::uint64_t at = 0;
+  while (in.next(l)) {
+    if (l.head.starts_with("TS")) {
+      const std::vector<std::string> w = split_values(l.head);
+      double time = 0.0;
+      if (w.size() < 3 || !parse_real(w[2], time) || time > limit) {
+        cut = true;
+        at = l.begin;
+        break;
+      }
+    }
+    any = true;
+    closed = l.whole && l.head == "ENDDS";
+    ended = l.ended;
+    at = l.end;
+  }
+  if ((!any && !cut) || (!cut && closed)) return;
+  cut_text_file(file, at, closed ? "" : ended ? "ENDDS\n" : "\nENDDS\n", d);
 }
 
 void write_step(const SuperAscii& s, double timehrs, const std::string& name,
                 const std::string& tag, bool vector, const std::string& values, Diag& d) {
   const std::string file = rtrim(s.prefix) + "_" + rtrim(tag) + ".dat";
+  if (s.claimed != nullptr) {
+    s.claimed->push_back(file);
+    return;
+  }
   const std::string step =
       "TS " + fort_i(0, 1) + " " + fort_f(timehrs, 12, 4) + "\n" + values + "ENDDS\n";
   if (timehrs < kFirstOutput || !file_exists(file)) {
@@ -87,20 +97,26 @@ void write_step(const SuperAscii& s, double timehrs, const std::string& name,
     register_dataset(s.prefix, file, d);
     return;
   }
-  std::string last;
-  const std::streamoff at = closing_line_offset(file, last);
-  if (at < 0) {
+  // The step goes in place of the closing line.
+  TextLine last;
+  if (!last_text_line(file, last) || !last.whole || last.head != "ENDDS") {
+    // The line as it stands, its first few thousand bytes.
+    last.end = std::min(last.end, last.begin + 4096);
+    last.ended = true;
+    const std::string shown = TextLines(file).bytes(last);
     diag_error(d, {"ASCII dataset file does not end with ENDDS", "  File: " + file,
-                   "  Last line: " + last});
+                   "  Last line: " + rtrim(shown.substr(0, shown.find('\n')))});
   }
-  std::error_code ec;
-  std::filesystem::resize_file(file, static_cast<std::uintmax_t>(at), ec);
-  if (ec) diag_error(d, {"Could not write file: ", file});
-  output_append_file(file, step, d);
+  cut_text_file(file, last.begin, step, d);
 }
 
 std::string null_field() {
   return fort_f(kNull, 12, 0);
+}
+
+bool super_limit(double restart_time, double& limit) {
+  // Times are compared as the files print them.
+  return parse_real(trim(fort_f(restart_time, 12, 4)), limit);
 }
 
 }  // namespace
@@ -133,28 +149,28 @@ void super_files_init(const std::string& prefix, Diag& d, bool keep_listed) {
 }
 
 void super_files_restart(const std::string& prefix, double restart_time, Diag& d) {
-  // Times are compared as the files print them.
   double limit = 0.0;
-  if (!parse_real(trim(fort_f(restart_time, 12, 4)), limit)) return;
-  for (const std::string& file : super_files_listed(prefix)) {
-    if (!file.ends_with(".dat")) continue;
-    const std::vector<std::string> lines = output_read_lines(file);
-    if (lines.empty()) continue;
-    std::string kept;
-    size_t k = 0;
-    for (; k < lines.size(); ++k) {
-      const std::string t = trim(lines[k]);
-      // A time step line cut short by a stop has no time to keep.
-      if (t.starts_with("TS")) {
-        const std::vector<std::string> w = split_values(t);
-        double time = 0.0;
-        if (w.size() < 3 || !parse_real(w[2], time) || time > limit) break;
-      }
-      kept += lines[k] + "\n";
+  if (!super_limit(restart_time, limit)) return;
+  for (const std::string& file : super_files_listed(prefix))
+    if (file.ends_with(".dat")) trim_dataset(file, limit, d);
+}
+
+void super_files_claim(const std::string& prefix, const std::vector<std::string>& files,
+                       bool cold_start, double restart_time, Diag& d) {
+  const std::vector<std::string> listed = super_files_listed(prefix);
+  double limit = 0.0;
+  const bool comparable = restart_time >= 0.0 && super_limit(restart_time, limit);
+  for (const std::string& file : files) {
+    if (!file_exists(file)) continue;
+    if (cold_start) {
+      diag_guard_output(d, file, "The result file", kResultAdvice);
+      delete_file(file);
+      continue;
     }
-    const bool closed = !kept.empty() && trim(lines[k == 0 ? 0 : k - 1]) == "ENDDS";
-    if (k == lines.size() && closed) continue;
-    output_replace_file(file, closed ? kept : kept + "ENDDS\n", d);
+    // A listed file was trimmed with the others when the run was set up.
+    if (std::find(listed.begin(), listed.end(), file) != listed.end()) continue;
+    if (comparable) trim_dataset(file, limit, d);
+    register_dataset(prefix, file, d);
   }
 }
 

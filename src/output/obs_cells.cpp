@@ -150,31 +150,16 @@ void obs_cells_restart(const OutputSettings& s, double restart_time, Diag& d) {
   double limit = 0.0;
   const bool comparable = parse_real(trim(fort_f(restart_time, 10, 4)), limit);
   if (!comparable) return;  // a time beyond the printed field: nothing can be compared
+  // The headers stay, the one this run's set-up has just added below the records too.
+  const auto header = [](const TextLine& l) {
+    return (!l.indented && l.head.starts_with('%')) || (l.whole && l.head.empty());
+  };
   for (const ObsCellGroup& grp : s.obs_groups) {
     if (!grp.on) continue;
     const size_t per_record = static_cast<size_t>(record_lines(static_cast<int>(grp.cells.size())));
-    for (size_t j = 0; j < grp.file_names.size(); ++j) {
-      if (!grp.file_on[j] || !file_exists(grp.file_names[j])) continue;
-      const std::vector<std::string> lines = output_read_lines(grp.file_names[j]);
-      std::string kept;
-      bool changed = false;
-      for (size_t k = 0; k < lines.size();) {
-        if (lines[k].starts_with('%') || trim(lines[k]).empty()) {
-          kept += lines[k] + "\n";
-          ++k;
-          continue;
-        }
-        const bool keep = !(record_time(lines[k]) > limit);
-        const size_t end = std::min(lines.size(), k + per_record);
-        for (; k < end; ++k) {
-          if (keep)
-            kept += lines[k] + "\n";
-          else
-            changed = true;
-        }
-      }
-      if (changed) output_replace_file(grp.file_names[j], kept, d);
-    }
+    for (size_t j = 0; j < grp.file_names.size(); ++j)
+      if (grp.file_on[j] && file_exists(grp.file_names[j]))
+        trim_time_records(grp.file_names[j], limit, per_record, header, d);
   }
 }
 

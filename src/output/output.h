@@ -185,6 +185,7 @@ struct OutputSettings {
   bool cold_start = true;
   double grid_angle = 0.0;           // degrees
   bool tecplot_his_started = false;  // a zone has been written to the history file in this run
+  bool super_claimed = false;        // the run's SUPER ASCII dataset files are claimed
   double restart_time = -1.0;        // hours: the time a hot-started run starts from
   // Listed times after this one (hours) that a group passes without writing them are reported;
   // those before it lie before the run's start.

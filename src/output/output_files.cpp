@@ -286,6 +286,7 @@ void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
   s.cold_start = x.cold_start;
   s.grid_angle = x.grid_angle;
   s.tecplot_his_started = false;
+  s.super_claimed = false;
 
   // The SUPER files stand beside the control file, whatever the output path.
   s.super_prefix = rtrim(x.flow_path) + rtrim(x.base_name);

@@ -151,13 +151,9 @@ void save_point_init(OutputSettings& s, const OutputContext& x, const RunClock& 
         continue;
       }
       // The earlier run closed its files; new records go before a closing line, not after it.
-      std::vector<std::string> lines = output_read_lines(file);
-      while (!lines.empty() && trim(lines.back()).empty()) lines.pop_back();
-      if (lines.empty() || !is_ts_end(lines.back())) continue;
-      lines.pop_back();
-      std::string t;
-      for (const std::string& l : lines) t += l + "\n";
-      output_replace_file(file, t, d);
+      TextLine last;
+      if (last_text_line(file, last) && last.whole && is_ts_end(last.head))
+        cut_text_file(file, last.begin, "", d);
     }
   }
 }
@@ -253,29 +249,18 @@ void save_points_restart(const OutputSettings& s, double restart_time, Diag& d) 
     for (size_t j = 0; j < grp.vars.size(); ++j) {
       const std::string& file = grp.file_names[j];
       if (!file_exists(file)) continue;
-      const std::vector<std::string> lines = output_read_lines(file);
       const int numbers = static_cast<int>(grp.points.size()) * grp.vars[j].kind;
-      const size_t per_record = static_cast<size_t>(record_lines(numbers));
-      std::string kept;
-      bool changed = false, records = false;
-      for (size_t k = 0; k < lines.size();) {
-        const std::string t = trim(lines[k]);
-        if (!records || t.empty() || is_ts_end(lines[k])) {
-          records = records || t.starts_with("SCALAR_TS_BEGIN") || t.starts_with("VECTOR_TS_BEGIN");
-          kept += lines[k] + "\n";
-          ++k;
-          continue;
-        }
-        const bool keep = !(record_time(lines[k]) > limit);
-        const size_t end = std::min(lines.size(), k + per_record);
-        for (; k < end; ++k) {
-          if (keep)
-            kept += lines[k] + "\n";
-          else
-            changed = true;
-        }
-      }
-      if (changed) output_replace_file(file, kept, d);
+      // The header up to its TS_BEGIN line, blank lines and a closing line are no records.
+      bool records = false;
+      const auto other = [&records](const TextLine& l) {
+        const bool blank = l.whole && l.head.empty();
+        const bool end = l.whole && is_ts_end(l.head);
+        if (records && !blank && !end) return false;
+        records = records || l.head.starts_with("SCALAR_TS_BEGIN") ||
+                  l.head.starts_with("VECTOR_TS_BEGIN");
+        return true;
+      };
+      trim_time_records(file, limit, static_cast<size_t>(record_lines(numbers)), other, d);
     }
   }
 }

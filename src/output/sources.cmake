@@ -6,6 +6,7 @@ target_sources(kav PRIVATE ${CMAKE_CURRENT_LIST_DIR}/output_cards.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/hotstart_write.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/hotstart_read.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/text_file.cpp
+                           ${CMAKE_CURRENT_LIST_DIR}/text_trim.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/tsd_write.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/ascii_dataset_write.cpp
                            ${CMAKE_CURRENT_LIST_DIR}/super_output.cpp

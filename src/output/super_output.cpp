@@ -47,15 +47,21 @@ void super_waves(const SuperAscii& sa, const OutputSwitches& sw, const OutputFie
     write_ascii_scal(sa, timehrs, "Roller_Dissipation", "roldiss", *r.diss, d);
 }
 
-}  // namespace
-
-void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, Diag& d,
-                        bool& printed) {
+// The datasets of every group due; with `claimed`, the dataset files of every group that is on,
+// into it, and nothing written.
+void super_datasets(OutputSettings& s, const OutputFields& x, RunClock& c, Diag& d, bool& printed,
+                    std::vector<std::string>* claimed) {
   const GridGeometry& g = x.g;
   const FlowState& f = x.f;
   const OutputSwitches& sw = s.sw;
   const SuperAscii sa{s.super_prefix, d.debug_mode ? g.ncellsD : g.ncells, s.time_ref_out,
-                      s.grid_angle};
+                      s.grid_angle, claimed};
+  auto due = [&](int group, bool print = true) {
+    if (claimed != nullptr) return s.group(group).on;
+    if (!output_time_check(s, group, c, x.hydro.solution_scheme, d)) return false;
+    if (print) output_time_print(printed, c, d);
+    return true;
+  };
   const int n = g.ncellsD;
   Work w;
   w.a.resize(n, 0.0);
@@ -70,8 +76,7 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
   auto wave_u = [&](int i) { return f.us.empty() ? 0.0 : f.us(i); };
   auto wave_v = [&](int i) { return f.vs.empty() ? 0.0 : f.vs(i); };
 
-  if (output_time_check(s, og_wse, c, x.hydro.solution_scheme, d)) {
-    output_time_print(printed, c, d);
+  if (due(og_wse)) {
     // The dummy cells' level from their pressure, computed aside: the model's eta stays as it is.
     fill(w.a, [&](int i) { return i <= g.ncells ? f.eta(i) : f.p(i) * x.hydro.gravinv; });
     write_ascii_scal(sa, s.output_time, "Water_Elevation", "eta", w.a, d);
@@ -95,8 +100,7 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
     }
   }
 
-  if (output_time_check(s, og_vel, c, x.hydro.solution_scheme, d)) {
-    output_time_print(printed, c, d);
+  if (due(og_vel)) {
     if (x.hydro.wave_transport_velocity) {
       fill(w.a, [&](int i) { return f.u(i) - wave_u(i); });
       fill(w.b, [&](int i) { return f.v(i) - wave_v(i); });
@@ -136,13 +140,11 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
     }
   }
 
-  if (output_time_check(s, og_eddy, c, x.hydro.solution_scheme, d)) {
-    output_time_print(printed, c, d);
+  if (due(og_eddy)) {
     write_ascii_scal(sa, s.output_time, "Eddy_Viscosity", "vis", f.vis, d);
   }
   // A run without sediment transport has no sediment fields; its time list still moves on.
-  if (output_time_check(s, og_sed, c, x.hydro.solution_scheme, d)) {
-    output_time_print(printed, c, d);
+  if (due(og_sed)) {
     if (x.sed != nullptr) {
       const OutputSediment& sd = *x.sed;
       if (sw.conc_output) write_ascii_scal(sa, s.output_time, "Concentration", "Ct", *sd.ct, d);
@@ -153,22 +155,19 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
         write_ascii_scal(sa, s.output_time, "Fraction_Suspended", "rs", *sd.fraction_suspended, d);
     }
   }
-  if (output_time_check(s, og_morph, c, x.hydro.solution_scheme, d)) {
-    output_time_print(printed, c, d);
+  if (due(og_morph)) {
     write_ascii_scal(sa, s.output_time, "Depth", "dep", fill(w.a, [&](int i) { return -g.zb(i); }), d);
     if (x.sed != nullptr && sw.morph_output)
       write_ascii_scal(sa, s.output_time, "Morphology_Change", "dzb", *x.sed->morph_change, d);
   }
-  if (output_time_check(s, og_salt, c, x.hydro.solution_scheme, d) && x.sal)
+  if (due(og_salt, false) && x.sal)
     write_ascii_scal(sa, s.output_time, "Salinity", "sal", *x.sal, d);
-  if (output_time_check(s, og_wave, c, x.hydro.solution_scheme, d)) {
-    output_time_print(printed, c, d);
+  if (due(og_wave)) {
     if (x.waves != nullptr && x.waves->on) super_waves(sa, s.sw, x, s.output_time, w, d);
   }
   // The group is on only with wind from stations, a curve or a file; a curve's uniform wind is
   // written to the result files only.
-  if (output_time_check(s, og_met, c, x.hydro.solution_scheme, d)) {
-    output_time_print(printed, c, d);
+  if (due(og_met)) {
     const MetFields& m = x.met;
     const bool cells = m.wind_cells && m.wndx != nullptr && !m.wndx->empty();
     if (cells && !m.stress_only)
@@ -176,8 +175,24 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
     if (cells && s.sw.wind_stress_output && m.tauwindx != nullptr && !m.tauwindx->empty())
       write_ascii_vec(sa, s.output_time, "Wind_Stress", "wndstr", *m.tauwindx, *m.tauwindy, d);
   }
+  if (claimed != nullptr) return;
   for (int grp : {og_bedcomp, og_sedfrac, og_fric})
     output_time_check(s, grp, c, x.hydro.solution_scheme, d);
+}
+
+}  // namespace
+
+void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, Diag& d,
+                        bool& printed) {
+  // Every dataset file of the run claimed before the first is written: a continuation cuts an
+  // unlisted one as it cut the listed ones, a cold start begins an earlier run's anew.
+  if (!s.super_claimed) {
+    std::vector<std::string> files;
+    super_datasets(s, x, c, d, printed, &files);
+    super_files_claim(s.super_prefix, files, s.cold_start, s.restart_time, d);
+    s.super_claimed = true;
+  }
+  super_datasets(s, x, c, d, printed, nullptr);
 }
 
 }  // namespace kav

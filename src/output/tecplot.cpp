@@ -109,29 +109,28 @@ void tecplot_history(OutputSettings& s, const OutputFields& x, const RunClock& c
 void tecplot_restart(const OutputSettings& s, double restart_time, Diag& d) {
   const std::string& file = s.tecplot_his_file;
   if (!file_exists(file)) return;
-  const std::vector<std::string> lines = output_read_lines(file);
+  TextLines in(file);
   const double limit = restart_time * 3600.0;
   const double tol = 1e-3 + 1e-9 * limit;
-  size_t cut = lines.size();
-  for (size_t k = 0; k < lines.size() && cut == lines.size(); ++k) {
-    if (!trim(lines[k]).starts_with("title=")) continue;
+  TextLine title, z;
+  while (in.next(title)) {
+    if (!title.head.starts_with("title=")) continue;
     // The zone's time stands on its "zone t=" line, a few lines below its title; a zone that a
     // stop cut short before it has none.
     double t = 0.0;
     bool timed = false;
-    for (size_t j = k + 1; j < lines.size() && j < k + 12 && !timed; ++j) {
-      const std::string z = trim(lines[j]);
-      if (!z.starts_with("zone t=\"")) continue;
-      const size_t end = z.find('"', 8);
-      timed = end != std::string::npos && parse_real(trim(z.substr(8, end - 8)), t);
+    for (int j = 0; j < 11 && !timed && in.next(z); ++j) {
+      if (!z.head.starts_with("zone t=\"")) continue;
+      const size_t end = z.head.find('"', 8);
+      timed = end != std::string::npos && parse_real(trim(z.head.substr(8, end - 8)), t);
       if (!timed) break;
     }
-    if (!timed || t > limit + tol) cut = k;
+    if (!timed || t > limit + tol) {
+      cut_text_file(file, title.begin, "", d);
+      return;
+    }
+    in.seek(title.end);
   }
-  if (cut == lines.size()) return;
-  std::string kept;
-  for (size_t k = 0; k < cut; ++k) kept += lines[k] + "\n";
-  output_replace_file(file, kept, d);
 }
 
 void tecplot_step(OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d) {

@@ -1,8 +1,11 @@
 #pragma once
 // Writing whole text files safely: into a temporary file beside the target, renamed over it
 // once complete, so that an interrupted write never leaves half a file under the real name.
-// And the pieces that the observation-cell and save-point files share.
+// Cutting them in place at a continuation. And the pieces that the observation-cell and
+// save-point files share.
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,56 @@ inline double point_output_remainder(double time_sec, double interval) {
 
 // The number a record line begins with (its time); NaN when the line begins with none.
 double record_time(const std::string& line);
+
+// ---- Cutting a text file in place at a continuation ----
+
+// A line of a text file as the trims read it: where it lies in the file and its first bytes.
+struct TextLine {
+  std::uint64_t begin = 0, end = 0;  // end: past its line end
+  // The line without its leading blanks and tabs, its first few thousand bytes; when `whole`
+  // that is all of it, without its trailing blanks: what trim() gives of the whole line.
+  std::string head;
+  bool whole = true;
+  bool indented = false;  // the line begins with a blank or a tab
+  bool ended = false;     // false for a last line without its line end
+};
+
+// A text file read line by line through a bounded buffer, however long the file or its lines.
+class TextLines {
+ public:
+  explicit TextLines(const std::string& file);
+  ~TextLines();
+  TextLines(const TextLines&) = delete;
+  TextLines& operator=(const TextLines&) = delete;
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  // The next line; false at the end of the file.
+  bool next(TextLine& l);
+  // Reads on from a line's start.
+  void seek(std::uint64_t at);
+  // A line as the file holds it, with a line end where it had none.
+  std::string bytes(const TextLine& l) const;
+
+ private:
+  bool fill();
+  int fd_ = -1;
+  std::vector<char> buf_;
+  std::uint64_t at_ = 0;  // the file offset of buf_[0]
+  size_t pos_ = 0, len_ = 0;
+};
+
+// The file's last line that is not blank; false when it has none (or cannot be read).
+bool last_text_line(const std::string& file, TextLine& l);
+// The file cut at byte `at` and `tail` written after it, in place: no copy, and through a link
+// to the file that the link leads to.
+void cut_text_file(const std::string& file, std::uint64_t at, const std::string& tail, Diag& d);
+// A file of time records cut at its first record later than `limit` (hours, as the file prints
+// its times). A record is a line that `other` does not take, with the per_record - 1 lines after
+// it; its time is the number its first line begins with (a record without one stays). The lines
+// after the cut that stay (those `other` takes, the records not later than the limit) are written
+// again after it; a file without a later record is left untouched.
+void trim_time_records(const std::string& file, double limit, size_t per_record,
+                       const std::function<bool(const TextLine&)>& other, Diag& d);
 
 // At a hot start: the records later than restart_time (hours) removed from the files.
 struct OutputSettings;

@@ -35,15 +35,24 @@ struct SuperAscii {
   int npoints = 0;            // points of a dataset: ncells, or ncellsD in debug mode
   double time_ref_out = 0.0;  // day count of the run's start (RT_JULIAN)
   double grid_angle = 0.0;    // degrees; vectors are written in the global frame
+  // When set, the writers only add the name of the dataset file they would write to it.
+  std::vector<std::string>* claimed = nullptr;
 };
 
 // Creates the index prefix + "_sol.sup" (its SUPER and SCAT2D lines), replacing an old one;
 // with keep_listed (a continued run, which appends to the dataset files) the old one's DATA
 // lines stay.
 void super_files_init(const std::string& prefix, Diag& d, bool keep_listed = false);
-// At a hot start: the time steps later than restart_time (hours) removed from every dataset file
-// the index lists, with a step that a stop cut short, so that the continued run writes each once.
+// At a hot start: the time steps later than restart_time (hours) cut off every dataset file the
+// index lists, in place, with a step that a stop cut short, so that the continued run writes each
+// once; a file that the cut or a stop left without its closing ENDDS line gets it again.
 void super_files_restart(const std::string& prefix, double restart_time, Diag& d);
+// The dataset files a run writes (`files`), before it writes any: a cold start removes those an
+// earlier run left, each begun anew at its first time; a continued run cuts each that the index
+// does not list (a run stopped after it began the file, before it listed it) as
+// super_files_restart cuts the listed ones, and lists it.
+void super_files_claim(const std::string& prefix, const std::vector<std::string>& files,
+                       bool cold_start, double restart_time, Diag& d);
 // The SUPER ASCII files of a prefix as they stand: the index, the ".xy" file and every dataset
 // file the index lists (none when there is no index).
 std::vector<std::string> super_files_listed(const std::string& prefix);
@@ -58,8 +67,9 @@ void write_super_xy(const std::string& prefix, const std::string& set_name, cons
 // Adds the time step timehrs (hours) of a cell field to the dataset file
 // prefix + "_" + tag + ".dat": at time 0, or when the file is missing, the file is written anew
 // and listed once in the index (the index created when missing); later outputs replace the
-// file's closing ENDDS line by the new step and ENDDS. A value that is not a number is written
-// as -999.
+// file's closing ENDDS line by the new step and ENDDS (a cold start's first output into a file an
+// earlier run left finds it removed: super_files_claim). A value that is not a number is written
+// as -999. With `claimed` set in `s`, only the file's name is added to it.
 void write_ascii_scal(const SuperAscii& s, double timehrs, const std::string& name,
                       const std::string& tag, const Array1<double>& values, Diag& d);
 void write_ascii_vec(const SuperAscii& s, double timehrs, const std::string& name,

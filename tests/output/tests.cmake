@@ -9,5 +9,6 @@ kav_add_test(test_output
   ${CMAKE_CURRENT_LIST_DIR}/statistics_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_output_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_results_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_trim_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_output_test.cpp
 )

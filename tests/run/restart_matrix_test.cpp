@@ -4,6 +4,7 @@
 // two must agree.
 #include <gtest/gtest.h>
 #include <hdf5.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -24,6 +25,7 @@
 #include "run/mound_basin.h"
 #include "run/steer_case.h"
 #include "support/grids.h"
+#include "support/shared_runs.h"
 #include "support/temp_dir.h"
 
 namespace kav {
@@ -31,9 +33,24 @@ namespace {
 
 using test::cart_grid;
 
+// A folder of a case: a test's own, or one of a run the tests share.
+struct Folder {
+  std::filesystem::path p;
+  Folder(const testing::TempDir& t) : p(t.path()) {}  // NOLINT: a test's folder is a folder
+  explicit Folder(std::filesystem::path q) : p(std::move(q)) {
+    std::filesystem::create_directories(p);
+  }
+  std::string dir() const { return p.string() + "/"; }
+  std::string file(const std::string& name) const { return (p / name).string(); }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(file(name)) << text;
+  }
+  const std::filesystem::path& path() const { return p; }
+};
+
 // kav2d in the case's folder, where the files that belong to the working directory (a steered
 // mesh's "Poly2cart.xyz") land too.
-int run_restart_case(const testing::TempDir& t) {
+int run_restart_case(const Folder& t) {
   const std::string cmd = "cd '" + t.dir() + "' && " + std::string(KAV2D_PATH) + " " +
                           t.file("case.kvcards") + " < /dev/null > " + t.file("screen.txt") +
                           " 2>&1";
@@ -41,14 +58,14 @@ int run_restart_case(const testing::TempDir& t) {
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
-std::string shell_out(const std::string& cmd, const testing::TempDir& t) {
+std::string shell_out(const std::string& cmd, const Folder& t) {
   const std::string out = t.file("shell.txt");
   std::system((cmd + " > '" + out + "' 2>&1").c_str());
   return testing::read_file(out);
 }
 
 // The time-step datasets of a model data file: the groups that hold "Values".
-std::vector<std::string> dataset_paths(const std::string& file, const testing::TempDir& t) {
+std::vector<std::string> dataset_paths(const std::string& file, const Folder& t) {
   std::istringstream in(shell_out("h5dump -n '" + file + "'", t));
   std::vector<std::string> paths;
   for (std::string line; std::getline(in, line);) {
@@ -98,7 +115,7 @@ std::string parting(const std::string& a, const std::string& b) {
 }
 
 // A model data file as h5dump prints it to 17 digits, named without its folder.
-std::string dump(const std::string& file, const testing::TempDir& t) {
+std::string dump(const std::string& file, const Folder& t) {
   const std::filesystem::path p(file);
   return shell_out(
       "cd '" + p.parent_path().string() + "' && h5dump -m %.17g '" + p.filename().string() + "'",
@@ -109,7 +126,7 @@ std::string dump(const std::string& file, const testing::TempDir& t) {
 // largest difference of each; with `rest`, the rest of the file (times, properties, step control,
 // running statistics and budgets) compared as h5dump prints it to 17 digits.
 std::vector<std::string> state_differences(const std::string& a, const std::string& b,
-                                           const testing::TempDir& t, bool rest = true) {
+                                           const Folder& t, bool rest = true) {
   std::vector<std::string> out;
   const std::vector<std::string> pa = dataset_paths(a, t), pb = dataset_paths(b, t);
   if (pa != pb) out.push_back("the files hold different datasets");
@@ -157,9 +174,9 @@ std::string records_of(const std::string& file, const std::string& folder) {
 
 // The output files of the two folders: model data files as h5dump prints them to 17 digits,
 // text files record by record.
-std::vector<std::string> output_differences(const testing::TempDir& whole,
-                                            const testing::TempDir& halves,
-                                            const std::set<std::string>& inputs) {
+std::vector<std::string> output_differences(const Folder& whole, const Folder& halves,
+                                            const std::set<std::string>& inputs,
+                                            const Folder& shell) {
   std::vector<std::string> out;
   std::set<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(whole.path()))
@@ -176,7 +193,7 @@ std::vector<std::string> output_differences(const testing::TempDir& whole,
       continue;
     }
     const bool h5 = n.size() > 3 && n.compare(n.size() - 3, 3, ".h5") == 0;
-    const std::string p = h5 ? parting(dump(a, whole), dump(b, whole))
+    const std::string p = h5 ? parting(dump(a, shell), dump(b, shell))
                              : parting(records_of(a, whole.dir()), records_of(b, halves.dir()));
     if (!p.empty()) out.push_back(n + ": differs at " + p);
   }
@@ -225,34 +242,53 @@ std::string hours(double h) {
   return fmt::format("{:.17g} hrs", h);
 }
 
-// The whole run of `cards` from its start to `end` hours against a first run to `stop` hours
-// that writes a hot-start file at `restart` hours, continued from that file to `end` (`ic`: the
-// first runs' initial condition), in the folders `whole` and `halves`: the two hot-start files at
-// `end` must hold the same bits and every output file the same records.
+// The whole run of `cards` from its start to `end` hours and a first run to `stop` hours that
+// writes a hot-start file at `restart` hours, continued from that file to `end` (`ic`: the first
+// runs' initial condition), in the folders `whole` and `halves`; `between` runs before the
+// continuation. Empty when each run ended well, else which did not and what it said.
+std::string run_continuation(const Folder& whole, const Folder& halves, const std::string& cards,
+                             const std::string& ic, double restart, double stop, double end,
+                             const std::function<void()>& between) {
+  const std::string at_end =
+      "SIMULATION_DURATION " + hours(end) + "\nHOT_START_TIME " + hours(end) +
+      "\nHOT_START_FILE End.h5\nEND_PARAMETERS\n";
+  const auto failed = [](const Folder& f, const char* which) {
+    return std::string(which) + " run failed:\n" + testing::read_file(f.file("screen.txt"));
+  };
+  whole.write("case.kvcards", cards + ic + at_end);
+  if (run_restart_case(whole) != 0) return failed(whole, "the whole");
+  halves.write("case.kvcards", cards + ic + "SIMULATION_DURATION " + hours(stop) +
+                                   "\nHOT_START_TIME " + hours(restart) + "\nEND_PARAMETERS\n");
+  if (run_restart_case(halves) != 0) return failed(halves, "the first");
+  between();
+  halves.write("case.kvcards", cards + "INITIAL_CONDITION_FILE Hot_Start.h5\n" + at_end);
+  if (run_restart_case(halves) != 0) return failed(halves, "the continued");
+  return {};
+}
+
+// What parts the continuation from the whole run: the two hot-start files at the end must hold
+// the same bits and every output file the same records (`shell`: a folder of the test's own for
+// the tools' output).
+std::string continuation_differences(const Folder& whole, const Folder& halves,
+                                     const std::set<std::string>& inputs, const Folder& shell) {
+  if (!std::filesystem::exists(whole.file("End.h5")) ||
+      !std::filesystem::exists(halves.file("End.h5")))
+    return "  a run wrote no End.h5\n";
+  std::string report;
+  for (const std::string& s : state_differences(whole.file("End.h5"), halves.file("End.h5"), shell))
+    report += "  state " + s + "\n";
+  for (const std::string& s : output_differences(whole, halves, inputs, shell))
+    report += "  output " + s + "\n";
+  return report;
+}
+
 void compare_continuation(const testing::TempDir& whole, const testing::TempDir& halves,
                           const std::string& cards, const std::string& ic, double restart,
                           double stop, double end, const std::set<std::string>& inputs,
                           const std::string& name,
                           const std::function<void()>& between = [] {}) {
-  const std::string at_end =
-      "SIMULATION_DURATION " + hours(end) + "\nHOT_START_TIME " + hours(end) +
-      "\nHOT_START_FILE End.h5\nEND_PARAMETERS\n";
-  whole.write("case.kvcards", cards + ic + at_end);
-  ASSERT_EQ(run_restart_case(whole), 0) << testing::read_file(whole.file("screen.txt"));
-  halves.write("case.kvcards", cards + ic + "SIMULATION_DURATION " + hours(stop) +
-                                   "\nHOT_START_TIME " + hours(restart) + "\nEND_PARAMETERS\n");
-  ASSERT_EQ(run_restart_case(halves), 0) << testing::read_file(halves.file("screen.txt"));
-  between();
-  halves.write("case.kvcards", cards + "INITIAL_CONDITION_FILE Hot_Start.h5\n" + at_end);
-  ASSERT_EQ(run_restart_case(halves), 0) << testing::read_file(halves.file("screen.txt"));
-  ASSERT_TRUE(std::filesystem::exists(whole.file("End.h5")));
-  ASSERT_TRUE(std::filesystem::exists(halves.file("End.h5")));
-  std::string report;
-  for (const std::string& s : state_differences(whole.file("End.h5"), halves.file("End.h5"), whole))
-    report += "  state " + s + "\n";
-  for (const std::string& s : output_differences(whole, halves, inputs))
-    report += "  output " + s + "\n";
-  EXPECT_EQ(report, "") << name;
+  ASSERT_EQ(run_continuation(whole, halves, cards, ic, restart, stop, end, between), "");
+  EXPECT_EQ(continuation_differences(whole, halves, inputs, whole), "") << name;
 }
 
 void run_row(const Row& r, const RowRun& o = {}) {
@@ -436,7 +472,7 @@ const std::set<std::string> kWindInputs = {"case.tel", "case.2dm", "wind.xys", "
 
 // An example case without its run length and output cards (the matrix gives its own), its
 // files copied beside it.
-std::string example(const testing::TempDir& t, const std::string& name,
+std::string example(const Folder& t, const std::string& name,
                     const std::vector<std::string>& files) {
   const std::string dir = std::string(KAV_SOURCE_DIR) + "/examples/" + name + "/";
   for (const std::string& f : files) t.write(f, testing::read_file(dir + f));
@@ -626,26 +662,179 @@ TEST(RestartMatrix, AContinuationFromAnOlderHotStartFileKeepsEveryRecord) {
   run_row(kRows[0], {.stop = 1.8, .level = false, .cut = true, .tecplot = true});
 }
 
-// The inlet example at 60 s steps, stopped at 1.1 hours (between two output times half an hour
-// apart) and continued to 1.5 hours: 1.1 hours are 3960.0000000000005 s when turned back from the
-// hot-start file's hours, and the tide at that time parted the continuation from the run that
-// never stopped by a rounding error. Its text files too hold what the whole run's hold.
+// The inlet example at 60 s steps, with a hot-start file at 1.1 hours (between two output times
+// half an hour apart), continued from it to 1.5 hours. The first run went on to 1.5 hours, so its
+// text files hold records later than the hot start, which the continuation cuts off in place:
+// before it, the user made the files' mode 0640 and moved the Tecplot history to a folder of
+// their own behind a link, a kill cut the water level's last time line short, and the index lost
+// the lines of two datasets, as a run stopped after it began a dataset file and before it listed
+// it leaves it. The eddy viscosity is written from 0.25 to 1 hour only, so its file has nothing to
+// cut; an earlier run's file of it lay in both folders before their first runs. The runs are
+// shared by the tests that check them.
+struct InletContinuation {
+  std::filesystem::path dir;
+  Folder whole() const { return Folder(dir / "whole"); }
+  Folder halves() const { return Folder(dir / "halves"); }
+  Folder scratch() const { return Folder(dir / "scratch"); }
+  // The text files the continuation cuts.
+  static std::vector<std::string> cut_files() {
+    return {"case_eta.txt", "case_eta.sp", "case_uv.sp", "case_eta.dat", "case_vel.dat",
+            "case_tecplot.his"};
+  }
+  // Each file's inode, mode and time of change (ns) before the continuation, as "name inode mode
+  // mtime" lines.
+  std::string before() const { return testing::read_file((dir / "before.txt").string()); }
+};
+
+std::string stat_line(const std::string& name, const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return fmt::format("{} {} {:o} {}\n", name, st.st_ino, st.st_mode & 07777,
+                     st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec);
+}
+
+// The times of a SUPER ASCII dataset's steps as it prints them, each followed by ";", and any
+// line that a kill left cut short.
+std::string step_times(const std::string& dataset) {
+  std::string times;
+  std::istringstream in(dataset);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("TS")) times += (line.size() > 5 ? line.substr(5) : "[" + line + "]") + ";";
+  return times;
+}
+
+const InletContinuation& inlet_continuation() {
+  static const InletContinuation run = [] {
+    const std::string files = testing::read_file(std::string(KAV_SOURCE_DIR) +
+                                                 "/examples/inlet/inlet.kvcards") +
+                              testing::read_file(std::string(KAV_SOURCE_DIR) +
+                                                 "/examples/inlet/inlet.cart");
+    const std::string key = "restart matrix: the inlet continued in place\n" + files;
+    InletContinuation r;
+    r.dir = testing::shared_folder(key, [](const std::filesystem::path& dir) {
+      const InletContinuation c{dir};
+      const Folder whole = c.whole(), halves = c.halves(), scratch = c.scratch();
+      const std::string cards =
+          example(whole, "inlet", {"inlet.cart", "inlet_sea.bid"}) +
+          "HYDRO_TIMESTEP 60 sec\nTIME_LIST_1 1 0.0 1.5 0.5\nWSE_OUT_TIMES_LIST 1\n"
+          "VEL_OUT_TIMES_LIST 1\nTIME_LIST_2 1 0.25 1.0 0.25\nEDDY_OUT_TIMES_LIST 2\n"
+          "GLOBAL_SUPER_FILES ON\nGLOBAL_TECPLOT_FILES ON\n"
+          "ELEV_OBS_CELLS_BEGIN\n250\nELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 600.0\n"
+          "SAVE_POINT Mouth 0 402000.0 3301000.0 HYDRO\nHYDRO_OUTPUT_INTERVAL 600.0 sec\n";
+      example(halves, "inlet", {"inlet.cart", "inlet_sea.bid"});
+      const std::string earlier =
+          "DATASET\nOBJTYPE \"scat2d\"\nBEGSCL\nTS 0       9.0000\n 1.00000E+00\nENDDS\n";
+      whole.write("case_vis.dat", earlier);
+      halves.write("case_vis.dat", earlier);
+      const auto between = [&] {
+        std::string index;
+        std::istringstream in(testing::read_file(halves.file("case_sol.sup")));
+        for (std::string line; std::getline(in, line);)
+          if (line.find("case_vel.dat") == std::string::npos &&
+              line.find("case_vis.dat") == std::string::npos)
+            index += line + "\n";
+        halves.write("case_sol.sup", index);
+        // A kill in the middle of the last step's time line.
+        const std::string eta = testing::read_file(halves.file("case_eta.dat"));
+        halves.write("case_eta.dat", eta.substr(0, eta.rfind("TS 0") + 5));
+        std::filesystem::rename(halves.file("case_tecplot.his"),
+                                scratch.file("case_tecplot.his"));
+        std::filesystem::create_symlink("../scratch/case_tecplot.his",
+                                        halves.file("case_tecplot.his"));
+        std::string stats;
+        std::vector<std::string> names = InletContinuation::cut_files();
+        names.emplace_back("case_vis.dat");
+        for (const std::string& n : names) {
+          std::filesystem::permissions(halves.file(n), std::filesystem::perms(0640));
+          stats += stat_line(n, halves.file(n));
+        }
+        std::ofstream(dir / "before.txt") << stats;
+      };
+      std::ofstream(dir / "ran.txt")
+          << run_continuation(whole, halves, cards, "", 1.1, 1.5, 1.5, between);
+    });
+    return r;
+  }();
+  return run;
+}
+
+// 1.1 hours are 3960.0000000000005 s when turned back from the hot-start file's hours, and the
+// tide at that time parted the continuation from the run that never stopped by a rounding error.
+// Its text files too hold what the whole run's hold.
 TEST(RestartMatrix, TheInletContinuedFromATimeBetweenOutputsHasTheBitsOfTheWholeRun) {
-  testing::TempDir whole, halves;
-  const std::string cards =
-      example(whole, "inlet", {"inlet.cart", "inlet_sea.bid"}) +
-      "HYDRO_TIMESTEP 60 sec\nTIME_LIST_1 1 0.0 1.5 0.5\nWSE_OUT_TIMES_LIST 1\n"
-      "VEL_OUT_TIMES_LIST 1\nGLOBAL_SUPER_FILES ON\n"
-      "ELEV_OBS_CELLS_BEGIN\n1000\nELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 600.0\n";
-  example(halves, "inlet", {"inlet.cart", "inlet_sea.bid"});
-  compare_continuation(whole, halves, cards, "", 1.1, 1.1, 1.5, {"inlet.cart", "inlet_sea.bid"},
-                       "inlet");
-  // The continuation counts its steps on from the 66 of the first run, as the step lines and a
-  // stop's report show them.
-  const std::string screen = testing::read_file(halves.file("screen.txt"));
+  const InletContinuation& run = inlet_continuation();
+  ASSERT_EQ(testing::read_file((run.dir / "ran.txt").string()), "");
+  testing::TempDir shell;
+  EXPECT_EQ(continuation_differences(run.whole(), run.halves(), {"inlet.cart", "inlet_sea.bid"},
+                                     shell),
+            "");
+  // The continuation counts its steps on from the 66 of the first run's hot start, as the step
+  // lines and a stop's report show them.
+  const std::string screen = testing::read_file(run.halves().file("screen.txt"));
   EXPECT_NE(screen.find("ntime=      67,"), std::string::npos);
   EXPECT_NE(screen.find("ntime=      90,"), std::string::npos);
   EXPECT_EQ(screen.find("ntime=       1,"), std::string::npos);
+}
+
+// The continuation cut each text file in place: the same file (inode) with the mode the user gave
+// it, the Tecplot history through the user's link, which stays a link to the file in the user's
+// folder; the file with nothing to cut was not touched at all. Before, each file cut was written
+// anew under a temporary name: another file, of the default mode, and a plain file in place of
+// the link.
+TEST(RestartMatrix, TheInletsContinuationCutsItsTextFilesInPlace) {
+  const InletContinuation& run = inlet_continuation();
+  ASSERT_EQ(testing::read_file((run.dir / "ran.txt").string()), "");
+  const Folder halves = run.halves();
+  std::istringstream in(run.before());
+  for (std::string name, inode, mode, mtime; in >> name >> inode >> mode >> mtime;) {
+    std::istringstream now(stat_line(name, halves.file(name)));
+    std::string n2, inode2, mode2, mtime2;
+    now >> n2 >> inode2 >> mode2 >> mtime2;
+    EXPECT_EQ(inode2, inode) << name << " is another file";
+    EXPECT_EQ(mode2 + " " + mode, "640 640") << name;
+    if (name == "case_vis.dat") EXPECT_EQ(mtime2, mtime) << name << " was written";
+  }
+  const std::filesystem::path his = halves.file("case_tecplot.his");
+  ASSERT_TRUE(std::filesystem::is_symlink(his));
+  EXPECT_EQ(std::filesystem::read_symlink(his), "../scratch/case_tecplot.his");
+  // The history holds each zone once, every 12 steps up to 1.4 hours (step 84).
+  std::istringstream his_in(testing::read_file(run.scratch().file("case_tecplot.his")));
+  std::vector<double> times;
+  for (std::string line; std::getline(his_in, line);)
+    if (line.starts_with(" zone t=\"")) times.push_back(std::stod(line.substr(9)));
+  ASSERT_EQ(times.size(), 8u);
+  for (size_t k = 0; k < times.size(); ++k) EXPECT_DOUBLE_EQ(times[k], 720.0 * k);
+}
+
+// The datasets the index did not list were cut as the listed ones, and the index lists them again
+// in the order the run writes them: before, the current's held 1.5 hours twice, and the index
+// listed neither.
+TEST(RestartMatrix, TheInletsContinuationCutsAndListsTheDatasetsTheIndexLacked) {
+  const InletContinuation& run = inlet_continuation();
+  ASSERT_EQ(testing::read_file((run.dir / "ran.txt").string()), "");
+  const Folder halves = run.halves();
+  EXPECT_EQ(testing::read_file(halves.file("case_sol.sup")),
+            "SUPER\nSCAT2D\t\"" + halves.dir() + "case.xy\"\nDATA    \"" + halves.dir() +
+                "case_eta.dat\"\nDATA    \"" + halves.dir() + "case_vel.dat\"\nDATA    \"" +
+                halves.dir() + "case_vis.dat\"\n");
+  const std::string vel = testing::read_file(halves.file("case_vel.dat"));
+  EXPECT_EQ(step_times(vel), "      0.0000;      0.5000;      1.0000;      1.5000;");
+  EXPECT_TRUE(vel.ends_with("ENDDS\n"));
+  EXPECT_EQ(step_times(testing::read_file(halves.file("case_vis.dat"))),
+            "      0.2500;      0.5000;      0.7500;      1.0000;");
+}
+
+// A cold start begins a dataset file that an earlier run left anew at its first time, 0.25 hours:
+// before, it appended its steps to the earlier run's and did not list the file.
+TEST(RestartMatrix, AColdStartBeginsAnEarlierRunsDatasetFileAnew) {
+  const InletContinuation& run = inlet_continuation();
+  ASSERT_EQ(testing::read_file((run.dir / "ran.txt").string()), "");
+  const Folder whole = run.whole();
+  const std::string vis = testing::read_file(whole.file("case_vis.dat"));
+  EXPECT_TRUE(vis.starts_with("DATASET\nOBJTYPE \"scat2d\"\nBEGSCL\nOBJID 17255\n")) << vis.substr(0, 200);
+  EXPECT_EQ(step_times(vis), "      0.2500;      0.5000;      0.7500;      1.0000;");
+  EXPECT_NE(testing::read_file(whole.file("case_sol.sup")).find("case_vis.dat"),
+            std::string::npos);
 }
 
 // The steered beach stopped at 230 s (23/360 hour, which turned back into seconds gives
