@@ -792,7 +792,9 @@ TEST(RestartMatrix, TheInletsContinuationCutsItsTextFilesInPlace) {
     now >> n2 >> inode2 >> mode2 >> mtime2;
     EXPECT_EQ(inode2, inode) << name << " is another file";
     EXPECT_EQ(mode2 + " " + mode, "640 640") << name;
-    if (name == "case_vis.dat") EXPECT_EQ(mtime2, mtime) << name << " was written";
+    if (name == "case_vis.dat") {
+      EXPECT_EQ(mtime2, mtime) << name << " was written";
+    }
   }
   const std::filesystem::path his = halves.file("case_tecplot.his");
   ASSERT_TRUE(std::filesystem::is_symlink(his));
@@ -875,7 +877,7 @@ TEST(RestartMatrix, AHotStartFileWithoutAnOlderLevelStartsWithTwoLevels) {
   for (const std::string& s :
        state_differences(carried.file("End.h5"), uncounted.file("End.h5"), carried, false))
     report += "  state " + s + "\n";
-  for (const std::string& s : output_differences(carried, uncounted, {}))
+  for (const std::string& s : output_differences(carried, uncounted, {}, carried))
     report += "  output " + s + "\n";
   EXPECT_EQ(report, "");
   const std::string screen = testing::read_file(carried.file("screen.txt"));
