@@ -1,9 +1,7 @@
 // SUPER ASCII output: the "_sol.sup" index and the ASCII dataset files it lists.
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <numbers>
-#include <system_error>
 #include <vector>
 
 #include "core/fortran_format.h"
@@ -93,10 +91,7 @@ void write_step(const SuperAscii& s, double timehrs, const std::string& name,
     diag_error(d, {"ASCII dataset file does not end with ENDDS", "  File: " + file,
                    "  Last line: " + last});
   }
-  std::error_code ec;
-  std::filesystem::resize_file(file, static_cast<std::uintmax_t>(at), ec);
-  if (ec) diag_error(d, {"Could not write file: ", file});
-  output_append_file(file, step, d);
+  output_cut_and_append(file, at, step, d);
 }
 
 std::string null_field() {

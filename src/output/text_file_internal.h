@@ -1,7 +1,8 @@
 #pragma once
-// Writing whole text files safely: into a temporary file beside the target, renamed over it
-// once complete, so that an interrupted write never leaves half a file under the real name.
-// And the pieces that the observation-cell and save-point files share.
+// Writing whole text files safely: into a temporary file beside the target (TempFile), renamed
+// over it once complete, so that an interrupted write never leaves half a file under the real
+// name; files added to are opened refusing another user's link (OutFile). And the pieces that the
+// observation-cell and save-point files share.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,8 +13,11 @@
 namespace kav {
 
 void output_replace_file(const std::string& file, const std::string& text, Diag& d);
-// Appends text to an existing file.
+// Appends text to a file (made when missing).
 void output_append_file(const std::string& file, const std::string& text, Diag& d);
+// Cuts the file to its first `size` bytes and appends text there, in one open of the file.
+void output_cut_and_append(const std::string& file, long long size, const std::string& text,
+                           Diag& d);
 // The file's lines without their line ends; a missing file has none.
 std::vector<std::string> output_read_lines(const std::string& file);
 

@@ -971,24 +971,37 @@ TEST(ClosedScreen, TheRunGoesOnWritingItsFiles) {
   EXPECT_EQ(s.times.size(), 8u);
 }
 
-// A "<result>.partial" left by a stopped run that cannot be removed (here a folder with a file in
-// it) stopped the run with "Could not create scalar dataset" naming the result file: the error now
-// names the temporary file and why it stays.
-TEST(StaleTemporaryFile, OneThatCannotBeRemovedIsNamedWithItsCause) {
-  for (const std::string& left :
-       {std::string("inlet_wse.h5.partial"), std::string("hot.h5.partial")}) {
-    SCOPED_TRACE(left);
+// What a run stopped while it wrote a file under its temporary name left. A "<result>.partial"
+// that could not be removed (here a folder with a file in it) stopped the run; then every
+// temporary name was foreseeable. Now each is new and unforeseeable: the next run that writes the
+// file removes the temporary files a stopped run left of it, and passes over what it cannot
+// remove or what is no file (a folder, a link), which no name of its own can meet.
+TEST(StaleTemporaryFile, AStoppedRunsAreRemovedAndWhatCannotBeIsPassedOver) {
+  for (const std::string& file : {std::string("inlet_wse.h5"), std::string("hot.h5")}) {
+    SCOPED_TRACE(file);
     TempDir t;
     const std::string control = copy_example(
         t, "inlet", {{"SIMULATION_DURATION         12.5   hrs", "SIMULATION_DURATION 1.0 hrs"}},
         "HOT_START_FILE hot.h5\nHOT_START_TIME 0.5 hrs\n");
-    std::filesystem::create_directories(t.path() / left);
-    t.write(left + "/kept", "");
-    testing::expect_clear_stop(t, control,
-                               {"ERROR: Could not remove the temporary file that an earlier run "
-                                "left: " +
-                                    t.file(left),
-                                "Directory not empty"});
+    const std::string left = file + ".0123456789ab.partial", folder = file + ".abcdefghijkl.partial",
+                      link = file + ".mnopqrstuv01.partial";
+    t.write(left, "half a file");
+    std::filesystem::create_directories(t.path() / folder);
+    t.write(folder + "/kept", "");
+    t.write("elsewhere.txt", "kept");
+    std::filesystem::create_symlink(t.file("elsewhere.txt"), t.path() / link);
+    const auto r = testing::run_program(t, control);
+    EXPECT_EQ(r.status, 0) << r.screen;
+    EXPECT_TRUE(std::filesystem::is_regular_file(t.file(file)));
+    EXPECT_FALSE(std::filesystem::exists(t.file(left)));
+    EXPECT_TRUE(std::filesystem::exists(t.file(folder + "/kept")));
+    EXPECT_TRUE(std::filesystem::is_symlink(t.path() / link));
+    EXPECT_EQ(testing::read_file(t.file("elsewhere.txt")), "kept");
+    // Nothing else of the name is left.
+    int temporary = 0;
+    for (const auto& e : std::filesystem::directory_iterator(t.path()))
+      temporary += e.path().filename().string().ends_with(".partial");
+    EXPECT_EQ(temporary, 2);
   }
 }
 
