@@ -165,8 +165,8 @@ FdStreamBuf::~FdStreamBuf() {
 void FdStreamBuf::attach(int fd) {
   fd_ = fd;
   error_ = 0;
-  buf_.resize(size_t{1} << 16);
-  setp(buf_.data(), buf_.data() + buf_.size());
+  if (!buf_) buf_.reset(new char[kBufferSize]);
+  setp(buf_.get(), buf_.get() + kBufferSize);
 }
 
 bool FdStreamBuf::write_all(const char* p, size_t n) {
@@ -187,10 +187,10 @@ bool FdStreamBuf::write_all(const char* p, size_t n) {
 // later records after a gap.
 bool FdStreamBuf::drain() {
   const size_t n = static_cast<size_t>(pptr() - pbase());
-  setp(buf_.data(), buf_.data() + buf_.size());
+  if (buf_) setp(buf_.get(), buf_.get() + kBufferSize);
   if (fd_ < 0 && error_ == 0) error_ = EBADF;
   if (error_ != 0) return false;
-  return write_all(buf_.data(), n);
+  return write_all(buf_.get(), n);
 }
 
 FdStreamBuf::int_type FdStreamBuf::overflow(int_type c) {
@@ -209,7 +209,7 @@ std::streamsize FdStreamBuf::xsputn(const char* s, std::streamsize n) {
     return n;
   }
   if (!drain()) return 0;
-  if (static_cast<size_t>(n) >= buf_.size()) return write_all(s, static_cast<size_t>(n)) ? n : 0;
+  if (static_cast<size_t>(n) >= kBufferSize) return write_all(s, static_cast<size_t>(n)) ? n : 0;
   std::memcpy(pptr(), s, static_cast<size_t>(n));
   pbump(static_cast<int>(n));
   return n;

@@ -14,6 +14,7 @@
 // wrote one leaves it, and the next run that writes <name> removes it
 // (remove_stale_temp_files).
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <streambuf>
@@ -71,6 +72,7 @@ class FdStreamBuf : public std::streambuf {
   ~FdStreamBuf() override;
   FdStreamBuf(const FdStreamBuf&) = delete;
   FdStreamBuf& operator=(const FdStreamBuf&) = delete;
+  static constexpr size_t kBufferSize = 16384;
   void attach(int fd);
   int fd() const { return fd_; }
   // Writes what is buffered and closes the descriptor; false when a write or the close failed.
@@ -87,7 +89,7 @@ class FdStreamBuf : public std::streambuf {
   bool write_all(const char* p, size_t n);
   int fd_ = -1;
   int error_ = 0;
-  std::vector<char> buf_;
+  std::unique_ptr<char[]> buf_;  // kBufferSize bytes once attached, never cleared
 };
 
 // A file opened with open_for_writing, as an output stream. A file that could not be opened
