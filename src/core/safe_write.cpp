@@ -104,8 +104,9 @@ std::vector<std::string> foreign_link_lines(const ForeignLink& l, const std::str
   lines.push_back("  Owner of the link: " + user_text(l.owner) + "; owner of its folder: " +
                   (l.folder_owner >= 0 ? user_text(l.folder_owner) : std::string("not known")));
   lines.push_back(
-      "  The run follows no link of another user (unless the folder is theirs): it could turn "
-      "the run's writes onto any file of yours. Remove the link, or give the file another name");
+      "  The run follows no other user's link unless the folder is theirs: it could lead the "
+      "writes to any file");
+  lines.push_back("  Remove the link, or give the file another name");
   return lines;
 }
 
