@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/fortran_format.h"
+#include "core/safe_write.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
 #include "core/units.h"
@@ -126,7 +127,7 @@ void card_report_not_taken(Diag& d, const std::string& control_file) {
 void card_audit(const Diag& d, const std::string& control_file) {
   const char* file = std::getenv("KAV_CARD_AUDIT");
   if (!file || !*file || d.cards_not_taken.empty()) return;
-  std::ofstream out(file, std::ios::app);
+  OutFile out(file, WriteMode::append);
   for (const CardNotTaken& c : d.cards_not_taken)
     out << control_file << ':' << c.line_no << ": " << c.name << '\n';
 }

@@ -21,6 +21,7 @@
 #include "core/file_room.h"
 #include "core/fortran_format.h"
 #include "core/held_stops.h"
+#include "core/safe_write.h"
 #include "core/tokenizer.h"
 
 namespace kav {
@@ -100,26 +101,32 @@ std::string screen_gone_text(const Diag& d) {
   d.held.reset();
   // With the screen gone too, the error output is the last place left that may take it.
   std::ostream& out = d.screen_gone ? std::cerr : *d.out;
-  out << "\nERROR: Could not write the diagnostic file: " << file << '\n'
-      << "  " << (err != 0 ? std::strerror(err) : "The write failed") << '\n'
-      << "  Is the disk full?"
-      << (d.screen_gone ? "" : " The messages from here on reach the screen only") << '\n';
+  if (const auto link = foreign_link(file)) {
+    // Made a link of another user while the run went on.
+    const Lines l = foreign_link_lines(*link, "The diagnostic file", file);
+    out << "\nERROR: " << l.front() << '\n';
+    for (size_t k = 1; k < l.size(); ++k) out << l[k] << '\n';
+    if (!d.screen_gone) out << "  The messages from here on reach the screen only\n";
+  } else {
+    out << "\nERROR: Could not write the diagnostic file: " << file << '\n'
+        << "  " << (err != 0 ? std::strerror(err) : "The write failed") << '\n'
+        << "  Is the disk full?"
+        << (d.screen_gone ? "" : " The messages from here on reach the screen only") << '\n';
+  }
   if (d.screen_gone) out << "  " << screen_gone_text(d) << '\n';
   out.flush();
   press_key_and_stop(d, "Could not write the diagnostic file: " + file);
 }
 
-// Appends the lines to a file, checking every write and the close (where the last ones reach
-// the disk). Returns 0, or the error of the write that failed. A file that cannot be opened
-// returns 0: its messages still reach the screen (set-up refuses a diagnostic file that cannot
-// be written).
-int append_lines(const std::string& file, const Lines& block, Blanks b, std::ios::openmode mode) {
-  std::ofstream f(file, mode);
-  if (!f) return 0;
-  errno = 0;
+// Appends the lines to a file (or empties it first), checking every write and the close (where
+// the last ones reach the disk). Returns 0, or the error of the write that failed. A file that
+// cannot be opened returns 0: its messages still reach the screen (set-up refuses a diagnostic
+// file that cannot be written); one that another user's link stands for returns EPERM.
+int append_lines(const std::string& file, const Lines& block, Blanks b, WriteMode mode) {
+  OutFile f(file, mode);
+  if (!f.is_open()) return f.refused() ? EPERM : 0;
   for (const auto& l : block) f << as_written(l, b) << '\n';
-  f.close();
-  return f.fail() ? (errno != 0 ? errno : EIO) : 0;
+  return f.close() ? 0 : (f.error() != 0 ? f.error() : EIO);
 }
 
 void write_file(Diag& d, const Lines& block, Blanks b) {
@@ -136,7 +143,7 @@ void write_file(Diag& d, const Lines& block, Blanks b) {
     return;
   }
   if (d.diag_file.empty()) return;
-  const int err = append_lines(d.diag_file, block, b, std::ios::app);
+  const int err = append_lines(d.diag_file, block, b, WriteMode::append);
   if (err != 0) diag_file_lost(d, err);
 }
 
@@ -229,7 +236,7 @@ void screen_stop(Diag& d, const Lines& lines, const std::string& what) {
 void diag_start_file(Diag& d, const Lines& lines) {
   if (d.diag_file.empty()) return;
   refuse_input_as_diag_file(d, d.diag_file);
-  const auto mode = d.diag_file_card.empty() ? std::ios::trunc : std::ios::app;
+  const auto mode = d.diag_file_card.empty() ? WriteMode::truncate : WriteMode::append;
   const int err = append_lines(d.diag_file, lines, Blanks::kept, mode);
   if (err != 0) diag_file_lost(d, err);
   if (!d.diag_file_replaced.empty()) diag_print(d, {d.diag_file_replaced});
@@ -252,20 +259,10 @@ bool replace_diag_file(Diag& d, const std::filesystem::path& p) {
     kept.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) return false;
   }
-  const std::string made = d.diag_file + ".new-" + std::to_string(static_cast<long>(getpid()));
-  {
-    std::ofstream out(made, std::ios::binary | std::ios::trunc);
-    out << kept;
-    out.close();
-    if (!out) {
-      unlink(made.c_str());
-      return false;
-    }
-  }
-  if (rename(made.c_str(), p.c_str()) != 0) {
-    unlink(made.c_str());
-    return false;
-  }
+  // Under a name no other user can foresee, made exclusively: a link planted beside the file
+  // is never written through.
+  remove_stale_temp_files(d.diag_file);
+  if (!replace_file(d.diag_file, kept).empty()) return false;
   d.diag_file_replaced = "The diagnostic file " + d.diag_file +
                          ", which this user could not write (another user's), was replaced by this "
                          "run's: no run holds the case" +
@@ -317,12 +314,18 @@ bool same_file_on_disk(const std::string& a, const std::string& b) {
 void diag_guard_output(Diag& d, const std::string& file, const std::string& what,
                        const std::string& advice) {
   refuse_input_output(d, file, what, advice, file == d.diag_file);
-  std::string final_name = file;
-  for (const char* temp : {".partial", ".tmp"})
-    if (final_name.ends_with(temp)) final_name.resize(final_name.size() - std::strlen(temp));
-  if (final_name != d.diag_file &&
-      std::find(d.outputs.begin(), d.outputs.end(), final_name) == d.outputs.end())
-    d.outputs.push_back(final_name);
+  const std::string destination = temp_file_destination(file);
+  const std::string& final_name = destination.empty() ? file : destination;
+  if (final_name == d.diag_file ||
+      std::find(d.outputs.begin(), d.outputs.end(), final_name) != d.outputs.end())
+    return;
+  // First seen: no write may go through another user's link at the name, and what a run
+  // stopped while it wrote the file left under a temporary name goes (unless the name given is
+  // a temporary file: this run's own, being written).
+  if (const auto link = foreign_link(final_name))
+    diag_error(d, foreign_link_lines(*link, what, final_name));
+  if (destination.empty()) remove_stale_temp_files(final_name);
+  d.outputs.push_back(final_name);
 }
 
 std::vector<std::string> diag_files_written(const Diag& d) {
@@ -351,14 +354,14 @@ void diag_release_pending(Diag& d) {
   files.push_back(d.diag_file);
   for (const auto& f : files) refuse_input_as_diag_file(d, f);
   for (const auto& r : records) {
-    const int err = append_lines(r.first, {r.second}, Blanks::kept, std::ios::app);
+    const int err = append_lines(r.first, {r.second}, Blanks::kept, WriteMode::append);
     if (err != 0 && r.first == d.diag_file) diag_file_lost(d, err);
   }
 }
 
 void diag_hold(Diag& d) {
   if (d.held || d.diag_file.empty()) return;
-  d.held = std::make_unique<std::ofstream>(d.diag_file, std::ios::app);
+  d.held = std::make_unique<OutFile>(d.diag_file, WriteMode::append);
 }
 
 void diag_release(Diag& d) {

@@ -39,7 +39,7 @@ struct Diag {
   int screen_error = 0;            // the error of the screen's failed write (EPIPE: it went away)
 
   // Held open for appending by diag_hold (the wave model run).
-  std::unique_ptr<std::ofstream> held;
+  std::unique_ptr<std::ostream> held;
 
   // The run's input files: the diagnostic file may never be one of them (it is appended to).
   std::vector<std::string> inputs;
@@ -52,7 +52,7 @@ struct Diag {
   std::vector<CardNotTaken> cards_not_taken;
 
   // Every file the run may write, in the order it was first named (diag_guard_output), under the
-  // name it ends with (a temporary ".partial" or ".tmp" file counts as the file it becomes); the
+  // name it ends with (a temporary file of TempFile counts as the file it becomes); the
   // list of files written at the run's end takes those written since `started`.
   std::vector<std::string> outputs;
   std::filesystem::file_time_type started = std::filesystem::file_time_type::clock::now();

@@ -1,6 +1,7 @@
 #pragma once
 // The one guard of every file the run writes, removes or appends to: none may be one of the
-// run's input files (noted with diag_note_input before anything is written).
+// run's input files (noted with diag_note_input before anything is written), nor be reached
+// through another user's link.
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@ namespace kav {
 // Stops the run when `file` is one of the noted input files, compared as files on disk (device
 // and inode), so that a link, "./" or ".." does not hide one. `what` says which output it is
 // ("The hot-start file"), `advice` how to name it otherwise ("Give another name on the card
-// HOT_START_FILE").
+// HOT_START_FILE"). The first time a file is named, it is also refused when its name is a link
+// of another user than this one and the folder's owner (foreign_link), and the temporary files
+// a stopped run left of it are removed (remove_stale_temp_files).
 void diag_guard_output(Diag& d, const std::string& file, const std::string& what,
                        const std::string& advice);
 // The files named to diag_guard_output that the run has written since it started, in the order

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/held_stops.h"
+#include "core/safe_write.h"
 
 namespace kav {
 
@@ -195,8 +196,11 @@ bool RunLock::acquire(const std::vector<std::string>& files, Clash& clash) {
     for (const std::string& n : names) text += n + "\n";
     const std::string stem = folder + "/" + kPrefix + std::to_string(static_cast<long>(getpid())) +
                              "-" + std::to_string(++sequence_);
-    const std::string passing = stem + ".new", path = stem + kSuffix;
-    const int fd = open(passing.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const std::string path = stem + kSuffix;
+    // The passing name is one no other user can foresee: a link planted at a foreseeable one
+    // would stop every run in the folder.
+    std::string passing;
+    const int fd = create_temp_file(path, passing, 0644);
     if (fd < 0) {
       const int e = errno;
       // No file can be made there: the outputs that exist are held by the lock on each file.
@@ -205,7 +209,7 @@ bool RunLock::acquire(const std::vector<std::string>& files, Clash& clash) {
         continue;
       }
       clash.kind = Clash::Kind::not_made;
-      clash.lock_file = passing;
+      clash.lock_file = path;
       clash.why = std::strerror(e);
       return false;
     }

@@ -11,6 +11,7 @@ target_sources(kav PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/held_stops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_lock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/safe_write.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_utils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tokenizer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/units.cpp

@@ -35,11 +35,11 @@ double checked_real(Diag& d, const Card& c, double v, bool positive) {
 }
 
 // Cards whose only value is a real kept as read.
-struct PlainReal {
+struct FricReal {
   std::string_view name;
   double FricSettings::*field;
 };
-constexpr PlainReal plain_reals[] = {
+constexpr FricReal fric_reals[] = {
     {"WALL_FRICTION_FACTOR", &FricSettings::wall_friction_factor},
     {"RIPPLE_ROUGHNESS_SCALE_FACTOR", &FricSettings::ripple_roughness_scale_factor},
     {"RIPPLE_ROUGHNESS_SCALING_FACTOR", &FricSettings::ripple_roughness_scale_factor},
@@ -56,11 +56,11 @@ constexpr PlainReal plain_reals[] = {
     {"WAVE_BOTTOM_FRICTION_COEF", &FricSettings::wave_bottom_friction_coefficient},
 };
 
-struct OnOff {
+struct FricSwitch {
   std::string_view name;
   bool FricSettings::*field;
 };
-constexpr OnOff switches[] = {
+constexpr FricSwitch fric_switches[] = {
     {"USE_WALL_FRICTION_TERMS", &FricSettings::use_wall_friction},
     {"USE_WALL_FRICTION", &FricSettings::use_wall_friction},
     {"FLOW_BBL_STREAMING", &FricSettings::flow_bbl_streaming},
@@ -149,7 +149,7 @@ int table_code(const std::array<std::string_view, N>& table, std::string_view wo
   return 0;
 }
 
-void unknown_word(Diag& d, const Card& c, const std::string& word, std::string_view kept) {
+void unknown_method_word(Diag& d, const Card& c, const std::string& word, std::string_view kept) {
   diag_warning(
       d, {"Unknown value on card " + c.name + ": " + word, "  Value kept: " + std::string(kept)});
 }
@@ -162,7 +162,7 @@ void fric_default(FricSettings& s) {
 
 bool fric_cards(FricSettings& s, Diag& d, const Card& c, ControlFile&, const std::string& flow_path,
                 const std::string& params_file) {
-  for (const PlainReal& p : plain_reals) {
+  for (const FricReal& p : fric_reals) {
     if (c.is(p.name)) {
       s.*p.field = checked_real(d, c, card_read_real(d, c), false);
       if (p.field == &FricSettings::ripple_roughness_scale_factor ||
@@ -175,7 +175,7 @@ bool fric_cards(FricSettings& s, Diag& d, const Card& c, ControlFile&, const std
       return true;
     }
   }
-  for (const OnOff& o : switches) {
+  for (const FricSwitch& o : fric_switches) {
     if (c.is(o.name)) {
       card_read_onoff(d, c, s.*o.field);
       return true;
@@ -230,7 +230,7 @@ bool fric_cards(FricSettings& s, Diag& d, const Card& c, ControlFile&, const std
     if (code > 0) {
       s.bottom_roughness_method = code;
     } else {
-      unknown_word(d, c, word, std::to_string(s.bottom_roughness_method));
+      unknown_method_word(d, c, word, std::to_string(s.bottom_roughness_method));
     }
   } else if (c.is("WAVE-CURRENT_MEAN_STRESS") || c.is("WAVE_CURRENT_MEAN_STRESS")) {
     // Card default: QUAD
@@ -239,7 +239,7 @@ bool fric_cards(FricSettings& s, Diag& d, const Card& c, ControlFile&, const std
     if (code > 0) {
       s.wave_current_mean_stress = code;
     } else {
-      unknown_word(d, c, word,
+      unknown_method_word(d, c, word,
                    wave_current_model_name[static_cast<size_t>(
                        std::clamp(s.wave_current_mean_stress, 1, 7))]);
     }
@@ -251,7 +251,7 @@ bool fric_cards(FricSettings& s, Diag& d, const Card& c, ControlFile&, const std
 
 namespace {
 
-std::string on_off(bool v) {
+std::string on_off_text(bool v) {
   return v ? "ON" : "OFF";
 }
 
@@ -308,7 +308,7 @@ void fric_print(const FricSettings& s, const RunControl& rc, Diag& d) {
   } else {
     l.push_back("    Wall Friction:              OFF");
   }
-  l.push_back("    Bed-slope Friction Factor:  " + on_off(s.bed_slope_friction_factor));
+  l.push_back("    Bed-slope Friction Factor:  " + on_off_text(s.bed_slope_friction_factor));
   if (rc.run_mode >= 3) {
     const int model = std::clamp(s.wave_current_mean_stress, 1, 7);
     l.push_back("    Wave-Current Mean Bottom Shear Stress Model: " +

@@ -12,6 +12,7 @@
 
 #include "core/file_guard.h"
 #include "core/fortran_format.h"
+#include "core/safe_write.h"
 #include "grid/grid.h"
 #include "grid/grid_mesh_internal.h"
 
@@ -78,22 +79,10 @@ std::string nodestring_of(const GridGeometry& g, int cell) {
 }  // namespace
 
 void write_text_file(const std::string& path, const std::string& text, Diag& d) {
-  const std::string tmp = path + ".tmp";
-  for (const std::string& f : {path, tmp})
-    diag_guard_output(d, f, "The grid output file",
-                      "The grid output cards write it; give the input file another name");
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) diag_error(d, {"Could not write file: ", path});
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    diag_error(d, {"Could not write file: ", path});
-  }
+  diag_guard_output(d, path, "The grid output file",
+                    "The grid output cards write it; give the input file another name");
+  const std::string why = replace_file(path, text);
+  if (!why.empty()) diag_error(d, {"Could not write file: ", path, "  " + why});
 }
 
 void grid_nodestring_cells(GridGeometry& g) {

@@ -66,6 +66,10 @@ kora_id kr_open_file(const char* name, bool read_only, kora_id& file_id);
 // library's words (its innermost messages); empty when it gave none.
 std::string kr_open_failure();
 kr_status kr_close_file(kora_id file_id);
+// The device and inode of the file on disk that an open file (of the default file driver) is:
+// false for a file held in memory or when they cannot be told. A caller that opened a file by its
+// name compares them with what the name leads to, so that a link swapped in meanwhile is seen.
+bool kr_file_on_disk(kora_id file_id, unsigned long long& dev, unsigned long long& ino);
 kr_status kr_get_library_version(double& version);
 kr_status kr_get_file_version(kora_id file_id, double& version);
 // Stored reals big-endian (true) or little-endian (false, the default).

@@ -1,4 +1,6 @@
 // The library frame, files, groups and property arrays.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -163,6 +165,18 @@ std::string kr_open_failure() {
 
 kr_status kr_close_file(kora_id file_id) {
   return H5Fclose(file_id);
+}
+
+bool kr_file_on_disk(kora_id file_id, unsigned long long& dev, unsigned long long& ino) {
+  PlistHandle access(H5Fget_access_plist(file_id));
+  if (!access.ok() || H5Pget_driver(access.get()) != H5FD_SEC2) return false;
+  void* handle = nullptr;
+  if (H5Fget_vfd_handle(file_id, access.get(), &handle) < 0 || handle == nullptr) return false;
+  struct stat st {};
+  if (::fstat(*static_cast<int*>(handle), &st) != 0) return false;
+  dev = static_cast<unsigned long long>(st.st_dev);
+  ino = static_cast<unsigned long long>(st.st_ino);
+  return true;
 }
 
 kr_status kr_get_library_version(double& version) {

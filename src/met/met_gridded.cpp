@@ -12,6 +12,7 @@
 
 #include "core/file_guard.h"
 #include "core/fortran_format.h"
+#include "core/safe_write.h"
 #include "core/text_utils.h"
 #include "met/met.h"
 #include "numerics/loop_threads.h"
@@ -38,7 +39,7 @@ bool same_horizontal(const ProjRecord& a, const ProjRecord& b) {
 // ---- The cache file: unformatted sequential records, each framed by its length in bytes ----
 
 template <class T>
-void put_record(std::ofstream& o, const T* v, size_t n) {
+void put_record(std::ostream& o, const T* v, size_t n) {
   const auto len = static_cast<int32_t>(n * sizeof(T));
   o.write(reinterpret_cast<const char*>(&len), 4);
   o.write(reinterpret_cast<const char*>(v), static_cast<std::streamsize>(len));
@@ -56,41 +57,30 @@ bool get_record(std::ifstream& in, T* v, size_t n) {
 
 void write_cache(const std::string& file, int ncells, int ncellsD, int ni, int nj,
                  const WindStencil& st, Diag& d) {
-  const std::string tmp = file + ".tmp";
-  for (const std::string& f : {file, tmp})
-    diag_guard_output(d, f, "The wind interpolation cache",
-                      "The gridded wind writes this cache; give the input file another name");
-  {
-    std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-    if (!o) {
-      diag_warning(d, {"Could not write the wind-to-flow interpolation coefficients: ", file});
-      return;
-    }
-    const int32_t marker = 4;
-    const int32_t counts[4] = {ncells, ncellsD, ni, nj};
-    put_record(o, &marker, 1);
-    put_record(o, counts, 4);
-    for (int c = 1; c <= ncellsD; ++c) {
-      const int32_t ij[2] = {st.ij(1, c), st.ij(2, c)};
-      float w[4];
-      for (int k = 1; k <= 4; ++k) w[k - 1] = static_cast<float>(st.wij(k, c));
-      put_record(o, ij, 2);
-      put_record(o, w, 4);
-    }
-    o.close();
-    if (!o) {
-      std::error_code ec;
-      std::filesystem::remove(tmp, ec);
-      diag_warning(d, {"Could not write the wind-to-flow interpolation coefficients: ", file});
-      return;
-    }
+  diag_guard_output(d, file, "The wind interpolation cache",
+                    "The gridded wind writes this cache; give the input file another name");
+  TempFile t(file);
+  if (!t.create()) {
+    diag_warning(d, {"Could not write the wind-to-flow interpolation coefficients: ", file,
+                     "  " + t.why()});
+    return;
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, file, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    diag_warning(d, {"Could not write the wind-to-flow interpolation coefficients: ", file});
+  std::ostream& o = t.out();
+  const int32_t marker = 4;
+  const int32_t counts[4] = {ncells, ncellsD, ni, nj};
+  put_record(o, &marker, 1);
+  put_record(o, counts, 4);
+  for (int c = 1; c <= ncellsD; ++c) {
+    const int32_t ij[2] = {st.ij(1, c), st.ij(2, c)};
+    float w[4];
+    for (int k = 1; k <= 4; ++k) w[k - 1] = static_cast<float>(st.wij(k, c));
+    put_record(o, ij, 2);
+    put_record(o, w, 4);
   }
+  const std::string why = t.commit();
+  if (!why.empty())
+    diag_warning(d, {"Could not write the wind-to-flow interpolation coefficients: ", file,
+                     "  " + why});
 }
 
 WindValueRule wind_rule(const MetSettings& s) {
@@ -222,17 +212,9 @@ void met_wind_grid(MetSettings& s, const MetContext& x, Diag& d) {
         text += list_record(list_real(s.xwind(i, j)) + list_real(s.ywind(i, j)) +
                             list_real(s.anemometer_height)) +
                 "\n";
-    const std::string tmp = file + ".tmp";
-    for (const std::string& f : {file, tmp})
-      diag_guard_output(d, f, "The wind grid file", "Give another name on its output card");
-    {
-      std::ofstream o(tmp, std::ios::trunc);
-      o << text;
-      if (!o) diag_error(d, {"Could not write the wind grid file: ", file});
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) diag_error(d, {"Could not write the wind grid file: ", file});
+    diag_guard_output(d, file, "The wind grid file", "Give another name on its output card");
+    const std::string why = replace_file(file, text);
+    if (!why.empty()) diag_error(d, {"Could not write the wind grid file: ", file, "  " + why});
   }
 }
 

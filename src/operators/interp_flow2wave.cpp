@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "core/fatal_error.h"
 #include "core/file_guard.h"
 #include "core/fortran_format.h"
+#include "core/safe_write.h"
 #include "numerics/polygon.h"
 #include "operators/bucket_index.h"
 #include "operators/interp.h"
@@ -454,24 +454,18 @@ void interp_coef_poly2cart(const GridGeometry& g, const WaveGridFrame& w, double
   // The stage of every point, for looking at in a plotting tool; replaced whole.
   namespace fs = std::filesystem;
   const fs::path final_path = fs::path(folder.empty() ? "." : folder) / "Poly2cart.xyz";
-  const fs::path temp_path = fs::path(final_path.string() + ".tmp");
-  for (const fs::path& f : {final_path, temp_path})
-    diag_guard_output(d, f.string(), "The interpolation stage file",
-                      "The steering writes it; give the input file another name");
-  {
-    std::ofstream out(temp_path, std::ios::trunc);
-    if (!out) diag_error(d, {"Cannot create the file " + temp_path.string()});
-    for (int i = 1; i <= ni; ++i)
-      for (int j = 1; j <= nj; ++j) {
-        const auto [X, Y] = wave_point(w, i, j);
-        out << fmt::format("{:.9g} {:.9g} {}\n", X, Y, method(i, j));
-      }
-    out.close();
-    if (!out) diag_error(d, {"Cannot write the file " + temp_path.string()});
-  }
-  std::error_code ec;
-  fs::rename(temp_path, final_path, ec);
-  if (ec) diag_error(d, {"Cannot replace the file " + final_path.string() + ": " + ec.message()});
+  diag_guard_output(d, final_path.string(), "The interpolation stage file",
+                    "The steering writes it; give the input file another name");
+  TempFile out(final_path.string());
+  if (!out.create())
+    diag_error(d, {"Cannot create the file " + final_path.string(), "  " + out.why()});
+  for (int i = 1; i <= ni; ++i)
+    for (int j = 1; j <= nj; ++j) {
+      const auto [X, Y] = wave_point(w, i, j);
+      out.out() << fmt::format("{:.9g} {:.9g} {}\n", X, Y, method(i, j));
+    }
+  const std::string why = out.commit();
+  if (!why.empty()) diag_error(d, {"Cannot write the file " + final_path.string(), "  " + why});
 }
 
 }  // namespace kav

@@ -1,8 +1,7 @@
 // The hot-start settings in the run summary, and the hot-start file.
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
+#include <optional>
 
 #include "core/file_guard.h"
 #include "core/fortran_format.h"
@@ -14,23 +13,6 @@ namespace kav {
 
 namespace {
 
-// The temporary file lives beside the hot-start file, so the rename that replaces the old file
-// stays within one file system and is atomic.
-std::string temp_name(const std::string& file) {
-  return file + ".partial";
-}
-
-// Removes the temporary file on every way out (a fatal stop throws) unless it was renamed.
-struct TempFile {
-  std::string name;
-  bool kept = false;
-  ~TempFile() {
-    if (kept) return;
-    std::error_code ec;
-    std::filesystem::remove(name, ec);
-  }
-};
-
 // Whether a multiple k >= 1 of `step` (s) lies in (prev, now]; tol absorbs the round-off of a
 // clock that sums its steps.
 bool crossed(double target, double prev, double now, double tol) {
@@ -41,7 +23,8 @@ void write_property(const std::string& file, const std::string& path, const char
                     const std::vector<double>& values, const char* what, Diag& d) {
   kora_id fid = -1, gid = -1, pid = -1;
   kr_status st = 0;
-  bool ok = kr_open_file(file, false, fid, st) >= 0 && fid >= 0;
+  std::optional<ForeignLink> refused;
+  bool ok = kora_open_for_writing(file, fid, refused) >= 0 && fid >= 0;
   ok = ok && kr_create_generic_group(fid, path.c_str(), gid) >= 0 && gid >= 0;
   ok = ok && kr_create_property_group(gid, pid) >= 0 && pid >= 0;
   ok = ok &&
@@ -126,37 +109,45 @@ void hotstart_write_datasets(const KoraTarget& t, const std::string& file, const
                              const std::vector<double>& ghosts,
                              const std::vector<HotstartProperty>& more) {
   // The file itself is checked at the set-up, where the initial condition it may replace is known.
-  diag_guard_output(d, temp_name(file), "The hot-start file's temporary file",
-                    "Give another name on the card HOT_START_FILE");
-  remove_stale_partial(temp_name(file), file, d);
-  TempFile tmp{temp_name(file)};
-  std::error_code ec;
+  // The new one is made beside it, so the rename that replaces the old one stays within one file
+  // system and is atomic; removed on every way out (a fatal stop throws) unless it was renamed.
+  // What a run stopped while it wrote one left goes first.
+  remove_stale_temp_files(file);
+  TempFile tmp(file);
+  kora_id fid = -1;
+  kr_status st = 0;
+  if (!tmp.create_with([&](const std::string& name) {
+        return kr_create_file(name, false, fid, st) >= 0 && fid >= 0;
+      }) ||
+      kr_close_file(fid, st) < 0)
+    diag_error(d, {"Could not make the new hot-start file beside the old one", "  File: " + file,
+                   "  " + (tmp.name().empty() ? tmp.why() : "Made: " + tmp.name()),
+                   "  The library's reason: " + kr_open_failure()});
   for (const HotstartDataset& x : sets) {
     KoraTarget tx = t;
     tx.cell_rows = x.cells;
     const std::string grp = x.cells && t.g.grid_type == 2 ? group + "Cells/" : group;
     if (x.b)
-      write_kora_vec(tx, tmp.name, grp, x.name, *x.a, *x.b, x.units, time, 1, d);
+      write_kora_vec(tx, tmp.name(), grp, x.name, *x.a, *x.b, x.units, time, 1, d);
     else
-      write_kora_scal(tx, tmp.name, grp, x.name, *x.a, x.units, time, 1, d);
+      write_kora_scal(tx, tmp.name(), grp, x.name, *x.a, x.units, time, 1, d);
   }
-  write_property(tmp.name, "Grid_Geometry", "Cells", grid_sample(t.g), "grid's cell centres", d);
-  write_property(tmp.name, "Grid_Geometry", "Placed_Cells", grid_sample(t.g, true),
+  write_property(tmp.name(), "Grid_Geometry", "Cells", grid_sample(t.g), "grid's cell centres", d);
+  write_property(tmp.name(), "Grid_Geometry", "Placed_Cells", grid_sample(t.g, true),
                  "grid's placed cell centres", d);
-  if (!clock.empty()) write_property(tmp.name, "Run_Clock", "Step", clock, "step control", d);
+  if (!clock.empty()) write_property(tmp.name(), "Run_Clock", "Step", clock, "step control", d);
   if (!stat_state.empty())
-    write_property(tmp.name, "Statistics_State", "Groups", stat_state, "statistics state", d);
+    write_property(tmp.name(), "Statistics_State", "Groups", stat_state, "statistics state", d);
   if (!sed_state.empty())
-    write_property(tmp.name, "Sediment_State", "Budget", sed_state, "sediment budget", d);
+    write_property(tmp.name(), "Sediment_State", "Budget", sed_state, "sediment budget", d);
   if (!ghosts.empty())
-    write_property(tmp.name, "Boundary_State", "Ghosts", ghosts, "dummy cells' state", d);
+    write_property(tmp.name(), "Boundary_State", "Ghosts", ghosts, "dummy cells' state", d);
   for (const HotstartProperty& x : more)
-    if (!x.values.empty()) write_property(tmp.name, x.group, x.name, x.values, x.what, d);
-  std::filesystem::rename(tmp.name, file, ec);
-  if (ec)
+    if (!x.values.empty()) write_property(tmp.name(), x.group, x.name, x.values, x.what, d);
+  const std::string why = tmp.commit();
+  if (!why.empty())
     diag_error(d, {"Could not replace the hot-start file", "  File: " + file,
-                   "  Written: " + tmp.name, "  " + ec.message()});
-  tmp.kept = true;
+                   "  Written: " + tmp.name(), "  " + why});
 }
 
 void hotstart_write(const HotstartSettings& s, const HotstartFields& x, double prev_sec,

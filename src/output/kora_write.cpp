@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <filesystem>
+#include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "core/file_guard.h"
 #include "core/file_room.h"
 #include "core/held_stops.h"
+#include "core/safe_write.h"
 #include "core/text_utils.h"
 #include "grid/grid.h"
 #include "kora/kora.h"
@@ -94,29 +94,27 @@ double kora_last_time(const std::string& file) {
 }
 
 // A file being made under its temporary name, removed on every way out (a fatal stop throws)
-// unless it was given its own name. Declared before the file it holds, so that the file is
-// closed first.
-struct MadeFile {
-  std::string name;  // "<file>.partial"; empty when the file was there
-  bool named = false;
-  ~MadeFile() {
-    if (name.empty() || named) return;
-    std::error_code ec;
-    std::filesystem::remove(name, ec);
-  }
-};
+// unless it was given its own name; empty when the file was there. Declared before the file it
+// holds, so that the file is closed first.
+using MadeFile = std::optional<TempFile>;
 
-// Opens a model data file for appending or, when there is no file of that name, makes it as
-// "<file>.partial", so that a stop that cannot be held (SIGKILL) or a full disk while it is made
-// leaves no file, never one that cannot be read. Returns the file's id, or -1 when a file of the
-// name is there but cannot be opened, or the new file could not be made; `why` then says why, as
-// lines for the caller's error.
+// Opens a model data file for appending or, when there is no file of that name, makes it under a
+// temporary name beside it (TempFile), so that a stop that cannot be held (SIGKILL) or a full
+// disk while it is made leaves no file, never one that cannot be read. Returns the file's id, or
+// -1 when a file of the name is there but cannot be opened (another user's link among them), or
+// the new file could not be made; `why` then says why, as lines for the caller's error.
 kora_id open_or_make(const std::string& file, MadeFile& made, const std::string& what,
-                     const std::string& advice, Lines& why, Diag& d) {
+                     Lines& why) {
   kora_id id = -1;
   kr_status st = 0;
-  const kora_id opened = kr_open_file(file, false, id, st);
+  std::optional<ForeignLink> refused;
+  const kora_id opened = kora_open_for_writing(file, id, refused);
   if (opened >= 0 && id >= 0) return id;
+  if (refused) {
+    why = foreign_link_lines(*refused, what, file);
+    why.front() = "  " + why.front();
+    return -1;
+  }
   // Never over an existing file: the caller names it, with what the library found.
   if (present(file)) {
     if (opened == kr_cannot_open) {
@@ -129,12 +127,13 @@ kora_id open_or_make(const std::string& file, MadeFile& made, const std::string&
     }
     return -1;
   }
-  const std::string temp = file + ".partial";
-  diag_guard_output(d, temp, what, advice);
-  remove_stale_partial(temp, file, d);
-  made.name = temp;
-  if (kr_create_file(temp, false, id, st) < 0 || id < 0) {
-    why = {"  The new file could not be made: " + temp,
+  // Made exclusively by the library (H5F_ACC_EXCL), never through a link.
+  made.emplace(file);
+  if (!made->create_with([&](const std::string& name) {
+        return kr_create_file(name, false, id, st) >= 0 && id >= 0;
+      })) {
+    why = {"  The new file could not be made beside it: " +
+               (made->name().empty() ? made->why() : made->name()),
            "  The library's reason: " + kr_open_failure()};
     return -1;
   }
@@ -143,17 +142,13 @@ kora_id open_or_make(const std::string& file, MadeFile& made, const std::string&
 
 // Closes the file, checking the close (where the library writes what it still holds), and gives
 // a file that was being made its own name. Returns an empty text, or why it failed.
-std::string close_and_name(OpenKoraFile& f, MadeFile& made, const std::string& file) {
+std::string close_and_name(OpenKoraFile& f, MadeFile& made) {
   const kora_id fid = f.id;
   f.id = -1;
   kr_status st = 0;
   if (kr_close_file(fid, st) < 0) return "close";
-  if (made.name.empty()) return {};
-  std::error_code ec;
-  std::filesystem::rename(made.name, file, ec);
-  if (ec) return ec.message();
-  made.named = true;
-  return {};
+  if (!made) return {};
+  return made->commit();
 }
 
 [[noreturn]] void kora_fail(Diag& d, const std::string& what, const std::string& file,
@@ -198,7 +193,7 @@ void write_step(const KoraTarget& t, const std::string& file, const std::string&
   OpenKoraFile f;
   kr_status st = 0;
   Lines why;
-  f.id = open_or_make(file, made, "The result file's temporary file", kResultAdvice, why, d);
+  f.id = open_or_make(file, made, "The result file", why);
   if (f.id < 0) {
     Lines l = {"Could not open the result file: " + file, "  Dataset: " + path};
     l.insert(l.end(), why.begin(), why.end());
@@ -220,12 +215,12 @@ void write_step(const KoraTarget& t, const std::string& file, const std::string&
   if (st < 0) kora_fail(d, "Could not write a time step of dataset", file, path);
   kr_close_group(gid, st);
   if (st < 0) kora_fail(d, "Could not close dataset", file, path);
-  const std::string failed = close_and_name(f, made, file);
+  const std::string failed = close_and_name(f, made);
   if (failed == "close")
     kora_fail(d, "Could not close model data file after writing dataset", file, path);
   if (!failed.empty())
     diag_error(d, {"Could not give the new result file its name", "  File: " + file,
-                   "  Written: " + made.name, "  " + failed});
+                   "  Written: " + made->name(), "  " + failed});
 }
 
 }  // namespace
@@ -249,14 +244,26 @@ void output_note_kept_records(const OutputSettings& s, double timehrs, Diag& d) 
   diag_print(d, l);
 }
 
-void remove_stale_partial(const std::string& temp, const std::string& file, Diag& d) {
-  if (!present(temp)) return;
-  std::error_code ec;
-  std::filesystem::remove(temp, ec);
-  if (ec)
-    diag_error(d, {"Could not remove the temporary file that an earlier run left: " + temp,
-                   "  " + ec.message(), "  The run makes its file " + file + " there first",
-                   "  Remove it by hand"});
+kora_id kora_open_for_writing(const std::string& file, std::int64_t& fid,
+                              std::optional<ForeignLink>& refused) {
+  fid = -1;
+  refused = foreign_link(file);
+  if (refused) return kr_cannot_open;
+  kr_status st = 0;
+  const kora_id opened = kr_open_file(file, false, fid, st);
+  if (opened < 0 || fid < 0) return opened;
+  // A link planted between the look and the open: the file opened is not the one the name leads
+  // to now, or the name is another user's link now. Closed with nothing written.
+  unsigned long long dev = 0, ino = 0;
+  struct stat named {};
+  refused = foreign_link(file);
+  if (!refused && kr_file_on_disk(fid, dev, ino) && ::stat(file.c_str(), &named) == 0 &&
+      static_cast<unsigned long long>(named.st_dev) == dev &&
+      static_cast<unsigned long long>(named.st_ino) == ino)
+    return opened;
+  kr_close_file(fid, st);
+  fid = -1;
+  return kr_cannot_open;
 }
 
 bool create_kora_dataset(const KoraTarget& t, std::int64_t fid, const std::string& file,
@@ -346,14 +353,14 @@ void write_kora_step_sets(const KoraStepFile& f, const std::vector<KoraStepSet>&
   MadeFile made;
   OpenKoraFile file;
   Lines why;
-  file.id = open_or_make(f.file, made, "The temporary file of " + f.what, f.advice, why, d);
-  if (!made.name.empty() || file.id < 0) diag_screen(d, f.lead);
+  file.id = open_or_make(f.file, made, what, why);
+  if (made || file.id < 0) diag_screen(d, f.lead);
   if (file.id < 0) {
     Lines l = {f.lead + "ERROR CREATING KORA FILE " + rtrim(f.file)};
     l.insert(l.end(), why.begin(), why.end());
     diag_error(d, l);
   }
-  if (!made.name.empty()) diag_screen(d, f.lead + "BINARY FILE CREATED: " + f.file);
+  if (made) diag_screen(d, f.lead + "BINARY FILE CREATED: " + f.file);
   kora_id group = -1;
   if (kr_open_group(file.id, "Dataset", group) < 0 &&
       kr_create_generic_group(file.id, "Dataset", group) < 0)
@@ -385,10 +392,10 @@ void write_kora_step_sets(const KoraStepFile& f, const std::vector<KoraStepSet>&
     if (!ok) lost(k.name);
   }
   if (kr_close_group(group) < 0) lost("");
-  const std::string failed = close_and_name(file, made, f.file);
+  const std::string failed = close_and_name(file, made);
   if (failed == "close") lost("");
   if (!failed.empty())
-    diag_error(d, {"Could not give the new file its name: " + f.file, "  Written: " + made.name,
+    diag_error(d, {"Could not give the new file its name: " + f.file, "  Written: " + made->name(),
                    "  " + failed});
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/card.h"
 #include "core/diag.h"
 #include "core/run_clock.h"
+#include "core/safe_write.h"
 #include "flow/hydro.h"
 #include "grid/grid.h"
 #include "output/statistics.h"
@@ -350,13 +352,17 @@ struct KoraStepFile {
   bool skip_times_held = false;
 };
 // Appends the time step to each set, in one open of the file, after asking the disk for room. A
-// new file is made as "<file>.partial" and named once it is whole. Every write, and the file's
-// close (where the library flushes it), is checked: the first failure stops the run naming the
-// file, with the file and every object of it closed and a file being made removed.
+// new file is made under a temporary name beside it (TempFile) and named once it is whole. Every
+// write, and the file's close (where the library flushes it), is checked: the first failure stops
+// the run naming the file, with the file and every object of it closed and a file being made
+// removed.
 void write_kora_step_sets(const KoraStepFile& f, const std::vector<KoraStepSet>& sets, Diag& d);
-// Removes the temporary file "<file>.partial" that a run stopped while it made `file` left
-// behind; one that cannot be removed stops the run, naming it and why.
-void remove_stale_partial(const std::string& temp, const std::string& file, Diag& d);
+// Opens an existing model data file for writing (kr_open_file, its answer returned and the id in
+// `fid`), never through another user's link: the name is looked at before the open (a refused
+// link is set in `refused`, kr_cannot_open returned), and after it the file opened must be the one
+// the name leads to, else it is closed with nothing written (kr_cannot_open).
+std::int64_t kora_open_for_writing(const std::string& file, std::int64_t& fid,
+                                   std::optional<ForeignLink>& refused);
 
 // Opens the dataset `path` of the model data file `fid` (a kora_id) that the caller holds open,
 // creating it when missing with the header of the writers above (units, time units "Hours", the

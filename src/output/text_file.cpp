@@ -1,12 +1,12 @@
 #include <cmath>
-#include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <numbers>
-#include <system_error>
 
 #include "core/file_guard.h"
 #include "core/fortran_format.h"
+#include "core/safe_write.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
 #include "output/text_file_internal.h"
@@ -15,28 +15,30 @@ namespace kav {
 
 void output_replace_file(const std::string& file, const std::string& text, Diag& d) {
   diag_guard_output(d, file, "The result file", kResultAdvice);
-  const std::string tmp = file + ".tmp";
-  bool ok = false;
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    ok = static_cast<bool>(out);
-  }
-  std::error_code ec;
-  if (ok) std::filesystem::rename(tmp, file, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(tmp, ec);
-    diag_error(d, {"Could not write file: ", file});
-  }
+  const std::string why = replace_file(file, text);
+  if (!why.empty()) diag_error(d, {"Could not write file: ", file, "  " + why});
 }
 
-void output_append_file(const std::string& file, const std::string& text, Diag& d) {
+namespace {
+
+void append_at(const std::string& file, long long cut_at, const std::string& text, Diag& d) {
   diag_guard_output(d, file, "The result file", kResultAdvice);
-  std::ofstream out(file, std::ios::binary | std::ios::app);
+  OutFile out(file, cut_at < 0 ? WriteMode::append : WriteMode::in_place);
+  if (out.refused()) diag_error(d, foreign_link_lines(*out.refused(), "The result file", file));
+  if (cut_at >= 0) out.truncate(cut_at);
   out << text;
-  out.flush();
-  if (!out) diag_error(d, {"Could not write file: ", file});
+  if (!out.close())
+    diag_error(d, {"Could not write file: ", file, "  " + std::string(std::strerror(out.error()))});
+}
+
+}  // namespace
+
+void output_append_file(const std::string& file, const std::string& text, Diag& d) {
+  append_at(file, -1, text, d);
+}
+
+void cut_text_file(const std::string& file, std::uint64_t at, const std::string& tail, Diag& d) {
+  append_at(file, static_cast<long long>(at), tail, d);
 }
 
 std::vector<std::string> output_read_lines(const std::string& file) {

@@ -1,8 +1,9 @@
 #pragma once
-// Writing whole text files safely: into a temporary file beside the target, renamed over it
-// once complete, so that an interrupted write never leaves half a file under the real name.
-// Cutting them in place at a continuation. And the pieces that the observation-cell and
-// save-point files share.
+// Writing whole text files safely: into a temporary file beside the target (TempFile), renamed
+// over it once complete, so that an interrupted write never leaves half a file under the real
+// name; files added to or cut in place are opened refusing another user's link (OutFile). Cutting
+// them in place at a continuation. And the pieces that the observation-cell and save-point files
+// share.
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -15,7 +16,7 @@
 namespace kav {
 
 void output_replace_file(const std::string& file, const std::string& text, Diag& d);
-// Appends text to an existing file.
+// Appends text to a file (made when missing).
 void output_append_file(const std::string& file, const std::string& text, Diag& d);
 // The file's lines without their line ends; a missing file has none.
 std::vector<std::string> output_read_lines(const std::string& file);
@@ -89,8 +90,8 @@ class TextLines {
 
 // The file's last line that is not blank; false when it has none (or cannot be read).
 bool last_text_line(const std::string& file, TextLine& l);
-// The file cut at byte `at` and `tail` written after it, in place: no copy, and through a link
-// to the file that the link leads to.
+// The file cut at byte `at` and `tail` written after it, in one open of the file, in place: no
+// copy, and through a link of the user's own to the file it leads to (another user's is refused).
 void cut_text_file(const std::string& file, std::uint64_t at, const std::string& tail, Diag& d);
 // A file of time records cut at its first record later than `limit` (hours, as the file prints
 // its times). A record is a line that `other` does not take, with the per_record - 1 lines after

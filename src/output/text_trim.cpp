@@ -140,25 +140,6 @@ bool last_text_line(const std::string& file, TextLine& l) {
   return in.next(l);
 }
 
-void cut_text_file(const std::string& file, std::uint64_t at, const std::string& tail, Diag& d) {
-  diag_guard_output(d, file, "The result file", kResultAdvice);
-  // Opened without creating or truncating, through a link of the user's own to its file.
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-  bool ok = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(at)) == 0;
-  for (size_t done = 0; ok && done < tail.size();) {
-    const ssize_t n = ::pwrite(fd, tail.data() + done, tail.size() - done,
-                               static_cast<off_t>(at + done));
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  const int err = ok ? 0 : errno;
-  if (fd >= 0 && ::close(fd) != 0 && ok) ok = false;
-  if (!ok)
-    diag_error(d, {"Could not write file: ", file,
-                   "  " + std::string(std::strerror(err != 0 ? err : errno))});
-}
-
 void trim_time_records(const std::string& file, double limit, size_t per_record,
                        const std::function<bool(const TextLine&)>& other, Diag& d) {
   TextLines in(file);

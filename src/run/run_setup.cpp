@@ -7,6 +7,7 @@
 
 #include "core/debug.h"
 #include "core/fortran_format.h"
+#include "core/safe_write.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
 #include "output/output.h"
@@ -186,6 +187,17 @@ void note_run_inputs(const RunControl& run, Diag& d) {
 }  // namespace
 
 void lock_outputs(Simulation& m, const std::vector<std::string>& files) {
+  // Before anything is written, the diagnostic file included (the message reaches the screen
+  // alone): a name the run appends to or writes in place that is another user's link would turn
+  // the writes onto whatever file it points at.
+  for (const std::string& f : files) {
+    if (f.empty()) continue;
+    if (const auto link = foreign_link(f)) {
+      Lines l = foreign_link_lines(*link, "A file the run writes", f);
+      l.front() = "ERROR: " + l.front();
+      console_error(m.diag, l);
+    }
+  }
   RunLock::Clash c;
   if (m.lock.acquire(files, c)) return;
   using Kind = RunLock::Clash::Kind;

@@ -15,6 +15,7 @@
 
 #include "core/file_guard.h"
 #include "core/fortran_format.h"
+#include "core/safe_write.h"
 #include "steering/steer_state.h"
 
 namespace kav {
@@ -96,30 +97,17 @@ void write_header(RecordWriter& w, const IntpcoefHeader& h) {
 // Writes through `body` into a file beside `path` and renames it over `path` when complete.
 template <class F>
 void write_replacing(const std::string& path, Diag& d, F&& body) {
-  const std::string temp = path + ".tmp";
-  for (const std::string& f : {path, temp})
-    diag_guard_output(d, f, "The interpolation coefficient file",
-                      "The steering writes this cache; give the input file another name");
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out)
-      diag_error(d, {"Cannot create the interpolation coefficient file " + temp,
-                     "  Check that the folder exists and may be written"});
-    RecordWriter w(out);
-    body(w);
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      diag_error(d, {"Cannot write the interpolation coefficient file " + temp});
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    diag_error(d, {"Cannot replace the interpolation coefficient file " + path});
-  }
+  diag_guard_output(d, path, "The interpolation coefficient file",
+                    "The steering writes this cache; give the input file another name");
+  TempFile out(path);
+  if (!out.create())
+    diag_error(d, {"Cannot create the interpolation coefficient file " + path, "  " + out.why(),
+                   "  Check that the folder exists and may be written"});
+  RecordWriter w(out.out());
+  body(w);
+  const std::string why = out.commit();
+  if (!why.empty())
+    diag_error(d, {"Cannot write the interpolation coefficient file " + path, "  " + why});
 }
 
 // Opens an existing cache for reading; a file that exists but cannot be opened is fatal.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/fortran_format.h"
+#include "core/safe_write.h"
 #include "structures/struct_internal.h"
 
 namespace kav {
@@ -172,7 +173,8 @@ void keep_earlier_lines(const std::string& name, double until_hrs) {
     kept += line + '\n';
   }
   in.close();
-  std::ofstream(name, std::ios::trunc) << kept;
+  // Written in place, as the log is appended to: never through another user's link.
+  OutFile(name, WriteMode::truncate) << kept;
 }
 
 // A gate's or a weir's log, by its METH.
@@ -189,8 +191,8 @@ void write_log(Structures& s, int unit, double time_hrs, double q) {
   if (!file) {
     const std::string name = struct_log_name(unit);
     if (s.logs.continue_after >= 0.0) keep_earlier_lines(name, s.logs.continue_after);
-    file = std::make_unique<std::ofstream>(
-        name, s.logs.continue_after >= 0.0 ? std::ios::app : std::ios::trunc);
+    file = std::make_unique<OutFile>(
+        name, s.logs.continue_after >= 0.0 ? WriteMode::append : WriteMode::truncate);
   }
   *file << list_real(time_hrs) << list_real(q) << '\n';
   file->flush();

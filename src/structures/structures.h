@@ -87,7 +87,7 @@ struct RubbleMoundSet {
 // The discharge logs, opened at their first line. A run continued from a hot-start file sets
 // `continue_after` (hours): it keeps the earlier run's lines up to that time and appends to them.
 struct StructLogs {
-  std::map<int, std::unique_ptr<std::ofstream>> files;
+  std::map<int, std::unique_ptr<std::ostream>> files;
   double continue_after = -1.0;
 };
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/file_guard.h"
 #include "core/fortran_format.h"
+#include "core/safe_write.h"
 #include "core/text_utils.h"
 #include "grid/list_reader.h"
 #include "tides/tidal_db.h"
@@ -92,21 +94,21 @@ DbGrid read_grid(Diag& d, const std::string& file, bool fes2004) {
 // Writes the defined nodes of one field inside the window, replacing the file only when whole.
 void write_check(Diag& d, const std::string& file, const DbGrid& g, const Array2<double>& v,
                  double undef, int i0, int i1, int j0, int j1) {
-  const std::string tmp = file + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    if (!out) diag_error(d, {"Could not write tidal database check file: " + file});
-    for (int j = j0; j <= j1; ++j) {
-      for (int i = i0; i <= i1; ++i) {
-        if (std::abs(v(i, j) - undef) <= 1.0e-4) continue;
-        out << fort_f((i - 1) * g.dx + g.x0, 9, 3) << fort_f((j - 1) * g.dy + g.y0, 9, 3)
-            << fort_f(v(i, j), 9, 3) << '\n';
-      }
+  diag_guard_output(d, file, "The tidal database check file",
+                    "The tidal database writes it; give the input file another name");
+  TempFile out(file);
+  if (!out.create())
+    diag_error(d, {"Could not write tidal database check file: " + file, "  " + out.why()});
+  for (int j = j0; j <= j1; ++j) {
+    for (int i = i0; i <= i1; ++i) {
+      if (std::abs(v(i, j) - undef) <= 1.0e-4) continue;
+      out.out() << fort_f((i - 1) * g.dx + g.x0, 9, 3) << fort_f((j - 1) * g.dy + g.y0, 9, 3)
+                << fort_f(v(i, j), 9, 3) << '\n';
     }
-    if (!out) diag_error(d, {"Could not write tidal database check file: " + file});
   }
-  if (std::rename(tmp.c_str(), file.c_str()) != 0)
-    diag_error(d, {"Could not write tidal database check file: " + file});
+  const std::string why = out.commit();
+  if (!why.empty())
+    diag_error(d, {"Could not write tidal database check file: " + file, "  " + why});
 }
 
 // A window index from a real: truncated toward zero, clamped so that a wild point cannot

@@ -8,6 +8,7 @@
 #include "core/fatal_error.h"
 
 #include "core/fortran_format.h"
+#include "core/safe_write.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
 #include "wave_model/wave_model_internal.h"
@@ -128,18 +129,11 @@ int wave_counter_read(const std::string& path, Diag& d) {
 void wave_counter_write(const std::string& path, const std::string& shown_name, int value,
                         Diag& d) {
   // The counter is replaced whole or not at all, so that an interrupted run leaves the old one.
-  const std::string tmp = path + ".tmp";
-  for (const std::string& f : {path, tmp})
-    diag_guard_output(d, f, "The cycle counter file",
-                      "The wave model writes it; give the input file another name");
-  {
-    std::ofstream o(tmp, std::ios::trunc);
-    o << list_int(value) << '\n';
-    if (!o) diag_error(d, {"Cannot write the cycle counter file", "  File: " + path});
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) diag_error(d, {"Cannot write the cycle counter file", "  File: " + path});
+  diag_guard_output(d, path, "The cycle counter file",
+                    "The wave model writes it; give the input file another name");
+  const std::string why = replace_file(path, list_int(value) + "\n");
+  if (!why.empty())
+    diag_error(d, {"Cannot write the cycle counter file", "  File: " + path, "  " + why});
   wave_screen(d,
               {" ", " *** Please check Cycle Number ***", "     You are in Cycle" + list_int(value),
                "     Check Cycle Number is correct not!!",
@@ -203,7 +197,7 @@ std::vector<std::string> wave_input_files(const WaveRunContext& ctx) {
   return found;
 }
 
-std::unique_ptr<std::ofstream> wave_result_open(const WaveModel& w, const WaveRunContext& ctx,
+std::unique_ptr<std::ostream> wave_result_open(const WaveModel& w, const WaveRunContext& ctx,
                                                 const std::string& path, bool append, Diag& d) {
   // Opening for writing truncates: a result file that is one of the run's input files would
   // destroy it, so the names are compared as files, whatever their spelling.
@@ -216,20 +210,22 @@ std::unique_ptr<std::ofstream> wave_result_open(const WaveModel& w, const WaveRu
   diag_guard_output(d, path, "The wave result file",
                     "Give the result file another name in the wave simulation file");
   const bool keep = append || w.continuing;
-  auto f = std::make_unique<WaveResultStream>(path, keep ? std::ios::app : std::ios::trunc);
+  auto f = std::make_unique<OutFile>(path, keep ? WriteMode::append : WriteMode::truncate);
+  if (f->refused())
+    diag_error(d, foreign_link_lines(*f->refused(), "The wave result file", path));
   // A result file that cannot be opened stops the run: the results would be lost silently.
   if (!f->is_open()) diag_error(d, {"Could not open the result file: " + path});
   return f;
 }
 
-void wave_results_check(std::initializer_list<std::ofstream*> files, Diag& d) {
-  for (std::ofstream* f : files) {
+void wave_results_check(std::initializer_list<std::ostream*> files, Diag& d) {
+  for (std::ostream* f : files) {
     if (f == nullptr) continue;
     f->flush();
     if (*f) continue;
-    const auto* named = dynamic_cast<const WaveResultStream*>(f);
+    const auto* named = dynamic_cast<const OutFile*>(f);
     diag_error(d, {"Could not write the wave model's result file: " +
-                       (named ? named->path : std::string("(unnamed)")),
+                       (named ? named->path() : std::string("(unnamed)")),
                    "  Is the disk full?"});
   }
 }

@@ -119,7 +119,7 @@ struct WaveRunContext {
 
 // The text result files, open from spectrum to spectrum (and from cycle to cycle under steering).
 struct WaveResultFiles {
-  std::unique_ptr<std::ofstream> wave, brk, total, swell, sea, rads, setup, wav_spc, nst, pts;
+  std::unique_ptr<std::ostream> wave, brk, total, swell, sea, rads, setup, wav_spc, nst, pts;
 };
 
 // Indices of the name table.
@@ -226,7 +226,7 @@ struct WaveModel {
   long long wave_spec_date = 0, wave_spec_date_hi = 0;
 
   // Result files opened at start-up (station spectra, station parameters, nest spectra).
-  std::unique_ptr<std::ofstream> obse_out, selht_out, nest_out;
+  std::unique_ptr<std::ostream> obse_out, selht_out, nest_out;
   WaveResultFiles results;
   int wave_nst_on = 0;  // "nst.dat" takes the nest spectra
 

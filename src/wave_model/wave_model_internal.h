@@ -66,17 +66,13 @@ int wave_counter_read(const std::string& path, Diag& d);
 // Replaces a counter file with `value` and writes the reminder block.
 void wave_counter_write(const std::string& path, const std::string& shown_name, int value, Diag& d);
 
-// Opens a result file (appending or afresh; a continuing run always appends); one that cannot be
-// opened, or that is one of the run's input files, stops the run naming it.
-// A result file of the wave model, which keeps its name for the messages about it.
-struct WaveResultStream : std::ofstream {
-  WaveResultStream(const std::string& p, std::ios::openmode mode)
-      : std::ofstream(p, mode), path(p) {}
-  std::string path;
-};
-// Flushes each open result file; one whose writes failed (a full disk) stops the run, naming it.
-void wave_results_check(std::initializer_list<std::ofstream*> files, Diag& d);
-std::unique_ptr<std::ofstream> wave_result_open(const WaveModel& w, const WaveRunContext& ctx,
-                                                const std::string& path, bool append, Diag& d);
+// Flushes each open result file; one whose writes failed (a full disk) stops the run, naming it
+// (an OutFile keeps its name for the message).
+void wave_results_check(std::initializer_list<std::ostream*> files, Diag& d);
+// Opens a result file (appending or afresh; a continuing run always appends) as an OutFile; one
+// that cannot be opened, that is one of the run's input files or another user's link, stops the
+// run naming it.
+std::unique_ptr<std::ostream> wave_result_open(const WaveModel& w, const WaveRunContext& ctx,
+                                               const std::string& path, bool append, Diag& d);
 
 }  // namespace kav

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <numbers>
 
 #include "core/file_guard.h"
 #include "core/fortran_format.h"
+#include "core/safe_write.h"
 #include "core/text_utils.h"
 #include "wave_model/wave_model_internal.h"
 #include "wave_model/wave_prop.h"
@@ -21,7 +21,7 @@ std::string grid_header(const WaveModel& w) {
   return list_int(w.wave_ni) + list_int(w.wave_nj) + list_real(w.wave_cell_size);
 }
 
-void spectral_header(const WaveModel& w, std::ofstream& f, bool four) {
+void spectral_header(const WaveModel& w, std::ostream& f, bool four) {
   if (w.continuing) return;  // the earlier run wrote it
   f << list_int(w.wave_nf_in) << list_int(w.wave_nd);
   if (four) f << list_int(w.opt.inest) << list_real(w.wave_azimuth);
@@ -34,7 +34,7 @@ void spectral_header(const WaveModel& w, std::ofstream& f, bool four) {
 
 // Values right-aligned in fixed columns, `per` a line, the row starting a new line.
 template <class F>
-void row_out(std::ofstream& f, int n, int per, F value) {
+void row_out(std::ostream& f, int n, int per, F value) {
   for (int i = 1; i <= n; ++i) {
     f << value(i);
     if (i % per == 0 || i == n) f << '\n';
@@ -302,7 +302,7 @@ Array2<double> depth_reread(const WaveModel& w, const WaveRunContext& ctx, const
   return D;
 }
 
-void setup_block(std::ofstream& f, const Array2<double>& a, int A, int B, int width, int dec) {
+void setup_block(std::ostream& f, const Array2<double>& a, int A, int B, int width, int dec) {
   for (int r = A; r >= 1; --r) {
     int n = 0;
     for (int b = B; b >= 1; --b) {
@@ -383,24 +383,20 @@ void setup_post(WaveModel& w, const WaveRunContext& ctx, const GridView& g, Diag
     const long long stamp = w.isteer == 1 && w.wave_spec_date < 10000
                                 ? w.iidate
                                 : w.wave_spec_date_hi * 100000 + w.wave_spec_date;
-    const std::string tmp = scratch + ".tmp";
-    for (const std::string& f : {scratch, tmp})
-      diag_guard_output(d, f, "The wave set-up file",
-                        "The wave model writes it; give the input file another name");
-    {
-      std::ofstream f(tmp, std::ios::trunc);
-      if (!f.is_open()) diag_error(d, {"Could not open the result file: " + tmp});
-      f << list_int(stamp) << '\n';
-      setup_block(f, w.wave_eta_in, A, B, 7, 3);
-      setup_block(f, w.max_water_level, A, B, 9, 4);
-      Array2<double> brk(A, B, 0.0);
-      for (int b = 1; b <= B; ++b)
-        for (int a = 1; a <= A; ++a) brk(a, b) = w.wave_break_flag(a, b);
-      setup_block(f, brk, A, B, 6, 0);
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, scratch, ec);
-    if (ec) diag_error(d, {"Could not replace the file: " + scratch});
+    diag_guard_output(d, scratch, "The wave set-up file",
+                      "The wave model writes it; give the input file another name");
+    TempFile t(scratch);
+    if (!t.create()) diag_error(d, {"Could not make the result file: " + scratch, "  " + t.why()});
+    std::ostream& f = t.out();
+    f << list_int(stamp) << '\n';
+    setup_block(f, w.wave_eta_in, A, B, 7, 3);
+    setup_block(f, w.max_water_level, A, B, 9, 4);
+    Array2<double> brk(A, B, 0.0);
+    for (int b = 1; b <= B; ++b)
+      for (int a = 1; a <= A; ++a) brk(a, b) = w.wave_break_flag(a, b);
+    setup_block(f, brk, A, B, 6, 0);
+    const std::string why = t.commit();
+    if (!why.empty()) diag_error(d, {"Could not replace the file: " + scratch, "  " + why});
   } else if (w.wave_view_pass == 2) {
     WaveFile f;
     std::vector<std::string> tok;
@@ -454,7 +450,7 @@ void field_files(WaveModel& w, const GridView& g) {
     for (int j = g.nj; j >= 1; --j)
       row_out(*r.brk, g.ni, 16, [&](int i) { return fort_i(g.at(w.wave_break_flag, i, j), 5); });
   }
-  std::vector<std::ofstream*> parts;  // total, swell, sea as selected
+  std::vector<std::ostream*> parts;  // total, swell, sea as selected
   std::vector<int> kind;              // 0 total, 1 swell, 2 sea
   if (o.iwet == -2 || o.iwet <= -3) {
     parts.push_back(r.total.get());

@@ -7,6 +7,7 @@ kav_add_test(test_core
   ${CMAKE_CURRENT_LIST_DIR}/diag_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fortran_format_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/held_stops_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/safe_write_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_utils_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tokenizer_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unit_conversion_test.cpp

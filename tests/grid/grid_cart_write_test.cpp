@@ -122,7 +122,8 @@ TEST_F(CartWrite, ReplacesAnOldFileWholeAndNeverTheGridsInput) {
   const std::string text = read_file(old);
   EXPECT_EQ(text.find('x'), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 18), "GRID_ACTIVITY_END\n");
-  EXPECT_FALSE(std::filesystem::exists(old + ".tmp"));
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(old).parent_path()))
+    EXPECT_NE(e.path().extension(), ".partial") << e.path();
 
   s.grid_file = write("input.cart", "the grid read\n");
   const std::string message = fatal([&] { grid_write_cart(dir() + "./input.cart", s, g, d); });

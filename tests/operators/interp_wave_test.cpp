@@ -467,7 +467,9 @@ TEST(InterpFlowToWave, MeshStagesStrictToleranceProgressTableAndXyzFile) {
     }
   }
   EXPECT_EQ(n, w.ni * w.nj);
-  EXPECT_FALSE(std::filesystem::exists(dir.file("Poly2cart.xyz.tmp")));
+  // Written through a temporary file, which is gone.
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_FALSE(e.path().string().ends_with(".partial")) << e.path();
 }
 
 TEST(InterpWaveToFlow, EdgeStripBorderOrderAndSingleColumn) {

@@ -971,24 +971,37 @@ TEST(ClosedScreen, TheRunGoesOnWritingItsFiles) {
   EXPECT_EQ(s.times.size(), 8u);
 }
 
-// A "<result>.partial" left by a stopped run that cannot be removed (here a folder with a file in
-// it) stopped the run with "Could not create scalar dataset" naming the result file: the error now
-// names the temporary file and why it stays.
-TEST(StaleTemporaryFile, OneThatCannotBeRemovedIsNamedWithItsCause) {
-  for (const std::string& left :
-       {std::string("inlet_wse.h5.partial"), std::string("hot.h5.partial")}) {
-    SCOPED_TRACE(left);
+// What a run stopped while it wrote a file under its temporary name left. A "<result>.partial"
+// that could not be removed (here a folder with a file in it) stopped the run; then every
+// temporary name was foreseeable. Now each is new and unforeseeable: the next run that writes the
+// file removes the temporary files a stopped run left of it, and passes over what it cannot
+// remove or what is no file (a folder, a link), which no name of its own can meet.
+TEST(StaleTemporaryFile, AStoppedRunsAreRemovedAndWhatCannotBeIsPassedOver) {
+  for (const std::string& file : {std::string("inlet_wse.h5"), std::string("hot.h5")}) {
+    SCOPED_TRACE(file);
     TempDir t;
     const std::string control = copy_example(
         t, "inlet", {{"SIMULATION_DURATION         12.5   hrs", "SIMULATION_DURATION 1.0 hrs"}},
         "HOT_START_FILE hot.h5\nHOT_START_TIME 0.5 hrs\n");
-    std::filesystem::create_directories(t.path() / left);
-    t.write(left + "/kept", "");
-    testing::expect_clear_stop(t, control,
-                               {"ERROR: Could not remove the temporary file that an earlier run "
-                                "left: " +
-                                    t.file(left),
-                                "Directory not empty"});
+    const std::string left = file + ".0123456789ab.partial", folder = file + ".abcdefghijkl.partial",
+                      link = file + ".mnopqrstuv01.partial";
+    t.write(left, "half a file");
+    std::filesystem::create_directories(t.path() / folder);
+    t.write(folder + "/kept", "");
+    t.write("elsewhere.txt", "kept");
+    std::filesystem::create_symlink(t.file("elsewhere.txt"), t.path() / link);
+    const auto r = testing::run_program(t, control);
+    EXPECT_EQ(r.status, 0) << r.screen;
+    EXPECT_TRUE(std::filesystem::is_regular_file(t.file(file)));
+    EXPECT_FALSE(std::filesystem::exists(t.file(left)));
+    EXPECT_TRUE(std::filesystem::exists(t.file(folder + "/kept")));
+    EXPECT_TRUE(std::filesystem::is_symlink(t.path() / link));
+    EXPECT_EQ(testing::read_file(t.file("elsewhere.txt")), "kept");
+    // Nothing else of the name is left.
+    int temporary = 0;
+    for (const auto& e : std::filesystem::directory_iterator(t.path()))
+      temporary += e.path().filename().string().ends_with(".partial");
+    EXPECT_EQ(temporary, 2);
   }
 }
 
@@ -1017,12 +1030,35 @@ struct SharedCase {
   // Files (under the root) that the second run must leave as they were before it (the first run
   // under way may add to them).
   std::vector<std::string> kept = {};
+  // Plants another user's links: root alone can (the run then as "nobody", other_user).
+  bool two_users = false;
+  // Files (under the root) whose bytes and time the second run must not change: a user's own
+  // files that planted links point at.
+  std::vector<std::string> untouched = {};
+  // Names (under the root) that must be the second run's own plain files after it, and names
+  // that must still be links.
+  std::vector<std::string> plain = {};
+  std::vector<std::string> links = {};
+  // More checks of the folders after the second run.
+  std::function<void(const TempDir& root)> check = {};
 };
 
 // The program as another user than the one who owns the folders, so that the folders' modes hold
 // for it (root passes over them): "nobody" when the tests run as root.
 std::string other_user() {
   return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+}
+
+// The user the program runs as.
+uid_t run_user(bool as_other) {
+  return as_other && geteuid() == 0 ? 65534 : geteuid();
+}
+
+// A file's time of last change, in nanoseconds.
+std::int64_t modified_ns(const std::string& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 // Whether the folders' modes can be made to hold for the program: always for a user other than
@@ -1057,6 +1093,10 @@ void run_shared_cases(const std::vector<SharedCase>& cases) {
       std::cout << "[ SKIPPED ] " << c.what << ": root without setpriv\n";
       continue;
     }
+    if (c.two_users && (geteuid() != 0 || !modes_hold())) {
+      std::cout << "[ SKIPPED ] " << c.what << ": another user's links are planted by root\n";
+      continue;
+    }
     TempDir root;
     std::filesystem::permissions(root.path(), std::filesystem::perms::all);
     std::string first, under_way;
@@ -1076,6 +1116,9 @@ void run_shared_cases(const std::vector<SharedCase>& cases) {
     }
     std::vector<std::string> before;
     for (const std::string& f : c.kept) before.push_back(testing::read_file(root.file(f)));
+    std::vector<std::pair<std::string, std::int64_t>> unchanged;
+    for (const std::string& f : c.untouched)
+      unchanged.emplace_back(testing::read_file(root.file(f)), modified_ns(root.file(f)));
     const int rc = std::system(("cd " + root.dir() + " && timeout 120 " + second +
                                 " < /dev/null > second.txt 2>&1")
                                    .c_str());
@@ -1096,6 +1139,19 @@ void run_shared_cases(const std::vector<SharedCase>& cases) {
       EXPECT_NE(testing::read_file(root.file(f)).find(text), std::string::npos) << f << ": " << text;
     for (size_t k = 0; k < c.kept.size(); ++k)
       EXPECT_EQ(testing::read_file(root.file(c.kept[k])).rfind(before[k], 0), 0u) << c.kept[k];
+    for (size_t k = 0; k < c.untouched.size(); ++k) {
+      EXPECT_TRUE(testing::read_file(root.file(c.untouched[k])) == unchanged[k].first)
+          << c.untouched[k] << " was written";
+      EXPECT_EQ(modified_ns(root.file(c.untouched[k])), unchanged[k].second) << c.untouched[k];
+    }
+    for (const std::string& f : c.plain) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(root.file(f).c_str(), &st), 0) << f;
+      EXPECT_TRUE(S_ISREG(st.st_mode)) << f << " is no plain file";
+      EXPECT_EQ(st.st_uid, run_user(c.as_other)) << f;
+    }
+    for (const std::string& f : c.links) EXPECT_TRUE(std::filesystem::is_symlink(root.file(f))) << f;
+    if (c.check) c.check(root);
     // The folders are the test's own again, to be removed.
     for (const auto& e : std::filesystem::recursive_directory_iterator(root.path()))
       if (e.is_directory()) std::filesystem::permissions(e.path(), std::filesystem::perms::all);
@@ -1425,6 +1481,198 @@ TEST(SharedFolders, LocksThatCannotBeReadOrMadeAndTheDiagnosticFile) {
        {},
        {"w/wave/KAV_DIAG.txt"}},
   };
+  run_shared_cases(cases);
+}
+
+// Another user who can write a folder where a run writes (a folder a group shares, mode 777
+// without the sticky bit) plants links there, at names the run writes, to files of the user's own
+// in a folder of the user's own. The diagnostic file's take-over made its new file at
+// "KAV_DIAG.txt.new-<process id>", and every text result was written at "<name>.tmp": links
+// planted for the next few thousand process ids and at those names had the run empty the user's
+// files, fill them with its records and leave its results as links to them, status 0. A name the
+// run appends to (the card DIAGNOSTIC_FILE's file, a continued run's time series and model data
+// files) was written through the link. Now temporary names are unforeseeable and made
+// exclusively, another user's link at a name the run writes stops it at set-up, naming the link
+// and its owner, and a link of the user's own is followed as before. Root plants the other user's
+// links; the run is "nobody's", the shared folders a third user's.
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kFolderOwner = 4242;
+
+// The basin's results that the run writes beside its control file.
+const std::vector<std::string> kBasinResults = {
+    "KAV_DIAG.txt", "basin_eta.txt", "basin_u.txt",  "basin_v.txt",
+    "basin_velpro.txt", "basin_wse.h5", "basin_vel.h5", "basin_visc.h5"};
+
+// As root: `path` (under the root) given to `uid`, the link itself where it is one.
+void give(const TempDir& root, const std::string& path, uid_t uid) {
+  if (geteuid() != 0) return;
+  ASSERT_EQ(::lchown(root.file(path).c_str(), uid, static_cast<gid_t>(-1)), 0) << path;
+}
+
+// The shared folder `sub` with the basin in it, open to all and a third user's.
+std::string shared_basin(const TempDir& root, const std::string& sub, const Renames& edits,
+                         const std::string& cards = "") {
+  const std::string control = case_in(root, sub, "basin", edits, cards);
+  open_to_all(root, sub);
+  give(root, sub, kFolderOwner);
+  return control;
+}
+
+// A file of the user's own in the folder "own" (the user's own): the target of a planted link.
+std::string own_file(const TempDir& root, const std::string& name, const std::string& text) {
+  std::filesystem::create_directories(root.path() / "own");
+  give(root, "own", kNobody);
+  root.write("own/" + name, text);
+  give(root, "own/" + name, kNobody);
+  return "own/" + name;
+}
+
+// A link at `name` (under the root) to `target` (under the root), the user's own or (as root)
+// root's: another user's for the run.
+void plant(const TempDir& root, const std::string& name, const std::string& target, bool own) {
+  std::filesystem::create_symlink(root.file(target), root.path() / name);
+  if (own) give(root, name, kNobody);
+}
+
+// The basin run in `sub` to 0.1 hours with a hot-start file there, then the control file that
+// continues it to 0.2 hours (records every 0.05 hours).
+std::string continued_basin(const TempDir& root, const std::string& sub) {
+  const Renames every = {{"TIME_LIST_1                 1  0.0  6.0  0.5", "TIME_LIST_1 1 0 6 0.05"},
+                         {"SIMULATION_DURATION         6.0    hrs", "SIMULATION_DURATION 0.1 hrs"}};
+  const std::string control = shared_basin(root, sub, every, "HOT_START_TIME 0.1 hrs\n");
+  EXPECT_EQ(std::system(("cd " + root.dir() + " && " + other_user() + KAV2D_PATH + " " + control +
+                         " < /dev/null > first.txt 2>&1")
+                            .c_str()),
+            0)
+      << testing::read_file(root.file("first.txt"));
+  std::string text = testing::replaced(testing::read_file(root.file(control)),
+                                       "SIMULATION_DURATION 0.1 hrs", "SIMULATION_DURATION 0.2 hrs");
+  text = testing::replaced(text, "HOT_START_TIME 0.1 hrs", "INITIAL_CONDITION_FILE Hot_Start.h5");
+  root.write(control, text);
+  return control;
+}
+
+// The continued basin in `sub`, its result file `result` moved to "own/<kept>" and a link left at
+// its name, the user's own or another user's (`own`). Returns the control file.
+std::string continued_through_link(const TempDir& root, const std::string& sub,
+                                   const std::string& result, const std::string& kept, bool own) {
+  const std::string control = continued_basin(root, sub);
+  own_file(root, kept, "");
+  std::filesystem::rename(root.path() / sub / result, root.path() / "own" / kept);
+  give(root, "own/" + kept, kNobody);
+  plant(root, sub + "/" + result, "own/" + kept, own);
+  return control;
+}
+
+// The process ids the next runs will take: from the last one given.
+long last_pid() {
+  const std::string t = testing::read_file("/proc/sys/kernel/ns_last_pid");
+  return t.empty() ? static_cast<long>(getpid()) : std::stol(t);
+}
+
+TEST(SharedFolders, NoWriteGoesThroughAnotherUsersLink) {
+  const std::string kav = std::string(KAV2D_PATH) + " ";
+  const bool root_runs = geteuid() == 0;
+  std::vector<std::string> own_targets = {"own/diag.txt"};
+  for (const std::string& r : kBasinResults) own_targets.push_back("own/" + r);
+  std::vector<std::string> results;
+  for (const std::string& r : kBasinResults) results.push_back("a/" + r);
+  const std::vector<SharedCase> cases = {
+      {.what = "links at every foreseeable temporary name, another user's KAV_DIAG.txt taken over",
+       .prepare =
+           [&](const TempDir& root, std::string&, std::string&) {
+             const std::string control = shared_basin(root, "a", kShortBasin);
+             // Another user's diagnostic file that this user cannot write.
+             root.write("a/KAV_DIAG.txt", "another user's record\n");
+             std::filesystem::permissions(root.path() / "a/KAV_DIAG.txt",
+                                          std::filesystem::perms::owner_read |
+                                              std::filesystem::perms::group_read |
+                                              std::filesystem::perms::others_read);
+             own_file(root, "diag.txt", "the user's own notes\n");
+             const long from = last_pid();
+             for (long pid = from + 1; pid <= from + 3000; ++pid)
+               plant(root, "a/KAV_DIAG.txt.new-" + std::to_string(pid), "own/diag.txt", false);
+             for (const std::string& r : kBasinResults) {
+               own_file(root, r, "the user's own " + r + "\n");
+               for (const char* temp : {".tmp", ".partial", ".new"})
+                 plant(root, "a/" + r + temp, "own/" + r, false);
+             }
+             return other_user() + kav + control;
+           },
+       .status = 0,
+       .expected = {"The diagnostic file a/KAV_DIAG.txt, which this user could not write "
+                    "(another user's), was replaced by this run's"},
+       .as_other = true,
+       .holding = {{"a/KAV_DIAG.txt", "END OF SIMULATION"}},
+       .untouched = own_targets,
+       .plain = results},
+      {.what = "another user's link at the card DIAGNOSTIC_FILE's file, which the run appends to",
+       .prepare =
+           [&](const TempDir& root, std::string&, std::string&) {
+             const std::string control =
+                 shared_basin(root, "b", kShortBasin, "DIAGNOSTIC_FILE d.txt\n");
+             plant(root, "b/d.txt", own_file(root, "d.txt", "the user's own notes\n"), false);
+             return other_user() + kav + control;
+           },
+       .status = 1,
+       .expected = {"ERROR: A file the run writes is a link of another user: b/d.txt",
+                    "Link: b/d.txt -> {root}own/d.txt",
+                    "Owner of the link: root (user id 0); owner of its folder: user id 4242",
+                    "Remove the link, or give the file another name"},
+       .as_other = true,
+       .absent = {"b/basin_wse.h5", "b/KAV_DIAG.txt"},
+       .two_users = true,
+       .untouched = {"own/d.txt"}},
+      {.what = "another user's link at a time series that a continued run appends to",
+       .prepare =
+           [&](const TempDir& root, std::string&, std::string&) {
+             return other_user() + kav +
+                    continued_through_link(root, "c", "basin_eta.txt", "eta.txt", false);
+           },
+       .status = 1,
+       .expected = {"ERROR: The result file is a link of another user: c/basin_eta.txt",
+                    "Owner of the link: root (user id 0)"},
+       .as_other = true,
+       .two_users = true,
+       .untouched = {"own/eta.txt"}},
+      {.what = "another user's link at a model data file that a continued run appends to",
+       .prepare =
+           [&](const TempDir& root, std::string&, std::string&) {
+             return other_user() + kav +
+                    continued_through_link(root, "d", "basin_wse.h5", "wse.h5", false);
+           },
+       .status = 1,
+       .expected = {"ERROR: A file the run writes is a link of another user: d/basin_wse.h5",
+                    "Owner of the link: root (user id 0)"},
+       .as_other = true,
+       .two_users = true,
+       .untouched = {"own/wse.h5"}},
+      // Results kept on another disk: the user's own links are followed, and stay links.
+      {.what = "the user's own links at the DIAGNOSTIC_FILE and at a continued model data file",
+       .prepare =
+           [&](const TempDir& root, std::string&, std::string&) {
+             const std::string control =
+                 continued_through_link(root, "e", "basin_wse.h5", "wse.h5", true);
+             root.write(control, testing::replaced(testing::read_file(root.file(control)),
+                                                   "END_PARAMETERS",
+                                                   "DIAGNOSTIC_FILE d.txt\nEND_PARAMETERS"));
+             plant(root, "e/d.txt", own_file(root, "d.txt", "the user's own notes\n"), true);
+             return other_user() + kav + control;
+           },
+       .status = 0,
+       .expected = {},
+       .as_other = true,
+       .holding = {{"own/d.txt", "the user's own notes\n"}, {"own/d.txt", "END OF SIMULATION"}},
+       .links = {"e/d.txt", "e/basin_wse.h5"},
+       .check =
+           [](const TempDir& root) {
+             const testing::Stored s = testing::read_stored(root.file("own/wse.h5"),
+                                                            "basin/Water_Elevation");
+             // The first run's records at 0, 0.05 and 0.1 hours, the second's at 0.15 and 0.2.
+             EXPECT_EQ(s.times.size(), 5u);
+           }},
+  };
+  if (!root_runs) std::cout << "[ NOTE ] links of another user are planted by root alone\n";
   run_shared_cases(cases);
 }
 

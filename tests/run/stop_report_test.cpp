@@ -166,9 +166,10 @@ TEST(StopReport, ASteeredRunSaysTheStopWaitsForTheWaveModel) {
   EXPECT_EQ(std::stoi(testing::read_file(t.file("rc.txt"))), 128 + SIGTERM);
 }
 
-// Signals while an output time's writes are held. The Tecplot snapshot is written through
-// "<case>_tecplot.dat.tmp"; made a FIFO, it holds the run in that write (inside the hold) until
-// the test reads it. A first signal while the first output time is written (before the first
+// Signals while an output time's writes are held. The Tecplot snapshot is written under a
+// temporary name and renamed over "<case>_tecplot.dat"; with the test's library loaded
+// (hold_rename.cpp), a FIFO "<case>_tecplot.dat.hold" holds the run in that rename (inside the
+// hold) until the test reads it. A first signal while the first output time is written (before the first
 // step) ended the run with no report; a second signal while a later one is held waited for the
 // end of the step and its report, though it stops the run at once.
 TEST(StopReport, SignalsWhileAnOutputTimeIsHeld) {
@@ -177,7 +178,9 @@ TEST(StopReport, SignalsWhileAnOutputTimeIsHeld) {
   const std::string held =
       "for i in $(seq 30000); do { grep -q wait_for_partner /proc/$pid/wchan || "
       "grep -q '^257 ' /proc/$pid/syscall; } 2>/dev/null && break; sleep 0.01; done";
-  const std::string let_go = "cat channel_tecplot.dat.tmp > /dev/null";
+  // The FIFO is taken away before it is read: no later rename waits on it.
+  const std::string let_go =
+      "mv channel_tecplot.dat.hold held.fifo && cat held.fifo > /dev/null";
   struct Case {
     const char* what;
     const char* before;  // done before the run starts
@@ -186,12 +189,12 @@ TEST(StopReport, SignalsWhileAnOutputTimeIsHeld) {
     bool reported;
   };
   const Case cases[] = {
-      {"a first signal while the first output time is written", "mkfifo channel_tecplot.dat.tmp",
+      {"a first signal while the first output time is written", "mkfifo channel_tecplot.dat.hold",
        held + "; kill -TERM $pid; " + let_go, 128 + SIGTERM, true},
       {"a second signal while a later output time is written", "",
        "for i in $(seq 30000); do grep -q 'WRITING GLOBAL OUTPUT -  2 hrs' KAV_DIAG.txt "
        "2>/dev/null && break; sleep 0.01; done; "
-       "until mkfifo channel_tecplot.dat.tmp 2>/dev/null; do sleep 0.01; done; " + held +
+       "until mkfifo channel_tecplot.dat.hold 2>/dev/null; do sleep 0.01; done; " + held +
            "; kill -TERM $pid; kill -HUP $pid; " + let_go,
        128 + SIGHUP, false},
   };
@@ -202,6 +205,7 @@ TEST(StopReport, SignalsWhileAnOutputTimeIsHeld) {
         t, "channel", {{"SIMULATION_DURATION         12.0   hrs", "SIMULATION_DURATION 2000 hrs"}},
         "GLOBAL_TECPLOT_FILES ON\n");
     const std::string cmd = "cd " + t.dir() + " && { " + c.before + (*c.before ? "; " : "") +
+                            "LD_PRELOAD=" + std::string(KAV_TEST_HOLD_RENAME) + " " +
                             std::string(KAV2D_PATH) + " " + t.file(control) +
                             " < /dev/null > screen.txt 2>&1 & pid=$!; " + c.during +
                             "; wait $pid; echo $? > rc.txt; }";

@@ -29,3 +29,10 @@ kav_add_test(test_run
   ${CMAKE_CURRENT_LIST_DIR}/output_time_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flux_boundary_wind_test.cpp
 )
+
+# Loaded into the program (LD_PRELOAD) by the tests that hold a run inside an output's write.
+add_library(kav_test_hold_rename MODULE ${CMAKE_SOURCE_DIR}/tests/support/hold_rename.cpp)
+target_link_libraries(kav_test_hold_rename PRIVATE ${CMAKE_DL_LIBS})
+add_dependencies(test_run kav_test_hold_rename)
+target_compile_definitions(test_run
+                           PRIVATE KAV_TEST_HOLD_RENAME="$<TARGET_FILE:kav_test_hold_rename>")

@@ -194,7 +194,7 @@ TEST(SteerIntpcoef, FilesAsWrittenAndReadOnTheSecondRun) {
   for (int c = 1; c <= k.g.ncellsD; ++c)
     EXPECT_NEAR(k.st.wavfl.wav_wt(1, c), built_w.wav_wt(1, c), 1e-6);
   for (const auto& e : fs::directory_iterator(k.dir.path()))
-    EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    EXPECT_NE(e.path().extension(), ".partial") << e.path();
 }
 
 TEST(SteerIntpcoef, WhatMakesTheNextRunRebuild) {

@@ -1,0 +1,177 @@
+#pragma once
+// Writing files in folders that other users share. A name in a folder that others may write can
+// be made, before the run or while it runs, a symbolic link to any file of the user's: a write
+// that follows it lands in that file. So:
+// - a file written whole is made under a temporary name beside it that no one can foresee,
+//   created exclusively (never through a link), and renamed over its name (TempFile);
+// - a file added to or written in place is opened so that another user's link at its name is
+//   refused, before and after the open (OutFile, open_for_writing);
+// - a link at a name the run writes is followed only when it is the user's own or belongs to
+//   the owner of the folder that holds it (foreign_link): the rule the kernel applies in shared
+//   sticky folders, here applied in every folder. A user's own link (results kept on another
+//   disk) is followed as any name.
+// Temporary files are named "<name>.<12 letters and digits>.partial": a run killed while it
+// wrote one leaves it, and the next run that writes <name> removes it
+// (remove_stale_temp_files).
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kav {
+
+// ---- Links of other users ----
+
+// A link that the run does not follow: the name asked about, or a link its chain of links
+// passes through.
+struct ForeignLink {
+  std::string link;            // the link
+  std::string target;          // what it points at, as written in it
+  long owner = -1;             // the link's owner (user id)
+  long folder_owner = -1;      // the owner of the folder that holds it; -1 when not known
+};
+
+// The link at `path` (or further along its chain of links) that belongs neither to this user
+// (the effective user id) nor to the owner of the folder holding it; none when `path` is no link
+// or every link on the way may be followed. Nothing is opened.
+std::optional<ForeignLink> foreign_link(const std::string& path);
+
+// "alice (user id 1001)", or "user id 1001" for a user id without a name.
+std::string user_text(long uid);
+
+// The lines of a refusal: `what` ("The result file") is another user's link, then the link, its
+// owner and the folder's, and the advice.
+std::vector<std::string> foreign_link_lines(const ForeignLink& l, const std::string& what,
+                                            const std::string& file);
+
+// ---- A file added to or written in place ----
+
+enum class WriteMode {
+  append,    // records added at the end
+  truncate,  // emptied, then written
+  in_place,  // read and written where it stands (nothing added nor emptied by the open)
+};
+
+// Opens `path` for writing with `mode`, making it (mode 0666 less the umask) when there is none.
+// A link at the name is followed only when foreign_link allows it, and the open is checked after
+// the fact: the file opened must still be the one the name leads to, so that a link planted
+// between the look and the open is refused too. A file is emptied (truncate) only once that
+// holds. Returns the descriptor, or -1 with errno set; a refused link sets `refused` (errno
+// EPERM).
+int open_for_writing(const std::string& path, WriteMode mode, std::optional<ForeignLink>& refused);
+
+// A buffered stream writing to a descriptor it owns; every write is checked, and a failed one
+// leaves the stream failed with its error kept (error()).
+class FdStreamBuf : public std::streambuf {
+ public:
+  FdStreamBuf() = default;
+  ~FdStreamBuf() override;
+  FdStreamBuf(const FdStreamBuf&) = delete;
+  FdStreamBuf& operator=(const FdStreamBuf&) = delete;
+  static constexpr size_t kBufferSize = 16384;
+  void attach(int fd);
+  int fd() const { return fd_; }
+  // Writes what is buffered and closes the descriptor; false when a write or the close failed.
+  bool close();
+  int error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
+  int sync() override;
+
+ private:
+  bool drain();
+  bool write_all(const char* p, size_t n);
+  int fd_ = -1;
+  int error_ = 0;
+  std::unique_ptr<char[]> buf_;  // kBufferSize bytes once attached, never cleared
+};
+
+// A file opened with open_for_writing, as an output stream. A file that could not be opened
+// leaves the stream failed: is_open() false, with the error (open_error()) and, for a refused
+// link, the link (refused()).
+class OutFile : public std::ostream {
+ public:
+  OutFile(std::string path, WriteMode mode);
+  ~OutFile() override;
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  bool is_open() const { return buf_.fd() >= 0; }
+  const std::string& path() const { return path_; }
+  int open_error() const { return open_error_; }
+  const std::optional<ForeignLink>& refused() const { return refused_; }
+  // Cuts the file to `size` bytes (in_place): records after it go.
+  bool truncate(long long size);
+  // Writes what is buffered and closes the file; false when a write or the close failed (errno
+  // in error()).
+  bool close();
+  int error() const { return buf_.error() != 0 ? buf_.error() : open_error_; }
+
+ private:
+  std::string path_;
+  FdStreamBuf buf_;
+  int open_error_ = 0;
+  std::optional<ForeignLink> refused_;
+};
+
+// ---- A file written whole under a temporary name ----
+
+// Makes a new file beside `destination` under a fresh name that no other user can foresee
+// ("<destination>.<12 random letters and digits>.partial"), exclusively and never through a link
+// (O_CREAT | O_EXCL | O_NOFOLLOW), open for reading and writing, with `mode` less the umask; a name
+// that is taken meanwhile is passed over for another. Returns the descriptor and sets `name`, or
+// -1 with errno set.
+int create_temp_file(const std::string& destination, std::string& name, unsigned mode = 0666);
+
+// A file made under a temporary name beside `destination` and renamed over it once whole; until
+// then the temporary file is removed on every way out (a fatal stop throws). A link at the
+// destination is replaced by the rename, not followed.
+class TempFile {
+ public:
+  explicit TempFile(std::string destination);
+  ~TempFile();
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  // Makes the temporary file, exclusively and never through a link, mode 0666 less the umask,
+  // and opens it as out(). False when it cannot be made (why()).
+  bool create();
+  // For a library that makes the file itself from a name: offers it names no other file has
+  // until `make` says it made one (it must make it exclusively: HDF5's H5F_ACC_EXCL, O_EXCL).
+  // False when it could not (why() then says only what the caller does not know: the name).
+  bool create_with(const std::function<bool(const std::string& name)>& make);
+  std::ostream& out() { return out_; }
+  const std::string& name() const { return name_; }
+  const std::string& destination() const { return destination_; }
+  // Closes the stream (when create opened it), checking the writes and the close, and renames
+  // the file over the destination. Empty, or why it failed (the temporary file is then removed).
+  std::string commit();
+  std::string why() const { return why_; }
+
+ private:
+  std::string destination_;
+  std::string name_;
+  FdStreamBuf buf_;
+  std::ostream out_{nullptr};
+  bool committed_ = false;
+  std::string why_;
+};
+
+// Writes `bytes` as the whole of `destination` through a TempFile. Empty, or why it failed.
+std::string replace_file(const std::string& destination, std::string_view bytes);
+
+// The file a temporary file of TempFile stands for ("a.txt" for "a.txt.k3x9q2m7z8a1.partial");
+// empty when `name` is no such name.
+std::string temp_file_destination(const std::string& name);
+
+// Removes the temporary files of `destination` that a run stopped while it wrote it left behind
+// (regular files only; a link or a folder of such a name is left alone, and one that cannot be
+// removed is passed over: no new name can meet it).
+void remove_stale_temp_files(const std::string& destination);
+
+}  // namespace kav

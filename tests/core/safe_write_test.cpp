@@ -1,0 +1,256 @@
+#include "core/safe_write.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+
+#include "support/temp_dir.h"
+
+namespace kav {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TempDir;
+
+// The names in the folder.
+std::set<std::string> names_in(const TempDir& t) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(t.path())) names.insert(e.path().filename().string());
+  return names;
+}
+
+unsigned mode_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777u;
+}
+
+// Sets the umask for the scope.
+struct Umask {
+  explicit Umask(mode_t m) : was(::umask(m)) {}
+  ~Umask() { ::umask(was); }
+  mode_t was;
+};
+
+TEST(TempFile, EachNameIsNewAndCountsAsItsFiles) {
+  TempDir t;
+  const std::string dest = t.file("a.txt");
+  std::set<std::string> names;
+  for (int k = 0; k < 50; ++k) {
+    TempFile f(dest);
+    ASSERT_TRUE(f.create()) << f.why();
+    EXPECT_EQ(temp_file_destination(f.name()), dest) << f.name();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(f.name())));
+    names.insert(f.name());
+  }
+  EXPECT_EQ(names.size(), 50u);
+  // Each was removed with its TempFile.
+  EXPECT_TRUE(names_in(t).empty());
+  for (const auto& [name, of] : std::vector<std::pair<std::string, std::string>>{
+           {"a.txt.0123456789ab.partial", "a.txt"},
+           {"/x/y.h5.abcdefghijkl.partial", "/x/y.h5"},
+           {"a.txt.0123456789AB.partial", ""},  // a letter no name has
+           {"a.txt.0123456789a.partial", ""},   // a letter short
+           {"a.txt.partial", ""},
+           {"a.txt.0123456789ab.tmp", ""},
+           {".0123456789ab.partial", ""}})
+    EXPECT_EQ(temp_file_destination(name), of) << name;
+}
+
+// A name offered that something takes between the look and the make (another user who saw it) is
+// passed over for another; what was planted there stays as it was.
+TEST(TempFile, ANameTakenMeanwhileIsPassedOver) {
+  TempDir t;
+  t.write("mine.txt", "the user's own");
+  const std::string dest = t.file("a.txt");
+  std::vector<std::string> offered;
+  TempFile f(dest);
+  ASSERT_TRUE(f.create_with([&](const std::string& n) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(n))) << "offered a name that is there: " << n;
+    offered.push_back(n);
+    if (offered.size() == 1) fs::create_symlink(t.file("mine.txt"), n);
+    const int fd = ::open(n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+  }));
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_NE(offered[0], offered[1]);
+  EXPECT_EQ(f.name(), offered[1]);
+  EXPECT_TRUE(fs::is_symlink(offered[0]));
+  EXPECT_EQ(read_file(t.file("mine.txt")), "the user's own");
+  EXPECT_EQ(f.commit(), "");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dest)));
+}
+
+// Made with mode 0666 less the umask, as a stream's file is: results in shared folders keep the
+// modes they had.
+TEST(TempFile, TheModeFollowsTheUmask) {
+  TempDir t;
+  for (const mode_t mask : {mode_t{022}, mode_t{002}, mode_t{0}, mode_t{077}}) {
+    Umask u(mask);
+    const std::string dest = t.file("m" + std::to_string(mask) + ".txt");
+    ASSERT_EQ(replace_file(dest, "x\n"), "");
+    EXPECT_EQ(mode_of(dest), 0666u & ~mask) << mask;
+    std::string name;
+    const int fd = create_temp_file(dest, name, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(mode_of(name), 0644u & ~mask) << mask;
+    ::unlink(name.c_str());
+  }
+}
+
+// Removed on every way out but the rename: a fatal stop throws.
+TEST(TempFile, OnlyTheRenameKeepsIt) {
+  TempDir t;
+  const std::string dest = t.file("a.txt");
+  try {
+    TempFile f(dest);
+    ASSERT_TRUE(f.create());
+    f.out() << "half";
+    throw std::runtime_error("stop");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_TRUE(names_in(t).empty());
+  // A link at the name is replaced, not written through.
+  t.write("target.txt", "kept");
+  fs::create_symlink(t.file("target.txt"), dest);
+  ASSERT_EQ(replace_file(dest, "new\n"), "");
+  EXPECT_FALSE(fs::is_symlink(dest));
+  EXPECT_EQ(read_file(dest), "new\n");
+  EXPECT_EQ(read_file(t.file("target.txt")), "kept");
+  EXPECT_EQ(names_in(t), (std::set<std::string>{"a.txt", "target.txt"}));
+  // A folder that cannot be written: why, and nothing made.
+  fs::create_directories(t.path() / "ro");
+  fs::permissions(t.path() / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+  if (geteuid() != 0) {
+    const std::string why = replace_file(t.file("ro/b.txt"), "x");
+    EXPECT_NE(why.find("Permission denied"), std::string::npos) << why;
+    EXPECT_TRUE(fs::is_empty(t.path() / "ro"));
+  }
+  fs::permissions(t.path() / "ro", fs::perms::owner_all);
+}
+
+TEST(TempFile, WhatAStoppedRunLeftOfTheFileAloneGoes) {
+  TempDir t;
+  t.write("elsewhere.txt", "kept");
+  for (const char* f : {"a.txt.0123456789ab.partial", "a.txt.vvvvvvvvvvvv.partial",
+                        "b.txt.0123456789ab.partial", "a.txt.partial", "a.txt.x.0123456789ab.partial",
+                        "a.txt.0123456789AB.partial", "a.txt"})
+    t.write(f, "left");
+  fs::create_symlink(t.file("elsewhere.txt"), t.path() / "a.txt.link00000000.partial");
+  fs::create_directories(t.path() / "a.txt.dir000000000.partial");
+  remove_stale_temp_files(t.file("a.txt"));
+  EXPECT_EQ(names_in(t),
+            (std::set<std::string>{"elsewhere.txt", "b.txt.0123456789ab.partial", "a.txt.partial",
+                                   "a.txt.x.0123456789ab.partial", "a.txt.0123456789AB.partial",
+                                   "a.txt", "a.txt.link00000000.partial",
+                                   "a.txt.dir000000000.partial"}));
+  EXPECT_EQ(read_file(t.file("elsewhere.txt")), "kept");
+}
+
+// A file added to or written in place: a plain name, the user's own link (results kept on another
+// disk: followed, the link staying a link), a link to a file not made yet.
+TEST(OutFile, AppendsAndWritesInPlaceThroughTheUsersOwnLinks) {
+  TempDir t;
+  fs::create_directories(t.path() / "disk");
+  t.write("disk/eta.txt", "one\n");
+  fs::create_symlink(t.file("disk/eta.txt"), t.path() / "eta.txt");
+  {
+    OutFile f(t.file("eta.txt"), WriteMode::append);
+    ASSERT_TRUE(f.is_open());
+    f << "two\n";
+    EXPECT_TRUE(f.close());
+  }
+  EXPECT_TRUE(fs::is_symlink(t.path() / "eta.txt"));
+  EXPECT_EQ(read_file(t.file("disk/eta.txt")), "one\ntwo\n");
+  {
+    OutFile f(t.file("eta.txt"), WriteMode::in_place);
+    ASSERT_TRUE(f.truncate(2));
+    f << "ly\n";
+    EXPECT_TRUE(f.close());
+  }
+  EXPECT_EQ(read_file(t.file("disk/eta.txt")), "only\n");
+  {
+    OutFile f(t.file("eta.txt"), WriteMode::truncate);
+    f << "anew\n";
+    EXPECT_TRUE(f.close());
+  }
+  EXPECT_EQ(read_file(t.file("disk/eta.txt")), "anew\n");
+  EXPECT_TRUE(fs::is_symlink(t.path() / "eta.txt"));
+  fs::create_symlink(t.file("disk/later.txt"), t.path() / "later.txt");
+  {
+    Umask u(027);
+    OutFile f(t.file("later.txt"), WriteMode::append);
+    f << "made\n";
+    EXPECT_TRUE(f.close());
+    OutFile g(t.file("plain.txt"), WriteMode::append);
+    g << "made\n";
+    EXPECT_TRUE(g.close());
+  }
+  EXPECT_EQ(read_file(t.file("disk/later.txt")), "made\n");
+  EXPECT_EQ(mode_of(t.file("plain.txt")), 0640u);
+  // A file that cannot be opened leaves the stream failed, with why.
+  OutFile none(t.file("no/such/folder.txt"), WriteMode::append);
+  EXPECT_FALSE(none.is_open());
+  EXPECT_FALSE(none.refused());
+  EXPECT_EQ(none.open_error(), ENOENT);
+  none << "lost";
+  EXPECT_TRUE(none.fail());
+}
+
+// Another user's link, in a folder that is not theirs, is refused, whatever it leads to and
+// wherever it stands on the way; one of the folder's owner is followed. Root makes the links of
+// the other users.
+TEST(OutFile, RefusesAnotherUsersLinkUnlessTheFolderIsTheirs) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of another user are made by root";
+  TempDir t;
+  t.write("mine.txt", "the user's own\n");
+  const auto link = [&](const std::string& name, const std::string& to, uid_t owner) {
+    fs::create_symlink(to, t.path() / name);
+    ASSERT_EQ(::lchown(t.file(name).c_str(), owner, static_cast<gid_t>(-1)), 0);
+  };
+  link("planted.txt", t.file("mine.txt"), 4242);
+  link("through.txt", "planted.txt", 0);
+  fs::create_directories(t.path() / "theirs");
+  ASSERT_EQ(::chown(t.file("theirs").c_str(), 4243, 0), 0);
+  link("theirs/shared.txt", t.file("mine.txt"), 4243);
+  for (const WriteMode mode : {WriteMode::append, WriteMode::truncate, WriteMode::in_place}) {
+    for (const char* name : {"planted.txt", "through.txt"}) {
+      SCOPED_TRACE(name);
+      errno = 0;
+      OutFile f(t.file(name), mode);
+      EXPECT_FALSE(f.is_open());
+      EXPECT_EQ(f.open_error(), EPERM);
+      ASSERT_TRUE(f.refused());
+      EXPECT_EQ(f.refused()->link, t.file("planted.txt"));
+      EXPECT_EQ(f.refused()->target, t.file("mine.txt"));
+      EXPECT_EQ(f.refused()->owner, 4242);
+      EXPECT_EQ(f.refused()->folder_owner, 0);
+      f << "through the link";
+      const auto lines = foreign_link_lines(*f.refused(), "The result file", t.file(name));
+      EXPECT_EQ(lines.front(), std::string("The result file ") +
+                                   (name[0] == 'p' ? "is a link" : "leads through a link") +
+                                   " of another user: " + t.file(name));
+      EXPECT_NE(lines[2].find("Owner of the link: user id 4242; owner of its folder: root (user "
+                              "id 0)"),
+                std::string::npos)
+          << lines[2];
+    }
+    OutFile ok(t.file("theirs/shared.txt"), mode);
+    EXPECT_TRUE(ok.is_open());
+  }
+  EXPECT_EQ(read_file(t.file("mine.txt")), "");  // emptied through the folder owner's link alone
+  EXPECT_EQ(user_text(0), "root (user id 0)");
+}
+
+}  // namespace
+}  // namespace kav

@@ -1,0 +1,23 @@
+// Loaded into the program (LD_PRELOAD) by tests that need a run held inside a file's write: the
+// run writes its files under temporary names no one can foresee and renames them over their own
+// names, so the hold is on the rename. A rename onto a name waits, while a FIFO named
+// "<name>.hold" stands, until the test opens that FIFO for reading (the run then waits in the
+// FIFO's open, as it would in a write to a slow disk).
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+extern "C" int rename(const char* from, const char* to) {
+  using Rename = int (*)(const char*, const char*);
+  static const auto real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+  const std::string hold = std::string(to) + ".hold";
+  struct stat st {};
+  if (::stat(hold.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+    const int fd = ::open(hold.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+  }
+  return real(from, to);
+}
