@@ -3,7 +3,9 @@
 // and the totals, logs and report lines of the step.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -161,20 +163,31 @@ bool in_mound(const RubbleMoundSet& r, int j, int n) {
   return false;
 }
 
-// A continued run's log: the earlier run's lines up to the restart time, to which it appends.
-void keep_earlier_lines(const std::string& name, double until_hrs) {
-  std::ifstream in(name);
-  std::string kept;
-  for (std::string line; std::getline(in, line);) {
+// A continued run's log keeps the earlier run's lines up to the restart time, to which it
+// appends: the log is cut in place at its first later line (or one without a time), read a line
+// at a time, so that neither memory nor disk grows with it; a log with nothing to cut is left as
+// it is. Written in place, as the log is appended to: never through another user's link.
+void keep_earlier_lines(const std::string& name, double until_hrs, Diag& d) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return;
+  std::uint64_t at = 0;
+  bool cut = false, ended = true;
+  for (std::string line; !cut && std::getline(in, line);) {
     std::istringstream row(line);
     double t = 0.0;
     // A line of the restart time itself is the earlier run's last; list_real keeps 7 digits.
-    if (!(row >> t) || t > until_hrs + 1e-6 * std::max(1.0, std::fabs(until_hrs))) break;
-    kept += line + '\n';
+    cut = !(row >> t) || t > until_hrs + 1e-6 * std::max(1.0, std::fabs(until_hrs));
+    ended = !in.eof();
+    if (!cut) at += line.size() + (ended ? 1 : 0);
   }
   in.close();
-  // Written in place, as the log is appended to: never through another user's link.
-  OutFile(name, WriteMode::truncate) << kept;
+  // The last line kept needs its line end before the records that follow it.
+  if (!cut && ended) return;
+  OutFile out(name, WriteMode::in_place);
+  if (out.refused()) diag_error(d, foreign_link_lines(*out.refused(), "The structure log", name));
+  if (!out.truncate(static_cast<long long>(at)) || !(out << (cut ? "" : "\n")) || !out.close())
+    diag_error(d, {"Could not write the structure log: " + name,
+                   "  " + std::string(std::strerror(out.error()))});
 }
 
 // A gate's or a weir's log, by its METH.
@@ -186,16 +199,21 @@ int weir_log_unit(int meth) {
   return meth == 1 ? 108 : 208;
 }
 
-void write_log(Structures& s, int unit, double time_hrs, double q) {
+void write_log(Structures& s, int unit, double time_hrs, double q, Diag& d) {
   auto& file = s.logs.files[unit];
+  const std::string name = struct_log_name(unit);
   if (!file) {
-    const std::string name = struct_log_name(unit);
-    if (s.logs.continue_after >= 0.0) keep_earlier_lines(name, s.logs.continue_after);
-    file = std::make_unique<OutFile>(
+    if (s.logs.continue_after >= 0.0) keep_earlier_lines(name, s.logs.continue_after, d);
+    auto opened = std::make_unique<OutFile>(
         name, s.logs.continue_after >= 0.0 ? WriteMode::append : WriteMode::truncate);
+    if (opened->refused())
+      diag_error(d, foreign_link_lines(*opened->refused(), "The structure log", name));
+    file = std::move(opened);
   }
   *file << list_real(time_hrs) << list_real(q) << '\n';
-  file->flush();
+  if (!file->flush())
+    diag_error(d, {"Could not write the structure log: " + name,
+                   "  " + std::string(std::strerror(file->error()))});
 }
 
 }  // namespace
@@ -396,7 +414,7 @@ void struct_update(Structures& s, const FlowState& f, const GridGeometry& g, dou
     t.qsum(j) = 0.0;
     for (int k = t.icum[static_cast<size_t>(j) - 1] + 1; k <= t.icum[static_cast<size_t>(j)]; ++k)
       if (t.open(k) == 1) t.qsum(j) += total(t.meth(j), t.cells(k), t.orient2(j), t.q(k));
-    write_log(s, gate_log_unit(t.meth(j)), hrs, t.qsum(j));
+    write_log(s, gate_log_unit(t.meth(j)), hrs, t.qsum(j), d);
   }
   WeirSet& w = s.wr;
   for (int j = 1; j <= s.wr_n; ++j) {
@@ -404,7 +422,7 @@ void struct_update(Structures& s, const FlowState& f, const GridGeometry& g, dou
     w.qsum(j) = 0.0;
     for (int k = w.icum[static_cast<size_t>(j) - 1] + 1; k <= w.icum[static_cast<size_t>(j)]; ++k)
       w.qsum(j) += total(w.meth(j), w.cells(k), w.orient2(j), w.q(k));
-    write_log(s, weir_log_unit(w.meth(j)), hrs, w.qsum(j));
+    write_log(s, weir_log_unit(w.meth(j)), hrs, w.qsum(j), d);
   }
   for (int i = 1; i <= s.cv_n; ++i)
     diag_print(d, {"   Culvert " + fort_i(i, 4) + " Flow" + fort_f(s.cv.q(i), 12, 5) + " m^3/s"});

@@ -27,6 +27,7 @@
 #include "core/array.h"
 #include "core/card.h"
 #include "core/diag.h"
+#include "core/safe_write.h"
 #include "flow/hydro.h"
 #include "grid/grid.h"
 
@@ -87,7 +88,7 @@ struct RubbleMoundSet {
 // The discharge logs, opened at their first line. A run continued from a hot-start file sets
 // `continue_after` (hours): it keeps the earlier run's lines up to that time and appends to them.
 struct StructLogs {
-  std::map<int, std::unique_ptr<std::ostream>> files;
+  std::map<int, std::unique_ptr<OutFile>> files;
   double continue_after = -1.0;
 };
 

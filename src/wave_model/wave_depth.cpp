@@ -21,7 +21,7 @@ void read_rows(WaveFile& f, WaveModel& w, Array2<double>& a, Diag& d, const std:
   }
 }
 
-void allocate(WaveModel& w) {
+void allocate_grid_fields(WaveModel& w) {
   const int n1 = w.wave_ni + 1, n2 = w.wave_nj + 1;
   for (auto* a : {&w.wave_depth, &w.wave_grid_aux, &w.wave_eta_in, &w.wave_eta, &w.wave_curr_u,
                   &w.wave_curr_v, &w.wave_fref, &w.wave_bref})
@@ -118,7 +118,7 @@ void wave_depth_read(WaveModel& w, const WaveRunContext& ctx, Diag& d) {
   w.wave_ni = ni;
   w.wave_nj = nj;
   w.wave_cell_size = size;
-  allocate(w);
+  allocate_grid_fields(w);
 
   w.wave_grid_max2 = w.wave_grid_max = 0.0;
   w.wave_depth_min = w.wave_bnd_depth_min = 10000.0;

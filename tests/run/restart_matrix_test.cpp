@@ -316,14 +316,19 @@ void run_row(const Row& r, const RowRun& o = {}) {
   // A continuation from the hot-start file of a run that went on past it says that the result
   // file keeps that run's later records (with changed inputs they would not be this run's); one
   // from where the run stopped says nothing. The rows give no version: every group in one file,
-  // whose last record before a stop at 1.8 T is at 1.5 T.
+  // whose last record before a stop at 1.8 T is at 1.5 T (an example's rows keep its own files).
   const std::string screen = testing::read_file(halves.file("screen.txt"));
+  const bool one_file = std::filesystem::exists(halves.file("case_sol.h5"));
   if (o.stop > 1.0)
     EXPECT_NE(screen.find(fmt::format("   Result files that hold records later than the hot-start "
-                                      "time ({:.4f} hours) keep them:\n     {} (up to {:.4f} "
-                                      "hours)\n   Each dataset takes this run's records only "
-                                      "after the last time it holds\n",
-                                      t, halves.file("case_sol.h5"), 1.5 * t)),
+                                      "time ({:.4f} hours) keep them:\n{}",
+                                      t,
+                                      one_file ? fmt::format("     {} (up to {:.4f} hours)\n   "
+                                                             "Each dataset takes this run's "
+                                                             "records only after the last time "
+                                                             "it holds\n",
+                                                             halves.file("case_sol.h5"), 1.5 * t)
+                                               : "")),
               std::string::npos)
         << r.name << "\n" << screen;
   else
@@ -653,12 +658,14 @@ TEST_P(RestartMatrix, TheContinuedRunHasTheBitsOfTheWholeRun) {
 // data file once: before, the cycles after the hot-start time were written twice. The Tecplot
 // history and the SUPER ASCII files hold each record once, those of the viscosity written after
 // the level's last record (1.75 T) too, and so do they in a run that writes no level at all and
-// was killed in the middle of its text files' last records.
+// was killed in the middle of its text files' last records. The structures' discharge logs
+// hold each step once.
 TEST(RestartMatrix, AContinuationFromAnOlderHotStartFileKeepsEveryRecord) {
   run_row(kRows[3], {.stop = 1.8});
   // The Tecplot files show the dummy cells' salinity too.
   run_row(kRows[6], {.stop = 1.8, .tecplot = true});
   run_row(kRows[14], {.stop = 1.8});
+  run_row(kRows[12], {.stop = 1.8});
   run_row(kRows[0], {.stop = 1.8, .level = false, .cut = true, .tecplot = true});
 }
 
