@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <utility>
+#include <vector>
 
 namespace kav {
 
@@ -60,12 +62,46 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 std::optional<ForeignLink> foreign_link(const std::string& path) {
   const uid_t me = geteuid();
-  std::string at = path;
+  // The name is walked a component at a time, as the kernel resolves it: a folder on the way
+  // that is a link counts as the file's own name does, and a link's target takes its place.
+  std::vector<std::string> todo;  // the components still to walk, the next last
+  const auto push = [&todo](const std::string& p) {
+    std::vector<std::string> parts;
+    for (size_t from = 0; from <= p.size();) {
+      const size_t to = std::min(p.find('/', from), p.size());
+      const std::string c = p.substr(from, to - from);
+      if (!c.empty() && c != ".") parts.push_back(c);
+      from = to + 1;
+    }
+    todo.insert(todo.end(), parts.rbegin(), parts.rend());
+  };
+  // What is walked so far, with every link replaced by its target: "" is the working folder.
+  std::string base = !path.empty() && path[0] == '/' ? "/" : "";
+  const auto join = [](const std::string& b, const std::string& c) {
+    return b.empty() ? c : b == "/" ? "/" + c : b + "/" + c;
+  };
+  push(path);
   // The kernel follows at most 40 links in a name; past that the open fails by itself.
-  for (int hop = 0; hop < 40 && !at.empty(); ++hop) {
+  for (int links = 0; !todo.empty();) {
+    const std::string c = todo.back();
+    todo.pop_back();
+    if (c == "..") {
+      // `base` holds no link, so its parent is the text before its last component.
+      const size_t cut = base.rfind('/');
+      if (base.empty() || base == ".." || base.ends_with("/.."))
+        base = join(base, "..");
+      else if (base != "/")
+        base = cut == std::string::npos ? "" : cut == 0 ? "/" : base.substr(0, cut);
+      continue;
+    }
+    const std::string at = join(base, c);
     struct stat l {};
-    if (::lstat(at.c_str(), &l) != 0 || !S_ISLNK(l.st_mode)) return std::nullopt;
-    const std::string folder = folder_of(at);
+    if (::lstat(at.c_str(), &l) != 0 || !S_ISLNK(l.st_mode)) {
+      base = at;  // a folder, a file, or a name not made yet
+      continue;
+    }
+    if (++links > 40) return std::nullopt;
+    const std::string folder = base.empty() ? "." : base;
     struct stat f {};
     const bool folder_known = ::stat(folder.c_str(), &f) == 0;
     std::string target(4096, '\0');
@@ -74,9 +110,9 @@ std::optional<ForeignLink> foreign_link(const std::string& path) {
     if (l.st_uid != me && !(folder_known && f.st_uid == l.st_uid))
       return ForeignLink{at, target, static_cast<long>(l.st_uid),
                          folder_known ? static_cast<long>(f.st_uid) : -1L};
-    // The next link of the chain, if its target is one: a relative target counts from the
-    // link's folder.
-    at = target.empty() || target[0] == '/' ? target : folder + "/" + target;
+    // The target is walked in the link's place: a relative one from the link's folder.
+    if (!target.empty() && target[0] == '/') base = "/";
+    push(target);
   }
   return std::nullopt;
 }
@@ -114,7 +150,12 @@ std::vector<std::string> foreign_link_lines(const ForeignLink& l, const std::str
 
 int open_for_writing(const std::string& path, WriteMode mode,
                      std::optional<ForeignLink>& refused) {
-  refused.reset();
+  // A folder of the name that is another user's link: O_NOFOLLOW guards the last component only.
+  refused = foreign_link(path);
+  if (refused) {
+    errno = EPERM;
+    return -1;
+  }
   int flags = O_CLOEXEC | O_NOCTTY | (mode == WriteMode::in_place ? O_RDWR : O_WRONLY);
   if (mode == WriteMode::append) flags |= O_APPEND;
   // A name that is no link is opened as it stands: a link planted meanwhile fails the open.

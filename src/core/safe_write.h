@@ -35,9 +35,9 @@ struct ForeignLink {
   long folder_owner = -1;      // the owner of the folder that holds it; -1 when not known
 };
 
-// The link at `path` (or further along its chain of links) that belongs neither to this user
-// (the effective user id) nor to the owner of the folder holding it; none when `path` is no link
-// or every link on the way may be followed. Nothing is opened.
+// The link at `path` (or on the way to its file: a folder of its name, or further along its
+// chain of links) that belongs neither to this user (the effective user id) nor to the owner of
+// the folder holding it; none when no link on the way is another user's. Nothing is opened.
 std::optional<ForeignLink> foreign_link(const std::string& path);
 
 // "alice (user id 1001)", or "user id 1001" for a user id without a name.

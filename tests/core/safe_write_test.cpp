@@ -248,6 +248,22 @@ TEST(OutFile, RefusesAnotherUsersLinkUnlessTheFolderIsTheirs) {
     OutFile ok(t.file("theirs/shared.txt"), mode);
     EXPECT_TRUE(ok.is_open());
   }
+  // A folder on the way that is another user's link is refused as the file's own name is; the
+  // user's own is followed.
+  fs::create_directories(t.path() / "elsewhere");
+  link("results", "elsewhere", 4242);
+  link("kept", t.file("elsewhere"), 0);
+  for (const char* name : {"results/eta.txt", "theirs/../results/eta.txt", "kept/../results/x"}) {
+    SCOPED_TRACE(name);
+    OutFile f(t.file(name), WriteMode::append);
+    EXPECT_FALSE(f.is_open());
+    ASSERT_TRUE(f.refused());
+    EXPECT_EQ(f.refused()->link, t.file("results"));
+    EXPECT_EQ(f.refused()->owner, 4242);
+  }
+  EXPECT_FALSE(fs::exists(t.path() / "elsewhere" / "eta.txt"));
+  EXPECT_FALSE(foreign_link(t.file("kept/eta.txt")));
+  EXPECT_FALSE(foreign_link("results-not-made/eta.txt"));
   EXPECT_EQ(read_file(t.file("mine.txt")), "");  // emptied through the folder owner's link alone
   EXPECT_EQ(user_text(0), "root (user id 0)");
 }

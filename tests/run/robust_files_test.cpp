@@ -1647,6 +1647,23 @@ TEST(SharedFolders, NoWriteGoesThroughAnotherUsersLink) {
        .as_other = true,
        .two_users = true,
        .untouched = {"own/wse.h5"}},
+      // The kernel's rule holds for every link on the way to a file, a folder's too.
+      {.what = "another user's link as the folder that OUTPUT_PATH names",
+       .prepare =
+           [&](const TempDir& root, std::string&, std::string&) {
+             const std::string control =
+                 shared_basin(root, "g", kShortBasin, "OUTPUT_PATH results\n");
+             own_file(root, "notes.txt", "the user's own notes\n");
+             plant(root, "g/results", "own", false);
+             return other_user() + kav + control;
+           },
+       .status = 1,
+       .expected = {"leads through a link of another user: ", "Link: g/results -> {root}own",
+                    "Owner of the link: root (user id 0)"},
+       .as_other = true,
+       .absent = {"own/basin_wse.h5", "own/basin_eta.txt"},
+       .two_users = true,
+       .untouched = {"own/notes.txt"}},
       // Results kept on another disk: the user's own links are followed, and stay links.
       {.what = "the user's own links at the DIAGNOSTIC_FILE and at a continued model data file",
        .prepare =
