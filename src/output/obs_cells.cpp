@@ -68,9 +68,12 @@ void obs_cell_files_init(OutputSettings& s, const OutputContext& x, const RunClo
       grp.file_on.push_back(obs_file_on(i, j, x));
       if (!grp.file_on.back()) continue;
       const std::string& file = grp.file_names.back();
-      // A restarted run adds its own header below the earlier run's lines.
+      // A restarted run adds its own header below the earlier run's lines, on a line of its
+      // own where a kill cut the last record short (the trim then drops that record alone).
+      TextLine last;
       if (!x.cold_start && file_exists(file))
-        output_append_file(file, header, d);
+        output_append_file(file, last_text_line(file, last) && !last.ended ? "\n" + header : header,
+                           d);
       else
         output_replace_file(file, header, d);
     }

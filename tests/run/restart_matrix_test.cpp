@@ -303,16 +303,30 @@ void run_row(const Row& r, const RowRun& o = {}) {
       const std::string n = e.path().filename().string();
       const std::string ext = e.path().extension().string();
       if (!o.cut || n == "KAV_DIAG.txt" || n == "screen.txt" ||
-          (ext != ".dat" && ext != ".his" && ext != ".txt" && ext != ".sp") ||
-          std::filesystem::file_size(e.path()) < 1000)
+          (ext != ".dat" && ext != ".his" && ext != ".txt" && ext != ".sp"))
         continue;
-      std::filesystem::resize_file(e.path(), std::filesystem::file_size(e.path()) - 100);
+      // An observation cell's series, short lines of few cells, loses part of its last line.
+      const std::uintmax_t size = std::filesystem::file_size(e.path());
+      const std::uintmax_t cut = ext == ".txt" ? 20 : 100;
+      if (size >= (ext == ".txt" ? 200 : 1000))
+        std::filesystem::resize_file(e.path(), size - cut);
     }
   };
   RowRun with = o;
   with.tecplot = o.tecplot || r.tecplot;
   compare_continuation(whole, halves, cards + output_cards(t, r.points, with), ic, t, o.stop * t,
                        2 * t, r.inputs, r.name, cut_short);
+  // Each observation-cell series holds the first run's header and the continuation's, the latter
+  // on a line of its own where a kill cut the last record short.
+  for (const auto& e : std::filesystem::directory_iterator(halves.path())) {
+    const std::string n = e.path().filename().string();
+    if (e.path().extension() != ".txt" || n == "KAV_DIAG.txt" || n == "screen.txt" || r.inputs.count(n))
+      continue;
+    std::istringstream in(testing::read_file(e.path().string()));
+    int headers = 0;
+    for (std::string line; std::getline(in, line);) headers += line.starts_with("% time(hrs)");
+    EXPECT_EQ(headers, 2) << r.name << ": " << n;
+  }
   // A continuation from the hot-start file of a run that went on past it says that the result
   // file keeps that run's later records (with changed inputs they would not be this run's); one
   // from where the run stopped says nothing. The rows give no version: every group in one file,
