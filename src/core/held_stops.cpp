@@ -1,5 +1,6 @@
 #include "core/held_stops.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -206,7 +207,9 @@ void stops_test_pause(const char* point) {
   if (points.find(key) == std::string::npos || passed.find(key) != std::string::npos) return;
   passed += key;
   const std::string file = std::string(point) + ".paused";
-  if (FILE* f = std::fopen(file.c_str(), "w")) std::fclose(f);
+  // Made as any file the run writes is: never through a link.
+  if (const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666); fd >= 0)
+    ::close(fd);
   // A signal cuts a sleep short: the loop goes on sleeping.
   for (int k = 0; k < 6000 && access(file.c_str(), F_OK) == 0; ++k) usleep(10000);
 }

@@ -12,6 +12,7 @@
 #include "core/card_effects.h"
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
+#include "core/safe_write.h"
 #include "core/tokenizer.h"
 #include "core/units.h"
 #include "output/output.h"
@@ -21,10 +22,11 @@ namespace kav {
 namespace {
 
 // Why no file can be made in the folder (the system's words), or an empty text when one can: a
-// file of a name no run uses is made and removed at once.
+// file of a name no one can foresee (so that none planted there can stand in its way) is made
+// and removed at once.
 std::string folder_write_refusal(const std::string& folder) {
-  const std::string probe = folder + ".kav_write_probe_" + std::to_string(::getpid());
-  const int fd = ::open(probe.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+  std::string probe;
+  const int fd = create_temp_file(folder + ".kav_write_probe", probe, 0600);
   if (fd < 0) return std::strerror(errno);
   ::close(fd);
   ::unlink(probe.c_str());
