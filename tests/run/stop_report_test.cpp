@@ -174,10 +174,10 @@ TEST(StopReport, ASteeredRunSaysTheStopWaitsForTheWaveModel) {
 // end of the step and its report, though it stops the run at once.
 TEST(StopReport, SignalsWhileAnOutputTimeIsHeld) {
   // The shell commands that wait until the run (its process id in $pid) is held in the FIFO's
-  // open, and that let it go.
+  // open (the preloaded rename has made its mark; a sample of the process's system call could
+  // catch the open of another file), and that let it go.
   const std::string held =
-      "for i in $(seq 30000); do { grep -q wait_for_partner /proc/$pid/wchan || "
-      "grep -q '^257 ' /proc/$pid/syscall; } 2>/dev/null && break; sleep 0.01; done";
+      "for i in $(seq 30000); do [ -e channel_tecplot.dat.held ] && break; sleep 0.01; done";
   // The FIFO is taken away before it is read: no later rename waits on it.
   const std::string let_go =
       "mv channel_tecplot.dat.hold held.fifo && cat held.fifo > /dev/null";
