@@ -225,6 +225,10 @@ void write_step(const KoraTarget& t, const std::string& file, const std::string&
 
 }  // namespace
 
+bool kora_dataset_present(const std::string& file, const std::string& path) {
+  return kora_holds(file, {path})[0];
+}
+
 void output_note_kept_records(const OutputSettings& s, double timehrs, Diag& d) {
   Lines l;
   std::vector<std::string> seen;

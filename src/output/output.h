@@ -279,6 +279,9 @@ void output_start_at(OutputSettings& s, double timehrs, double written_until = -
 // leave the earlier run's records at those times. Lines that say so, naming each such file and
 // its last time; nothing when no file holds a later record.
 void output_note_kept_records(const OutputSettings& s, double timehrs, Diag& d);
+// Whether the model data file holds the dataset (its path in the file) already: not where there
+// is no such file. Read-only.
+bool kora_dataset_present(const std::string& file, const std::string& path);
 // After the time loop: one warning per group whose listed times after the run's end time
 // `timehrs` (hours) no step reached, with their count and span.
 void output_end(const OutputSettings& s, double timehrs, Diag& d);

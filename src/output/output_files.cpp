@@ -296,10 +296,14 @@ void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
     write_super_xy(s.super_prefix, x.base_name, g.x, g.y, npoints, x.grid_angle, x.grid_origin_x,
                    x.grid_origin_y, d);
   }
-  if (s.sw.cell_area_output && s.global_super_ascii)
+  // The cells' areas once, at the run's start: a continuation whose files hold them already
+  // adds no second record at its own start, which the run that never stopped does not have.
+  const std::string area_path = s.simulation_label + "/Cell_Area";
+  if (s.sw.cell_area_output && s.global_super_ascii &&
+      (x.cold_start || !file_exists(rtrim(s.super_prefix) + "_area.dat")))
     write_ascii_scal(SuperAscii{s.super_prefix, npoints, s.time_ref_out, x.grid_angle}, c.timehrs,
                      "area", "area", g.areap, d);
-  if (s.sw.cell_area_output)
+  if (s.sw.cell_area_output && (x.cold_start || !kora_dataset_present(s.sol_file, area_path)))
     write_kora_scal(KoraTarget{g, iwet, s.time_ref_out, s.kora_compression}, s.sol_file,
                     s.simulation_label + "/", "Cell_Area", g.areap, "m^2", c.timehrs, 1, d);
 }

@@ -230,9 +230,11 @@ struct RowRun {
 std::string output_cards(double t, bool points, const RowRun& o) {
   return fmt::format(
              "TIME_LIST_1 1 0.0 {0:.17g} {1:.17g}\nTIME_LIST_2 1 0.0 {0:.17g} {2:.17g}\n"
-             "{3}VEL_OUT_TIMES_LIST 1\nEDDY_OUT_TIMES_LIST 2\nGLOBAL_SUPER_FILES ON\n{4}",
+             "{3}VEL_OUT_TIMES_LIST 1\nEDDY_OUT_TIMES_LIST 2\nGLOBAL_SUPER_FILES ON\n{4}{5}",
              2.0 * t, t / 2.0, t / 4.0, o.level ? "WSE_OUT_TIMES_LIST 1\n" : "",
-             o.tecplot ? "GLOBAL_TECPLOT_FILES ON\n" : "") +
+             o.tecplot ? "GLOBAL_TECPLOT_FILES ON\n" : "",
+             // The cells' areas, written once at the start: a continuation adds none at its own.
+             o.stop > 1.0 && !o.cut ? "CELL_AREA_OUTPUT ON\n" : "") +
          (points ? "ELEV_OBS_CELLS_BEGIN\n17\n50\nELEV_OBS_CELLS_END\nTIME_SERIES_INCREMENT 30.0\n"
                    "SAVE_POINT Middle 0 525.0 275.0 HYDRO\nHYDRO_OUTPUT_INTERVAL 30.0 sec\n"
                  : "");
@@ -332,7 +334,7 @@ void run_row(const Row& r, const RowRun& o = {}) {
   // from where the run stopped says nothing. The rows give no version: every group in one file,
   // whose last record before a stop at 1.8 T is at 1.5 T (an example's rows keep its own files).
   const std::string screen = testing::read_file(halves.file("screen.txt"));
-  const bool one_file = std::filesystem::exists(halves.file("case_sol.h5"));
+  const bool one_file = !std::filesystem::exists(halves.file("case_wse.h5"));
   if (o.stop > 1.0)
     EXPECT_NE(screen.find(fmt::format("   Result files that hold records later than the hot-start "
                                       "time ({:.4f} hours) keep them:\n{}",
