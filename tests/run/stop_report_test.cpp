@@ -178,9 +178,9 @@ TEST(StopReport, SignalsWhileAnOutputTimeIsHeld) {
   // catch the open of another file), and that let it go.
   const std::string held =
       "for i in $(seq 30000); do [ -e channel_tecplot.dat.held ] && break; sleep 0.01; done";
-  // The FIFO is taken away before it is read: no later rename waits on it.
-  const std::string let_go =
-      "mv channel_tecplot.dat.hold held.fifo && cat held.fifo > /dev/null";
+  // The run, once it has opened the FIFO, removes it: no later rename waits on it. (Taken away
+  // by the test, it could go between the mark and the run's open, which then never came.)
+  const std::string let_go = "cat channel_tecplot.dat.hold > /dev/null";
   struct Case {
     const char* what;
     const char* before;  // done before the run starts
