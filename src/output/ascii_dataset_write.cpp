@@ -192,6 +192,8 @@ void write_super_xy(const std::string& prefix, const std::string& set_name, cons
 void write_ascii_scal(const SuperAscii& s, double timehrs, const std::string& name,
                       const std::string& tag, const Array1<double>& values, Diag& d) {
   KAV_CHECK(values.size() >= s.npoints);
+  // Only the file's name is asked for: the values are not formatted.
+  if (s.claimed != nullptr) return write_step(s, timehrs, name, tag, false, {}, d);
   std::string t;
   t.reserve(static_cast<size_t>(s.npoints) * 13);
   for (int i = 1; i <= s.npoints; ++i) {
@@ -205,6 +207,7 @@ void write_ascii_vec(const SuperAscii& s, double timehrs, const std::string& nam
                      const std::string& tag, const Array1<double>& ucomp,
                      const Array1<double>& vcomp, Diag& d) {
   KAV_CHECK(ucomp.size() >= s.npoints && vcomp.size() >= s.npoints);
+  if (s.claimed != nullptr) return write_step(s, timehrs, name, tag, true, {}, d);
   const Rotation r = rotation_of(s.grid_angle);
   std::string t;
   t.reserve(static_cast<size_t>(s.npoints) * 26);
