@@ -274,24 +274,9 @@ bool replace_diag_file(Diag& d, const std::filesystem::path& p) {
 
 void diag_check_file(Diag& d) {
   if (d.diag_file.empty()) return;
-  namespace fs = std::filesystem;
-  const fs::path p(d.diag_file);
-  std::error_code ec;
-  std::string why;
-  if (fs::exists(p, ec)) {
-    if (!fs::is_regular_file(p, ec))
-      why = "it is not a regular file";
-    else if (access(p.c_str(), W_OK) != 0) {
-      const int e = errno;
-      if (!replace_diag_file(d, p)) why = std::strerror(e);
-    }
-  } else {
-    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-    if (!fs::is_directory(dir, ec))
-      why = "its folder does not exist: " + dir.string();
-    else if (access(dir.c_str(), W_OK) != 0)
-      why = "its folder cannot be written: " + std::string(std::strerror(errno));
-  }
+  bool denied = false;
+  std::string why = cannot_write(d.diag_file, &denied);
+  if (denied && replace_diag_file(d, std::filesystem::path(d.diag_file))) why.clear();
   if (why.empty()) return;
   console_error(d, {"ERROR: The diagnostic file cannot be written: " + d.diag_file,
                     "  " + (d.diag_file_card.empty()

@@ -12,8 +12,9 @@ namespace kav {
 // Stops the run when `file` is one of the noted input files, compared as files on disk (device
 // and inode), so that a link, "./" or ".." does not hide one. `what` says which output it is
 // ("The hot-start file"), `advice` how to name it otherwise ("Give another name on the card
-// HOT_START_FILE"). The first time a file is named, it is also refused when its name is a link
-// of another user than this one and the folder's owner (foreign_link), and the temporary files
+// HOT_START_FILE"). The first time a file is named, it is also refused when its name leads
+// through a link that others than this user and the folder's owner can change (foreign_link),
+// and the temporary files
 // a stopped run left of it are removed (remove_stale_temp_files).
 void diag_guard_output(Diag& d, const std::string& file, const std::string& what,
                        const std::string& advice);

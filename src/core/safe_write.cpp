@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -60,6 +61,14 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 // ---- Links of other users ----
 
+bool link_followed(long me, long link_owner, long folder_owner, long folder_mode) {
+  if (link_owner == me || link_owner == 0) return true;
+  if (folder_owner < 0 || folder_mode < 0) return false;
+  // Only the folder's owner (and root, who can write any file anyway) can put a link in a folder
+  // that gives no write to group or others, or replace one there.
+  return link_owner == folder_owner || (folder_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 std::optional<ForeignLink> foreign_link(const std::string& path) {
   const uid_t me = geteuid();
   // The name is walked a component at a time, as the kernel resolves it: a folder on the way
@@ -107,9 +116,21 @@ std::optional<ForeignLink> foreign_link(const std::string& path) {
     std::string target(4096, '\0');
     const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
     target.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    if (l.st_uid != me && !(folder_known && f.st_uid == l.st_uid))
-      return ForeignLink{at, target, static_cast<long>(l.st_uid),
-                         folder_known ? static_cast<long>(f.st_uid) : -1L};
+    const long folder_owner = folder_known ? static_cast<long>(f.st_uid) : -1L;
+    const long folder_mode = folder_known ? static_cast<long>(f.st_mode & 07777) : -1L;
+    if (!link_followed(static_cast<long>(me), static_cast<long>(l.st_uid), folder_owner,
+                       folder_mode)) {
+      std::error_code ec;
+      std::filesystem::path to(target);
+      if (to.is_relative()) to = std::filesystem::path(folder) / to;
+      const std::filesystem::path whole = std::filesystem::absolute(to, ec);
+      return ForeignLink{at,
+                         target,
+                         (ec ? to : whole).lexically_normal().string(),
+                         static_cast<long>(l.st_uid),
+                         folder_owner,
+                         folder_mode};
+    }
     // The target is walked in the link's place: a relative one from the link's folder.
     if (!target.empty() && target[0] == '/') base = "/";
     push(target);
@@ -122,8 +143,7 @@ std::string user_text(long uid) {
   struct passwd* found = nullptr;
   std::vector<char> buf(16384);
   const std::string id = "user id " + std::to_string(uid);
-  if (uid >= 0 &&
-      getpwuid_r(static_cast<uid_t>(uid), &pw, buf.data(), buf.size(), &found) == 0 &&
+  if (uid >= 0 && getpwuid_r(static_cast<uid_t>(uid), &pw, buf.data(), buf.size(), &found) == 0 &&
       found != nullptr && found->pw_name != nullptr && *found->pw_name != '\0')
     return std::string(found->pw_name) + " (" + id + ")";
   return id;
@@ -137,19 +157,28 @@ std::vector<std::string> foreign_link_lines(const ForeignLink& l, const std::str
   else
     lines.push_back(what + " leads through a link of another user: " + file);
   lines.push_back("  Link: " + l.link + " -> " + l.target);
+  char mode[32] = "not known";
+  if (l.folder_mode >= 0) std::snprintf(mode, sizeof mode, "%04lo", l.folder_mode);
   lines.push_back("  Owner of the link: " + user_text(l.owner) + "; owner of its folder: " +
-                  (l.folder_owner >= 0 ? user_text(l.folder_owner) : std::string("not known")));
+                  (l.folder_owner >= 0 ? user_text(l.folder_owner) : std::string("not known")) +
+                  "; mode of its folder: " + mode);
   lines.push_back(
-      "  The run follows no other user's link unless the folder is theirs: it could lead the "
-      "writes to any file");
-  lines.push_back("  Remove the link, or give the file another name");
+      "  The run follows a link of another user only where it is root's or the folder owner's, "
+      "or where no one but the folder's owner can write the folder: here others can change it, "
+      "and lead the writes to any file");
+  if (l.link == file)
+    lines.push_back("  Name the file by the path the link points to, " + l.resolved +
+                    ", so that the run never meets the link; or remove the link, or give the "
+                    "file another name");
+  else
+    lines.push_back("  Name the folder by the path the link points to, " + l.resolved +
+                    ", so that the run never meets the link; or remove the link");
   return lines;
 }
 
 // ---- A file added to or written in place ----
 
-int open_for_writing(const std::string& path, WriteMode mode,
-                     std::optional<ForeignLink>& refused) {
+int open_for_writing(const std::string& path, WriteMode mode, std::optional<ForeignLink>& refused) {
   // A folder of the name that is another user's link: O_NOFOLLOW guards the last component only.
   refused = foreign_link(path);
   if (refused) {
@@ -174,10 +203,11 @@ int open_for_writing(const std::string& path, WriteMode mode,
     // A link of the user's own to a file not made yet (results kept on another disk).
     if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), flags | O_CREAT, 0666);
     if (fd < 0) return -1;
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     refused = foreign_link(path);
-    const bool same = !refused && ::fstat(fd, &opened) == 0 &&
-                      ::stat(path.c_str(), &named) == 0 && same_file(opened, named);
+    const bool same = !refused && ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+                      same_file(opened, named);
     if (same) {
       if (mode == WriteMode::truncate && ::ftruncate(fd, 0) != 0) {
         const int e = errno;
@@ -195,6 +225,24 @@ int open_for_writing(const std::string& path, WriteMode mode,
   }
   errno = EAGAIN;
   return -1;
+}
+
+std::string cannot_write(const std::string& file, bool* denied) {
+  namespace fs = std::filesystem;
+  if (denied != nullptr) *denied = false;
+  const fs::path p(file);
+  std::error_code ec;
+  if (fs::exists(p, ec)) {
+    if (!fs::is_regular_file(p, ec)) return "it is not a regular file";
+    if (::faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) == 0) return {};
+    if (denied != nullptr) *denied = true;
+    return std::strerror(errno);
+  }
+  const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  if (!fs::is_directory(dir, ec)) return "its folder does not exist: " + dir.string();
+  if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return "its folder cannot be written: " + std::string(std::strerror(errno));
+  return {};
 }
 
 FdStreamBuf::~FdStreamBuf() {

@@ -6,10 +6,12 @@
 //   created exclusively (never through a link), and renamed over its name (TempFile);
 // - a file added to or written in place is opened so that another user's link at its name is
 //   refused, before and after the open (OutFile, open_for_writing);
-// - a link at a name the run writes is followed only when it is the user's own or belongs to
-//   the owner of the folder that holds it (foreign_link): the rule the kernel applies in shared
-//   sticky folders, here applied in every folder. A user's own link (results kept on another
-//   disk) is followed as any name.
+// - a link at a name the run writes, or at a folder on the way to it, is followed where it
+//   belongs to the user, to root or to the owner of the folder that holds it, or where no one but
+//   that folder's owner can write the folder (its mode gives no write to group or others): only
+//   a link that someone other than the user and the folder's owner can change is refused
+//   (foreign_link). A user's own link (results kept on another disk), an administrator's and a
+//   link in a folder that only its owner writes are followed as any name.
 // Temporary files are named "<name>.<12 letters and digits>.partial": a run killed while it
 // wrote one leaves it, and the next run that writes <name> removes it
 // (remove_stale_temp_files).
@@ -31,13 +33,20 @@ namespace kav {
 struct ForeignLink {
   std::string link;            // the link
   std::string target;          // what it points at, as written in it
+  std::string resolved;        // the same as a whole path from the root
   long owner = -1;             // the link's owner (user id)
   long folder_owner = -1;      // the owner of the folder that holds it; -1 when not known
+  long folder_mode = -1;       // that folder's mode (permission bits); -1 when not known
 };
 
+// Whether a link of `link_owner` in a folder of `folder_owner` with mode `folder_mode` (-1 each
+// when the folder is not known) is followed by a run of user `me`: it is the user's, root's or
+// the folder owner's, or only the folder's owner can write the folder (sticky or not).
+bool link_followed(long me, long link_owner, long folder_owner, long folder_mode);
+
 // The link at `path` (or on the way to its file: a folder of its name, or further along its
-// chain of links) that belongs neither to this user (the effective user id) nor to the owner of
-// the folder holding it; none when no link on the way is another user's. Nothing is opened.
+// chain of links) that link_followed refuses for this user (the effective user id); none when
+// every link on the way is followed. Nothing is opened.
 std::optional<ForeignLink> foreign_link(const std::string& path);
 
 // "alice (user id 1001)", or "user id 1001" for a user id without a name.
@@ -118,6 +127,11 @@ class OutFile : public std::ostream {
   int open_error_ = 0;
   std::optional<ForeignLink> refused_;
 };
+
+// Why this user can neither write `file` nor make it ("" when it can): the file is no regular
+// file, cannot be written (`denied` set, so that a caller may replace it instead), or its folder
+// does not exist or cannot be written. Asked of the effective user; nothing is made.
+std::string cannot_write(const std::string& file, bool* denied = nullptr);
 
 // ---- A file written whole under a temporary name ----
 

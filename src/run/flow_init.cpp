@@ -157,12 +157,9 @@ void card_pass(Simulation& sim, DepthCards& depth_cards) {
   }
   // The structures' discharge logs, in the folder the program is started from: two runs started
   // there write the same ones.
-  for (int unit : struct_log_units(m.structs)) {
-    const std::string log = struct_log_name(unit), fixed = "fort." + std::to_string(unit);
-    outputs.push_back({log, "a structure's discharge log",
-                       log == fixed ? "its fixed name in the folder the program is started from"
-                                    : "FORT" + std::to_string(unit) + " in the environment"});
-  }
+  for (int unit : struct_log_units(m.structs))
+    outputs.push_back(
+        {struct_log_name(unit), "a structure's discharge log", struct_log_origin(unit)});
   if (!d.diag_file.empty())
     outputs.push_back(
         {d.diag_file, "the diagnostic file",

@@ -4,12 +4,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <span>
 #include <string>
 
 #include "core/file_guard.h"
 #include "core/fortran_format.h"
+#include "core/safe_write.h"
 #include "input/input.h"
 #include "structures/struct_internal.h"
 
@@ -163,10 +166,26 @@ void struct_mound_coefficients(Structures& s, double visck, double grav) {
 }
 
 void struct_init(Structures& s, GridGeometry& g, Diag& d) {
-  for (int unit : struct_log_units(s))
-    diag_guard_output(d, struct_log_name(unit), "The structure log",
+  // The logs are made at the run's first step: one that cannot be written or made stops the
+  // set-up here, as every other output does, not the time loop.
+  for (int unit : struct_log_units(s)) {
+    const std::string log = struct_log_name(unit);
+    diag_guard_output(d, log, "The structure log",
                       "The structures write it in the folder the program is started from; give "
                       "the input file another name");
+    const std::string why = cannot_write(log);
+    if (why.empty()) continue;
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(log, ec);
+    std::string origin = struct_log_origin(unit);
+    origin[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(origin[0])));
+    diag_error(d, {"The structure log cannot be written: " + log +
+                       (ec || whole == log ? std::string() : " (" + whole.string() + ")"),
+                   "  " + origin, "  " + why,
+                   "  Start the run from a folder this user can write, or name the log with "
+                   "the environment variable FORT" +
+                       std::to_string(unit)});
+  }
   if (s.rm.blockform) build_block_mounds(s, g, d);
 
   if (s.tg_n > 0) {

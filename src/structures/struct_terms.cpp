@@ -233,6 +233,12 @@ std::string struct_log_name(int unit) {
   return "fort." + std::to_string(unit);
 }
 
+std::string struct_log_origin(int unit) {
+  return struct_log_name(unit) == "fort." + std::to_string(unit)
+             ? "its fixed name in the folder the program is started from"
+             : "FORT" + std::to_string(unit) + " in the environment";
+}
+
 void struct_links(const Structures& s, const GridGeometry& g, FlowLinks& links) {
   links.dry_cells.clear();
   links.reach_cells.clear();

@@ -211,6 +211,8 @@ void struct_update(Structures& s, const FlowState& f, const GridGeometry& g, dou
                    Diag& d);
 // The file name of log `unit`.
 std::string struct_log_name(int unit);
+// Where that name comes from, for messages: its fixed name, or the environment variable.
+std::string struct_log_origin(int unit);
 // The logs the run writes, known once the cards are read: a gate's or a weir's by its METH.
 std::vector<int> struct_log_units(const Structures& s);
 

@@ -207,12 +207,13 @@ TEST(OutFile, AppendsAndWritesInPlaceThroughTheUsersOwnLinks) {
   EXPECT_TRUE(none.fail());
 }
 
-// Another user's link, in a folder that is not theirs, is refused, whatever it leads to and
-// wherever it stands on the way; one of the folder's owner is followed. Root makes the links of
-// the other users.
+// Another user's link, in a folder that is not theirs and that others can write, is refused,
+// whatever it leads to and wherever it stands on the way; one of the folder's owner is followed.
+// Root makes the links of the other users.
 TEST(OutFile, RefusesAnotherUsersLinkUnlessTheFolderIsTheirs) {
   if (geteuid() != 0) GTEST_SKIP() << "links of another user are made by root";
   TempDir t;
+  fs::permissions(t.path(), fs::perms::all);
   t.write("mine.txt", "the user's own\n");
   const auto link = [&](const std::string& name, const std::string& to, uid_t owner) {
     fs::create_symlink(to, t.path() / name);
@@ -235,15 +236,21 @@ TEST(OutFile, RefusesAnotherUsersLinkUnlessTheFolderIsTheirs) {
       EXPECT_EQ(f.refused()->target, t.file("mine.txt"));
       EXPECT_EQ(f.refused()->owner, 4242);
       EXPECT_EQ(f.refused()->folder_owner, 0);
+      EXPECT_EQ(f.refused()->folder_mode, 0777);
       f << "through the link";
       const auto lines = foreign_link_lines(*f.refused(), "The result file", t.file(name));
       EXPECT_EQ(lines.front(), std::string("The result file ") +
                                    (name[0] == 'p' ? "is a link" : "leads through a link") +
                                    " of another user: " + t.file(name));
       EXPECT_NE(lines[2].find("Owner of the link: user id 4242; owner of its folder: root (user "
-                              "id 0)"),
+                              "id 0); mode of its folder: 0777"),
                 std::string::npos)
           << lines[2];
+      // The way out names the file the link leads to, whole.
+      EXPECT_NE(lines.back().find("by the path the link points to, " + t.file("mine.txt") +
+                                  ", so that the run never meets the link"),
+                std::string::npos)
+          << lines.back();
     }
     OutFile ok(t.file("theirs/shared.txt"), mode);
     EXPECT_TRUE(ok.is_open());
@@ -260,12 +267,85 @@ TEST(OutFile, RefusesAnotherUsersLinkUnlessTheFolderIsTheirs) {
     ASSERT_TRUE(f.refused());
     EXPECT_EQ(f.refused()->link, t.file("results"));
     EXPECT_EQ(f.refused()->owner, 4242);
+    EXPECT_EQ(f.refused()->resolved, t.file("elsewhere"));
+    EXPECT_EQ(foreign_link_lines(*f.refused(), "The result file", t.file(name)).back(),
+              "  Name the folder by the path the link points to, " + t.file("elsewhere") +
+                  ", so that the run never meets the link; or remove the link");
   }
   EXPECT_FALSE(fs::exists(t.path() / "elsewhere" / "eta.txt"));
   EXPECT_FALSE(foreign_link(t.file("kept/eta.txt")));
   EXPECT_FALSE(foreign_link("results-not-made/eta.txt"));
   EXPECT_EQ(read_file(t.file("mine.txt")), "");  // emptied through the folder owner's link alone
   EXPECT_EQ(user_text(0), "root (user id 0)");
+}
+
+// A link is refused only where someone other than the user and the folder's owner can change it:
+// it belongs to neither of them nor to root, and the folder lets group or others write it. The
+// run is user 1000's, the folders user 2000's; user 3000 is a colleague.
+TEST(ForeignLink, FollowsWhatOnlyTheUserRootOrTheFolderOwnerCanChange) {
+  struct Case {
+    const char* what;
+    long link_owner;
+    long folder_mode;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"the user's own, in a folder all can write", 1000, 0777, true},
+      {"root's, in the user's home folder", 0, 0755, true},
+      {"root's, in a project folder its group writes", 0, 02775, true},
+      {"root's, in a sticky folder all can write", 0, 01777, true},
+      {"the folder owner's, in a folder all can write", 2000, 0777, true},
+      {"a colleague's, in a folder only its owner writes", 3000, 0755, true},
+      {"a colleague's, in a sticky folder only its owner writes", 3000, 01755, true},
+      {"a colleague's, in a folder none but its owner may even read", 3000, 0700, true},
+      {"a colleague's, in a folder all can write", 3000, 0777, false},
+      {"a colleague's, in a sticky folder all can write", 3000, 01777, false},
+      {"a colleague's, in a folder its group writes", 3000, 02775, false},
+      {"a colleague's, in a folder others but not its group write", 3000, 0757, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(link_followed(1000, c.link_owner, 2000, c.folder_mode), c.followed);
+  }
+  // A folder that cannot be looked at leaves only the user's own links and root's.
+  EXPECT_TRUE(link_followed(1000, 1000, -1, -1));
+  EXPECT_TRUE(link_followed(1000, 0, -1, -1));
+  EXPECT_FALSE(link_followed(1000, 3000, -1, -1));
+  EXPECT_FALSE(link_followed(1000, 2000, 2000, -1));
+}
+
+// The same rule on real folders and links, as root makes them: a colleague's link is followed in
+// a folder of mode 0755 and refused once the folder's group can write it; root's link is followed
+// in any folder.
+TEST(ForeignLink, TheFoldersModeAndOwnerDecideOnDisk) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of other users are made by root";
+  TempDir t;
+  fs::create_directories(t.path() / "store");
+  const auto folder = [&](const std::string& name, mode_t mode) {
+    fs::create_directories(t.path() / name);
+    ASSERT_EQ(::chown(t.file(name).c_str(), 4242, 0), 0);
+    ASSERT_EQ(::chmod(t.file(name).c_str(), mode), 0);
+  };
+  const auto link = [&](const std::string& name, uid_t owner) {
+    fs::create_symlink(t.file("store"), t.path() / name);
+    ASSERT_EQ(::lchown(t.file(name).c_str(), owner, static_cast<gid_t>(-1)), 0);
+  };
+  folder("lead", 0755);
+  link("lead/case", 4343);
+  folder("shared", 02775);
+  link("shared/case", 4343);
+  link("shared/root", 0);
+  EXPECT_FALSE(foreign_link(t.file("lead/case/eta.txt")));
+  EXPECT_FALSE(foreign_link(t.file("shared/root/eta.txt")));
+  const auto refused = foreign_link(t.file("shared/case/eta.txt"));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->link, t.file("shared/case"));
+  EXPECT_EQ(refused->owner, 4343);
+  EXPECT_EQ(refused->folder_owner, 4242);
+  EXPECT_EQ(refused->folder_mode, 02775);
+  EXPECT_NE(foreign_link_lines(*refused, "The result file", t.file("shared/case/eta.txt"))[2].find(
+                "mode of its folder: 2775"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1484,6 +1484,70 @@ TEST(SharedFolders, LocksThatCannotBeReadOrMadeAndTheDiagnosticFile) {
   run_shared_cases(cases);
 }
 
+// The structures' discharge logs are made at the first step, in the folder the program is started
+// from (or where FORTnnn names them): one that could not be written stopped the run in its first
+// step, "Could not write the structure log", after the set-up had passed. Now the set-up stops,
+// naming the log, where its name comes from and why, before the time loop.
+TEST(SharedFolders, AStructureLogThatCannotBeWrittenStopsTheSetUp) {
+  const std::string kav = std::string(KAV2D_PATH) + " ";
+  const auto no_step = [](const TempDir& root) {
+    const std::string screen = testing::read_file(root.file("second.txt"));
+    EXPECT_EQ(screen.find("START OF SIMULATION"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("ntime="), std::string::npos);
+  };
+  const auto structures = [&](const TempDir& root) {
+    const std::string control = case_in(root, "s", "structures", {});
+    open_to_all(root, "s");
+    return control;
+  };
+  const std::vector<SharedCase> cases = {
+      {.what = "the run started from a folder this user cannot write",
+       .prepare =
+           [&](const TempDir& root, std::string&, std::string&) {
+             const std::string control = structures(root);
+             std::filesystem::create_directories(root.path() / "ro");
+             std::filesystem::permissions(root.path() / "ro", std::filesystem::perms(0555));
+             return other_user() + "sh -c 'cd ro && exec " + kav + "../" + control + "'";
+           },
+       .status = 1,
+       .expected = {"ERROR: The structure log cannot be written: fort.107 ({root}ro/fort.107)",
+                    "  Its fixed name in the folder the program is started from",
+                    "  its folder cannot be written: Permission denied",
+                    "name the log with the environment variable FORT107"},
+       .as_other = true,
+       .absent = {"ro/fort.107", "ro/fort.108", "s/structures_wse.h5"},
+       .check = no_step},
+      {.what = "a log of another user's that this user cannot write",
+       .prepare =
+           [&](const TempDir& root, std::string&, std::string&) {
+             const std::string control = structures(root);
+             open_to_all(root, "w");
+             root.write("w/fort.107", "0.0 1.0\n");
+             std::filesystem::permissions(root.path() / "w/fort.107", std::filesystem::perms(0444));
+             return other_user() + "sh -c 'cd w && exec " + kav + "../" + control + "'";
+           },
+       .status = 1,
+       .expected = {"ERROR: The structure log cannot be written: fort.107 ({root}w/fort.107)",
+                    "  Permission denied"},
+       .as_other = true,
+       .absent = {"s/structures_wse.h5", "w/fort.108"},
+       .kept = {"w/fort.107"},
+       .check = no_step},
+      {.what = "a log named by FORT108 in a folder that does not exist",
+       .prepare =
+           [&](const TempDir& root, std::string&, std::string&) {
+             return "env FORT108=" + root.file("gone/weir.log") + " " + kav + structures(root);
+           },
+       .status = 1,
+       .expected = {"ERROR: The structure log cannot be written: {root}gone/weir.log",
+                    "  FORT108 in the environment",
+                    "  its folder does not exist: {root}gone"},
+       .absent = {"s/structures_wse.h5", "fort.108"},
+       .check = no_step},
+  };
+  run_shared_cases(cases);
+}
+
 // Another user who can write a folder where a run writes (a folder a group shares, mode 777
 // without the sticky bit) plants links there, at names the run writes, to files of the user's own
 // in a folder of the user's own. The diagnostic file's take-over made its new file at
@@ -1493,10 +1557,13 @@ TEST(SharedFolders, LocksThatCannotBeReadOrMadeAndTheDiagnosticFile) {
 // run appends to (the card DIAGNOSTIC_FILE's file, a continued run's time series and model data
 // files) was written through the link. Now temporary names are unforeseeable and made
 // exclusively, another user's link at a name the run writes stops it at set-up, naming the link
-// and its owner, and a link of the user's own is followed as before. Root plants the other user's
-// links; the run is "nobody's", the shared folders a third user's.
+// and its owner, and a link of the user's own is followed as before. The run is "nobody's", the
+// shared folders a third user's; root plants the other user's links and gives them to a
+// colleague, who is neither root nor the folders' owner: only such a link, in a folder others can
+// write, is refused.
 constexpr uid_t kNobody = 65534;
 constexpr uid_t kFolderOwner = 4242;
+constexpr uid_t kColleague = 4343;
 
 // The basin's results that the run writes beside its control file.
 const std::vector<std::string> kBasinResults = {
@@ -1527,11 +1594,26 @@ std::string own_file(const TempDir& root, const std::string& name, const std::st
   return "own/" + name;
 }
 
-// A link at `name` (under the root) to `target` (under the root), the user's own or (as root)
-// root's: another user's for the run.
+// A link at `name` (under the root) to `target` (under the root), the user's own or a
+// colleague's: another user's for the run.
 void plant(const TempDir& root, const std::string& name, const std::string& target, bool own) {
   std::filesystem::create_symlink(root.file(target), root.path() / name);
-  if (own) give(root, name, kNobody);
+  give(root, name, own ? kNobody : kColleague);
+}
+
+// The folder `sub` (under the root) of `owner`, made with `mode`.
+void folder_of(const TempDir& root, const std::string& sub, uid_t owner,
+               std::filesystem::perms mode) {
+  std::filesystem::create_directories(root.path() / sub);
+  give(root, sub, owner);
+  std::filesystem::permissions(root.path() / sub, mode);
+}
+
+// The basin in the user's own folder `sub` (mode 0755); returns its control file.
+std::string users_basin(const TempDir& root, const std::string& sub, const std::string& cards = "") {
+  const std::string control = case_in(root, sub, "basin", kShortBasin, cards);
+  folder_of(root, sub, kNobody, std::filesystem::perms(0755));
+  return control;
 }
 
 // The basin run in `sub` to 0.1 hours with a hot-start file there, then the control file that
@@ -1577,6 +1659,15 @@ TEST(SharedFolders, NoWriteGoesThroughAnotherUsersLink) {
   for (const std::string& r : kBasinResults) own_targets.push_back("own/" + r);
   std::vector<std::string> results;
   for (const std::string& r : kBasinResults) results.push_back("a/" + r);
+  // The user's case reached through a colleague's link in the lead's folder of `mode`.
+  const auto through_leads_folder = [&](std::filesystem::perms mode) {
+    return [&kav, mode](const TempDir& root, std::string&, std::string&) {
+      folder_of(root, "lead", kFolderOwner, mode);
+      users_basin(root, "mine");
+      plant(root, "lead/case", "mine", false);
+      return other_user() + kav + root.file("lead/case/basin.kvcards");
+    };
+  };
   const std::vector<SharedCase> cases = {
       {.what = "links at every foreseeable temporary name, another user's KAV_DIAG.txt taken over",
        .prepare =
@@ -1617,8 +1708,10 @@ TEST(SharedFolders, NoWriteGoesThroughAnotherUsersLink) {
        .status = 1,
        .expected = {"ERROR: A file the run writes is a link of another user: b/d.txt",
                     "Link: b/d.txt -> {root}own/d.txt",
-                    "Owner of the link: root (user id 0); owner of its folder: user id 4242",
-                    "Remove the link, or give the file another name"},
+                    "Owner of the link: user id 4343; owner of its folder: user id 4242; mode of "
+                    "its folder: 0777",
+                    "Name the file by the path the link points to, {root}own/d.txt, so that the "
+                    "run never meets the link"},
        .as_other = true,
        .absent = {"b/basin_wse.h5", "b/KAV_DIAG.txt"},
        .two_users = true,
@@ -1631,7 +1724,7 @@ TEST(SharedFolders, NoWriteGoesThroughAnotherUsersLink) {
            },
        .status = 1,
        .expected = {"ERROR: The result file is a link of another user: c/basin_eta.txt",
-                    "Owner of the link: root (user id 0)"},
+                    "Owner of the link: user id 4343"},
        .as_other = true,
        .two_users = true,
        .untouched = {"own/eta.txt"}},
@@ -1643,7 +1736,7 @@ TEST(SharedFolders, NoWriteGoesThroughAnotherUsersLink) {
            },
        .status = 1,
        .expected = {"ERROR: A file the run writes is a link of another user: d/basin_wse.h5",
-                    "Owner of the link: root (user id 0)"},
+                    "Owner of the link: user id 4343"},
        .as_other = true,
        .two_users = true,
        .untouched = {"own/wse.h5"}},
@@ -1659,7 +1752,9 @@ TEST(SharedFolders, NoWriteGoesThroughAnotherUsersLink) {
            },
        .status = 1,
        .expected = {"leads through a link of another user: ", "Link: g/results -> {root}own",
-                    "Owner of the link: root (user id 0)"},
+                    "Owner of the link: user id 4343",
+                    "Name the folder by the path the link points to, {root}own, so that the run "
+                    "never meets the link"},
        .as_other = true,
        .absent = {"own/basin_wse.h5", "own/basin_eta.txt"},
        .two_users = true,
@@ -1688,6 +1783,79 @@ TEST(SharedFolders, NoWriteGoesThroughAnotherUsersLink) {
              // The first run's records at 0, 0.05 and 0.1 hours, the second's at 0.15 and 0.2.
              EXPECT_EQ(s.times.size(), 5u);
            }},
+      // Ordinary set-ups: a link that only the user, root or the folder's owner can change
+      // leads where it points. Each stopped the run at set-up when any link of another user
+      // than the folder's owner was refused.
+      {.what = "an administrator's link in the user's home folder to the user's store of cases",
+       .prepare =
+           [&](const TempDir& root, std::string&, std::string&) {
+             folder_of(root, "home", kNobody, std::filesystem::perms(0755));
+             users_basin(root, "home/store");
+             std::filesystem::create_symlink("store", root.path() / "home/proj");
+             return other_user() + kav + root.file("home/proj/basin.kvcards");
+           },
+       .status = 0,
+       .expected = {},
+       .as_other = true,
+       .two_users = true,
+       .plain = {"home/store/basin_wse.h5", "home/store/basin_eta.txt", "home/store/KAV_DIAG.txt"},
+       .links = {"home/proj"}},
+      {.what = "the administrator's link on OUTPUT_PATH, the case in a folder of the user's own",
+       .prepare =
+           [&](const TempDir& root, std::string&, std::string&) {
+             folder_of(root, "home", kNobody, std::filesystem::perms(0755));
+             folder_of(root, "home/store", kNobody, std::filesystem::perms(0755));
+             folder_of(root, "home/store/out", kNobody, std::filesystem::perms(0755));
+             std::filesystem::create_symlink("store", root.path() / "home/proj");
+             return other_user() + kav +
+                    users_basin(root, "mine", "OUTPUT_PATH " + root.file("home/proj/out/") + "\n");
+           },
+       .status = 0,
+       .expected = {},
+       .as_other = true,
+       .absent = {"mine/basin_wse.h5"},
+       .two_users = true,
+       .plain = {"home/store/out/basin_wse.h5", "home/store/out/basin_vel.h5",
+                 "mine/KAV_DIAG.txt"},
+       .links = {"home/proj"}},
+      {.what = "an administrator's link in a project folder of the project's account (2775)",
+       .prepare =
+           [&](const TempDir& root, std::string&, std::string&) {
+             folder_of(root, "project", kFolderOwner, std::filesystem::perms(02775));
+             users_basin(root, "data");
+             std::filesystem::create_symlink(root.file("data"), root.path() / "project/data");
+             return other_user() + kav + root.file("project/data/basin.kvcards");
+           },
+       .status = 0,
+       .expected = {},
+       .as_other = true,
+       .two_users = true,
+       .plain = {"data/basin_wse.h5", "data/basin_eta.txt", "data/KAV_DIAG.txt"},
+       .links = {"project/data"}},
+      {.what = "a colleague's link in the lead's folder, which only the lead can write (755)",
+       .prepare = through_leads_folder(std::filesystem::perms(0755)),
+       .status = 0,
+       .expected = {},
+       .as_other = true,
+       .two_users = true,
+       .plain = {"mine/basin_wse.h5", "mine/basin_eta.txt", "mine/KAV_DIAG.txt"},
+       .links = {"lead/case"}},
+      // The same link where the lead's group may write the folder too: the colleague could turn
+      // it to any file of the user's between two runs.
+      {.what = "a colleague's link in a folder others than its owner can write (2775)",
+       .prepare = through_leads_folder(std::filesystem::perms(02775)),
+       .status = 1,
+       .expected = {"ERROR: A file the run writes leads through a link of another user: "
+                    "{root}lead/case/",
+                    "Link: {root}lead/case -> {root}mine",
+                    "Owner of the link: user id 4343; owner of its folder: user id 4242; mode of "
+                    "its folder: 2775",
+                    "Name the folder by the path the link points to, {root}mine, so that the run "
+                    "never meets the link; or remove the link"},
+       .as_other = true,
+       .absent = {"mine/basin_wse.h5", "mine/KAV_DIAG.txt", "mine/basin_eta.txt"},
+       .two_users = true,
+       .untouched = {"mine/basin.kvcards", "mine/basin.cart"}},
   };
   if (!root_runs) std::cout << "[ NOTE ] links of another user are planted by root alone\n";
   run_shared_cases(cases);
