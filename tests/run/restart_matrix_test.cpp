@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -215,7 +216,8 @@ struct Row {
 // How a row is run. `stop` > 1: the first run goes on to stop x T past its hot-start file, as a
 // run stopped by a signal some time after the file was written, and the continuation from T runs
 // into its files. `level` false: no water level written at all. `cut`: the first run's text
-// result files lose their last 100 bytes, as a kill in the middle of their writes leaves them.
+// result files lose their last bytes (most of them 100, see run_row), as a kill in the middle of
+// their writes leaves them.
 // `tecplot`: the Tecplot files too (a snapshot every second step, dear under the sanitizers).
 struct RowRun {
   double stop = 1.0;
@@ -300,18 +302,35 @@ void run_row(const Row& r, const RowRun& o = {}) {
   const double t = r.t_hours;
   const std::string ic =
       r.cold_start_ic.empty() ? std::string() : "INITIAL_CONDITION_FILE " + r.cold_start_ic + "\n";
+  // Of the save point's files, whose last line is their closing line, the level's and the
+  // current's keep its first letter and the depth's all of it but its line end; the flow's loses
+  // part of its last record.
+  const std::map<std::string, std::uintmax_t> closing_cut = {
+      {"case_eta.sp", 13}, {"case_uv.sp", 13}, {"case_totdep.sp", 1}};
   const auto cut_short = [&] {
+    if (!o.cut) return;
+    size_t closed = 0;
     for (const auto& e : std::filesystem::directory_iterator(halves.path())) {
       const std::string n = e.path().filename().string();
       const std::string ext = e.path().extension().string();
-      if (!o.cut || n == "KAV_DIAG.txt" || n == "screen.txt" ||
+      if (n == "KAV_DIAG.txt" || n == "screen.txt" ||
           (ext != ".dat" && ext != ".his" && ext != ".txt" && ext != ".sp"))
         continue;
-      // An observation cell's series, short lines of few cells, loses part of its last line.
       const std::uintmax_t size = std::filesystem::file_size(e.path());
+      const auto closing = closing_cut.find(n);
+      if (closing != closing_cut.end()) {
+        if (!testing::read_file(e.path().string()).ends_with("_TS_END\n")) continue;
+        ++closed;
+        std::filesystem::resize_file(e.path(), size - closing->second);
+        continue;
+      }
+      // An observation cell's series, short lines of few cells, loses part of its last line.
       const std::uintmax_t cut = ext == ".txt" ? 20 : 100;
       if (size >= (ext == ".txt" ? 200 : 1000))
         std::filesystem::resize_file(e.path(), size - cut);
+    }
+    if (r.points) {
+      EXPECT_EQ(closed, closing_cut.size()) << r.name;
     }
   };
   RowRun with = o;
@@ -674,8 +693,8 @@ TEST_P(RestartMatrix, TheContinuedRunHasTheBitsOfTheWholeRun) {
 // data file once: before, the cycles after the hot-start time were written twice. The Tecplot
 // history and the SUPER ASCII files hold each record once, those of the viscosity written after
 // the level's last record (1.75 T) too, and so do they in a run that writes no level at all and
-// was killed in the middle of its text files' last records. The structures' discharge logs
-// hold each step once.
+// was killed in the middle of its text files' last records or closing lines. The structures'
+// discharge logs hold each step once.
 TEST(RestartMatrix, AContinuationFromAnOlderHotStartFileKeepsEveryRecord) {
   run_row(kRows[3], {.stop = 1.8});
   // The Tecplot files show the dummy cells' salinity too.
