@@ -338,7 +338,7 @@ void run_row(const Row& r, const RowRun& o = {}) {
   compare_continuation(whole, halves, cards + output_cards(t, r.points, with), ic, t, o.stop * t,
                        2 * t, r.inputs, r.name, cut_short);
   // Each observation-cell series holds the first run's header and the continuation's, the latter
-  // on a line of its own where a kill cut the last record short.
+  // below the first run's records, less the one a kill cut short.
   for (const auto& e : std::filesystem::directory_iterator(halves.path())) {
     const std::string n = e.path().filename().string();
     if (e.path().extension() != ".txt" || n == "KAV_DIAG.txt" || n == "screen.txt" || r.inputs.count(n))
