@@ -58,13 +58,15 @@ std::string header(const SuperAscii& s, const std::string& name, bool vector) {
 }
 
 // The dataset file's time steps later than `limit` (hours, as the file prints them) cut off, with
-// a step whose time line a stop cut short, and the file closed by an ENDDS line where the cut or
-// the stop left it without one. A file that holds no line is left alone.
+// a step whose time line a stop cut short or whose last line a kill left without its line end
+// (a step runs from its "TS" line to the next), and the file closed by an ENDDS line where the
+// cut or the stop left it without one. A file that holds no line is left alone.
 void trim_dataset(const std::string& file, double limit, Diag& d) {
   TextLines in(file);
   TextLine l;
-  bool any = false, closed = false, ended = true, cut = false;
-  std::uint64_t at = 0;
+  bool any = false, closed = false, cut = false;
+  bool stepped = false, closed_before_step = false;
+  std::uint64_t at = 0, step = 0;
   while (in.next(l)) {
     if (l.head.starts_with("TS")) {
       const std::vector<std::string> w = split_values(l.head);
@@ -74,14 +76,22 @@ void trim_dataset(const std::string& file, double limit, Diag& d) {
         at = l.begin;
         break;
       }
+      stepped = true;
+      step = l.begin;
+      closed_before_step = closed;
+    }
+    if (!l.ended) {
+      cut = true;
+      at = stepped ? step : l.begin;
+      if (stepped) closed = closed_before_step;
+      break;
     }
     any = true;
     closed = l.whole && l.head == "ENDDS";
-    ended = l.ended;
     at = l.end;
   }
   if ((!any && !cut) || (!cut && closed)) return;
-  cut_text_file(file, at, closed ? "" : ended ? "ENDDS\n" : "\nENDDS\n", d);
+  cut_text_file(file, at, closed ? "" : "ENDDS\n", d);
 }
 
 void write_step(const SuperAscii& s, double timehrs, const std::string& name,

@@ -2,6 +2,7 @@
 // values at the group's cells.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
@@ -34,6 +35,12 @@ bool obs_file_on(int i, size_t j, const OutputContext& x) {
   return true;
 }
 
+// The lines of a series that are no records: its headers (one at each run's start) and blank
+// lines.
+bool obs_header_line(const TextLine& l) {
+  return (!l.indented && l.head.starts_with('%')) || (l.whole && l.head.empty());
+}
+
 }  // namespace
 
 void obs_cell_files_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
@@ -62,20 +69,23 @@ void obs_cell_files_init(OutputSettings& s, const OutputContext& x, const RunClo
     }
     grp.cells = kept;
     const std::string header = obs_header(grp.cells);
+    const size_t per_record = static_cast<size_t>(record_lines(static_cast<int>(grp.cells.size())));
     for (size_t j = 0; j < grp.var_names.size(); ++j) {
       grp.file_names.push_back(rtrim(x.flow_path) + rtrim(x.base_name) + "_" +
                                rtrim(grp.var_names[j]) + ".txt");
       grp.file_on.push_back(obs_file_on(i, j, x));
       if (!grp.file_on.back()) continue;
       const std::string& file = grp.file_names.back();
-      // A restarted run adds its own header below the earlier run's lines, on a line of its
-      // own where a kill cut the last record short (the trim then drops that record alone).
-      TextLine last;
-      if (!x.cold_start && file_exists(file))
-        output_append_file(file, last_text_line(file, last) && !last.ended ? "\n" + header : header,
-                           d);
-      else
+      // A restarted run adds its own header below the earlier run's lines, once the record that
+      // a kill cut short is gone: below it, the header would end that record's last line, or
+      // pass for its next line, before the trim at the restart time could tell.
+      if (!x.cold_start && file_exists(file)) {
+        trim_time_records(file, std::numeric_limits<double>::infinity(), per_record,
+                          obs_header_line, d);
+        output_append_file(file, header, d);
+      } else {
         output_replace_file(file, header, d);
+      }
     }
   }
 }
@@ -154,15 +164,12 @@ void obs_cells_restart(const OutputSettings& s, double restart_time, Diag& d) {
   const bool comparable = parse_real(trim(fort_f(restart_time, 10, 4)), limit);
   if (!comparable) return;  // a time beyond the printed field: nothing can be compared
   // The headers stay, the one this run's set-up has just added below the records too.
-  const auto header = [](const TextLine& l) {
-    return (!l.indented && l.head.starts_with('%')) || (l.whole && l.head.empty());
-  };
   for (const ObsCellGroup& grp : s.obs_groups) {
     if (!grp.on) continue;
     const size_t per_record = static_cast<size_t>(record_lines(static_cast<int>(grp.cells.size())));
     for (size_t j = 0; j < grp.file_names.size(); ++j)
       if (grp.file_on[j] && file_exists(grp.file_names[j]))
-        trim_time_records(grp.file_names[j], limit, per_record, header, d);
+        trim_time_records(grp.file_names[j], limit, per_record, obs_header_line, d);
   }
 }
 

@@ -1,5 +1,7 @@
 // Tecplot files in the ASCII block format: the snapshot of the current state and the history
 // with one zone per twelfth step, each cell (dummy cells included) a scattered point.
+#include <string_view>
+
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
@@ -112,24 +114,39 @@ void tecplot_restart(const OutputSettings& s, double restart_time, Diag& d) {
   TextLines in(file);
   const double limit = restart_time * 3600.0;
   const double tol = 1e-3 + 1e-9 * limit;
-  TextLine title, z;
-  while (in.next(title)) {
-    if (!title.head.starts_with("title=")) continue;
-    // The zone's time stands on its "zone t=" line, a few lines below its title; a zone that a
-    // stop cut short before it has none.
-    double t = 0.0;
-    bool timed = false;
-    for (int j = 0; j < 11 && !timed && in.next(z); ++j) {
-      if (!z.head.starts_with("zone t=\"")) continue;
-      const size_t end = z.head.find('"', 8);
-      timed = end != std::string::npos && parse_real(trim(z.head.substr(8, end - 8)), t);
-      if (!timed) break;
+  TextLine l, z;
+  bool zoned = false;
+  std::uint64_t zone = 0;  // where the zone that the line read belongs to begins
+  while (in.next(l)) {
+    // A last line that a kill cut short within the first letters of a title begins a zone too.
+    const bool title =
+        l.head.starts_with("title=") ||
+        (!l.ended && !l.head.empty() && std::string_view("title=").starts_with(l.head));
+    if (title) {
+      zoned = true;
+      zone = l.begin;
+      // The zone's time stands on its "zone t=" line, a few lines below its title; a zone that a
+      // stop cut short before it has none.
+      double t = 0.0;
+      bool timed = false;
+      for (int j = 0; j < 11 && !timed && in.next(z); ++j) {
+        if (!z.head.starts_with("zone t=\"")) continue;
+        const size_t end = z.head.find('"', 8);
+        timed = end != std::string::npos && parse_real(trim(z.head.substr(8, end - 8)), t);
+        if (!timed) break;
+      }
+      if (!timed || t > limit + tol) {
+        cut_text_file(file, zone, "", d);
+        return;
+      }
+      in.seek(l.end);
     }
-    if (!timed || t > limit + tol) {
-      cut_text_file(file, title.begin, "", d);
+    // The last line without its line end, as a kill leaves it: the zone it belongs to goes (or
+    // the line alone, above the first zone).
+    if (!l.ended) {
+      cut_text_file(file, zoned ? zone : l.begin, "", d);
       return;
     }
-    in.seek(title.end);
   }
 }
 

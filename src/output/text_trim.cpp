@@ -148,20 +148,35 @@ void trim_time_records(const std::string& file, double limit, size_t per_record,
   bool cut = false;
   std::uint64_t at = 0;
   std::string carried;
+  // A kill in the middle of a write leaves the file's last line without its line end: that line
+  // goes, with the record it belongs to, and so does a record that the end of the file leaves
+  // with fewer lines than it has. Where nothing later is cut, the file is cut where they begin.
+  const auto drop_from = [&](std::uint64_t begin) {
+    if (cut) return;
+    cut = true;
+    at = begin;
+  };
   while (in.next(l)) {
     if (other(l)) {
-      if (cut) carried += in.bytes(l);
+      if (!l.ended)
+        drop_from(l.begin);
+      else if (cut)
+        carried += in.bytes(l);
       continue;
     }
     // A record and the lines it runs on over go or stay with the time on its first line.
+    const std::uint64_t begin = l.begin;
+    const size_t carried_before = carried.size();
     const bool keep = !(record_time(l.head) > limit);
-    if (!keep && !cut) {
-      cut = true;
-      at = l.begin;
-    }
-    for (size_t n = 0;;) {
+    if (!keep) drop_from(begin);
+    size_t n = 0;
+    for (;;) {
       if (keep && cut) carried += in.bytes(l);
       if (++n == per_record || !in.next(l)) break;
+    }
+    if (n < per_record || !l.ended) {
+      carried.resize(carried_before);
+      drop_from(begin);
     }
   }
   if (cut) cut_text_file(file, at, carried, d);

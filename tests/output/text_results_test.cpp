@@ -377,6 +377,43 @@ TEST(ObservationCells, AHotStartAddsAHeaderAndDropsLaterRecords) {
   EXPECT_EQ(l[4], "% time(hrs)         3");
 }
 
+// A kill in the middle of the last record of 300 cells (two lines): the continued run's set-up
+// drops what is left of that record before it adds its header below the records, so the series
+// holds the earlier run's whole records and the new header, at whatever byte of the record the
+// kill came. Continued from 1 h, the records later than it go too; from a time beyond the field
+// (nothing compared) the other records stay.
+TEST(ObservationCells, AHotStartDropsTheRecordThatAKillCutShort) {
+  std::string cards = "ELEV_OBS_CELLS_BEGIN\n";
+  for (int n = 1; n <= 300; ++n) cards += std::to_string(n) + "\n";
+  for (const double restart : {1.0, 1e6}) {
+    // The last record loses its line end, half its second line, that whole line, or half its
+    // first line besides.
+    for (int way = 0; way < 4; ++way) {
+      TextCase tc(cards + "ELEV_OBS_CELLS_END\n", 20, 15);
+      FlowModel& m = tc.m();
+      for (int n = 0; n <= 4; ++n) tc.output(n, 1800.0 * n);  // 0 to 2 h
+      const std::string file = tc.c.file("case_eta.txt");
+      const std::string before = read_file(file);
+      // Two lines of header, then five records of two lines.
+      const std::vector<std::string> whole = lines_of(before);
+      ASSERT_EQ(whole.size(), 12u);
+      const size_t second = whole[11].size() + 1, first = whole[10].size() + 1;
+      const size_t cut[] = {1, second / 2, second, second + first / 2};
+      std::filesystem::resize_file(file, before.size() - cut[way]);
+      m.output.cold_start = false;
+      OutputContext x = tc.context(false);
+      x.cold_start = false;
+      obs_cell_files_init(m.output, x, m.clock, m.grid, tc.c.d);
+      text_output_restart(m.output, restart, tc.c.d);
+      // The records up to the restart time (all but the one cut short), then the header again.
+      const size_t kept = restart == 1.0 ? 8 : 10;
+      std::vector<std::string> want(whole.begin(), whole.begin() + static_cast<long>(kept));
+      want.insert(want.end(), whole.begin(), whole.begin() + 2);
+      EXPECT_EQ(lines_of(read_file(file)), want) << restart << " h, cut by " << cut[way];
+    }
+  }
+}
+
 // The velocity-profile lines of the first group, with a hand-made group of a wet and a dry cell
 // and 120 levels: 5 + 12 + 240 = 257 numbers, so each record wraps after 255.
 TEST(ObservationCells, VelocityProfileLinesReadBack) {

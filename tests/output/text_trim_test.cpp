@@ -33,6 +33,15 @@ using testing::TempDir;
 using Lines = std::vector<std::string>;
 
 // ---- The rules as they stood, over the lines of the whole file ----
+//
+// `cut_short`: the file's last line lacks its line end, as a kill in the middle of a write leaves
+// it. That line goes, and with it what it belongs to: its record, its zone, its time step.
+
+// The shapes of cut-short files that the rules met, so that the test knows the random files held
+// each: a closing line cut to its first letter or to more, a record left with fewer lines.
+struct Seen {
+  int letter = 0, closing = 0, short_record = 0;
+} seen;
 
 bool ts_end(const std::string& line) {
   const std::string t = trim(line);
@@ -40,17 +49,24 @@ bool ts_end(const std::string& line) {
 }
 
 // The lines kept by the filter of the time records (observation cells, save points), or nothing
-// when the file stays as it is.
-bool filter_records(const Lines& lines, double limit, size_t per_record,
+// when the file stays as it is. A record that the file's end leaves with fewer lines than a
+// record has, or whose last line is cut short, goes whatever its time.
+bool filter_records(const Lines& lines, bool cut_short, double limit, size_t per_record,
                     const std::function<bool(const std::string&)>& other, Lines& kept) {
   bool changed = false;
   for (size_t k = 0; k < lines.size();) {
     if (other(lines[k])) {
-      kept.push_back(lines[k++]);
+      if (cut_short && k + 1 == lines.size())
+        changed = true;
+      else
+        kept.push_back(lines[k]);
+      ++k;
       continue;
     }
-    const bool keep = !(record_time(lines[k]) > limit);
     const size_t end = std::min(lines.size(), k + per_record);
+    const bool whole = end - k == per_record && !(cut_short && end == lines.size());
+    const bool keep = whole && !(record_time(lines[k]) > limit);
+    seen.short_record += end - k < per_record;
     for (; k < end; ++k) {
       if (keep)
         kept.push_back(lines[k]);
@@ -61,15 +77,17 @@ bool filter_records(const Lines& lines, double limit, size_t per_record,
   return changed;
 }
 
-bool reference_obs(const Lines& lines, double limit, size_t per_record, Lines& kept) {
-  return filter_records(lines, limit, per_record, [](const std::string& l) {
+bool reference_obs(const Lines& lines, bool cut_short, double limit, size_t per_record,
+                   Lines& kept) {
+  return filter_records(lines, cut_short, limit, per_record, [](const std::string& l) {
     return l.starts_with('%') || trim(l).empty();
   }, kept);
 }
 
-bool reference_save_points(const Lines& lines, double limit, size_t per_record, Lines& kept) {
+bool reference_save_points(const Lines& lines, bool cut_short, double limit, size_t per_record,
+                           Lines& kept) {
   bool records = false;
-  return filter_records(lines, limit, per_record, [&](const std::string& l) {
+  return filter_records(lines, cut_short, limit, per_record, [&](const std::string& l) {
     const std::string t = trim(l);
     if (records && !t.empty() && !ts_end(l)) return false;
     records = records || t.starts_with("SCALAR_TS_BEGIN") || t.starts_with("VECTOR_TS_BEGIN");
@@ -77,12 +95,20 @@ bool reference_save_points(const Lines& lines, double limit, size_t per_record, 
   }, kept);
 }
 
-bool reference_tecplot(const Lines& lines, double hours, Lines& kept) {
+bool reference_tecplot(const Lines& lines, bool cut_short, double hours, Lines& kept) {
   const double limit = hours * 3600.0;
   const double tol = 1e-3 + 1e-9 * limit;
-  size_t cut = lines.size();
-  for (size_t k = 0; k < lines.size() && cut == lines.size(); ++k) {
-    if (!trim(lines[k]).starts_with("title=")) continue;
+  const size_t none = lines.size();
+  // A title, or a last line cut short within the first letters of one.
+  const auto title = [&](size_t k) {
+    const std::string t = trim(lines[k]);
+    return t.starts_with("title=") || (cut_short && k + 1 == lines.size() && !t.empty() &&
+                                       std::string("title=").starts_with(t));
+  };
+  size_t cut = none, zone = none;
+  for (size_t k = 0; k < lines.size() && cut == none; ++k) {
+    if (!title(k)) continue;
+    zone = k;
     double t = 0.0;
     bool timed = false;
     for (size_t j = k + 1; j < lines.size() && j < k + 12 && !timed; ++j) {
@@ -94,31 +120,38 @@ bool reference_tecplot(const Lines& lines, double hours, Lines& kept) {
     }
     if (!timed || t > limit + tol) cut = k;
   }
-  if (cut == lines.size()) return false;
+  // The last line cut short goes with the last zone, or alone above the first.
+  if (cut == none && cut_short) cut = zone != none ? zone : lines.size() - 1;
+  if (cut == none) return false;
   kept.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(cut));
   return true;
 }
 
-bool reference_dataset(const Lines& lines, double limit, Lines& kept) {
+bool reference_dataset(const Lines& lines, bool cut_short, double limit, Lines& kept) {
   if (lines.empty()) return false;
-  size_t k = 0;
+  size_t k = 0, step = lines.size();
   for (; k < lines.size(); ++k) {
     const std::string t = trim(lines[k]);
     if (t.starts_with("TS")) {
       const std::vector<std::string> w = split_values(t);
       double time = 0.0;
       if (w.size() < 3 || !parse_real(w[2], time) || time > limit) break;
+      step = k;
     }
-    kept.push_back(lines[k]);
   }
-  const bool closed = !kept.empty() && trim(lines[k == 0 ? 0 : k - 1]) == "ENDDS";
+  // The last line cut short goes with the step it stands in (up to the next "TS" line), or alone
+  // above the first.
+  if (k == lines.size() && cut_short) k = step != lines.size() ? step : lines.size() - 1;
+  kept.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(k));
+  const bool closed = k > 0 && trim(lines[k - 1]) == "ENDDS";
   if (k == lines.size() && closed) return false;
   if (!closed) kept.push_back("ENDDS");
   return true;
 }
 
-// The closing line that the save points' set-up takes off a continued file.
-bool reference_closing(const Lines& all, Lines& kept) {
+// The closing line that the save points' set-up takes off a continued file (one cut short is
+// the trim's to drop).
+bool reference_closing(const Lines& all, bool, Lines& kept) {
   Lines lines = all;
   while (!lines.empty() && trim(lines.back()).empty()) lines.pop_back();
   if (lines.empty() || !ts_end(lines.back())) return false;
@@ -169,10 +202,21 @@ struct Maker {
     if (chance(4)) return 0.25 * pick(12);
     return t;
   }
-  // The file cut at any byte now and then, as a kill in the middle of a write leaves it.
+  // The file cut now and then, as a kill in the middle of a write leaves it: at any byte, in its
+  // last few bytes (a closing line left as "S" or "SCALAR_TS_E"), or at the start of one of its
+  // last lines (a record of two lines left with its first).
   std::string cut(const std::string& t) {
     if (t.empty() || !chance(35)) return t;
-    return t.substr(0, static_cast<size_t>(pick(static_cast<int>(t.size()) + 1)));
+    const int n = static_cast<int>(t.size());
+    const int way = pick(3);
+    if (way == 0) return t.substr(0, static_cast<size_t>(n - 1 - pick(std::min(n, 14))));
+    if (way == 1) {
+      size_t at = t.size() - 1;
+      for (int lines = 1 + pick(3); lines > 0 && at != std::string::npos && at > 0; --lines)
+        at = t.rfind('\n', at - 1);
+      return at == std::string::npos ? std::string() : t.substr(0, at + 1);
+    }
+    return t.substr(0, static_cast<size_t>(pick(n + 1)));
   }
 };
 
@@ -258,11 +302,17 @@ TEST(TextTrim, EachTrimKeepsWhatTheWholeFileRulesKept) {
   tmp.write("case_sol.sup", "SUPER\nDATA    \"" + data + "\"\n");
   // The file `before` in `path`, trimmed by `cut`, against what the reference keeps of it.
   const auto check = [&](const std::string& path, const std::string& before,
-                         const std::function<bool(const Lines&, Lines&)>& reference,
+                         const std::function<bool(const Lines&, bool, Lines&)>& reference,
                          const std::function<void()>& cut, const std::string& what) {
     std::ofstream(path, std::ios::binary) << before;
     Lines kept;
-    const bool changed = reference(output_read_lines(path), kept);
+    const bool cut_short = !before.empty() && before.back() != '\n';
+    const std::string last = before.substr(before.rfind('\n') + 1);
+    seen.letter += cut_short && (last == "S" || last == "V");
+    seen.closing += cut_short && last.size() > 1 && last.size() < 13 &&
+                    (std::string("SCALAR_TS_END").starts_with(last) ||
+                     std::string("VECTOR_TS_END").starts_with(last));
+    const bool changed = reference(output_read_lines(path), cut_short, kept);
     cut();
     expect_trim(path, before, changed, kept, what);
   };
@@ -277,8 +327,8 @@ TEST(TextTrim, EachTrimKeepsWhatTheWholeFileRulesKept) {
     obs.cells.assign(obs_lines == 1 ? 2 : 300, 1);
     obs.file_names = {file};
     obs.file_on = {true};
-    check(file, obs_file(m, obs_lines), [&](const Lines& l, Lines& kept) {
-      return reference_obs(l, printed(fort_f(hours, 10, 4)), obs_lines, kept);
+    check(file, obs_file(m, obs_lines), [&](const Lines& l, bool cut_short, Lines& kept) {
+      return reference_obs(l, cut_short, printed(fort_f(hours, 10, 4)), obs_lines, kept);
     }, [&] { obs_cells_restart(s, hours, cd.d); }, "observation cells" + at);
     obs.on = false;
     // Save points: a scalar or a vector, of one point or of so many that 300 numbers take two
@@ -290,26 +340,45 @@ TEST(TextTrim, EachTrimKeepsWhatTheWholeFileRulesKept) {
     sp.vars[0].kind = m.chance(50) ? 1 : 2;
     sp.points.assign(sp_lines == 1 ? 1 : 300 / static_cast<size_t>(sp.vars[0].kind), {});
     sp.file_names = {file};
-    check(file, save_point_file(m, sp_lines), [&](const Lines& l, Lines& kept) {
-      return reference_save_points(l, printed(fort_1pe(hours, 11, 4)), sp_lines, kept);
+    check(file, save_point_file(m, sp_lines), [&](const Lines& l, bool cut_short, Lines& kept) {
+      return reference_save_points(l, cut_short, printed(fort_1pe(hours, 11, 4)), sp_lines, kept);
     }, [&] { save_points_restart(s, hours, cd.d); }, "save points" + at);
-    sp.on = false;
     // The closing line that a continued save-point file loses at the set-up.
-    check(file, save_point_file(m, 1), reference_closing, [&] {
+    const auto set_up = [&] {
       TextLine last;
       if (last_text_line(file, last) && last.whole &&
           (last.head == "SCALAR_TS_END" || last.head == "VECTOR_TS_END"))
         cut_text_file(file, last.begin, "", cd.d);
-    }, "the closing line");
+    };
+    check(file, save_point_file(m, 1), reference_closing, set_up, "the closing line");
+    // The set-up and then the trim, whatever of the closing line a kill left.
+    sp.points.assign(1, {});
+    check(file, save_point_file(m, 1), [&](const Lines& l, bool cut_short, Lines& kept) {
+      Lines open;
+      const bool closed = reference_closing(l, cut_short, open);
+      if (!closed) open = l;
+      if (reference_save_points(open, cut_short && !closed, printed(fort_1pe(hours, 11, 4)), 1,
+                                kept))
+        return true;
+      kept = open;
+      return closed;
+    }, [&] {
+      set_up();
+      save_points_restart(s, hours, cd.d);
+    }, "the set-up and the trim of save points" + at);
+    sp.on = false;
     s.tecplot_his_file = file;
-    check(file, tecplot_file(m), [&](const Lines& l, Lines& kept) {
-      return reference_tecplot(l, hours, kept);
+    check(file, tecplot_file(m), [&](const Lines& l, bool cut_short, Lines& kept) {
+      return reference_tecplot(l, cut_short, hours, kept);
     }, [&] { tecplot_restart(s, hours, cd.d); }, "Tecplot history" + at);
     // A SUPER ASCII dataset that the index lists.
-    check(data, dataset_file(m), [&](const Lines& l, Lines& kept) {
-      return reference_dataset(l, printed(fort_f(hours, 12, 4)), kept);
+    check(data, dataset_file(m), [&](const Lines& l, bool cut_short, Lines& kept) {
+      return reference_dataset(l, cut_short, printed(fort_f(hours, 12, 4)), kept);
     }, [&] { super_files_restart(tmp.file("case"), hours, cd.d); }, "dataset" + at);
   }
+  EXPECT_GT(seen.letter, 0);
+  EXPECT_GT(seen.closing, 0);
+  EXPECT_GT(seen.short_record, 0);
 }
 
 }  // namespace

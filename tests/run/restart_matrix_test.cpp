@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -215,13 +216,16 @@ struct Row {
 // How a row is run. `stop` > 1: the first run goes on to stop x T past its hot-start file, as a
 // run stopped by a signal some time after the file was written, and the continuation from T runs
 // into its files. `level` false: no water level written at all. `cut`: the first run's text
-// result files lose their last 100 bytes, as a kill in the middle of their writes leaves them.
+// result files lose their last bytes (most of them 100, see run_row), as a kill in the middle of
+// their writes leaves them, and the structures' discharge logs their lines from the first later
+// than T on, but for the start of that line.
 // `tecplot`: the Tecplot files too (a snapshot every second step, dear under the sanitizers).
 struct RowRun {
   double stop = 1.0;
   bool level = true;
   bool cut = false;
   bool tecplot = false;
+  double t_hours = 0.0;  // T when not the row's own
 };
 
 // The level and current every T/2, the eddy viscosity every T/4, so that a run stopped at 1.8 T
@@ -297,21 +301,60 @@ void run_row(const Row& r, const RowRun& o = {}) {
   testing::TempDir whole, halves;
   const std::string cards = r.prepare(whole);
   r.prepare(halves);
-  const double t = r.t_hours;
+  const double t = o.t_hours > 0.0 ? o.t_hours : r.t_hours;
   const std::string ic =
       r.cold_start_ic.empty() ? std::string() : "INITIAL_CONDITION_FILE " + r.cold_start_ic + "\n";
+  // Of the save point's files, whose last line is their closing line, the level's and the
+  // current's keep its first letter and the depth's all of it but its line end; the flow's loses
+  // part of its last record.
+  const std::map<std::string, std::uintmax_t> closing_cut = {
+      {"case_eta.sp", 13}, {"case_uv.sp", 13}, {"case_totdep.sp", 1}};
   const auto cut_short = [&] {
+    if (!o.cut) return;
+    size_t closed = 0;
     for (const auto& e : std::filesystem::directory_iterator(halves.path())) {
       const std::string n = e.path().filename().string();
       const std::string ext = e.path().extension().string();
-      if (!o.cut || n == "KAV_DIAG.txt" || n == "screen.txt" ||
+      if (n.starts_with("fort.")) {
+        // A structure's discharge log as a kill in the middle of its first line later than T
+        // leaves it: that line's time cut after its first decimal, where it reads as no later
+        // than T (1.0 at a T of 1 h).
+        std::istringstream in(testing::read_file(e.path().string()));
+        std::string kept;
+        for (std::string line; std::getline(in, line);) {
+          double time = 0.0;
+          std::istringstream(line) >> time;
+          if (time <= t * (1.0 + 1e-9)) {
+            kept += line + "\n";
+            continue;
+          }
+          const std::string part = line.substr(0, line.find('.') + 2);
+          std::istringstream(part) >> time;
+          EXPECT_LE(time, t) << n << ": " << part;
+          kept += part;
+          break;
+        }
+        std::ofstream(e.path(), std::ios::binary | std::ios::trunc) << kept;
+        continue;
+      }
+      if (n == "KAV_DIAG.txt" || n == "screen.txt" ||
           (ext != ".dat" && ext != ".his" && ext != ".txt" && ext != ".sp"))
         continue;
-      // An observation cell's series, short lines of few cells, loses part of its last line.
       const std::uintmax_t size = std::filesystem::file_size(e.path());
+      const auto closing = closing_cut.find(n);
+      if (closing != closing_cut.end()) {
+        if (!testing::read_file(e.path().string()).ends_with("_TS_END\n")) continue;
+        ++closed;
+        std::filesystem::resize_file(e.path(), size - closing->second);
+        continue;
+      }
+      // An observation cell's series, short lines of few cells, loses part of its last line.
       const std::uintmax_t cut = ext == ".txt" ? 20 : 100;
       if (size >= (ext == ".txt" ? 200 : 1000))
         std::filesystem::resize_file(e.path(), size - cut);
+    }
+    if (r.points) {
+      EXPECT_EQ(closed, closing_cut.size()) << r.name;
     }
   };
   RowRun with = o;
@@ -319,7 +362,7 @@ void run_row(const Row& r, const RowRun& o = {}) {
   compare_continuation(whole, halves, cards + output_cards(t, r.points, with), ic, t, o.stop * t,
                        2 * t, r.inputs, r.name, cut_short);
   // Each observation-cell series holds the first run's header and the continuation's, the latter
-  // on a line of its own where a kill cut the last record short.
+  // below the first run's records, less the one a kill cut short.
   for (const auto& e : std::filesystem::directory_iterator(halves.path())) {
     const std::string n = e.path().filename().string();
     if (e.path().extension() != ".txt" || n == "KAV_DIAG.txt" || n == "screen.txt" || r.inputs.count(n))
@@ -674,14 +717,17 @@ TEST_P(RestartMatrix, TheContinuedRunHasTheBitsOfTheWholeRun) {
 // data file once: before, the cycles after the hot-start time were written twice. The Tecplot
 // history and the SUPER ASCII files hold each record once, those of the viscosity written after
 // the level's last record (1.75 T) too, and so do they in a run that writes no level at all and
-// was killed in the middle of its text files' last records. The structures' discharge logs
-// hold each step once.
+// was killed in the middle of its text files' last records or closing lines. The structures'
+// discharge logs hold each step once, also after a kill in the middle of a log's line: the logs
+// print their times as 1.016666666666667E+00, so that line cut short reads as a time no later
+// than the hot-start time only when that is an hour or more, which the rows' T is not.
 TEST(RestartMatrix, AContinuationFromAnOlderHotStartFileKeepsEveryRecord) {
   run_row(kRows[3], {.stop = 1.8});
   // The Tecplot files show the dummy cells' salinity too.
   run_row(kRows[6], {.stop = 1.8, .tecplot = true});
   run_row(kRows[14], {.stop = 1.8});
   run_row(kRows[12], {.stop = 1.8});
+  run_row(kRows[12], {.stop = 1.8, .cut = true, .t_hours = 1.0});
   run_row(kRows[0], {.stop = 1.8, .level = false, .cut = true, .tecplot = true});
 }
 
