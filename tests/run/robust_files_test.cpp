@@ -1507,7 +1507,7 @@ TEST(SharedFolders, AStructureLogThatCannotBeWrittenStopsTheSetUp) {
              const std::string control = structures(root);
              std::filesystem::create_directories(root.path() / "ro");
              std::filesystem::permissions(root.path() / "ro", std::filesystem::perms(0555));
-             return other_user() + "sh -c 'cd ro && exec " + kav + "../" + control + "'";
+             return "sh -c 'cd ro && exec " + other_user() + kav + "../" + control + "'";
            },
        .status = 1,
        .expected = {"ERROR: The structure log cannot be written: fort.107 ({root}ro/fort.107)",
@@ -1524,7 +1524,7 @@ TEST(SharedFolders, AStructureLogThatCannotBeWrittenStopsTheSetUp) {
              open_to_all(root, "w");
              root.write("w/fort.107", "0.0 1.0\n");
              std::filesystem::permissions(root.path() / "w/fort.107", std::filesystem::perms(0444));
-             return other_user() + "sh -c 'cd w && exec " + kav + "../" + control + "'";
+             return "sh -c 'cd w && exec " + other_user() + kav + "../" + control + "'";
            },
        .status = 1,
        .expected = {"ERROR: The structure log cannot be written: fort.107 ({root}w/fort.107)",
