@@ -14,8 +14,7 @@ namespace kav {
 // ("The hot-start file"), `advice` how to name it otherwise ("Give another name on the card
 // HOT_START_FILE"). The first time a file is named, it is also refused when its name leads
 // through a link that others than this user and the folder's owner can change (foreign_link),
-// and the temporary files
-// a stopped run left of it are removed (remove_stale_temp_files).
+// and the temporary files a stopped run left of it are removed (remove_stale_temp_files).
 void diag_guard_output(Diag& d, const std::string& file, const std::string& what,
                        const std::string& advice);
 // The files named to diag_guard_output that the run has written since it started, in the order

@@ -143,7 +143,8 @@ std::string user_text(long uid) {
   struct passwd* found = nullptr;
   std::vector<char> buf(16384);
   const std::string id = "user id " + std::to_string(uid);
-  if (uid >= 0 && getpwuid_r(static_cast<uid_t>(uid), &pw, buf.data(), buf.size(), &found) == 0 &&
+  if (uid >= 0 &&
+      getpwuid_r(static_cast<uid_t>(uid), &pw, buf.data(), buf.size(), &found) == 0 &&
       found != nullptr && found->pw_name != nullptr && *found->pw_name != '\0')
     return std::string(found->pw_name) + " (" + id + ")";
   return id;
@@ -178,7 +179,8 @@ std::vector<std::string> foreign_link_lines(const ForeignLink& l, const std::str
 
 // ---- A file added to or written in place ----
 
-int open_for_writing(const std::string& path, WriteMode mode, std::optional<ForeignLink>& refused) {
+int open_for_writing(const std::string& path, WriteMode mode,
+                     std::optional<ForeignLink>& refused) {
   // A folder of the name that is another user's link: O_NOFOLLOW guards the last component only.
   refused = foreign_link(path);
   if (refused) {
@@ -203,11 +205,10 @@ int open_for_writing(const std::string& path, WriteMode mode, std::optional<Fore
     // A link of the user's own to a file not made yet (results kept on another disk).
     if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), flags | O_CREAT, 0666);
     if (fd < 0) return -1;
-    struct stat opened {
-    }, named{};
+    struct stat opened {}, named {};
     refused = foreign_link(path);
-    const bool same = !refused && ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
-                      same_file(opened, named);
+    const bool same = !refused && ::fstat(fd, &opened) == 0 &&
+                      ::stat(path.c_str(), &named) == 0 && same_file(opened, named);
     if (same) {
       if (mode == WriteMode::truncate && ::ftruncate(fd, 0) != 0) {
         const int e = errno;
