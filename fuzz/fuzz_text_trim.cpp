@@ -1,5 +1,7 @@
 // The trims of a continuation (tecplot_restart, super_files_restart, obs_cells_restart,
-// save_points_restart) on a result file of any content; the first byte sets the hot-start time.
+// save_points_restart, keep_earlier_lines of the structures' logs) and the set-up's part of it
+// (obs_cell_file_continue, save_point_file_continue) on a result file of any content; the first
+// byte sets the hot-start time.
 // The file is cut in place, so a trim may only shorten it and add what it writes after the cut.
 #include <cstdlib>
 
@@ -8,6 +10,7 @@
 #include "output/output.h"
 #include "output/text_file_internal.h"
 #include "output/text_output.h"
+#include "structures/struct_internal.h"
 
 using namespace kav;
 
@@ -33,17 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sp.vars[0].kind = data[0] % 3 == 0 ? 2 : 1;
   sp.points.assign(data[0] % 5 == 0 ? 200 : 1, SavePoint{});
   sp.file_names = {file};
-  const auto each = [&](auto trim) {
+  // `added`: what the call writes beyond what the file held (a series' header).
+  const auto each = [&](auto trim, size_t added = 0) {
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
     fuzz::run_reader(trim);
     // At most a closing line and the headers of the records, never more than the file held.
     std::error_code ec;
-    if (std::filesystem::file_size(file, ec) > size + 8) std::abort();
+    if (std::filesystem::file_size(file, ec) > size + 8 + added) std::abort();
   };
   each([&] { tecplot_restart(s, hours, q.d); });
   each([&] { super_files_restart(prefix, hours, q.d); });
   each([&] { obs_cells_restart(s, hours, q.d); });
   each([&] { save_points_restart(s, hours, q.d); });
+  each([&] { keep_earlier_lines(file, hours, q.d); });
+  each([&] { save_point_file_continue(file, q.d); });
+  const std::string header = "% time(hrs)         1         2\n";
+  each([&] { obs_cell_file_continue(file, header, 1, q.d); }, header.size());
   return 0;
 }

@@ -57,33 +57,29 @@ std::string header(const SuperAscii& s, const std::string& name, bool vector) {
   return t;
 }
 
-// The dataset file's time steps later than `limit` (hours, as the file prints them) cut off, with
-// a step whose time line a stop cut short or whose last line a kill left without its line end
-// (a step runs from its "TS" line to the next), and the file closed by an ENDDS line where the
-// cut or the stop left it without one. A file that holds no line is left alone.
+// The dataset file's time steps later than `limit` (hours, as the file prints them) cut off, and
+// the file closed by an ENDDS line where the cut left it without one. What a stop can leave after
+// the steps up to the limit, each whole (written before the hot-start file), is the beginning of
+// what the run wrote after them: later steps, or the run's closing line. So the file is cut at
+// the first step later than the limit, or whose time line cannot be read, or at a last line that
+// a kill left without its line end, whatever it holds: that line begins what came after (a "T" of
+// the next step, an "ENDD" of the closing line), never the end of the step before it. A file that
+// holds no line is left alone.
 void trim_dataset(const std::string& file, double limit, Diag& d) {
   TextLines in(file);
   TextLine l;
   bool any = false, closed = false, cut = false;
-  bool stepped = false, closed_before_step = false;
-  std::uint64_t at = 0, step = 0;
+  std::uint64_t at = 0;
   while (in.next(l)) {
-    if (l.head.starts_with("TS")) {
+    bool later = !l.ended;
+    if (!later && l.head.starts_with("TS")) {
       const std::vector<std::string> w = split_values(l.head);
       double time = 0.0;
-      if (w.size() < 3 || !parse_real(w[2], time) || time > limit) {
-        cut = true;
-        at = l.begin;
-        break;
-      }
-      stepped = true;
-      step = l.begin;
-      closed_before_step = closed;
+      later = w.size() < 3 || !parse_real(w[2], time) || time > limit;
     }
-    if (!l.ended) {
+    if (later) {
       cut = true;
-      at = stepped ? step : l.begin;
-      if (stepped) closed = closed_before_step;
+      at = l.begin;
       break;
     }
     any = true;

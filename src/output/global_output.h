@@ -127,8 +127,9 @@ void output_super_ascii(OutputSettings& s, const OutputFields& x, RunClock& c, D
 void tecplot_snapshot(const OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d);
 void tecplot_history(OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d);
 void tecplot_step(OutputSettings& s, const OutputFields& x, const RunClock& c, Diag& d);
-// At a hot start: the history's zones later than restart_time (hours) removed, with a zone that a
-// stop cut short, so that the continued run writes each once.
+// At a hot start: the history's zones later than restart_time (hours) removed, from the first
+// one later or a last line that a kill cut short on (see tecplot.cpp), so that the continued run
+// writes each once and every zone up to restart_time stays as written.
 void tecplot_restart(const OutputSettings& s, double restart_time, Diag& d);
 
 // One line per variable of every observation-cell group due (the time in seconds a multiple of

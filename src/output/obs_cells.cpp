@@ -43,6 +43,15 @@ bool obs_header_line(const TextLine& l) {
 
 }  // namespace
 
+void obs_cell_file_continue(const std::string& file, const std::string& header, size_t per_record,
+                            Diag& d) {
+  // The run's header goes below the earlier run's lines once the record that a kill cut short is
+  // gone: below it, the header would end that record's last line, or pass for its next line,
+  // before the trim at the restart time could tell.
+  trim_time_records(file, std::numeric_limits<double>::infinity(), per_record, obs_header_line, d);
+  output_append_file(file, header, d);
+}
+
 void obs_cell_files_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
                          const GridGeometry& g, Diag& d) {
   for (int i = 1; i <= 4; ++i) {
@@ -76,16 +85,10 @@ void obs_cell_files_init(OutputSettings& s, const OutputContext& x, const RunClo
       grp.file_on.push_back(obs_file_on(i, j, x));
       if (!grp.file_on.back()) continue;
       const std::string& file = grp.file_names.back();
-      // A restarted run adds its own header below the earlier run's lines, once the record that
-      // a kill cut short is gone: below it, the header would end that record's last line, or
-      // pass for its next line, before the trim at the restart time could tell.
-      if (!x.cold_start && file_exists(file)) {
-        trim_time_records(file, std::numeric_limits<double>::infinity(), per_record,
-                          obs_header_line, d);
-        output_append_file(file, header, d);
-      } else {
+      if (!x.cold_start && file_exists(file))
+        obs_cell_file_continue(file, header, per_record, d);
+      else
         output_replace_file(file, header, d);
-      }
     }
   }
 }

@@ -108,6 +108,13 @@ void place_points(SavePointGroup& grp, const GridGeometry& g, Diag& d) {
 
 }  // namespace
 
+void save_point_file_continue(const std::string& file, Diag& d) {
+  // The earlier run closed its files; new records go before a closing line, not after it.
+  TextLine last;
+  if (last_text_line(file, last) && last.whole && is_ts_end(last.head))
+    cut_text_file(file, last.begin, "", d);
+}
+
 void save_point_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
                      const GridGeometry& g, Diag& d) {
   const std::string prefix = rtrim(x.flow_path) + rtrim(x.base_name);
@@ -150,10 +157,7 @@ void save_point_init(OutputSettings& s, const OutputContext& x, const RunClock& 
         output_replace_file(file, sp_header(s, grp, j, x, c, g), d);
         continue;
       }
-      // The earlier run closed its files; new records go before a closing line, not after it.
-      TextLine last;
-      if (last_text_line(file, last) && last.whole && is_ts_end(last.head))
-        cut_text_file(file, last.begin, "", d);
+      save_point_file_continue(file, d);
     }
   }
 }

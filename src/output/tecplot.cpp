@@ -1,7 +1,5 @@
 // Tecplot files in the ASCII block format: the snapshot of the current state and the history
 // with one zone per twelfth step, each cell (dummy cells included) a scattered point.
-#include <string_view>
-
 #include "core/fortran_format.h"
 #include "core/text_utils.h"
 #include "core/tokenizer.h"
@@ -108,6 +106,12 @@ void tecplot_history(OutputSettings& s, const OutputFields& x, const RunClock& c
   s.tecplot_his_started = true;
 }
 
+// The history's zones later than the restart time cut off. What a stop can leave after the zones
+// up to that time, each whole (written before the hot-start file), is the beginning of the zones
+// after it: the file is cut at the first zone later than the restart time, or whose time line a
+// stop left out, or at a last line that a kill left without its line end, whatever it holds (a
+// blank of the next zone's title line): that line begins what came after, never the end of the
+// zone before it.
 void tecplot_restart(const OutputSettings& s, double restart_time, Diag& d) {
   const std::string& file = s.tecplot_his_file;
   if (!file_exists(file)) return;
@@ -115,38 +119,27 @@ void tecplot_restart(const OutputSettings& s, double restart_time, Diag& d) {
   const double limit = restart_time * 3600.0;
   const double tol = 1e-3 + 1e-9 * limit;
   TextLine l, z;
-  bool zoned = false;
-  std::uint64_t zone = 0;  // where the zone that the line read belongs to begins
   while (in.next(l)) {
-    // A last line that a kill cut short within the first letters of a title begins a zone too.
-    const bool title =
-        l.head.starts_with("title=") ||
-        (!l.ended && !l.head.empty() && std::string_view("title=").starts_with(l.head));
-    if (title) {
-      zoned = true;
-      zone = l.begin;
-      // The zone's time stands on its "zone t=" line, a few lines below its title; a zone that a
-      // stop cut short before it has none.
-      double t = 0.0;
-      bool timed = false;
-      for (int j = 0; j < 11 && !timed && in.next(z); ++j) {
-        if (!z.head.starts_with("zone t=\"")) continue;
-        const size_t end = z.head.find('"', 8);
-        timed = end != std::string::npos && parse_real(trim(z.head.substr(8, end - 8)), t);
-        if (!timed) break;
-      }
-      if (!timed || t > limit + tol) {
-        cut_text_file(file, zone, "", d);
-        return;
-      }
-      in.seek(l.end);
-    }
-    // The last line without its line end, as a kill leaves it: the zone it belongs to goes (or
-    // the line alone, above the first zone).
     if (!l.ended) {
-      cut_text_file(file, zoned ? zone : l.begin, "", d);
+      cut_text_file(file, l.begin, "", d);
       return;
     }
+    if (!l.head.starts_with("title=")) continue;
+    // The zone's time stands on its "zone t=" line, a few lines below its title; a zone that a
+    // stop cut short before it has none.
+    double t = 0.0;
+    bool timed = false;
+    for (int j = 0; j < 11 && !timed && in.next(z) && z.ended; ++j) {
+      if (!z.head.starts_with("zone t=\"")) continue;
+      const size_t end = z.head.find('"', 8);
+      timed = end != std::string::npos && parse_real(trim(z.head.substr(8, end - 8)), t);
+      if (!timed) break;
+    }
+    if (!timed || t > limit + tol) {
+      cut_text_file(file, l.begin, "", d);
+      return;
+    }
+    in.seek(l.end);
   }
 }
 

@@ -95,14 +95,22 @@ bool last_text_line(const std::string& file, TextLine& l);
 void cut_text_file(const std::string& file, std::uint64_t at, const std::string& tail, Diag& d);
 // A file of time records cut at its first record later than `limit` (hours, as the file prints
 // its times). A record is a line that `other` does not take, with the per_record - 1 lines after
-// it; its time is the number its first line begins with (a record without one stays). A last
-// line without its line end, as a kill leaves it, goes with the record it belongs to (or alone,
-// when `other` takes it), and so does a record that the file's end leaves with fewer lines: the
-// file is cut where they begin when nothing before them is. The lines after the cut that stay
+// it; its time is the number its first line begins with (a record without one stays). The
+// records up to the limit were written whole before the hot-start file, so a last line without
+// its line end, as a kill leaves it, begins or stands in a record written after them: that record
+// goes (or the line alone, when `other` takes it), and so does a record that the file's end
+// leaves with fewer lines; the file is cut where they begin when nothing before them is. The lines after the cut that stay
 // (those `other` takes, the records not later than the limit) are written again after it; a file
 // without a later record or a line cut short is left untouched.
 void trim_time_records(const std::string& file, double limit, size_t per_record,
                        const std::function<bool(const TextLine&)>& other, Diag& d);
+
+// A continued run's observation-cell series before its first record: the record a kill cut short
+// removed, then the run's header added.
+void obs_cell_file_continue(const std::string& file, const std::string& header, size_t per_record,
+                            Diag& d);
+// A continued run's save-point file before its first record: the closing line removed.
+void save_point_file_continue(const std::string& file, Diag& d);
 
 // At a hot start: the records later than restart_time (hours) removed from the files.
 struct OutputSettings;

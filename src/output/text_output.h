@@ -44,8 +44,9 @@ struct SuperAscii {
 // lines stay.
 void super_files_init(const std::string& prefix, Diag& d, bool keep_listed = false);
 // At a hot start: the time steps later than restart_time (hours) cut off every dataset file the
-// index lists, in place, with a step that a stop cut short, so that the continued run writes each
-// once; a file that the cut or a stop left without its closing ENDDS line gets it again.
+// index lists, in place, from the first one later or a last line that a kill cut short on, so
+// that the continued run writes each once and every step up to restart_time stays as written; a
+// file that the cut or a stop left without its closing ENDDS line gets it again.
 void super_files_restart(const std::string& prefix, double restart_time, Diag& d);
 // The dataset files a run writes (`files`), before it writes any: a cold start removes those an
 // earlier run left, each begun anew at its first time; a continued run cuts each that the index

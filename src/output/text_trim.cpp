@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -66,19 +67,17 @@ bool TextLines::next(TextLine& l) {
     const char* e = buf_.data() + len_;
     const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(e - p)));
     const char* stop = nl != nullptr ? nl : e;
-    for (const char* q = p; q < stop && !beyond; ++q) {
-      if (!started) {
-        if (*q == ' ' || *q == '\t') {
-          l.indented = true;
-          continue;
-        }
-        started = true;
-      }
-      if (l.head.size() < kHead)
-        l.head += *q;
-      else if (!blank(*q))
-        beyond = true;
+    const char* q = p;
+    if (!started) {
+      while (q < stop && (*q == ' ' || *q == '\t')) ++q;
+      l.indented = l.indented || q > p;
+      started = q < stop;
     }
+    // The first bytes of the line taken at once; of the rest, only whether it holds more than
+    // blanks.
+    const size_t take = std::min(static_cast<size_t>(stop - q), kHead - l.head.size());
+    l.head.append(q, take);
+    if (!beyond) beyond = std::find_if_not(q + take, stop, blank) != stop;
     pos_ = static_cast<size_t>(stop - buf_.data());
     if (nl != nullptr) {
       ++pos_;
@@ -149,8 +148,9 @@ void trim_time_records(const std::string& file, double limit, size_t per_record,
   std::uint64_t at = 0;
   std::string carried;
   // A kill in the middle of a write leaves the file's last line without its line end: that line
-  // goes, with the record it belongs to, and so does a record that the end of the file leaves
-  // with fewer lines than it has. Where nothing later is cut, the file is cut where they begin.
+  // goes, with the record written after the limit that it begins or stands in, and so does a
+  // record that the end of the file leaves with fewer lines than it has. Where nothing later is
+  // cut, the file is cut where they begin.
   const auto drop_from = [&](std::uint64_t begin) {
     if (cut) return;
     cut = true;

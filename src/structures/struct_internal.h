@@ -76,6 +76,10 @@ inline CellSides struct_cell_sides(int c, int orient, const GridGeometry& g, con
   return s;
 }
 
+// A continued run's discharge log (hours): cut in place at its first line later than
+// `until_hrs`, before the run appends to it.
+void keep_earlier_lines(const std::string& name, double until_hrs, Diag& d);
+
 // Calls fn(g, c, j) for every cell c (list position j) of structure g of a record set.
 template <typename F>
 void struct_each_cell(const std::vector<int>& icum, int n, F fn) {

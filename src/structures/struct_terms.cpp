@@ -163,32 +163,6 @@ bool in_mound(const RubbleMoundSet& r, int j, int n) {
   return false;
 }
 
-// A continued run's log keeps the earlier run's lines up to the restart time, to which it
-// appends: the log is cut in place at its first later line (or one without a time, or a last
-// line that a kill left without its line end, whatever it reads), read a line at a time, so that
-// neither memory nor disk grows with it; a log with nothing to cut is left as it is. Written in
-// place, as the log is appended to: never through another user's link.
-void keep_earlier_lines(const std::string& name, double until_hrs, Diag& d) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return;
-  std::uint64_t at = 0;
-  bool cut = false;
-  for (std::string line; !cut && std::getline(in, line);) {
-    std::istringstream row(line);
-    double t = 0.0;
-    // A line of the restart time itself is the earlier run's last; list_real keeps 7 digits.
-    cut = !(row >> t) || t > until_hrs + 1e-6 * std::max(1.0, std::fabs(until_hrs)) || in.eof();
-    if (!cut) at += line.size() + 1;
-  }
-  in.close();
-  if (!cut) return;
-  OutFile out(name, WriteMode::in_place);
-  if (out.refused()) diag_error(d, foreign_link_lines(*out.refused(), "The structure log", name));
-  if (!out.truncate(static_cast<long long>(at)) || !out.close())
-    diag_error(d, {"Could not write the structure log: " + name,
-                   "  " + std::string(std::strerror(out.error()))});
-}
-
 // A gate's or a weir's log, by its METH.
 int gate_log_unit(int meth) {
   return meth == 1 ? 107 : 207;
@@ -216,6 +190,32 @@ void write_log(Structures& s, int unit, double time_hrs, double q, Diag& d) {
 }
 
 }  // namespace
+
+// A continued run's log keeps the earlier run's lines up to the restart time, to which it
+// appends: the log is cut in place at its first later line (or one without a time, or a last
+// line that a kill left without its line end, whatever it reads), read a line at a time, so that
+// neither memory nor disk grows with it; a log with nothing to cut is left as it is. Written in
+// place, as the log is appended to: never through another user's link.
+void keep_earlier_lines(const std::string& name, double until_hrs, Diag& d) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return;
+  std::uint64_t at = 0;
+  bool cut = false;
+  for (std::string line; !cut && std::getline(in, line);) {
+    std::istringstream row(line);
+    double t = 0.0;
+    // A line of the restart time itself is the earlier run's last; list_real keeps 7 digits.
+    cut = !(row >> t) || t > until_hrs + 1e-6 * std::max(1.0, std::fabs(until_hrs)) || in.eof();
+    if (!cut) at += line.size() + 1;
+  }
+  in.close();
+  if (!cut) return;
+  OutFile out(name, WriteMode::in_place);
+  if (out.refused()) diag_error(d, foreign_link_lines(*out.refused(), "The structure log", name));
+  if (!out.truncate(static_cast<long long>(at)) || !out.close())
+    diag_error(d, {"Could not write the structure log: " + name,
+                   "  " + std::string(std::strerror(out.error()))});
+}
 
 std::vector<int> struct_log_units(const Structures& s) {
   std::vector<int> units;
