@@ -1,25 +1,28 @@
-// The trims of a continuation cut the text files in place: for files of every shape a run (or a
-// kill in the middle of a write) leaves, each keeps and drops the very lines that the rules kept
-// and dropped when the files were read whole and written again, here restated line by line as
-// the reference. The files are made at random (a fixed seed) from the lines the writers write,
-// with blank lines, carriage returns, indented lines and a cut at any byte among them.
+// The trims of a continuation cut the text files in place, reading them a buffer at a time. Their
+// rules are checked against what the program wrote, cut at every byte, in
+// tests/run/continuation_cuts_test.cpp. Here, on files of every shape a run, a user or a kill may
+// leave (made at random with a fixed seed from the lines the writers write, with blank lines,
+// carriage returns, indented lines, lines longer than the part of a line a trim looks at or than
+// its buffer, and a cut at any byte): the bounded reader gives the lines a split of the whole
+// file gives, and a trim keeps a beginning of its file, adds no line the file did not hold but a
+// closing line, and leaves nothing for a second trim at the same time to cut.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <limits>
+#include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/fortran_format.h"
-#include "core/tokenizer.h"
 #include "output/global_output.h"
 #include "output/output.h"
 #include "output/text_file_internal.h"
 #include "output/text_output.h"
+#include "structures/struct_internal.h"
 #include "support/captured_diag.h"
 #include "support/temp_dir.h"
 
@@ -29,143 +32,6 @@ namespace {
 using testing::CapturedDiag;
 using testing::read_file;
 using testing::TempDir;
-
-using Lines = std::vector<std::string>;
-
-// ---- The rules as they stood, over the lines of the whole file ----
-//
-// `cut_short`: the file's last line lacks its line end, as a kill in the middle of a write leaves
-// it. That line goes, and with it what it belongs to: its record, its zone, its time step.
-
-// The shapes of cut-short files that the rules met, so that the test knows the random files held
-// each: a closing line cut to its first letter or to more, a record left with fewer lines.
-struct Seen {
-  int letter = 0, closing = 0, short_record = 0;
-} seen;
-
-bool ts_end(const std::string& line) {
-  const std::string t = trim(line);
-  return t == "SCALAR_TS_END" || t == "VECTOR_TS_END";
-}
-
-// The lines kept by the filter of the time records (observation cells, save points), or nothing
-// when the file stays as it is. A record that the file's end leaves with fewer lines than a
-// record has, or whose last line is cut short, goes whatever its time.
-bool filter_records(const Lines& lines, bool cut_short, double limit, size_t per_record,
-                    const std::function<bool(const std::string&)>& other, Lines& kept) {
-  bool changed = false;
-  for (size_t k = 0; k < lines.size();) {
-    if (other(lines[k])) {
-      if (cut_short && k + 1 == lines.size())
-        changed = true;
-      else
-        kept.push_back(lines[k]);
-      ++k;
-      continue;
-    }
-    const size_t end = std::min(lines.size(), k + per_record);
-    const bool whole = end - k == per_record && !(cut_short && end == lines.size());
-    const bool keep = whole && !(record_time(lines[k]) > limit);
-    seen.short_record += end - k < per_record;
-    for (; k < end; ++k) {
-      if (keep)
-        kept.push_back(lines[k]);
-      else
-        changed = true;
-    }
-  }
-  return changed;
-}
-
-bool reference_obs(const Lines& lines, bool cut_short, double limit, size_t per_record,
-                   Lines& kept) {
-  return filter_records(lines, cut_short, limit, per_record, [](const std::string& l) {
-    return l.starts_with('%') || trim(l).empty();
-  }, kept);
-}
-
-bool reference_save_points(const Lines& lines, bool cut_short, double limit, size_t per_record,
-                           Lines& kept) {
-  bool records = false;
-  return filter_records(lines, cut_short, limit, per_record, [&](const std::string& l) {
-    const std::string t = trim(l);
-    if (records && !t.empty() && !ts_end(l)) return false;
-    records = records || t.starts_with("SCALAR_TS_BEGIN") || t.starts_with("VECTOR_TS_BEGIN");
-    return true;
-  }, kept);
-}
-
-bool reference_tecplot(const Lines& lines, bool cut_short, double hours, Lines& kept) {
-  const double limit = hours * 3600.0;
-  const double tol = 1e-3 + 1e-9 * limit;
-  const size_t none = lines.size();
-  // A title, or a last line cut short within the first letters of one.
-  const auto title = [&](size_t k) {
-    const std::string t = trim(lines[k]);
-    return t.starts_with("title=") || (cut_short && k + 1 == lines.size() && !t.empty() &&
-                                       std::string("title=").starts_with(t));
-  };
-  size_t cut = none, zone = none;
-  for (size_t k = 0; k < lines.size() && cut == none; ++k) {
-    if (!title(k)) continue;
-    zone = k;
-    double t = 0.0;
-    bool timed = false;
-    for (size_t j = k + 1; j < lines.size() && j < k + 12 && !timed; ++j) {
-      const std::string z = trim(lines[j]);
-      if (!z.starts_with("zone t=\"")) continue;
-      const size_t end = z.find('"', 8);
-      timed = end != std::string::npos && parse_real(trim(z.substr(8, end - 8)), t);
-      if (!timed) break;
-    }
-    if (!timed || t > limit + tol) cut = k;
-  }
-  // The last line cut short goes with the last zone, or alone above the first.
-  if (cut == none && cut_short) cut = zone != none ? zone : lines.size() - 1;
-  if (cut == none) return false;
-  kept.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(cut));
-  return true;
-}
-
-bool reference_dataset(const Lines& lines, bool cut_short, double limit, Lines& kept) {
-  if (lines.empty()) return false;
-  size_t k = 0, step = lines.size();
-  for (; k < lines.size(); ++k) {
-    const std::string t = trim(lines[k]);
-    if (t.starts_with("TS")) {
-      const std::vector<std::string> w = split_values(t);
-      double time = 0.0;
-      if (w.size() < 3 || !parse_real(w[2], time) || time > limit) break;
-      step = k;
-    }
-  }
-  // The last line cut short goes with the step it stands in (up to the next "TS" line), or alone
-  // above the first.
-  if (k == lines.size() && cut_short) k = step != lines.size() ? step : lines.size() - 1;
-  kept.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(k));
-  const bool closed = k > 0 && trim(lines[k - 1]) == "ENDDS";
-  if (k == lines.size() && closed) return false;
-  if (!closed) kept.push_back("ENDDS");
-  return true;
-}
-
-// The closing line that the save points' set-up takes off a continued file (one cut short is
-// the trim's to drop).
-bool reference_closing(const Lines& all, bool, Lines& kept) {
-  Lines lines = all;
-  while (!lines.empty() && trim(lines.back()).empty()) lines.pop_back();
-  if (lines.empty() || !ts_end(lines.back())) return false;
-  lines.pop_back();
-  kept = lines;
-  return true;
-}
-
-// The hot-start time as a file prints its times, read back.
-double printed(const std::string& field) {
-  double v = std::numeric_limits<double>::quiet_NaN();
-  parse_real(trim(field), v);
-  return v;
-}
 
 // ---- Files at random ----
 
@@ -282,103 +148,146 @@ std::string dataset_file(Maker& m) {
   return m.cut(t);
 }
 
-// The file's lines as the rules read them, after the trim: what the reference kept, or the file
-// untouched.
-void expect_trim(const std::string& file, const std::string& before, bool changed,
-                 const Lines& kept, const std::string& what) {
-  const Lines after = output_read_lines(file);
-  if (changed) {
-    EXPECT_EQ(after, kept) << what << " from:\n" << before;
-  } else {
-    EXPECT_EQ(read_file(file), before) << what << " should stay as it was";
+// A text's lines as a split of the whole text gives them: where each begins and ends (past its
+// line end) and whether it has one.
+struct Split {
+  size_t begin, end;
+  bool ended;
+};
+std::vector<Split> split_lines(const std::string& t) {
+  std::vector<Split> v;
+  for (size_t at = 0; at < t.size();) {
+    const size_t nl = t.find('\n', at);
+    if (nl == std::string::npos) {
+      v.push_back({at, t.size(), false});
+      break;
+    }
+    v.push_back({at, nl + 1, true});
+    at = nl + 1;
+  }
+  return v;
+}
+
+bool blank_byte(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\0';
+}
+
+// A file of each kind that the trims meet, or odd bytes.
+std::string any_file(Maker& m) {
+  switch (m.pick(6)) {
+    case 0: return obs_file(m, m.chance(50) ? 1 : 2);
+    case 1: return save_point_file(m, m.chance(50) ? 1 : 2);
+    case 2: return tecplot_file(m);
+    case 3: return dataset_file(m);
+    case 4: {
+      // A line of several thousand bytes that begins near the end of the reader's buffer (64 KiB)
+      // and ends in the next.
+      std::string t;
+      const size_t before = 65536 - 100 - static_cast<size_t>(m.pick(5000));
+      while (t.size() < before) t += "  1.0000E+00  2.0000E+00\n";
+      t += std::string(static_cast<size_t>(m.pick(3)), ' ');
+      t += std::string(6000 + static_cast<size_t>(m.pick(3000)), 'v');
+      if (m.chance(50)) t += std::string(static_cast<size_t>(m.pick(5000)), ' ');
+      return m.chance(50) ? t + "\n" : t;
+    }
+    default: {
+      std::string t;
+      for (int n = m.pick(200); n > 0; --n) t += " \t\r\nab\0"[m.pick(8)];
+      return t;
+    }
   }
 }
 
-TEST(TextTrim, EachTrimKeepsWhatTheWholeFileRulesKept) {
+TEST(TextLines, ReadsTheLinesThatASplitOfTheWholeFileGives) {
+  TempDir tmp;
+  Maker m(20261217);
+  const std::string file = tmp.file("any.txt");
+  for (int n = 0; n < 400 && !::testing::Test::HasFailure(); ++n) {
+    const std::string t = any_file(m);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << t;
+    const std::vector<Split> want = split_lines(t);
+    TextLines in(file);
+    ASSERT_TRUE(in.is_open());
+    TextLine l;
+    for (const Split& w : want) {
+      ASSERT_TRUE(in.next(l)) << "a line short at byte " << w.begin << " of:\n" << t;
+      const std::string line = t.substr(w.begin, w.end - w.begin - (w.ended ? 1 : 0));
+      const size_t first = line.find_first_not_of(" \t");
+      const std::string rest = first == std::string::npos ? "" : line.substr(first);
+      EXPECT_EQ(l.begin, w.begin);
+      EXPECT_EQ(l.end, w.end);
+      EXPECT_EQ(l.ended, w.ended);
+      EXPECT_EQ(l.indented, !line.empty() && (line[0] == ' ' || line[0] == '\t'));
+      // The head: the first 4096 bytes after the indent; the whole rest, without its trailing
+      // blanks, when nothing but blanks follows them.
+      const bool whole =
+          rest.size() <= 4096 || std::all_of(rest.begin() + 4096, rest.end(), blank_byte);
+      EXPECT_EQ(l.whole, whole) << line.size() << " bytes";
+      std::string head = rest.substr(0, 4096);
+      if (whole)
+        while (!head.empty() && blank_byte(head.back())) head.pop_back();
+      EXPECT_EQ(l.head, head);
+      EXPECT_EQ(in.bytes(l), t.substr(w.begin, w.end - w.begin) + (w.ended ? "" : "\n"));
+    }
+    EXPECT_FALSE(in.next(l)) << "a line more than the file holds:\n" << t;
+  }
+}
+
+// Each trim at `hours` of a file of any shape: what it keeps is a beginning of the file, and what
+// it writes after the cut are lines the file held after it or a closing line; a second trim at
+// the same time (a continuation tried again) finds nothing to cut.
+TEST(TextTrim, KeepsABeginningAndLeavesNothingForASecondTrim) {
   TempDir tmp;
   CapturedDiag cd;
   Maker m(20240601);
-  const std::string file = tmp.file("case_eta.txt"), data = tmp.file("case_wse.dat");
-  tmp.write("case_sol.sup", "SUPER\nDATA    \"" + data + "\"\n");
-  // The file `before` in `path`, trimmed by `cut`, against what the reference keeps of it.
-  const auto check = [&](const std::string& path, const std::string& before,
-                         const std::function<bool(const Lines&, bool, Lines&)>& reference,
-                         const std::function<void()>& cut, const std::string& what) {
-    std::ofstream(path, std::ios::binary) << before;
-    Lines kept;
-    const bool cut_short = !before.empty() && before.back() != '\n';
-    const std::string last = before.substr(before.rfind('\n') + 1);
-    seen.letter += cut_short && (last == "S" || last == "V");
-    seen.closing += cut_short && last.size() > 1 && last.size() < 13 &&
-                    (std::string("SCALAR_TS_END").starts_with(last) ||
-                     std::string("VECTOR_TS_END").starts_with(last));
-    const bool changed = reference(output_read_lines(path), cut_short, kept);
-    cut();
-    expect_trim(path, before, changed, kept, what);
-  };
+  const std::string file = tmp.file("case_eta.dat");
+  tmp.write("case_sol.sup", "SUPER\nDATA    \"" + file + "\"\n");
   for (int n = 0; n < 500 && !::testing::Test::HasFailure(); ++n) {
     const double hours = 0.25 * m.pick(10);
-    const std::string at = " at " + std::to_string(hours) + " h";
     OutputSettings s;
-    // Observation cells: one line a record, or two for 300 cells.
-    const size_t obs_lines = m.chance(50) ? 1 : 2;
+    s.tecplot_his_file = file;
     ObsCellGroup& obs = s.obs_groups[0];
     obs.on = true;
-    obs.cells.assign(obs_lines == 1 ? 2 : 300, 1);
+    obs.cells.assign(m.chance(50) ? 2 : 300, 1);
     obs.file_names = {file};
     obs.file_on = {true};
-    check(file, obs_file(m, obs_lines), [&](const Lines& l, bool cut_short, Lines& kept) {
-      return reference_obs(l, cut_short, printed(fort_f(hours, 10, 4)), obs_lines, kept);
-    }, [&] { obs_cells_restart(s, hours, cd.d); }, "observation cells" + at);
-    obs.on = false;
-    // Save points: a scalar or a vector, of one point or of so many that 300 numbers take two
-    // lines.
-    const size_t sp_lines = m.chance(50) ? 1 : 2;
     SavePointGroup& sp = s.save_point_groups[0];
     sp.on = true;
     sp.vars.assign(1, SavePointVar{});
     sp.vars[0].kind = m.chance(50) ? 1 : 2;
-    sp.points.assign(sp_lines == 1 ? 1 : 300 / static_cast<size_t>(sp.vars[0].kind), {});
+    sp.points.assign(m.chance(50) ? 1 : 150, SavePoint{});
     sp.file_names = {file};
-    check(file, save_point_file(m, sp_lines), [&](const Lines& l, bool cut_short, Lines& kept) {
-      return reference_save_points(l, cut_short, printed(fort_1pe(hours, 11, 4)), sp_lines, kept);
-    }, [&] { save_points_restart(s, hours, cd.d); }, "save points" + at);
-    // The closing line that a continued save-point file loses at the set-up.
-    const auto set_up = [&] {
-      TextLine last;
-      if (last_text_line(file, last) && last.whole &&
-          (last.head == "SCALAR_TS_END" || last.head == "VECTOR_TS_END"))
-        cut_text_file(file, last.begin, "", cd.d);
+    const std::vector<std::pair<std::string, std::function<void()>>> trims = {
+        {"Tecplot history", [&] { tecplot_restart(s, hours, cd.d); }},
+        {"dataset", [&] { super_files_restart(tmp.file("case"), hours, cd.d); }},
+        {"observation cells", [&] { obs_cells_restart(s, hours, cd.d); }},
+        {"save points", [&] { save_points_restart(s, hours, cd.d); }},
+        {"structure log", [&] { keep_earlier_lines(file, hours, cd.d); }},
     };
-    check(file, save_point_file(m, 1), reference_closing, set_up, "the closing line");
-    // The set-up and then the trim, whatever of the closing line a kill left.
-    sp.points.assign(1, {});
-    check(file, save_point_file(m, 1), [&](const Lines& l, bool cut_short, Lines& kept) {
-      Lines open;
-      const bool closed = reference_closing(l, cut_short, open);
-      if (!closed) open = l;
-      if (reference_save_points(open, cut_short && !closed, printed(fort_1pe(hours, 11, 4)), 1,
-                                kept))
-        return true;
-      kept = open;
-      return closed;
-    }, [&] {
-      set_up();
-      save_points_restart(s, hours, cd.d);
-    }, "the set-up and the trim of save points" + at);
-    sp.on = false;
-    s.tecplot_his_file = file;
-    check(file, tecplot_file(m), [&](const Lines& l, bool cut_short, Lines& kept) {
-      return reference_tecplot(l, cut_short, hours, kept);
-    }, [&] { tecplot_restart(s, hours, cd.d); }, "Tecplot history" + at);
-    // A SUPER ASCII dataset that the index lists.
-    check(data, dataset_file(m), [&](const Lines& l, bool cut_short, Lines& kept) {
-      return reference_dataset(l, cut_short, printed(fort_f(hours, 12, 4)), kept);
-    }, [&] { super_files_restart(tmp.file("case"), hours, cd.d); }, "dataset" + at);
+    for (const auto& [what, trim] : trims) {
+      SCOPED_TRACE(what + " at " + std::to_string(hours) + " h");
+      const std::string before = any_file(m);
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << before;
+      trim();
+      const std::string once = read_file(file);
+      size_t same = 0;
+      while (same < once.size() && same < before.size() && once[same] == before[same]) ++same;
+      // The cut stands at a line's start; after it, whole lines that stood after it.
+      const size_t cut = same == 0 ? 0 : once.rfind('\n', same - 1) == std::string::npos
+                                              ? 0
+                                              : once.rfind('\n', same - 1) + 1;
+      std::set<std::string> after;
+      for (const Split& w : split_lines(before.substr(cut)))
+        if (w.ended) after.insert(before.substr(cut + w.begin, w.end - w.begin));
+      for (const Split& w : split_lines(once.substr(cut))) {
+        const std::string line = once.substr(cut + w.begin, w.end - w.begin);
+        EXPECT_TRUE(w.ended && (after.count(line) > 0 || line == "ENDDS\n"))
+            << "[" << line << "] written after the cut of:\n" << before;
+      }
+      trim();
+      EXPECT_EQ(read_file(file), once) << "a second trim cut again:\n" << before;
+    }
   }
-  EXPECT_GT(seen.letter, 0);
-  EXPECT_GT(seen.closing, 0);
-  EXPECT_GT(seen.short_record, 0);
 }
 
 }  // namespace

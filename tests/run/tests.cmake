@@ -28,6 +28,7 @@ kav_add_test(test_run
   ${CMAKE_CURRENT_LIST_DIR}/nest_channel_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_time_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flux_boundary_wind_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/continuation_cuts_test.cpp
 )
 
 # Loaded into the program (LD_PRELOAD) by the tests that hold a run inside an output's write.
