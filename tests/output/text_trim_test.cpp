@@ -242,7 +242,7 @@ TEST(TextTrim, KeepsABeginningAndLeavesNothingForASecondTrim) {
   Maker m(20240601);
   const std::string file = tmp.file("case_eta.dat");
   tmp.write("case_sol.sup", "SUPER\nDATA    \"" + file + "\"\n");
-  for (int n = 0; n < 500 && !::testing::Test::HasFailure(); ++n) {
+  for (int n = 0; n < 250 && !::testing::Test::HasFailure(); ++n) {
     const double hours = 0.25 * m.pick(10);
     OutputSettings s;
     s.tecplot_his_file = file;

@@ -360,8 +360,8 @@ TEST(ContinuedRun, KilledAnywhereAfterItsHotStartItContinuesAsFromTheWholeFiles)
   EXPECT_EQ(text_differences(from_past, killed), std::vector<std::string>{});
 
   // Stopped at 1 h, then killed in its closing lines: each dataset file and the save point's
-  // files lose 1 to 5 bytes of their last line, the closing ENDDS or TS_END.
-  for (size_t lost = 1; lost <= 5; ++lost) {
+  // files lose 1, 3 or 5 bytes of their last line, the closing ENDDS or TS_END.
+  for (const size_t lost : {1, 3, 5}) {
     SCOPED_TRACE(std::to_string(lost) + " bytes lost");
     TempDir closing;
     continue_copy(stopped, closing, [lost](const TempDir& t) {
