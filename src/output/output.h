@@ -315,6 +315,8 @@ struct NamedOutput {
   std::string file;
   std::string what;      // "the hot-start file"
   std::string named_by;  // "HOT_START_FILE, line 12 of case.kvcards", or how its name is made
+  // Whether the run opens the file at its name (to add to it or cut it) or writes it whole.
+  AtName at_name = AtName::replaced;
 };
 // The result files of the groups that have output times, as output_init will name them.
 std::vector<NamedOutput> output_result_names(const OutputSettings& s, const std::string& base_name,

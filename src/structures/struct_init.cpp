@@ -166,13 +166,15 @@ void struct_mound_coefficients(Structures& s, double visck, double grav) {
 }
 
 void struct_init(Structures& s, GridGeometry& g, Diag& d) {
-  // The logs are made at the run's first step: one that cannot be written or made stops the
-  // set-up here, as every other output does, not the time loop.
+  // The logs are made at the run's first step, emptied or added to where they stand: one that
+  // cannot be written or made stops the set-up here, as every other output does, not the time
+  // loop.
   for (int unit : struct_log_units(s)) {
     const std::string log = struct_log_name(unit);
     diag_guard_output(d, log, "The structure log",
                       "The structures write it in the folder the program is started from; give "
-                      "the input file another name");
+                      "the input file another name",
+                      AtName::opened);
     const std::string why = cannot_write(log);
     if (why.empty()) continue;
     std::error_code ec;
