@@ -249,13 +249,42 @@ int open_for_writing(const std::string& path, WriteMode mode,
   return -1;
 }
 
-std::string cannot_write(const std::string& file, bool* denied) {
+std::string link_destination(const std::string& path) {
+  std::string at = path;
+  // As many links as the kernel follows in a name.
+  for (int links = 0; links < 40; ++links) {
+    struct stat l {};
+    if (::lstat(at.c_str(), &l) != 0 || !S_ISLNK(l.st_mode)) break;
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+    if (n <= 0) break;
+    target.resize(static_cast<size_t>(n));
+    const std::filesystem::path to(target);
+    at = (to.is_absolute() ? to : std::filesystem::path(at).parent_path() / to).string();
+  }
+  return at;
+}
+
+bool is_device(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+std::string cannot_write(const std::string& file, bool* denied, Devices devices) {
   namespace fs = std::filesystem;
   if (denied != nullptr) *denied = false;
-  const fs::path p(file);
+  // A link of the user's leads the writes elsewhere: where it leads is what is asked about.
+  const fs::path p(link_destination(file));
   std::error_code ec;
   if (fs::exists(p, ec)) {
-    if (!fs::is_regular_file(p, ec)) return "it is not a regular file";
+    // A device that takes writes and keeps nothing (/dev/null); a FIFO would block the run.
+    if (devices == Devices::taken && is_device(p.string())) {
+      if (::faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) == 0) return {};
+      return "it is a device this user cannot write: " + std::string(std::strerror(errno));
+    }
+    if (!fs::is_regular_file(p, ec))
+      return devices == Devices::taken ? "it is neither a regular file nor a device"
+                                       : "it is not a regular file";
     if (::faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) == 0) return {};
     if (denied != nullptr) *denied = true;
     return std::strerror(errno);

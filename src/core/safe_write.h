@@ -69,6 +69,15 @@ bool link_followed(long me, long link_owner, long folder_owner, long folder_mode
 // own where it is `opened`. None when every link on the way is followed. Nothing is opened.
 std::optional<ForeignLink> foreign_link(const std::string& path, AtName at_name = AtName::opened);
 
+// Where `path` leads once the links at its own name are followed, a chain of them too (a relative
+// target taken from its link's folder): `path` itself when it is no link, and the name a link
+// points at when nothing stands there. Nothing is opened and no link is judged.
+std::string link_destination(const std::string& path);
+
+// Whether `path` leads to a character device (/dev/null, a terminal): a file that keeps nothing in
+// place, which no run makes, cuts or holds against another.
+bool is_device(const std::string& path);
+
 // "alice (user id 1001)", or "user id 1001" for a user id without a name.
 std::string user_text(long uid);
 
@@ -148,10 +157,17 @@ class OutFile : public std::ostream {
   std::optional<ForeignLink> refused_;
 };
 
+// Whether cannot_write takes a character device that this user may write (/dev/null: a log thrown
+// away), or refuses it as it does every file that is no regular file.
+enum class Devices { refused, taken };
+
 // Why this user can neither write `file` nor make it ("" when it can): the file is no regular
-// file, cannot be written (`denied` set, so that a caller may replace it instead), or its folder
-// does not exist or cannot be written. Asked of the effective user; nothing is made.
-std::string cannot_write(const std::string& file, bool* denied = nullptr);
+// file (a device taken where `devices` says so), cannot be written (`denied` set, so that a
+// caller may replace it instead), or its folder does not exist or cannot be written. A link at
+// the name is followed to where it leads (link_destination), whose folder is then the one asked
+// about. Asked of the effective user; nothing is made.
+std::string cannot_write(const std::string& file, bool* denied = nullptr,
+                         Devices devices = Devices::refused);
 
 // ---- A file written whole under a temporary name ----
 

@@ -204,6 +204,8 @@ void output_names_check(const std::vector<NamedOutput>& outputs, const std::stri
           y.what.rfind("the result file", 0) == 0)
         continue;
       if (!(key(x.file) == key(y.file) || same_file_on_disk(x.file, y.file))) continue;
+      // A device keeps nothing of either (two logs thrown away at /dev/null).
+      if (is_device(x.file)) continue;
       const Lines l = {"Two outputs of the run share one file: " + x.file,
                        "  " + x.what + ": " + x.named_by, "  " + y.what + ": " + y.named_by,
                        "  Give one of them another name"};

@@ -352,6 +352,48 @@ TEST(ForeignLink, TheFoldersModeAndOwnerDecideOnDisk) {
             std::string::npos);
 }
 
+// A file the run will make or write where it stands: a device is taken only where the caller
+// says so (a log thrown away at /dev/null), a FIFO never (the open would wait for a reader), and a
+// link is asked about where it leads: a link into a folder that does not exist was passed, its
+// own folder being there, and the first write failed.
+TEST(CannotWrite, ADeviceWhereTakenAndWhereALinkLeads) {
+  TempDir t;
+  ASSERT_EQ(::mkfifo(t.file("pipe").c_str(), 0600), 0);
+  fs::create_directories(t.path() / "folder");
+  fs::create_directories(t.path() / "logs");
+  fs::create_symlink("sub/gate.log", t.path() / "dangling.log");
+  fs::create_symlink("logs/../dangling.log", t.path() / "chain.log");
+  fs::create_symlink(t.file("logs/weir.log"), t.path() / "made.log");
+  fs::create_symlink("/dev/null", t.path() / "null.log");
+  const struct {
+    std::string file;
+    Devices devices;
+    std::string why;  // "" when it can be written
+  } cases[] = {
+      {"/dev/null", Devices::taken, ""},
+      {"/dev/null", Devices::refused, "it is not a regular file"},
+      {t.file("null.log"), Devices::taken, ""},
+      {t.file("pipe"), Devices::taken, "it is neither a regular file nor a device"},
+      {t.file("pipe"), Devices::refused, "it is not a regular file"},
+      {t.file("folder"), Devices::taken, "it is neither a regular file nor a device"},
+      {t.file("dangling.log"), Devices::taken, "its folder does not exist: " + t.file("sub")},
+      // The dangling link's target is taken from its own folder, as the kernel takes it.
+      {t.file("chain.log"), Devices::refused,
+       "its folder does not exist: " + t.file("logs/../sub")},
+      {t.file("made.log"), Devices::refused, ""},
+      {t.file("new.log"), Devices::refused, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(cannot_write(c.file, nullptr, c.devices), c.why);
+  }
+  EXPECT_EQ(link_destination(t.file("chain.log")), t.file("logs/../sub/gate.log"));
+  EXPECT_EQ(link_destination(t.file("new.log")), t.file("new.log"));
+  EXPECT_TRUE(is_device(t.file("null.log")));
+  EXPECT_FALSE(is_device(t.file("pipe")));
+  EXPECT_FALSE(is_device(t.file("made.log")));
+}
+
 // The effective user for the scope: root looks at the links as the run's user would.
 struct AsUser {
   explicit AsUser(uid_t uid) : was(::geteuid()), ok(::seteuid(uid) == 0) {}

@@ -1159,6 +1159,17 @@ void run_shared_cases(const std::vector<SharedCase>& cases) {
   }
 }
 
+// What runs left in /dev: their lock files (".kav2d-...") and temporary files (".partial").
+std::vector<std::string> run_files_in_dev() {
+  std::vector<std::string> left;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/dev", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with(".kav2d-") || name.ends_with(".partial")) left.push_back(name);
+  }
+  return left;
+}
+
 TEST(SharedFolders, NoTwoRunsWriteOneFileAndNothingElseStopsThem) {
   const std::string kav = std::string(KAV2D_PATH) + " ";
   const std::vector<SharedCase> cases = {
@@ -1203,6 +1214,31 @@ TEST(SharedFolders, NoTwoRunsWriteOneFileAndNothingElseStopsThem) {
        {"s2/structures_wse.h5"},
        {},
        {"fort.107", "fort.108"}},
+      // Logs thrown away at /dev/null (a common habit) were refused by the set-up as "not a
+      // regular file". A device holds no lock: a run of root's would make its lock file in /dev,
+      // and two runs that throw their logs away would stop each other over /dev/null.
+      {.what = "the structures example twice from one folder, its logs thrown away at /dev/null",
+       .prepare =
+           [&](const TempDir& root, std::string& first, std::string& under_way) {
+             const std::string away = "env FORT107=/dev/null FORT108=/dev/null ";
+             first = away + kav +
+                     case_in(root, "s1", "structures",
+                             {{"SIMULATION_DURATION         2.0", "SIMULATION_DURATION 5000"}});
+             under_way = "s1/KAV_DIAG.txt";
+             return away + kav +
+                    case_in(root, "s2", "structures",
+                            {{"SIMULATION_DURATION         2.0", "SIMULATION_DURATION 0.1"}});
+           },
+       .status = 0,
+       .expected = {"END OF SIMULATION"},
+       .written = {"s2/structures_wse.h5"},
+       .meanwhile =
+           [](const TempDir&, int) {
+             EXPECT_EQ(run_files_in_dev(), std::vector<std::string>{})
+                 << "while a run is under way";
+           },
+       .absent = {"fort.107", "fort.108", "s1/fort.107", "s2/fort.108"},
+       .check = [](const TempDir&) { EXPECT_EQ(run_files_in_dev(), std::vector<std::string>{}); }},
       {"a killed run's locks that this user cannot open",
        [&](const TempDir& root, std::string&, std::string&) {
          const std::string control = case_in(root, "k", "basin", kShortBasin);
@@ -1552,6 +1588,24 @@ TEST(SharedFolders, AStructureLogThatCannotBeWrittenStopsTheSetUp) {
                     "  FORT108 in the environment",
                     "  its folder does not exist: {root}gone"},
        .absent = {"s/structures_wse.h5", "fort.108"},
+       .check = no_step},
+      // The check asked about the link's own folder, which was there: the model data file was
+      // written, and the run stopped at its first step.
+      {.what = "the user's own link at fort.107 into a folder that does not exist",
+       .prepare =
+           [&](const TempDir& root, std::string&, std::string&) {
+             const std::string control = structures(root);
+             open_to_all(root, "w");
+             std::filesystem::create_symlink("logs/gate.log", root.path() / "w/fort.107");
+             give(root, "w/fort.107", run_user(true));
+             return "sh -c 'cd w && exec " + other_user() + kav + "../" + control + "'";
+           },
+       .status = 1,
+       .expected = {"ERROR: The structure log cannot be written: fort.107 ({root}w/fort.107)",
+                    "  The name is a link that leads to logs/gate.log ({root}w/logs/gate.log)",
+                    "  its folder does not exist: logs"},
+       .as_other = true,
+       .absent = {"s/structures_wse.h5", "w/fort.108", "w/logs"},
        .check = no_step},
   };
   run_shared_cases(cases);
