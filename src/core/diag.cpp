@@ -297,18 +297,24 @@ bool same_file_on_disk(const std::string& a, const std::string& b) {
 }
 
 void diag_guard_output(Diag& d, const std::string& file, const std::string& what,
-                       const std::string& advice) {
+                       const std::string& advice, AtName at_name) {
   refuse_input_output(d, file, what, advice, file == d.diag_file);
   const std::string destination = temp_file_destination(file);
   const std::string& final_name = destination.empty() ? file : destination;
-  if (final_name == d.diag_file ||
-      std::find(d.outputs.begin(), d.outputs.end(), final_name) != d.outputs.end())
-    return;
-  // First seen: no write may go through another user's link at the name, and what a run
-  // stopped while it wrote the file left under a temporary name goes (unless the name given is
-  // a temporary file: this run's own, being written).
-  if (const auto link = foreign_link(final_name))
+  const auto named = [&final_name](const std::vector<std::string>& v) {
+    return std::find(v.begin(), v.end(), final_name) != v.end();
+  };
+  // The diagnostic file is looked at by the set-up (lock_outputs).
+  const bool seen = final_name == d.diag_file || named(d.outputs);
+  const bool opened = at_name == AtName::opened && destination.empty();
+  if (seen && (!opened || final_name == d.diag_file || named(d.outputs_opened))) return;
+  // First seen, or first opened: no write may go through another user's link at the name, and
+  // what a run stopped while it wrote the file left under a temporary name goes (unless the name
+  // given is a temporary file: this run's own, being written).
+  if (const auto link = foreign_link(final_name, opened ? AtName::opened : AtName::replaced))
     diag_error(d, foreign_link_lines(*link, what, final_name));
+  if (opened) d.outputs_opened.push_back(final_name);
+  if (seen) return;
   if (destination.empty()) remove_stale_temp_files(final_name);
   d.outputs.push_back(final_name);
 }

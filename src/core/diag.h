@@ -55,6 +55,8 @@ struct Diag {
   // name it ends with (a temporary file of TempFile counts as the file it becomes); the
   // list of files written at the run's end takes those written since `started`.
   std::vector<std::string> outputs;
+  // Those of them named as files the run opens at their name (diag_guard_output, AtName::opened).
+  std::vector<std::string> outputs_opened;
   std::filesystem::file_time_type started = std::filesystem::file_time_type::clock::now();
 };
 

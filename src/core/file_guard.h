@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/diag.h"
+#include "core/safe_write.h"
 
 namespace kav {
 
@@ -15,8 +16,12 @@ namespace kav {
 // HOT_START_FILE"). The first time a file is named, it is also refused when its name leads
 // through a link that others than this user and the folder's owner can change (foreign_link),
 // and the temporary files a stopped run left of it are removed (remove_stale_temp_files).
+// `at_name` says how the caller meets what stands at the name: a file written whole or removed
+// (replaced), or one opened to add to it or cut it (opened), where a link at the name is followed
+// only when it is the user's own; the first time a file is named as opened it is looked at again
+// by that rule.
 void diag_guard_output(Diag& d, const std::string& file, const std::string& what,
-                       const std::string& advice);
+                       const std::string& advice, AtName at_name = AtName::replaced);
 // The files named to diag_guard_output that the run has written since it started, in the order
 // they were named.
 std::vector<std::string> diag_files_written(const Diag& d);

@@ -180,7 +180,9 @@ bool RunLock::acquire(const std::vector<std::string>& files, Clash& clash) {
   std::map<std::string, std::set<std::string>> by_folder;
   std::set<std::string> all;
   for (const std::string& f : files) {
-    if (f.empty()) continue;
+    // A device keeps nothing that two runs could spoil (a log thrown away at /dev/null), and its
+    // folder is the system's.
+    if (f.empty() || is_device(f)) continue;
     const std::string k = key_of(f);
     all.insert(k);
     by_folder[fs::path(k).parent_path().string()].insert(k);

@@ -10,7 +10,8 @@
 // file, which the next run in the folder removes or, when it belongs to another user, passes over.
 // In a folder where no lock file can be made (a read-only folder holding the user's own
 // diagnostic file), the outputs that exist are held by an open-file-description read lock on each
-// file itself, which every run looks for on the outputs it writes.
+// file itself, which every run looks for on the outputs it writes. An output that is a device
+// (/dev/null) is not held: it keeps nothing, and many runs may write it at once.
 #include <string>
 #include <vector>
 

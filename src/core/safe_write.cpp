@@ -69,7 +69,7 @@ bool link_followed(long me, long link_owner, long folder_owner, long folder_mode
   return link_owner == folder_owner || (folder_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-std::optional<ForeignLink> foreign_link(const std::string& path) {
+std::optional<ForeignLink> foreign_link(const std::string& path, AtName at_name) {
   const uid_t me = geteuid();
   // The name is walked a component at a time, as the kernel resolves it: a folder on the way
   // that is a link counts as the file's own name does, and a link's target takes its place.
@@ -90,6 +90,7 @@ std::optional<ForeignLink> foreign_link(const std::string& path) {
     return b.empty() ? c : b == "/" ? "/" + c : b + "/" + c;
   };
   push(path);
+  bool chained = false;  // the last name is one of a link's target, not the file's own
   // The kernel follows at most 40 links in a name; past that the open fails by itself.
   for (int links = 0; !todo.empty();) {
     const std::string c = todo.back();
@@ -118,8 +119,15 @@ std::optional<ForeignLink> foreign_link(const std::string& path) {
     target.resize(n > 0 ? static_cast<size_t>(n) : 0);
     const long folder_owner = folder_known ? static_cast<long>(f.st_uid) : -1L;
     const long folder_mode = folder_known ? static_cast<long>(f.st_mode & 07777) : -1L;
-    if (!link_followed(static_cast<long>(me), static_cast<long>(l.st_uid), folder_owner,
-                       folder_mode)) {
+    // The file's own name, or the last name of a link's target: where the run opens the file,
+    // whoever can write the folder can rename or replace what it holds there, root's links and
+    // the folder owner's among them, so only the user's own link is followed.
+    const bool own_only = at_name == AtName::opened && todo.empty();
+    const bool followed = own_only
+                              ? l.st_uid == me
+                              : link_followed(static_cast<long>(me), static_cast<long>(l.st_uid),
+                                              folder_owner, folder_mode);
+    if (!followed) {
       std::error_code ec;
       std::filesystem::path to(target);
       if (to.is_relative()) to = std::filesystem::path(folder) / to;
@@ -129,9 +137,12 @@ std::optional<ForeignLink> foreign_link(const std::string& path) {
                          (ec ? to : whole).lexically_normal().string(),
                          static_cast<long>(l.st_uid),
                          folder_owner,
-                         folder_mode};
+                         folder_mode,
+                         own_only,
+                         todo.empty() && !chained};
     }
     // The target is walked in the link's place: a relative one from the link's folder.
+    chained = chained || todo.empty();
     if (!target.empty() && target[0] == '/') base = "/";
     push(target);
   }
@@ -153,7 +164,8 @@ std::string user_text(long uid) {
 std::vector<std::string> foreign_link_lines(const ForeignLink& l, const std::string& what,
                                             const std::string& file) {
   std::vector<std::string> lines;
-  if (l.link == file)
+  const bool named = l.link == file || l.own_name;
+  if (named)
     lines.push_back(what + " is a link of another user: " + file);
   else
     lines.push_back(what + " leads through a link of another user: " + file);
@@ -163,11 +175,20 @@ std::vector<std::string> foreign_link_lines(const ForeignLink& l, const std::str
   lines.push_back("  Owner of the link: " + user_text(l.owner) + "; owner of its folder: " +
                   (l.folder_owner >= 0 ? user_text(l.folder_owner) : std::string("not known")) +
                   "; mode of its folder: " + mode);
+  if (l.at_name) {
+    lines.push_back(
+        "  The run adds to this file or cuts it: at its name it follows the user's own link "
+        "alone, for whoever can write a folder can rename what it holds, and a renamed link keeps "
+        "its owner (root's and the folder owner's links too)");
+    lines.push_back("  Name the file by the path the link points to, " + l.resolved +
+                    ", so that the run never meets the link; or remove the link");
+    return lines;
+  }
   lines.push_back(
       "  The run follows a link of another user only where it is root's or the folder owner's, "
       "or where no one but the folder's owner can write the folder: here others can change it, "
       "and lead the writes to any file");
-  if (l.link == file)
+  if (named)
     lines.push_back("  Name the file by the path the link points to, " + l.resolved +
                     ", so that the run never meets the link; or remove the link, or give the "
                     "file another name");
@@ -228,13 +249,42 @@ int open_for_writing(const std::string& path, WriteMode mode,
   return -1;
 }
 
-std::string cannot_write(const std::string& file, bool* denied) {
+std::string link_destination(const std::string& path) {
+  std::string at = path;
+  // As many links as the kernel follows in a name.
+  for (int links = 0; links < 40; ++links) {
+    struct stat l {};
+    if (::lstat(at.c_str(), &l) != 0 || !S_ISLNK(l.st_mode)) break;
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+    if (n <= 0) break;
+    target.resize(static_cast<size_t>(n));
+    const std::filesystem::path to(target);
+    at = (to.is_absolute() ? to : std::filesystem::path(at).parent_path() / to).string();
+  }
+  return at;
+}
+
+bool is_device(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+std::string cannot_write(const std::string& file, bool* denied, Devices devices) {
   namespace fs = std::filesystem;
   if (denied != nullptr) *denied = false;
-  const fs::path p(file);
+  // A link of the user's leads the writes elsewhere: where it leads is what is asked about.
+  const fs::path p(link_destination(file));
   std::error_code ec;
   if (fs::exists(p, ec)) {
-    if (!fs::is_regular_file(p, ec)) return "it is not a regular file";
+    // A device that takes writes and keeps nothing (/dev/null); a FIFO would block the run.
+    if (devices == Devices::taken && is_device(p.string())) {
+      if (::faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) == 0) return {};
+      return "it is a device this user cannot write: " + std::string(std::strerror(errno));
+    }
+    if (!fs::is_regular_file(p, ec))
+      return devices == Devices::taken ? "it is neither a regular file nor a device"
+                                       : "it is not a regular file";
     if (::faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) == 0) return {};
     if (denied != nullptr) *denied = true;
     return std::strerror(errno);

@@ -6,12 +6,18 @@
 //   created exclusively (never through a link), and renamed over its name (TempFile);
 // - a file added to or written in place is opened so that another user's link at its name is
 //   refused, before and after the open (OutFile, open_for_writing);
-// - a link at a name the run writes, or at a folder on the way to it, is followed where it
-//   belongs to the user, to root or to the owner of the folder that holds it, or where no one but
-//   that folder's owner can write the folder (its mode gives no write to group or others): only
-//   a link that someone other than the user and the folder's owner can change is refused
-//   (foreign_link). A user's own link (results kept on another disk), an administrator's and a
-//   link in a folder that only its owner writes are followed as any name.
+// - a link at a folder on the way to a name the run writes, or at the name of a file written
+//   whole, is followed where it belongs to the user, to root or to the owner of the folder that
+//   holds it, or where no one but that folder's owner can write the folder (its mode gives no
+//   write to group or others): only a link that someone other than the user and the folder's
+//   owner can change is refused (foreign_link). An administrator's link to a scratch disk and a
+//   link in a folder that only its owner writes are followed as any name;
+// - a link at the name of a file the run opens (to add to it, cut it or empty it), or at the last
+//   name of such a link's chain, is followed only where it is the user's own (results kept on
+//   another disk). In a folder that others can write they can rename what it holds, and a renamed
+//   link keeps its owner: root's links and the folder owner's can be moved to a result's name, and
+//   a folder of a colleague's own put in place of the user's holds links that are the folder
+//   owner's. Nothing ordinary needs another user's link at the name of a file a run adds to.
 // Temporary files are named "<name>.<12 letters and digits>.partial": a run killed while it
 // wrote one leaves it, and the next run that writes <name> removes it
 // (remove_stale_temp_files).
@@ -28,6 +34,12 @@ namespace kav {
 
 // ---- Links of other users ----
 
+// How the run meets what stands at a file's name: it opens the file there to add to it, cut it
+// or empty it (opened), or writes a new file whole under a temporary name and renames it over the
+// name, or removes what is there (replaced: a link at the name goes, and nothing is written
+// through it).
+enum class AtName { opened, replaced };
+
 // A link that the run does not follow: the name asked about, or a link its chain of links
 // passes through.
 struct ForeignLink {
@@ -37,6 +49,12 @@ struct ForeignLink {
   long owner = -1;             // the link's owner (user id)
   long folder_owner = -1;      // the owner of the folder that holds it; -1 when not known
   long folder_mode = -1;       // that folder's mode (permission bits); -1 when not known
+  // The link stands at the name of a file the run opens (or at the last name of its chain),
+  // where only the user's own link is followed, whatever the folder.
+  bool at_name = false;
+  // The link is the file's own name, however the name was spelt (not a folder on the way, nor a
+  // link further along its chain).
+  bool own_name = false;
 };
 
 // Whether a link of `link_owner` in a folder of `folder_owner` with mode `folder_mode` (-1 each
@@ -45,9 +63,20 @@ struct ForeignLink {
 bool link_followed(long me, long link_owner, long folder_owner, long folder_mode);
 
 // The link at `path` (or on the way to its file: a folder of its name, or further along its
-// chain of links) that link_followed refuses for this user (the effective user id); none when
-// every link on the way is followed. Nothing is opened.
-std::optional<ForeignLink> foreign_link(const std::string& path);
+// chain of links) that the run does not follow for this user (the effective user id): one at a
+// folder on the way that link_followed refuses; one at the file's own name (or at the last name of
+// its chain) that link_followed refuses where `at_name` is `replaced`, or that is not the user's
+// own where it is `opened`. None when every link on the way is followed. Nothing is opened.
+std::optional<ForeignLink> foreign_link(const std::string& path, AtName at_name = AtName::opened);
+
+// Where `path` leads once the links at its own name are followed, a chain of them too (a relative
+// target taken from its link's folder): `path` itself when it is no link, and the name a link
+// points at when nothing stands there. Nothing is opened and no link is judged.
+std::string link_destination(const std::string& path);
+
+// Whether `path` leads to a character device (/dev/null, a terminal): a file that keeps nothing in
+// place, which no run makes, cuts or holds against another.
+bool is_device(const std::string& path);
 
 // "alice (user id 1001)", or "user id 1001" for a user id without a name.
 std::string user_text(long uid);
@@ -66,11 +95,11 @@ enum class WriteMode {
 };
 
 // Opens `path` for writing with `mode`, making it (mode 0666 less the umask) when there is none.
-// A link at the name is followed only when foreign_link allows it, and the open is checked after
-// the fact: the file opened must still be the one the name leads to, so that a link planted
-// between the look and the open is refused too. A file is emptied (truncate) only once that
-// holds. Returns the descriptor, or -1 with errno set; a refused link sets `refused` (errno
-// EPERM).
+// A link at the name is followed only when foreign_link allows it (AtName::opened: the user's own
+// link alone at the file's name), and the open is checked after the fact: the file opened must
+// still be the one the name leads to, so that a link planted between the look and the open is
+// refused too. A file is emptied (truncate) only once that holds. Returns the descriptor, or -1
+// with errno set; a refused link sets `refused` (errno EPERM).
 int open_for_writing(const std::string& path, WriteMode mode, std::optional<ForeignLink>& refused);
 
 // A buffered stream writing to a descriptor it owns; every write is checked, and a failed one
@@ -128,10 +157,17 @@ class OutFile : public std::ostream {
   std::optional<ForeignLink> refused_;
 };
 
+// Whether cannot_write takes a character device that this user may write (/dev/null: a log thrown
+// away), or refuses it as it does every file that is no regular file.
+enum class Devices { refused, taken };
+
 // Why this user can neither write `file` nor make it ("" when it can): the file is no regular
-// file, cannot be written (`denied` set, so that a caller may replace it instead), or its folder
-// does not exist or cannot be written. Asked of the effective user; nothing is made.
-std::string cannot_write(const std::string& file, bool* denied = nullptr);
+// file (a device taken where `devices` says so), cannot be written (`denied` set, so that a
+// caller may replace it instead), or its folder does not exist or cannot be written. A link at
+// the name is followed to where it leads (link_destination), whose folder is then the one asked
+// about. Asked of the effective user; nothing is made.
+std::string cannot_write(const std::string& file, bool* denied = nullptr,
+                         Devices devices = Devices::refused);
 
 // ---- A file written whole under a temporary name ----
 

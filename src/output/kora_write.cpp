@@ -182,7 +182,9 @@ void write_header(const KoraTarget& t, kora_id gid, bool vector, const std::stri
 void write_step(const KoraTarget& t, const std::string& file, const std::string& path,
                 const std::string& units, double time, bool vector, int n, const double* row,
                 Diag& d) {
-  diag_guard_output(d, file, "The result file", kResultAdvice);
+  // An existing file is opened in place; a new one is made whole and named.
+  diag_guard_output(d, file, "The result file", kResultAdvice,
+                    present(file) ? AtName::opened : AtName::replaced);
   const std::uintmax_t bytes =
       static_cast<std::uintmax_t>(n) * (vector ? 2 : 1) * (t.double_values ? 8 : 4);
   diag_check_room(d, file, kora_append_room(bytes, !kora_holds(file, {path})[0]),
@@ -343,7 +345,7 @@ void write_kora_step_sets(const KoraStepFile& f, const std::vector<KoraStepSet>&
     need += kora_append_room(sets[i].values->size() * sizeof(float), !held_already[i]);
   std::string what = f.what;
   if (!what.empty()) what[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(what[0])));
-  diag_guard_output(d, f.file, what, f.advice);
+  diag_guard_output(d, f.file, what, f.advice, present(f.file) ? AtName::opened : AtName::replaced);
   diag_check_room(d, f.file, need, f.what);
   kr_initialize();
   const auto lost = [&](const std::string& dataset) {

@@ -315,12 +315,15 @@ struct NamedOutput {
   std::string file;
   std::string what;      // "the hot-start file"
   std::string named_by;  // "HOT_START_FILE, line 12 of case.kvcards", or how its name is made
+  // Whether the run opens the file at its name (to add to it or cut it) or writes it whole.
+  AtName at_name = AtName::replaced;
 };
 // The result files of the groups that have output times, as output_init will name them.
 std::vector<NamedOutput> output_result_names(const OutputSettings& s, const std::string& base_name,
                                              const std::string& flow_path, double input_version);
-// Stops the run when two outputs (the result files apart, which share files by design) name the
-// same file, naming both and what named them. When the diagnostic file is one of them, the message
+// Stops the run when two outputs (the result files apart, which share files by design, and a
+// device such as /dev/null, which keeps nothing) name the same file, naming both and what named
+// them. When the diagnostic file is one of them, the message
 // goes to the screen only.
 void output_names_check(const std::vector<NamedOutput>& outputs, const std::string& diag_file,
                         Diag& d);

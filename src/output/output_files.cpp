@@ -204,6 +204,8 @@ void output_names_check(const std::vector<NamedOutput>& outputs, const std::stri
           y.what.rfind("the result file", 0) == 0)
         continue;
       if (!(key(x.file) == key(y.file) || same_file_on_disk(x.file, y.file))) continue;
+      // A device keeps nothing of either (two logs thrown away at /dev/null).
+      if (is_device(x.file)) continue;
       const Lines l = {"Two outputs of the run share one file: " + x.file,
                        "  " + x.what + ": " + x.named_by, "  " + y.what + ": " + y.named_by,
                        "  Give one of them another name"};
@@ -264,18 +266,30 @@ void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
   }
   if (!s.sw.total_vel_output) s.sw.total_vel_mag_output = false;
 
-  // A restarted run appends to its result files: none of them may be an input either.
+  // A restarted run appends to its result files, and cuts its text files in place: none of them
+  // may be an input either, nor be reached through another user's link at its name. All are
+  // looked at here, before any file changes.
+  const AtName continued = x.cold_start ? AtName::replaced : AtName::opened;
   for (const OutputGroup& grp : s.groups)
     if (grp.on)
       diag_guard_output(d, grp.file, "The result file of group " + grp.name,
                         "The run writes this result file (named after the control file and the "
                         "card " +
-                            grp.name + "_OUT_TIMES_LIST); give the input file another name");
-  if (s.global_tecplot_files)
-    for (const std::string& f : {s.tecplot_his_file, s.tecplot_dat_file})
-      diag_guard_output(
-          d, f, "The Tecplot file",
-          "The card GLOBAL_TECPLOT_FILES writes it; give the input file another name");
+                            grp.name + "_OUT_TIMES_LIST); give the input file another name",
+                        continued);
+  // The snapshot is replaced whole at every output; the history is added to.
+  const char* tecplot_advice =
+      "The card GLOBAL_TECPLOT_FILES writes it; give the input file another name";
+  if (s.global_tecplot_files) {
+    diag_guard_output(d, s.tecplot_his_file, "The Tecplot file", tecplot_advice, continued);
+    diag_guard_output(d, s.tecplot_dat_file, "The Tecplot file", tecplot_advice);
+  }
+  // The SUPER files stand beside the control file, whatever the output path: the dataset files
+  // that the index lists are cut and added to by a continuation.
+  s.super_prefix = rtrim(x.flow_path) + rtrim(x.base_name);
+  if (s.global_super_ascii && !x.cold_start)
+    for (const std::string& f : super_files_listed(s.super_prefix))
+      if (f.ends_with(".dat")) diag_guard_output(d, f, "The result file", kResultAdvice, continued);
   if (x.cold_start) {
     remove_old(s.sol_file, d);
     for (const OutputGroup& grp : s.groups)
@@ -288,8 +302,6 @@ void output_init(OutputSettings& s, const OutputContext& x, const RunClock& c,
   s.tecplot_his_started = false;
   s.super_claimed = false;
 
-  // The SUPER files stand beside the control file, whatever the output path.
-  s.super_prefix = rtrim(x.flow_path) + rtrim(x.base_name);
   const int npoints = x.debug_mode ? g.ncellsD : g.ncells;
   if (s.global_super_ascii) {
     super_files_init(s.super_prefix, d, !x.cold_start);

@@ -22,7 +22,7 @@ void output_replace_file(const std::string& file, const std::string& text, Diag&
 namespace {
 
 void append_at(const std::string& file, long long cut_at, const std::string& text, Diag& d) {
-  diag_guard_output(d, file, "The result file", kResultAdvice);
+  diag_guard_output(d, file, "The result file", kResultAdvice, AtName::opened);
   OutFile out(file, cut_at < 0 ? WriteMode::append : WriteMode::in_place);
   if (out.refused()) diag_error(d, foreign_link_lines(*out.refused(), "The result file", file));
   if (cut_at >= 0) out.truncate(cut_at);

@@ -139,6 +139,9 @@ void card_pass(Simulation& sim, DepthCards& depth_cards) {
   // replaced the results): refused before anything is written.
   std::vector<NamedOutput> outputs =
       output_result_names(m.output, run.base_name, run.flow_path, run.input_version);
+  // A continued run adds to its model data files where they stand.
+  if (!m.hotstart.cold_start)
+    for (NamedOutput& o : outputs) o.at_name = AtName::opened;
   if (m.hotstart.hot_start_out)
     outputs.push_back({m.hotstart.hot_start_file, "the hot-start file",
                        m.hotstart.hot_start_file_card.empty()
@@ -156,19 +159,19 @@ void card_pass(Simulation& sim, DepthCards& depth_cards) {
                        "their fixed name in the wave simulation file's folder"});
   }
   // The structures' discharge logs, in the folder the program is started from: two runs started
-  // there write the same ones.
+  // there write the same ones. The logs and the diagnostic file are emptied or added to where
+  // they stand.
   for (int unit : struct_log_units(m.structs))
-    outputs.push_back(
-        {struct_log_name(unit), "a structure's discharge log", struct_log_origin(unit)});
+    outputs.push_back({struct_log_name(unit), "a structure's discharge log",
+                       struct_log_origin(unit), AtName::opened});
   if (!d.diag_file.empty())
     outputs.push_back(
         {d.diag_file, "the diagnostic file",
-         d.diag_file_card.empty() ? std::string("its default name") : d.diag_file_card});
+         d.diag_file_card.empty() ? std::string("its default name") : d.diag_file_card,
+         AtName::opened});
   output_names_check(outputs, d.diag_file, d);
   // No other run under way may write any of them.
-  std::vector<std::string> files;
-  for (const NamedOutput& o : outputs) files.push_back(o.file);
-  lock_outputs(sim, files);
+  lock_outputs(sim, outputs);
   check_diag_file(d);
   diag_release_pending(d);
   check_blocks_ended(d, run.control_file);
@@ -361,9 +364,11 @@ void init_modules(FlowModel& m, const RunControl& run, const DepthCards& depth_c
 }
 
 void stat_setup(FlowModel& m, const RunControl& run, Diag& d) {
+  // A continued run adds to its statistics file where it stands.
   diag_guard_output(d, m.stat.stat_file, "The statistics file",
                     "The statistics cards write it (named after the control file); give the "
-                    "input file another name");
+                    "input file another name",
+                    m.hotstart.cold_start ? AtName::replaced : AtName::opened);
   StatContext x;
   x.simulation_label = m.output.simulation_label;
   x.cold_start = m.hotstart.cold_start;

@@ -186,20 +186,22 @@ void note_run_inputs(const RunControl& run, Diag& d) {
 
 }  // namespace
 
-void lock_outputs(Simulation& m, const std::vector<std::string>& files) {
+void lock_outputs(Simulation& m, const std::vector<NamedOutput>& files) {
   // Before anything is written, the diagnostic file included (the message reaches the screen
   // alone): a name the run appends to or writes in place that is another user's link would turn
   // the writes onto whatever file it points at.
-  for (const std::string& f : files) {
-    if (f.empty()) continue;
-    if (const auto link = foreign_link(f)) {
-      Lines l = foreign_link_lines(*link, "A file the run writes", f);
+  std::vector<std::string> names;
+  for (const NamedOutput& o : files) {
+    if (o.file.empty()) continue;
+    if (const auto link = foreign_link(o.file, o.at_name)) {
+      Lines l = foreign_link_lines(*link, "A file the run writes", o.file);
       l.front() = "ERROR: " + l.front();
       console_error(m.diag, l);
     }
+    names.push_back(o.file);
   }
   RunLock::Clash c;
-  if (m.lock.acquire(files, c)) return;
+  if (m.lock.acquire(names, c)) return;
   using Kind = RunLock::Clash::Kind;
   if (c.kind == Kind::not_made)
     console_error(m.diag, {"ERROR: Could not lock the run's outputs against another run: " +
@@ -228,8 +230,10 @@ namespace {
 // records to them: it stops before it writes anything, the diagnostic file included, naming the
 // run that holds the file. What the cards name is added once they are read (lock_outputs).
 void lock_case(Simulation& m) {
-  std::vector<std::string> files = {m.diag.diag_file};
-  if (m.run.steering_flag) files.push_back(wave_data_file(wave_names_context(m.run)));
+  // The diagnostic file is emptied or added to where it stands.
+  std::vector<NamedOutput> files = {{m.diag.diag_file, "the diagnostic file", "", AtName::opened}};
+  if (m.run.steering_flag)
+    files.push_back({wave_data_file(wave_names_context(m.run)), "the wave model's data file", ""});
   lock_outputs(m, files);
 }
 

@@ -14,8 +14,10 @@ namespace kav {
 void run_setup(Simulation& m, const std::vector<std::string>& args);
 
 // Holds `files` (the outputs the run writes) against other runs; a live run that writes one of
-// them stops this one, naming the process and the file, before anything is written.
-void lock_outputs(Simulation& m, const std::vector<std::string>& files);
+// them stops this one, naming the process and the file, before anything is written. Before that,
+// a name among them that is, or leads through, a link the run does not follow (foreign_link, by
+// how the run meets the file at its name) stops the set-up on the screen.
+void lock_outputs(Simulation& m, const std::vector<NamedOutput>& files);
 
 // Starts the diagnostic file anew and writes the banner to the screen and to it.
 void write_banner(Simulation& m);

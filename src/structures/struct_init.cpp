@@ -166,25 +166,34 @@ void struct_mound_coefficients(Structures& s, double visck, double grav) {
 }
 
 void struct_init(Structures& s, GridGeometry& g, Diag& d) {
-  // The logs are made at the run's first step: one that cannot be written or made stops the
-  // set-up here, as every other output does, not the time loop.
+  // The logs are made at the run's first step, emptied or added to where they stand: one that
+  // cannot be written or made stops the set-up here, as every other output does, not the time
+  // loop. A device that takes writes (FORT107=/dev/null) throws the log away; the user's own
+  // link is followed to where it leads.
+  const auto whole = [](const std::string& name) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(name, ec);
+    return ec || p == name ? name : name + " (" + p.string() + ")";
+  };
   for (int unit : struct_log_units(s)) {
     const std::string log = struct_log_name(unit);
     diag_guard_output(d, log, "The structure log",
                       "The structures write it in the folder the program is started from; give "
-                      "the input file another name");
-    const std::string why = cannot_write(log);
+                      "the input file another name",
+                      AtName::opened);
+    const std::string why = cannot_write(log, nullptr, Devices::taken);
     if (why.empty()) continue;
-    std::error_code ec;
-    const std::filesystem::path whole = std::filesystem::absolute(log, ec);
     std::string origin = struct_log_origin(unit);
     origin[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(origin[0])));
-    diag_error(d, {"The structure log cannot be written: " + log +
-                       (ec || whole == log ? std::string() : " (" + whole.string() + ")"),
-                   "  " + origin, "  " + why,
-                   "  Start the run from a folder this user can write, or name the log with "
-                   "the environment variable FORT" +
-                       std::to_string(unit)});
+    Lines l = {"The structure log cannot be written: " + whole(log), "  " + origin};
+    const std::string leads_to = link_destination(log);
+    if (leads_to != log) l.push_back("  The name is a link that leads to " + whole(leads_to));
+    l.push_back("  " + why);
+    l.push_back(
+        "  Start the run from a folder this user can write, or name the log with the "
+        "environment variable FORT" +
+        std::to_string(unit));
+    diag_error(d, l);
   }
   if (s.rm.blockform) build_block_mounds(s, g, d);
 

@@ -208,7 +208,8 @@ std::unique_ptr<std::ostream> wave_result_open(const WaveModel& w, const WaveRun
                      "  Give the result file another name in the wave simulation file"});
   }
   diag_guard_output(d, path, "The wave result file",
-                    "Give the result file another name in the wave simulation file");
+                    "Give the result file another name in the wave simulation file",
+                    AtName::opened);
   const bool keep = append || w.continuing;
   auto f = std::make_unique<OutFile>(path, keep ? WriteMode::append : WriteMode::truncate);
   if (f->refused())

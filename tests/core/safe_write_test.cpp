@@ -208,9 +208,9 @@ TEST(OutFile, AppendsAndWritesInPlaceThroughTheUsersOwnLinks) {
 }
 
 // Another user's link, in a folder that is not theirs and that others can write, is refused,
-// whatever it leads to and wherever it stands on the way; one of the folder's owner is followed.
-// Root makes the links of the other users.
-TEST(OutFile, RefusesAnotherUsersLinkUnlessTheFolderIsTheirs) {
+// whatever it leads to and wherever it stands on the way; at the name of the file opened, so is
+// the folder owner's. Root makes the links of the other users.
+TEST(OutFile, RefusesAnotherUsersLinkAtTheNameOrOnTheWay) {
   if (geteuid() != 0) GTEST_SKIP() << "links of another user are made by root";
   TempDir t;
   fs::permissions(t.path(), fs::perms::all);
@@ -252,8 +252,12 @@ TEST(OutFile, RefusesAnotherUsersLinkUnlessTheFolderIsTheirs) {
                 std::string::npos)
           << lines.back();
     }
-    OutFile ok(t.file("theirs/shared.txt"), mode);
-    EXPECT_TRUE(ok.is_open());
+    // The folder owner's link at the name: whoever can write a folder can move a link there.
+    OutFile theirs(t.file("theirs/shared.txt"), mode);
+    EXPECT_FALSE(theirs.is_open());
+    ASSERT_TRUE(theirs.refused());
+    EXPECT_TRUE(theirs.refused()->at_name);
+    EXPECT_EQ(theirs.refused()->folder_owner, 4243);
   }
   // A folder on the way that is another user's link is refused as the file's own name is; the
   // user's own is followed.
@@ -275,7 +279,7 @@ TEST(OutFile, RefusesAnotherUsersLinkUnlessTheFolderIsTheirs) {
   EXPECT_FALSE(fs::exists(t.path() / "elsewhere" / "eta.txt"));
   EXPECT_FALSE(foreign_link(t.file("kept/eta.txt")));
   EXPECT_FALSE(foreign_link("results-not-made/eta.txt"));
-  EXPECT_EQ(read_file(t.file("mine.txt")), "");  // emptied through the folder owner's link alone
+  EXPECT_EQ(read_file(t.file("mine.txt")), "the user's own\n");  // never emptied through a link
   EXPECT_EQ(user_text(0), "root (user id 0)");
 }
 
@@ -346,6 +350,156 @@ TEST(ForeignLink, TheFoldersModeAndOwnerDecideOnDisk) {
   EXPECT_NE(foreign_link_lines(*refused, "The result file", t.file("shared/case/eta.txt"))[2].find(
                 "mode of its folder: 2775"),
             std::string::npos);
+}
+
+// A file the run will make or write where it stands: a device is taken only where the caller
+// says so (a log thrown away at /dev/null), a FIFO never (the open would wait for a reader), and a
+// link is asked about where it leads: a link into a folder that does not exist was passed, its
+// own folder being there, and the first write failed.
+TEST(CannotWrite, ADeviceWhereTakenAndWhereALinkLeads) {
+  TempDir t;
+  ASSERT_EQ(::mkfifo(t.file("pipe").c_str(), 0600), 0);
+  fs::create_directories(t.path() / "folder");
+  fs::create_directories(t.path() / "logs");
+  fs::create_symlink("sub/gate.log", t.path() / "dangling.log");
+  fs::create_symlink("logs/../dangling.log", t.path() / "chain.log");
+  fs::create_symlink(t.file("logs/weir.log"), t.path() / "made.log");
+  fs::create_symlink("/dev/null", t.path() / "null.log");
+  const struct {
+    std::string file;
+    Devices devices;
+    std::string why;  // "" when it can be written
+  } cases[] = {
+      {"/dev/null", Devices::taken, ""},
+      {"/dev/null", Devices::refused, "it is not a regular file"},
+      {t.file("null.log"), Devices::taken, ""},
+      {t.file("pipe"), Devices::taken, "it is neither a regular file nor a device"},
+      {t.file("pipe"), Devices::refused, "it is not a regular file"},
+      {t.file("folder"), Devices::taken, "it is neither a regular file nor a device"},
+      {t.file("dangling.log"), Devices::taken, "its folder does not exist: " + t.file("sub")},
+      // The dangling link's target is taken from its own folder, as the kernel takes it.
+      {t.file("chain.log"), Devices::refused,
+       "its folder does not exist: " + t.file("logs/../sub")},
+      {t.file("made.log"), Devices::refused, ""},
+      {t.file("new.log"), Devices::refused, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(cannot_write(c.file, nullptr, c.devices), c.why);
+  }
+  EXPECT_EQ(link_destination(t.file("chain.log")), t.file("logs/../sub/gate.log"));
+  EXPECT_EQ(link_destination(t.file("new.log")), t.file("new.log"));
+  EXPECT_TRUE(is_device(t.file("null.log")));
+  EXPECT_FALSE(is_device(t.file("pipe")));
+  EXPECT_FALSE(is_device(t.file("made.log")));
+}
+
+// The effective user for the scope: root looks at the links as the run's user would.
+struct AsUser {
+  explicit AsUser(uid_t uid) : was(::geteuid()), ok(::seteuid(uid) == 0) {}
+  ~AsUser() {
+    if (ok) {
+      EXPECT_EQ(::seteuid(was), 0);
+    }
+  }
+  uid_t was;
+  bool ok;
+};
+
+// At the name of a file the run opens (to add to it or cut it), a link is followed only when it is
+// the user's own: in a folder that others can write, root's links and the folder owner's can be
+// renamed to that name as any file can, and a colleague's folder put in place of the user's holds
+// links of its owner. A file written whole replaces the link, and keeps the folders' rule; so do
+// the folders on the way. The user is 65534 ("nobody"), the folders 4242's, a colleague 4343;
+// root makes the links and gives them away.
+TEST(ForeignLink, AtTheNameOfAFileOpenedOnlyTheUsersOwnLinkIsFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "links of other users are made by root";
+  constexpr uid_t kUser = 65534, kFolderOwner = 4242, kColleague = 4343;
+  TempDir t;
+  fs::permissions(t.path(), fs::perms(0755));
+  const auto folder = [&](const std::string& name, uid_t owner, mode_t mode) {
+    fs::create_directories(t.path() / name);
+    ASSERT_EQ(::chown(t.file(name).c_str(), owner, 0), 0);
+    ASSERT_EQ(::chmod(t.file(name).c_str(), mode), 0);
+  };
+  const auto link = [&](const std::string& name, const std::string& to, uid_t owner) {
+    fs::create_symlink(to, t.path() / name);
+    ASSERT_EQ(::lchown(t.file(name).c_str(), owner, static_cast<gid_t>(-1)), 0);
+  };
+  folder("own", kUser, 0755);
+  t.write("own/eta.txt", "the user's own\n");
+  folder("home", kUser, 0755);
+  folder("lead", kFolderOwner, 0755);
+  folder("project", kFolderOwner, 02775);
+  folder("open", kFolderOwner, 01777);
+  const struct {
+    const char* name;  // a link to own/eta.txt, of `owner`
+    uid_t owner;
+    bool opened;    // followed where the file is opened
+    bool replaced;  // followed where the file is written whole
+  } cases[] = {
+      {"home/users.txt", kUser, true, true},
+      {"home/roots.txt", 0, false, true},
+      {"home/colleagues.txt", kColleague, false, true},
+      {"lead/roots.txt", 0, false, true},
+      {"lead/owners.txt", kFolderOwner, false, true},
+      {"lead/colleagues.txt", kColleague, false, true},
+      {"project/users.txt", kUser, true, true},
+      {"project/roots.txt", 0, false, true},
+      {"project/owners.txt", kFolderOwner, false, true},
+      {"project/colleagues.txt", kColleague, false, false},
+      {"open/roots.txt", 0, false, true},
+      {"open/colleagues.txt", kColleague, false, false},
+  };
+  for (const auto& c : cases) link(c.name, t.file("own/eta.txt"), c.owner);
+  // A chain: the user's own link to root's link in the project folder.
+  link("home/chain.txt", t.file("project/roots.txt"), kUser);
+  // Root's link as a folder on the way, in the project folder: followed, opened or not.
+  link("project/disk", t.file("own"), 0);
+  AsUser as(kUser);
+  ASSERT_TRUE(as.ok);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto opened = foreign_link(t.file(c.name), AtName::opened);
+    EXPECT_EQ(!opened, c.opened);
+    EXPECT_EQ(!foreign_link(t.file(c.name), AtName::replaced), c.replaced);
+    if (!opened) continue;
+    EXPECT_EQ(opened->link, t.file(c.name));
+    EXPECT_EQ(opened->owner, c.owner);
+    EXPECT_TRUE(opened->at_name);
+    EXPECT_TRUE(opened->own_name);
+    // The refusal says why, and the way out names the file the link points to.
+    const auto lines = foreign_link_lines(*opened, "The result file", t.file(c.name));
+    EXPECT_EQ(lines.front(), "The result file is a link of another user: " + t.file(c.name));
+    EXPECT_NE(lines[3].find("at its name it follows the user's own link alone"), std::string::npos)
+        << lines[3];
+    EXPECT_EQ(lines.back(), "  Name the file by the path the link points to, " +
+                                t.file("own/eta.txt") +
+                                ", so that the run never meets the link; or remove the link");
+    // The open refuses it too, and writes nothing.
+    OutFile f(t.file(c.name), WriteMode::append);
+    EXPECT_FALSE(f.is_open());
+    EXPECT_TRUE(f.refused());
+  }
+  const auto chain = foreign_link(t.file("home/chain.txt"), AtName::opened);
+  ASSERT_TRUE(chain);
+  EXPECT_EQ(chain->link, t.file("project/roots.txt"));
+  EXPECT_EQ(chain->owner, 0);
+  EXPECT_TRUE(chain->at_name);
+  EXPECT_FALSE(chain->own_name);
+  EXPECT_EQ(foreign_link_lines(*chain, "The result file", t.file("home/chain.txt")).front(),
+            "The result file leads through a link of another user: " + t.file("home/chain.txt"));
+  // The file's own name however it is spelt (a result path taken from the control file's folder).
+  const std::string spelt = t.file("lead/../project/roots.txt");
+  const auto roots = foreign_link(spelt, AtName::opened);
+  ASSERT_TRUE(roots);
+  EXPECT_EQ(roots->link, t.file("project/roots.txt"));
+  EXPECT_EQ(foreign_link_lines(*roots, "The result file", spelt).front(),
+            "The result file is a link of another user: " + spelt);
+  EXPECT_FALSE(foreign_link(t.file("home/chain.txt"), AtName::replaced));
+  EXPECT_FALSE(foreign_link(t.file("project/disk/eta.txt"), AtName::opened));
+  EXPECT_FALSE(foreign_link(t.file("project/disk/new.txt"), AtName::opened));
+  EXPECT_EQ(read_file(t.file("own/eta.txt")), "the user's own\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -1158,6 +1159,17 @@ void run_shared_cases(const std::vector<SharedCase>& cases) {
   }
 }
 
+// What runs left in /dev: their lock files (".kav2d-...") and temporary files (".partial").
+std::vector<std::string> run_files_in_dev() {
+  std::vector<std::string> left;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/dev", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with(".kav2d-") || name.ends_with(".partial")) left.push_back(name);
+  }
+  return left;
+}
+
 TEST(SharedFolders, NoTwoRunsWriteOneFileAndNothingElseStopsThem) {
   const std::string kav = std::string(KAV2D_PATH) + " ";
   const std::vector<SharedCase> cases = {
@@ -1202,6 +1214,31 @@ TEST(SharedFolders, NoTwoRunsWriteOneFileAndNothingElseStopsThem) {
        {"s2/structures_wse.h5"},
        {},
        {"fort.107", "fort.108"}},
+      // Logs thrown away at /dev/null (a common habit) were refused by the set-up as "not a
+      // regular file". A device holds no lock: a run of root's would make its lock file in /dev,
+      // and two runs that throw their logs away would stop each other over /dev/null.
+      {.what = "the structures example twice from one folder, its logs thrown away at /dev/null",
+       .prepare =
+           [&](const TempDir& root, std::string& first, std::string& under_way) {
+             const std::string away = "env FORT107=/dev/null FORT108=/dev/null ";
+             first = away + kav +
+                     case_in(root, "s1", "structures",
+                             {{"SIMULATION_DURATION         2.0", "SIMULATION_DURATION 5000"}});
+             under_way = "s1/KAV_DIAG.txt";
+             return away + kav +
+                    case_in(root, "s2", "structures",
+                            {{"SIMULATION_DURATION         2.0", "SIMULATION_DURATION 0.1"}});
+           },
+       .status = 0,
+       .expected = {"END OF SIMULATION"},
+       .written = {"s2/structures_wse.h5"},
+       .meanwhile =
+           [](const TempDir&, int) {
+             EXPECT_EQ(run_files_in_dev(), std::vector<std::string>{})
+                 << "while a run is under way";
+           },
+       .absent = {"fort.107", "fort.108", "s1/fort.107", "s2/fort.108"},
+       .check = [](const TempDir&) { EXPECT_EQ(run_files_in_dev(), std::vector<std::string>{}); }},
       {"a killed run's locks that this user cannot open",
        [&](const TempDir& root, std::string&, std::string&) {
          const std::string control = case_in(root, "k", "basin", kShortBasin);
@@ -1484,17 +1521,25 @@ TEST(SharedFolders, LocksThatCannotBeReadOrMadeAndTheDiagnosticFile) {
   run_shared_cases(cases);
 }
 
+// As root: `path` (under the root) given to `uid`, the link itself where it is one.
+void give(const TempDir& root, const std::string& path, uid_t uid) {
+  if (geteuid() != 0) return;
+  ASSERT_EQ(::lchown(root.file(path).c_str(), uid, static_cast<gid_t>(-1)), 0) << path;
+}
+
+// The second run stopped at its set-up: it took no step.
+void no_step(const TempDir& root) {
+  const std::string screen = testing::read_file(root.file("second.txt"));
+  EXPECT_EQ(screen.find("START OF SIMULATION"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("ntime="), std::string::npos);
+}
+
 // The structures' discharge logs are made at the first step, in the folder the program is started
 // from (or where FORTnnn names them): one that could not be written stopped the run in its first
 // step, "Could not write the structure log", after the set-up had passed. Now the set-up stops,
 // naming the log, where its name comes from and why, before the time loop.
 TEST(SharedFolders, AStructureLogThatCannotBeWrittenStopsTheSetUp) {
   const std::string kav = std::string(KAV2D_PATH) + " ";
-  const auto no_step = [](const TempDir& root) {
-    const std::string screen = testing::read_file(root.file("second.txt"));
-    EXPECT_EQ(screen.find("START OF SIMULATION"), std::string::npos) << screen;
-    EXPECT_EQ(screen.find("ntime="), std::string::npos);
-  };
   const auto structures = [&](const TempDir& root) {
     const std::string control = case_in(root, "s", "structures", {});
     open_to_all(root, "s");
@@ -1544,6 +1589,24 @@ TEST(SharedFolders, AStructureLogThatCannotBeWrittenStopsTheSetUp) {
                     "  its folder does not exist: {root}gone"},
        .absent = {"s/structures_wse.h5", "fort.108"},
        .check = no_step},
+      // The check asked about the link's own folder, which was there: the model data file was
+      // written, and the run stopped at its first step.
+      {.what = "the user's own link at fort.107 into a folder that does not exist",
+       .prepare =
+           [&](const TempDir& root, std::string&, std::string&) {
+             const std::string control = structures(root);
+             open_to_all(root, "w");
+             std::filesystem::create_symlink("logs/gate.log", root.path() / "w/fort.107");
+             give(root, "w/fort.107", run_user(true));
+             return "sh -c 'cd w && exec " + other_user() + kav + "../" + control + "'";
+           },
+       .status = 1,
+       .expected = {"ERROR: The structure log cannot be written: fort.107 ({root}w/fort.107)",
+                    "  The name is a link that leads to logs/gate.log ({root}w/logs/gate.log)",
+                    "  its folder does not exist: logs"},
+       .as_other = true,
+       .absent = {"s/structures_wse.h5", "w/fort.108", "w/logs"},
+       .check = no_step},
   };
   run_shared_cases(cases);
 }
@@ -1570,12 +1633,6 @@ const std::vector<std::string> kBasinResults = {
     "KAV_DIAG.txt", "basin_eta.txt", "basin_u.txt",  "basin_v.txt",
     "basin_velpro.txt", "basin_wse.h5", "basin_vel.h5", "basin_visc.h5"};
 
-// As root: `path` (under the root) given to `uid`, the link itself where it is one.
-void give(const TempDir& root, const std::string& path, uid_t uid) {
-  if (geteuid() != 0) return;
-  ASSERT_EQ(::lchown(root.file(path).c_str(), uid, static_cast<gid_t>(-1)), 0) << path;
-}
-
 // The shared folder `sub` with the basin in it, open to all and a third user's.
 std::string shared_basin(const TempDir& root, const std::string& sub, const Renames& edits,
                          const std::string& cards = "") {
@@ -1594,11 +1651,16 @@ std::string own_file(const TempDir& root, const std::string& name, const std::st
   return "own/" + name;
 }
 
+// A link of `owner` at `name` (under the root) to `target` (under the root).
+void link_of(const TempDir& root, const std::string& name, const std::string& target, uid_t owner) {
+  std::filesystem::create_symlink(root.file(target), root.path() / name);
+  give(root, name, owner);
+}
+
 // A link at `name` (under the root) to `target` (under the root), the user's own or a
 // colleague's: another user's for the run.
 void plant(const TempDir& root, const std::string& name, const std::string& target, bool own) {
-  std::filesystem::create_symlink(root.file(target), root.path() / name);
-  give(root, name, own ? kNobody : kColleague);
+  link_of(root, name, target, own ? kNobody : kColleague);
 }
 
 // The folder `sub` (under the root) of `owner`, made with `mode`.
@@ -1646,6 +1708,76 @@ std::string continued_through_link(const TempDir& root, const std::string& sub,
   return control;
 }
 
+// The basin in the user's folder "project/case" of a project folder of the project's account
+// (4242, mode 2775), its model data and Tecplot results in the user's "project/out" (OUTPUT_PATH)
+// and its SUPER files beside the control file, both folders of mode `mode`, run to 0.1 hours by the
+// user with a hot-start file (records every 0.05 hours). Returns the control file (under the
+// root), which runs it anew; with `continued` it continues the run to 0.2 hours.
+std::string project_basin(const TempDir& root, std::filesystem::perms mode, bool continued) {
+  const Renames every = {{"TIME_LIST_1                 1  0.0  6.0  0.5", "TIME_LIST_1 1 0 6 0.05"},
+                         {"SIMULATION_DURATION         6.0    hrs", "SIMULATION_DURATION 0.1 hrs"}};
+  const std::string control =
+      case_in(root, "project/case", "basin", every,
+              "HOT_START_TIME 0.1 hrs\nOUTPUT_PATH ../out/\nGLOBAL_TECPLOT_FILES ON\n"
+              "GLOBAL_SUPER_FILES ON\n");
+  folder_of(root, "project", kFolderOwner, std::filesystem::perms(02775));
+  folder_of(root, "project/case", kNobody, mode);
+  folder_of(root, "project/out", kNobody, mode);
+  folder_of(root, "own", kNobody, std::filesystem::perms(0755));
+  EXPECT_EQ(std::system(("cd " + root.dir() + " && " + other_user() + KAV2D_PATH + " " + control +
+                         " < /dev/null > first.txt 2>&1")
+                            .c_str()),
+            0)
+      << testing::read_file(root.file("first.txt"));
+  if (continued) {
+    std::string text =
+        testing::replaced(testing::read_file(root.file(control)), "SIMULATION_DURATION 0.1 hrs",
+                          "SIMULATION_DURATION 0.2 hrs");
+    root.write(control, testing::replaced(text, "HOT_START_TIME 0.1 hrs",
+                                          "INITIAL_CONDITION_FILE Hot_Start.h5"));
+  }
+  return control;
+}
+
+// The project basin's results in its "out" folder, and their places in "own" (the user's own).
+const std::vector<std::string> kProjectResults = {"basin_wse.h5", "basin_vel.h5", "basin_visc.h5",
+                                                  "basin_tecplot.his", "basin_tecplot.dat"};
+
+// Each of `names` in `from` (under the root) moved to the user's own folder "own", and a link of
+// `owner` to it left at its name.
+void moved_to_own(const TempDir& root, const std::string& from,
+                  const std::vector<std::string>& names, uid_t owner) {
+  for (const std::string& n : names) {
+    std::filesystem::rename(root.path() / from / n, root.path() / "own" / n);
+    link_of(root, from + "/" + n, "own/" + n, owner);
+  }
+}
+
+// The user's "project/out" renamed "project/out.kept" by a colleague, who puts in its place a
+// folder of their own open to all with a link of theirs at each name of `linked` to the user's
+// file, and a copy of theirs of each other result.
+void colleagues_out(const TempDir& root, const std::vector<std::string>& linked) {
+  std::filesystem::rename(root.path() / "project/out", root.path() / "project/out.kept");
+  folder_of(root, "project/out", kColleague, std::filesystem::perms(0777));
+  for (const std::string& n : kProjectResults) {
+    const std::string name = "project/out/" + n;
+    if (std::find(linked.begin(), linked.end(), n) != linked.end()) {
+      link_of(root, name, "project/out.kept/" + n, kColleague);
+      continue;
+    }
+    std::filesystem::copy_file(root.path() / "project/out.kept" / n, root.path() / name);
+    std::filesystem::permissions(root.path() / name, std::filesystem::perms(0666));
+    give(root, name, kColleague);
+  }
+}
+
+// The names of `names` in the folder `sub`.
+std::vector<std::string> in_folder(const std::string& sub, const std::vector<std::string>& names) {
+  std::vector<std::string> v;
+  for (const std::string& n : names) v.push_back(sub + "/" + n);
+  return v;
+}
+
 // The process ids the next runs will take: from the last one given.
 long last_pid() {
   const std::string t = testing::read_file("/proc/sys/kernel/ns_last_pid");
@@ -1666,6 +1798,16 @@ TEST(SharedFolders, NoWriteGoesThroughAnotherUsersLink) {
       users_basin(root, "mine");
       plant(root, "lead/case", "mine", false);
       return other_user() + kav + root.file("lead/case/basin.kvcards");
+    };
+  };
+  // The project basin (project_basin) in folders of `mode`, run again by the user once `change`
+  // is made to its folders.
+  const auto project_run = [&kav](std::filesystem::perms mode, bool continued,
+                                  std::function<void(const TempDir&)> change) {
+    return [&kav, mode, continued, change](const TempDir& root, std::string&, std::string&) {
+      const std::string control = project_basin(root, mode, continued);
+      change(root);
+      return other_user() + kav + control;
     };
   };
   const std::vector<SharedCase> cases = {
@@ -1856,6 +1998,76 @@ TEST(SharedFolders, NoWriteGoesThroughAnotherUsersLink) {
        .absent = {"mine/basin_wse.h5", "mine/KAV_DIAG.txt", "mine/basin_eta.txt"},
        .two_users = true,
        .untouched = {"mine/basin.kvcards", "mine/basin.cart"}},
+      // At the name of a file that a continued run adds to or cuts, only the user's own link is
+      // followed: the folder's owner, or whoever moved root's link there, chose where it leads.
+      {.what = "a colleague's folder in place of the user's OUTPUT_PATH, a link at each result",
+       .prepare = project_run(std::filesystem::perms(0755), true,
+                              [](const TempDir& root) { colleagues_out(root, kProjectResults); }),
+       .status = 1,
+       .expected = {"ERROR: A file the run writes is a link of another user: "
+                    "project/case/../out/basin_wse.h5",
+                    "Link: project/out/basin_wse.h5 -> {root}project/out.kept/basin_wse.h5",
+                    "Owner of the link: user id 4343; owner of its folder: user id 4343; mode of "
+                    "its folder: 0777",
+                    "at its name it follows the user's own link alone",
+                    "Name the file by the path the link points to, {root}project/out.kept/"
+                    "basin_wse.h5, so that the run never meets the link; or remove the link"},
+       .as_other = true,
+       .two_users = true,
+       .untouched = in_folder("project/out.kept", kProjectResults),
+       .check = no_step},
+      {.what = "a colleague's folder in place of the user's OUTPUT_PATH, a link at the history",
+       .prepare =
+           project_run(std::filesystem::perms(0755), true,
+                       [](const TempDir& root) { colleagues_out(root, {"basin_tecplot.his"}); }),
+       .status = 1,
+       .expected = {"ERROR: The Tecplot file is a link of another user: "
+                    "project/case/../out/basin_tecplot.his",
+                    "Owner of the link: user id 4343; owner of its folder: user id 4343",
+                    "Name the file by the path the link points to, {root}project/out.kept/"
+                    "basin_tecplot.his, so that the run never meets the link; or remove the link"},
+       .as_other = true,
+       .two_users = true,
+       .untouched = in_folder("project/out.kept", kProjectResults),
+       .check = no_step},
+      {.what = "root's links at the results of the user's OUTPUT_PATH, which its group writes",
+       .prepare = project_run(
+           std::filesystem::perms(02775), true,
+           [](const TempDir& root) { moved_to_own(root, "project/out", kProjectResults, 0); }),
+       .status = 1,
+       .expected = {"ERROR: A file the run writes is a link of another user: "
+                    "project/case/../out/basin_wse.h5",
+                    "Owner of the link: root (user id 0); owner of its folder: ",
+                    "mode of its folder: 2775", "or remove the link"},
+       .as_other = true,
+       .two_users = true,
+       .untouched = in_folder("own", kProjectResults),
+       .check = no_step},
+      {.what = "root's links at a SUPER dataset and a time series in a folder its group writes",
+       .prepare =
+           project_run(std::filesystem::perms(02775), true,
+                       [](const TempDir& root) {
+                         moved_to_own(root, "project/case", {"basin_eta.dat", "basin_eta.txt"}, 0);
+                       }),
+       .status = 1,
+       .expected = {"ERROR: The result file is a link of another user: project/case/basin_eta.dat",
+                    "Owner of the link: root (user id 0)"},
+       .as_other = true,
+       .two_users = true,
+       .untouched = {"own/basin_eta.dat", "own/basin_eta.txt"},
+       .check = no_step},
+      // A cold start writes its results whole: a link at a result's name is replaced by the new
+      // file, and nothing is written through it.
+      {.what = "a cold start where root's links stand at the results' names",
+       .prepare = project_run(
+           std::filesystem::perms(02775), false,
+           [](const TempDir& root) { moved_to_own(root, "project/out", kProjectResults, 0); }),
+       .status = 0,
+       .expected = {},
+       .as_other = true,
+       .two_users = true,
+       .untouched = in_folder("own", kProjectResults),
+       .plain = in_folder("project/out", kProjectResults)},
   };
   if (!root_runs) std::cout << "[ NOTE ] links of another user are planted by root alone\n";
   run_shared_cases(cases);
